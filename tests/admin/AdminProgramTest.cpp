@@ -9,9 +9,9 @@
 #include "account/AuthTokenStore.h"
 #include "platform/AppPaths.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
-#include "support/BackendProcess.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -40,59 +40,49 @@ class AdminProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
-            ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
-                << program << " is needed (scripts/setup installs it)";
-        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-        ASSERT_TRUE(tray.start()) << tray.error().toStdString();
-        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
         QString failure;
-        ASSERT_TRUE(seed.fill(backend, 12, 6, 20, &failure)) << failure.toStdString();
-        ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+        ASSERT_TRUE(seed.fill(desktop.backend(), 12, 6, 20, &failure)) << failure.toStdString();
     }
 
     // The program launched signed in as that account, its launch finished.
-    std::unique_ptr<RunningProgram> launchAs(const QString& email)
+    RunningProgram& launchAs(const QString& email)
     {
-        QString failure;
-        EXPECT_TRUE(signInOnBackend(backend, email, &failure)) << failure.toStdString();
+        EXPECT_TRUE(desktop.signIn(email)) << desktop.error().toStdString();
         if (email == adminEmail) {
-            EXPECT_TRUE(backend.grantAdministrator(email));
+            EXPECT_TRUE(desktop.backend().grantAdministrator(email));
         }
-        const LogMark mark;
-        auto program = std::make_unique<RunningProgram>(programEnvironment(session.displayName(), &backend));
-        EXPECT_TRUE(waitUntil([&] {
-            return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-        })) << mark.since().toStdString();
-        return program;
+        EXPECT_TRUE(desktop.launch()) << desktop.error().toStdString();
+        return desktop.program();
     }
 
-    XvfbSession session;
-    TrayHost tray { session };
-    BackendProcess backend;
+    // Each case signs in the account it launches as.
+    SignedInDesktop desktop { { .tray = true } };
+    XvfbSession& session() { return desktop.session(); }
+    TrayHost& tray() { return desktop.tray(); }
     AdminSeed seed;
 };
 
 TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAccountHasNoEntry)
 {
-    const QString display = session.displayName();
+    const QString display = session().displayName();
     int adminMenuHeight = 0;
     {
-        auto program = launchAs(adminEmail);
+        RunningProgram& program = launchAs(adminEmail);
         const QString token = storedToken();
         ASSERT_FALSE(token.isEmpty());
         // The second entry from the bottom, just above quitting.
-        ASSERT_TRUE(tray.chooseFromMenuBottom(2)) << tray.error().toStdString();
-        adminMenuHeight = tray.menuRect()->height();
+        ASSERT_TRUE(tray().chooseFromMenuBottom(2)) << tray().error().toStdString();
+        adminMenuHeight = tray().menuRect()->height();
         std::optional<std::pair<QString, QRect>> found;
         ASSERT_TRUE(waitUntil([&] {
-            found = findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
+            found = findWindow(session(), { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
                 [](const QRect& r) { return r.width() > 400; });
             return found.has_value();
         })) << "the admin dashboard is not on the display";
 
         // The same view here, at the window's size, from the same endpoints with the same token.
-        AdminServices services = AdminServices::against({ backend.baseUrl(), backend.baseUrl() });
+        AdminServices services = AdminServices::against({ desktop.backend().baseUrl(), desktop.backend().baseUrl() });
         services.token = [token] { return std::optional<QString>(token); };
         AdminDashboardView here(services);
         here.resize(found->second.size());
@@ -121,21 +111,21 @@ TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAcc
                 return looksAlike(windowPixels(display, found->first, entry), here.grab(entry).toImage());
             });
         })) << "the dashboard's users are not drawn as the backend's";
-        program->stop();
+        program.stop();
     }
 
     // An ordinary account: the menu is one entry shorter, and the entry above quitting is the feedback's.
-    auto program = launchAs(QStringLiteral("qualcuno@example.com"));
-    ASSERT_TRUE(tray.chooseFromMenuBottom(2)) << tray.error().toStdString();
-    EXPECT_LT(tray.menuRect()->height(), adminMenuHeight) << "an ordinary account's menu offers the dashboard";
+    RunningProgram& program = launchAs(QStringLiteral("qualcuno@example.com"));
+    ASSERT_TRUE(tray().chooseFromMenuBottom(2)) << tray().error().toStdString();
+    EXPECT_LT(tray().menuRect()->height(), adminMenuHeight) << "an ordinary account's menu offers the dashboard";
     EXPECT_TRUE(waitUntil([&] {
-        return findWindow(session, { QStringLiteral("--name"), QStringLiteral("(parere su|feedback on) Quenvale$") },
+        return findWindow(session(), { QStringLiteral("--name"), QStringLiteral("(parere su|feedback on) Quenvale$") },
             [](const QRect& r) { return r.width() > 200; })
             .has_value();
     })) << "the feedback window did not open";
-    EXPECT_FALSE(findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
+    EXPECT_FALSE(findWindow(session(), { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
         [](const QRect&) { return true; }));
-    program->stop();
+    program.stop();
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <optional>
 
 // Before any thread exists: the small disks the tests mount stay in this process.
 static const bool g_delegateDiskMounts = SmallDisk::enterPrivateMountNamespace();
@@ -63,6 +64,14 @@ QList<QWidget*> visibleNotices(const QString& objectName)
 
 namespace {
 
+// The desktop's notifications as the user reads them: each message shown.
+struct Recorder final : DesktopNotifications {
+    QStringList shown;
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    void show(const QString&, const QString& message) override { shown << message; }
+};
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,6 +89,22 @@ protected:
         return std::make_unique<AppDelegate>(fake->services(), clock, pending);
     }
 
+    // The delegate of a user past the onboarding, signed in unless the case says otherwise.
+    std::unique_ptr<AppDelegate> pastOnboardingDelegate(bool signedIn = true)
+    {
+        set("onboardingDone", true);
+        fake->signedIn = signedIn;
+        return makeDelegate();
+    }
+
+    // The desktop's notifications recorded from now to the end of the case.
+    std::shared_ptr<Recorder> recordNotifications()
+    {
+        auto recorder = std::make_shared<Recorder>();
+        installedNotifications.emplace(recorder);
+        return recorder;
+    }
+
     void drain(AppDelegate& delegate)
     {
         delegate.pipelineQueue().sync([] {});
@@ -94,14 +119,7 @@ protected:
     ManualClock clock;
     PendingSignIn pending { clock };
     std::shared_ptr<FakeDelegateServices> fake;
-};
-
-// The desktop's notifications as the user reads them: each message shown.
-struct Recorder final : DesktopNotifications {
-    QStringList shown;
-    bool isAvailable() const override { return true; }
-    QString unavailableReason() const override { return {}; }
-    void show(const QString&, const QString& message) override { shown << message; }
+    std::optional<ScopedFacility<DesktopNotifications>> installedNotifications;
 };
 
 const QStringList launchWithMainWindow = {
@@ -165,8 +183,7 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
 
 TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     fake->clear();
     handleAccountChange();
@@ -183,9 +200,8 @@ TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
 {
-    set("onboardingDone", true);
     fake->usableModel = false;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
     EXPECT_TRUE(calls.contains("showOnboarding"));
@@ -217,11 +233,8 @@ QString codeLink(const QString& code, const QString& state)
 
 TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyThatSignInCompletes)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate(false);
     // A link that arrives before any sign-in was opened is refused, and the user reads why.
     delegate->handleDeepLink({ codeLink(QStringLiteral("evil"), QStringLiteral("mallory-state")) });
     drain(*delegate);
@@ -274,11 +287,8 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
 // A code the service refuses leaves the sign-in open for its real return and tells the user what happened.
 TEST_F(AppDelegateTest, aRefusedCodeIsToldAndTheSignInStaysOpen)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate(false);
     const PendingSignIn::Start started = pending.begin();
     fake->signInFailure = QStringLiteral("This sign-in has expired or was already used.");
     delegate->handleDeepLink({ codeLink(QStringLiteral("spoiled"), started.state) });
@@ -298,9 +308,7 @@ TEST_F(AppDelegateTest, aRefusedCodeIsToldAndTheSignInStaysOpen)
 // sign-in that did not complete shows nothing.
 TEST_F(AppDelegateTest, aCompletedBrowserSignInShowsTheMainWindow)
 {
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate(false);
     delegate->finishLaunching();
     fake->sessionRestored();
     drain(*delegate);
@@ -442,8 +450,7 @@ TEST_F(AppDelegateTest, enginesRestartInFullOrder)
 // filled the pixmap cache for the whole run.
 TEST_F(AppDelegateTest, statusIconOfAStateIsDrawnOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     delegate->setState(AppDelegate::State::idle);
     const qint64 idle = delegate->statusItem()->icon().cacheKey();
@@ -460,8 +467,7 @@ TEST_F(AppDelegateTest, statusIconOfAStateIsDrawnOnce)
 
 TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     const QString message = QString(130, QLatin1Char('x'));
     delegate->showStatusWarning(QStringLiteral("voce→AI"), message);
@@ -510,8 +516,7 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
 // for a new language leaves each key on the window once (a doubled key would fire neither).
 TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     QWidget window;
     QMenu menu;
@@ -550,8 +555,7 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
     };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_FALSE(delegate->statusItem()->isShownInTray());
     recorder->shown.clear();
@@ -574,8 +578,7 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
     };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->events.clear();
     delegate->withdrawStatusWarning();
@@ -591,10 +594,8 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
 // beside a tray, and never as a window that would take the keyboard from the application in use.
 TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereItIs)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->shown.clear();
     const QString copy = QStringLiteral("/dati/Quenvale/history.jsonl.bad-20250301-093000");
@@ -626,10 +627,8 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
 // focus where it is, with the path, the cause in the interface language and the command that gives them back.
 TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
@@ -690,10 +689,8 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
 TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
 {
     (void)g_delegateDiskMounts;
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
@@ -792,8 +789,7 @@ TEST_F(AppDelegateTest, thePipelinesAccessibilityCallExplainsTheFacilities)
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
@@ -813,8 +809,7 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 // A combination recorded in the shortcuts sheet is registered by the delegate at once, from the stored keys.
 TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
@@ -832,9 +827,8 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
 
 TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaunch)
 {
-    set("onboardingDone", true);
     fake->hotKey = CaptureControl::HotKeyInstall::taken;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     // Nobody answers the alert: the launch must still finish (a modal alert would block here).
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
@@ -871,8 +865,7 @@ namespace {
 
 TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     QMenuBar bar;
     delegate->installMainMenu(&bar);
@@ -918,9 +911,8 @@ namespace {
 
 TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictAlert)
 {
-    set("onboardingDone", true);
     fake->hotKey = CaptureControl::HotKeyInstall::unavailable;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching(); // a modal alert would block here
     EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
     // The platform's reason (written for the log) stays out of what the user reads, in any language.
@@ -944,8 +936,7 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
 // grab's press and release to a running microphone test, and to the dictation otherwise.
 TEST_F(AppDelegateTest, aRunningMicrophoneTestTakesTheGrabbedShortcut)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_TRUE(fake->hotKeyDown && fake->hotKeyUp);
     set("holdOptionToDictate", false);

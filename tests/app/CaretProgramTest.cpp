@@ -5,11 +5,11 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/AccessibilityBus.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
@@ -54,31 +54,26 @@ struct Editor {
 void dictateBesideTheCaret(const Editor& field)
 {
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "dbus-daemon", "dbus-send" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    // The bus outlives the program, which reads carets on it until it ends.
     AccessibilityBus bus;
+    // A custom shortcut, Ctrl+Alt+K, with the bare Alt hold off.
+    SignedInDesktop desktop({ .email = QStringLiteral("cursore@example.com"),
+        .settings = { { SettingsKeys::appLanguage.name(), QStringLiteral("it") },
+            { SettingsKeys::caretIndicator.name(), true }, { SettingsKeys::holdOptionToDictate.name(), false },
+            { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
+            { SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40) }, // K
+            { SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption) },
+            { SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K") } },
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(spoken),
+        .programs = { QStringLiteral("dbus-daemon"), QStringLiteral("dbus-send") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    XvfbSession& session = desktop.session();
+    PulseServer& pulse = desktop.pulse();
     const QString tone = testHome() + QStringLiteral("/caret-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 12.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QString failure;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("cursore@example.com"), &failure)) << failure.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::appLanguage.name(), QStringLiteral("it"));
-    defaults.set(SettingsKeys::caretIndicator.name(), true);
-    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
-    defaults.set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom"));
-    defaults.set(SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40)); // K
-    defaults.set(SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption));
-    defaults.set(SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K"));
 
     const QString ready = testHome() + QStringLiteral("/caret-editor.ready");
     const QString text = testHome() + QStringLiteral("/caret-editor.txt");
@@ -97,15 +92,9 @@ void dictateBesideTheCaret(const Editor& field)
     ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "the text field never took the focus";
 
     // The program reads carets on the accessibility bus; it has no session bus (its token is in a file).
-    QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
+    QProcessEnvironment env = desktop.environment();
     env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), bus.accessibilityAddress());
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
-    RunningProgram program(env);
-    ASSERT_TRUE(program.process.waitForStarted(30000));
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    ASSERT_TRUE(desktop.launch(env)) << desktop.error().toStdString();
     const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &failure);
     ASSERT_TRUE(front) << failure.toStdString();
     // The editor made the active window: only its mapped window is asked (a GTK client's unmapped leader window

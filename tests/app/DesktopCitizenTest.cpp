@@ -13,12 +13,12 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -101,40 +101,49 @@ QStringList printedIds(const QString& printed)
     return ids;
 }
 
+// A signed-in desktop with a session bus of its own and a notification server on it.
 struct Desktop {
-    XvfbSession session;
     PrivateSessionBus bus;
     std::unique_ptr<NotificationServer> notifications;
+    // Last, so the program ends before the bus and the notification server it talks to.
+    SignedInDesktop user;
 
-    // The display, the bus and the notification server, or a failure naming the peer.
+    explicit Desktop(SignedInDesktop::Options options)
+        : user(withNotificationTools(std::move(options)))
+    {
+    }
+    // The display, the user's peers, the bus and the notification server, or a failure naming the peer.
     [[nodiscard]] QString start()
     {
-        for (const char* program : { "Xvfb", "openbox", "xdotool", "dbus-daemon", "dunst", "dunstctl" })
-            if (!haveProgram(QString::fromLatin1(program)))
-                return QString::fromLatin1(program) + QStringLiteral(" is needed (scripts/setup installs it)");
-        if (!session.isRunning())
-            return session.error();
+        if (!user.start())
+            return user.error();
         if (!bus.isRunning())
             return bus.error();
-        notifications = std::make_unique<NotificationServer>(session, bus);
+        notifications = std::make_unique<NotificationServer>(user.session(), bus);
         return notifications->isRunning() ? QString() : notifications->error();
     }
-    // The program's environment on this display and bus; its microphone is a sound server that is not there.
-    // The bus starts the desktop's Secret Service when asked: a keyring without the token, so the program reads
-    // it from the owner-only file behind the keyring, where signInOnBackend kept it.
-    [[nodiscard]] QProcessEnvironment programEnvironment(const BackendProcess* backend = nullptr) const
+    // The program's environment on this display and bus; without a sound server of the test's its microphone is
+    // one that is not there. The bus starts the desktop's Secret Service when asked: a keyring without the token,
+    // so the program reads it from the owner-only file behind the keyring, where the sign-in kept it.
+    [[nodiscard]] QProcessEnvironment programEnvironment() const
     {
-        QProcessEnvironment env = ::programEnvironment(session.displayName(), backend);
+        QProcessEnvironment env = user.environment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + temporaryDirectory() + QStringLiteral("/no-sound-server"));
+        if (!env.contains(QStringLiteral("PULSE_SERVER")))
+            env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + temporaryDirectory() + QStringLiteral("/no-sound-server"));
         return env;
     }
-};
+    [[nodiscard]] bool launch() { return user.launch(programEnvironment()); }
+    XvfbSession& session() { return user.session(); }
+    [[nodiscard]] const XvfbSession& session() const { return user.session(); }
 
-void waitForLaunch(const LogMark& mark)
-{
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
-}
+private:
+    static SignedInDesktop::Options withNotificationTools(SignedInDesktop::Options options)
+    {
+        options.programs << QStringLiteral("dbus-daemon") << QStringLiteral("dunst") << QStringLiteral("dunstctl");
+        return options;
+    }
+};
 
 // The dictation shortcut pressed and released, as a user's hand would.
 void pressDictationKeys(const XvfbSession& session)
@@ -144,23 +153,17 @@ void pressDictationKeys(const XvfbSession& session)
 
 TEST(DesktopCitizen, withoutATrayAFailedDictationIsADesktopNotificationThatReplacesTheLast)
 {
-    Desktop desktop;
+    // Signed in, so a dictation is let through to the microphone, which fails.
+    Desktop desktop({ .email = QStringLiteral("senza.vassoio@example.com") });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    // Signed in, so a dictation is let through to the microphone, which fails.
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("senza.vassoio@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     const LogMark mark;
-    RunningProgram program(desktop.programEnvironment(&backend));
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.launch()) << desktop.user.error().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
 
     // Two dictations that cannot record: two messages, one notification on the display.
-    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session()));
     ASSERT_TRUE(waitUntil([&] { return count(desktop.notifications->printed(), QStringLiteral("Quenvale")) >= 1; }))
         << mark.since().toStdString();
     ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
@@ -170,7 +173,7 @@ TEST(DesktopCitizen, withoutATrayAFailedDictationIsADesktopNotificationThatRepla
     ASSERT_FALSE(message.isEmpty());
     EXPECT_TRUE(desktop.notifications->printed().contains(message.left(40))) << desktop.notifications->printed().toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session()));
     ASSERT_TRUE(waitUntil([&] { return printedIds(desktop.notifications->printed()).size() >= 2; }))
         << desktop.notifications->printed().toStdString();
     const QStringList ids = printedIds(desktop.notifications->printed());
@@ -196,43 +199,30 @@ int pixelsNear(const QImage& image, QColor colour)
 // shows the user on the screen itself that this dictation failed (a red cross where the bar is).
 TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThePill)
 {
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    for (const char* program : { "pulseaudio", "pactl" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    Desktop desktop;
+    // The shortcut alone starts the dictation: a bare Alt hold would race it.
+    Desktop desktop({ .email = QStringLiteral("non.riconosciuto@example.com"),
+        .settings = { { SettingsKeys::holdOptionToDictate.name(), false } },
+        .sound = true,
+        .speechReply = QStringLiteral("{\"error\":\"failed to decode audio\"}") });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    PulseServer& pulse = desktop.user.pulse();
     const QString tone = testHome() + QStringLiteral("/unrecognised-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("non.riconosciuto@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
-    // The shortcut alone starts the dictation: a bare Alt hold would race it.
-    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
 
-    QProcessEnvironment env = desktop.programEnvironment(&backend);
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    QProcessEnvironment env = desktop.programEnvironment();
     env.insert(QStringLiteral("STANDIN_WHISPER_STATUS"), QStringLiteral("500"));
-    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"error\":\"failed to decode audio\"}"));
 
     const LogMark mark;
-    RunningProgram program(env);
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.user.launch(env)) << desktop.user.error().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
 
     const auto player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
     pump(2500);
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
 
     ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
     const QString logged = mark.since();
@@ -249,7 +239,7 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
     ASSERT_TRUE(match.hasMatch()) << mark.since().toStdString();
     const QRect pillArea(0, 0, match.captured(2).toInt(), match.captured(3).toInt());
     EXPECT_TRUE(waitUntil([&] {
-        const QImage pill = windowPixels(desktop.session.displayName(), match.captured(1), pillArea);
+        const QImage pill = windowPixels(desktop.session().displayName(), match.captured(1), pillArea);
         return !pill.isNull() && pixelsNear(pill, QColor(235, 66, 61)) >= 20;
     })) << "no red cross on the pill while it was shown";
 
@@ -259,23 +249,16 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
 
 TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
 {
-    Desktop desktop;
+    Desktop desktop({ .email = QStringLiteral("con.vassoio@example.com"), .tray = true });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    ASSERT_TRUE(haveProgram(QStringLiteral("trayer")));
-    TrayHost tray(desktop.session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("con.vassoio@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+    TrayHost& tray = desktop.user.tray();
 
     const LogMark mark;
-    RunningProgram program(desktop.programEnvironment(&backend));
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.launch()) << desktop.user.error().toStdString();
+    RunningProgram& program = desktop.user.program();
     EXPECT_FALSE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
-    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session()));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
     pump(1000);
     EXPECT_FALSE(desktop.notifications->printed().contains(QStringLiteral("Quenvale")))
@@ -291,38 +274,37 @@ TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
 // window comes back when its opener is used again, and Ctrl+Q quits.
 TEST(DesktopCitizen, mainMenuKeysOpenSettingsBringBackAMinimizedWindowAndQuit)
 {
-    Desktop desktop;
+    // Nobody signed in and no backend: the windows and their keys need neither.
+    Desktop desktop({ .backend = false });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    QString error;
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     const LogMark mark;
-    RunningProgram program(desktop.programEnvironment());
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.launch()) << desktop.user.error().toStdString();
+    RunningProgram& program = desktop.user.program();
     // A second start without links asks the running copy for its main window.
     RunningProgram second(desktop.programEnvironment());
     ASSERT_TRUE(second.process.waitForFinished(int(peerDeadline.count())));
     std::optional<std::pair<QString, QRect>> main;
     ASSERT_TRUE(waitUntil([&] {
-        main = findWindow(desktop.session, { QStringLiteral("--name"), QStringLiteral("^Quenvale$") },
+        main = findWindow(desktop.session(), { QStringLiteral("--name"), QStringLiteral("^Quenvale$") },
             [](const QRect& r) { return r.width() > 600 && r.height() > 400; });
         return main.has_value();
     })) << "the main window is not on the display";
 
     const auto keysOnMain = [&](const QString& keys) {
-        return desktop.session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), main->first })
-            && desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
+        return desktop.session().xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), main->first })
+            && desktop.session().xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
     };
     const auto settingsShown = [&] {
-        return findWindow(desktop.session, { QStringLiteral("--name"), QStringLiteral("^Impostazioni Quenvale$") },
+        return findWindow(desktop.session(), { QStringLiteral("--name"), QStringLiteral("^Impostazioni Quenvale$") },
             [](const QRect& r) { return r.width() > 600; });
     };
     ASSERT_TRUE(keysOnMain(QStringLiteral("ctrl+comma")));
     std::optional<std::pair<QString, QRect>> settings;
     ASSERT_TRUE(waitUntil([&] { return (settings = settingsShown()).has_value(); })) << "Ctrl+, opened no settings";
 
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), settings->first }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), settings->first }));
     ASSERT_TRUE(waitUntil([&] { return !settingsShown().has_value(); })) << "the settings window did not minimize";
     ASSERT_TRUE(keysOnMain(QStringLiteral("ctrl+comma")));
     EXPECT_TRUE(waitUntil([&] { return settingsShown().has_value(); })) << "the minimized settings did not come back";
@@ -337,42 +319,29 @@ TEST(DesktopCitizen, mainMenuKeysOpenSettingsBringBackAMinimizedWindowAndQuit)
 // hands-free dictation in the running program, the second stops it, and the text lands in the focused window.
 TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow)
 {
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    for (const char* program : { "pulseaudio", "pactl" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    Desktop desktop;
+    const QString spoken = QStringLiteral("dettato dalla riga di comando");
+    Desktop desktop({ .email = QStringLiteral("riga.di.comando@example.com"),
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(spoken) });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    PulseServer& pulse = desktop.user.pulse();
     const QString tone = testHome() + QStringLiteral("/command-line-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("riga.di.comando@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
-
-    const QString spoken = QStringLiteral("dettato dalla riga di comando");
-    QProcessEnvironment env = ::programEnvironment(desktop.session.displayName(), &backend);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.bus.address());
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
+    const QProcessEnvironment env = desktop.programEnvironment();
 
     const LogMark mark;
-    RunningProgram program(env);
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.user.launch(env)) << desktop.user.error().toStdString();
+    RunningProgram& program = desktop.user.program();
     ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
         << mark.since().toStdString();
 
-    const auto front = LinuxFacilities::makeX11FrontmostApplication(desktop.session.displayName(), &error);
+    QString error;
+    const auto front = LinuxFacilities::makeX11FrontmostApplication(desktop.session().displayName(), &error);
     ASSERT_TRUE(front) << error.toStdString();
     const QString received = testHome() + QStringLiteral("/command-line-received.txt");
     QFile::remove(received);
-    const auto receiver = startTextReceiver(desktop.session, *front, received, QStringLiteral("QvReceiver"));
+    const auto receiver = startTextReceiver(desktop.session(), *front, received, QStringLiteral("QvReceiver"));
     ASSERT_TRUE(receiver) << "the receiving window never became the active one";
 
     const auto toggle = [&] {
@@ -405,12 +374,13 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
 // speech plays on the sound server, the stand-in speech server hears `spoken`, and the terminal's program writes
 // every byte it receives to a file.
 struct DictationIntoXterm {
-    Desktop desktop;
-    PulseServer pulse;
-    BackendProcess backend;
-    QProcessEnvironment env;
     QString received = testHome() + QStringLiteral("/xterm-received.txt");
     QString spoken = QStringLiteral("parole per il terminale");
+    Desktop desktop { { .email = QStringLiteral("terminale@example.com"),
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(spoken),
+        .programs = { QStringLiteral("xterm") } } };
+    QProcessEnvironment env;
     std::shared_ptr<FrontmostApplication> front;
     std::unique_ptr<ChildProcess> xterm;
     std::unique_ptr<ChildProcess> player;
@@ -418,35 +388,23 @@ struct DictationIntoXterm {
     // Everything up to the program's start; `prepare` changes the user's defaults before it.
     void setUp(const std::function<void()>& prepare)
     {
-        ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-            << "the stand-in speech server is not built";
-        for (const char* program : { "pulseaudio", "pactl", "xterm" })
-            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
         const QString failure = desktop.start();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+        PulseServer& pulse = desktop.user.pulse();
         const QString tone = testHome() + QStringLiteral("/xterm-speech.wav");
         // Long enough for two dictations on a machine slowed by a whole test run.
         ASSERT_TRUE(pulse.makeTone(tone, 180.0, 0.5));
-        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        QString error;
-        ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("terminale@example.com"), &error)) << error.toStdString();
-        ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
         prepare();
-        env = ::programEnvironment(desktop.session.displayName(), &backend);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.bus.address());
-        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-        env.insert(QStringLiteral("PATH"),
-            qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
-        front = LinuxFacilities::makeX11FrontmostApplication(desktop.session.displayName(), &error);
+        env = desktop.programEnvironment();
+        QString error;
+        front = LinuxFacilities::makeX11FrontmostApplication(desktop.session().displayName(), &error);
         ASSERT_TRUE(front) << error.toStdString();
         QFile::remove(received);
-        xterm = desktop.session.spawn(QStringLiteral("xterm"),
+        xterm = desktop.session().spawn(QStringLiteral("xterm"),
             { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                 QStringLiteral("stty raw -echo; exec cat > '%1'").arg(received) });
         ASSERT_TRUE(xterm);
-        ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came to the front";
+        ASSERT_TRUE(waitUntilActive(desktop.session(), *front, xterm->pid())) << "the xterm never came to the front";
         player = pulse.play(tone);
         ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     }
@@ -475,18 +433,18 @@ struct DictationIntoXterm {
             << "received: " << readText(received).toStdString() << "\n"
             << mark.since().toStdString();
     }
-    // The program's launch shows its main window (no tray here); the user goes back to the terminal.
-    void launch(const LogMark& mark) const
+    // The program started; its launch shows its main window (no tray here); the user goes back to the terminal.
+    void launch(const LogMark& mark)
     {
-        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+        ASSERT_TRUE(desktop.user.launch(env)) << desktop.user.error().toStdString();
         ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
             << mark.since().toStdString();
         // The main window maps (and takes the focus) when the window manager gets to it: only then back.
         ASSERT_TRUE(waitFor([&] {
-            return findWindow(desktop.session, programWindows, [](const QRect& rect) { return rect.width() >= 600; })
+            return findWindow(desktop.session(), programWindows, [](const QRect& rect) { return rect.width() >= 600; })
                 .has_value();
         })) << "the main window never showed";
-        ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came back to the front";
+        ASSERT_TRUE(waitUntilActive(desktop.session(), *front, xterm->pid())) << "the xterm never came back to the front";
     }
     // The active window is still the terminal's.
     [[nodiscard]] bool terminalInFront() const
@@ -499,7 +457,7 @@ struct DictationIntoXterm {
     {
         QString id;
         waitFor([&] {
-            const CommandResult found = desktop.session.xdotoolResult(
+            const CommandResult found = desktop.session().xdotoolResult(
                 { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title });
             id = QString::fromUtf8(found.standardOutput).trimmed().section(u'\n', 0, 0);
             return !id.isEmpty();
@@ -515,7 +473,6 @@ TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToT
     DictationIntoXterm run;
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(SettingsKeys::audiosSyncIntroAnswered.name()); }));
     const LogMark mark;
-    RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     // The notice falls due four seconds after the launch, before or during the dictation.
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
@@ -523,11 +480,11 @@ TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToT
 
     // The notice is a narrow window of its own beside the main window.
     const auto notice = [&] {
-        return findWindow(run.desktop.session, programWindows, [](const QRect& rect) { return rect.width() >= 400 && rect.width() < 600 && rect.height() >= 200; });
+        return findWindow(run.desktop.session(), programWindows, [](const QRect& rect) { return rect.width() >= 400 && rect.width() < 600 && rect.height() >= 200; });
     };
     EXPECT_TRUE(waitFor([&] { return notice().has_value(); })) << "the notice never opened\n" << mark.since().toStdString();
     EXPECT_TRUE(run.terminalInFront()) << "the notice took the keyboard from the terminal: "
-                                       << QString::fromUtf8(run.desktop.session
+                                       << QString::fromUtf8(run.desktop.session()
                                                                 .xdotoolResult({ QStringLiteral("getactivewindow"),
                                                                     QStringLiteral("getwindowname") })
                                                                 .standardOutput)
@@ -535,7 +492,7 @@ TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToT
     EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(QStringLiteral("sincronizzano")); }))
         << run.desktop.notifications->printed().toStdString();
     // What the user types next still reaches the terminal.
-    ASSERT_TRUE(run.desktop.session.xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
+    ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(waitUntil([&] { return readText(run.received).endsWith(QStringLiteral("ok")); }))
         << readText(run.received).toStdString();
 }
@@ -547,7 +504,6 @@ TEST(DesktopCitizen, theFeedbackPromptAfterTheTwentiethDictationLeavesTheNextOne
     DictationIntoXterm run;
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
     const LogMark mark;
-    RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
@@ -564,7 +520,6 @@ TEST(DesktopCitizen, aStartATenthOfASecondAfterAStopRecordsAndTypesTheNextDictat
     DictationIntoXterm run;
     ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
     const LogMark mark;
-    RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     const auto starts = [&] { return mark.linesWith(QStringLiteral("PTT start")).size(); };
     ASSERT_TRUE(run.send(QStringLiteral("start"))) << mark.since().toStdString();
@@ -598,15 +553,14 @@ TEST(DesktopCitizen, noticesTheProgramOpensByItselfLeaveTheKeyboardToTheTerminal
     }));
     // Another client holds Alt+Space, as many window managers do.
     QString error;
-    const auto holder = LinuxFacilities::makeX11GlobalHotKeys(run.desktop.session.displayName(), &error);
+    const auto holder = LinuxFacilities::makeX11GlobalHotKeys(run.desktop.session().displayName(), &error);
     ASSERT_TRUE(holder) << error.toStdString();
     ASSERT_EQ(holder->registerHotKey(9, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
 
     const LogMark mark;
-    RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     const auto activeWindowName = [&] {
-        return QString::fromUtf8(run.desktop.session
+        return QString::fromUtf8(run.desktop.session()
                                      .xdotoolResult({ QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") })
                                      .standardOutput)
             .toStdString();
@@ -637,7 +591,6 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
     DictationIntoXterm run;
     ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
     const LogMark mark;
-    RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     ASSERT_EQ(readText(run.received), run.spoken);
@@ -650,11 +603,11 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
     })) << "the first terminal did not go";
     const QString before = readText(run.received);
     QFile::remove(run.received);
-    run.xterm = run.desktop.session.spawn(QStringLiteral("xterm"),
+    run.xterm = run.desktop.session().spawn(QStringLiteral("xterm"),
         { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("stty raw -echo; exec cat > '%1'").arg(run.received) });
     ASSERT_TRUE(run.xterm);
-    ASSERT_TRUE(waitUntilActive(run.desktop.session, *run.front, run.xterm->pid())) << "the new xterm never came to the front";
+    ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, run.xterm->pid())) << "the new xterm never came to the front";
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     EXPECT_EQ(readText(run.received), run.spoken) << "the first terminal had: " << before.toStdString() << "\n"
                                                   << mark.since().toStdString();

@@ -11,11 +11,11 @@
 #include "settings/LaunchAtLogin.h"
 #include "support/AccessibilityBus.h"
 #include "support/AtSpiFocusReader.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/EarlierToday.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -28,59 +28,53 @@ namespace {
 
 // A program on a private display that exposes itself on a private accessibility bus, which this process reads.
 struct AccessibleProgram {
-    XvfbSession session;
+    // Made before the desktop, so it outlives the program that shows itself on it.
     AccessibilityBus bus;
-    BackendProcess backend;
-    std::unique_ptr<RunningProgram> program;
+    std::unique_ptr<SignedInDesktop> desktop;
 
+    // returning: past the onboarding with a speech model (else the onboarding is still ahead);
     // before: what the test puts in place once the account exists, before the program starts.
     void start(bool returning, const std::function<void()>& before = {})
     {
-        for (const char* tool : { "Xvfb", "openbox", "xdotool", "dbus-daemon" })
-            ASSERT_TRUE(haveProgram(QString::fromLatin1(tool))) << tool << " is needed (scripts/setup installs it)";
-        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+        desktop = std::make_unique<SignedInDesktop>(SignedInDesktop::Options {
+            .email = QStringLiteral("tastiera@example.com"),
+            .user = returning ? SignedInDesktop::User::returning : SignedInDesktop::User::newcomer,
+            .programs = { QStringLiteral("dbus-daemon") } });
+        ASSERT_TRUE(desktop->start()) << desktop->error().toStdString();
         ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        QString failure;
-        ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("tastiera@example.com"), &failure))
-            << failure.toStdString();
         if (before)
             before();
-        if (returning) {
-            ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-        }
         // This process reads the bus as a screen reader would; Qt's bridge in the program finds it through the
         // private session bus, where no keyring answers (the token stays in its file).
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         qunsetenv("AT_SPI_BUS_ADDRESS");
-        QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
+        QProcessEnvironment env = desktop->environment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        const LogMark mark;
-        program = std::make_unique<RunningProgram>(env);
-        ASSERT_TRUE(program->process.waitForStarted(30000));
-        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+        ASSERT_TRUE(desktop->launch(env)) << desktop->error().toStdString();
     }
 
-    [[nodiscard]] qint64 pid() const { return program->process.processId(); }
+    [[nodiscard]] XvfbSession& session() const { return desktop->session(); }
+    [[nodiscard]] RunningProgram& program() const { return desktop->program(); }
+    [[nodiscard]] qint64 pid() const { return program().process.processId(); }
 
     // The window that passes the test, raised and given the keyboard.
     void activate(const std::function<bool(const QRect&)>& accept, QString* window)
     {
         std::optional<std::pair<QString, QRect>> found;
         ASSERT_TRUE(waitUntil([&] {
-            found = findWindow(session, programWindows, accept);
+            found = findWindow(session(), programWindows, accept);
             return found.has_value();
         })) << "the window is not on the display";
         *window = found->first;
         ASSERT_TRUE(waitUntil([&] {
-            (void)session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window });
-            const auto active = session.xdotoolResult({ QStringLiteral("getactivewindow") });
+            (void)session().xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window });
+            const auto active = session().xdotoolResult({ QStringLiteral("getactivewindow") });
             return QString::fromUtf8(active.standardOutput).trimmed() == *window;
         })) << "the window does not take the keyboard";
     }
 
-    bool key(const QString& keys) const { return session.xdotool({ QStringLiteral("key"), keys }); }
+    bool key(const QString& keys) const { return session().xdotool({ QStringLiteral("key"), keys }); }
 
     // The focus as heard, once it is somewhere else than at `from`.
     std::optional<HeardFocus> focusAfter(const QString& from) const
@@ -332,8 +326,8 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
 
-    app.program->stop();
-    EXPECT_EQ(app.program->process.exitCode(), 0);
+    app.program().stop();
+    EXPECT_EQ(app.program().process.exitCode(), 0);
 }
 
 // Every page, chosen with Return on its tab, is walked through named controls: the main window's sections, then
@@ -346,7 +340,7 @@ TEST(KeyboardProgram, everyMainSectionIsWalkedThroughNamedControls)
     ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
     ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
     ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk()));
-    app.program->stop();
+    app.program().stop();
 }
 
 TEST(KeyboardProgram, everySettingsPageIsWalkedThroughNamedControls)
@@ -356,7 +350,7 @@ TEST(KeyboardProgram, everySettingsPageIsWalkedThroughNamedControls)
     QString window;
     ASSERT_NO_FATAL_FAILURE(openSettingsByKeyboard(app, &window));
     ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk()));
-    app.program->stop();
+    app.program().stop();
 }
 
 std::string where(const HeardFocus& stop)
@@ -412,7 +406,7 @@ TEST(KeyboardProgram, everySettingsPageShowsEachControlTheFocusLandsOn)
     expectNamedControls(sheet);
     ASSERT_TRUE(app.key(QStringLiteral("Escape")));
     EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.path == change; })) << heardNow(app.pid());
-    app.program->stop();
+    app.program().stop();
 }
 
 // Two dictations in the account's history, the later one with its audio kept; their texts.
@@ -521,15 +515,15 @@ TEST(KeyboardProgram, historyAndAudioRowsHandTheirActionsToTabAndSheetsGiveTheFo
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.role == QStringLiteral("text"); }));
     ASSERT_TRUE(app.key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(app.session.xdotool(
+    ASSERT_TRUE(app.session().xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Sedie") }));
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
     EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) {
         return isButton(s, rename) && s.description == QStringLiteral("Sedie");
     })) << heardFocus(app.pid()).value_or(HeardFocus {}).name.toStdString();
 
-    app.program->stop();
-    EXPECT_EQ(app.program->process.exitCode(), 0);
+    app.program().stop();
+    EXPECT_EQ(app.program().process.exitCode(), 0);
 }
 
 // The onboarding of a new user, past the sign-in: its fields, chips and language rows are all Tab stops with names.
@@ -548,8 +542,8 @@ TEST(KeyboardProgram, tabWalksTheOnboardingThroughNamedControls)
     EXPECT_TRUE(std::any_of(
         stops.begin(), stops.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("push button"); }));
 
-    app.program->stop();
-    EXPECT_EQ(app.program->process.exitCode(), 0);
+    app.program().stop();
+    EXPECT_EQ(app.program().process.exitCode(), 0);
 }
 
 } // namespace

@@ -17,10 +17,10 @@
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeControls.h"
 #include "mainwindow/home/HomeRowActions.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "uikit/ActionMenuLook.h"
 #include "uikit/QVActionMenuButton.h"
@@ -115,29 +115,23 @@ protected:
 
 TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorrectedAndDeleted)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer", "xclip" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     // A screen with room for the window's default size, as the page here is laid out at the window's.
-    XvfbSession session(QSize(1280, 960));
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    SignedInDesktop desktop({ .email = QStringLiteral("storico@example.com"),
+        .screen = QSize(1280, 960),
+        .tray = true,
+        .programs = { QStringLiteral("xclip") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("storico@example.com"), &failure)) << failure.toStdString();
+    TrayHost& tray = desktop.tray();
     // A first name on record, so the page here and the program's show the same header.
     UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Storico"));
     writeHistory();
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     ASSERT_EQ(storedTexts().size(), 50);
 
     const LogMark mark;
-    RunningProgram program(programEnvironment(display, &backend));
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
+    ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();
+    RunningProgram& program = desktop.program();
 
     // The status icon's menu: its first entry opens the window.
     ASSERT_TRUE(tray.chooseFromMenu(1)) << tray.error().toStdString();

@@ -7,8 +7,8 @@
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/SidebarRow.h"
 #include "support/LogLines.h"
-#include "support/BackendProcess.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -31,23 +31,13 @@ namespace {
 // refused by the start gate with the paused message) and resumes it.
 TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    const QString display = session.displayName();
     // A returning user: signed in, past the onboarding (which would open first, in English) and the audios notice.
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("finestra@example.com"), &failure)) << failure.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-    const QProcessEnvironment env = programEnvironment(display, &backend);
+    SignedInDesktop desktop({ .email = QStringLiteral("finestra@example.com") });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
+    const QProcessEnvironment env = desktop.environment();
     const LogMark mark;
-    RunningProgram program(env);
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
+    ASSERT_TRUE(desktop.launch(env)) << desktop.error().toStdString();
     // Past the onboarding, the launch opens the main window; the program opened again (as from its
     // launcher) asks the running copy to show it, and ends.
     const auto opened = [&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); };
@@ -104,9 +94,9 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
         return mark.since().contains(QStringLiteral("finestra principale: sezione insights"));
     })) << mark.since().toStdString();
 
-    program.process.terminate();
-    ASSERT_TRUE(program.process.waitForFinished(int(peerDeadline.count())));
-    EXPECT_EQ(program.process.exitCode(), 0);
+    desktop.program().process.terminate();
+    ASSERT_TRUE(desktop.program().process.waitForFinished(int(peerDeadline.count())));
+    EXPECT_EQ(desktop.program().process.exitCode(), 0);
 }
 
 } // namespace

@@ -9,13 +9,13 @@
 #include "platform/UserDefaults.h"
 #include "RecordingFiles.h"
 #include "support/AccessibilityBus.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/PortalStandIn.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -77,37 +77,27 @@ TEST(PortalProgram, theAccessibilityChecksFollowThePortal)
 
 TEST(PortalProgram, theDesktopsShortcutHeldAndLetGoDictatesIntoTheFocusedWindowThroughThePortal)
 {
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "xclip", "pulseaudio", "pactl", "dbus-daemon" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+    // The bus and the desktop's portal on it outlive the program, which talks to them until it ends.
     PrivateSessionBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
     PortalStandIn portal(bus.address());
+    SignedInDesktop desktop({ .email = QStringLiteral("portal@example.com"),
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(kSpoken),
+        .programs = { QStringLiteral("xclip"), QStringLiteral("dbus-daemon") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
     ASSERT_TRUE(portal.isRunning()) << portal.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    XvfbSession& display = desktop.session();
+    PulseServer& pulse = desktop.pulse();
     const QString tone = testHome() + QStringLiteral("/portal-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 30.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("portal@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     // A Wayland session whose compositor the program cannot bind a virtual keyboard from.
-    QProcessEnvironment env = ::programEnvironment(display.displayName(), &backend);
+    QProcessEnvironment env = desktop.environment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("quenvale-test-no-virtual-keyboard"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(
-        QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + kSpoken + QStringLiteral("\"}"));
     const QString clips = testHome() + QStringLiteral("/portal-tmp");
     ASSERT_TRUE(QDir().mkpath(clips));
     env.insert(QStringLiteral("TMPDIR"), clips);
@@ -153,9 +143,8 @@ TEST(PortalProgram, theDesktopsShortcutHeldAndLetGoDictatesIntoTheFocusedWindowT
         SCOPED_TRACE(start);
         const bool first = QByteArray(start) == "first start";
         const LogMark mark;
-        RunningProgram program(env);
+        ASSERT_TRUE(desktop.launch(env)) << desktop.error().toStdString();
         ASSERT_TRUE(mark.waitFor(QStringLiteral("platform: sessione Wayland"))) << mark.since().toStdString();
-        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
         // The dictation key, as the program registers it at launch; the desktop keeps it for the second start.
         ASSERT_TRUE(waitFor([&] {
             return portal.boundShortcuts().value(QStringLiteral("quenvale-1")) == QStringLiteral("ALT+space");
@@ -198,7 +187,7 @@ TEST(PortalProgram, theDesktopsShortcutHeldAndLetGoDictatesIntoTheFocusedWindowT
             EXPECT_FALSE(readSetting(defaults, SettingsKeys::portalRemoteDesktopRestoreToken).isEmpty())
                 << "the portal's restore token was not kept";
         }
-        program.stop();
+        desktop.program().stop();
     }
 }
 

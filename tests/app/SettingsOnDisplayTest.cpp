@@ -26,6 +26,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "uikit/QVButton.h"
@@ -51,13 +52,6 @@ bool near(const QRect& rect, QSize size)
     return std::abs(rect.width() - size.width()) <= 2 && std::abs(rect.height() - size.height()) <= 2;
 }
 
-void waitForLaunch(const LogMark& mark)
-{
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
-}
-
 // The status menu's "Shortcuts" entry opens the settings on the general page: the window on the display.
 // The keys pass over the enabled entries above it: "Paste last transcript" is one only with a history.
 void openSettingsFromTray(
@@ -73,13 +67,12 @@ void openSettingsFromTray(
 
 TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryClearingTakeEffect)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    // A returning user, signed out: the settings here need no account.
+    SignedInDesktop desktop({ .backend = false, .tray = true });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.tray();
 
     // A short history to clear, and no autostart entry yet.
     const QString history = TranscriptionHistoryStore::accountHistoryFile();
@@ -91,12 +84,10 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     }
     ASSERT_TRUE(QFile::exists(history));
     QFile::remove(LaunchAtLogin::autostartFile());
-    QString failure;
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
 
     const LogMark mark;
-    RunningProgram program(programEnvironment(display));
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();
+    RunningProgram& program = desktop.program();
     std::optional<std::pair<QString, QRect>> found;
     ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, true, found));
     const QString window = found->first;
@@ -185,13 +176,12 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
 
 TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    // A returning user, signed out: the settings here need no account.
+    SignedInDesktop desktop({ .backend = false, .tray = true });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.tray();
 
     // Agent mode on, and no agent hooked yet.
     const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
@@ -200,12 +190,10 @@ TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingA
              locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
         QFile::remove(file);
     UserDefaults::standard().remove(SettingsKeys::agentBridge.name());
-    QString failure;
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
 
     const LogMark mark;
-    RunningProgram program(programEnvironment(display));
-    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();
+    RunningProgram& program = desktop.program();
     std::optional<std::pair<QString, QRect>> found;
     ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, false, found));
     const QString window = found->first;

@@ -3,6 +3,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -19,22 +20,15 @@ namespace {
 
 TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
 {
-    for (const char* program : { "Xvfb", "openbox", "trayer", "xdotool" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    // A display whose window manager binds no keys, so the default dictation shortcut is free.
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    const QString display = session.displayName();
-
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    // A display whose window manager binds no keys, so the default dictation shortcut is free; the user as an
+    // earlier case left them, with no backend.
+    SignedInDesktop desktop({ .backend = false, .user = SignedInDesktop::User::newcomer, .tray = true });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
 
     // Only what this case's program wrote: other cases' programs ran in the same home.
     const LogMark mark;
-    RunningProgram program(programEnvironment(display));
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
+    ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();
+    RunningProgram& program = desktop.program();
     const QString launched = mark.since();
     EXPECT_TRUE(launched.contains(QStringLiteral("platform: sessione X11")));
     EXPECT_FALSE(launched.contains(QStringLiteral("nessuna area di notifica"))) << launched.toStdString();

@@ -5,12 +5,12 @@
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "RecordingFiles.h"
 #include "support/AccessibilityBus.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/SwaySession.h"
 #include "support/TestEnvironment.h"
 
@@ -78,45 +78,37 @@ TEST(WaylandProgram, theAccessibilityChecksFollowTheCompositorsVirtualKeyboard)
 
 TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
 {
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    for (const char* program : { "sway", "swaymsg", "foot", "xterm", "Xwayland", "setpriv", "pulseaudio", "pactl",
-             "dbus-daemon" })
+    for (const char* program : { "sway", "swaymsg", "foot", "xterm", "Xwayland", "setpriv", "dbus-daemon" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     SwaySession sway;
     ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
     PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    // The program runs on the compositor's display, not on one of its own.
+    SignedInDesktop desktop({ .email = QStringLiteral("wayland@example.com"),
+        .display = sway.xDisplay(),
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(kSpoken) });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    PulseServer& pulse = desktop.pulse();
     const QString tone = testHome() + QStringLiteral("/wayland-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 30.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("wayland@example.com"), &error)) << error.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     // The session as the compositor gives it to its programs; the program picks its windows' platform itself.
-    QProcessEnvironment env = ::programEnvironment(sway.xDisplay(), &backend);
+    QProcessEnvironment env = desktop.environment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway.waylandSocket());
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("SWAYSOCK"), sway.environment().value(QStringLiteral("SWAYSOCK")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + kSpoken + QStringLiteral("\"}"));
     // The clips of each dictation land here, where the test sees the recording grow.
     const QString clips = testHome() + QStringLiteral("/wayland-tmp");
     ASSERT_TRUE(QDir().mkpath(clips));
     env.insert(QStringLiteral("TMPDIR"), clips);
 
     const LogMark mark;
-    RunningProgram program(env);
+    ASSERT_TRUE(desktop.launch(env)) << desktop.error().toStdString();
     ASSERT_TRUE(mark.waitFor(QStringLiteral("platform: sessione Wayland"))) << mark.since().toStdString();
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     // The compositor offers its virtual keyboard: the program can reach the other applications.
     EXPECT_TRUE(mark.waitFor(QStringLiteral("permesso accessibilità: OK"))) << mark.since().toStdString();
     ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))

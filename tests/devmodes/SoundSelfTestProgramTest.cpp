@@ -2,10 +2,10 @@
 // backend it signs in to and the stand-in speech server: the scenarios hear what they expect, the real
 // dictation's text reaches no window, and the program keeps running afterwards.
 #include "platform/linux/LinuxFacilities.h"
-#include "support/BackendProcess.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
@@ -20,19 +20,13 @@ namespace {
 TEST(SoundSelfTestProgram, everyScenarioPassesAndTheDictationTypesIntoNoWindow)
 {
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "ffmpeg" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("suoni@example.com"), &failure)) << failure.toStdString();
+    SignedInDesktop desktop({ .email = QStringLiteral("suoni@example.com"),
+        .sound = true,
+        .speechReply = SignedInDesktop::speechSaying(QStringLiteral("ciao mondo")),
+        .programs = { QStringLiteral("ffmpeg") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
+    PulseServer& pulse = desktop.pulse();
 
     // A window in front that would receive whatever the program types.
     QString error;
@@ -48,14 +42,10 @@ TEST(SoundSelfTestProgram, everyScenarioPassesAndTheDictationTypesIntoNoWindow)
     const auto player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
 
-    QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    env.insert(QStringLiteral("PATH"),
-        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ciao mondo\"}"));
+    QProcessEnvironment env = desktop.environment();
     env.insert(QStringLiteral("QUENVALE_SOUND_SELFTEST"), QStringLiteral("1"));
-    RunningProgram program(env);
-    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(desktop.launch(env, {})) << desktop.error().toStdString();
+    RunningProgram& program = desktop.program();
 
     // The launch may have raised a window of the program: the receiver is in front again well before the
     // scenarios' real dictation (about 9 s after the run starts).

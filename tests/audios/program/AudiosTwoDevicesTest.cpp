@@ -30,12 +30,12 @@
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/EarlierToday.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
@@ -174,32 +174,26 @@ void moveTo(const XvfbSession& session, const QString& window, QPoint point)
 // that another device deleted them.
 TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheLiveChannel)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer", "pulseaudio", "pactl", "ffmpeg", "ss" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-
-    XvfbSession first;
-    ASSERT_TRUE(first.isRunning()) << first.error().toStdString();
+    // The first device is this test's home, signed in on its display; the second one of its own. Both hold
+    // one older dictation (a history carried over from one computer to the other).
+    const int livePort = freeLoopbackPort();
+    SignedInDesktop desktop({ .email = email,
+        .sound = true,
+        .tray = true,
+        .speechReply = SignedInDesktop::speechSaying(spoken),
+        .backendArguments = { QStringLiteral("--live-port"), QString::number(livePort) },
+        .programs = { QStringLiteral("ffmpeg"), QStringLiteral("ss") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& first = desktop.session();
+    PulseServer& pulse = desktop.pulse();
+    TrayHost& tray = desktop.tray();
+    const BackendProcess& backend = desktop.backend();
     XvfbSession second;
     ASSERT_TRUE(second.isRunning()) << second.error().toStdString();
-    TrayHost tray(first);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
     const QString tone = testHome() + QStringLiteral("/two-devices-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
-    const int livePort = freeLoopbackPort();
-    BackendProcess backend;
-    backend.setExtraArguments({ QStringLiteral("--live-port"), QString::number(livePort) });
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-
-    // The first device is this test's home; the second one of its own. Both hold one older dictation
-    // (a history carried over from one computer to the other).
     QString failure;
-    ASSERT_TRUE(signInOnBackend(backend, email, &failure)) << failure.toStdString();
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Giulia"));
     SecondHome home;
     ASSERT_TRUE(home.root.isValid());
@@ -222,18 +216,14 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_FALSE(token.isEmpty());
 
     const QString liveUrl = QStringLiteral("ws://127.0.0.1:%1/api/audios/live").arg(livePort);
-    const auto withEngines = [&](QProcessEnvironment env) {
-        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-        env.insert(QStringLiteral("PATH"),
-            qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(
-            QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
-        env.insert(QStringLiteral("QUENVALE_LIVE_URL"), liveUrl);
-        return env;
-    };
+    // Both devices' programs: the same sound server, speech server and backend, with its live channel.
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("QUENVALE_LIVE_URL"), liveUrl);
+    QProcessEnvironment secondEnvironment = environment;
+    secondEnvironment.insert(QStringLiteral("DISPLAY"), second.displayName());
 
     // The second device starts first: its first run sends the shared dictation, and its live socket is open.
-    RunningProgram secondProgram(home.apply(withEngines(programEnvironment(second.displayName(), &backend))));
+    RunningProgram secondProgram(home.apply(secondEnvironment));
     ASSERT_TRUE(secondProgram.process.waitForStarted(30000));
     ASSERT_TRUE(waitUntil([&] {
         const QJsonObject state = readObject(secondState);
@@ -246,10 +236,8 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
         << readText(home.logFile()).toStdString();
 
     const LogMark mark;
-    RunningProgram firstProgram(withEngines(programEnvironment(first.displayName(), &backend)));
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
+    ASSERT_TRUE(desktop.launch(environment)) << desktop.error().toStdString();
+    RunningProgram& firstProgram = desktop.program();
 
     // A dictation on the first device into a window of its display: the shortcut held while the known
     // sound plays into the microphone. Its words do not matter here (the speech server's port is the same

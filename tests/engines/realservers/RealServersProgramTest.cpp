@@ -4,11 +4,11 @@
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
-#include "support/BackendProcess.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
 #include "support/ServerPort.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TinyModels.h"
@@ -98,21 +98,22 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
 {
     const QString missing = missingRealServers();
     ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "ffmpeg" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    // Past the onboarding; the models the real servers load are put in place below.
+    SignedInDesktop desktop({ .email = QStringLiteral("server.veri@example.com"),
+        .user = SignedInDesktop::User::pastOnboarding,
+        // The light cleanup on this machine, not the account's cloud one.
+        .settings = { { SettingsKeys::cleanupTier.name(), QStringLiteral("light") },
+            { SettingsKeys::cleanupCloud.name(), false } },
+        .sound = true,
+        .programs = { QStringLiteral("ffmpeg") } });
+    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
+    XvfbSession& session = desktop.session();
+    PulseServer& pulse = desktop.pulse();
     const QString tone = testHome() + QStringLiteral("/real-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
     QString error;
     const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &error);
     ASSERT_TRUE(front) << error.toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("server.veri@example.com"), &error)) << error.toStdString();
-    markPastOnboarding(UserDefaults::standard());
 
     const QString resources = shippedResources(&error);
     ASSERT_FALSE(resources.isEmpty()) << error.toStdString();
@@ -122,12 +123,8 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     ASSERT_TRUE(
         writeTinyLanguageModel(modelsDirectory() + QLatin1Char('/') + cleanup.fileName, cleanup.expectedSize, &error))
         << error.toStdString();
-    UserDefaults::standard().set(SettingsKeys::cleanupTier.name(), QStringLiteral("light"));
-    // The cleanup on this machine, not the account's cloud one.
-    UserDefaults::standard().set(SettingsKeys::cleanupCloud.name(), false);
 
-    QProcessEnvironment environment = programEnvironment(session.displayName(), &backend);
-    environment.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("QUENVALE_RESOURCES"), resources);
 
     const pid_t orphan = leftBehindServer(resources);
@@ -138,8 +135,8 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     std::optional<pid_t> whisper;
     std::optional<pid_t> llama;
     {
-        RunningProgram program(environment);
-        ASSERT_TRUE(program.process.waitForStarted(30000));
+        ASSERT_TRUE(desktop.launch(environment, {})) << desktop.error().toStdString();
+        RunningProgram& program = desktop.program();
         EXPECT_TRUE(mark.waitFor(QStringLiteral("server orfano terminato: whisper-server pid %1").arg(orphan)))
             << mark.since().toStdString();
         EXPECT_TRUE(waitLong([&] { return processGone(orphan); })) << "the left-behind server still runs";

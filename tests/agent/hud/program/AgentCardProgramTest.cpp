@@ -15,15 +15,14 @@
 #include "platform/UserDefaults.h"
 #include "support/AccessibilityBus.h"
 #include "support/AtSpiFocusReader.h"
-#include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/SignedInDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/TmuxFixture.h"
 #include "support/XvfbSession.h"
-#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,59 +52,6 @@ QByteArray permissionPayload(const QByteArray& command = "npm run build")
         + R"(","transcript_path":"/tmp/t.jsonl","cwd":"/work/progetto","permission_mode":"default",)"
         + R"("tool_name":"Bash","tool_input":{"command":")" + command + R"(","description":"Compila"}})";
 }
-
-// A new account on the backend, its token stored where the program reads it without a keyring.
-bool signIn(const BackendProcess& backend, QString* failure)
-{
-    return signInOnBackend(backend, QStringLiteral("agente@example.com"), failure);
-}
-
-struct Program {
-    QProcess process;
-    // pulse: the microphone is that sound server's and the speech server is the stand-in, which
-    // hears `heard`.
-    // accessibilityBus: the session bus the program shows itself on to screen readers; none: no session bus.
-    Program(const QString& display, const BackendProcess& backend, const PulseServer* pulse = nullptr,
-        const QString& heard = {}, bool notchedScreen = false, const QString& accessibilityBus = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (notchedScreen)
-            env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
-        if (pulse) {
-            env.insert(QStringLiteral("PULSE_SERVER"), pulse->address());
-            env.insert(QStringLiteral("PATH"),
-                qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-            env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"),
-                QStringLiteral("{\"text\":\" ") + heard + QStringLiteral("\"}"));
-        }
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        if (!accessibilityBus.isEmpty()) {
-            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), accessibilityBus);
-            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        }
-        env.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
-        const QString base = backend.baseUrl().toString();
-        for (const char* variable :
-            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
-            env.insert(QString::fromLatin1(variable), base);
-        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(QV_PROGRAM_PATH), {});
-    }
-    ~Program()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(30000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-};
 
 struct Geometry {
     QString window;
@@ -144,13 +90,10 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
     });
 }
 
-// Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
-// agent's session already connected.
+// Agent mode on with the hooks registered and the agent's session already connected.
 void prepareHome(const AgentModeActivation::Locations& locations)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    QString failure;
-    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     defaults.set(SettingsKeys::agentSounds.name(), false);
     defaults.set(SettingsKeys::agentConnectedSessions.name(), QStringList { sessionID });
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
@@ -236,36 +179,42 @@ void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QPr
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
 }
 
-// A display, the backend with a signed-in account, and the program started on them with its agent
+// A display, the backend with a signed-in returning user, and the program started on them with its agent
 // card on and the hook script installed.
 struct AgentDesktop {
-    XvfbSession session;
-    BackendProcess backend;
+    // heard: what the stand-in speech server hears from the microphone of a private sound server; none: no
+    // sound server.
+    explicit AgentDesktop(const std::optional<QString>& heard = std::nullopt)
+        : user({ .email = QStringLiteral("agente@example.com"),
+              .sound = heard.has_value(),
+              .speechReply = heard ? std::optional(SignedInDesktop::speechSaying(*heard)) : std::nullopt,
+              .programs = heard ? QStringList { QStringLiteral("dash"), QStringLiteral("ffmpeg") }
+                                : QStringList { QStringLiteral("dash") } })
+    {
+    }
+    SignedInDesktop user;
     AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
     bool notch = false; // the notch as home, on a screen described with one
     QString accessibilityBus; // the session bus a screen reader listens on; none: no session bus
-    std::optional<Program> program;
+
+    [[nodiscard]] const XvfbSession& session() const { return user.session(); }
+    [[nodiscard]] qint64 pid() { return user.program().process.processId(); }
 };
 
-// pulse: the microphone is that sound server's and the stand-in speech server hears `heard`.
-void startAgentDesktop(
-    AgentDesktop& desktop, const LogMark& mark, const PulseServer* pulse = nullptr, const QString& heard = {})
+void startAgentDesktop(AgentDesktop& desktop)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(desktop.session.isRunning()) << desktop.session.error().toStdString();
-    ASSERT_TRUE(desktop.backend.start()) << desktop.backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signIn(desktop.backend, &failure)) << failure.toStdString();
-
+    ASSERT_TRUE(desktop.user.start()) << desktop.user.error().toStdString();
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
-    if (desktop.notch)
+    QProcessEnvironment env = desktop.user.environment();
+    if (desktop.notch) {
         UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
-    desktop.program.emplace(
-        desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch, desktop.accessibilityBus);
-    ASSERT_TRUE(desktop.program->process.waitForStarted(30000));
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
-        << mark.since().toStdString();
+        env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
+    }
+    if (!desktop.accessibilityBus.isEmpty()) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.accessibilityBus);
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+    ASSERT_TRUE(desktop.user.launch(env, QStringLiteral("AGENT hud: acceso"))) << desktop.user.error().toStdString();
     ASSERT_TRUE(QFileInfo(desktop.locations.hookScript()).isFile());
 }
 
@@ -273,11 +222,11 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
 {
     const LogMark mark;
     AgentDesktop desktop;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
 
     QProcess hook;
     ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload()));
-    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session, mark, desktop.program->process.processId(), hook));
+    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session(), mark, desktop.pid(), hook));
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
@@ -293,14 +242,14 @@ TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
     const LogMark mark;
     AgentDesktop desktop;
     desktop.accessibilityBus = bus.address();
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
-    const qint64 pid = desktop.program->process.processId();
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
+    const qint64 pid = desktop.pid();
 
     QProcess hook;
     ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload()));
     AgentHUDView card(AgentHUDView::Style::glass);
     std::optional<Geometry> window;
-    ASSERT_NO_FATAL_FAILURE(openCard(desktop.session, mark, pid, hook, card, window));
+    ASSERT_NO_FATAL_FAILURE(openCard(desktop.session(), mark, pid, hook, card, window));
     const QList<AgentHUDRender::Button> buttons = card.render().buttons;
     ASSERT_GE(buttons.size(), 2);
 
@@ -308,13 +257,13 @@ TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
     ASSERT_TRUE(events.isListening());
     for (qsizetype i = 0; i < 2; ++i) {
         SCOPED_TRACE(buttons[i].title.toStdString());
-        ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
         const auto heard = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
         ASSERT_TRUE(heard) << "no answer heard\n" << events.transcript().toStdString();
         EXPECT_EQ(heard->name, buttons[i].title);
     }
     // Back up to the first answer, heard again.
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
     const auto back = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
     ASSERT_TRUE(back) << events.transcript().toStdString();
     EXPECT_EQ(back->name, buttons[0].title);
@@ -322,24 +271,24 @@ TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
     // Without the pointer: the card's own shortcut opens its answers for the keys, the arrows walk them and Return
     // answers, while the card never takes the focus.
     const QSize expanded = window->rect.size();
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }));
     card.setExpanded(false);
     const QSize collapsed = card.fittingSize().toSize();
-    ASSERT_TRUE(waitFor([&] { return windowOfSize(desktop.session, pid, collapsed).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return windowOfSize(desktop.session(), pid, collapsed).has_value(); }))
         << "the answers stay open without the pointer: " << mark.since().toStdString();
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+Return") }));
-    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(desktop.session, pid, expanded)).has_value(); }))
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+Return") }));
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(desktop.session(), pid, expanded)).has_value(); }))
         << "the shortcut did not open the answers: " << mark.since().toStdString();
     for (const qsizetype i : { 1, 0 }) {
         SCOPED_TRACE(buttons[i].title.toStdString());
-        ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QString::fromLatin1(i == 1 ? "Down" : "Up") }));
+        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("key"), QString::fromLatin1(i == 1 ? "Down" : "Up") }));
         const auto heard = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
         ASSERT_TRUE(heard) << "no answer heard\n" << events.transcript().toStdString();
         EXPECT_EQ(heard->name, buttons[i].title);
     }
-    const CommandResult active = desktop.session.xdotoolResult({ QStringLiteral("getactivewindow") });
+    const CommandResult active = desktop.session().xdotoolResult({ QStringLiteral("getactivewindow") });
     EXPECT_NE(QString::fromUtf8(active.standardOutput).trimmed(), window->window) << "the card took the focus";
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
@@ -351,7 +300,7 @@ TEST(AgentCardProgram, ConcurrentRequestsOfOneSessionEndAndOnlyTheNewestIsAnswer
 {
     const LogMark mark;
     AgentDesktop desktop;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
 
     constexpr int count = 50;
     std::vector<std::unique_ptr<QProcess>> hooks;
@@ -369,7 +318,7 @@ TEST(AgentCardProgram, ConcurrentRequestsOfOneSessionEndAndOnlyTheNewestIsAnswer
     ASSERT_TRUE(waitFor([&] { return running().size() == 1; }))
         << running().size() - 1 << " replaced requests still wait: " << mark.since().toStdString();
     QProcess* const newest = running().front();
-    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session, mark, desktop.program->process.processId(), *newest));
+    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session(), mark, desktop.pid(), *newest));
     EXPECT_EQ(newest->exitCode(), 0);
     EXPECT_EQ(newest->readAllStandardOutput(), allowed);
     for (const auto& hook : hooks) {
@@ -378,18 +327,6 @@ TEST(AgentCardProgram, ConcurrentRequestsOfOneSessionEndAndOnlyTheNewestIsAnswer
         EXPECT_EQ(hook->exitCode(), 0);
         EXPECT_EQ(hook->readAllStandardOutput(), QByteArray()) << "a replaced request got an answer";
     }
-}
-
-// The voice's peers: a private sound server for the microphone with a tone to play into it, and the
-// stand-in speech server where the program will look for its own.
-void prepareVoice(PulseServer& pulse, const QString& tone)
-{
-    for (const char* program : { "pulseaudio", "pactl", "ffmpeg" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
-        << "the stand-in speech server is not built";
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
-    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 }
 
 // The shortcut held while the tone plays into the microphone, as a speaker holds it.
@@ -409,11 +346,11 @@ void dictate(const XvfbSession& session, const PulseServer& pulse, const QString
 TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
 {
     const LogMark mark;
-    PulseServer pulse;
+    AgentDesktop desktop(QStringLiteral("no"));
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
+    PulseServer& pulse = desktop.user.pulse();
     const QString tone = testHome() + QStringLiteral("/agent-no.wav");
-    ASSERT_NO_FATAL_FAILURE(prepareVoice(pulse, tone));
-    AgentDesktop desktop;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("no")));
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
     QProcess hook;
     // Wrapped in a shell, as agents often send it: still judged by what it runs.
@@ -425,7 +362,7 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
     pump(1000);
     EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
 
-    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session, pulse, tone, mark));
+    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session(), pulse, tone, mark));
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), denied);
@@ -439,9 +376,6 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
     const LogMark mark;
-    PulseServer pulse;
-    const QString tone = testHome() + QStringLiteral("/agent-blue.wav");
-    ASSERT_NO_FATAL_FAILURE(prepareVoice(pulse, tone));
     TmuxFixture tmux;
     const QString keys = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(
@@ -449,8 +383,11 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
             QStringLiteral("--options"), QStringLiteral("Red|Blue"), QStringLiteral("--log"), keys });
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
-    AgentDesktop desktop;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("il Blue, grazie")));
+    AgentDesktop desktop(QStringLiteral("il Blue, grazie"));
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
+    PulseServer& pulse = desktop.user.pulse();
+    const QString tone = testHome() + QStringLiteral("/agent-blue.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
     // The agent's hook, run as from inside the pane: the agent it names is the pane's.
     const std::optional<qint32> agent = tmux.agentPID(*pane);
@@ -472,7 +409,7 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
         << mark.since().toStdString();
     pump(1000);
 
-    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session, pulse, tone, mark));
+    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session(), pulse, tone, mark));
     // The menu is walked to the option: the keys end once the typing is reported (or the agent took
     // an option).
     ASSERT_TRUE(waitFor([&] {
@@ -498,10 +435,10 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
     const LogMark mark;
     AgentDesktop desktop; // one 1024 × 768 screen: the notch is 185 × 32 at the top centre
     desktop.notch = true;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
-    const XvfbSession& session = desktop.session;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop));
+    const XvfbSession& session = desktop.session();
     const AgentModeActivation::Locations& locations = desktop.locations;
-    const qint64 pid = desktop.program->process.processId();
+    const qint64 pid = desktop.pid();
     const auto pointAt = [&session](int x, int y) {
         return session.xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
     };
