@@ -24,7 +24,8 @@ template <typename Table, typename Key> void uncount(Table& table, const Key& ke
 }
 
 // A counted failure whose answer is out: the wait after it starts now.
-template <typename Table, typename Key> void answered(Table& table, const Key& key, std::chrono::steady_clock::time_point now)
+template <typename Table, typename Key>
+void answered(Table& table, const Key& key, std::chrono::steady_clock::time_point now)
 {
     if (const auto at = table.find(key); at != table.end() && at->second.count > 0)
         at->second.last = std::max(at->second.last, now);
@@ -99,8 +100,7 @@ SignInAttempts::Admission SignInAttempts::begin(
     return { 0 };
 }
 
-void SignInAttempts::finish(
-    const QString& emailKey, const std::string& address, Outcome outcome, Clock::time_point now)
+void SignInAttempts::finish(const QString& emailKey, const std::string& address, Outcome outcome, Clock::time_point now)
 {
     std::lock_guard guard(m_mutex);
     release(m_checkingAccount, emailKey);

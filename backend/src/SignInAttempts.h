@@ -40,8 +40,8 @@ public:
     // known to it; a wrong one (or an unknown e-mail) stays counted, and its wait runs from now, when the
     // guesser learns the answer (a slow check does not use up the wait); one that was never checked (the
     // hashing queue was full, the store failed) is not counted.
-    void finish(const QString& emailKey, const std::string& address, Outcome outcome,
-        Clock::time_point now = Clock::now());
+    void finish(
+        const QString& emailKey, const std::string& address, Outcome outcome, Clock::time_point now = Clock::now());
     // The address is known to the account from now on (its sign-up).
     void remember(const QString& emailKey, const std::string& address);
 

@@ -42,7 +42,8 @@ QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QSt
     HttpResult result = backend.postCredentials(QStringLiteral("/api/auth/signup"), email, password);
     if (result.response.status == 0 || result.response.status == 409)
         result = backend.postCredentials(QStringLiteral("/api/auth/login"), email, password);
-    const QString token = QJsonDocument::fromJson(result.response.body).object().value(QStringLiteral("token")).toString();
+    const QString token
+        = QJsonDocument::fromJson(result.response.body).object().value(QStringLiteral("token")).toString();
     if (token.isEmpty())
         *failure = QStringLiteral("%1 %2").arg(result.response.status).arg(result.errorText);
     return token;

@@ -149,8 +149,8 @@ TEST(BackendGuessing, TheTrustedProxysForwardedAddressIsTheClients)
         ASSERT_FALSE(backend.signUp(other).isEmpty());
         int refused = 0;
         for (int i = 0; i < 40 && refused == 0; ++i)
-            refused += signIn(backend, row.guesserFrom, row.guesserForwarded, victim, QStringLiteral("no%1").arg(i))
-                           .status
+            refused
+                += signIn(backend, row.guesserFrom, row.guesserForwarded, victim, QStringLiteral("no%1").arg(i)).status
                 == 429;
         ASSERT_EQ(refused, 1);
         const int status
@@ -261,17 +261,17 @@ TEST(BackendCrowd, AConnectionOverItsShareSeesTheRefusal)
 {
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    const QByteArray report = QJsonDocument(QJsonObject { { QStringLiteral("rating"), 4 },
-                                                { QStringLiteral("text"), QString(60000, QLatin1Char('x')) },
-                                                { QStringLiteral("email"), QString() },
-                                                { QStringLiteral("appVersion"), QStringLiteral("1.0") },
-                                                { QStringLiteral("macos"), QStringLiteral("Linux") } })
+    const QByteArray report = QJsonDocument(
+        QJsonObject { { QStringLiteral("rating"), 4 }, { QStringLiteral("text"), QString(60000, QLatin1Char('x')) },
+            { QStringLiteral("email"), QString() }, { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+            { QStringLiteral("macos"), QStringLiteral("Linux") } })
                                   .toJson(QJsonDocument::Compact);
     // A connection beyond the share, its headers sent, its body sent only after the server's first word.
     const auto overTheShare = [&]() -> QByteArray {
         const int socket = loopbackSocket("127.0.0.2", backend.baseUrl().port());
-        const QByteArray headers = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                   "Content-Length: "
+        const QByteArray headers
+            = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+              "Content-Length: "
             + QByteArray::number(report.size()) + "\r\n\r\n";
         if (socket < 0 || ::send(socket, headers.constData(), size_t(headers.size()), MSG_NOSIGNAL) != headers.size())
             return "not sent";
@@ -316,11 +316,10 @@ TEST(BackendCrowd, WritesWithoutAnAccountHaveAShareForEverybody)
 {
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    const QByteArray report = QJsonDocument(QJsonObject { { QStringLiteral("rating"), 4 },
-                                                { QStringLiteral("text"), QStringLiteral("una segnalazione") },
-                                                { QStringLiteral("email"), QString() },
-                                                { QStringLiteral("appVersion"), QStringLiteral("1.0") },
-                                                { QStringLiteral("macos"), QStringLiteral("Linux") } })
+    const QByteArray report = QJsonDocument(
+        QJsonObject { { QStringLiteral("rating"), 4 }, { QStringLiteral("text"), QStringLiteral("una segnalazione") },
+            { QStringLiteral("email"), QString() }, { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+            { QStringLiteral("macos"), QStringLiteral("Linux") } })
                                   .toJson(QJsonDocument::Compact);
     int stored = 0;
     LoopbackAnswer refused;
@@ -337,7 +336,8 @@ TEST(BackendCrowd, WritesWithoutAnAccountHaveAShareForEverybody)
     ASSERT_EQ(refused.status, 429);
     EXPECT_LE(stored, 300) << "reports stored in a moment";
     EXPECT_GE(refused.header("Retry-After").toInt(), 1);
-    EXPECT_TRUE(refused.body.contains("too many writes without an account on this service")) << refused.body.toStdString();
+    EXPECT_TRUE(refused.body.contains("too many writes without an account on this service"))
+        << refused.body.toStdString();
 }
 
 } // namespace

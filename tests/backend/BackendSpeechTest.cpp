@@ -96,8 +96,9 @@ protected:
     // A recognition's form as the program sends it.
     static QByteArray formOf(const QByteArray& wav)
     {
-        return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
-                                  "Content-Type: audio/wav\r\n\r\n"
+        return "--" + kBoundary
+            + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+              "Content-Type: audio/wav\r\n\r\n"
             + wav + "\r\n--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--"
             + kBoundary + "--\r\n";
     }
@@ -196,8 +197,22 @@ TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
     const QByteArray request = "POST /api/asr HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8()
         + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const auto openFiles = [this] { return QDir(QStringLiteral("/proc/%1/fd").arg(backend.processId())).count(); };
-    const qsizetype before = openFiles();
+    // The backend's side of the connections to its port that it still holds open (established, or the client
+    // gone and the backend not yet closed).
+    const auto heldConnections = [port = backend.baseUrl().port()] {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        int held = 0;
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3
+                && fields[1].endsWith(':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0'))
+                && (fields[3] == "01" || fields[3] == "08"))
+                ++held;
+        }
+        return held;
+    };
     std::vector<int> leaving;
     for (int i = 0; i < 50; ++i) {
         const int socket = loopbackSocket("127.0.0.1", backend.baseUrl().port());
@@ -210,9 +225,10 @@ TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
         ::close(socket);
     // The next user waits at most for the recognition that was running when they left. They come once the
     // backend has let the others' connections go (on a busy machine it notices a hang-up a moment late, and
-    // meanwhile counts them in its queue); the time runs from the hang-up, so work done for them shows in it.
+    // meanwhile counts them in its queue): only the running one's is left. The time runs from the hang-up, so
+    // work done for those who left shows in it.
     const auto started = std::chrono::steady_clock::now();
-    for (const QDeadlineTimer patience(peerDeadline); openFiles() > before + 2;) {
+    for (const QDeadlineTimer patience(peerDeadline); heldConnections() > 1;) {
         ASSERT_FALSE(patience.hasExpired()) << "the connections of those who left stay open";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -261,7 +277,8 @@ TEST_F(BackendSpeechTest, EachSpeechServerStartsWithTheProgramsThreadsAndWarmedU
     const QString threads = WhisperTuning::threadArguments().join(QLatin1Char(' '));
     const pid_t first = speechChildOf(backend.processId());
     ASSERT_GT(first, 0);
-    EXPECT_TRUE(commandLine(first).join(QLatin1Char(' ')).contains(threads)) << commandLine(first).join(' ').toStdString();
+    EXPECT_TRUE(commandLine(first).join(QLatin1Char(' ')).contains(threads))
+        << commandLine(first).join(' ').toStdString();
     EXPECT_EQ(warmUps(), 1) << "the first server, before any request";
     ASSERT_EQ(::kill(first, SIGKILL), 0);
     EXPECT_NE(recognise().first, 200);

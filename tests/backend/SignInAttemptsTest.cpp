@@ -10,20 +10,22 @@ using std::chrono::seconds;
 using Outcome = SignInAttempts::Outcome;
 
 // One attempt that is checked and wrong; the wait it was refused with (0: it was taken and counted).
-int guess(SignInAttempts& attempts, const QString& account, const std::string& from, SignInAttempts::Clock::time_point at)
+int guess(
+    SignInAttempts& attempts, const QString& account, const std::string& from, SignInAttempts::Clock::time_point at)
 {
     const int wait = attempts.begin(account, from, at).retryAfter;
     if (wait == 0)
-        attempts.finish(account, from, Outcome::wrong);
+        attempts.finish(account, from, Outcome::wrong, at);
     return wait;
 }
 
 // The wait an attempt from there would meet now; a taken one is given back unchecked.
-int waitFor(SignInAttempts& attempts, const QString& account, const std::string& from, SignInAttempts::Clock::time_point at)
+int waitFor(
+    SignInAttempts& attempts, const QString& account, const std::string& from, SignInAttempts::Clock::time_point at)
 {
     const int wait = attempts.begin(account, from, at).retryAfter;
     if (wait == 0)
-        attempts.finish(account, from, Outcome::unchecked);
+        attempts.finish(account, from, Outcome::unchecked, at);
     return wait;
 }
 
@@ -86,20 +88,21 @@ TEST(SignInAttempts, AttemptsAreCountedBeforeTheirCheckEnds)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SignInAttempts attempts;
-        const auto from = [&row](int i) { return row.manyAddresses ? "10.1.0." + std::to_string(i) : std::string("10.2.0.1"); };
+        const auto from
+            = [&row](int i) { return row.manyAddresses ? "10.1.0." + std::to_string(i) : std::string("10.2.0.1"); };
         std::vector<int> taken;
         for (int i = 0; i < 200; ++i)
             if (attempts.begin(account, from(i), now).retryAfter == 0)
                 taken.push_back(i);
         EXPECT_EQ(int(taken.size()), row.takenAtOnce);
         for (const int i : taken)
-            attempts.finish(account, from(i), Outcome::wrong);
+            attempts.finish(account, from(i), Outcome::wrong, now);
         // The checks that ended wrong are failures already; the burst goes on and gets the free ones only.
         int checked = int(taken.size());
         for (int i = 200; i < 400; ++i)
             if (attempts.begin(account, from(i), now).retryAfter == 0) {
                 ++checked;
-                attempts.finish(account, from(i), Outcome::wrong);
+                attempts.finish(account, from(i), Outcome::wrong, now);
             }
         EXPECT_EQ(checked, SignInAttempts::freeFailures);
         EXPECT_GT(waitFor(attempts, account, "10.3.0.1", now), 0);
@@ -174,7 +177,8 @@ TEST(AnonymousWrites, ABurstThenOneEveryFewSeconds)
     const AnonymousWrites::Verdict refused = writes.take("10.0.0.1", 100, start);
     EXPECT_EQ(refused.refusal, AnonymousWrites::Refusal::address);
     EXPECT_EQ(refused.retryAfter, int(AnonymousWrites::refill.count()));
-    EXPECT_EQ(writes.take("10.0.0.2", 100, start).refusal, AnonymousWrites::Refusal::none) << "each address has its own";
+    EXPECT_EQ(writes.take("10.0.0.2", 100, start).refusal, AnonymousWrites::Refusal::none)
+        << "each address has its own";
     EXPECT_EQ(writes.take("10.0.0.1", 100, start + AnonymousWrites::refill).refusal, AnonymousWrites::Refusal::none);
     EXPECT_GT(writes.take("10.0.0.1", 100, start + AnonymousWrites::refill).retryAfter, 0);
 }
@@ -202,7 +206,8 @@ TEST(AnonymousWrites, EverybodyTogetherHasAShareAMinuteAndAStoreOfItsSize)
         int taken = 0;
         AnonymousWrites::Verdict verdict;
         for (int i = 0; i < 1000 && verdict.refusal == AnonymousWrites::Refusal::none; ++i) {
-            verdict = writes.take("10.3." + std::to_string(i / 200) + '.' + std::to_string(i % 200), row.bytesEach, now);
+            verdict
+                = writes.take("10.3." + std::to_string(i / 200) + '.' + std::to_string(i % 200), row.bytesEach, now);
             taken += verdict.refusal == AnonymousWrites::Refusal::none;
         }
         EXPECT_EQ(taken, row.taken);
