@@ -1,6 +1,5 @@
 #include "mainwindow/home/HomeRules.h"
 
-#include "audios/sync/AudioItemWire.h"
 #include "core/Localization.h"
 #include "platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/SectionCard.h"
+#include "uikit/blocks/SectionCard.h"
 
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/MainSectionScroll.h"
+#include "uikit/blocks/MainSectionScroll.h"
 
 #include "uikit/SlimScroller.h"
 

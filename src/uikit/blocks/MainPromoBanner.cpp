@@ -1,6 +1,6 @@
-#include "mainwindow/blocks/MainPromoBanner.h"
+#include "uikit/blocks/MainPromoBanner.h"
 
-#include "mainwindow/blocks/BannerPillButton.h"
+#include "uikit/blocks/BannerPillButton.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/InterfaceDirection.h"
 #include "uikit/KitPaint.h"

@@ -1,4 +1,4 @@
-#include "agent/terminal/AgentKeyTap.h"
+#include "overlay/AgentKeyTap.h"
 
 #include "platform/KeyTap.h"
 #include "platform/Log.h"

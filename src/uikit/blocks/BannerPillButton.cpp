@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/BannerPillButton.h"
+#include "uikit/blocks/BannerPillButton.h"
 
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"

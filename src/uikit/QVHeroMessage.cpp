@@ -1,4 +1,4 @@
-#include "onboarding/showcase/QVHeroMessage.h"
+#include "uikit/QVHeroMessage.h"
 
 #include "core/L10nState.h"
 #include "uikit/DisplayFonts.h"

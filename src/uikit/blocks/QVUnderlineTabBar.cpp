@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/QVUnderlineTabBar.h"
+#include "uikit/blocks/QVUnderlineTabBar.h"
 
 #include "uikit/Easing.h"
 #include "uikit/KitItemKey.h"

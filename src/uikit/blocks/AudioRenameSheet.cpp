@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/AudioRenameSheet.h"
+#include "uikit/blocks/AudioRenameSheet.h"
 
 #include "core/Localization.h"
 #include "uikit/KitTextField.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/SheetOverlay.h"
+#include "uikit/blocks/SheetOverlay.h"
 
 #include <QApplication>
 #include <QEvent>

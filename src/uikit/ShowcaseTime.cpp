@@ -1,4 +1,4 @@
-#include "onboarding/showcase/ShowcaseTime.h"
+#include "uikit/ShowcaseTime.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "dictation/DictationSettings.h"
+#include "core/DictationSettings.h"
 
 #include "core/SettingsKeys.h"
 

@@ -1,9 +1,9 @@
-#include "mainwindow/blocks/BlockScenes.h"
+#include "uikit/blocks/BlockScenes.h"
 
-#include "mainwindow/blocks/AudioRenameSheet.h"
-#include "mainwindow/blocks/MainPageHeader.h"
-#include "mainwindow/blocks/MainPromoBanner.h"
-#include "mainwindow/blocks/QVUnderlineTabBar.h"
+#include "uikit/blocks/AudioRenameSheet.h"
+#include "uikit/blocks/MainPageHeader.h"
+#include "uikit/blocks/MainPromoBanner.h"
+#include "uikit/blocks/QVUnderlineTabBar.h"
 #include "uikit/QVButton.h"
 
 namespace BlockScenes {

@@ -1,6 +1,6 @@
-#include "dictation/AppContext.h"
+#include "core/AppContext.h"
 
-#include "dictation/DictationSettings.h"
+#include "core/DictationSettings.h"
 #include "platform/Accessibility.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/Facility.h"

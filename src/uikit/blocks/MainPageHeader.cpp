@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/MainPageHeader.h"
+#include "uikit/blocks/MainPageHeader.h"
 
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"

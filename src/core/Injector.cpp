@@ -1,7 +1,7 @@
-#include "dictation/Injector.h"
+#include "core/Injector.h"
 
-#include "dictation/AppContext.h"
-#include "dictation/DictationSettings.h"
+#include "core/AppContext.h"
+#include "core/DictationSettings.h"
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
