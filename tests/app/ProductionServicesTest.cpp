@@ -41,6 +41,7 @@
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/devmodes/SoundSelfTests.h"
+#include "devmodes/ProgramDeveloperModes.h"
 #include "app/wiring/UpdateServices.h"
 #include "update/FeedbackView.h"
 #include "settings/SettingsHost.h"
@@ -56,6 +57,7 @@
 #include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
+#include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include <QApplication>
 #include "history/TranscriptionHistoryStore.h"
@@ -154,6 +156,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
         { "updater", dynamic_cast<UpdateServices*>(services.updater.get()) != nullptr },
         { "self-tests", dynamic_cast<SoundSelfTests*>(services.selfTests.get()) != nullptr },
+        { "developer modes", dynamic_cast<const ProgramDeveloperModes*>(DeveloperModes::current().get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);

@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "app/wiring/AgentModeServices.h"
+#include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/wiring/MainWindowControllers.h"
@@ -15,6 +16,7 @@
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ReviewerLearningServices.h"
+#include "devmodes/ProgramDeveloperModes.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/caret/CaretIndicatorHome.h"
@@ -54,6 +56,8 @@ void DelegateServices::installProcessHooks()
     setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
+    // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
+    DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
 }
 
 DelegateServices DelegateServices::production()
