@@ -1,6 +1,6 @@
 // The screenshot mode's demo account: the same content at every call, newest first, with the day-old
 // records exactly whole days back whatever the calendar says.
-#include "app/devmodes/ScreenshotDemo.h"
+#include "devmodes/ScreenshotDemo.h"
 
 #include "account/AuthSession.h"
 #include "settings/DevPage.h"

@@ -1,4 +1,4 @@
-#include "app/wiring/AudiosServices.h"
+#include "app/wiring/ProductionAudiosServices.h"
 
 #include "core/SettingsKeys.h"
 
@@ -12,9 +12,9 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "core/AppFolders.h"
-#include "core/SlotInventory.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
+#include "core/SlotInventory.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"

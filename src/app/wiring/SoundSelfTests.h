@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devmodes/SelfTests.h"
+#include "app/shell/SelfTests.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "app/devmodes/SelfTests.h"
+#include "app/shell/SelfTests.h"
 
 namespace {
 class NullSelfTests final : public SelfTests {

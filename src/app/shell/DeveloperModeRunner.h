@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devmodes/DeveloperSwitch.h"
+#include "devmodes/DeveloperSwitch.h"
 
 #include <functional>
 
@@ -13,7 +13,8 @@ enum class ModeApplication {
     gui, // windows on the desktop
 };
 
-// Runs the developer mode a switch chose, and does what the process does around it.
+// Runs the developer mode a switch chose, and does what the process does around it. The shell's entry
+// calls it; the wiring defines it, as it knows every mode and what each needs of the program.
 // A mode whose code is not in this build prints one line saying so and ends with status 2.
 class DeveloperModeRunner final {
 public:

@@ -1,10 +1,10 @@
-#include "app/devmodes/BordoProbeObservers.h"
+#include "devmodes/BordoProbeObservers.h"
 
 #include "devmodes/BordoBench.h"
-#include "overlay/OverlayHelpers.h"
-#include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreens.h"
+#include "overlay/OverlayHelpers.h"
+#include "overlay/ScreenSpace.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devmodes/DeveloperSwitch.h"
+#include "devmodes/DeveloperSwitch.h"
 
 #include <QProcessEnvironment>
 

@@ -1,4 +1,4 @@
-#include "app/devmodes/DeveloperSwitches.h"
+#include "devmodes/DeveloperSwitches.h"
 
 #include <functional>
 

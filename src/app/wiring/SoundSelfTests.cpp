@@ -1,4 +1,4 @@
-#include "app/devmodes/SoundSelfTests.h"
+#include "app/wiring/SoundSelfTests.h"
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"

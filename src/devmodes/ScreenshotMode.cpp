@@ -1,16 +1,15 @@
-#include "app/devmodes/ScreenshotMode.h"
+#include "devmodes/ScreenshotMode.h"
 
 #include "admin/AdminScenes.h"
 #include "agent/hud/AgentHUDScenes.h"
-#include "app/devmodes/IconSheet.h"
-#include "app/devmodes/OverlayShots.h"
-#include "app/devmodes/ScreenshotScenes.h"
-#include "app/devmodes/ScreenshotWorld.h"
-#include "app/wiring/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
 #include "audios/views/AudiosScenes.h"
 #include "core/L10nState.h"
+#include "devmodes/IconSheet.h"
 #include "devmodes/ModeSupport.h"
+#include "devmodes/OverlayShots.h"
+#include "devmodes/ScreenshotScenes.h"
+#include "devmodes/ScreenshotWorld.h"
 #include "insights/InsightsScenes.h"
 #include "mainwindow/home/HomeScenes.h"
 #include "mainwindow/MainWindowScenes.h"
@@ -45,7 +44,7 @@ QList<UIShots::Scene> stoppable(QList<UIShots::Scene> scenes)
     return scenes;
 }
 
-int renderScenes(const QString& only)
+int renderScenes(const QString& only, const MainPageFactory& pages)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
@@ -68,10 +67,10 @@ int renderScenes(const QString& only)
             + ScreenshotScenes::render(ScreenshotScenes::mcpShots(), directory);
     if (only == QLatin1String("audios"))
         return UIShots::run(stoppable(AudiosScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::audioShots(), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::audioShots(pages), directory);
     if (only == QLatin1String("correggi"))
         return UIShots::run(stoppable(HomeScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::correctionShots(), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::correctionShots(pages), directory);
     if (only == QLatin1String("notch"))
         return UIShots::run(stoppable(NotchScenes::scenes() + AgentHUDScenes::scenes()), false);
     qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
@@ -81,13 +80,13 @@ int renderScenes(const QString& only)
     ScreenshotWorld::signInDemo();
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
         + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() + BlockScenes::scenes()
-        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
+        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(pages)
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
-                + ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
-                + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots(),
+                + ScreenshotScenes::mainWindowShots(pages) + ScreenshotScenes::correctionShots(pages)
+                + ScreenshotScenes::audioShots(pages) + ScreenshotScenes::mcpShots(),
             directory)
         + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);
     qv::log(QStringLiteral("ui-shots: fine"));
@@ -95,7 +94,7 @@ int renderScenes(const QString& only)
 }
 } // namespace
 
-int run()
+int run(const MainPageFactory& programPages)
 {
     // Nothing of the run may reach the user's own settings or data: without its private world it stops.
     if (const QString problem = ScreenshotWorld::enter(); !problem.isEmpty()) {
@@ -105,7 +104,7 @@ int run()
     }
     int failed = IconSheet::render();
     failed += OverlayShots::render();
-    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"));
+    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), programPages);
     ScreenshotWorld::leave();
     return failed;
 }

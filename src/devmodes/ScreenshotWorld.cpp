@@ -1,9 +1,9 @@
-#include "app/devmodes/ScreenshotWorld.h"
+#include "devmodes/ScreenshotWorld.h"
 
 #include "account/AccountNames.h"
 #include "account/AuthSession.h"
-#include "app/devmodes/ScreenshotDemo.h"
 #include "devmodes/ModeSupport.h"
+#include "devmodes/ScreenshotDemo.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 

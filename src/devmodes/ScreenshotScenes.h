@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/MainWindowHooks.h"
 #include "uikit/QVTheme.h"
 #include "uikit/UIShots.h"
 
@@ -11,18 +12,19 @@
 class QWidget;
 
 // The screenshot mode's scenes of the main window with the demo account's content, one list per group.
-// Each shot is one file: its whole name (scheme word included), its size and its scheme.
+// Each shot is one file: its whole name (scheme word included), its size and its scheme. The shots of the
+// main window take the program's pages for the sections the demo does not fill.
 namespace ScreenshotScenes {
 
 using Shot = UIShots::FileShot;
 
 // Every section of the main window, the style section per category, the home page's whole column and its
 // empty state, and the assistant over the window.
-[[nodiscard]] QList<Shot> mainWindowShots();
+[[nodiscard]] QList<Shot> mainWindowShots(const MainPageFactory& programPages);
 // The home page with a dictation being corrected, and after its correction was learned.
-[[nodiscard]] QList<Shot> correctionShots();
+[[nodiscard]] QList<Shot> correctionShots(const MainPageFactory& programPages);
 // The audios section, the phone-app banner and the states of an imported voice note's sheet.
-[[nodiscard]] QList<Shot> audioShots();
+[[nodiscard]] QList<Shot> audioShots(const MainPageFactory& programPages);
 
 // The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
 // the agent-mode explainer whole and frame by frame.

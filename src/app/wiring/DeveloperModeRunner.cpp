@@ -1,18 +1,19 @@
-#include "app/devmodes/DeveloperModeRunner.h"
+#include "app/shell/DeveloperModeRunner.h"
 
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 
+#include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/MainWindowPages.h"
+#include "core/Settings.h"
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/MockupSelfCheck.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
-#include "app/wiring/AgentHUDWiring.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "core/Settings.h"
 #include "platform/Clock.h"
 
 #include <QGuiApplication>
@@ -28,8 +29,8 @@
 #include "devmodes/EngineSelfTests.h"
 #include "devmodes/ModeSupport.h"
 #include "devmodes/RouterSelfTest.h"
+#include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
-#include "app/devmodes/ScreenshotMode.h"
 #include "update/UpdateBench.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
             // A shot that could not be written fails the run.
-            if (ScreenshotMode::run() > 0)
+            if (ScreenshotMode::run(MainWindowPages::factory()) > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:

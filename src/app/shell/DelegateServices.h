@@ -2,17 +2,17 @@
 
 #include "app/shell/AccountServices.h"
 #include "app/shell/AgentServices.h"
-#include "app/wiring/AudiosServices.h"
+#include "app/shell/AudiosServices.h"
 #include "app/shell/CaptureControl.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/EngineControl.h"
 #include "app/shell/HistoryHooks.h"
 #include "app/shell/HomeControl.h"
-#include "app/shell/TextPaster.h"
 #include "app/shell/LearningServices.h"
 #include "app/shell/MicrophoneSource.h"
-#include "app/devmodes/SelfTests.h"
+#include "app/shell/SelfTests.h"
 #include "app/shell/SoundCues.h"
+#include "app/shell/TextPaster.h"
 #include "app/shell/UpdaterControl.h"
 #include "app/shell/WindowControllers.h"
 
@@ -39,7 +39,7 @@ struct DelegateServices {
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();
     // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
-    // persistent token store and installs the process hooks below first.
+    // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
     // The process-wide hooks the services read (the token readers, the notched-screen probe, the language
     // check): the normal start installs them through production(), a developer mode alone.

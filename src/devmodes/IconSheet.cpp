@@ -1,4 +1,4 @@
-#include "app/devmodes/IconSheet.h"
+#include "devmodes/IconSheet.h"
 #include "uikit/PngFile.h"
 
 #include "platform/Log.h"

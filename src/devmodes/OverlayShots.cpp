@@ -1,4 +1,4 @@
-#include "app/devmodes/OverlayShots.h"
+#include "devmodes/OverlayShots.h"
 #include "uikit/PngFile.h"
 
 #include "core/Settings.h"

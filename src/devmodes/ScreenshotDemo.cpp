@@ -1,4 +1,4 @@
-#include "app/devmodes/ScreenshotDemo.h"
+#include "devmodes/ScreenshotDemo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

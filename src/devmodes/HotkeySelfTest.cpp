@@ -1,6 +1,5 @@
-#include "app/devmodes/HotkeySelfTest.h"
+#include "devmodes/HotkeySelfTest.h"
 
-#include "app/shell/CaptureControl.h"
 #include "platform/Clock.h"
 
 #include <chrono>
@@ -26,7 +25,7 @@ const std::vector<HotkeySelfTest::Step>& HotkeySelfTest::script()
 }
 
 bool HotkeySelfTest::run(
-    const QString& switchValue, bool holdOptionToDictate, CaptureControl& capture, Scheduler& scheduler, const Log& log)
+    const QString& switchValue, bool holdOptionToDictate, const Keys& keys, Scheduler& scheduler, const Log& log)
 {
     if (switchValue != QStringLiteral("1"))
         return false;
@@ -34,22 +33,21 @@ bool HotkeySelfTest::run(
             .arg(holdOptionToDictate ? QStringLiteral("true") : QStringLiteral("false")));
 
     // The bare-Option press itself honours holdOptionToDictate; the other steps act unconditionally.
-    CaptureControl* c = &capture;
     const std::vector<std::function<void()>> actions = {
-        [c] { c->sendBarePress(); },
-        [c] { c->sendBareRelease(); },
-        [c] { c->sendBarePress(); },
-        [c] { c->hotkeyPressed(); },
-        [c] { c->hotkeyReleased(); },
-        [c] { c->sendBareRelease(); },
-        [c] {
-            c->bareOptionPressed();
-            c->hotkeyPressed();
+        keys.sendBarePress,
+        keys.sendBareRelease,
+        keys.sendBarePress,
+        keys.hotkeyPressed,
+        keys.hotkeyReleased,
+        keys.sendBareRelease,
+        [keys] {
+            keys.bareOptionPressed();
+            keys.hotkeyPressed();
         },
-        [c] { c->sendHotkeyUpThenBareRelease(); },
-        [c] { c->sendBarePress(); },
-        [c] { c->sendOtherKey(); },
-        [c] { c->sendBareRelease(); },
+        keys.sendHotkeyUpThenBareRelease,
+        keys.sendBarePress,
+        keys.sendOtherKey,
+        keys.sendBareRelease,
         [] {},
     };
     const auto& steps = script();

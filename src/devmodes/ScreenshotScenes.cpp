@@ -1,35 +1,34 @@
-#include "app/devmodes/ScreenshotScenes.h"
+#include "devmodes/ScreenshotScenes.h"
 #include "uikit/PngFile.h"
 
 #include "core/SettingsKeys.h"
 
+#include "account/AuthSession.h"
 #include "agent/hud/AgentHUDScenes.h"
-#include "app/wiring/MainWindowPages.h"
-#include "app/devmodes/ScreenshotDemo.h"
-#include "app/devmodes/ScreenshotWorld.h"
 #include "assistant/AssistantChatPanel.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "devmodes/ScreenshotDemo.h"
+#include "devmodes/ScreenshotWorld.h"
 #include "insights/InsightsPaint.h"
 #include "insights/InsightsView.h"
-#include "account/AuthSession.h"
+#include "mainwindow/home/DictationHomeServices.h"
+#include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/showcase/AgenticDemoTimeline.h"
 #include "onboarding/showcase/AgenticDemoView.h"
 #include "onboarding/showcase/AgenticModeAnimation.h"
-#include "settings/SettingsColors.h"
-#include "settings/SettingsNavigator.h"
-#include "settings/SettingsView.h"
-#include "mainwindow/MainNavigator.h"
-#include "mainwindow/home/DictationHomeServices.h"
-#include "mainwindow/home/DictationHomeView.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsColors.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsView.h"
 #include "uikit/KitPaint.h"
 #include "uikit/UIShots.h"
 
@@ -65,9 +64,9 @@ private:
 };
 
 // The pages of the main window on the demo's content; the others as the program has them.
-MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset preset)
+MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real)
 {
-    return [demo, preset, real = MainWindowPages::factory()](MainSection section, QWidget* parent) -> QWidget* {
+    return [demo, preset, real = std::move(real)](MainSection section, QWidget* parent) -> QWidget* {
         switch (section) {
         case MainSection::dictation: {
             DictationHomeServices services = DictationHomeServices::shared();
@@ -100,11 +99,12 @@ MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset prese
     };
 }
 
-QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, HomeShotPreset preset = {})
+QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const MainPageFactory& programPages,
+    HomeShotPreset preset = {})
 {
     MainNavigator::shared().setSection(section);
     MainWindowHooks hooks;
-    hooks.pages = demoPages(std::move(demo), preset);
+    hooks.pages = demoPages(std::move(demo), preset, programPages);
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     auto* view = new MainAppView(hooks);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -241,7 +241,7 @@ QString timePart(double seconds, double factor)
 }
 } // namespace
 
-QList<Shot> mainWindowShots()
+QList<Shot> mainWindowShots(const MainPageFactory& programPages)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
@@ -249,58 +249,61 @@ QList<Shot> mainWindowShots()
     for (MainSection section : { MainSection::dictation, MainSection::audios, MainSection::insights,
              MainSection::dictionary, MainSection::snippets }) {
         shots.append({ QStringLiteral("main-") + MainSections::rawValue(section) + QStringLiteral("-light"), 1120, 760,
-            ColorScheme::light, [demo, section] { return mainWindow(demo, section); } });
+            ColorScheme::light, [demo, section, programPages] { return mainWindow(demo, section, programPages); } });
     }
     for (ColorScheme scheme : passes) {
         for (const char* category : { "personal", "work", "email", "other", "cleanup" }) {
             const QString tab = QLatin1String(category);
             shots.append({ QStringLiteral("main-style-") + tab + QLatin1Char('-') + variant(scheme), 1120, 760, scheme,
-                [demo, tab] {
+                [demo, tab, programPages] {
                     StyleSectionView::setScreenshotTab(tab);
-                    return mainWindow(demo, MainSection::style);
+                    return mainWindow(demo, MainSection::style, programPages);
                 },
                 [] { StyleSectionView::setScreenshotTab(std::nullopt); } });
         }
     }
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("main-dictation-colonna-") + variant(scheme), 1120, 1400, scheme,
-            [demo] { return mainWindow(demo, MainSection::dictation); } });
+            [demo, programPages] { return mainWindow(demo, MainSection::dictation, programPages); } });
     shots.append({ QStringLiteral("main-dictation-vuota-light"), 1120, 760, ColorScheme::light,
-        [] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation); } });
+        [programPages] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation, programPages); } });
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("main-assistant-overlay-") + variant(scheme), 1120, 760, scheme,
-            [demo] {
+            [demo, programPages] {
                 MainNavigator::shared().setAssistantOpen(true);
-                return mainWindow(demo, MainSection::dictation);
+                return mainWindow(demo, MainSection::dictation, programPages);
             },
             [] { MainNavigator::shared().setAssistantOpen(false); } });
     return shots;
 }
 
-QList<Shot> correctionShots()
+QList<Shot> correctionShots(const MainPageFactory& programPages)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
     // The third row: the chat message, corrected in place.
     for (ColorScheme scheme : passes) {
-        shots.append({ QStringLiteral("main-dictation-correggi-") + variant(scheme), 1120, 900, scheme, [demo] {
-                          return mainWindow(demo, MainSection::dictation, { 2, HomeShotPreset::State::editing });
-                      } });
-        shots.append({ QStringLiteral("main-dictation-corretta-") + variant(scheme), 1120, 900, scheme, [demo] {
-                          return mainWindow(demo, MainSection::dictation, { 2, HomeShotPreset::State::noticeLearned });
-                      } });
+        shots.append(
+            { QStringLiteral("main-dictation-correggi-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
+                 return mainWindow(demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::editing });
+             } });
+        shots.append(
+            { QStringLiteral("main-dictation-corretta-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
+                 return mainWindow(
+                     demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::noticeLearned });
+             } });
     }
     return shots;
 }
 
-QList<Shot> audioShots()
+QList<Shot> audioShots(const MainPageFactory& programPages)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
         shots.append({ QStringLiteral("main-audios-") + v, 1120, 760, scheme,
-            [demo] { return mainWindow(demo, MainSection::audios); } });
+            [demo, programPages] { return mainWindow(demo, MainSection::audios, programPages); } });
         shots.append({ QStringLiteral("audios-banner-") + v, 900, 264, scheme,
             [] { return new SceneBackground(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")), 30, {}); } });
         const std::pair<const char*, SheetState> sheets[] = { { "summary", SheetState::summary },
