@@ -74,7 +74,7 @@ std::optional<QString> renamedTitle(const QString& typed)
     if (trimmed.isEmpty())
         return std::nullopt;
     // The synced texts' rule, so a title renamed here is cut where the audios sync would cut it.
-    return ::prefixFittingUTF16(trimmed, maxTitleLength);
+    return Text::prefixFittingUTF16(trimmed, maxTitleLength);
 }
 
 QString exportFileName(const QDateTime& timestamp, const QTimeZone& zone)
