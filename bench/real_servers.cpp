@@ -13,21 +13,21 @@
 // (ready and warmed up; warm_up: from ready to the end of its warm-up, untimed) against the same request to a
 // server that has answered dictations before.
 #include "BenchSmoke.h"
-#include "NullPipelineHost.h"
+#include "BuildPaths.h"
+#include "core/Injector.h"
 #include "dictation/AudioRecorder.h"
-#include "dictation/Injector.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "engines/EngineEnvironment.h"
 #include "engines/WhisperServer.h"
+#include "NullPipelineHost.h"
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
+#include "platform/linux/LinuxFacilities.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/LinuxFacilities.h"
 #include "support/PulseServer.h"
 #include "support/TinyModels.h"
-#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

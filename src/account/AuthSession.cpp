@@ -3,11 +3,11 @@
 #include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncUploader.h"
+#include "account/AccountAudiosSync.h"
 #include "account/AccountNames.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncUploader.h"
-#include "audios/sync/AudiosSyncer.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/DispatchQueue.h"
@@ -33,13 +33,13 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
     c.handleAccountChange = [] { ::handleAccountChange(); };
     // The uploader reads the same stored token; the account is deleted only after it answered.
     c.beginIdentitySwitch = [] {
-        if (const auto syncer = AudiosSyncer::shared())
+        if (const auto syncer = AccountAudiosSync::shared())
             syncer->beginIdentitySwitch();
     };
     // Signing out pushes what is pending (4 s at most) and runs no full sync pass: what arrives from
     // other devices would only be dropped with the account's data right after.
     c.syncAudiosBeforeSignOut = [](std::function<void()> done) {
-        const auto syncer = AudiosSyncer::shared();
+        const auto syncer = AccountAudiosSync::shared();
         if (!syncer) {
             done();
             return;

@@ -3,8 +3,8 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
-#include "onboarding/showcase/QVHeroMessage.h"
 #include "uikit/KitPaint.h"
+#include "uikit/QVHeroMessage.h"
 #include "uikit/QVMascot.h"
 
 #include <QAbstractButton>

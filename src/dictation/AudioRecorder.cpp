@@ -1,7 +1,7 @@
 #include "dictation/AudioRecorder.h"
 
+#include "core/DictationSettings.h"
 #include "core/Localization.h"
-#include "dictation/DictationSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"

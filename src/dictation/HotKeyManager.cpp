@@ -1,7 +1,7 @@
 #include "dictation/HotKeyManager.h"
 
+#include "core/DictationSettings.h"
 #include "core/Localization.h"
-#include "dictation/DictationSettings.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyNames.h"

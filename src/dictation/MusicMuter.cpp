@@ -1,6 +1,6 @@
 #include "dictation/MusicMuter.h"
 
-#include "dictation/DictationSettings.h"
+#include "core/DictationSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Facility.h"

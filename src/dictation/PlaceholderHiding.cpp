@@ -1,8 +1,8 @@
 #include "dictation/PlaceholderHiding.h"
 
-#include "dictation/AppContext.h"
-#include "dictation/DictationSettings.h"
-#include "dictation/Injector.h"
+#include "core/AppContext.h"
+#include "core/DictationSettings.h"
+#include "core/Injector.h"
 #include "platform/Accessibility.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"

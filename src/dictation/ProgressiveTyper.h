@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dictation/AppContext.h"
-#include "dictation/Injector.h"
+#include "core/AppContext.h"
+#include "core/Injector.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "learning/EditActivityMonitor.h"
 
-#include "dictation/AppContext.h"
-#include "dictation/Injector.h"
+#include "core/AppContext.h"
+#include "core/Injector.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"

@@ -2,10 +2,10 @@
 
 #include "core/SettingsKeys.h"
 
-#include "agent/terminal/AgentKeyTap.h"
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "overlay/AgentCardPresenter.h"
+#include "overlay/AgentKeyTap.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"

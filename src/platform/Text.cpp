@@ -437,4 +437,17 @@ qsizetype utf16OffsetOfGrapheme(const QString& text, qsizetype index)
     return offset;
 }
 
+QString prefixFittingUTF16(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = 0;
+    for (const QString& character : graphemes(text)) {
+        if (end + character.size() > limit)
+            break;
+        end += character.size();
+    }
+    return text.left(end);
+}
+
 } // namespace Text

@@ -73,5 +73,7 @@ qsizetype utf16OffsetFromCodePoints(const QString& text, qsizetype codePointOffs
 qsizetype codePointOffsetFromUtf16(const QString& text, qsizetype utf16Offset);
 // The UTF-16 offset at which grapheme number index starts (the text's length past the end).
 qsizetype utf16OffsetOfGrapheme(const QString& text, qsizetype index);
+// The longest prefix of whole characters whose UTF-16 length is at most limit.
+[[nodiscard]] QString prefixFittingUTF16(const QString& text, qsizetype limit);
 
 } // namespace Text

@@ -1,7 +1,7 @@
 #include "voiceagent/StructureContext.h"
 
+#include "core/AppContext.h"
 #include "core/Settings.h"
-#include "dictation/AppContext.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/ApplicationDisplayName.h"
 #include "platform/Clipboard.h"

@@ -1,7 +1,7 @@
 // The word count the pipeline reports reaches the caret indicator through the program's own wiring:
 // the session control the delegate's services build, the home and the indicator they choose.
 #include "app/shell/AppDelegate.h"
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "core/SettingsKeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 
 #include <QStringList>
 

@@ -1,6 +1,7 @@
 #include "FakeDelegateServices.h"
 
-#include "app/devmodes/HotkeySelfTest.h"
+#include "app/shell/AppDelegate.h"
+#include "devmodes/HotkeySelfTest.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ TEST(HotkeySelfTest, feedsTheScriptedKeysAtTheirMoments)
     auto fake = std::make_shared<FakeDelegateServices>();
     ManualClock clock;
     QStringList log;
-    ASSERT_TRUE(
-        HotkeySelfTest::run(QStringLiteral("1"), true, *fake, clock, [&](const QString& line) { log << line; }));
+    ASSERT_TRUE(HotkeySelfTest::run(QStringLiteral("1"), true, AppDelegate::hotkeySelfTestKeys(*fake), clock,
+        [&](const QString& line) { log << line; }));
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=true)" });
 
     clock.advance(std::chrono::milliseconds(999));
@@ -39,12 +40,13 @@ TEST(HotkeySelfTest, runsOnlyWhenTheSwitchIsExactlyOne)
     QStringList log;
     for (const char* value : { "", "0", "true", " 1" }) {
         SCOPED_TRACE(value);
-        EXPECT_FALSE(
-            HotkeySelfTest::run(QString::fromLatin1(value), true, *fake, clock, [&](const QString& l) { log << l; }));
+        EXPECT_FALSE(HotkeySelfTest::run(QString::fromLatin1(value), true, AppDelegate::hotkeySelfTestKeys(*fake),
+            clock, [&](const QString& l) { log << l; }));
     }
     EXPECT_EQ(clock.pending(), 0u);
     EXPECT_TRUE(log.isEmpty());
-    HotkeySelfTest::run(QStringLiteral("1"), false, *fake, clock, [&](const QString& l) { log << l; });
+    HotkeySelfTest::run(
+        QStringLiteral("1"), false, AppDelegate::hotkeySelfTestKeys(*fake), clock, [&](const QString& l) { log << l; });
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=false)" });
 }
 

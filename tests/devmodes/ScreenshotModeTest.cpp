@@ -3,16 +3,17 @@
 // settings or data.
 #include "ModeProgram.h"
 
-#include "app/devmodes/IconSheet.h"
-#include "app/devmodes/OverlayShots.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/devmodes/ScreenshotScenes.h"
+#include "app/wiring/MainWindowPages.h"
+#include "BuildPaths.h"
+#include "devmodes/IconSheet.h"
+#include "devmodes/OverlayShots.h"
+#include "devmodes/ScreenshotScenes.h"
 #include "insights/InsightsScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "platform/AppPaths.h"
 #include "support/LogLines.h"
-#include "BuildPaths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -187,7 +188,7 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    expectShots(folder, ScreenshotScenes::correctionShots());
+    expectShots(folder, ScreenshotScenes::correctionShots(MainWindowPages::factory()));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -331,9 +332,10 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
+    const MainPageFactory pages = MainWindowPages::factory();
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
-        + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots()
-        + ScreenshotScenes::correctionShots() + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots();
+        + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(pages)
+        + ScreenshotScenes::correctionShots(pages) + ScreenshotScenes::audioShots(pages) + ScreenshotScenes::mcpShots();
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name + QStringLiteral(".png"));

@@ -1,6 +1,7 @@
 // The sound self-test's schedule, checks and verdict lines, on a manual clock with a scripted player, and
 // the typer and clipboard it holds for the run.
 #include "core/SettingsKeys.h"
+#include "devmodes/ProgramDeveloperModes.h"
 #include "devmodes/SoundSelfTest.h"
 
 #include "platform/Facility.h"
@@ -57,6 +58,20 @@ struct FakeProgram {
         return h;
     }
 };
+
+// The program's key path learns through its developer-modes role that the run drives the shortcut: from the
+// start to the summary, and not before or after.
+TEST(SoundSelfTest, theProgramsDeveloperModesDriveTheShortcutWhileTheRunIsUnderWay)
+{
+    const ProgramDeveloperModes modes;
+    FakeProgram program;
+    EXPECT_FALSE(modes.drivesShortcut());
+    ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), program.host()));
+    EXPECT_TRUE(modes.drivesShortcut());
+    program.clock.advance(27500ms);
+    ASSERT_TRUE(program.lines.last().startsWith(QStringLiteral("SUONI SELFTEST: fine")));
+    EXPECT_FALSE(modes.drivesShortcut());
+}
 
 TEST(SoundSelfTest, onlyExactlyOneStartsTheRun)
 {

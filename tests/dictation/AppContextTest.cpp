@@ -1,5 +1,5 @@
+#include "core/AppContext.h"
 #include "core/SettingsKeys.h"
-#include "dictation/AppContext.h"
 
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"

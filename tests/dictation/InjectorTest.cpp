@@ -1,4 +1,4 @@
-#include "dictation/Injector.h"
+#include "core/Injector.h"
 
 #include "DesktopFakes.h"
 #include "platform/UserDefaults.h"

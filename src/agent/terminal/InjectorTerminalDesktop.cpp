@@ -1,6 +1,6 @@
 #include "agent/terminal/InjectorTerminalDesktop.h"
 
-#include "dictation/Injector.h"
+#include "core/Injector.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"

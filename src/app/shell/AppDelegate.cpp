@@ -2,33 +2,32 @@
 
 #include "core/SettingsKeys.h"
 
+#include "account/PendingSignIn.h"
+#include "app/shell/DeepLink.h"
+#include "app/shell/MainMenuModel.h"
+#include "app/shell/MenuBuilder.h"
+#include "app/shell/ShellSettings.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/StatusMenuModel.h"
+#include "app/shell/UnaskedNotice.h"
 #include "core/AccountScope.h"
 #include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
 #include "core/Settings.h"
-#include "app/shell/DeepLink.h"
-#include "app/devmodes/HotkeySelfTest.h"
-#include "app/shell/MainMenuModel.h"
-#include "app/shell/MenuBuilder.h"
 #include "account/AuthSession.h"
-#include "account/PendingSignIn.h"
 #include "connectors/ConnectorsClient.h"
-#include "app/shell/ShellSettings.h"
-#include "app/shell/StatusItem.h"
-#include "app/shell/StatusMenuModel.h"
-#include "app/shell/UnaskedNotice.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
-#include "platform/UnsavedFallback.h"
-#include "platform/UnsavedWrites.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
+#include "platform/UnsavedFallback.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
 #include "uikit/WindowPlacement.h"
@@ -1134,10 +1133,24 @@ void AppDelegate::showWelcomeCard()
     m_services.home->showWelcomeCard();
 }
 
+HotkeySelfTest::Keys AppDelegate::hotkeySelfTestKeys(CaptureControl& capture)
+{
+    CaptureControl* c = &capture;
+    return {
+        .sendBarePress = [c] { c->sendBarePress(); },
+        .sendBareRelease = [c] { c->sendBareRelease(); },
+        .bareOptionPressed = [c] { c->bareOptionPressed(); },
+        .hotkeyPressed = [c] { c->hotkeyPressed(); },
+        .hotkeyReleased = [c] { c->hotkeyReleased(); },
+        .sendHotkeyUpThenBareRelease = [c] { c->sendHotkeyUpThenBareRelease(); },
+        .sendOtherKey = [c] { c->sendOtherKey(); },
+    };
+}
+
 void AppDelegate::runHotkeySelfTest()
 {
     m_services.selfTests->runSoundSelfTest();
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-        readSetting(SettingsKeys::holdOptionToDictate), *m_services.capture, m_scheduler,
+        readSetting(SettingsKeys::holdOptionToDictate), hotkeySelfTestKeys(*m_services.capture), m_scheduler,
         [](const QString& line) { qv::log(line); });
 }

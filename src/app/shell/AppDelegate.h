@@ -1,9 +1,10 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 #include "app/shell/MenuEntry.h"
 #include "core/FileFault.h"
+#include "devmodes/HotkeySelfTest.h"
+#include "dictation/pipeline/AppDelegateState.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QList>
@@ -133,6 +134,8 @@ public:
     void showWelcomeCard();
 
     void runHotkeySelfTest();
+    // The keys the hotkey self-test feeds, on the capture control's handlers.
+    [[nodiscard]] static HotkeySelfTest::Keys hotkeySelfTestKeys(CaptureControl& capture);
 
 private:
     // The launch's steps, in the order finishLaunching runs them.

@@ -1,7 +1,5 @@
 #include "app/shell/HistoryHooks.h"
 
-#include "app/wiring/HistoryStoreHooks.h"
-
 #include "platform/Log.h"
 
 namespace {
@@ -20,9 +18,4 @@ public:
 std::shared_ptr<HistoryHooks> HistoryHooks::makeNull()
 {
     return std::make_shared<NullHistoryHooks>();
-}
-
-std::shared_ptr<HistoryHooks> HistoryHooks::makeShared()
-{
-    return std::make_shared<HistoryStoreHooks>();
 }

@@ -1,25 +1,24 @@
 #include "app/shell/ShellMain.h"
 
-#include "core/AppInfo.h"
-#include "core/DesktopLanguage.h"
-#include "core/Localization.h"
-#include "core/SettingsKeys.h"
+#include "account/LoopbackSignInReturn.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DataFolderLock.h"
-#include "app/devmodes/DeveloperModeRunner.h"
-#include "app/devmodes/DeveloperSwitches.h"
+#include "app/shell/DeveloperModeRunner.h"
 #include "app/shell/DictationCommandService.h"
-#include "app/wiring/SettingsWindowRouting.h"
-#include "account/LoopbackSignInReturn.h"
 #include "app/shell/LinkHandlerRegistration.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationSignals.h"
 #include "core/AppFolders.h"
+#include "core/AppInfo.h"
+#include "core/DesktopLanguage.h"
+#include "core/Localization.h"
+#include "core/SettingsKeys.h"
+#include "devmodes/DeveloperSwitches.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/OwnerOnly.h"
-#include "platform/UnsavedFallback.h"
 #include "platform/PlatformLoader.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ScrollFollowsFocus.h"
 #include "update/UpdateInstaller.h"
@@ -148,13 +147,6 @@ void speakTheDesktopsLanguageOnTheFirstStart()
     setAppLanguage(code);
 }
 } // namespace
-
-std::unique_ptr<AppDelegate> makeWiredDelegate()
-{
-    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
-    SettingsWindowRouting::connectSettingsHost(*delegate);
-    return delegate;
-}
 
 int runQuenvale(int argc, char** argv)
 {

@@ -10,7 +10,7 @@ class AppDelegate;
 int runQuenvale(int argc, char** argv);
 
 // The delegate on the production services, wired as the start wires it (the production-wiring test builds
-// the same). Needs the application object.
+// the same). Needs the application object. Defined by the wiring, which knows the subsystems.
 [[nodiscard]] std::unique_ptr<AppDelegate> makeWiredDelegate();
 
 // The quenvale: links among the command-line arguments (the desktop file passes the link as %u).

@@ -1,7 +1,8 @@
-#include "app/wiring/AudiosServices.h"
+#include "app/wiring/ProductionAudiosServices.h"
 
 #include "core/SettingsKeys.h"
 
+#include "account/AccountAudiosSync.h"
 #include "account/AuthTokenStore.h"
 #include "audios/live/AudiosLive.h"
 #include "audios/live/DispatchAudiosLiveScheduler.h"
@@ -11,9 +12,9 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "core/AppFolders.h"
-#include "core/SlotInventory.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
+#include "core/SlotInventory.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -24,6 +25,20 @@
 #include "uikit/QVToastCenter.h"
 
 namespace {
+// The account's view of the audios syncer, for the sign-out and the switch of identity.
+class SyncerForAccount final : public AccountAudiosSync {
+public:
+    explicit SyncerForAccount(std::shared_ptr<AudiosSyncer> syncer)
+        : m_syncer(std::move(syncer))
+    {
+    }
+    void beginIdentitySwitch() override { m_syncer->beginIdentitySwitch(); }
+    void pushPendingChanges(double limitSeconds) override { m_syncer->pushPendingChanges(limitSeconds); }
+
+private:
+    std::shared_ptr<AudiosSyncer> m_syncer;
+};
+
 class NullAudiosServices final : public AudiosServices {
 public:
     void startAudiosSync() override { }
@@ -91,6 +106,7 @@ ProductionAudiosServices::ProductionAudiosServices()
             { "armTimer", "the syncer's work queue arms its own timers" } });
     m_syncer = std::make_shared<AudiosSyncer>(std::move(c));
     AudiosSyncer::setShared(m_syncer);
+    AccountAudiosSync::setShared(std::make_shared<SyncerForAccount>(m_syncer));
     m_summarizer = makeSummarizer(m_syncer);
     ImportedAudioSummarizer::setShared(m_summarizer);
     m_intro = std::make_unique<AudiosSyncIntro>(

@@ -1,29 +1,33 @@
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
-#include "app/wiring/AgentModeServices.h"
-#include "core/Settings.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DeviceListMicrophoneSource.h"
+#include "app/shell/HistoryHooks.h"
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "app/shell/ShellMain.h"
+#include "app/wiring/AgentModeServices.h"
+#include "app/wiring/DictationTextPaster.h"
+#include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
-#include "app/shell/DeviceListMicrophoneSource.h"
-#include "app/wiring/DictationTextPaster.h"
-#include "app/shell/HistoryHooks.h"
-#include "app/wiring/KitSoundCues.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ReviewerLearningServices.h"
+#include "app/wiring/SessionAccountServices.h"
+#include "app/wiring/SettingsWindowRouting.h"
+#include "app/wiring/SoundSelfTests.h"
+#include "app/wiring/UpdateServices.h"
+#include "core/DeveloperModes.h"
+#include "core/Settings.h"
+#include "devmodes/ProgramDeveloperModes.h"
 #include "learning/SelfImproveReviewer.h"
-#include "overlay/DictationOverlay.h"
 #include "overlay/caret/CaretIndicatorHome.h"
+#include "overlay/DictationOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
-#include "app/wiring/SessionAccountServices.h"
-#include "app/devmodes/SoundSelfTests.h"
-#include "app/wiring/SettingsWindowRouting.h"
-#include "app/wiring/UpdateServices.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -54,6 +58,8 @@ void DelegateServices::installProcessHooks()
     setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
+    // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
+    DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
 }
 
 DelegateServices DelegateServices::production()
@@ -90,4 +96,11 @@ DelegateServices DelegateServices::production()
     services.home = std::make_shared<OverlayHomeControl>(std::move(readiness), std::make_shared<DictationOverlay>(),
         std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
     return services;
+}
+
+std::unique_ptr<AppDelegate> makeWiredDelegate()
+{
+    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
+    SettingsWindowRouting::connectSettingsHost(*delegate);
+    return delegate;
 }

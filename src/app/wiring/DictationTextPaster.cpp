@@ -1,6 +1,6 @@
 #include "app/wiring/DictationTextPaster.h"
 
-#include "dictation/Injector.h"
+#include "core/Injector.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"

@@ -7,6 +7,12 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
 
+// Declared with the shell's seam; the wiring knows the history subsystem behind it.
+std::shared_ptr<HistoryHooks> HistoryHooks::makeShared()
+{
+    return std::make_shared<HistoryStoreHooks>();
+}
+
 void HistoryStoreHooks::launchedOrAccountChanged()
 {
     HistoryAccount::shared().launchedOrAccountChanged();

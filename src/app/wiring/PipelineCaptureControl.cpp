@@ -1,9 +1,9 @@
 #include "app/wiring/PipelineCaptureControl.h"
 
+#include "core/DeveloperModes.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/wiring/PipelineDelegateBridge.h"
-#include "devmodes/SoundSelfTest.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -118,7 +118,7 @@ void PipelineCaptureControl::installEventMonitors()
     InputMonitor* monitor = m_parts->monitor.get();
     Parts* parts = m_parts.get();
     QObject::connect(monitor, &InputMonitor::modifiersChanged, monitor, [parts](quint64 flags, bool synthetic) {
-        if (synthetic || !parts->controller || SoundSelfTest::isRunning())
+        if (synthetic || !parts->controller || DeveloperModes::current()->drivesShortcut())
             return;
         const quint64 masked = flags
             & (KeyTable::flagShift | KeyTable::flagControl | KeyTable::flagOption | KeyTable::flagCommand
@@ -130,7 +130,7 @@ void PipelineCaptureControl::installEventMonitors()
     });
     QObject::connect(monitor, &InputMonitor::keyDown, monitor,
         [parts](int macKeyCode, quint64, bool isRepeat, bool synthetic) {
-            if (!parts->controller || SoundSelfTest::isRunning())
+            if (!parts->controller || DeveloperModes::current()->drivesShortcut())
                 return;
             const auto current = HotKeyManager::currentHotKey();
             const bool isHotkeyKey = current.modifiers == KeyTable::carbonOption && macKeyCode >= 0
@@ -138,7 +138,7 @@ void PipelineCaptureControl::installEventMonitors()
             parts->controller->handleKeyDown(isHotkeyKey, isRepeat, synthetic);
         });
     QObject::connect(monitor, &InputMonitor::mouseDown, monitor, [parts](int) {
-        if (parts->controller && !SoundSelfTest::isRunning())
+        if (parts->controller && !DeveloperModes::current()->drivesShortcut())
             parts->controller->handleMouseDown(false);
     });
     if (!monitor->start())

@@ -8,7 +8,7 @@
 #include "admin/AdminDashboardView.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AppDelegate.h"
-#include "app/wiring/DelegateServices.h"
+#include "app/shell/DelegateServices.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "core/SlotInventory.h"
 #include "platform/Log.h"

@@ -48,7 +48,7 @@ std::optional<QString> cut(const std::optional<QString>& text, qsizetype limit)
 {
     if (!text)
         return std::nullopt;
-    return prefixFittingUTF16(*text, limit);
+    return Text::prefixFittingUTF16(*text, limit);
 }
 
 qint64 encodedSize(const AudioItemWire& item, const QString& device)
@@ -138,8 +138,8 @@ AudioItemWire AudioItemWire::fromRecord(const TranscriptionRecord& record, const
     w.created_at = AudiosWire::milliseconds(record.timestamp);
     w.updated_at = record.updatedAtMs.value_or(w.created_at);
     w.title = cut(record.title, 200);
-    w.text = prefixFittingUTF16(record.finalText, 100000);
-    w.raw = prefixFittingUTF16(record.raw, 100000);
+    w.text = Text::prefixFittingUTF16(record.finalText, 100000);
+    w.raw = Text::prefixFittingUTF16(record.raw, 100000);
     w.ai_text = cut(record.aiText, 100000);
     w.duration_sec = record.durationSeconds;
     w.app_bundle = cut(record.targetBundleID, 200);
@@ -244,19 +244,6 @@ qint64 milliseconds(const QDateTime& date)
 }
 
 } // namespace AudiosWire
-
-QString prefixFittingUTF16(const QString& text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text;
-    qsizetype end = 0;
-    for (const QString& character : Text::graphemes(text)) {
-        if (end + character.size() > limit)
-            break;
-        end += character.size();
-    }
-    return text.left(end);
-}
 
 std::optional<AudioItemWire> fitPushItem(const AudioItemWire& item, const QString& device, qint64 budget)
 {

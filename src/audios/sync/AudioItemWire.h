@@ -85,9 +85,6 @@ namespace AudiosWire {
 [[nodiscard]] qint64 milliseconds(const QDateTime& date);
 } // namespace AudiosWire
 
-// The longest prefix of whole characters whose UTF-16 length is at most limit.
-[[nodiscard]] QString prefixFittingUTF16(const QString& text, qsizetype limit);
-
 // The item as it is, without ai_text, or without ai_text and raw: the first whose one-item push body
 // fits budget bytes; none when none does.
 [[nodiscard]] std::optional<AudioItemWire> fitPushItem(const AudioItemWire& item, const QString& device, qint64 budget);

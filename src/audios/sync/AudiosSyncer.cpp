@@ -1143,7 +1143,7 @@ void AudiosSyncer::renameImport(const QString& id, const QString& title)
 {
     const QString trimmed = Text::trimWhitespace(title);
     editImport(id, [&](AudioItemWire& item) {
-        item.title = trimmed.isEmpty() ? std::nullopt : std::optional(prefixFittingUTF16(trimmed, 200));
+        item.title = trimmed.isEmpty() ? std::nullopt : std::optional(Text::prefixFittingUTF16(trimmed, 200));
     });
 }
 
@@ -1153,7 +1153,7 @@ void AudiosSyncer::setImportSummary(const QString& id, const QString& text, cons
     editImport(id, [&](AudioItemWire& item) {
         item.summary = text.left(20000);
         item.summary_title
-            = trimmedTitle.isEmpty() ? std::nullopt : std::optional(prefixFittingUTF16(trimmedTitle, 200));
+            = trimmedTitle.isEmpty() ? std::nullopt : std::optional(Text::prefixFittingUTF16(trimmedTitle, 200));
     });
 }
 

@@ -145,7 +145,7 @@ std::optional<QString> renamedTitle(const QString& typed)
     const QString trimmed = Text::trimWhitespace(typed);
     if (trimmed.isEmpty())
         return std::nullopt;
-    return prefixFittingUTF16(trimmed, 200);
+    return Text::prefixFittingUTF16(trimmed, 200);
 }
 
 } // namespace AudiosSectionRules

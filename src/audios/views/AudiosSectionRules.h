@@ -2,7 +2,7 @@
 
 #include "audios/sync/AudioItemWire.h"
 #include "history/TranscriptionRecord.h"
-#include "mainwindow/blocks/QVUnderlineTabBar.h"
+#include "uikit/blocks/QVUnderlineTabBar.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
-#include "mainwindow/blocks/AudioRenameSheet.h"
+#include "uikit/blocks/AudioRenameSheet.h"
 
 #include <QPointer>
 #include <QSet>

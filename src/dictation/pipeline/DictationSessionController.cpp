@@ -3,9 +3,9 @@
 #include "core/SettingsKeys.h"
 #include "core/ShortcutRecording.h"
 
+#include "core/Injector.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
-#include "dictation/Injector.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"

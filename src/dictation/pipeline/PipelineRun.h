@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/AppContext.h"
 #include "core/StyleTone.h"
-#include "dictation/AppContext.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "dictation/pipeline/SessionServices.h"
 
+#include "core/AppContext.h"
 #include "core/Settings.h"
-#include "dictation/AppContext.h"
 #include "dictation/MusicMuter.h"
 #include "dictation/PlaceholderHiding.h"
 #include "engines/Cleaner.h"
+#include "personalization/StyleFormatting.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
-#include "personalization/StyleFormatting.h"
 
 #include <QThreadPool>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Injector.h"
 #include "core/SlotInventory.h"
-#include "dictation/Injector.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/AppContext.h"
 #include "core/SlotInventory.h"
 #include "core/StyleTone.h"
-#include "dictation/AppContext.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/AppContext.h"
+#include "core/Injector.h"
 #include "core/SlotInventory.h"
 #include "core/StyleTone.h"
-#include "dictation/AppContext.h"
-#include "dictation/Injector.h"
 #include "engines/EngineError.h"
 
 #include <QString>

@@ -1,12 +1,12 @@
 #include "mainwindow/home/HistoryRowView.h"
 
 #include "core/Localization.h"
-#include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/CorrectionEditor.h"
-#include "uikit/QVArcSpinner.h"
+#include "uikit/blocks/SheetOverlay.h"
 #include "uikit/Easing.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVActionMenuButton.h"
+#include "uikit/QVArcSpinner.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVTheme.h"
 

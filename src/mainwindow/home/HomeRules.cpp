@@ -1,6 +1,5 @@
 #include "mainwindow/home/HomeRules.h"
 
-#include "audios/sync/AudioItemWire.h"
 #include "core/Localization.h"
 #include "platform/Text.h"
 
@@ -75,7 +74,7 @@ std::optional<QString> renamedTitle(const QString& typed)
     if (trimmed.isEmpty())
         return std::nullopt;
     // The synced texts' rule, so a title renamed here is cut where the audios sync would cut it.
-    return ::prefixFittingUTF16(trimmed, maxTitleLength);
+    return Text::prefixFittingUTF16(trimmed, maxTitleLength);
 }
 
 QString exportFileName(const QDateTime& timestamp, const QTimeZone& zone)

@@ -5,8 +5,8 @@
 
 #include "learning/DictationProblemReport.h"
 #include "learning/QVDictationPlayer.h"
-#include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/DictationReportSheet.h"
+#include "uikit/blocks/SheetOverlay.h"
 #include "update/FeedbackClient.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "mainwindow/home/StatisticsColumn.h"
 
 #include "core/Localization.h"
-#include "mainwindow/blocks/SectionCard.h"
 #include "mainwindow/home/HeatmapView.h"
 #include "mainwindow/home/HomeStatistics.h"
+#include "uikit/blocks/SectionCard.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "onboarding/showcase/ShowcaseTime.h"
 #include "platform/Clock.h"
+#include "uikit/ShowcaseTime.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -7,9 +7,9 @@
 #include "core/Localization.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/notch/NotchOverlayView.h"
-#include "onboarding/showcase/ShowcaseTime.h"
 #include "platform/KeyNames.h"
 #include "uikit/KitPaint.h"
+#include "uikit/ShowcaseTime.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

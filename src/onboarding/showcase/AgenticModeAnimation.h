@@ -1,8 +1,8 @@
 #pragma once
 
 #include "onboarding/showcase/AgenticDemoTimeline.h"
-#include "onboarding/showcase/ShowcaseTime.h"
 #include "platform/Clock.h"
+#include "uikit/ShowcaseTime.h"
 
 #include <QRectF>
 #include <QStringList>

@@ -1,14 +1,14 @@
 #include "onboarding/showcase/ShowcaseScenes.h"
 
-#include "onboarding/showcase/AICleanupAnimation.h"
 #include "onboarding/showcase/AgenticDemoView.h"
 #include "onboarding/showcase/AgenticModeAnimation.h"
+#include "onboarding/showcase/AICleanupAnimation.h"
 #include "onboarding/showcase/GreetingLine.h"
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
-#include "onboarding/showcase/QVHeroMessage.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "onboarding/showcase/StillClock.h"
+#include "uikit/QVHeroMessage.h"
 
 #include <QHBoxLayout>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "personalization/sections/SectionParts.h"
 
-#include "mainwindow/blocks/MainPromoBanner.h"
+#include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 

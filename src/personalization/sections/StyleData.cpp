@@ -1,8 +1,8 @@
 #include "personalization/sections/StyleData.h"
 
 #include "core/Localization.h"
-#include "onboarding/showcase/QVHeroMessage.h"
 #include "personalization/PackStore.h"
+#include "uikit/QVHeroMessage.h"
 
 namespace {
 QString tr2(const char* italian, const char* english)

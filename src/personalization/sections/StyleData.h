@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "personalization/PackFiles.h"
+#include "uikit/blocks/QVUnderlineTabBar.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,7 @@
 // The audios sync's wire bodies: encoding, lenient decoding, records as items, size fitting, batches.
 #include "audios/sync/AudioItemWire.h"
 #include "history/TranscriptionRecord.h"
+#include "platform/Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,11 +102,11 @@ TEST(AudioItemWireTest, PullPageKeepsTheGoodItemsOfAPageWithAMalformedOne)
 TEST(AudioItemWireTest, PrefixFittingKeepsWholeCharacters)
 {
     const QString exact(200, QLatin1Char('a'));
-    EXPECT_EQ(prefixFittingUTF16(exact, 200), exact);
+    EXPECT_EQ(Text::prefixFittingUTF16(exact, 200), exact);
     const QString withEmoji = QString(199, QLatin1Char('a')) + QString::fromUtf8("😀");
-    EXPECT_EQ(prefixFittingUTF16(withEmoji, 200).size(), 199);
+    EXPECT_EQ(Text::prefixFittingUTF16(withEmoji, 200).size(), 199);
     const QString family = QString(198, QLatin1Char('a')) + QString::fromUtf8("👨‍👩‍👧");
-    EXPECT_EQ(prefixFittingUTF16(family, 200).size(), 198);
+    EXPECT_EQ(Text::prefixFittingUTF16(family, 200).size(), 198);
 }
 
 TEST(AudioItemWireTest, FittingDropsAiTextThenRaw)

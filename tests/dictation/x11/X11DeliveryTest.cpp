@@ -1,4 +1,4 @@
-#include "dictation/Injector.h"
+#include "core/Injector.h"
 
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
@@ -7,9 +7,9 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
-#include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11DesktopApplications.h"
+#include "platform/SyntheticTyper.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"

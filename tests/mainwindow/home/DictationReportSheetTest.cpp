@@ -3,9 +3,9 @@
 #include "mainwindow/home/DictationReportSheet.h"
 
 #include "learning/DictationProblemReport.h"
-#include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/HomeProblemReporting.h"
+#include "uikit/blocks/SheetOverlay.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVModalCard.h"
 

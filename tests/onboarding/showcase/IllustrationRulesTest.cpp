@@ -1,14 +1,14 @@
-#include "onboarding/showcase/AICleanupAnimation.h"
 #include "onboarding/showcase/AgenticTerminalView.h"
+#include "onboarding/showcase/AICleanupAnimation.h"
 #include "onboarding/showcase/GreetingLine.h"
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
-#include "onboarding/showcase/QVHeroMessage.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "uikit/QVHeroMessage.h"
 
+#include "ShowcaseTestSupport.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
-#include "ShowcaseTestSupport.h"
 #include "uikit/KitPaint.h"
 #include "uikit/UIShots.h"
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/shell/AccountServices.h"
+#include "app/shell/AgentServices.h"
+#include "app/shell/AudiosServices.h"
+#include "app/shell/CaptureControl.h"
+#include "app/shell/DesktopIntegration.h"
+#include "app/shell/EngineControl.h"
+#include "app/shell/HistoryHooks.h"
+#include "app/shell/HomeControl.h"
+#include "app/shell/LearningServices.h"
+#include "app/shell/MicrophoneSource.h"
+#include "app/shell/SelfTests.h"
+#include "app/shell/SoundCues.h"
+#include "app/shell/TextPaster.h"
+#include "app/shell/UpdaterControl.h"
+#include "app/shell/WindowControllers.h"
+
+#include <memory>
+
+// The other subsystems' objects the application delegate owns or drives, one small interface each.
+struct DelegateServices {
+    std::shared_ptr<EngineControl> engines;
+    std::shared_ptr<CaptureControl> capture;
+    std::shared_ptr<HistoryHooks> history;
+    std::shared_ptr<AccountServices> account;
+    std::shared_ptr<AudiosServices> audios;
+    std::shared_ptr<AgentServices> agent;
+    std::shared_ptr<HomeControl> home;
+    std::shared_ptr<WindowControllers> windows;
+    std::shared_ptr<UpdaterControl> updater;
+    std::shared_ptr<LearningServices> learning;
+    std::shared_ptr<SoundCues> sounds;
+    std::shared_ptr<TextPaster> injector;
+    std::shared_ptr<MicrophoneSource> microphones;
+    std::shared_ptr<DesktopIntegration> desktop;
+    std::shared_ptr<SelfTests> selfTests;
+
+    // Every service answering as its Null implementation.
+    [[nodiscard]] static DelegateServices nulls();
+    // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
+    // persistent token store and installs the process hooks below first. Defined by the wiring.
+    [[nodiscard]] static DelegateServices production();
+    // The process-wide hooks the services read (the token readers, the notched-screen probe, the language
+    // check): the normal start installs them through production(), a developer mode alone.
+    static void installProcessHooks();
+};

@@ -1,0 +1,271 @@
+#include "app/shell/DeveloperModeRunner.h"
+
+#include "app/shell/DelegateServices.h"
+#include "app/shell/ShortcutsSheetDialog.h"
+
+#include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/MainWindowPages.h"
+#include "core/Settings.h"
+#include "insights/AnalyticsSummary.h"
+#include "learning/SelfImproveSelfTest.h"
+#include "onboarding/MockupSelfCheck.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "onboarding/PanelsGallery.h"
+#include "overlay/notch/NotchDemos.h"
+#include "overlay/notch/NotchOverlay.h"
+#include "platform/Clock.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include "account/sync/SessionSyncSelfTest.h"
+#include "devmodes/AgentBridgeSelfTest.h"
+#include "devmodes/AgentCardDemo.h"
+#include "devmodes/AgentHUDSelfTest.h"
+#include "devmodes/AgentReplyE2E.h"
+#include "devmodes/BordoBench.h"
+#include "devmodes/CaretIndicatorSelfTest.h"
+#include "devmodes/CaretModes.h"
+#include "devmodes/EngineSelfTests.h"
+#include "devmodes/ModeSupport.h"
+#include "devmodes/RouterSelfTest.h"
+#include "devmodes/ScreenshotMode.h"
+#include "platform/Log.h"
+#include "update/UpdateBench.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
+{
+    // Each mode's owner adds its routine here when it lands.
+    switch (mode) {
+    case DeveloperMode::uiShots:
+        return [](const DeveloperSwitch&) {
+            // A shot that could not be written fails the run.
+            if (ScreenshotMode::run(MainWindowPages::factory()) > 0)
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::onboardingPreview:
+        return [](const DeveloperSwitch&) {
+            // Every step can be clicked through without an account; nothing reaches the dictation home, and
+            // its end leaves the real first run undone. The process lives until it is quit.
+            OnboardingWindowController::openPreview(OnboardingHost::makeNull(&ShortcutsSheetDialog::open));
+        };
+    case DeveloperMode::panelsPreview:
+        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
+    case DeveloperMode::mockupSelfTest:
+        return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
+    case DeveloperMode::selfImproveSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::sessionSyncSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!runSessionSyncSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::analyticsSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!AnalyticsSummary::runAnalyticsSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::updateBench:
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
+    case DeveloperMode::notchDemo:
+    case DeveloperMode::greetingDemo:
+        return [](const DeveloperSwitch&) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            // The demos end the process themselves, with their own status.
+            static const NotchDemos::Host host {
+                NotchOverlay::shared(),
+                Clock::system(),
+                Scheduler::main(),
+                // The status is the verdict: nothing left to tidy may crash on the way out and change it.
+                [](int status) { DevModes::endProcess(status, 0); },
+                [] { return homeIsNotch(); },
+                screen ? double(screen->geometry().height()) : 0.0,
+            };
+            if (!NotchDemos::startFromEnvironment(host))
+                QCoreApplication::exit(1);
+        };
+    case DeveloperMode::agentBridgeSelfTest:
+        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::run(); };
+    case DeveloperMode::agentBridgeServe:
+        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::serve(); };
+    case DeveloperMode::routerSelfTest:
+        return [](const DeveloperSwitch&) { RouterSelfTest::routerSelfTest(); };
+    case DeveloperMode::routerE2E:
+        return [](const DeveloperSwitch&) { RouterSelfTest::routerE2E(); };
+    case DeveloperMode::caretProbe:
+        return [](const DeveloperSwitch&) { CaretModes::runProbe(); };
+    case DeveloperMode::caretShow:
+        return [](const DeveloperSwitch&) { CaretModes::runShow(); };
+    case DeveloperMode::caretSelfTest:
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
+    case DeveloperMode::hudDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
+    case DeveloperMode::hudHintDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
+    case DeveloperMode::hudHoverDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
+    case DeveloperMode::hudSelfTest:
+        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(); };
+    case DeveloperMode::replyE2E:
+        // The program's own card controller, with the typer it acts on terminals with.
+        return [](const DeveloperSwitch&) { AgentReplyE2E::run(AgentHUDWiring::controller()); };
+    case DeveloperMode::bordoBench:
+        return
+            [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, &AgentHUDWiring::dockCardAtTheNotch); };
+    case DeveloperMode::bordoLiveMeasure:
+        return [](const DeveloperSwitch&) {
+            BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);
+        };
+    case DeveloperMode::styleToneSelfTest:
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
+    case DeveloperMode::cleanupLevelSelfTest:
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(); };
+    default:
+        return {};
+    }
+}
+
+ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chosen)
+{
+    switch (chosen.mode) {
+    case DeveloperMode::selfImproveSelfTest:
+    case DeveloperMode::styleToneSelfTest:
+    case DeveloperMode::cleanupLevelSelfTest:
+        return ModeApplication::none;
+    case DeveloperMode::sessionSyncSelfTest:
+    case DeveloperMode::agentBridgeSelfTest:
+    case DeveloperMode::agentBridgeServe:
+    case DeveloperMode::analyticsSelfTest:
+        return ModeApplication::core;
+    // The bench draws the dialog it would show, offscreen.
+    case DeveloperMode::updateBench:
+    case DeveloperMode::uiShots:
+    // The harness runs the card headless: nothing of it is drawn.
+    case DeveloperMode::replyE2E:
+        return ModeApplication::offscreenGui;
+    // The router types into terminal windows on the display.
+    case DeveloperMode::routerSelfTest:
+    case DeveloperMode::routerE2E:
+    case DeveloperMode::caretProbe:
+    case DeveloperMode::caretShow:
+    case DeveloperMode::caretSelfTest:
+    case DeveloperMode::hudHoverDemo:
+    case DeveloperMode::hudHintDemo:
+    case DeveloperMode::hudDemo:
+    case DeveloperMode::hudSelfTest:
+    case DeveloperMode::bordoBench:
+    case DeveloperMode::bordoLiveMeasure:
+    case DeveloperMode::notchDemo:
+    case DeveloperMode::greetingDemo:
+    case DeveloperMode::mockupSelfTest:
+    case DeveloperMode::onboardingPreview:
+    case DeveloperMode::panelsPreview:
+        return ModeApplication::gui;
+    }
+    return ModeApplication::gui;
+}
+
+QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)
+{
+    return QStringLiteral("sviluppo: la modalità %1 (%2) non è ancora disponibile in questa build")
+        .arg(chosen.variable, developerModeName(chosen.mode));
+}
+
+namespace {
+int& modeExitStatus()
+{
+    static int status = 0;
+    return status;
+}
+
+int sayAndExit(const QString& line, int status)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    qv::log(line);
+    qv::flushLog();
+    return status;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(ModeApplication kind, int& argc, char** argv)
+{
+    switch (kind) {
+    case ModeApplication::none:
+        return nullptr;
+    case ModeApplication::core:
+        return std::make_unique<QCoreApplication>(argc, argv);
+    case ModeApplication::offscreenGui:
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    case ModeApplication::gui:
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    return nullptr;
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+} // namespace
+
+int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chosen)
+{
+    const Mode routine = routineFor(chosen.mode);
+    if (!routine)
+        return sayAndExit(unavailableLine(chosen), unavailableExitStatus);
+    ModeApplication kind = applicationFor(chosen);
+    // A mode that draws no window runs with no display; a mode with windows says so instead of aborting.
+    if (kind == ModeApplication::gui && !hasDisplay())
+        return sayAndExit(QStringLiteral("sviluppo: %1 mostra finestre e non c'è un display (DISPLAY non impostato)")
+                              .arg(chosen.variable),
+            unavailableExitStatus);
+    // A queued mode or one that runs the event loop needs one.
+    if (kind == ModeApplication::none
+        && (chosen.start == ModeStart::queued || chosen.end == ModeEnd::eventLoopThenExit
+            || chosen.end == ModeEnd::neverReturns))
+        kind = ModeApplication::core;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+    // The same process hooks as the normal start: a mode meets the program's services as they are.
+    DelegateServices::installProcessHooks();
+
+    qv::log(QStringLiteral("sviluppo: avvio %1 (%2)").arg(developerModeName(chosen.mode), chosen.variable));
+    if (chosen.start == ModeStart::queued)
+        QTimer::singleShot(0, app.get(), [routine, chosen] { routine(chosen); });
+    else
+        routine(chosen);
+
+    switch (chosen.end) {
+    case ModeEnd::sleepThenExit:
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        qv::flushLog();
+        return modeExitStatus();
+    case ModeEnd::exitAtOnce:
+        qv::flushLog();
+        return modeExitStatus();
+    case ModeEnd::neverReturns:
+    case ModeEnd::eventLoopThenExit:
+        QCoreApplication::exec();
+        qv::flushLog();
+        return 0;
+    }
+    return 0;
+}
+
+void DeveloperModeRunner::setExitStatus(int status)
+{
+    modeExitStatus() = status;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/shell/AudiosServices.h"
+
+#include <memory>
+
+class AudiosLive;
+class AudiosSyncer;
+class AudiosSyncIntro;
+class ImportedAudioSummarizer;
+
+// The real one: the syncer on the program's account, history, audio archive and defaults, and the notice.
+class ProductionAudiosServices final : public AudiosServices {
+public:
+    ProductionAudiosServices();
+    ~ProductionAudiosServices() override;
+    void startAudiosSync() override;
+    void showAudiosSyncIntro() override;
+    void applySyncIdentity() override;
+    void stopAudiosSync() override;
+    [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
+    [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
+    [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
+    [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
+    // The live channel, once startAudiosSync opened it.
+    [[nodiscard]] const std::shared_ptr<AudiosLive>& live() const { return m_live; }
+
+private:
+    std::shared_ptr<AudiosSyncer> m_syncer;
+    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
+    std::shared_ptr<AudiosLive> m_live;
+    std::unique_ptr<AudiosSyncIntro> m_intro;
+};

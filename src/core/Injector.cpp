@@ -1,0 +1,191 @@
+#include "core/Injector.h"
+
+#include "core/AppContext.h"
+#include "core/DictationSettings.h"
+#include "platform/Accessibility.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyNames.h"
+#include "platform/KeyTable.h"
+#include "platform/Log.h"
+#include "platform/SyntheticTyper.h"
+
+#include <mutex>
+#include <thread>
+
+namespace {
+std::mutex& typingLock()
+{
+    static std::mutex m;
+    return m;
+}
+int g_typingDepth = 0; // nested runs (a key stroke inside a typing) keep the flag up
+
+// Held for a whole posting run so that two typings never interleave their characters.
+std::recursive_mutex& runLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+constexpr quint32 kMacKeyV = 9;
+} // namespace
+
+bool Injector::Block::operator==(const Block& other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (kind == Kind::appChanged)
+        return expected == other.expected && frontmost == other.frontmost;
+    return true;
+}
+
+QString Injector::Block::description() const
+{
+    switch (kind) {
+    case Kind::appChanged:
+        return QStringLiteral("appChanged(expected: %1, frontmost: %2)")
+            .arg(expected.value_or(QStringLiteral("nil")), frontmost.value_or(QStringLiteral("nil")));
+    case Kind::secureInput:
+        return QStringLiteral("secureInput");
+    case Kind::cannotType:
+        return QStringLiteral("cannotType(%1)").arg(reason);
+    }
+    return {};
+}
+
+Injector::Block Injector::Block::appChanged(std::optional<QString> expected, std::optional<QString> frontmost)
+{
+    return Block { Kind::appChanged, std::move(expected), std::move(frontmost), {}, 0 };
+}
+
+Injector::Block Injector::Block::secureInput()
+{
+    return Block { Kind::secureInput, std::nullopt, std::nullopt, {}, 0 };
+}
+
+Injector::Block Injector::Block::cannotType(QString reason, qsizetype sent)
+{
+    return Block { Kind::cannotType, std::nullopt, std::nullopt, std::move(reason), sent };
+}
+
+std::chrono::microseconds Injector::pauseForTypingSpeed(const std::optional<QString>& speed)
+{
+    if (speed == QStringLiteral("natural"))
+        return std::chrono::microseconds(12000);
+    if (speed == QStringLiteral("fast"))
+        return std::chrono::microseconds(3500);
+    return std::chrono::microseconds(1000);
+}
+
+std::optional<Injector::Block> Injector::decideInjectionBlock(
+    bool secure, const std::optional<QString>& expected, const std::optional<QString>& frontmost)
+{
+    if (secure)
+        return Block::secureInput();
+    if (!expected || !frontmost)
+        return std::nullopt;
+    if (*expected != *frontmost)
+        return Block::appChanged(expected, frontmost);
+    return std::nullopt;
+}
+
+std::optional<Injector::Block> Injector::injectionBlock(const std::optional<QString>& expected)
+{
+    const auto focused = Facility<Accessibility>::get()->focusedElement();
+    const bool secure = focused && focused->isPassword;
+    std::optional<QString> frontmost;
+    if (const auto app = Facility<FrontmostApplication>::get()->frontmost(); app && !app->appId.isEmpty())
+        frontmost = app->appId;
+    return decideInjectionBlock(secure, expected, frontmost);
+}
+
+std::optional<Injector::Block> Injector::typeText(
+    const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn)
+{
+    if (auto block = injectionBlock(expected))
+        return block;
+    return typeUnicode(text, pauseForTypingSpeed(DictationSettings::typingSpeed()), newlineAsShiftReturn);
+}
+
+std::optional<Injector::Block> Injector::typeUnicode(
+    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn)
+{
+    const auto typer = Facility<SyntheticTyper>::get();
+    if (!typer->isAvailable())
+        return Block::cannotType(typer->unavailableReason());
+    SyntheticTyper::Result result;
+    {
+        TypingRun run;
+        result = typer->typeText(text, SyntheticTyper::Options { newlineAsShiftReturn, pause });
+    }
+    if (result.complete())
+        return std::nullopt;
+    qv::log(QStringLiteral("injector: scrittura incompleta (%1 di %2 caratteri): %3")
+                .arg(result.graphemesSent)
+                .arg(result.graphemesTotal)
+                .arg(result.error));
+    return Block::cannotType(result.error, result.graphemesSent);
+}
+
+bool Injector::postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers)
+{
+    TypingRun run;
+    return Facility<SyntheticTyper>::get()->postKeyStroke(macKeyCode, carbonModifiers);
+}
+
+quint32 Injector::pasteModifiers(const std::optional<QString>& targetAppId)
+{
+    return AppContext::isTerminal(targetAppId) ? (KeyTable::carbonControl | KeyTable::carbonShift)
+                                               : KeyTable::carbonControl;
+}
+
+QString Injector::pasteKeyLabel(const std::optional<QString>& targetAppId)
+{
+    return KeyNames::shortcut(pasteModifiers(targetAppId), QStringLiteral("V"));
+}
+
+bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler)
+{
+    const auto clipboard = Facility<Clipboard>::get();
+    const auto saved = clipboard->snapshot();
+    const auto token = clipboard->setText(text);
+    if (!token) {
+        qv::log(QStringLiteral("injector: incolla impossibile, appunti non scrivibili"));
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool posted = postKeyStroke(kMacKeyV, pasteModifiers(targetAppId));
+    if (!saved) // unreadable before: nothing to put back, the pasted text stays
+        return posted;
+    Scheduler& s = scheduler ? *scheduler : Scheduler::main();
+    s.schedule(std::chrono::milliseconds(2500), [clipboard, snapshot = *saved, count = *token] {
+        if (clipboard->changeCount() == count)
+            clipboard->restore(snapshot);
+    });
+    return posted;
+}
+
+bool Injector::isTyping()
+{
+    std::lock_guard lock(typingLock());
+    return g_typingDepth > 0;
+}
+
+Injector::TypingRun::TypingRun()
+{
+    runLock().lock();
+    std::lock_guard lock(typingLock());
+    ++g_typingDepth;
+}
+
+Injector::TypingRun::~TypingRun()
+{
+    {
+        std::lock_guard lock(typingLock());
+        --g_typingDepth;
+    }
+    runLock().unlock();
+}

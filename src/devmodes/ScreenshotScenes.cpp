@@ -1,0 +1,451 @@
+#include "devmodes/ScreenshotScenes.h"
+#include "uikit/PngFile.h"
+
+#include "core/SettingsKeys.h"
+
+#include "account/AuthSession.h"
+#include "agent/hud/AgentHUDScenes.h"
+#include "assistant/AssistantChatPanel.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/views/ImportedAudioDetailSheet.h"
+#include "devmodes/ScreenshotDemo.h"
+#include "devmodes/ScreenshotWorld.h"
+#include "insights/InsightsPaint.h"
+#include "insights/InsightsView.h"
+#include "mainwindow/home/DictationHomeServices.h"
+#include "mainwindow/home/DictationHomeView.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mcpguide/MCPConnectGuide.h"
+#include "onboarding/showcase/AgenticDemoTimeline.h"
+#include "onboarding/showcase/AgenticDemoView.h"
+#include "onboarding/showcase/AgenticModeAnimation.h"
+#include "onboarding/showcase/QVGetIPhoneBanner.h"
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/sections/StyleSectionView.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsColors.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsView.h"
+#include "uikit/KitPaint.h"
+#include "uikit/UIShots.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+
+namespace ScreenshotScenes {
+
+namespace {
+using Demo = ScreenshotDemo::Demo;
+
+QString variant(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+constexpr ColorScheme passes[] = { ColorScheme::light, ColorScheme::dark };
+
+class StillScheduler final : public Scheduler {
+public:
+    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
+    void cancel(Token) override { }
+
+private:
+    Token m_next = 0;
+};
+
+// The pages of the main window on the demo's content; the others as the program has them.
+MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real)
+{
+    return [demo, preset, real = std::move(real)](MainSection section, QWidget* parent) -> QWidget* {
+        switch (section) {
+        case MainSection::dictation: {
+            DictationHomeServices services = DictationHomeServices::shared();
+            // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
+            static StillScheduler still;
+            services.scheduler = &still;
+            auto* home = new DictationHomeView(std::move(services), demo->records, parent);
+            // Set before the page comes on screen, so the row shows it still rather than arriving.
+            if (preset.state != HomeShotPreset::State::none) {
+                home->reload();
+                home->applyShotPreset(preset);
+            }
+            return home;
+        }
+        case MainSection::insights:
+            return new InsightsView(demo->records, true, InsightsView::Services::shared(), parent);
+        case MainSection::dictionary: {
+            DictionaryModel::Environment environment;
+            environment.token = [] { return std::optional<QString>(); };
+            environment.toast = [](const QString&) {};
+            environment.autoTerms = [] { return QStringList(); };
+            environment.copyText = [](const QString&) {};
+            return new DictionarySectionView(std::move(environment), demo->terms, parent);
+        }
+        case MainSection::snippets:
+            return new SnippetsSectionView(demo->snippets, parent);
+        default:
+            return real(section, parent);
+        }
+    };
+}
+
+QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const MainPageFactory& programPages,
+    HomeShotPreset preset = {})
+{
+    MainNavigator::shared().setSection(section);
+    MainWindowHooks hooks;
+    hooks.pages = demoPages(std::move(demo), preset, programPages);
+    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
+    auto* view = new MainAppView(hooks);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return view;
+}
+
+std::shared_ptr<const Demo> sharedDemo()
+{
+    return std::make_shared<const Demo>(ScreenshotDemo::sampleDemo());
+}
+
+// The scheme's window background under a view, reaching every edge.
+class SceneBackground final : public QWidget {
+public:
+    SceneBackground(QWidget* content, int margin, Qt::Alignment alignment)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(margin, margin, margin, margin);
+        layout->addWidget(content, 1, alignment);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QVTheme(QVTheme::schemeOf(this)).windowBackground());
+    }
+};
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A summariser whose only request never ends before the shot is taken: the item shows as being summarised.
+struct HeldSummary {
+    std::shared_ptr<std::promise<void>> release = std::make_shared<std::promise<void>>();
+    std::shared_ptr<ImportedAudioSummarizer> summarizer;
+
+    HeldSummary()
+    {
+        ImportedAudioSummarizer::Config config;
+        config.cloudCleanupOn = [] { return true; };
+        config.token = [] { return std::optional<QString>(QStringLiteral("shot")); };
+        config.dictationLanguage = [] { return QStringLiteral("it"); };
+        config.request = [released = release->get_future().share()](const QString&, const QString&) {
+            released.wait_for(std::chrono::seconds(30));
+            return ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::notSignedIn);
+        };
+        config.store = [](const QString&, const QString&, const QString&) {};
+        config.toastSuccess = [](const QString&) {};
+        summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(config));
+    }
+};
+
+// A summariser signed out: asking for a summary records that failure.
+std::shared_ptr<ImportedAudioSummarizer> signedOutSummarizer()
+{
+    ImportedAudioSummarizer::Config config;
+    config.cloudCleanupOn = [] { return true; };
+    config.token = [] { return std::optional<QString>(); };
+    return std::make_shared<ImportedAudioSummarizer>(std::move(config));
+}
+
+enum class SheetState { summary, callToAction, loading, error };
+
+QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
+{
+    const qint64 now = nowMs();
+    const AudioItemWire item
+        = state == SheetState::summary ? ScreenshotDemo::summarisedImport(now) : ScreenshotDemo::plainImport(now);
+    auto* sheet = new ImportedAudioDetailSheet(item, nullptr, [] {});
+    switch (state) {
+    case SheetState::summary:
+    case SheetState::callToAction:
+        sheet->setSummarizer(signedOutSummarizer(), [] {});
+        break;
+    case SheetState::loading:
+        sheet->setSummarizer(held->summarizer, [] {});
+        held->summarizer->summarizeImportedAudio(item);
+        break;
+    case SheetState::error: {
+        auto summarizer = signedOutSummarizer();
+        sheet->setSummarizer(summarizer, [] {});
+        summarizer->summarizeImportedAudio(item);
+        break;
+    }
+    }
+    return new SceneBackground(sheet, 0, Qt::AlignCenter);
+}
+// The settings window on a page, with the MCP connect guide open over it when a kind is given.
+QWidget* settingsWindow(const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
+{
+    SettingsNavigator::shared().setTab(tab);
+    auto* host = new QWidget;
+    host->setFixedSize(size);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsView(SettingsNavigator::shared(), AuthSession::shared()));
+    if (guide) {
+        layout->activate();
+        (new MCPConnectGuideOverlay(*guide, host))->raise();
+    }
+    return host;
+}
+
+// A plain colour reaching every edge under a view.
+class FilledBackground final : public QWidget {
+public:
+    FilledBackground(QWidget* content, std::function<QColor(ColorScheme)> fill)
+        : m_fill(std::move(fill))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(content, 1, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_fill(QVTheme::schemeOf(this)));
+    }
+
+private:
+    std::function<QColor(ColorScheme)> m_fill;
+};
+
+// "t" and the whole part of the time times the factor.
+QString timePart(double seconds, double factor)
+{
+    return QStringLiteral("t") + QString::number(qint64(seconds * factor));
+}
+} // namespace
+
+QList<Shot> mainWindowShots(const MainPageFactory& programPages)
+{
+    const auto demo = sharedDemo();
+    QList<Shot> shots;
+    // The plain sections in the light scheme; the style section, last, per category in both.
+    for (MainSection section : { MainSection::dictation, MainSection::audios, MainSection::insights,
+             MainSection::dictionary, MainSection::snippets }) {
+        shots.append({ QStringLiteral("main-") + MainSections::rawValue(section) + QStringLiteral("-light"), 1120, 760,
+            ColorScheme::light, [demo, section, programPages] { return mainWindow(demo, section, programPages); } });
+    }
+    for (ColorScheme scheme : passes) {
+        for (const char* category : { "personal", "work", "email", "other", "cleanup" }) {
+            const QString tab = QLatin1String(category);
+            shots.append({ QStringLiteral("main-style-") + tab + QLatin1Char('-') + variant(scheme), 1120, 760, scheme,
+                [demo, tab, programPages] {
+                    StyleSectionView::setScreenshotTab(tab);
+                    return mainWindow(demo, MainSection::style, programPages);
+                },
+                [] { StyleSectionView::setScreenshotTab(std::nullopt); } });
+        }
+    }
+    for (ColorScheme scheme : passes)
+        shots.append({ QStringLiteral("main-dictation-colonna-") + variant(scheme), 1120, 1400, scheme,
+            [demo, programPages] { return mainWindow(demo, MainSection::dictation, programPages); } });
+    shots.append({ QStringLiteral("main-dictation-vuota-light"), 1120, 760, ColorScheme::light,
+        [programPages] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation, programPages); } });
+    for (ColorScheme scheme : passes)
+        shots.append({ QStringLiteral("main-assistant-overlay-") + variant(scheme), 1120, 760, scheme,
+            [demo, programPages] {
+                MainNavigator::shared().setAssistantOpen(true);
+                return mainWindow(demo, MainSection::dictation, programPages);
+            },
+            [] { MainNavigator::shared().setAssistantOpen(false); } });
+    return shots;
+}
+
+QList<Shot> correctionShots(const MainPageFactory& programPages)
+{
+    const auto demo = sharedDemo();
+    QList<Shot> shots;
+    // The third row: the chat message, corrected in place.
+    for (ColorScheme scheme : passes) {
+        shots.append(
+            { QStringLiteral("main-dictation-correggi-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
+                 return mainWindow(demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::editing });
+             } });
+        shots.append(
+            { QStringLiteral("main-dictation-corretta-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
+                 return mainWindow(
+                     demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::noticeLearned });
+             } });
+    }
+    return shots;
+}
+
+QList<Shot> audioShots(const MainPageFactory& programPages)
+{
+    const auto demo = sharedDemo();
+    QList<Shot> shots;
+    for (ColorScheme scheme : passes) {
+        const QString v = variant(scheme);
+        shots.append({ QStringLiteral("main-audios-") + v, 1120, 760, scheme,
+            [demo, programPages] { return mainWindow(demo, MainSection::audios, programPages); } });
+        shots.append({ QStringLiteral("audios-banner-") + v, 900, 264, scheme,
+            [] { return new SceneBackground(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")), 30, {}); } });
+        const std::pair<const char*, SheetState> sheets[] = { { "summary", SheetState::summary },
+            { "cta", SheetState::callToAction }, { "loading", SheetState::loading }, { "error", SheetState::error } };
+        for (const auto& [word, state] : sheets) {
+            auto held = std::make_shared<HeldSummary>();
+            shots.append({ QStringLiteral("audio-detail-") + QLatin1String(word) + QLatin1Char('-') + v, 680, 640,
+                scheme, [state, held] { return detailSheet(state, held); }, [held] { held->release->set_value(); } });
+        }
+    }
+    return shots;
+}
+
+QList<Shot> importedAudioShots()
+{
+    QList<Shot> shots;
+    // A sample that does not decode has no picture.
+    const std::optional<AudioItemWire> sample = ScreenshotDemo::importedAudioSample();
+    if (!sample)
+        return shots;
+    for (ColorScheme scheme : passes)
+        shots.append({ QStringLiteral("audios-imported-detail-") + variant(scheme), 680, 700, scheme, [item = *sample] {
+                          auto* sheet = new ImportedAudioDetailSheet(item, nullptr, [] {});
+                          sheet->setSummarizer(ImportedAudioSummarizer::shared(), [] {});
+                          return new SceneBackground(sheet, 0, Qt::AlignCenter);
+                      } });
+    return shots;
+}
+
+bool writeCensoredProbe(const QString& directory)
+{
+    const QString sentence = QStringLiteral("Your dictations are detailed and structured.");
+    const QFont font = KitPaint::systemFont(16);
+    const QFontMetricsF metrics(font);
+    const QSizeF line(std::ceil(metrics.horizontalAdvance(sentence)), std::ceil(metrics.height()));
+    constexpr double padding = 20, spacing = 12, scale = 2, blurRadius = 7;
+    const QSizeF size(line.width() + 2 * padding, 2 * line.height() + spacing + 2 * padding);
+    const auto text = [&](QPaintDevice& device, QPointF at) {
+        QPainter painter(&device);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(at, line), Qt::AlignLeft | Qt::AlignVCenter, sentence);
+    };
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    text(image, QPointF(padding, padding));
+    // The second line blurred on its own layer, with room for the blur to spread.
+    QImage hidden(
+        ((line + QSizeF(4 * blurRadius, 4 * blurRadius)) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    hidden.setDevicePixelRatio(scale);
+    hidden.fill(Qt::transparent);
+    text(hidden, QPointF(2 * blurRadius, 2 * blurRadius));
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.85);
+        painter.drawImage(QPointF(padding - 2 * blurRadius, padding + line.height() + spacing - 2 * blurRadius),
+            InsightsPaint::blurred(hidden, blurRadius));
+    }
+    FileError error;
+    return PngFile::write(image, QDir(directory).filePath(QStringLiteral("censored-probe.png")), error);
+}
+
+QList<Shot> mcpShots()
+{
+    using ConnectorsClient::MCPConnectKind;
+    const auto closeGuide = [] {
+        MCPDesktopAnimation::fixedTime().reset();
+        AgenticDemoTimeline::setFrozenTime(std::nullopt);
+    };
+    QList<Shot> shots;
+    for (ColorScheme scheme : passes) {
+        const QString v = variant(scheme);
+        const auto page = [](const QString& tab, QSize size) {
+            return [tab, size] {
+                // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
+                AgenticDemoTimeline::setFrozenTime(4.6);
+                UserDefaults::standard().set(SettingsKeys::agentBridge.name(), true);
+                return settingsWindow(tab, size);
+            };
+        };
+        shots.append({ QStringLiteral("sounds-") + v, 940, 640, scheme, page(QStringLiteral("sounds"), { 940, 640 }),
+            closeGuide });
+        shots.append(
+            { QStringLiteral("mcp-") + v, 940, 640, scheme, page(QStringLiteral("mcp"), { 940, 640 }), closeGuide });
+        shots.append({ QStringLiteral("mcp-full-") + v, 940, 1500, scheme, page(QStringLiteral("mcp"), { 940, 1500 }),
+            closeGuide });
+        const std::tuple<MCPConnectKind, const char*, QList<double>> guides[] = {
+            { MCPConnectKind::claude, "claude", { 2.0, 3.9, 8.5 } },
+            { MCPConnectKind::chatgpt, "chatgpt", { 3.9, 6.2, 8.5 } },
+        };
+        for (const auto& [kind, word, times] : guides) {
+            for (double time : times) {
+                shots.append({ QStringLiteral("modal-") + QLatin1String(word) + QLatin1Char('-') + timePart(time, 10)
+                        + QLatin1Char('-') + v,
+                    940, 640, scheme,
+                    [kind, time] {
+                        AgenticDemoTimeline::setFrozenTime(4.6);
+                        MCPDesktopAnimation::fixedTime() = time;
+                        return settingsWindow(QStringLiteral("mcp"), { 940, 640 }, kind);
+                    },
+                    closeGuide });
+            }
+        }
+        shots.append({ QStringLiteral("agentic-gruppo-") + v, 720, 520, scheme,
+            [] {
+                AgenticDemoTimeline::setFrozenTime(7.0);
+                return new FilledBackground(
+                    new AgenticModeAnimation(), [](ColorScheme scheme) { return settingsFieldColor(scheme); });
+            },
+            closeGuide });
+    }
+    // The film's frames, in the light scheme only.
+    for (double time : { 1.5, 3.3, 4.75, 5.3, 7.0, 9.0, 9.8, 10.05, 10.6, 12.4, 14.0 }) {
+        shots.append({ QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light, [time] {
+                          auto* frame = new QWidget;
+                          frame->setFixedSize(1280, 800);
+                          auto* clock = new AgenticDemoClock(frame);
+                          (void)AgenticDemoRepresentable::make(time, clock, frame, QSize(1280, 800));
+                          return frame;
+                      } });
+    }
+    return shots;
+}
+
+QList<Shot> notchCardShots()
+{
+    return AgentHUDScenes::notchShots();
+}
+
+int render(const QList<Shot>& shots, const QString& directory)
+{
+    int failed = 0;
+    for (const Shot& shot : shots) {
+        ScreenshotWorld::stopIfInterrupted();
+        if (!UIShots::renderHostedView(shot.build(), shot.scheme, directory, shot.name, shot.width, shot.height))
+            ++failed;
+        if (shot.after)
+            shot.after();
+    }
+    return failed;
+}
+
+} // namespace ScreenshotScenes

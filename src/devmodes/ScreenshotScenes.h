@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mainwindow/MainWindowHooks.h"
+#include "uikit/QVTheme.h"
+#include "uikit/UIShots.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The screenshot mode's scenes of the main window with the demo account's content, one list per group.
+// Each shot is one file: its whole name (scheme word included), its size and its scheme. The shots of the
+// main window take the program's pages for the sections the demo does not fill.
+namespace ScreenshotScenes {
+
+using Shot = UIShots::FileShot;
+
+// Every section of the main window, the style section per category, the home page's whole column and its
+// empty state, and the assistant over the window.
+[[nodiscard]] QList<Shot> mainWindowShots(const MainPageFactory& programPages);
+// The home page with a dictation being corrected, and after its correction was learned.
+[[nodiscard]] QList<Shot> correctionShots(const MainPageFactory& programPages);
+// The audios section, the phone-app banner and the states of an imported voice note's sheet.
+[[nodiscard]] QList<Shot> audioShots(const MainPageFactory& programPages);
+
+// The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
+// the agent-mode explainer whole and frame by frame.
+[[nodiscard]] QList<Shot> mcpShots();
+
+// The imported voice note of the full run open in its detail sheet, summarised, in both schemes.
+[[nodiscard]] QList<Shot> importedAudioShots();
+
+// The probe of the censored text: a sentence plain, then blurred as the locked views hide it, black on
+// white at twice the size, as "censored-probe.png". Whether the file was written.
+bool writeCensoredProbe(const QString& directory);
+
+// The agent card at the notch: the wings with each alert, the card leaving and closing, the open card in
+// each content state and the resting dot.
+[[nodiscard]] QList<Shot> notchCardShots();
+
+// Renders the shots in order into the folder, stopping the process between two shots when it was
+// interrupted. The number of files that could not be written.
+int render(const QList<Shot>& shots, const QString& directory);
+
+} // namespace ScreenshotScenes

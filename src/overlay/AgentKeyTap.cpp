@@ -1,0 +1,44 @@
+#include "overlay/AgentKeyTap.h"
+
+#include "platform/KeyTap.h"
+#include "platform/Log.h"
+
+AgentKeyTap::~AgentKeyTap()
+{
+    stop();
+}
+
+bool AgentKeyTap::isOffered(quint64 keyCode, quint64 modifierFlags, bool synthetic)
+{
+    if (synthetic)
+        return false;
+    if (keyCode != 36 && keyCode != 76 && keyCode != 125 && keyCode != 126)
+        return false;
+    return (modifierFlags & kBlockingModifiers) == 0;
+}
+
+bool AgentKeyTap::handleKey(quint64 keyCode, quint64 modifierFlags)
+{
+    if (!isOffered(keyCode, modifierFlags, false))
+        return false;
+    return onKey ? onKey(keyCode) : false;
+}
+
+void AgentKeyTap::start()
+{
+    if (m_installed)
+        return;
+    if (!KeyTaps::get()->install([this](quint16 code, quint64 flags) { return handleKey(code, flags); })) {
+        qv::log(QStringLiteral("AGENT tastiera: tap non creato (Accessibilità?)"));
+        return;
+    }
+    m_installed = true;
+}
+
+void AgentKeyTap::stop()
+{
+    if (!m_installed)
+        return;
+    KeyTaps::get()->remove();
+    m_installed = false;
+}
