@@ -8,6 +8,7 @@
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "core/AccountScope.h"
 #include "core/FileFault.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
