@@ -260,9 +260,14 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
         m_unplayable.clear();
         reload();
     });
-    // Queued: a change made from one of the section's own rows must not rebuild the rows under it.
+    // Queued: a change made from one of the section's own rows must not rebuild the rows under it. A change
+    // the section made itself is shown by its own reload, which also gives the focus back to the row: a second
+    // rebuild after it would delete the widget the focus went back to.
     if (m_s.history)
-        connect(m_s.history, &TranscriptionHistoryStore::changed, this, [this] { reload(); }, Qt::QueuedConnection);
+        connect(m_s.history, &TranscriptionHistoryStore::changed, this, [this] {
+            if (!m_ownChange)
+                QMetaObject::invokeMethod(this, &AudiosSectionView::reload, Qt::QueuedConnection);
+        });
     if (m_s.player)
         m_s.player->setOnChange([this, alive = QPointer<AudiosSectionView>(this)] {
             if (alive)
@@ -513,9 +518,17 @@ void AudiosSectionView::removeDictationAudio(const TranscriptionRecord& record)
         m_s.deleteAudio(record);
     TranscriptionRecord kept = record;
     kept.audioFile.reset();
-    if (m_s.history)
-        m_s.history->update(kept, false);
+    updateOwnRecord(kept);
     reload();
+}
+
+void AudiosSectionView::updateOwnRecord(const TranscriptionRecord& record)
+{
+    if (!m_s.history)
+        return;
+    m_ownChange = true;
+    m_s.history->update(record, false);
+    m_ownChange = false;
 }
 
 void AudiosSectionView::beginRename(const AudioRenameTarget& target)
@@ -565,7 +578,7 @@ void AudiosSectionView::commitRename(const AudioRenameTarget& target, const QStr
         if (!record)
             return;
         record->title = AudiosSectionRules::renamedTitle(text);
-        m_s.history->update(*record, false);
+        updateOwnRecord(*record);
     }
     toast(QStringLiteral("Rinominato"), QStringLiteral("Renamed"), true);
     reload();

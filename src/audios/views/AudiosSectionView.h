@@ -62,6 +62,8 @@ protected:
 
 private:
     void render();
+    // Saves a change the section makes to a record; the caller reloads.
+    void updateOwnRecord(const TranscriptionRecord& record);
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] int rowHeight(int index, int width) const;
     [[nodiscard]] QWidget* buildRow(int index);
@@ -96,4 +98,5 @@ private:
     QSet<QString> m_unplayable;
     QSet<QString> m_unavailable;
     QPointer<SheetOverlay> m_overlay;
+    bool m_ownChange = false; // the section is changing a record itself and reloads on its own
 };
