@@ -7,7 +7,6 @@
 #include "account/AccountNames.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
-#include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/DispatchQueue.h"
