@@ -159,8 +159,10 @@ TEST(BackendGuessing, TheTrustedProxysForwardedAddressIsTheClients)
     }
 }
 
-// Many users signing in at once on a backend with a single processor: each is answered within the wait or
-// told at once to come back, and the requests of users already signed in stay quick meanwhile.
+// Many users signing in at once on a backend with a single processor: each is answered, admitted or told to
+// come back, and the requests of users already signed in do not wait behind the sign-ins meanwhile. How long each
+// takes is measured by the backend's benchmark; here each kind is compared with the others of the same storm, so a
+// slow machine slows them alike.
 TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
 {
     BackendProcess backend;
@@ -173,52 +175,60 @@ TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
     ASSERT_FALSE(reader.isEmpty());
     ASSERT_TRUE(pinToOneProcessor(backend.processId()));
 
+    using Seconds = std::chrono::duration<double>;
     std::atomic<bool> stormOver { false };
-    std::vector<double> readerMs;
+    std::vector<double> readerSeconds;
     std::thread reading([&] {
         while (!stormOver) {
             const auto started = Clock::now();
             const LoopbackAnswer me = loopbackExchange("127.0.0.9", backend.baseUrl().port(), "GET", "/api/auth/me", {},
                 "Authorization: Bearer " + reader.toUtf8() + "\r\n");
-            readerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            readerSeconds.push_back(Seconds(Clock::now() - started).count());
             EXPECT_EQ(me.status, 200);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     struct Outcome {
         int status = 0;
+        bool toldWhen = false;
         double seconds = 0;
     };
     std::vector<std::future<Outcome>> signIns;
     for (int i = 0; i < 300; ++i)
         signIns.push_back(std::async(std::launch::async, [&, i] {
             const auto started = Clock::now();
-            const int status = signIn(backend, "127.0.0.2", clientAddress(i),
-                QStringLiteral("folla%1@example.com").arg(i % accounts), QStringLiteral("segreto123"))
-                                   .status;
-            return Outcome { status, std::chrono::duration<double>(Clock::now() - started).count() };
+            const LoopbackAnswer answer = signIn(backend, "127.0.0.2", clientAddress(i),
+                QStringLiteral("folla%1@example.com").arg(i % accounts), QStringLiteral("segreto123"));
+            return Outcome { answer.status, answer.header("Retry-After").toInt() > 0,
+                Seconds(Clock::now() - started).count() };
         }));
-    int signedIn = 0;
+    std::vector<double> admitted;
     std::vector<double> refusals;
     for (auto& signInResult : signIns) {
         const Outcome outcome = signInResult.get();
         ASSERT_TRUE(outcome.status == 200 || outcome.status == 429 || outcome.status == 503) << outcome.status;
-        signedIn += outcome.status == 200;
-        if (outcome.status == 503)
+        if (outcome.status == 200)
+            admitted.push_back(outcome.seconds);
+        if (outcome.status == 503) {
+            EXPECT_TRUE(outcome.toldWhen) << "a refusal without a time to come back";
             refusals.push_back(outcome.seconds);
-        // Loosely (a busy machine): within the wait of three seconds, whatever the answer.
-        EXPECT_LT(outcome.seconds, 4.5) << outcome.status;
+        }
     }
     stormOver = true;
     reading.join();
-    EXPECT_GT(signedIn, 0);
+    ASSERT_FALSE(admitted.empty());
     ASSERT_FALSE(refusals.empty()) << "more sign-ins than one processor hashes within the wait, yet none was refused";
-    std::sort(refusals.begin(), refusals.end());
-    EXPECT_LT(refusals[refusals.size() / 2], 1.5) << "most refusals come at once, in s";
-    ASSERT_GE(readerMs.size(), 3u);
-    std::sort(readerMs.begin(), readerMs.end());
-    EXPECT_LT(readerMs[readerMs.size() / 2], 200) << "the median of another user's requests, in ms";
-    EXPECT_LT(readerMs.back(), 2000) << "the slowest of another user's requests, in ms";
+    ASSERT_GE(readerSeconds.size(), 3u);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    // A refusal comes without waiting for a turn: most come before the slowest admitted sign-in, which waited for
+    // every turn ahead of it.
+    EXPECT_LT(median(refusals), *std::max_element(admitted.begin(), admitted.end()))
+        << "most refusals come at once, not after the wait";
+    // Another user's request waits for no hash: most are answered well within a signed-in user's wait.
+    EXPECT_LT(4 * median(readerSeconds), median(admitted)) << "another user's requests wait behind the sign-ins";
 }
 
 // Slow clients that hold connections open: a few addresses with many each, or many addresses that would reach
@@ -232,25 +242,33 @@ TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
     } rows[] = { { "eleven hundred from five addresses", 5, 220 }, { "their share from each of nine", 9, 128 } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        BackendProcess backend;
-        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        const QString email = QStringLiteral("paziente@example.com");
-        ASSERT_FALSE(backend.signUp(email).isEmpty());
-        std::vector<std::unique_ptr<SlowClients>> crowd;
-        for (int i = 0; i < row.addresses; ++i) {
-            const QByteArray from = "127.0.2." + QByteArray::number(i + 1);
-            crowd.push_back(std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each));
-            ASSERT_EQ(crowd.back()->connected(), size_t(row.each));
+        // The sign-in must come through while the crowd still holds every connection the backend took (those over
+        // an address's share are refused at once): one that waited for room would be answered only once the
+        // backend drops them at its header deadline. On a busy machine the deadline may come first for other
+        // reasons; such a round says nothing and a fresh crowd comes.
+        QDeadlineTimer patience(peerDeadline * 3);
+        for (bool conclusive = false; !conclusive;) {
+            ASSERT_FALSE(patience.hasExpired()) << "no sign-in came through while the crowd held its connections";
+            BackendProcess backend;
+            ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+            const QString email = QStringLiteral("paziente@example.com");
+            ASSERT_FALSE(backend.signUp(email).isEmpty());
+            std::vector<std::unique_ptr<SlowClients>> crowd;
+            for (int i = 0; i < row.addresses; ++i) {
+                const QByteArray from = "127.0.2." + QByteArray::number(i + 1);
+                crowd.push_back(std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each));
+                ASSERT_EQ(crowd.back()->connected(), size_t(row.each));
+            }
+            // Wait until the backend has taken (or refused) every connection it will.
+            const auto descriptors
+                = [&] { return QDir(QStringLiteral("/proc/%1/fd").arg(backend.processId())).count(); };
+            for (qsizetype before = -1, now = descriptors(); now != before; before = now, now = descriptors())
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const LoopbackAnswer answer = signIn(backend, "127.0.0.7", {}, email, QStringLiteral("segreto123"));
+            EXPECT_EQ(answer.status, 200);
+            conclusive = std::all_of(
+                crowd.begin(), crowd.end(), [](const auto& clients) { return clients->droppedUnrefused() == 0; });
         }
-        // Wait until the backend has taken (or refused) every connection it will.
-        const auto descriptors = [&] { return QDir(QStringLiteral("/proc/%1/fd").arg(backend.processId())).count(); };
-        for (qsizetype before = -1, now = descriptors(); now != before; before = now, now = descriptors())
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto started = Clock::now();
-        const LoopbackAnswer answer = signIn(backend, "127.0.0.7", {}, email, QStringLiteral("segreto123"));
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        EXPECT_EQ(answer.status, 200);
-        EXPECT_LT(seconds, 2.5) << "a sign-in beside the crowd (loosely: about a second)";
     }
 }
 
@@ -302,9 +320,10 @@ TEST(BackendCrowd, AConnectionOverItsShareSeesTheRefusal)
         std::vector<std::string> lines;
         for (auto& line : over)
             lines.push_back(line.get().toStdString());
-        if ((conclusive = !share.anyLetGo()))
+        if ((conclusive = !share.anyLetGo())) {
             for (const std::string& line : lines)
                 EXPECT_EQ(line, "HTTP/1.1 503 Service Unavailable");
+        }
     }
     // Another address is served meanwhile.
     EXPECT_EQ(loopbackExchange("127.0.0.3", backend.baseUrl().port(), "GET", "/api/auth/me").status, 401);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,20 @@ public:
         for (const int socket : m_sockets)
             entries.push_back({ socket, POLLIN | POLLRDHUP, 0 });
         return ::poll(entries.data(), entries.size(), 0) > 0;
+    }
+    // How many the server has let go without refusing them as over their share (a 503): dropped at its deadline.
+    [[nodiscard]] size_t droppedUnrefused() const
+    {
+        size_t dropped = 0;
+        for (const int socket : m_sockets) {
+            pollfd entry { socket, POLLIN | POLLRDHUP, 0 };
+            if (::poll(&entry, 1, 0) <= 0)
+                continue;
+            char head[12] = {};
+            const ssize_t got = ::recv(socket, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+            dropped += !(got == ssize_t(sizeof head) && std::string_view(head, sizeof head) == "HTTP/1.1 503");
+        }
+        return dropped;
     }
 
 private:
