@@ -1,6 +1,7 @@
 #include "SpeechServer.h"
 
 #include "BuildPaths.h"
+#include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
 
 #include <QCoreApplication>
@@ -99,18 +100,6 @@ constexpr std::chrono::seconds silentServer { 30 };
 constexpr std::chrono::seconds idleServer { 30 };
 // The longest any recognition may take, working or not.
 constexpr std::chrono::minutes longestRecognition { 10 };
-
-// The processor time the process has used, in clock ticks; -1 when it is gone.
-long long processorTicks(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold blanks and parentheses: the fields are counted from its closing one.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
 
 // Kills the process once it has used no processor time for idleServer, until the request it watches ends.
 class IdleWatch final {
@@ -282,7 +271,16 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // The backend's environment, with the server's wait policy in place of any it held.
+    const QByteArray policy = QByteArray(WhisperTuning::waitPolicyVariable) + '=';
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!QByteArray(*entry).startsWith(policy))
+            environment.push_back(*entry);
+    QByteArray waitPolicy = policy + WhisperTuning::waitPolicy;
+    environment.push_back(waitPolicy.data());
+    environment.push_back(nullptr);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(log);

@@ -261,9 +261,8 @@ void WhisperServer::start()
     ChildProcess::Options options;
     options.program = environment->whisperServerPath();
     options.arguments = launchArguments(environment->asrModelPath(), environment->whisperServerPort(), vadModel);
-    // Threads that wait for work sleep instead of spinning: spinning threads starve everything else on a busy
-    // machine, the server's own other threads included.
-    options.extraEnvironment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("passive"));
+    options.extraEnvironment.insert(
+        QString::fromLatin1(WhisperTuning::waitPolicyVariable), QString::fromLatin1(WhisperTuning::waitPolicy));
     ServerOutput::routeInto(options, serverName);
     QString error;
     std::unique_ptr<ChildProcess> child;

@@ -3,6 +3,7 @@
 // longest dictation, and each server started as the program starts its own.
 #include "BackendCalls.h"
 #include "LoopbackExchange.h"
+#include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
 #include "support/ServerPort.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -62,6 +64,9 @@ pid_t speechChildOf(qint64 backend)
     }
     return 0;
 }
+
+// As long as the backend lets its own speech server work without a word before taking it for stuck.
+constexpr std::chrono::seconds idleServer { 30 };
 
 // Some connection to that loopback port is established.
 bool connectedTo(quint16 port)
@@ -160,6 +165,22 @@ TEST_F(BackendSpeechTest, ASpeechServerThatEndsOrStopsAnsweringIsReplaced)
     }
 }
 
+// On a busy machine, threads of the speech server that spin while they wait for work starve the others: a two-minute
+// dictation then takes many minutes. Its waiting threads sleep.
+TEST_F(BackendSpeechTest, TheSpeechServersWaitingThreadsSleep)
+{
+    ASSERT_EQ(recognise().first, 200);
+    const pid_t speech = speechChildOf(backend.processId());
+    ASSERT_GT(speech, 0);
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(speech));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QList<QByteArray> entries = environ.readAll().split('\0');
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                  [](const QByteArray& entry) { return entry.startsWith("OMP_WAIT_POLICY="); }),
+        1);
+    EXPECT_TRUE(entries.contains("OMP_WAIT_POLICY=passive"));
+}
+
 TEST_F(BackendSpeechTest, AStopEndsTheBackendWhileARecognitionHangs)
 {
     ASSERT_EQ(recognise().first, 200);
@@ -251,9 +272,23 @@ TEST_F(BackendSpeechTest, TheProgramsLongestDictationIsTaken)
     } rows[] = { { "two minutes and a little more", 125, 200 }, { "far beyond the longest dictation", 200, 413 } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        // Two minutes of speech keep a busy machine's speech server at work for a while: the answer is awaited
-        // well beyond one peer's usual patience.
-        const auto [status, text] = recognise(3 * peerDeadline, silentWav(row.seconds));
+        // Two minutes of speech keep a busy machine's speech server at work for minutes: the answer is awaited as
+        // long as the server keeps working, as the backend itself awaits it.
+        auto answer = std::async(std::launch::async,
+            [this, &row] { return recognise(std::chrono::minutes(11), silentWav(row.seconds)); });
+        pid_t speech = 0;
+        long long ticks = -1;
+        QDeadlineTimer idle(idleServer);
+        while (answer.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+            if (speech <= 0 || processorTicks(speech) < 0)
+                speech = speechChildOf(backend.processId());
+            if (const long long now = processorTicks(speech); now != ticks) {
+                ticks = now;
+                idle.setRemainingTime(idleServer);
+            }
+            ASSERT_FALSE(idle.hasExpired()) << "the speech server stopped working before it answered";
+        }
+        const auto [status, text] = answer.get();
         EXPECT_EQ(status, row.status);
         if (row.status == 200) {
             EXPECT_TRUE(text.startsWith(tinyModelSentence)) << text.toStdString(); // once per half minute

@@ -9,6 +9,11 @@ namespace WhisperTuning {
 [[nodiscard]] int threadCount(int cores);
 // The server's thread option for this machine.
 [[nodiscard]] QStringList threadArguments();
+// The environment variable and value the server runs with: threads that wait for work sleep instead of
+// spinning. Spinning threads starve everything else on a busy machine, the server's own other threads
+// included: a two-minute dictation took minutes instead of a minute and a quarter.
+inline constexpr char waitPolicyVariable[] = "OMP_WAIT_POLICY";
+inline constexpr char waitPolicy[] = "passive";
 // Half a second of silence as a 16 kHz mono 16-bit WAV: the warm-up request that makes a new server load
 // what it loads lazily, so the first real request costs what the later ones do.
 [[nodiscard]] QByteArray silentClip();
