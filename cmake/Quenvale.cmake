@@ -383,6 +383,12 @@ function(qv_add_test name)
   endif()
   # Under the sanitizers a case runs several times slower (the screenshot run takes more than 300 s).
   set(_timeout 300)
+  # A desktop case that walks every page of a window with the keyboard waits for each step's focus to be heard:
+  # on a machine whose every processor is busy such a walk alone takes more than five minutes. The limit only
+  # ends a case that hangs.
+  if(ARG_LABELS MATCHES "x11|wayland")
+    set(_timeout 600)
+  endif()
   if(CMAKE_BUILD_TYPE MATCHES "^(Sanitize|Thread)$")
     set(_timeout 1200)
   endif()
