@@ -25,6 +25,7 @@
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
+#include "overlay/notch/NotchOverlay.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "settings/ConnectorsPage.h"
@@ -89,7 +90,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
-    for (const char* bundle : { "SessionServices", "PipelineServices", "AgentHUDController" })
+    for (const char* bundle : { "SessionServices", "PipelineServices", "AgentHUDController", "NotchOverlay" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -209,6 +210,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return AgentHUDWiring::controller().roles().slotInventory(); },
             { QStringLiteral("wings"), QStringLiteral("desktop") } },
+        { "notch wings nobody listens to",
+            [] {
+                const NotchOverlay unheard { NotchOverlay::Environment {} };
+                return unheard.slotInventory();
+            },
+            [] { return NotchOverlay::shared().slotInventory(); }, { QStringLiteral("agentAlertPreempted") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

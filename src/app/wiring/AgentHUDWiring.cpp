@@ -25,10 +25,10 @@
 
 namespace {
 // The notch wings' one answer the card needs back: a dictation took the band from the agent alert.
-void wireNotch()
+void wireNotch(AgentHUDController& hud)
 {
     NotchOverlay& notch = NotchOverlay::shared();
-    notch.onAgentAlertPreempted = [] { AgentHUDWiring::controller().alertPreempted(); };
+    QObject::connect(&notch, &NotchOverlay::agentAlertPreempted, &hud, &AgentHUDController::alertPreempted);
     SlotAudit::check(notch.slotInventory());
 }
 
@@ -128,7 +128,7 @@ AgentHUDController& controller()
         roles.desktop = std::make_shared<ProgramAgentHUDDesktop>();
         auto* hud = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
             std::make_shared<RouterTerminalTyper>(), std::move(roles));
-        wireNotch();
+        wireNotch(*hud);
         return hud;
     }();
     return *instance;
