@@ -130,8 +130,8 @@ struct Run {
     {
         store.reset();
         controller.reset();
-        card.hosting.onAgentAction = [this](const QString& id) { controller.handleCardAction(id); };
-        card.hosting.onAgentCardClick = [this] { controller.cardClicked(); };
+        QObject::connect(&card.hosting, &AgentCardHosting::agentAction, &controller, &AgentHUDController::handleCardAction);
+        QObject::connect(&card.hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked);
         controller.start(false);
     }
 

@@ -147,8 +147,8 @@ void startAgentHUD()
                 hosting->pollAgentHover();
         },
         [] {
-            if (AgentCardHosting* hosting = AgentCardHosting::current(); hosting && hosting->onAgentCardClick)
-                hosting->onAgentCardClick();
+            if (AgentCardHosting* hosting = AgentCardHosting::current())
+                Q_EMIT hosting->agentCardClicked();
         });
     SlotAudit::check(hud.roles().slotInventory());
     hud.start(true);

@@ -17,9 +17,12 @@ void HostedAgentCardPanel::show(const AgentHUDRender& render)
     AgentCardHosting* hosting = AgentCardHosting::current();
     if (!hosting)
         return;
-    // The hosting is made with the home: its answers are routed to the controller on each show.
-    hosting->onAgentAction = [](const QString& id) { AgentHUDWiring::controller().handleCardAction(id); };
-    hosting->onAgentCardClick = [] { AgentHUDWiring::controller().cardClicked(); };
+    // The hosting is made with the home: its answers reach the controller from its first show on.
+    AgentHUDController& controller = AgentHUDWiring::controller();
+    QObject::connect(hosting, &AgentCardHosting::agentAction, &controller, &AgentHUDController::handleCardAction,
+        Qt::UniqueConnection);
+    QObject::connect(
+        hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked, Qt::UniqueConnection);
     AgentHUDWiring::dockCardAtTheNotch(*hosting);
     hosting->overlayMain(render);
 }
