@@ -5,6 +5,7 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "overlay/NonActivatingPanel.h"
@@ -74,11 +75,37 @@ void stopDisplay(Peers& peers)
     }
 }
 
+// The card's panel: the presenter shows each render; nothing else is asked of it.
+class PresentingPanel final : public AgentCardPanel {
+public:
+    explicit PresentingPanel(HUDCardPresenter& presenter)
+        : m_presenter(presenter)
+    {
+    }
+    void show(const AgentHUDRender& render) override { m_presenter.present(render); }
+    void close() override { }
+    bool visible() const override { return false; }
+    bool closing() const override { return false; }
+    bool animating() const override { return false; }
+    std::optional<QRectF> screenFrame() const override { return std::nullopt; }
+    bool foldToNotch(std::function<void()>) override { return false; }
+
+private:
+    HUDCardPresenter& m_presenter;
+};
+
+AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
+{
+    AgentHUDController::Roles roles;
+    roles.card = std::make_shared<PresentingPanel>(presenter);
+    return roles;
+}
+
 struct CardOnScreen {
     AgentSessionStore store;
     AgentBridgeServer server;
-    AgentHUDController controller { store, Clock::system(), nullptr };
     HUDCardPresenter presenter { QStringLiteral("bench") };
+    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
     QString socket;
 
@@ -93,7 +120,6 @@ struct CardOnScreen {
         if (server.startBridge(socket))
             return false;
         presenter.alwaysExpanded = true;
-        controller.showCard = [this](const AgentHUDRender& render) { presenter.present(render); };
         controller.model().connected.insert(QStringLiteral("bench-1"));
         controller.start(false);
         return true;

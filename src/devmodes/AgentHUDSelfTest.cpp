@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentText.h"
 #include "agent/bridge/HookPayloadParser.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDRender.h"
 #include "agent/hud/HUDCardPresenter.h"
@@ -89,13 +90,39 @@ private:
     QStringList m_chosen;
 };
 
+// The card's panel: the run's own hosting shows it.
+class HostingPanel final : public AgentCardPanel {
+public:
+    explicit HostingPanel(HostedAgentCard& card)
+        : m_card(card)
+    {
+    }
+    void show(const AgentHUDRender& render) override { m_card.hosting.overlayMain(render); }
+    void close() override { m_card.hosting.overlayMain(AgentHUDRender::hidden()); }
+    bool visible() const override { return false; }
+    bool closing() const override { return false; }
+    bool animating() const override { return false; }
+    std::optional<QRectF> screenFrame() const override { return std::nullopt; }
+    bool foldToNotch(std::function<void()>) override { return false; }
+
+private:
+    HostedAgentCard& m_card;
+};
+
+AgentHUDController::Roles cardOf(HostedAgentCard& card)
+{
+    AgentHUDController::Roles roles;
+    roles.card = std::make_shared<HostingPanel>(card);
+    return roles;
+}
+
 // Every piece of the run: the shared store, a fresh overlay hosting the card, a controller that types
 // into a recording typer, the answers the store delivered by tag, and the verdicts.
 struct Run {
     AgentSessionStore& store = AgentSessionStore::shared();
     HostedAgentCard card;
     std::shared_ptr<RecordingTyper> typer = std::make_shared<RecordingTyper>();
-    AgentHUDController controller { store, Clock::system(), typer };
+    AgentHUDController controller { store, Clock::system(), typer, cardOf(card) };
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
@@ -103,13 +130,8 @@ struct Run {
     {
         store.reset();
         controller.reset();
-        controller.alertsEnabled = [] { return false; };
-        controller.showCard = [this](const AgentHUDRender& render) {
-            card.hosting.onAgentAction = [this](const QString& id) { controller.handleCardAction(id); };
-            card.hosting.onAgentCardClick = [this] { controller.cardClicked(); };
-            card.hosting.overlayMain(render);
-        };
-        controller.closeCard = [this] { card.hosting.overlayMain(AgentHUDRender::hidden()); };
+        QObject::connect(&card.hosting, &AgentCardHosting::agentAction, &controller, &AgentHUDController::handleCardAction);
+        QObject::connect(&card.hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked);
         controller.start(false);
     }
 

@@ -3,6 +3,7 @@
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "devmodes/ModeSupport.h"
@@ -146,6 +147,7 @@ private:
     // Shared with the clickswap worker, which clears it through the main thread.
     std::shared_ptr<std::atomic<bool>> m_busy = std::make_shared<std::atomic<bool>>(false);
     std::optional<QuestionMemory> m_question;
+    QMetaObject::Connection m_replyListener;
 };
 
 void Harness::tick()
@@ -237,11 +239,14 @@ void Harness::clickSwap(int index, QString resultPath)
 void Harness::routeReply(const QString& name, const QString& text, const QString& resultPath)
 {
     const auto busy = m_busy;
-    m_controller.onReplyFinished = [busy, name, resultPath](const AgentReplyOutcome& outcome, const QString& hint) {
-        writeAtomically(resultPath, outcomeKey(outcome) + u'\n' + hint + u'\n');
-        DevModes::printError(QStringLiteral("REPLY E2E ") + name + QStringLiteral(": ") + outcome.logText());
-        busy->store(false);
-    };
+    // One reply at a time: the listener of the previous one goes before this one's.
+    QObject::disconnect(m_replyListener);
+    m_replyListener = QObject::connect(&m_controller, &AgentHUDController::spokenReplyFinished,
+        [busy, name, resultPath](const AgentReplyOutcome& outcome, const QString& hint) {
+            writeAtomically(resultPath, outcomeKey(outcome) + u'\n' + hint + u'\n');
+            DevModes::printError(QStringLiteral("REPLY E2E ") + name + QStringLiteral(": ") + outcome.logText());
+            busy->store(false);
+        });
     // As a dictation begun on the open card and finished with this text.
     m_controller.captureOpenCard();
     const AgentHUDController::OpenCardDictation routed = m_controller.routeDictationToOpenCard(text);
@@ -251,22 +256,22 @@ void Harness::routeReply(const QString& name, const QString& text, const QString
     m_busy->store(false);
 }
 
-// The card as the harness drives it: no overlay, no notch views, alerts that always find room.
+// Wings that are in use and always find room, with nothing on screen.
+class HeadlessWings final : public AgentAlertWings {
+public:
+    [[nodiscard]] bool enabled() const override { return true; }
+    bool show(AgentAlertKind) override { return true; }
+    bool showInstant(AgentAlertKind) override { return true; }
+    void hide() override { }
+    [[nodiscard]] std::optional<QRectF> alertFrame() const override { return std::nullopt; }
+    [[nodiscard]] bool busy() const override { return false; }
+    [[nodiscard]] bool alertClosing() const override { return false; }
+};
+
+// The harness's card: no overlay, no notch views, alerts that always find room.
 void makeHeadless(AgentHUDController& controller)
 {
     controller.drivesLiveUI = false;
-    controller.alertsEnabled = [] { return true; };
-    controller.wings.show = [](AgentAlertKind) { return true; };
-    controller.wings.showInstant = [](AgentAlertKind) { return true; };
-    controller.wings.hide = [] {};
-    controller.wings.alertFrame = [] { return std::optional<QRectF>(); };
-    controller.wings.busy = [] { return false; };
-    controller.wings.alertClosing = [] { return false; };
-    controller.cardPanel = {};
-    controller.restingDotView = [](std::optional<AgentAlertKind>) {};
-    controller.restingDotNotch = [] { return std::optional<QRectF>(); };
-    controller.showCard = [](const AgentHUDRender&) {};
-    controller.closeCard = [] {};
     // No request to the backend: every summary is answered at once.
     controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
         done(QStringLiteral("riassunto del banco"));
@@ -291,6 +296,14 @@ QString outcomeKey(const AgentReplyOutcome& outcome)
         return QStringLiteral("codexPermission");
     }
     return QStringLiteral("typed");
+}
+
+AgentHUDController::Roles headlessRoles(std::shared_ptr<AgentHUDDesktop> desktop)
+{
+    AgentHUDController::Roles roles;
+    roles.wings = std::make_shared<HeadlessWings>();
+    roles.desktop = std::move(desktop);
+    return roles;
 }
 
 QString statusLine(const AgentSessionStore& store, const AgentHUDController& controller)

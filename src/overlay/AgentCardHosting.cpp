@@ -173,20 +173,18 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         self->pollAgentHover();
     });
     p.onAction = guarded([](AgentCardHosting* self, const QString& action) {
-        if (self->onAgentAction)
-            self->onAgentAction(action);
+        Q_EMIT self->agentAction(action);
     });
     p.onCardClick = guarded([](AgentCardHosting* self) {
-        if (self->onAgentCardClick)
-            self->onAgentCardClick();
+        Q_EMIT self->agentCardClicked();
     });
     p.onHover = guarded([](AgentCardHosting* self, bool inside) { self->setAgentHover(inside); });
     p.onSwipeAway = [alive, this] {
         if (!alive.lock())
             return;
         m_presenter->fadeOutCard([alive, this] {
-            if (alive.lock() && onAgentAction)
-                onAgentAction(QStringLiteral("dismiss"));
+            if (alive.lock())
+                Q_EMIT agentAction(QStringLiteral("dismiss"));
         });
     };
     p.onResizeTick = guarded([](AgentCardHosting* self, double x, bool opening) {

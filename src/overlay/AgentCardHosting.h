@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyTable.h"
 
+#include <QObject>
 #include <QRectF>
 
 #include <functional>
@@ -22,7 +23,8 @@ class NotchOverlayControl;
 // Return and arrow keys. A keyboard user takes the card the same way with its own shortcut, held only
 // while a card is up, without the card taking the focus from the window they work in; the shortcut
 // again lets it go. The card's presenter comes from the card's owner through the factory.
-class AgentCardHosting final {
+class AgentCardHosting final : public QObject {
+    Q_OBJECT
 public:
     using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>()>;
     // The card's owner installs how presenters are made; none installed: no card in this build.
@@ -32,7 +34,7 @@ public:
 
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
         std::shared_ptr<NotchOverlayControl> notch, Clock& clock, Scheduler& scheduler);
-    ~AgentCardHosting();
+    ~AgentCardHosting() override;
     AgentCardHosting(const AgentCardHosting&) = delete;
     AgentCardHosting& operator=(const AgentCardHosting&) = delete;
 
@@ -60,10 +62,8 @@ public:
     static constexpr quint32 cardHotKeyCode = 36;
     static constexpr quint32 cardHotKeyModifiers = KeyTable::carbonControl | KeyTable::carbonOption;
 
-    std::function<void(const QString&)> onAgentAction;
     // Called before a card shows: the hint card beside the bar gives way at once.
     std::function<void()> beforeCardShows;
-    std::function<void()> onAgentCardClick;
     // In the notch home: the card's frame hanging from the notch for its size, and the notch it grows
     // out of and folds into; none where no screen has a notch (the bar's places are used then).
     std::function<std::optional<QRectF>(QSizeF)> notchCardFrame;
@@ -87,6 +87,11 @@ public:
     [[nodiscard]] std::optional<AgentHUDRender> lastRender() const { return m_lastRender; }
     // The rectangle the card must grow from or fold into, whatever the bar's place.
     [[nodiscard]] std::optional<QRectF> birthAnchor() const { return m_birthAnchor; }
+
+Q_SIGNALS:
+    // The user chose an action on the card (a swipe away is "dismiss").
+    void agentAction(const QString& action);
+    void agentCardClicked();
 
 private:
     AgentCardPresenter* ensurePresenter();

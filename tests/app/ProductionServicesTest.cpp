@@ -15,15 +15,19 @@
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HistoryStoreHooks.h"
+#include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
+#include "app/wiring/NotchAlertWings.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "app/wiring/PipelineEngineControl.h"
+#include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ReviewerLearningServices.h"
+#include "app/wiring/ScreenRestingDot.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/SoundSelfTests.h"
@@ -513,13 +517,12 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     AudioRecorder recorder;
     const auto session = productionSession(recorder, delegate);
     AgentHUDController& hud = AgentHUDWiring::controller();
-    // The notch wings, the card's panel, the resting dot and the pointer are the program's own.
-    EXPECT_TRUE(hud.wings.show && hud.wings.showInstant && hud.wings.hide && hud.wings.alertFrame && hud.wings.busy
-        && hud.wings.alertClosing);
-    EXPECT_TRUE(hud.cardPanel.visible && hud.cardPanel.screenFrame && hud.cardPanel.foldToNotch);
-    EXPECT_TRUE(hud.restingDotView && hud.restingDotNotch && hud.pointerLocation && hud.copyText);
-    // The card knows the application in front and each agent's terminal application.
-    EXPECT_TRUE(hud.frontmostAppID && hud.terminalAppIDOf);
+    // The notch wings, the card's panel, the resting dot and the desktop (the application in front, each
+    // agent's terminal application, the pointer, the clipboard) are the program's own.
+    EXPECT_NE(dynamic_cast<const NotchAlertWings*>(hud.roles().wings.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const HostedAgentCardPanel*>(hud.roles().card.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const ScreenRestingDot*>(hud.roles().dot.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const ProgramAgentHUDDesktop*>(hud.roles().desktop.get()), nullptr);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");

@@ -1,7 +1,9 @@
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
+#include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDDesktop.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/DelegateDictationUi.h"
@@ -23,6 +25,7 @@
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
+#include "overlay/notch/NotchOverlay.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "settings/ConnectorsPage.h"
@@ -87,7 +90,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
-    for (const char* bundle : { "SessionServices", "PipelineServices" })
+    for (const char* bundle : { "SessionServices", "PipelineServices", "AgentHUDController", "NotchOverlay" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -198,6 +201,21 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return programsCapture(*delegate).pipeline()->services().slotInventory(); },
             { QStringLiteral("engine"), QStringLiteral("transforms.formatTone"), QStringLiteral("records"),
                 QStringLiteral("delivery"), QStringLiteral("agentCards") } },
+        { "a Null planted in the agent card's roles",
+            [] {
+                AgentHUDController::Roles planted = AgentHUDWiring::controller().roles();
+                planted.wings = std::make_shared<NullAgentAlertWings>();
+                planted.desktop = std::make_shared<NullAgentHUDDesktop>();
+                return planted.slotInventory();
+            },
+            [] { return AgentHUDWiring::controller().roles().slotInventory(); },
+            { QStringLiteral("wings"), QStringLiteral("desktop") } },
+        { "notch wings nobody listens to",
+            [] {
+                const NotchOverlay unheard { NotchOverlay::Environment {} };
+                return unheard.slotInventory();
+            },
+            [] { return NotchOverlay::shared().slotInventory(); }, { QStringLiteral("agentAlertPreempted") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

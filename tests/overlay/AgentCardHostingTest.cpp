@@ -374,7 +374,7 @@ TEST_F(AgentCardHostingTest, AnAnswerThatClosesTheCardRemovesTheKeyTapOnceAnswer
 TEST_F(AgentCardHostingTest, ListeningWaveAndActionsReachTheirOwners)
 {
     QStringList actions;
-    hosting->onAgentAction = [&](const QString& action) { actions << action; };
+    QObject::connect(hosting.get(), &AgentCardHosting::agentAction, [&](const QString& action) { actions << action; });
     hosting->levelProvider = [] { return 0.5f; };
     hosting->overlayMain(render(QStringLiteral("Fatto")));
     hosting->setAgentCardListening(true);

@@ -1,4 +1,8 @@
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentAlertWings.h"
+#include "agent/hud/AgentCardPanel.h"
+#include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/RestingDotDisplay.h"
 
 #include "core/SettingsKeys.h"
 
@@ -48,16 +52,23 @@ QString sayConfirm()
 }
 } // namespace
 
-AgentHUDController::AgentHUDController(
-    AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer, QObject* parent)
+AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& clock,
+    std::shared_ptr<AgentTerminalTyping> typer, Roles roles, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
     , m_typer(std::move(typer))
+    , m_roles(std::move(roles))
     , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
 {
+    QStringList absent;
+    fillEmptyRole<NullAgentCardPanel>(m_roles.card, "card", absent);
+    fillEmptyRole<NullAgentAlertWings>(m_roles.wings, "wings", absent);
+    fillEmptyRole<NullRestingDotDisplay>(m_roles.dot, "dot", absent);
+    fillEmptyRole<NullAgentHUDDesktop>(m_roles.desktop, "desktop", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("AGENT hud: senza ") + absent.join(QStringLiteral(", ")));
     homeFolder = QDir::homePath();
-    alertsEnabled = [] { return notchAlertsAvailable(); };
     useSummaryRequester(AgentSummaryCoordinator::clientRequester(
         AgentSummaryClient::shared(), [] { return AgentSummaryCoordinator::sharingAllowedByDefaults(); }));
     m_tick.setInterval(1000);
@@ -151,14 +162,12 @@ void AgentHUDController::stop()
     // Letting go of the held requests refreshes the card: everything is put away after it.
     m_store.setAnswererConnected(false);
     m_store.setAnswerable({});
-    if (closeCard)
-        closeCard();
+    m_roles.card->close();
     m_waitingCardInBar = false;
     m_connectPromptShown = false;
     // Agent mode is off: nothing of the agents stays at the notch either.
     cancelAlertTimers();
-    if (wings.hide)
-        wings.hide();
+    m_roles.wings->hide();
     showRestingDot(std::nullopt);
 }
 
@@ -310,12 +319,12 @@ void AgentHUDController::refresh(const QDateTime& at)
 
 std::optional<QString> AgentHUDController::terminalAppID(const AgentHUDState& state) const
 {
-    if (state.isHidden() || !terminalAppIDOf)
+    if (state.isHidden())
         return std::nullopt;
     const auto terminal = lastTerminal(state.sessionID);
     if (!terminal)
         return std::nullopt;
-    return terminalAppIDOf(*terminal);
+    return m_roles.desktop->terminalAppID(*terminal);
 }
 
 bool AgentHUDController::hidesForTerminal(const AgentHUDState& state)
@@ -327,7 +336,7 @@ bool AgentHUDController::hidesForTerminal(const AgentHUDState& state)
     // A permission request and the connect question always show: nothing to look up for them.
     if (!mayHide && !m_loggedHidden)
         return false;
-    const std::optional<QString> front = frontmostAppID ? frontmostAppID() : std::nullopt;
+    const std::optional<QString> front = m_roles.desktop->frontmostAppID();
     const std::optional<QString> terminal = terminalAppID(state);
     bool hidden = false;
     if (mayHide && front && !front->isEmpty() && terminal && !terminal->isEmpty())
@@ -359,8 +368,7 @@ void AgentHUDController::hideForTerminal(const AgentHUDState& state, const QList
             if (session.id == state.sessionID)
                 m_model.seenNeedsInput.insert(session.id, session.lastEventAt);
     }
-    if (wings.hide)
-        wings.hide();
+    m_roles.wings->hide();
     cancelAlertTimers();
     closeCardPanel();
     stopStaleReply();
@@ -438,11 +446,9 @@ void AgentHUDController::answerPermission(bool allow, bool explicitConfirmation)
     if (allow && state.kind == HUD::waitingPermission && state.destructive && !explicitConfirmation) {
         qv::log(QStringLiteral("AGENT hud: consenso a un comando distruttivo senza «conferma» — ignorato"));
         showTransientHint(sayConfirm());
-        if (showCard) {
-            AgentHUDRender render = renderHUD(state, m_model.waitingCardCount(m_store.sessions()) > 1);
-            render.hint = m_transientHint;
-            showCard(render);
-        }
+        AgentHUDRender render = renderHUD(state, m_model.waitingCardCount(m_store.sessions()) > 1);
+        render.hint = m_transientHint;
+        m_roles.card->show(render);
         return;
     }
     if (!m_store.answer(state.requestID, AgentAnswer::permission(allow)))
@@ -638,8 +644,7 @@ void AgentHUDController::cardClicked()
             if (!self)
                 return;
             if (focused) {
-                if (self->closeCard)
-                    self->closeCard();
+                self->m_roles.card->close();
             } else {
                 self->showTransientHint(terminalMissingHint());
             }
@@ -686,32 +691,14 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
     }).detach();
 }
 
-SlotInventory AgentHUDController::slotInventory() const
+SlotInventory AgentHUDController::Roles::slotInventory() const
 {
-    const auto& [show, showInstant, hide, alertFrame, busy, alertClosing] = wings;
-    const auto& [visible, closing, animating, screenFrame, foldToNotch] = cardPanel;
+    // runReply is a harness's seam, not a role: the program leaves it empty.
+    const auto& [cardRole, wingsRole, dotRole, desktopRole, runReplySeam] = *this;
+    (void)runReplySeam;
     return SlotInventory("AgentHUDController")
-        .slot("showCard", showCard)
-        .slot("closeCard", closeCard)
-        .slot("copyText", copyText)
-        .slot("alertsEnabled", alertsEnabled)
-        .slot("wings.show", show)
-        .slot("wings.showInstant", showInstant)
-        .slot("wings.hide", hide)
-        .slot("wings.alertFrame", alertFrame)
-        .slot("wings.busy", busy)
-        .slot("wings.alertClosing", alertClosing)
-        .slot("cardPanel.visible", visible)
-        .slot("cardPanel.closing", closing)
-        .slot("cardPanel.animating", animating)
-        .slot("cardPanel.screenFrame", screenFrame)
-        .slot("cardPanel.foldToNotch", foldToNotch)
-        .slot("restingDotView", restingDotView)
-        .slot("restingDotNotch", restingDotNotch)
-        .slot("pointerLocation", pointerLocation)
-        .slot("frontmostAppID", frontmostAppID)
-        .slot("terminalAppIDOf", terminalAppIDOf)
-        .slot("runReply", runReply)
-        .slot("onReplyFinished", onReplyFinished)
-        .slot("relayoutForScreens", relayoutForScreens);
+        .role("card", cardRole)
+        .role("wings", wingsRole)
+        .role("dot", dotRole)
+        .role("desktop", desktopRole);
 }

@@ -26,7 +26,11 @@
 #include <memory>
 #include <optional>
 
+class AgentAlertWings;
+class AgentCardPanel;
+class AgentHUDDesktop;
 class AgentTerminalTyping;
+class RestingDotDisplay;
 
 // The hint shown after a spoken reply was copied to the clipboard, tailored to the agent's menu.
 [[nodiscard]] QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent);
@@ -40,62 +44,29 @@ class AgentHUDController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AgentHUDController)
 public:
+    // What the card acts on and asks: its panel, the notch wings, the resting dot, the desktop. An empty role
+    // gets its Null implementation (logged once).
+    struct Roles {
+        std::shared_ptr<AgentCardPanel> card;
+        std::shared_ptr<AgentAlertWings> wings;
+        std::shared_ptr<RestingDotDisplay> dot;
+        std::shared_ptr<AgentHUDDesktop> desktop;
+        // A harness's stand-in for the typer's spoken replies (the completion on the main thread); empty:
+        // the typer types them.
+        std::function<void(const AgentReplyTarget&, AgentKind, const QString&, const TerminalIdentity&,
+            std::function<void(const AgentReplyOutcome&)>)>
+            runReply;
+        // The four roles, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
+    };
+
     AgentHUDController(AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer,
-        QObject* parent = nullptr);
+        Roles roles = {}, QObject* parent = nullptr);
     ~AgentHUDController() override;
 
-    // Replaceable operations: where the card goes, how a terminal comes to the front, the clipboard.
-    std::function<void(const AgentHUDRender&)> showCard;
-    std::function<void()> closeCard;
-    std::function<void(const QString&)> copyText;
     // The user's home folder for the Focus probe.
     QString homeFolder;
-
-    // Notch alerts: whether they are in use (the notch home on a notched screen with a free band).
-    std::function<bool()> alertsEnabled;
-    // The notch wings that show an alert; false when the band cannot take it.
-    struct Wings {
-        std::function<bool(AgentAlertKind)> show;
-        std::function<bool(AgentAlertKind)> showInstant;
-        std::function<void()> hide;
-        // The wings' frame (y-up) while they show an agent alert.
-        std::function<std::optional<QRectF>()> alertFrame;
-        // Anything is in the wings (a dictation, a text, the agent alert itself).
-        std::function<bool()> busy;
-        std::function<bool()> alertClosing;
-    };
-    Wings wings;
-    // The card's panel as the notch alerts need it.
-    struct CardPanel {
-        std::function<bool()> visible;
-        std::function<bool()> closing;
-        std::function<bool()> animating;
-        // The card's frame on screen (y-up) while shown.
-        std::function<std::optional<QRectF>()> screenFrame;
-        // Folds the open card back under the notch; false when it cannot.
-        std::function<bool(std::function<void()>)> foldToNotch;
-    };
-    CardPanel cardPanel;
-    // Shows the resting dot of a kind, or hides it for none.
-    std::function<void(std::optional<AgentAlertKind>)> restingDotView;
-    // The notch beside which the dot is on screen; none while it is hidden.
-    std::function<std::optional<QRectF>()> restingDotNotch;
-    // The id of the application in front, and of the application a terminal identity runs in (the
-    // same kind of id): the card gives way while the agent's own terminal is in front.
-    std::function<std::optional<QString>()> frontmostAppID;
-    std::function<std::optional<QString>(const TerminalIdentity&)> terminalAppIDOf;
-    // The pointer in the y-up screen space (a harness's simulated pointer, else the mouse).
-    std::function<QPointF()> pointerLocation;
-    // When set, used instead of the typer to type a spoken reply (the completion on the main thread).
-    std::function<void(const AgentReplyTarget&, AgentKind, const QString&, const TerminalIdentity&,
-        std::function<void(const AgentReplyOutcome&)>)>
-        runReply;
-    // Told of every finished spoken reply and its hint.
-    std::function<void(const AgentReplyOutcome&, const QString&)> onReplyFinished;
-    // The screens changed: the wings and the open card are placed afresh.
-    std::function<void()> relayoutForScreens;
-    // Every replaceable operation above, for the production-wiring check.
-    [[nodiscard]] SlotInventory slotInventory() const;
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
     // Timers and the follow-up refreshes of the alerts and the dot run only while true.
     bool drivesLiveUI = true;
     // The alert timers' scheduler (a harness's manual clock).
@@ -136,7 +107,6 @@ public:
     [[nodiscard]] bool dictationForOpenCard() const;
     // The notch overlay: a dictation took the band from the agent alert.
     void alertPreempted();
-    void screensChanged();
     // Ends every alert, the open card and the dot (between harness scenarios).
     void reset();
 
@@ -167,7 +137,7 @@ public:
     [[nodiscard]] bool dotRetryScheduled() const { return m_dotRetry != 0; }
 
     static QString logDescription(const AgentHUDState& state);
-    // The application the state's session runs in, through terminalAppIDOf; none for a hidden state
+    // The application the state's session runs in, as the desktop sees it; none for a hidden state
     // or an unknown terminal.
     [[nodiscard]] std::optional<QString> terminalAppID(const AgentHUDState& state) const;
     [[nodiscard]] bool hiddenForTerminal() const { return m_loggedHidden; }
@@ -177,6 +147,8 @@ public:
 Q_SIGNALS:
     // A typed answer came back (for tests and the log).
     void typingFinished(bool succeeded);
+    // A spoken reply to the open card finished, with the hint the card shows for it.
+    void spokenReplyFinished(const AgentReplyOutcome& outcome, const QString& hint);
 
 private:
     void answerPermission(bool allow, bool explicitConfirmation);
@@ -230,6 +202,7 @@ private:
     AgentSessionStore& m_store;
     const Clock& m_clock;
     std::shared_ptr<AgentTerminalTyping> m_typer;
+    Roles m_roles;
     AgentHUDModel m_model;
     AgentHUDState m_lastState;
     AgentHUDState m_loggedState;

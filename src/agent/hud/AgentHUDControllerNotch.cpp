@@ -1,6 +1,10 @@
 // The card controller's notch alerts, the card opened from them, the resting dot, and the spoken
 // replies typed for the open card.
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentAlertWings.h"
+#include "agent/hud/AgentCardPanel.h"
+#include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/RestingDotDisplay.h"
 
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/terminal/AgentTerminalTyping.h"
@@ -110,18 +114,17 @@ QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent)
 
 bool AgentHUDController::alertsOn() const
 {
-    return alertsEnabled && alertsEnabled();
+    return m_roles.wings->enabled();
 }
 
 QPointF AgentHUDController::pointer() const
 {
-    return pointerLocation ? pointerLocation() : QPointF(-1e9, -1e9);
+    return m_roles.desktop->pointerLocation();
 }
 
 void AgentHUDController::closeCardPanel()
 {
-    if (closeCard)
-        closeCard();
+    m_roles.card->close();
 }
 
 void AgentHUDController::useSummaryRequester(AgentSummaryCoordinator::Requester requester)
@@ -271,8 +274,7 @@ void AgentHUDController::rerenderOpenCard()
     if (!render)
         return;
     m_lastCardRender = render;
-    if (showCard)
-        showCard(*render);
+    m_roles.card->show(*render);
 }
 
 void AgentHUDController::present(
@@ -295,11 +297,11 @@ void AgentHUDController::present(
     if (step.kind == Step::alert) {
         m_notchCard = {};
         stopTimer(m_openExitPoll);
-        const bool cardUp = cardPanel.visible && cardPanel.visible() && !(cardPanel.closing && cardPanel.closing());
-        if (m_exitToAlertPending && cardUp && cardPanel.foldToNotch) {
+        const bool cardUp = m_roles.card->visible() && !m_roles.card->closing();
+        if (m_exitToAlertPending && cardUp) {
             m_exitToAlertPending = false;
             QPointer<AgentHUDController> self(this);
-            if (cardPanel.foldToNotch([self] {
+            if (m_roles.card->foldToNotch([self] {
                     if (self)
                         self->reEnterWings();
                 })) {
@@ -318,7 +320,7 @@ void AgentHUDController::present(
             stopStaleReply();
             return;
         }
-        if (wings.show && wings.show(step.alertKind)) {
+        if (m_roles.wings->show(step.alertKind)) {
             startAlertTimers();
         } else {
             if (m_alert.phase.kind == Phase::Kind::alert) {
@@ -352,8 +354,7 @@ void AgentHUDController::present(
                 forgetAlertKey(openKey);
                 m_exitedCard.reset();
                 cancelAlertTimers();
-                if (wings.hide)
-                    wings.hide();
+                m_roles.wings->hide();
                 closeCardPanel();
                 stopStaleReply();
                 return;
@@ -370,24 +371,20 @@ void AgentHUDController::present(
         stopTimer(m_alertDeadline);
         if (const auto open = notchRender()) {
             m_lastCardRender = open;
-            if (showCard)
-                showCard(*open);
-        } else if (showCard) {
-            showCard(render);
+            m_roles.card->show(*open);
+        } else {
+            m_roles.card->show(render);
         }
         startOpenExitPoll();
     } else if (step.kind == Step::none) {
         m_exitedCard.reset();
-        if (wings.hide)
-            wings.hide();
+        m_roles.wings->hide();
         cancelAlertTimers();
         m_notchCard = {};
-        if (showCard)
-            showCard(render);
+        m_roles.card->show(render);
     } else {
         m_exitedCard.reset();
-        if (wings.hide)
-            wings.hide();
+        m_roles.wings->hide();
         cancelAlertTimers();
         m_notchCard = {};
         closeCardPanel();
@@ -399,7 +396,7 @@ void AgentHUDController::present(
 
 void AgentHUDController::alertHoverTick()
 {
-    const std::optional<QRectF> frame = wings.alertFrame ? wings.alertFrame() : std::nullopt;
+    const std::optional<QRectF> frame = m_roles.wings->alertFrame();
     if (!frame)
         return;
     if (!contains(frame->adjusted(-6, -6, 6, 6), pointer())) {
@@ -423,13 +420,13 @@ void AgentHUDController::openExitTick()
         stopTimer(m_openExitPoll);
         return;
     }
-    const bool closing = cardPanel.closing && cardPanel.closing();
-    const bool visible = cardPanel.visible && cardPanel.visible();
-    const std::optional<QRectF> frame = cardPanel.screenFrame ? cardPanel.screenFrame() : std::nullopt;
+    const bool closing = m_roles.card->closing();
+    const bool visible = m_roles.card->visible();
+    const std::optional<QRectF> frame = m_roles.card->screenFrame();
     if (visible && !closing && frame) {
         m_exitNotOnScreen = 0;
         const bool holding = m_replyHoldUntil && now() < *m_replyHoldUntil;
-        if ((cardPanel.animating && cardPanel.animating()) || m_openCardKeyAtDictationStart.value() || holding
+        if (m_roles.card->animating() || m_openCardKeyAtDictationStart.value() || holding
             || contains(frame->adjusted(-exitMargin, -exitMargin, exitMargin, exitMargin), pointer())) {
             m_exitOutside = 0;
             return;
@@ -467,7 +464,7 @@ void AgentHUDController::reEnterWings()
     m_alertFromCardInFlightSince.reset();
     if (m_alert.phase.kind != Phase::Kind::alert)
         return;
-    if (wings.showInstant && wings.showInstant(m_alert.phase.alertKind)) {
+    if (m_roles.wings->showInstant(m_alert.phase.alertKind)) {
         qv::log(QStringLiteral("AGENT avviso: card rientrata nelle ali (")
             + agentAlertKindRawValue(m_alert.phase.alertKind) + u')');
         return;
@@ -497,8 +494,7 @@ void AgentHUDController::summaryArrived()
         return;
     qv::log(QStringLiteral("AGENT riassunto: aggiornato a card aperta"));
     m_lastCardRender = render;
-    if (showCard)
-        showCard(*render);
+    m_roles.card->show(*render);
 }
 
 // The resting dot ------------------------------------------------------------------------------------
@@ -517,11 +513,11 @@ void AgentHUDController::updateRestingDot(const QList<AgentSessionStore::Session
     if (!alertsOn() || m_alert.phase.kind != Phase::Kind::none)
         kind.reset();
     if (kind) {
-        if (cardPanel.visible && cardPanel.visible()) {
+        if (m_roles.card->visible()) {
             kind.reset();
-        } else if (wings.busy && wings.busy()) {
+        } else if (m_roles.wings->busy()) {
             showRestingDot(std::nullopt);
-            if (wings.alertClosing && wings.alertClosing())
+            if (m_roles.wings->alertClosing())
                 scheduleDotRetry();
             return;
         }
@@ -539,8 +535,7 @@ void AgentHUDController::showRestingDot(std::optional<AgentAlertKind> kind)
     if (kind || m_shownDot) {
         m_shownDot = kind;
         qv::log(QStringLiteral("AGENT puntino: ") + (kind ? agentAlertKindRawValue(*kind) : QStringLiteral("via")));
-        if (restingDotView)
-            restingDotView(kind);
+        m_roles.dot->display(kind);
         if (kind) {
             startRestingHoverPoll();
             return;
@@ -551,7 +546,7 @@ void AgentHUDController::showRestingDot(std::optional<AgentAlertKind> kind)
 
 void AgentHUDController::restingHoverTick()
 {
-    const std::optional<QRectF> notch = restingDotNotch ? restingDotNotch() : std::nullopt;
+    const std::optional<QRectF> notch = m_roles.dot->notch();
     if (!notch)
         return;
     if (!AgentRestingDot::inHoverZone(*notch, pointer())) {
@@ -651,8 +646,8 @@ AgentHUDController::OpenCardDictation AgentHUDController::routeDictationToOpenCa
             if (self)
                 self->replyFinished(outcome, key, text);
         };
-        if (runReply) {
-            runReply(*target, agent, text, *terminal, done);
+        if (m_roles.runReply) {
+            m_roles.runReply(*target, agent, text, *terminal, done);
         } else if (m_typer) {
             std::thread([self, typer = m_typer, token, target = *target, agent, text, identity = *terminal, done] {
                 const AgentReplyOutcome outcome
@@ -689,8 +684,7 @@ void AgentHUDController::replyFinished(const AgentReplyOutcome& outcome, const Q
         m_notchCard.reply = replyRow(text, typed);
         rerenderOpenCard();
     }
-    if (onReplyFinished)
-        onReplyFinished(outcome, hint);
+    Q_EMIT spokenReplyFinished(outcome, hint);
 }
 
 void AgentHUDController::stopStaleReply()
@@ -709,8 +703,7 @@ void AgentHUDController::copyReply()
     if (!m_notchCard.state || !m_notchCard.reply || m_notchCard.reply->typed)
         return;
     const QString text = m_notchCard.reply->text;
-    if (copyText)
-        copyText(text);
+    m_roles.desktop->copyText(text);
     qv::log(QStringLiteral("AGENT risposta a voce: copiato col clic (%1 char) → porto davanti l'agente, zero tasti")
                 .arg(text.size()));
     const AgentHUDState state = *m_notchCard.state;
@@ -748,12 +741,6 @@ void AgentHUDController::showCopyHint(const QString& hint, const std::optional<Q
 
 // Screens and reset ----------------------------------------------------------------------------------
 
-void AgentHUDController::screensChanged()
-{
-    if (relayoutForScreens)
-        relayoutForScreens();
-}
-
 void AgentHUDController::reset()
 {
     // The model and the last states go too, so the next scenario starts from nothing shown.
@@ -782,7 +769,6 @@ void AgentHUDController::reset()
     m_connectPromptShown = false;
     m_currentWaitingRequest->setValue(std::nullopt);
     showRestingDot(std::nullopt);
-    if (wings.hide)
-        wings.hide();
+    m_roles.wings->hide();
     closeCardPanel();
 }

@@ -3,98 +3,32 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
-#include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/HUDCardPresenter.h"
-#include "agent/hud/NotchAlertOf.h"
 #include "agent/terminal/RouterTerminalTyper.h"
-#include "agent/terminal/TerminalRouter.h"
-#include "agent/terminal/TerminalTarget.h"
+#include "app/wiring/HostedAgentCardPanel.h"
+#include "app/wiring/NotchAlertWings.h"
+#include "app/wiring/ProgramAgentHUDDesktop.h"
+#include "app/wiring/ScreenRestingDot.h"
 #include "core/SlotInventory.h"
 #include "devmodes/BordoProbeObservers.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
-#include "overlay/BordoHooks.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchScreens.h"
-#include "overlay/ScreenSpace.h"
 #include "platform/Clock.h"
 
-#include <QClipboard>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
-AgentCardPresenter* cardPresenter()
-{
-    AgentCardHosting* hosting = AgentCardHosting::current();
-    AgentCardPresenter* presenter = hosting ? hosting->presenter() : nullptr;
-    return presenter && presenter->hasPanel() ? presenter : nullptr;
-}
-
-// The notch wings, the card's panel, the resting dot and the pointer of the running program.
+// The notch wings' one answer the card needs back: a dictation took the band from the agent alert.
 void wireNotch(AgentHUDController& hud)
 {
     NotchOverlay& notch = NotchOverlay::shared();
-    hud.wings.show = [&notch](AgentAlertKind kind) { return notch.showAgentAlert(notchAlertOf(kind), false); };
-    hud.wings.showInstant = [&notch](AgentAlertKind kind) { return notch.showAgentAlert(notchAlertOf(kind), true); };
-    hud.wings.hide = [&notch] { notch.dismissAgentAlert(); };
-    hud.wings.alertFrame = [&notch]() -> std::optional<QRectF> {
-        if (!notch.agentAlert() || !notch.isOpen() || !notch.isPanelVisible())
-            return std::nullopt;
-        return notch.expandedFrame();
-    };
-    hud.wings.busy = [&notch] { return notch.isPanelVisible(); };
-    hud.wings.alertClosing = [&notch] { return notch.agentAlertClosing(); };
-    notch.onAgentAlertPreempted = [] { AgentHUDWiring::controller().alertPreempted(); };
-    hud.cardPanel.visible = [] {
-        const AgentCardPresenter* p = cardPresenter();
-        return p && p->panelVisible();
-    };
-    hud.cardPanel.closing = [] {
-        const AgentCardPresenter* p = cardPresenter();
-        return p && p->closing();
-    };
-    hud.cardPanel.animating = [] {
-        const AgentCardPresenter* p = cardPresenter();
-        return p && p->animating();
-    };
-    hud.cardPanel.screenFrame = []() -> std::optional<QRectF> {
-        const AgentCardPresenter* p = cardPresenter();
-        return p ? p->cardScreenFrame() : std::nullopt;
-    };
-    hud.cardPanel.foldToNotch = [](std::function<void()> completion) {
-        AgentCardHosting* hosting = AgentCardHosting::current();
-        return hosting && hosting->foldAgentCardToNotch(std::move(completion));
-    };
-    hud.restingDotView = [](std::optional<AgentAlertKind> kind) {
-        if (kind)
-            AgentRestingDot::shared().show(*kind);
-        else
-            AgentRestingDot::shared().hide();
-    };
-    hud.restingDotNotch = []() -> std::optional<QRectF> {
-        const AgentRestingDot& dot = AgentRestingDot::shared();
-        return dot.isVisible() ? dot.notch() : std::nullopt;
-    };
-    hud.pointerLocation = [] {
-        if (const std::optional<QPointF>& simulated = BordoBench::simulatedPointer())
-            return *simulated;
-        return ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
-    };
-    hud.copyText = [](const QString& text) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
-    };
-    hud.relayoutForScreens = [&notch] {
-        NotchOccupancy::shared().forgetCachedAnswer();
-        notch.handleScreenChange();
-        if (AgentCardHosting* hosting = AgentCardHosting::current())
-            hosting->relayoutAfterScreenChange();
-    };
+    QObject::connect(&notch, &NotchOverlay::agentAlertPreempted, &hud, &AgentHUDController::alertPreempted);
     SlotAudit::check(notch.slotInventory());
 }
 
@@ -150,22 +84,6 @@ void placeCardAtTheNotch(AgentCardHosting& hosting)
     };
 }
 
-// The application in front and the one each agent's terminal runs in, as the terminal router sees
-// the desktop: the card gives way while the agent's own terminal is in front.
-void wireTerminalInFront(AgentHUDController& hud)
-{
-    hud.frontmostAppID = []() -> std::optional<QString> {
-        const auto desktop = TerminalRouter::shared().desktop();
-        const auto front = desktop ? desktop->frontmostApplication() : std::nullopt;
-        return front ? front->bundleID : std::nullopt;
-    };
-    hud.terminalAppIDOf = [](const TerminalIdentity& identity) -> std::optional<QString> {
-        if (const auto host = TerminalRouter::shared().hostApp(TerminalTarget(identity)))
-            return host->bundleID;
-        return TerminalRouter::bundleForProgram(identity.program);
-    };
-}
-
 void observeScreens()
 {
     static bool observing = false;
@@ -173,7 +91,13 @@ void observeScreens()
     if (observing || !app)
         return;
     observing = true;
-    const auto changed = [] { AgentHUDWiring::controller().screensChanged(); };
+    // The wings and the open card are placed afresh.
+    const auto changed = [] {
+        NotchOccupancy::shared().forgetCachedAnswer();
+        NotchOverlay::shared().handleScreenChange();
+        if (AgentCardHosting* hosting = AgentCardHosting::current())
+            hosting->relayoutAfterScreenChange();
+    };
     const auto watch = [changed](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, &AgentHUDWiring::controller(), changed);
     };
@@ -197,10 +121,14 @@ void dockCardAtTheNotch(AgentCardHosting& hosting)
 AgentHUDController& controller()
 {
     static auto* instance = [] {
-        auto* hud = new AgentHUDController(
-            AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
+        AgentHUDController::Roles roles;
+        roles.card = std::make_shared<HostedAgentCardPanel>();
+        roles.wings = std::make_shared<NotchAlertWings>(NotchOverlay::shared());
+        roles.dot = std::make_shared<ScreenRestingDot>();
+        roles.desktop = std::make_shared<ProgramAgentHUDDesktop>();
+        auto* hud = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
+            std::make_shared<RouterTerminalTyper>(), std::move(roles));
         wireNotch(*hud);
-        wireTerminalInFront(*hud);
         return hud;
     }();
     return *instance;
@@ -209,36 +137,20 @@ AgentHUDController& controller()
 void startAgentHUD()
 {
     AgentHUDController& hud = controller();
-    hud.showCard = [](const AgentHUDRender& render) {
-        AgentCardHosting* hosting = AgentCardHosting::current();
-        if (!hosting)
-            return;
-        // The hosting is made with the home: its answers are routed to the controller on each show.
-        hosting->onAgentAction = [](const QString& id) { controller().handleCardAction(id); };
-        hosting->onAgentCardClick = [] { controller().cardClicked(); };
-        placeCardAtTheNotch(*hosting);
-        hosting->overlayMain(render);
-    };
-    hud.closeCard = [] {
-        if (AgentCardHosting* hosting = AgentCardHosting::current())
-            hosting->overlayMain(AgentHUDRender::hidden());
-    };
     observeScreens();
     // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
     BordoProbeObservers::install(
         [](const QString&) {
             AgentCardHosting* hosting = AgentCardHosting::current();
-            const AgentCardPresenter* p = cardPresenter();
+            const AgentCardPresenter* p = HostedAgentCardPanel::presenterWithPanel();
             if (hosting && p && p->panelVisible() && !p->closing())
                 hosting->pollAgentHover();
         },
         [] {
-            if (AgentCardHosting* hosting = AgentCardHosting::current(); hosting && hosting->onAgentCardClick)
-                hosting->onAgentCardClick();
+            if (AgentCardHosting* hosting = AgentCardHosting::current())
+                Q_EMIT hosting->agentCardClicked();
         });
-    SlotAudit::check(hud.slotInventory(),
-        { { "runReply", "the controller's own terminal typer types the spoken replies" },
-            { "onReplyFinished", "only the reply measurement listens for finished replies" } });
+    SlotAudit::check(hud.roles().slotInventory());
     hud.start(true);
 }
 

@@ -3,7 +3,10 @@
 #include "app/shell/DelegateServices.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/MainWindowPages.h"
 #include "core/Settings.h"
 #include "insights/AnalyticsSummary.h"
@@ -120,8 +123,13 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::hudSelfTest:
         return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(); };
     case DeveloperMode::replyE2E:
-        // The program's own card controller, with the typer it acts on terminals with.
-        return [](const DeveloperSwitch&) { AgentReplyE2E::run(AgentHUDWiring::controller()); };
+        // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
+        return [](const DeveloperSwitch&) {
+            static auto* controller = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
+                std::make_shared<RouterTerminalTyper>(),
+                AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>()));
+            AgentReplyE2E::run(*controller);
+        };
     case DeveloperMode::bordoBench:
         return
             [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, &AgentHUDWiring::dockCardAtTheNotch); };

@@ -14,6 +14,7 @@
 #include "uikit/SoundCuePlayer.h"
 
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
@@ -84,7 +85,7 @@ SlotInventory NotchOverlay::slotInventory() const
         .slot("playSound", playSound)
         .slot("reduceMotion", reduceMotion)
         .slot("hoverExpandEnabled", hoverExpandEnabled)
-        .slot("onAgentAlertPreempted", onAgentAlertPreempted);
+        .slot("agentAlertPreempted", isSignalConnected(QMetaMethod::fromSignal(&NotchOverlay::agentAlertPreempted)));
 }
 
 NotchOverlay::~NotchOverlay()

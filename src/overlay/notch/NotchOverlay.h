@@ -10,6 +10,7 @@
 #include "overlay/NotchText.h"
 #include "uikit/SoundCue.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -26,7 +27,8 @@ class NonActivatingPanel;
 // cross), short texts below the notch, agent alerts and the hover expansion. One panel that never
 // takes the focus; every display request bumps a generation, and delayed steps of an older request
 // give up. Main thread only.
-class NotchOverlay final {
+class NotchOverlay final : public QObject {
+    Q_OBJECT
 public:
     using Completion = std::function<void()>;
     using Curve = double (*)(double);
@@ -74,8 +76,7 @@ public:
     [[nodiscard]] std::optional<NotchHover::Wings> hoverWings(QPointF pointer) const;
     void setHoverBoost(bool on);
     void endHoverBoost();
-    std::function<void()> onAgentAlertPreempted;
-    // The environment's slots and onAgentAlertPreempted, for the production-wiring check.
+    // The environment's slots and whether agentAlertPreempted is heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // Frame runs print their statistics on standard output (the greeting demo).
@@ -94,6 +95,10 @@ public:
     [[nodiscard]] NotchOverlayView* view() const { return m_view; }
     // Where the open wings' logo sits, in the panel's y-up coordinates; none without one.
     [[nodiscard]] std::optional<QRectF> wingLogoRect();
+
+Q_SIGNALS:
+    // A dictation took the band from the agent alert.
+    void agentAlertPreempted();
 
 private:
     struct Display {

@@ -116,8 +116,8 @@ void NotchOverlay::clearAgentAlert(bool notify)
         m_view->update();
     }
     m_alertTicker.stop();
-    if (notify && onAgentAlertPreempted)
-        onAgentAlertPreempted();
+    if (notify)
+        Q_EMIT agentAlertPreempted();
 }
 
 void NotchOverlay::handleScreenChange()

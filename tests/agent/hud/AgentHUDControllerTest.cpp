@@ -4,7 +4,9 @@
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDDesktop.h"
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "platform/ProcessTable.h"
 #include "platform/UserDefaults.h"
@@ -68,18 +70,55 @@ AgentEventCommon common(const QString& session, std::optional<QString> pane = QS
     return c;
 }
 
+// The card's panel, recording what it was told; never up.
+class RecordingPanel final : public AgentCardPanel {
+public:
+    QList<AgentHUDRender> shown;
+    int closed = 0;
+    void show(const AgentHUDRender& render) override { shown.append(render); }
+    void close() override { ++closed; }
+    bool visible() const override { return false; }
+    bool closing() const override { return false; }
+    bool animating() const override { return false; }
+    std::optional<QRectF> screenFrame() const override { return std::nullopt; }
+    bool foldToNotch(std::function<void()>) override { return false; }
+};
+
+// The application in front, and a terminal in tmux that runs in XTerm.
+class FrontDesktop final : public AgentHUDDesktop {
+public:
+    std::optional<QString> front;
+    std::optional<QString> frontmostAppID() const override { return front; }
+    std::optional<QString> terminalAppID(const TerminalIdentity& terminal) const override
+    {
+        return front && terminal.tmux ? std::optional<QString>(QStringLiteral("XTerm")) : std::nullopt;
+    }
+    QPointF pointerLocation() const override { return { -1e9, -1e9 }; }
+    void copyText(const QString&) override { }
+};
+
+AgentHUDController::Roles panelAndDesktop(
+    const std::shared_ptr<RecordingPanel>& panel, const std::shared_ptr<FrontDesktop>& desktop)
+{
+    AgentHUDController::Roles roles;
+    roles.card = panel;
+    roles.desktop = desktop;
+    return roles;
+}
+
 struct Controller : ::testing::Test {
     ManualClock clock;
     AgentSessionStore store;
     std::shared_ptr<RecordingTyping> typing = std::make_shared<RecordingTyping>();
-    AgentHUDController controller { store, clock, typing };
-    QList<AgentHUDRender> shown;
+    std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
+    std::shared_ptr<FrontDesktop> desktop = std::make_shared<FrontDesktop>();
+    AgentHUDController controller { store, clock, typing, panelAndDesktop(panel, desktop) };
+    QList<AgentHUDRender>& shown = panel->shown;
     QList<std::optional<AgentAnswer>> answers;
 
     Controller()
     {
         store.setClock(&clock);
-        controller.showCard = [this](const AgentHUDRender& render) { shown.append(render); };
         UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         controller.start(false);
     }
@@ -327,13 +366,8 @@ TEST_F(Controller, SpokenOptionIsHighlightedNotChosen)
 // can answer (a permission request, the connect question).
 TEST_F(Controller, CardGivesWayToTheAgentsTerminalInFront)
 {
-    QString front = QStringLiteral("xterm");
-    controller.frontmostAppID = [&front] { return std::optional<QString>(front); };
-    controller.terminalAppIDOf = [](const TerminalIdentity& terminal) {
-        return terminal.tmux ? std::optional<QString>(QStringLiteral("XTerm")) : std::nullopt;
-    };
-    int closed = 0;
-    controller.closeCard = [&closed] { ++closed; };
+    desktop->front = QStringLiteral("xterm");
+    const int& closed = panel->closed;
     const LogMark mark;
     connectSession("s1");
     ASSERT_EQ(controller.model().state.kind, HUD::idle);

@@ -4,7 +4,11 @@
 #include "HudTestSupport.h"
 #include "core/SettingsKeys.h"
 
+#include "agent/hud/AgentAlertWings.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/RestingDotDisplay.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -28,9 +32,9 @@ AgentEventCommon common(const QString& session, std::optional<QString> pane = QS
 struct NotchAlerts : ::testing::Test {
     ManualClock clock;
     AgentSessionStore store;
-    AgentHUDController controller { store, clock, nullptr };
     QList<AgentHUDRender> shown;
     int closes = 0;
+    bool alertsOn = true;
     bool bandFree = true;
     std::optional<AgentAlertKind> wingsAlert;
     QStringList wingCalls;
@@ -49,49 +53,105 @@ struct NotchAlerts : ::testing::Test {
     QList<Reply> replies;
     QList<std::optional<AgentAnswer>> answers;
     std::function<void(const QString&)> deliverSummary;
+    // What the card's fold and the wings' instant show do; a case replaces them.
+    std::function<bool(std::function<void()>)> foldToNotch = [](const std::function<void()>&) { return false; };
+    std::function<bool(AgentAlertKind)> showInstant = [this](AgentAlertKind kind) { return showWings(kind); };
+
+    bool showWings(AgentAlertKind kind)
+    {
+        wingCalls.append(QStringLiteral("show ") + agentAlertKindRawValue(kind));
+        if (!bandFree)
+            return false;
+        wingsAlert = kind;
+        return true;
+    }
+
+    // The card's panel, the wings, the dot and the desktop: stand-ins over the fixture's fields.
+    struct Panel final : AgentCardPanel {
+        NotchAlerts& t;
+        explicit Panel(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        void show(const AgentHUDRender& render) override
+        {
+            t.shown.append(render);
+            t.cardUp = render.isVisible;
+        }
+        void close() override
+        {
+            ++t.closes;
+            t.cardUp = false;
+        }
+        bool visible() const override { return t.cardUp; }
+        bool closing() const override { return false; }
+        bool animating() const override { return false; }
+        std::optional<QRectF> screenFrame() const override
+        {
+            return t.cardUp ? std::optional<QRectF>(t.cardFrame) : std::nullopt;
+        }
+        bool foldToNotch(std::function<void()> completion) override { return t.foldToNotch(std::move(completion)); }
+    };
+    struct Wings final : AgentAlertWings {
+        NotchAlerts& t;
+        explicit Wings(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        bool enabled() const override { return t.alertsOn; }
+        bool show(AgentAlertKind kind) override { return t.showWings(kind); }
+        bool showInstant(AgentAlertKind kind) override { return t.showInstant(kind); }
+        void hide() override { t.wingsAlert.reset(); }
+        std::optional<QRectF> alertFrame() const override
+        {
+            return t.wingsAlert ? std::optional<QRectF>(t.wingsFrame) : std::nullopt;
+        }
+        bool busy() const override { return t.wingsAlert.has_value(); }
+        bool alertClosing() const override { return false; }
+    };
+    struct Dot final : RestingDotDisplay {
+        NotchAlerts& t;
+        explicit Dot(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        void display(std::optional<AgentAlertKind> kind) override { t.dot = kind; }
+        std::optional<QRectF> notch() const override { return t.dot ? std::optional<QRectF>(t.notch) : std::nullopt; }
+    };
+    struct Desktop final : AgentHUDDesktop {
+        NotchAlerts& t;
+        explicit Desktop(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        std::optional<QString> frontmostAppID() const override { return std::nullopt; }
+        std::optional<QString> terminalAppID(const TerminalIdentity&) const override { return std::nullopt; }
+        QPointF pointerLocation() const override { return t.pointer; }
+        void copyText(const QString& text) override { t.copied.append(text); }
+    };
+    AgentHUDController::Roles roles()
+    {
+        AgentHUDController::Roles r;
+        r.card = std::make_shared<Panel>(*this);
+        r.wings = std::make_shared<Wings>(*this);
+        r.dot = std::make_shared<Dot>(*this);
+        r.desktop = std::make_shared<Desktop>(*this);
+        r.runReply = [this](const AgentReplyTarget& target, AgentKind, const QString& text, const TerminalIdentity&,
+                         std::function<void(const AgentReplyOutcome&)> done) {
+            replies.append({ target, text, std::move(done) });
+        };
+        return r;
+    }
+    AgentHUDController controller { store, clock, nullptr, roles() };
 
     NotchAlerts()
     {
         store.setClock(&clock);
         UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         controller.setScheduler(clock);
-        controller.alertsEnabled = [] { return true; };
         controller.useSummaryRequester([this](const AgentSummaryRequest&, std::function<void(const QString&)> done) {
             deliverSummary = std::move(done);
         });
-        controller.showCard = [this](const AgentHUDRender& render) {
-            shown.append(render);
-            cardUp = render.isVisible;
-        };
-        controller.closeCard = [this] {
-            ++closes;
-            cardUp = false;
-        };
-        controller.wings.show = [this](AgentAlertKind kind) {
-            wingCalls.append(QStringLiteral("show ") + agentAlertKindRawValue(kind));
-            if (!bandFree)
-                return false;
-            wingsAlert = kind;
-            return true;
-        };
-        controller.wings.showInstant = controller.wings.show;
-        controller.wings.hide = [this] { wingsAlert.reset(); };
-        controller.wings.alertFrame = [this] { return wingsAlert ? std::optional<QRectF>(wingsFrame) : std::nullopt; };
-        controller.wings.busy = [this] { return wingsAlert.has_value(); };
-        controller.wings.alertClosing = [] { return false; };
-        controller.cardPanel.visible = [this] { return cardUp; };
-        controller.cardPanel.closing = [] { return false; };
-        controller.cardPanel.animating = [] { return false; };
-        controller.cardPanel.screenFrame = [this] { return cardUp ? std::optional<QRectF>(cardFrame) : std::nullopt; };
-        controller.cardPanel.foldToNotch = [](const std::function<void()>&) { return false; };
-        controller.restingDotView = [this](std::optional<AgentAlertKind> kind) { dot = kind; };
-        controller.restingDotNotch = [this] { return dot ? std::optional<QRectF>(notch) : std::nullopt; };
-        controller.pointerLocation = [this] { return pointer; };
-        controller.copyText = [this](const QString& text) { copied.append(text); };
-        controller.runReply = [this](const AgentReplyTarget& target, AgentKind, const QString& text,
-                                  const TerminalIdentity&, std::function<void(const AgentReplyOutcome&)> done) {
-            replies.append({ target, text, std::move(done) });
-        };
         controller.start(false);
     }
     ~NotchAlerts() override { UserDefaults::standard().removeAll(); }
@@ -230,12 +290,12 @@ TEST_F(NotchAlerts, HoverOpensTheCardAndLeavingFoldsItBack)
 TEST_F(NotchAlerts, LeavingTheCardFoldsItIntoTheWingsThatShowTheAlertAgain)
 {
     std::function<void()> foldEnded;
-    controller.cardPanel.foldToNotch = [&](std::function<void()> done) {
+    foldToNotch = [&](std::function<void()> done) {
         foldEnded = std::move(done);
         return true;
     };
     QStringList instant;
-    controller.wings.showInstant = [&](AgentAlertKind kind) {
+    showInstant = [&](AgentAlertKind kind) {
         instant.append(agentAlertKindRawValue(kind));
         wingsAlert = kind;
         return true;
@@ -274,11 +334,11 @@ TEST_F(NotchAlerts, LeavingTheCardFoldsItIntoTheWingsThatShowTheAlertAgain)
 TEST_F(NotchAlerts, BandTakenWhileTheCardFoldsDropsTheAlert)
 {
     std::function<void()> foldEnded;
-    controller.cardPanel.foldToNotch = [&](std::function<void()> done) {
+    foldToNotch = [&](std::function<void()> done) {
         foldEnded = std::move(done);
         return true;
     };
-    controller.wings.showInstant = [](AgentAlertKind) { return false; };
+    showInstant = [](AgentAlertKind) { return false; };
     askQuestion("s1", QStringLiteral("Quale cartella?"));
     openFromTheWings();
     pointer = QPointF(10, 10);
@@ -384,7 +444,7 @@ TEST_F(NotchAlerts, APointerAwayAsTheDotShowsReopensItAtOnceOnTheNotch)
 
 TEST_F(NotchAlerts, BarHomeShowsThePlainCardWithoutAlertsOrDot)
 {
-    controller.alertsEnabled = [] { return false; };
+    alertsOn = false;
     askPermission("s1");
     EXPECT_TRUE(cardUp);
     EXPECT_FALSE(shown.last().summaryCard);

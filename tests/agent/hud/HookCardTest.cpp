@@ -7,6 +7,7 @@
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/HUDCardPresenter.h"
@@ -45,11 +46,37 @@ const QByteArray allowed
 const QByteArray denied
     = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n";
 
+// The card's panel: the presenter shows each render; nothing else is asked of it.
+class PresentingPanel final : public AgentCardPanel {
+public:
+    explicit PresentingPanel(HUDCardPresenter& presenter)
+        : m_presenter(presenter)
+    {
+    }
+    void show(const AgentHUDRender& render) override { m_presenter.present(render); }
+    void close() override { }
+    bool visible() const override { return false; }
+    bool closing() const override { return false; }
+    bool animating() const override { return false; }
+    std::optional<QRectF> screenFrame() const override { return std::nullopt; }
+    bool foldToNotch(std::function<void()>) override { return false; }
+
+private:
+    HUDCardPresenter& m_presenter;
+};
+
+AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
+{
+    AgentHUDController::Roles roles;
+    roles.card = std::make_shared<PresentingPanel>(presenter);
+    return roles;
+}
+
 struct HookCard : ::testing::Test {
     AgentSessionStore store;
     AgentBridgeServer server;
-    AgentHUDController controller { store, Clock::system(), nullptr };
     HUDCardPresenter presenter { QStringLiteral("prova") };
+    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
     QString socket;
 
@@ -65,7 +92,6 @@ struct HookCard : ::testing::Test {
         ASSERT_FALSE(server.startBridge(socket));
         presenter.alwaysExpanded = true;
         presenter.onAction = [this](const QString& id) { controller.handleCardAction(id); };
-        controller.showCard = [this](const AgentHUDRender& render) { presenter.present(render); };
         controller.start(false);
     }
     void TearDown() override { UserDefaults::standard().removeAll(); }

@@ -168,7 +168,7 @@ TEST_F(NotchFixture, HideNowLeavesNothingToReopen)
 TEST_F(NotchFixture, AgentAlerts)
 {
     int preempted = 0;
-    overlay->onAgentAlertPreempted = [&] { ++preempted; };
+    QObject::connect(overlay.get(), &NotchOverlay::agentAlertPreempted, [&] { ++preempted; });
     overlay->open(NotchPhase::listening);
     EXPECT_FALSE(overlay->showAgentAlert(NotchAlert::question, false)) << "refused while the user dictates";
     overlay->hideNow();

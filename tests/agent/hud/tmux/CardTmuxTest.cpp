@@ -1,6 +1,9 @@
 // A question of a fake agent in a real tmux pane, answered on the card: the pane receives the keys.
 // Answered by voice on the card opened under the notch, the words are typed into the pane.
+#include "agent/hud/AgentAlertWings.h"
+#include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDDesktop.h"
 #include "agent/terminal/AgentReplyOutcome.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
@@ -17,6 +20,62 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+
+namespace {
+// The notch wings (in use, with room for every alert), the card's panel under them and the pointer.
+struct NotchStandIns {
+    struct Wings final : AgentAlertWings {
+        std::optional<AgentAlertKind> alert;
+        const QRectF frame { 400, 700, 300, 32 };
+        bool enabled() const override { return true; }
+        bool show(AgentAlertKind kind) override
+        {
+            alert = kind;
+            return true;
+        }
+        bool showInstant(AgentAlertKind) override { return false; }
+        void hide() override { alert.reset(); }
+        std::optional<QRectF> alertFrame() const override { return alert ? std::optional<QRectF>(frame) : std::nullopt; }
+        bool busy() const override { return alert.has_value(); }
+        bool alertClosing() const override { return false; }
+    };
+    struct Panel final : AgentCardPanel {
+        bool up = false;
+        std::optional<AgentHUDRender> last;
+        const QRectF frame { 350, 500, 400, 232 };
+        void show(const AgentHUDRender& render) override
+        {
+            last = render;
+            up = render.isVisible;
+        }
+        void close() override { up = false; }
+        bool visible() const override { return up; }
+        bool closing() const override { return false; }
+        bool animating() const override { return false; }
+        std::optional<QRectF> screenFrame() const override { return up ? std::optional<QRectF>(frame) : std::nullopt; }
+        bool foldToNotch(std::function<void()>) override { return false; }
+    };
+    struct Pointer final : AgentHUDDesktop {
+        QPointF pointer { 10, 10 };
+        std::optional<QString> frontmostAppID() const override { return std::nullopt; }
+        std::optional<QString> terminalAppID(const TerminalIdentity&) const override { return std::nullopt; }
+        QPointF pointerLocation() const override { return pointer; }
+        void copyText(const QString&) override { }
+    };
+    std::shared_ptr<Wings> wings = std::make_shared<Wings>();
+    std::shared_ptr<Panel> card = std::make_shared<Panel>();
+    std::shared_ptr<Pointer> desktop = std::make_shared<Pointer>();
+
+    AgentHUDController::Roles roles() const
+    {
+        AgentHUDController::Roles r;
+        r.wings = wings;
+        r.card = card;
+        r.desktop = desktop;
+        return r;
+    }
+};
+} // namespace
 
 namespace {
 // The event loop runs while waiting: the card and the bridge signal through it.
@@ -86,35 +145,22 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     TerminalRouter router { nullptr, std::nullopt };
     router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
     AgentSessionStore store;
-    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(&router));
     // The notch wings and the card's panel as stand-ins; the pointer is the test's.
-    std::optional<AgentAlertKind> wings;
-    bool cardUp = false;
-    std::optional<AgentHUDRender> card;
-    const QRectF wingsFrame(400, 700, 300, 32);
-    const QRectF cardFrame(350, 500, 400, 232);
-    QPointF pointer(10, 10);
-    controller.alertsEnabled = [] { return true; };
-    controller.wings.show = [&wings](AgentAlertKind kind) {
-        wings = kind;
-        return true;
-    };
-    controller.wings.hide = [&wings] { wings.reset(); };
-    controller.wings.alertFrame = [&] { return wings ? std::optional<QRectF>(wingsFrame) : std::nullopt; };
-    controller.wings.busy = [&wings] { return wings.has_value(); };
-    controller.cardPanel.visible = [&cardUp] { return cardUp; };
-    controller.cardPanel.screenFrame = [&] { return cardUp ? std::optional<QRectF>(cardFrame) : std::nullopt; };
-    controller.pointerLocation = [&pointer] { return pointer; };
-    controller.showCard = [&](const AgentHUDRender& render) {
-        card = render;
-        cardUp = render.isVisible;
-    };
-    controller.closeCard = [&cardUp] { cardUp = false; };
+    NotchStandIns notch;
+    AgentHUDController controller(
+        store, Clock::system(), std::make_shared<RouterTerminalTyper>(&router), notch.roles());
+    std::optional<AgentAlertKind>& wings = notch.wings->alert;
+    const QRectF& wingsFrame = notch.wings->frame;
+    const QRectF& cardFrame = notch.card->frame;
+    QPointF& pointer = notch.desktop->pointer;
+    const bool& cardUp = notch.card->up;
+    const std::optional<AgentHUDRender>& card = notch.card->last;
     controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
         done(QStringLiteral("Colore?"));
     });
     std::optional<AgentReplyOutcome> outcome;
-    controller.onReplyFinished = [&outcome](const AgentReplyOutcome& finished, const QString&) { outcome = finished; };
+    QObject::connect(&controller, &AgentHUDController::spokenReplyFinished,
+        [&outcome](const AgentReplyOutcome& finished, const QString&) { outcome = finished; });
     controller.start(false);
 
     AgentEventCommon common;

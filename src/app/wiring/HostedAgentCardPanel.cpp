@@ -1,0 +1,64 @@
+#include "app/wiring/HostedAgentCardPanel.h"
+
+#include "agent/hud/AgentHUDController.h"
+#include "app/wiring/AgentHUDWiring.h"
+#include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
+
+AgentCardPresenter* HostedAgentCardPanel::presenterWithPanel()
+{
+    AgentCardHosting* hosting = AgentCardHosting::current();
+    AgentCardPresenter* presenter = hosting ? hosting->presenter() : nullptr;
+    return presenter && presenter->hasPanel() ? presenter : nullptr;
+}
+
+void HostedAgentCardPanel::show(const AgentHUDRender& render)
+{
+    AgentCardHosting* hosting = AgentCardHosting::current();
+    if (!hosting)
+        return;
+    // The hosting is made with the home: its answers reach the controller from its first show on.
+    AgentHUDController& controller = AgentHUDWiring::controller();
+    QObject::connect(hosting, &AgentCardHosting::agentAction, &controller, &AgentHUDController::handleCardAction,
+        Qt::UniqueConnection);
+    QObject::connect(
+        hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked, Qt::UniqueConnection);
+    AgentHUDWiring::dockCardAtTheNotch(*hosting);
+    hosting->overlayMain(render);
+}
+
+void HostedAgentCardPanel::close()
+{
+    if (AgentCardHosting* hosting = AgentCardHosting::current())
+        hosting->overlayMain(AgentHUDRender::hidden());
+}
+
+bool HostedAgentCardPanel::visible() const
+{
+    const AgentCardPresenter* p = presenterWithPanel();
+    return p && p->panelVisible();
+}
+
+bool HostedAgentCardPanel::closing() const
+{
+    const AgentCardPresenter* p = presenterWithPanel();
+    return p && p->closing();
+}
+
+bool HostedAgentCardPanel::animating() const
+{
+    const AgentCardPresenter* p = presenterWithPanel();
+    return p && p->animating();
+}
+
+std::optional<QRectF> HostedAgentCardPanel::screenFrame() const
+{
+    const AgentCardPresenter* p = presenterWithPanel();
+    return p ? p->cardScreenFrame() : std::nullopt;
+}
+
+bool HostedAgentCardPanel::foldToNotch(std::function<void()> completion)
+{
+    AgentCardHosting* hosting = AgentCardHosting::current();
+    return hosting && hosting->foldAgentCardToNotch(std::move(completion));
+}
