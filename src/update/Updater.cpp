@@ -38,7 +38,6 @@ Updater::Hooks Updater::Hooks::production()
     hooks.currentBuild = appBuildNumber();
     hooks.layout = &UpdateInstaller::runningLayout;
     hooks.publicKey = &UpdateVerifier::trustedKey;
-    // stopEngines is the shell's: it owns the engines.
     hooks.relaunch = [](const QString& executable) {
         if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
             return false;
@@ -48,9 +47,10 @@ Updater::Hooks Updater::Hooks::production()
     return hooks;
 }
 
-Updater::Updater(Hooks hooks, QObject* parent)
+Updater::Updater(Hooks hooks, std::shared_ptr<EngineShutdown> engines, QObject* parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
+    , m_engines(engines ? std::move(engines) : std::make_shared<NullEngineShutdown>())
     , m_installQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.update.install")))
 {
 }
@@ -60,8 +60,10 @@ Updater::~Updater()
     *m_cancel = true;
 }
 
-void Updater::start()
+void Updater::start(std::function<bool()> isBusy)
 {
+    if (isBusy)
+        m_isBusy = std::move(isBusy);
     const QUrl url = m_hooks.feedURL();
     QPointer<Updater> weak(this);
     UpdateLaunchCheck::Operations ops;
@@ -296,10 +298,7 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
         break;
     }
     UserDefaults::standard().set(SettingsKeys::pendingChangelog.name(), entry.changelog);
-    if (m_hooks.stopEngines)
-        m_hooks.stopEngines();
-    else
-        qv::log(QStringLiteral("aggiornamento: nessun arresto dei motori collegato"));
+    m_engines->stopEngines();
     if (m_hooks.relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
@@ -317,7 +316,7 @@ SlotInventory Updater::Hooks::slotInventory() const
     // A structured binding of every member: a member added to the hooks must be named here.
     // currentVersion and currentBuild are values, not slots.
     const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey,
-        stopEngines, relaunch]
+        relaunch]
         = *this;
     return SlotInventory("Updater::Hooks")
         .slot("feedURL", feedURL)
@@ -327,6 +326,10 @@ SlotInventory Updater::Hooks::slotInventory() const
         .slot("notifyEnabled", notifyEnabled)
         .slot("layout", layout)
         .slot("publicKey", publicKey)
-        .slot("stopEngines", stopEngines)
         .slot("relaunch", relaunch);
+}
+
+SlotInventory Updater::slotInventory() const
+{
+    return SlotInventory("Updater").nested("hooks", m_hooks.slotInventory()).role("engines", m_engines);
 }

@@ -31,7 +31,12 @@ struct Harness {
     QList<std::function<void()>> scheduled;
     QStringList relaunched;
     bool relaunchWorks = true;
-    int enginesStopped = 0;
+    // Counts the stops the install asks for before the relaunch.
+    struct CountingEngineShutdown final : EngineShutdown {
+        int stopped = 0;
+        void stopEngines() override { ++stopped; }
+    };
+    std::shared_ptr<CountingEngineShutdown> engines = std::make_shared<CountingEngineShutdown>();
     UpdateInstaller::Layout layout;
     std::optional<QUrl> feedOverride;
     std::unique_ptr<Updater> updater;
@@ -97,12 +102,11 @@ struct Harness {
         hooks.currentBuild = std::nullopt;
         hooks.layout = [this] { return layout; };
         hooks.publicKey = [] { return testPublicKey(); };
-        hooks.stopEngines = [this] { ++enginesStopped; };
         hooks.relaunch = [this](const QString& executable) {
             relaunched.append(executable);
             return relaunchWorks;
         };
-        updater = std::make_unique<Updater>(hooks);
+        updater = std::make_unique<Updater>(hooks, engines);
     }
 
     void useRelease(const ReleaseFixture& fixture, const QString& changelog = QStringLiteral("• Novità"))
@@ -119,7 +123,7 @@ struct Harness {
     // Runs the launch: start, then the scheduled run, and waits for the fetch to be answered.
     void launch()
     {
-        updater->start();
+        updater->start([] { return false; });
         ASSERT_EQ(scheduled.size(), 1);
         scheduled.takeFirst()();
         ASSERT_TRUE(waitFor(
@@ -147,7 +151,7 @@ TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEngine
     EXPECT_EQ(h.activations, QList<bool> { false });
     ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
     EXPECT_EQ(h.relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
-    EXPECT_EQ(h.enginesStopped, 1);
+    EXPECT_EQ(h.engines->stopped, 1);
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()),
         QStringLiteral("• Novità della 1.1.0"));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
@@ -169,7 +173,7 @@ TEST_F(UpdaterTest, AFailedInstallAlertsWithItsMessageAndKeepsTheOffer)
     EXPECT_EQ(h.alerts[1], Updater::failureAlert(UpdateInstaller::message(UpdateInstaller::Error::hash)));
     EXPECT_TRUE(h.updater->available());
     EXPECT_TRUE(h.relaunched.isEmpty());
-    EXPECT_EQ(h.enginesStopped, 0);
+    EXPECT_EQ(h.engines->stopped, 0);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
     EXPECT_FALSE(h.updater->isInstalling());
 }
@@ -205,7 +209,7 @@ TEST_F(UpdaterTest, TheStartRemovesWhatAKilledInstallLeft)
     writeFile(work + QStringLiteral("/update.tar.gz"), QByteArray(100, 'q'));
     writeFile(fixture.root + QStringLiteral("/versions/0.8.0/bin/quenvale"), markerProgram(), true);
     QSignalSpy tidied(h.updater.get(), &Updater::tidied);
-    h.updater->start();
+    h.updater->start([] { return false; });
     ASSERT_TRUE(waitFor([&] { return tidied.size() == 1; }, 20000));
     EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
@@ -265,7 +269,7 @@ TEST_F(UpdaterTest, AFeedOverPlainHttpIsNeverReadAndLeavesTheInstallationAlone)
     Harness h;
     h.useRelease(fixture);
     h.feedOverride = QUrl(QStringLiteral("http://updates.quenvale.invalid/updates.json"));
-    h.updater->start();
+    h.updater->start([] { return false; });
     h.scheduled.takeFirst()();
     h.updater->checkNow();
     ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));

@@ -7,17 +7,32 @@
 #include "update/FeedbackPrompt.h"
 #include "update/Updater.h"
 
-UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
-    : m_updater(std::make_unique<Updater>())
-    , m_openFeedback(std::move(openFeedback))
-{
-    std::weak_ptr<EngineControl> weak = engines;
-    m_updater->setStopEngines([weak] {
-        if (const auto e = weak.lock()) {
+namespace {
+// The delegate's engine control, stopped before the relaunch while it still lives.
+class EngineControlShutdown final : public EngineShutdown {
+public:
+    explicit EngineControlShutdown(std::weak_ptr<EngineControl> engines)
+        : m_engines(std::move(engines))
+    {
+    }
+    void stopEngines() override
+    {
+        if (const auto e = m_engines.lock()) {
             e->stopSpeechServer();
             e->stopLanguageModelServer();
         }
-    });
+    }
+
+private:
+    std::weak_ptr<EngineControl> m_engines;
+};
+} // namespace
+
+UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
+    : m_updater(
+        std::make_unique<Updater>(Updater::Hooks::production(), std::make_shared<EngineControlShutdown>(engines)))
+    , m_openFeedback(std::move(openFeedback))
+{
     SlotAudit::check(m_updater->slotInventory());
 }
 
@@ -25,8 +40,7 @@ UpdateServices::~UpdateServices() = default;
 
 void UpdateServices::start(std::function<bool()> isBusy)
 {
-    m_updater->setIsBusy(std::move(isBusy));
-    m_updater->start();
+    m_updater->start(std::move(isBusy));
 }
 
 std::optional<QString> UpdateServices::availableVersion() const
