@@ -14,7 +14,6 @@
 #include "update/UpdateFeed.h"
 #include "update/UpdateVerifier.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,19 +37,13 @@ Updater::Hooks Updater::Hooks::production()
     hooks.currentBuild = appBuildNumber();
     hooks.layout = &UpdateInstaller::runningLayout;
     hooks.publicKey = &UpdateVerifier::trustedKey;
-    hooks.relaunch = [](const QString& executable) {
-        if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
-            return false;
-        QCoreApplication::quit();
-        return true;
-    };
     return hooks;
 }
 
-Updater::Updater(Hooks hooks, std::shared_ptr<EngineShutdown> engines, QObject* parent)
+Updater::Updater(Hooks hooks, std::shared_ptr<RunningProgram> program, QObject* parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
-    , m_engines(engines ? std::move(engines) : std::make_shared<NullEngineShutdown>())
+    , m_program(program ? std::move(program) : std::make_shared<NullRunningProgram>())
     , m_installQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.update.install")))
 {
 }
@@ -298,8 +291,8 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
         break;
     }
     UserDefaults::standard().set(SettingsKeys::pendingChangelog.name(), entry.changelog);
-    m_engines->stopEngines();
-    if (m_hooks.relaunch(outcome.executable))
+    m_program->stopEngines();
+    if (m_program->relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
     const UpdateInstaller::Layout layout = m_hooks.layout();
@@ -315,9 +308,7 @@ SlotInventory Updater::Hooks::slotInventory() const
 {
     // A structured binding of every member: a member added to the hooks must be named here.
     // currentVersion and currentBuild are values, not slots.
-    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey,
-        relaunch]
-        = *this;
+    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey] = *this;
     return SlotInventory("Updater::Hooks")
         .slot("feedURL", feedURL)
         .slot("fetch", fetch)
@@ -325,11 +316,10 @@ SlotInventory Updater::Hooks::slotInventory() const
         .slot("ask", ask)
         .slot("notifyEnabled", notifyEnabled)
         .slot("layout", layout)
-        .slot("publicKey", publicKey)
-        .slot("relaunch", relaunch);
+        .slot("publicKey", publicKey);
 }
 
 SlotInventory Updater::slotInventory() const
 {
-    return SlotInventory("Updater").nested("hooks", m_hooks.slotInventory()).role("engines", m_engines);
+    return SlotInventory("Updater").nested("hooks", m_hooks.slotInventory()).role("program", m_program);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/SlotInventory.h"
-#include "update/EngineShutdown.h"
 #include "update/FeedEntry.h"
+#include "update/RunningProgram.h"
 #include "update/UpdateAlert.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdateLaunchCheck.h"
@@ -36,8 +36,6 @@ public:
         std::optional<QString> currentBuild;
         std::function<UpdateInstaller::Layout()> layout;
         std::function<QByteArray()> publicKey;
-        // Starts the installed program once this one has ended, then ends this one; false when it could not.
-        std::function<bool(const QString& executable)> relaunch;
 
         [[nodiscard]] static Hooks production();
         // Every slot, for the production-wiring check.
@@ -47,9 +45,9 @@ public:
     static constexpr double launchDelaySeconds = 4.0;
     static constexpr int dailySeconds = 86400;
 
-    // engines: stopped before the relaunch; none: the Null one.
+    // program: stopped and started again at the end of an install; none: the Null one.
     explicit Updater(
-        Hooks hooks = Hooks::production(), std::shared_ptr<EngineShutdown> engines = {}, QObject* parent = nullptr);
+        Hooks hooks = Hooks::production(), std::shared_ptr<RunningProgram> program = {}, QObject* parent = nullptr);
     ~Updater() override;
 
     [[nodiscard]] static std::optional<FeedEntry> decodeEntry(const QByteArray& bytes)
@@ -107,7 +105,7 @@ private:
     void finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry);
 
     Hooks m_hooks;
-    std::shared_ptr<EngineShutdown> m_engines;
+    std::shared_ptr<RunningProgram> m_program;
     std::optional<FeedEntry> m_available;
     std::function<bool()> m_isBusy = [] { return false; };
     QTimer* m_timer = nullptr;

@@ -141,15 +141,14 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
 }
 
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
-// audios syncer keeps its own clock and timers.
+// audios syncer arms its own timers.
 TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
 {
     const auto delegate = buildTheProgramsWiring();
     const auto* audios = dynamic_cast<const ProductionAudiosServices*>(delegate->services().audios.get());
     ASSERT_NE(audios, nullptr);
     ASSERT_TRUE(audios->syncer());
-    EXPECT_EQ(
-        audios->syncer()->slotInventory().empty(), (QStringList { QStringLiteral("now"), QStringLiteral("armTimer") }));
+    EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList { QStringLiteral("armTimer") });
     EXPECT_EQ(AuthSession::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(VoceAI::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(
@@ -225,13 +224,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("delivery"), QStringLiteral("agentCards") } },
         { "updater",
             [] {
-                const Updater planted(Updater::Hooks::production(), std::make_shared<NullEngineShutdown>());
+                const Updater planted(Updater::Hooks::production(), std::make_shared<NullRunningProgram>());
                 return planted.slotInventory();
             },
             [&delegate] {
                 return dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory();
             },
-            { QStringLiteral("engines") } },
+            { QStringLiteral("program") } },
         { "voice to agent",
             [] {
                 VoceAI::Dependencies planted = VoceAI::production();

@@ -7,11 +7,14 @@
 #include "update/FeedbackPrompt.h"
 #include "update/Updater.h"
 
+#include <QCoreApplication>
+
 namespace {
-// The delegate's engine control, stopped before the relaunch while it still lives.
-class EngineControlShutdown final : public EngineShutdown {
+// This program: the delegate's engine control stops the servers while it still lives, and a helper starts the
+// installed program once this one has quit.
+class DelegateRunningProgram final : public RunningProgram {
 public:
-    explicit EngineControlShutdown(std::weak_ptr<EngineControl> engines)
+    explicit DelegateRunningProgram(std::weak_ptr<EngineControl> engines)
         : m_engines(std::move(engines))
     {
     }
@@ -22,6 +25,13 @@ public:
             e->stopLanguageModelServer();
         }
     }
+    [[nodiscard]] bool relaunch(const QString& executable) override
+    {
+        if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
+            return false;
+        QCoreApplication::quit();
+        return true;
+    }
 
 private:
     std::weak_ptr<EngineControl> m_engines;
@@ -30,7 +40,7 @@ private:
 
 UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
     : m_updater(
-        std::make_unique<Updater>(Updater::Hooks::production(), std::make_shared<EngineControlShutdown>(engines)))
+        std::make_unique<Updater>(Updater::Hooks::production(), std::make_shared<DelegateRunningProgram>(engines)))
     , m_openFeedback(std::move(openFeedback))
 {
     SlotAudit::check(m_updater->slotInventory());
