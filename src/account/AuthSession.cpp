@@ -97,8 +97,10 @@ AuthSession& AuthSession::shared()
 {
     static AuthSession* session = [] {
         auto* made = new AuthSession(Collaborators::production());
-        // What is kept per account (history, archive, statistics) follows every change of the signed-in account.
-        connect(made, &AuthSession::accountChanged, made, [] { ::handleAccountChange(); });
+        // What is kept per account (history, archive, statistics) follows every change of the signed-in account,
+        // before the change's caller goes on.
+        connect(
+            made, &AuthSession::accountChanged, made, [] { ::handleAccountChange(); }, Qt::DirectConnection);
         return made;
     }();
     return *session;
