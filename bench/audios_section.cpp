@@ -6,6 +6,7 @@
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSignIn.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -53,13 +54,9 @@ struct Section {
         AudiosSyncStorage(dir.filePath(QStringLiteral("data"))).saveImports(imports);
         AudiosSyncer::Config c;
         c.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/"));
-        c.tokenProvider = [] { return std::nullopt; };
-        c.deviceProvider = [] { return QStringLiteral("mac-b"); };
-        c.enabledProvider = [] { return true; };
-        c.consentProvider = [] { return true; };
-        c.setEnabled = [](bool) {};
-        c.identityProvider = [] { return QString(); };
-        c.storageDirProvider = [this] { return dir.filePath(QStringLiteral("data")); };
+        c.account = std::make_shared<PresetAudiosSyncAccount>(
+            std::nullopt, QString(), QStringLiteral("mac-b"), dir.filePath(QStringLiteral("data")));
+        c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &history;
         c.archive = &archive;
         c.defaults = &defaults;
@@ -72,7 +69,7 @@ struct Section {
         AudiosSectionServices s;
         s.history = &history;
         s.syncer = syncer;
-        s.signedIn = [] { return true; };
+        s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
         auto view = std::make_unique<AudiosSectionView>(std::move(s));
         view->resize(760, 640);

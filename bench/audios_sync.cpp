@@ -37,6 +37,24 @@ QString signUp(const QUrl& base)
     return QJsonDocument::fromJson(HttpClient::perform(request).response.body).object().value("token").toString();
 }
 
+// The bench account on one device; the storage folder is the device's as it is when read (each run takes a new one).
+class BenchAccount final : public AudiosSyncAccount {
+public:
+    BenchAccount(QString token, const QString& storage)
+        : m_token(std::move(token))
+        , m_storage(storage)
+    {
+    }
+    std::optional<QString> token() const override { return m_token; }
+    QString identity() const override { return QStringLiteral("bench-audios@example.com"); }
+    QString deviceID() const override { return QStringLiteral("mac-bench"); }
+    QString storageDir() const override { return m_storage; }
+
+private:
+    QString m_token;
+    const QString& m_storage;
+};
+
 // One device: a history of 2,000 dictations of the last days, each with 16 KB of audio.
 struct Device {
     QTemporaryDir home;
@@ -64,13 +82,8 @@ struct Device {
         AudiosSyncer::Config c;
         c.transport = std::make_shared<HttpAudiosTransport>(std::chrono::seconds(60));
         c.baseURL = base;
-        c.tokenProvider = [token] { return std::optional(token); };
-        c.deviceProvider = [] { return QStringLiteral("mac-bench"); };
-        c.enabledProvider = [] { return true; };
-        c.consentProvider = [] { return true; };
-        c.setEnabled = [](bool) {};
-        c.identityProvider = [] { return QStringLiteral("bench-audios@example.com"); };
-        c.storageDirProvider = [this] { return storage; };
+        c.account = std::make_shared<BenchAccount>(token, storage);
+        c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &history;
         c.archive = &archive;
         c.defaults = &defaults;

@@ -2,9 +2,8 @@
 
 #include "core/SettingsKeys.h"
 
-#include "account/sync/SessionSyncUploader.h"
-#include "account/AccountAudiosSync.h"
 #include "account/AccountNames.h"
+#include "account/AccountSyncedData.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
 #include "core/AccountScope.h"
@@ -17,8 +16,6 @@
 
 #include <QPointer>
 
-#include <thread>
-
 namespace {
 const QString hasAuthedBeforeKey = SettingsKeys::hasAuthedBefore.name();
 } // namespace
@@ -29,28 +26,7 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
     c.tokens = &AuthTokenStore::shared();
     c.defaults = &UserDefaults::standard();
     c.authBase = [] { return AuthClient::baseURL(); };
-    c.handleAccountChange = [] { ::handleAccountChange(); };
-    // The uploader reads the same stored token; the account is deleted only after it answered.
-    c.beginIdentitySwitch = [] {
-        if (const auto syncer = AccountAudiosSync::shared())
-            syncer->beginIdentitySwitch();
-    };
-    // Signing out pushes what is pending (4 s at most) and runs no full sync pass: what arrives from
-    // other devices would only be dropped with the account's data right after.
-    c.syncAudiosBeforeSignOut = [](std::function<void()> done) {
-        const auto syncer = AccountAudiosSync::shared();
-        if (!syncer) {
-            done();
-            return;
-        }
-        std::thread([syncer, done = std::move(done)] {
-            syncer->pushPendingChanges(4);
-            onMain(done);
-        }).detach();
-    };
-    c.deleteServerData = [](const QString&, std::function<void()> done) {
-        SessionSyncUploader::shared().deleteServerData([done = std::move(done)](bool) { onMain(done); });
-    };
+    c.syncedData = AccountSyncedData::production();
     SlotAudit::check(c.slotInventory());
     return c;
 }
@@ -58,17 +34,12 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
 SlotInventory AuthSession::Collaborators::slotInventory() const
 {
     // A structured binding of every member: a member added to the collaborators must be named here.
-    const auto& [tokens, defaults, authBase, handleAccountChange, beginIdentitySwitch, syncAudiosBeforeSignOut,
-        deleteServerData]
-        = *this;
+    const auto& [tokens, defaults, authBase, syncedData] = *this;
     return SlotInventory("AuthSession::Collaborators")
         .slot("tokens", tokens)
         .slot("defaults", defaults)
         .slot("authBase", authBase)
-        .slot("handleAccountChange", handleAccountChange)
-        .slot("beginIdentitySwitch", beginIdentitySwitch)
-        .slot("syncAudiosBeforeSignOut", syncAudiosBeforeSignOut)
-        .slot("deleteServerData", deleteServerData);
+        .role("syncedData", syncedData);
 }
 
 AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
@@ -82,6 +53,8 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
         m_c.defaults = &UserDefaults::standard();
     if (!m_c.authBase)
         m_c.authBase = [] { return AuthClient::baseURL(); };
+    if (!m_c.syncedData)
+        m_c.syncedData = std::make_shared<NullAccountSyncedData>();
     QPointer<AuthSession> self(this);
     m_keyringState = int(m_c.tokens->keyringState()); // a prompt may have opened before the session
     m_c.tokens->setStateListener([self](AuthTokenStore::KeyringState state) {
@@ -122,7 +95,14 @@ AuthSession::~AuthSession() = default;
 
 AuthSession& AuthSession::shared()
 {
-    static AuthSession* session = new AuthSession(Collaborators::production());
+    static AuthSession* session = [] {
+        auto* made = new AuthSession(Collaborators::production());
+        // What is kept per account (history, archive, statistics) follows every change of the signed-in account,
+        // before the change's caller goes on.
+        connect(
+            made, &AuthSession::accountChanged, made, [] { ::handleAccountChange(); }, Qt::DirectConnection);
+        return made;
+    }();
     return *session;
 }
 
@@ -171,21 +151,18 @@ void AuthSession::applyUser(const AuthUser& user)
     AccountNames::migrateAccountNamesToScope(*m_c.defaults);
     setUser(user);
     AccountNames::seedAccountNamesFromProfile(user.name, *m_c.defaults);
-    if (m_c.handleAccountChange)
-        m_c.handleAccountChange();
+    Q_EMIT accountChanged();
 }
 
 void AuthSession::clearLocalSession()
 {
-    if (m_c.beginIdentitySwitch)
-        m_c.beginIdentitySwitch();
+    m_c.syncedData->beginIdentitySwitch();
     m_c.tokens->deleteAuthToken();
     m_c.defaults->remove(SettingsKeys::authEmail.name());
     m_c.defaults->remove(SettingsKeys::authUserId.name());
     AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
-    if (m_c.handleAccountChange)
-        m_c.handleAccountChange();
+    Q_EMIT accountChanged();
     NotificationCenter::shared().post(loggedOutNotification);
 }
 
@@ -210,8 +187,7 @@ void AuthSession::restore(const std::optional<QString>& token)
     if (!token)
         return;
     setUser(AuthUser::provisional(readSetting(*m_c.defaults, SettingsKeys::authEmail)));
-    if (m_c.handleAccountChange)
-        m_c.handleAccountChange();
+    Q_EMIT accountChanged();
     refreshUser(*token, {});
 }
 
@@ -263,8 +239,7 @@ void AuthSession::saveSignInToken(const QString& token, std::function<void(bool 
 
 void AuthSession::completeSignIn(const QString& token, const QString& email, std::function<void(bool)> done)
 {
-    if (m_c.beginIdentitySwitch)
-        m_c.beginIdentitySwitch();
+    m_c.syncedData->beginIdentitySwitch();
     QPointer<AuthSession> self(this);
     saveSignInToken(token, [self, token, email, done = std::move(done)](bool saved) {
         if (saved) {
@@ -336,8 +311,7 @@ void AuthSession::submitCredentials(CredentialsKind kind, WelcomeKind welcome, c
                 finish(false);
                 return;
             }
-            if (self->m_c.beginIdentitySwitch)
-                self->m_c.beginIdentitySwitch();
+            self->m_c.syncedData->beginIdentitySwitch();
             const AuthUser user = outcome.value->user;
             self->saveSignInToken(outcome.value->token, [self, welcome, user, finish](bool saved) {
                 if (!saved) {
@@ -394,10 +368,7 @@ void AuthSession::signOut(std::function<void()> done)
             onMain(finish);
         });
     };
-    if (m_c.syncAudiosBeforeSignOut)
-        m_c.syncAudiosBeforeSignOut(std::move(afterAudios));
-    else
-        afterAudios();
+    m_c.syncedData->pushBeforeSignOut(std::move(afterAudios));
 }
 
 void AuthSession::deleteAccount(std::function<void(bool)> done)
@@ -432,10 +403,7 @@ void AuthSession::deleteAccount(std::function<void(bool)> done)
             });
         });
     };
-    if (m_c.deleteServerData)
-        m_c.deleteServerData(*token, std::move(deleteAccountItself));
-    else
-        deleteAccountItself();
+    m_c.syncedData->deleteServerData(*token, std::move(deleteAccountItself));
 }
 
 std::optional<QString> AuthSession::firstName() const

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AccountSyncedData;
 class AuthTokenStore;
 class DispatchQueue;
 class UserDefaults;
@@ -25,17 +26,13 @@ public:
     enum class WelcomeKind { newUser, returning };
     static inline const QString loggedOutNotification = QStringLiteral("authLoggedOut");
 
-    // What the session needs of the rest of the program; tests give their own.
+    // What the session needs of the rest of the program; tests give their own. Empty ones get the program's
+    // token store and defaults, the account service's base, and the Null synced data.
     struct Collaborators {
         AuthTokenStore* tokens = nullptr;
         UserDefaults* defaults = nullptr;
         std::function<QUrl()> authBase; // the account service's base (AuthClient::baseURL)
-        std::function<void()> handleAccountChange;
-        std::function<void()> beginIdentitySwitch; // the audios syncer
-        // The last audios sync before a sign-out; done runs on the main thread.
-        std::function<void(std::function<void()> done)> syncAudiosBeforeSignOut;
-        // Deletes the user's synced sessions on the sync base; done runs on the main thread.
-        std::function<void(const QString& token, std::function<void()> done)> deleteServerData;
+        std::shared_ptr<AccountSyncedData> syncedData;
         [[nodiscard]] static Collaborators production();
         // Every slot, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
@@ -44,6 +41,8 @@ public:
     explicit AuthSession(Collaborators collaborators, QObject* parent = nullptr);
     ~AuthSession() override;
     static AuthSession& shared();
+    // Its collaborators, a Null one counted as empty.
+    [[nodiscard]] SlotInventory slotInventory() const { return m_c.slotInventory(); }
 
     [[nodiscard]] const std::optional<AuthUser>& user() const { return m_user; }
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -88,6 +87,8 @@ Q_SIGNALS:
     void keyringNoticeChanged();
     // Any change a view should re-read for (also the stored first name).
     void changed();
+    // The signed-in account changed (signed in, restored, signed out): what is kept per account follows it.
+    void accountChanged();
 
 private:
     enum class CredentialsKind { login, signup };

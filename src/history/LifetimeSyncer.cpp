@@ -53,24 +53,45 @@ void LifetimeSyncer::setAuthTokenProvider(std::function<std::optional<QString>()
     tokenProviderSlot() = std::move(provider);
 }
 
-LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
-{
-    Collaborators c;
-    c.transport = std::make_shared<HttpLifetimeTransport>(20);
-    c.tokenProvider = []() -> std::optional<QString> {
+namespace {
+// The account the program signed in: the token through the reader the account subsystem installed.
+class SignedInLifetimeAccount final : public LifetimeAccount {
+public:
+    [[nodiscard]] std::optional<QString> token() const override
+    {
         std::function<std::optional<QString>()> provider;
         {
             std::lock_guard lock(tokenMutex);
             provider = tokenProviderSlot();
         }
         return provider ? provider() : std::nullopt;
-    };
+    }
+    [[nodiscard]] QString scope() const override { return currentAccountScope(); }
+    [[nodiscard]] QString email() const override { return readSetting(SettingsKeys::authEmail); }
+};
+
+// The shared counters, sent under the device identifier of the standard defaults.
+class StoredLifetimeCounters final : public LifetimeCounters {
+public:
+    [[nodiscard]] QString deviceID() const override
+    {
+        return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
+    }
+    [[nodiscard]] std::optional<LifetimeStats> snapshot() const override
+    {
+        return LifetimeStatsStore::shared().snapshot();
+    }
+};
+} // namespace
+
+LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
+{
+    Collaborators c;
+    c.transport = std::make_shared<HttpLifetimeTransport>(20);
     c.url = lifetimeStatsURL();
-    c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
-    c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
-    c.scopeProvider = [] { return currentAccountScope(); };
-    c.emailProvider = [] { return readSetting(SettingsKeys::authEmail); };
-    c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
+    c.counters = std::make_shared<StoredLifetimeCounters>();
+    c.account = std::make_shared<SignedInLifetimeAccount>();
+    c.cacheFolder = appSupportDirectory();
     c.clock = &Clock::system();
     c.scheduler = &Scheduler::main();
     SlotAudit::check(c.slotInventory());
@@ -80,18 +101,12 @@ LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
 SlotInventory LifetimeSyncer::Collaborators::slotInventory() const
 {
     // A structured binding of every member: a member added to the collaborators must be named here.
-    // url is a value, not a slot.
-    const auto& [transport, tokenProvider, url, deviceProvider, statsProvider, scopeProvider, emailProvider,
-        cacheFileForScope, clock, scheduler]
-        = *this;
+    // url and cacheFolder are values, not slots.
+    const auto& [transport, url, counters, account, cacheFolder, clock, scheduler] = *this;
     return SlotInventory("LifetimeSyncer::Collaborators")
         .slot("transport", transport)
-        .slot("tokenProvider", tokenProvider)
-        .slot("deviceProvider", deviceProvider)
-        .slot("statsProvider", statsProvider)
-        .slot("scopeProvider", scopeProvider)
-        .slot("emailProvider", emailProvider)
-        .slot("cacheFileForScope", cacheFileForScope)
+        .role("counters", counters)
+        .role("account", account)
         .slot("clock", clock)
         .slot("scheduler", scheduler);
 }
@@ -116,6 +131,11 @@ LifetimeSyncer::LifetimeSyncer(Collaborators collaborators)
         m_c.clock = &Clock::system();
     if (!m_c.scheduler)
         m_c.scheduler = &Scheduler::main();
+    if (m_c.cacheFolder.isEmpty())
+        m_c.cacheFolder = appSupportDirectory();
+    QStringList nulls;
+    fillEmptyRole<NullLifetimeCounters>(m_c.counters, "counters", nulls);
+    fillEmptyRole<NullLifetimeAccount>(m_c.account, "account", nulls);
 }
 
 LifetimeSyncer::~LifetimeSyncer()
@@ -176,14 +196,17 @@ void LifetimeSyncer::push()
         m_pushAfterCycle = true;
         return;
     }
-    const auto token = m_c.tokenProvider ? m_c.tokenProvider() : std::nullopt;
+    const auto token = m_c.account->token();
     if (!token || token->isEmpty()) {
         qv::log(QStringLiteral("lifetime-sync: non loggato, rimando"));
         return;
     }
     // Token, account and counters are taken together, so the reply can be checked against this account.
-    Cycle cycle { *token, m_c.deviceProvider(), m_c.scopeProvider(), m_c.emailProvider().toLower() };
-    const auto body = LifetimePayload::from(m_c.statsProvider(), cycle.device).encode();
+    Cycle cycle { *token, m_c.counters->deviceID(), m_c.account->scope(), m_c.account->email().toLower() };
+    const std::optional<LifetimeStats> stats = m_c.counters->snapshot();
+    if (!stats)
+        return;
+    const auto body = LifetimePayload::from(*stats, cycle.device).encode();
     if (!body)
         return;
     m_state.running = true;
@@ -222,7 +245,7 @@ void LifetimeSyncer::handlePullReply(
     m_state.running = false;
     const auto payload = (!error && isSuccess(status) && data) ? LifetimePayload::decode(*data) : std::nullopt;
     if (payload) {
-        if (m_c.scopeProvider() != cycle.scope || m_c.emailProvider().toLower() != cycle.email) {
+        if (m_c.account->scope() != cycle.scope || m_c.account->email().toLower() != cycle.email) {
             qv::log(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"));
             m_pushAfterCycle = false;
             return;
@@ -231,7 +254,7 @@ void LifetimeSyncer::handlePullReply(
         m_state.retryAfter.reset();
         m_state.pendingPush = false;
         if (const auto bytes = payload->encode())
-            (void)PrivateFiles::write(m_c.cacheFileForScope(cycle.scope), *bytes);
+            (void)PrivateFiles::write(remoteCacheURL(cycle.scope, m_c.cacheFolder), *bytes);
         qv::log(QStringLiteral("lifetime-sync: %1 giorni dagli altri dispositivi").arg(payload->days.size()));
         NotificationCenter::shared().post(syncedNotification);
     } else {

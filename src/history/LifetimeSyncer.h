@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/SlotInventory.h"
+#include "history/LifetimeAccount.h"
+#include "history/LifetimeCounters.h"
 #include "history/LifetimeStats.h"
 #include "history/LifetimeTransport.h"
 #include "platform/DispatchQueue.h"
@@ -23,18 +25,15 @@ class LifetimeSyncer final {
 public:
     static inline const QString syncedNotification = QStringLiteral("qvLifetimeSynced");
 
+    // An empty role gets its Null one.
     struct Collaborators {
         std::shared_ptr<LifetimeTransport> transport;
-        std::function<std::optional<QString>()> tokenProvider;
         QUrl url;
-        std::function<QString()> deviceProvider;
-        std::function<LifetimeStats()> statsProvider;
-        // The signed-in account: its scope names the cache folder, its lower-cased e-mail is
-        // compared too. Both are captured with the token and checked again when the reply arrives.
-        std::function<QString()> scopeProvider;
-        std::function<QString()> emailProvider;
-        // The cache file of an account scope (remoteCacheURL).
-        std::function<QString(const QString& scope)> cacheFileForScope;
+        std::shared_ptr<LifetimeCounters> counters;
+        // Its scope and lower-cased e-mail are captured with the token and checked again when the reply arrives.
+        std::shared_ptr<LifetimeAccount> account;
+        // Where the cache of each account scope goes (remoteCacheURL); empty: the application's folder.
+        QString cacheFolder;
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 

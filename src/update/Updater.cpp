@@ -14,7 +14,6 @@
 #include "update/UpdateFeed.h"
 #include "update/UpdateVerifier.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,19 +37,13 @@ Updater::Hooks Updater::Hooks::production()
     hooks.currentBuild = appBuildNumber();
     hooks.layout = &UpdateInstaller::runningLayout;
     hooks.publicKey = &UpdateVerifier::trustedKey;
-    // stopEngines is the shell's: it owns the engines.
-    hooks.relaunch = [](const QString& executable) {
-        if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
-            return false;
-        QCoreApplication::quit();
-        return true;
-    };
     return hooks;
 }
 
-Updater::Updater(Hooks hooks, QObject* parent)
+Updater::Updater(Hooks hooks, std::shared_ptr<RunningProgram> program, QObject* parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
+    , m_program(program ? std::move(program) : std::make_shared<NullRunningProgram>())
     , m_installQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.update.install")))
 {
 }
@@ -60,8 +53,10 @@ Updater::~Updater()
     *m_cancel = true;
 }
 
-void Updater::start()
+void Updater::start(std::function<bool()> isBusy)
 {
+    if (isBusy)
+        m_isBusy = std::move(isBusy);
     const QUrl url = m_hooks.feedURL();
     QPointer<Updater> weak(this);
     UpdateLaunchCheck::Operations ops;
@@ -296,11 +291,8 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
         break;
     }
     UserDefaults::standard().set(SettingsKeys::pendingChangelog.name(), entry.changelog);
-    if (m_hooks.stopEngines)
-        m_hooks.stopEngines();
-    else
-        qv::log(QStringLiteral("aggiornamento: nessun arresto dei motori collegato"));
-    if (m_hooks.relaunch(outcome.executable))
+    m_program->stopEngines();
+    if (m_program->relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
     const UpdateInstaller::Layout layout = m_hooks.layout();
@@ -316,9 +308,7 @@ SlotInventory Updater::Hooks::slotInventory() const
 {
     // A structured binding of every member: a member added to the hooks must be named here.
     // currentVersion and currentBuild are values, not slots.
-    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey,
-        stopEngines, relaunch]
-        = *this;
+    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey] = *this;
     return SlotInventory("Updater::Hooks")
         .slot("feedURL", feedURL)
         .slot("fetch", fetch)
@@ -326,7 +316,10 @@ SlotInventory Updater::Hooks::slotInventory() const
         .slot("ask", ask)
         .slot("notifyEnabled", notifyEnabled)
         .slot("layout", layout)
-        .slot("publicKey", publicKey)
-        .slot("stopEngines", stopEngines)
-        .slot("relaunch", relaunch);
+        .slot("publicKey", publicKey);
+}
+
+SlotInventory Updater::slotInventory() const
+{
+    return SlotInventory("Updater").nested("hooks", m_hooks.slotInventory()).role("program", m_program);
 }

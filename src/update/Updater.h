@@ -2,6 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "update/FeedEntry.h"
+#include "update/RunningProgram.h"
 #include "update/UpdateAlert.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdateLaunchCheck.h"
@@ -35,10 +36,6 @@ public:
         std::optional<QString> currentBuild;
         std::function<UpdateInstaller::Layout()> layout;
         std::function<QByteArray()> publicKey;
-        // Stops the speech and language-model servers before the relaunch.
-        std::function<void()> stopEngines;
-        // Starts the installed program once this one has ended, then ends this one; false when it could not.
-        std::function<bool(const QString& executable)> relaunch;
 
         [[nodiscard]] static Hooks production();
         // Every slot, for the production-wiring check.
@@ -48,7 +45,9 @@ public:
     static constexpr double launchDelaySeconds = 4.0;
     static constexpr int dailySeconds = 86400;
 
-    explicit Updater(Hooks hooks = Hooks::production(), QObject* parent = nullptr);
+    // program: stopped and started again at the end of an install; none: the Null one.
+    explicit Updater(
+        Hooks hooks = Hooks::production(), std::shared_ptr<RunningProgram> program = {}, QObject* parent = nullptr);
     ~Updater() override;
 
     [[nodiscard]] static std::optional<FeedEntry> decodeEntry(const QByteArray& bytes)
@@ -61,11 +60,11 @@ public:
         return FeedEntry::isNewer(entry, currentVersion, currentBuild);
     }
 
-    void setIsBusy(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
-    void setStopEngines(std::function<void()> stop) { m_hooks.stopEngines = std::move(stop); }
-    [[nodiscard]] SlotInventory slotInventory() const { return m_hooks.slotInventory(); }
+    // The hooks and the roles, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
-    void start();
+    // The launch check and the daily one; isBusy says whether a dictation runs, so the launch offer waits.
+    void start(std::function<bool()> isBusy);
     void checkNow();
     void checkSilently();
     void fetchLatest(std::function<void(std::optional<QByteArray>)> handler);
@@ -106,6 +105,7 @@ private:
     void finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry);
 
     Hooks m_hooks;
+    std::shared_ptr<RunningProgram> m_program;
     std::optional<FeedEntry> m_available;
     std::function<bool()> m_isBusy = [] { return false; };
     QTimer* m_timer = nullptr;

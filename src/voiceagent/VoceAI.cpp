@@ -2,9 +2,7 @@
 
 #include "core/SettingsKeys.h"
 
-#include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/DestructiveVerdict.h"
-#include "agent/terminal/TerminalRouter.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "core/SlotInventory.h"
@@ -16,8 +14,12 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
-#include "voiceagent/StructureClient.h"
+#include "voiceagent/AgentSessionSource.h"
+#include "voiceagent/AgentTerminalKeys.h"
+#include "voiceagent/InstructionStructurer.h"
+#include "voiceagent/ScreenContextSource.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 
@@ -117,49 +119,32 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
     return key;
 }
 
-namespace {
-SlotInventory inventoryOf(const VoceAI::Dependencies& d)
+SlotInventory VoceAI::Dependencies::slotInventory() const
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [openSessions, agentBridgeOn, type, sendEscape, structure, setClipboard, initialContext, enrich,
-        postToMain, runInBackground, structureWait]
-        = d;
+    const auto& [sessions, terminal, structurer, screen, clipboard, postToMain, runInBackground, structureWait] = *this;
     (void)structureWait; // a duration, not a slot
     return SlotInventory("VoceAI::Dependencies")
-        .slot("openSessions", openSessions)
-        .slot("agentBridgeOn", agentBridgeOn)
-        .slot("type", type)
-        .slot("sendEscape", sendEscape)
-        .slot("structure", structure)
-        .slot("setClipboard", setClipboard)
-        .slot("initialContext", initialContext)
-        .slot("enrich", enrich)
+        .role("sessions", sessions)
+        .role("terminal", terminal)
+        .role("structurer", structurer)
+        .role("screen", screen)
+        .slot("clipboard", clipboard)
         .slot("postToMain", postToMain)
         .slot("runInBackground", runInBackground);
 }
-} // namespace
 
 VoceAI::Dependencies VoceAI::production()
 {
     Dependencies d;
-    d.openSessions = [] { return AgentSessionStore::shared().openSessions(); };
-    d.agentBridgeOn = [] { return AgentModeActivation::agentBridgeSetting(); };
-    d.type = [](const QString& text, bool submit, const TerminalTarget& target) {
-        return TerminalRouter::shared().typeText(text, submit, target);
-    };
-    d.sendEscape = [](const TerminalTarget& target) { return TerminalRouter::shared().pressEscape(target); };
-    d.structure = [](const QString& text, const StructureContext& context) {
-        return StructureClient::structure(text, context);
-    };
-    d.setClipboard = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
-    d.initialContext
-        = [](const std::optional<AgentKind>& kind, const QString& cwd) { return StructureContext::initial(kind, cwd); };
-    d.enrich = [](const StructureContext& base, const QDateTime& deadline) {
-        return StructureContext::enrich(base, deadline);
-    };
+    d.sessions = AgentSessionSource::production();
+    d.terminal = AgentTerminalKeys::production();
+    d.structurer = InstructionStructurer::production();
+    d.screen = ScreenContextSource::production();
+    d.clipboard = Facility<Clipboard>::get();
     d.postToMain = [](std::function<void()> fn) { onMain(std::move(fn)); };
     d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
-    SlotAudit::check(inventoryOf(d));
+    SlotAudit::check(d.slotInventory());
     return d;
 }
 
@@ -167,6 +152,15 @@ VoceAI::VoceAI(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
     , m_hotKey(std::make_unique<HotKeyManager>(HotKeyManager::voiceToAgentHotKeyId))
 {
+    QStringList nulls;
+    fillEmptyRole<NullAgentSessionSource>(m_dependencies.sessions, "sessions", nulls);
+    fillEmptyRole<NullAgentTerminalKeys>(m_dependencies.terminal, "terminal", nulls);
+    fillEmptyRole<NullInstructionStructurer>(m_dependencies.structurer, "structurer", nulls);
+    fillEmptyRole<NullScreenContextSource>(m_dependencies.screen, "screen", nulls);
+    if (!m_dependencies.clipboard)
+        m_dependencies.clipboard = Clipboard::makeNull();
+    if (!nulls.isEmpty())
+        qv::log(QStringLiteral("voce→AI: ruoli Null: ") + nulls.join(QStringLiteral(", ")));
 }
 
 VoceAI::~VoceAI() = default;
@@ -211,7 +205,7 @@ void VoceAI::stop()
 void VoceAI::arm()
 {
     m_armed = true;
-    if (!mostRecentOpenSession(m_dependencies.openSessions()))
+    if (!mostRecentOpenSession(m_dependencies.sessions->openSessions()))
         hint(translate(QStringLiteral("Nessun agente collegato"), QStringLiteral("No agent connected")));
 }
 
@@ -230,9 +224,9 @@ std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(
 
 std::optional<AgentSessionStore::Session> VoceAI::targetSession(bool armed) const
 {
-    if (!armed || !m_dependencies.agentBridgeOn())
+    if (!armed || !m_dependencies.sessions->bridgeOn())
         return std::nullopt;
-    auto session = mostRecentOpenSession(m_dependencies.openSessions());
+    auto session = mostRecentOpenSession(m_dependencies.sessions->openSessions());
     if (!session || session->id.isEmpty())
         return std::nullopt;
     return session;
@@ -244,12 +238,12 @@ void VoceAI::beginCapture()
     const auto session = targetSession(m_armed);
     if (!session)
         return;
-    const StructureContext initial = m_dependencies.initialContext(session->agent, session->cwd);
+    const StructureContext initial = m_dependencies.screen->initial(session->agent, session->cwd);
     auto box = std::make_shared<StructureContextBox>(initial);
     m_contextBox = box;
     const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(kContextDeadlineMs);
-    auto enrich = m_dependencies.enrich;
-    m_dependencies.runInBackground([box, initial, deadline, enrich] { box->setValue(enrich(initial, deadline)); });
+    m_dependencies.runInBackground(
+        [box, initial, deadline, screen = m_dependencies.screen] { box->setValue(screen->enrich(initial, deadline)); });
 }
 
 VoceAIPlan VoceAI::plan()
@@ -263,7 +257,7 @@ VoceAIPlan VoceAI::plan()
         return VoceAIPlan::off();
     VoceAIPlan plan;
     plan.sessionID = session->id;
-    plan.context = box ? box->value() : m_dependencies.initialContext(session->agent, session->cwd);
+    plan.context = box ? box->value() : m_dependencies.screen->initial(session->agent, session->cwd);
     plan.label = session->terminal.label();
     plan.target = TerminalTarget(session->terminal);
     return plan;
@@ -296,10 +290,10 @@ std::optional<VoceAIPlan> VoceAI::takePlan(const QString& sessionID)
 
 void VoceAI::hint(const QString& message)
 {
-    auto show = showHint;
-    if (!show)
-        return;
-    m_dependencies.postToMain([show, message] { show(message); });
+    m_dependencies.postToMain([self = QPointer<VoceAI>(this), message] {
+        if (self)
+            Q_EMIT self->hinted(message);
+    });
 }
 
 void VoceAI::logRoute(const QString& label, const TerminalRouteResult& result)
@@ -319,9 +313,8 @@ std::optional<QString> VoceAI::runStructure(const QString& text, const Structure
         std::optional<QString> value;
     };
     auto box = std::make_shared<ResultBox>();
-    auto structure = m_dependencies.structure;
-    m_dependencies.runInBackground([box, structure, text, context] {
-        QString result = structure(text, context);
+    m_dependencies.runInBackground([box, structurer = m_dependencies.structurer, text, context] {
+        QString result = structurer->structure(text, context);
         std::lock_guard lock(box->lock);
         box->value = std::move(result);
         box->done.notify_all();
@@ -345,18 +338,21 @@ std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& pl
         switch (*command) {
         case AgentVoiceCommand::next: {
             qv::log(QStringLiteral("voce→AI: «prossima» → HUD"));
-            if (auto next = onNextRequested)
-                m_dependencies.postToMain([next] { next(); });
+            m_dependencies.postToMain([self = QPointer<VoceAI>(this)] {
+                if (self)
+                    Q_EMIT self->nextRequested();
+            });
             break;
         }
         case AgentVoiceCommand::submit:
-            logRoute(QStringLiteral("Invio"), m_dependencies.type(QString(), true, target));
+            logRoute(QStringLiteral("Invio"), m_dependencies.terminal->type(QString(), true, target));
             break;
         case AgentVoiceCommand::continueCommand:
-            logRoute(QStringLiteral("continua"), m_dependencies.type(QStringLiteral("continua"), true, target));
+            logRoute(
+                QStringLiteral("continua"), m_dependencies.terminal->type(QStringLiteral("continua"), true, target));
             break;
         case AgentVoiceCommand::stop:
-            logRoute(QStringLiteral("esc"), m_dependencies.sendEscape(target));
+            logRoute(QStringLiteral("esc"), m_dependencies.terminal->sendEscape(target));
             break;
         }
         return std::nullopt;
@@ -366,11 +362,10 @@ std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& pl
         qv::log(QStringLiteral("voce→AI: prompt pericoloso, avviso — ") + *reason);
         hint(translate(QStringLiteral("Controlla e premi Invio"), QStringLiteral("Review and press Return")));
     }
-    const TerminalRouteResult result = m_dependencies.type(prompt, false, target);
+    const TerminalRouteResult result = m_dependencies.terminal->type(prompt, false, target);
     logRoute(QStringLiteral("prompt %1 char (senza Invio)").arg(prompt.size()), result);
     if (!result.delivered) {
-        auto setClipboard = m_dependencies.setClipboard;
-        m_dependencies.postToMain([setClipboard, prompt] { setClipboard(prompt); });
+        m_dependencies.postToMain([clipboard = m_dependencies.clipboard, prompt] { clipboard->setText(prompt); });
         qv::log(QStringLiteral("voce→AI: %1 char negli appunti (consegna fallita)").arg(prompt.size()));
         // Terminals on Linux paste with Ctrl+Shift+V.
         hint(translate(

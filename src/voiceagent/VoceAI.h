@@ -3,10 +3,12 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/terminal/TerminalRouteResult.h"
 #include "agent/terminal/TerminalTarget.h"
+#include "core/SlotInventory.h"
 #include "voiceagent/StructureContext.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -14,7 +16,12 @@
 #include <mutex>
 #include <optional>
 
+class AgentSessionSource;
+class AgentTerminalKeys;
+class Clipboard;
 class HotKeyManager;
+class InstructionStructurer;
+class ScreenContextSource;
 class UserDefaults;
 
 // The delivery plan of one dictation: to an agent session (with its screen context and terminal) or off.
@@ -47,30 +54,30 @@ struct VoceAIKey {
 // The voice-to-agent controller: a second shortcut that starts an ordinary dictation armed for the
 // coding agent whose session was active last; at its end a frozen plan carries the screen context
 // and the terminal to the delivery, which runs on the pipeline queue. Main thread, but deliver().
-class VoceAI final {
+class VoceAI final : public QObject {
+    Q_OBJECT
 public:
+    // Its roles (an empty one gets its Null), and the threads it runs on, which tests run at once.
     struct Dependencies {
-        std::function<QList<AgentSessionStore::Session>()> openSessions;
-        std::function<bool()> agentBridgeOn;
-        std::function<TerminalRouteResult(const QString& text, bool submit, const TerminalTarget&)> type;
-        std::function<TerminalRouteResult(const TerminalTarget&)> sendEscape;
-        // Rewrites a spoken instruction; the delivery waits for it at most structureWait.
-        std::function<QString(const QString& text, const StructureContext&)> structure;
-        std::function<void(const QString& text)> setClipboard; // called on the main thread
-        std::function<StructureContext(const std::optional<AgentKind>&, const QString& cwd)> initialContext;
-        std::function<StructureContext(const StructureContext&, const QDateTime& deadline)> enrich;
+        std::shared_ptr<AgentSessionSource> sessions;
+        std::shared_ptr<AgentTerminalKeys> terminal;
+        // The delivery waits for it at most structureWait.
+        std::shared_ptr<InstructionStructurer> structurer;
+        std::shared_ptr<ScreenContextSource> screen;
+        std::shared_ptr<Clipboard> clipboard; // written on the main thread
         std::function<void(std::function<void()>)> postToMain;
         std::function<void(std::function<void()>)> runInBackground;
         std::chrono::milliseconds structureWait { 20000 };
+        // Every role and seam, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
     [[nodiscard]] static Dependencies production();
 
     explicit VoceAI(Dependencies dependencies);
-    ~VoceAI();
+    ~VoceAI() override;
     static VoceAI& shared();
-
-    std::function<void(const QString& message)> showHint;
-    std::function<void()> onNextRequested;
+    // The roles it holds, a Null one counted as empty.
+    [[nodiscard]] SlotInventory slotInventory() const { return m_dependencies.slotInventory(); }
 
     void start(std::function<void()> press, std::function<void()> release);
     void stop();
@@ -91,6 +98,12 @@ public:
     // The open session with the latest event; on equal times the first in the store wins.
     [[nodiscard]] static std::optional<AgentSessionStore::Session> mostRecentOpenSession(
         const QList<AgentSessionStore::Session>& sessions);
+
+Q_SIGNALS:
+    // A short notice for the user (no agent connected, a prompt to review, a failed delivery). Main thread.
+    void hinted(const QString& message);
+    // "Next" was spoken to the agent: the card should move on. Main thread.
+    void nextRequested();
 
 private:
     std::optional<AgentSessionStore::Session> targetSession(bool armed) const;

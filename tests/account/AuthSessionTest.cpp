@@ -1,5 +1,6 @@
 #include "core/SettingsKeys.h"
 #include "account/AuthSession.h"
+#include "account/AccountSyncedData.h"
 #include "account/AuthTokenStore.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
@@ -80,12 +81,13 @@ protected:
         c.tokens = &tokens;
         c.defaults = &defaults;
         c.authBase = [base] { return base; };
-        c.handleAccountChange = [this] {
+        c.syncedData = syncedData;
+        auto made = std::make_unique<AuthSession>(std::move(c));
+        QObject::connect(made.get(), &AuthSession::accountChanged, [this] {
             scopes << currentAccountScope(defaults);
             users.push_back(session ? session->user() : std::nullopt);
-        };
-        c.beginIdentitySwitch = [this] { ++identitySwitches; };
-        return std::make_unique<AuthSession>(std::move(c));
+        });
+        return made;
     }
 
     // A new account on the backend; returns its token.
@@ -124,7 +126,15 @@ protected:
     // Each account change as it happened: a fast backend may answer before the test looks.
     QStringList scopes;
     std::vector<std::optional<AuthUser>> users;
-    int identitySwitches = 0;
+    // Counts the identity switches the session announces; the rest goes on at once.
+    struct CountingSyncedData final : AccountSyncedData {
+        int switches = 0;
+        void beginIdentitySwitch() override { ++switches; }
+        void pushBeforeSignOut(std::function<void()> done) override { done(); }
+        void deleteServerData(const QString&, std::function<void()> done) override { done(); }
+    };
+    std::shared_ptr<CountingSyncedData> syncedData = std::make_shared<CountingSyncedData>();
+    int& identitySwitches = syncedData->switches;
     std::atomic<int> loggedOut { 0 };
     NotificationCenter::ObserverId logoutObserver = 0;
 };

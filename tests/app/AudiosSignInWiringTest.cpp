@@ -2,6 +2,7 @@
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
 #include "app/wiring/MainWindowPages.h"
+#include "audios/views/AudiosSignIn.h"
 #include "support/BrowserStandIn.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
     if (const auto earlier = PendingSignIn::shared().current())
         PendingSignIn::shared().finish(earlier->state);
     const AudiosSectionServices services = MainWindowPages::audiosServices();
-    ASSERT_TRUE(services.openSignIn);
-    services.openSignIn();
+    ASSERT_TRUE(services.signIn);
+    services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";
     EXPECT_TRUE(PendingSignIn::shared().isPending()) << "its return link would be refused";
 }

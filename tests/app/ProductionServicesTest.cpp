@@ -66,6 +66,7 @@
 #include "update/FeedbackView.h"
 #include <QApplication>
 #include "account/AuthSession.h"
+#include "account/AccountSyncedData.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SyncAccount.h"
@@ -282,10 +283,10 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     // Without consent nothing leaves.
     EXPECT_GE(waitForLine(mark, QStringLiteral("session-sync: consenso mancante, upload saltato ("), 1), 1);
 
-    const auto deleteServerData = AuthSession::Collaborators::production().deleteServerData;
-    ASSERT_TRUE(deleteServerData);
+    const auto syncedData = AuthSession::Collaborators::production().syncedData;
+    ASSERT_TRUE(syncedData);
     bool done = false;
-    deleteServerData(QString(), [&done] { done = true; });
+    syncedData->deleteServerData(QString(), [&done] { done = true; });
     QDeadlineTimer deadline(std::chrono::seconds(60));
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -1,3 +1,4 @@
+#include "account/AccountSyncedData.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
@@ -10,13 +11,18 @@
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/PipelineCaptureControl.h"
+#include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/SyncedDictationRecords.h"
+#include "app/wiring/UpdateServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/shell/ShellMain.h"
 #include "app/shell/WindowControllers.h"
 #include "assistant/AssistantChatModel.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionServices.h"
+#include "audios/views/AudiosSignIn.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -31,6 +37,8 @@
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
 #include "settings/SettingsHost.h"
+#include "update/Updater.h"
+#include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +143,21 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         QStringLiteral("DelegateDictationUi"));
 }
 
+// The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
+// audios syncer arms its own timers.
+TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto* audios = dynamic_cast<const ProductionAudiosServices*>(delegate->services().audios.get());
+    ASSERT_NE(audios, nullptr);
+    ASSERT_TRUE(audios->syncer());
+    EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList { QStringLiteral("armTimer") });
+    EXPECT_EQ(AuthSession::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(VoceAI::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(
+        dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
+}
+
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
 // case checks the emptied bundle, then the program's own again, so the findings stay the program's.
 TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
@@ -174,11 +197,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "lifetime syncer",
             [] {
                 LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production();
+                collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
             [] { return LifetimeSyncer::Collaborators::production().slotInventory(); },
-            { QStringLiteral("scheduler") } },
+            { QStringLiteral("account"), QStringLiteral("scheduler") } },
         { "a Null planted in the session's roles",
             [&delegate] {
                 SessionServices planted = programsCapture(*delegate).session()->services();
@@ -216,6 +240,39 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return unheard.slotInventory();
             },
             [] { return NotchOverlay::shared().slotInventory(); }, { QStringLiteral("agentAlertPreempted") } },
+        { "updater",
+            [] {
+                const Updater planted(Updater::Hooks::production(), std::make_shared<NullRunningProgram>());
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory();
+            },
+            { QStringLiteral("program") } },
+        { "voice to agent",
+            [] {
+                VoceAI::Dependencies planted = VoceAI::production();
+                planted.terminal = std::make_shared<NullAgentTerminalKeys>();
+                planted.screen = nullptr;
+                return VoceAI(planted).slotInventory();
+            },
+            [] { return VoceAI::shared().slotInventory(); }, { QStringLiteral("terminal"), QStringLiteral("screen") } },
+        { "account session",
+            [] {
+                AuthSession::Collaborators planted = AuthSession::Collaborators::production();
+                planted.syncedData = std::make_shared<NullAccountSyncedData>();
+                return planted.slotInventory();
+            },
+            [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
+        { "audios section",
+            [] {
+                AudiosSectionServices planted = MainWindowPages::audiosServices();
+                planted.audioFiles = nullptr;
+                planted.signIn = std::make_shared<NullAudiosSignIn>();
+                return planted.slotInventory();
+            },
+            [] { return MainWindowPages::audiosServices().slotInventory(); },
+            { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

@@ -67,11 +67,34 @@ private:
 };
 
 // What the syncer reads of the signed-in account, changeable from the stand-in's thread.
-struct Account {
-    std::mutex mutex;
-    QString token = QStringLiteral("token-1");
-    QString scope = QStringLiteral("user-1");
-    QString email = QStringLiteral("Anna@Example.org");
+struct Account final : LifetimeAccount {
+    mutable std::mutex mutex;
+    QString heldToken = QStringLiteral("token-1");
+    QString heldScope = QStringLiteral("user-1");
+    QString heldEmail = QStringLiteral("Anna@Example.org");
+
+    std::optional<QString> token() const override
+    {
+        std::lock_guard lock(mutex);
+        return heldToken;
+    }
+    QString scope() const override
+    {
+        std::lock_guard lock(mutex);
+        return heldScope;
+    }
+    QString email() const override
+    {
+        std::lock_guard lock(mutex);
+        return heldEmail;
+    }
+};
+
+// The test's counters, sent as this device's.
+struct Counters final : LifetimeCounters {
+    LifetimeStats stats;
+    QString deviceID() const override { return QStringLiteral("mac-device-1"); }
+    std::optional<LifetimeStats> snapshot() const override { return stats; }
 };
 
 class LifetimeSync : public ::testing::Test {
@@ -97,22 +120,10 @@ protected:
         transport = std::make_shared<HttpLifetimeTransport>(timeoutSeconds);
         LifetimeSyncer::Collaborators c;
         c.transport = transport;
-        c.tokenProvider = [this]() -> std::optional<QString> {
-            std::lock_guard lock(account.mutex);
-            return account.token;
-        };
         c.url = standIn.url();
-        c.deviceProvider = [] { return QStringLiteral("mac-device-1"); };
-        c.statsProvider = [this] { return stats; };
-        c.scopeProvider = [this] {
-            std::lock_guard lock(account.mutex);
-            return account.scope;
-        };
-        c.emailProvider = [this] {
-            std::lock_guard lock(account.mutex);
-            return account.email;
-        };
-        c.cacheFileForScope = [this](const QString& scope) { return LifetimeSyncer::remoteCacheURL(scope, support); };
+        c.counters = counters;
+        c.account = heldAccount;
+        c.cacheFolder = support;
         c.clock = &clock;
         c.scheduler = &clock;
         syncer = std::make_unique<LifetimeSyncer>(std::move(c));
@@ -137,8 +148,10 @@ protected:
 
     LifetimeStatsStandIn standIn;
     SharedManualClock clock;
-    Account account;
-    LifetimeStats stats;
+    std::shared_ptr<Account> heldAccount = std::make_shared<Account>();
+    Account& account = *heldAccount;
+    std::shared_ptr<Counters> counters = std::make_shared<Counters>();
+    LifetimeStats& stats = counters->stats;
     QString support;
     std::shared_ptr<HttpLifetimeTransport> transport;
     std::unique_ptr<LifetimeSyncer> syncer;
@@ -313,13 +326,13 @@ TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
         SCOPED_TRACE(c.name);
         {
             std::lock_guard lock(account.mutex);
-            account.scope = QStringLiteral("user-1");
-            account.email.clear();
+            account.heldScope = QStringLiteral("user-1");
+            account.heldEmail.clear();
         }
         standIn.setOnPush([&] {
             std::lock_guard lock(account.mutex);
-            account.scope = c.newScope;
-            account.email = c.newEmail;
+            account.heldScope = c.newScope;
+            account.heldEmail = c.newEmail;
         });
         const int before = int(
             logWatch.linesWith(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"))
@@ -353,7 +366,7 @@ TEST_F(LifetimeSync, NoTokenSendsNothing)
     const LogMark logWatch;
     {
         std::lock_guard lock(account.mutex);
-        account.token.clear();
+        account.heldToken.clear();
     }
     syncer->schedulePush(0);
     advance(0s);

@@ -29,9 +29,19 @@ struct Harness {
     QList<bool> activations;
     QList<int> answers; // given in turn; -1 (closed) when none is left
     QList<std::function<void()>> scheduled;
-    QStringList relaunched;
-    bool relaunchWorks = true;
-    int enginesStopped = 0;
+    // Records the engine stops and the relaunches the install asks for.
+    struct RecordingProgram final : RunningProgram {
+        int enginesStopped = 0;
+        QStringList relaunched;
+        bool relaunchWorks = true;
+        void stopEngines() override { ++enginesStopped; }
+        bool relaunch(const QString& executable) override
+        {
+            relaunched.append(executable);
+            return relaunchWorks;
+        }
+    };
+    std::shared_ptr<RecordingProgram> program = std::make_shared<RecordingProgram>();
     UpdateInstaller::Layout layout;
     std::optional<QUrl> feedOverride;
     std::unique_ptr<Updater> updater;
@@ -97,12 +107,7 @@ struct Harness {
         hooks.currentBuild = std::nullopt;
         hooks.layout = [this] { return layout; };
         hooks.publicKey = [] { return testPublicKey(); };
-        hooks.stopEngines = [this] { ++enginesStopped; };
-        hooks.relaunch = [this](const QString& executable) {
-            relaunched.append(executable);
-            return relaunchWorks;
-        };
-        updater = std::make_unique<Updater>(hooks);
+        updater = std::make_unique<Updater>(hooks, program);
     }
 
     void useRelease(const ReleaseFixture& fixture, const QString& changelog = QStringLiteral("• Novità"))
@@ -119,7 +124,7 @@ struct Harness {
     // Runs the launch: start, then the scheduled run, and waits for the fetch to be answered.
     void launch()
     {
-        updater->start();
+        updater->start([] { return false; });
         ASSERT_EQ(scheduled.size(), 1);
         scheduled.takeFirst()();
         ASSERT_TRUE(waitFor(
@@ -145,9 +150,9 @@ TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEngine
     EXPECT_EQ(h.alerts[0], Updater::makeUpdateAlert(*h.updater->available(), QStringLiteral("1.0.0")));
     // Nobody asked for the offer at launch: it never takes the keyboard from the application in front.
     EXPECT_EQ(h.activations, QList<bool> { false });
-    ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
-    EXPECT_EQ(h.relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
-    EXPECT_EQ(h.enginesStopped, 1);
+    ASSERT_TRUE(waitFor([&] { return !h.program->relaunched.isEmpty(); }, 60000));
+    EXPECT_EQ(h.program->relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
+    EXPECT_EQ(h.program->enginesStopped, 1);
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()),
         QStringLiteral("• Novità della 1.1.0"));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
@@ -168,8 +173,8 @@ TEST_F(UpdaterTest, AFailedInstallAlertsWithItsMessageAndKeepsTheOffer)
     ASSERT_EQ(h.alerts.size(), 2);
     EXPECT_EQ(h.alerts[1], Updater::failureAlert(UpdateInstaller::message(UpdateInstaller::Error::hash)));
     EXPECT_TRUE(h.updater->available());
-    EXPECT_TRUE(h.relaunched.isEmpty());
-    EXPECT_EQ(h.enginesStopped, 0);
+    EXPECT_TRUE(h.program->relaunched.isEmpty());
+    EXPECT_EQ(h.program->enginesStopped, 0);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
     EXPECT_FALSE(h.updater->isInstalling());
 }
@@ -190,7 +195,7 @@ TEST_F(UpdaterTest, ADownloadUnderWayShowsHowFarItGotUntilItEnds)
     EXPECT_TRUE(h.updater->isInstalling());
     EXPECT_GE(changed.size(), 2) << "the start and the half";
     h.letGo();
-    ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !h.program->relaunched.isEmpty(); }, 60000));
     EXPECT_FALSE(h.updater->download());
     EXPECT_FALSE(h.updater->isInstalling());
 }
@@ -205,7 +210,7 @@ TEST_F(UpdaterTest, TheStartRemovesWhatAKilledInstallLeft)
     writeFile(work + QStringLiteral("/update.tar.gz"), QByteArray(100, 'q'));
     writeFile(fixture.root + QStringLiteral("/versions/0.8.0/bin/quenvale"), markerProgram(), true);
     QSignalSpy tidied(h.updater.get(), &Updater::tidied);
-    h.updater->start();
+    h.updater->start([] { return false; });
     ASSERT_TRUE(waitFor([&] { return tidied.size() == 1; }, 20000));
     EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
@@ -216,7 +221,7 @@ TEST_F(UpdaterTest, ARelaunchThatCannotStartRollsBack)
     ReleaseFixture fixture;
     Harness h;
     h.useRelease(fixture);
-    h.relaunchWorks = false;
+    h.program->relaunchWorks = false;
     h.answers = { 0, 0 };
     QSignalSpy failed(h.updater.get(), &Updater::installFailed);
     h.launch();
@@ -265,7 +270,7 @@ TEST_F(UpdaterTest, AFeedOverPlainHttpIsNeverReadAndLeavesTheInstallationAlone)
     Harness h;
     h.useRelease(fixture);
     h.feedOverride = QUrl(QStringLiteral("http://updates.quenvale.invalid/updates.json"));
-    h.updater->start();
+    h.updater->start([] { return false; });
     h.scheduled.takeFirst()();
     h.updater->checkNow();
     ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));

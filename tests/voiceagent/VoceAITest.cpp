@@ -2,7 +2,12 @@
 #include "voiceagent/VoceAI.h"
 
 #include "platform/UserDefaults.h"
+#include "support/FakeClipboard.h"
 #include "support/LogLines.h"
+#include "voiceagent/AgentSessionSource.h"
+#include "voiceagent/AgentTerminalKeys.h"
+#include "voiceagent/InstructionStructurer.h"
+#include "voiceagent/ScreenContextSource.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -75,35 +80,57 @@ struct Typed {
     std::optional<QString> pane;
 };
 
+// The agents, their terminals, the screen and the structuring as the test sets them, with a record of what
+// the controller asked of them.
+struct AgentDesk final : AgentSessionSource, AgentTerminalKeys, InstructionStructurer, ScreenContextSource {
+    QList<AgentSessionStore::Session> sessions;
+    bool bridge = true;
+    bool delivered = true;
+    QList<Typed> typed;
+    int escapes = 0;
+    QString structured;
+    StructureContext structuredWith;
+
+    QList<AgentSessionStore::Session> openSessions() const override { return sessions; }
+    bool bridgeOn() const override { return bridge; }
+    TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
+    {
+        typed.append({ text, submit, target.tmuxPane });
+        return TerminalRouteResult { TerminalRouteStrategy::tmux, delivered, target.tmuxPane };
+    }
+    TerminalRouteResult sendEscape(const TerminalTarget& target) override
+    {
+        ++escapes;
+        return TerminalRouteResult { TerminalRouteStrategy::tmux, true, target.tmuxPane };
+    }
+    QString structure(const QString& text, const StructureContext& context) override
+    {
+        structuredWith = context;
+        return structured.isEmpty() ? text : structured;
+    }
+    StructureContext initial(const std::optional<AgentKind>& kind, const QString& cwd) override
+    {
+        return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
+    }
+    StructureContext enrich(const StructureContext& base, const QDateTime&) override
+    {
+        StructureContext rich = base;
+        rich.windowTitle = QStringLiteral("enriched");
+        return rich;
+    }
+};
+
 // The controller with recording stand-ins for the terminal, the clipboard and the structuring.
 class VoceAITest : public ::testing::Test {
 protected:
     VoceAI::Dependencies dependencies()
     {
         VoceAI::Dependencies d;
-        d.openSessions = [this] { return sessions; };
-        d.agentBridgeOn = [this] { return bridge; };
-        d.type = [this](const QString& text, bool submit, const TerminalTarget& target) {
-            typed.append({ text, submit, target.tmuxPane });
-            return TerminalRouteResult { TerminalRouteStrategy::tmux, delivered, target.tmuxPane };
-        };
-        d.sendEscape = [this](const TerminalTarget& target) {
-            ++escapes;
-            return TerminalRouteResult { TerminalRouteStrategy::tmux, true, target.tmuxPane };
-        };
-        d.structure = [this](const QString& text, const StructureContext& context) {
-            structuredWith = context;
-            return structured.isEmpty() ? text : structured;
-        };
-        d.setClipboard = [this](const QString& text) { clipboard = text; };
-        d.initialContext = [](const std::optional<AgentKind>& kind, const QString& cwd) {
-            return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
-        };
-        d.enrich = [](const StructureContext& base, const QDateTime&) {
-            StructureContext rich = base;
-            rich.windowTitle = QStringLiteral("enriched");
-            return rich;
-        };
+        d.sessions = desk;
+        d.terminal = desk;
+        d.structurer = desk;
+        d.screen = desk;
+        d.clipboard = clipboard;
         d.postToMain = [](std::function<void()> fn) { fn(); };
         d.runInBackground = [this](std::function<void()> fn) {
             if (runBackground)
@@ -117,19 +144,20 @@ protected:
     void SetUp() override
     {
         voce = std::make_unique<VoceAI>(dependencies());
-        voce->showHint = [this](const QString& message) { hints.append(message); };
+        QObject::connect(voce.get(), &VoceAI::hinted, [this](const QString& message) { hints.append(message); });
     }
 
-    QList<AgentSessionStore::Session> sessions;
-    bool bridge = true;
-    bool delivered = true;
+    std::shared_ptr<AgentDesk> desk = std::make_shared<AgentDesk>();
+    QList<AgentSessionStore::Session>& sessions = desk->sessions;
+    bool& bridge = desk->bridge;
+    bool& delivered = desk->delivered;
     bool runBackground = true;
     std::vector<std::function<void()>> held;
-    QList<Typed> typed;
-    int escapes = 0;
-    QString structured;
-    StructureContext structuredWith;
-    QString clipboard;
+    QList<Typed>& typed = desk->typed;
+    int& escapes = desk->escapes;
+    QString& structured = desk->structured;
+    StructureContext& structuredWith = desk->structuredWith;
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     QStringList hints;
     std::unique_ptr<VoceAI> voce;
 };
@@ -203,7 +231,7 @@ TEST_F(VoceAITest, SpokenCommandsBecomeKeysInTheAgentsTerminal)
     EXPECT_EQ(voce->deliver(QStringLiteral("INVIO"), plan), std::nullopt);
     EXPECT_EQ(voce->deliver(QStringLiteral("ferma tutto"), plan), std::nullopt);
     int nexts = 0;
-    voce->onNextRequested = [&nexts] { ++nexts; };
+    QObject::connect(voce.get(), &VoceAI::nextRequested, [&nexts] { ++nexts; });
     EXPECT_EQ(voce->deliver(QStringLiteral("prossima"), plan), std::nullopt);
     ASSERT_EQ(typed.size(), 2);
     EXPECT_EQ(typed[0].text, QStringLiteral("continua"));
@@ -253,7 +281,7 @@ TEST_F(VoceAITest, AFailedTypingPutsThePromptOnTheClipboardAndAPlanWithoutTermin
     delivered = false;
     LogMark mark;
     EXPECT_EQ(voce->deliver(QStringLiteral("aggiungi un test per il parser dei file"), plan), std::nullopt);
-    EXPECT_EQ(clipboard, QStringLiteral("aggiungi un test per il parser dei file"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("aggiungi un test per il parser dei file"));
     EXPECT_EQ(hints.size(), 1);
     EXPECT_TRUE(hints.first().startsWith(QStringLiteral("Non sono riuscito a scrivere nel terminale")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("FALLITO")));
@@ -293,6 +321,25 @@ TEST_F(VoceAITest, APlanIsKeptForItsSessionAndTakenOnce)
     voce->keepPlan(VoceAIPlan::off());
     EXPECT_EQ(voce->takePlan(QStringLiteral("s1")), plan);
     EXPECT_EQ(voce->takePlan(QStringLiteral("s1")), std::nullopt);
+}
+
+// Built without its roles, the controller gets the Null ones: it says so, finds no agent, and a delivery reaches
+// no terminal.
+TEST(VoceAIWithoutRoles, NamesItsNullRolesAndDeliversNothing)
+{
+    LogMark mark;
+    VoceAI::Dependencies d;
+    d.postToMain = [](std::function<void()> fn) { fn(); };
+    d.runInBackground = [](std::function<void()> fn) { fn(); };
+    VoceAI voce(d);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("voce→AI: ruoli Null: sessions, terminal, structurer, screen")));
+    voce.arm();
+    EXPECT_TRUE(voce.plan().isOff());
+    VoceAIPlan plan;
+    plan.sessionID = QStringLiteral("s1");
+    plan.target = TerminalTarget(session(QStringLiteral("s1"), 1).terminal);
+    EXPECT_EQ(voce.deliver(QStringLiteral("aggiungi un test per il parser dei file"), plan), std::nullopt);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("FALLITO (nessun terminale collegato)")));
 }
 
 } // namespace

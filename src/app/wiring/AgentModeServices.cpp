@@ -65,7 +65,8 @@ void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> key
 
 void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)
 {
-    VoceAI::shared().showHint = std::move(showHint);
+    QObject::disconnect(m_voiceHints); // one handler: a later one takes the place of the earlier
+    m_voiceHints = QObject::connect(&VoceAI::shared(), &VoceAI::hinted, &m_connections, std::move(showHint));
 }
 
 void AgentModeServices::noteDictationStart(const std::optional<QString>&)

@@ -25,4 +25,5 @@ public:
 
 private:
     QObject m_connections; // ends the connections with this object
+    QMetaObject::Connection m_voiceHints;
 };

@@ -39,6 +39,18 @@ private:
     std::shared_ptr<AudiosSyncer> m_syncer;
 };
 
+// The account the program signed in, on this device's lifetime identifier, with its data folder.
+class SignedInAudiosSyncAccount final : public AudiosSyncAccount {
+public:
+    [[nodiscard]] std::optional<QString> token() const override { return authToken(); }
+    [[nodiscard]] QString identity() const override { return readSetting(SettingsKeys::authEmail).toLower(); }
+    [[nodiscard]] QString deviceID() const override
+    {
+        return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
+    }
+    [[nodiscard]] QString storageDir() const override { return userDataDirectory(); }
+};
+
 class NullAudiosServices final : public AudiosServices {
 public:
     void startAudiosSync() override { }
@@ -82,25 +94,12 @@ ProductionAudiosServices::ProductionAudiosServices()
     AudiosSyncer::Config c;
     c.transport = std::make_shared<HttpAudiosTransport>(std::chrono::seconds(60));
     c.baseURL = apiBaseURL();
-    c.tokenProvider = [] { return authToken(); };
-    c.deviceProvider = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
-    c.enabledProvider = [] { return readSetting(SettingsKeys::audioSyncEnabled); };
-    c.consentProvider = [] { return UserDefaults::standard().boolValue(SettingsKeys::audiosSyncIntroAnswered.name()); };
-    c.setEnabled = [](bool on) { UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on); };
-    c.identityProvider = [] { return readSetting(SettingsKeys::authEmail).toLower(); };
-    c.storageDirProvider = [] { return userDataDirectory(); };
+    c.account = std::make_shared<SignedInAudiosSyncAccount>();
+    c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
     c.history = &TranscriptionHistoryStore::shared();
     c.archive = &sharedAudioArchive();
     c.defaults = &defaults;
-    c.convertToM4A = [](const QString& source, const QString& destination, QString* error) {
-        const AudioTools::Result result = Facility<AudioTools>::get()->encodeAac(source, destination, 64000);
-        if (!result.ok && error)
-            *error = result.message;
-        return result.ok;
-    };
-    // The shared player decodes whatever ffmpeg reads: a file with a duration plays.
-    c.isPlayable
-        = [](const QString& path) { return Facility<AudioTools>::get()->durationSeconds(path).value_or(0) > 0; };
+    c.audioTools = Facility<AudioTools>::get();
     SlotAudit::check(c.slotInventory(),
         { { "now", "the syncer's own clock, the system's" },
             { "armTimer", "the syncer's work queue arms its own timers" } });
@@ -121,10 +120,15 @@ void ProductionAudiosServices::startAudiosSync()
     m_syncer->scheduleSync(3);
     m_live = makeLive(m_syncer);
     AudiosLive::setShared(m_live);
-    m_syncer->setOnStateChange([live = std::weak_ptr<AudiosLive>(m_live)] {
-        if (const auto channel = live.lock())
-            channel->syncStateChanged();
-    });
+    // On the thread that changed the state, as the channel expects; one channel at a time hears it.
+    QObject::disconnect(m_liveState);
+    m_liveState = QObject::connect(
+        m_syncer.get(), &AudiosSyncer::syncStateChanged, m_syncer.get(),
+        [live = std::weak_ptr<AudiosLive>(m_live)] {
+            if (const auto channel = live.lock())
+                channel->syncStateChanged();
+        },
+        Qt::DirectConnection);
     m_live->connectLive();
 }
 

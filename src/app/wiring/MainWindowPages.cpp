@@ -5,6 +5,8 @@
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSignIn.h"
+#include "audios/views/RecordAudioFiles.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
@@ -40,6 +42,13 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 {
     return { record.id, record.audioFile };
 }
+
+// The program's account session, and its browser sign-in.
+class SessionAudiosSignIn final : public AudiosSignIn {
+public:
+    [[nodiscard]] bool signedIn() const override { return AuthSession::shared().user().has_value(); }
+    void openSignIn() override { LoginRouter().openSignIn(); }
+};
 
 // A stored dictation transcribed again through the dictation road's own recognizer and transforms.
 DictationHomeServices::Reprocess reprocessing()
@@ -87,18 +96,13 @@ AudiosSectionServices MainWindowPages::audiosServices()
     services.history = home.history;
     services.syncer = AudiosSyncer::shared();
     services.summarizer = ImportedAudioSummarizer::shared();
-    services.openSignIn = [] { LoginRouter().openSignIn(); };
+    services.signIn = std::make_shared<SessionAudiosSignIn>();
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
-    services.audioURL
-        = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
-    services.archiveFile = [](const QString& name) { return sharedAudioArchive().fileURL(name); };
-    services.deleteAudio
-        = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
+    services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(sharedAudioArchive());
     services.audioTools = Facility<AudioTools>::get();
     services.runSavePanel = home.runSavePanel;
     services.player = home.player;
-    services.signedIn = [] { return AuthSession::shared().user().has_value(); };
     services.defaults = &UserDefaults::standard();
     services.background = [](QObject* context, std::function<std::function<void()>()> work) {
         std::thread([context = QPointer<QObject>(context), work = std::move(work)] {

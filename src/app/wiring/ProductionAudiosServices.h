@@ -2,6 +2,8 @@
 
 #include "app/shell/AudiosServices.h"
 
+#include <QMetaObject>
+
 #include <memory>
 
 class AudiosLive;
@@ -29,5 +31,6 @@ private:
     std::shared_ptr<AudiosSyncer> m_syncer;
     std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
     std::shared_ptr<AudiosLive> m_live;
+    QMetaObject::Connection m_liveState;
     std::unique_ptr<AudiosSyncIntro> m_intro;
 };

@@ -7,17 +7,42 @@
 #include "update/FeedbackPrompt.h"
 #include "update/Updater.h"
 
-UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
-    : m_updater(std::make_unique<Updater>())
-    , m_openFeedback(std::move(openFeedback))
-{
-    std::weak_ptr<EngineControl> weak = engines;
-    m_updater->setStopEngines([weak] {
-        if (const auto e = weak.lock()) {
+#include <QCoreApplication>
+
+namespace {
+// This program: the delegate's engine control stops the servers while it still lives, and a helper starts the
+// installed program once this one has quit.
+class DelegateRunningProgram final : public RunningProgram {
+public:
+    explicit DelegateRunningProgram(std::weak_ptr<EngineControl> engines)
+        : m_engines(std::move(engines))
+    {
+    }
+    void stopEngines() override
+    {
+        if (const auto e = m_engines.lock()) {
             e->stopSpeechServer();
             e->stopLanguageModelServer();
         }
-    });
+    }
+    [[nodiscard]] bool relaunch(const QString& executable) override
+    {
+        if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
+            return false;
+        QCoreApplication::quit();
+        return true;
+    }
+
+private:
+    std::weak_ptr<EngineControl> m_engines;
+};
+} // namespace
+
+UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
+    : m_updater(
+        std::make_unique<Updater>(Updater::Hooks::production(), std::make_shared<DelegateRunningProgram>(engines)))
+    , m_openFeedback(std::move(openFeedback))
+{
     SlotAudit::check(m_updater->slotInventory());
 }
 
@@ -25,8 +50,7 @@ UpdateServices::~UpdateServices() = default;
 
 void UpdateServices::start(std::function<bool()> isBusy)
 {
-    m_updater->setIsBusy(std::move(isBusy));
-    m_updater->start();
+    m_updater->start(std::move(isBusy));
 }
 
 std::optional<QString> UpdateServices::availableVersion() const

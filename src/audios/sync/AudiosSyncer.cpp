@@ -5,6 +5,7 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/AudioTools.h"
 #include "platform/Log.h"
 #include "platform/LogValue.h"
 #include "platform/NotificationCenter.h"
@@ -35,6 +36,7 @@ constexpr int kPushBatchItems = 100;
 constexpr qint64 kMaxUploadBytes = 26214400;
 constexpr int kPullLimit = 200;
 constexpr int kMaxPullPages = 50;
+constexpr int kPlayableBitRate = 64000;
 
 RunOutcome failed(const QString& text)
 {
@@ -56,6 +58,9 @@ AudiosSyncer::AudiosSyncer(Config config)
 {
     if (!m_c.now)
         m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
+    QStringList nulls;
+    fillEmptyRole<NullAudiosSyncAccount>(m_c.account, "account", nulls);
+    fillEmptyRole<NullAudiosSyncSwitch>(m_c.syncSwitch, "syncSwitch", nulls);
     if (m_c.history)
         m_historyChanges = QObject::connect(
             m_c.history, &TranscriptionHistoryStore::changed, [this](const TranscriptionHistoryStore::Change& change) {
@@ -78,26 +83,19 @@ SlotInventory AudiosSyncer::Config::slotInventory() const
 {
     // A structured binding of every member: a member added to the configuration must be named here.
     // baseURL and the retry and schedule settings are values, not slots.
-    const auto& [transport, baseURL, tokenProvider, deviceProvider, enabledProvider, consentProvider, setEnabled,
-        identityProvider, storageDirProvider, history, archive, defaults, now, baseRetryDelay, maxRetryDelay,
-        autoSchedule, armTimer, convertToM4A, isPlayable]
+    const auto& [transport, baseURL, account, syncSwitch, history, archive, defaults, now, baseRetryDelay,
+        maxRetryDelay, autoSchedule, armTimer, audioTools]
         = *this;
     return SlotInventory("AudiosSyncer::Config")
         .slot("transport", transport)
-        .slot("tokenProvider", tokenProvider)
-        .slot("deviceProvider", deviceProvider)
-        .slot("enabledProvider", enabledProvider)
-        .slot("consentProvider", consentProvider)
-        .slot("setEnabled", setEnabled)
-        .slot("identityProvider", identityProvider)
-        .slot("storageDirProvider", storageDirProvider)
+        .role("account", account)
+        .role("syncSwitch", syncSwitch)
         .slot("history", history)
         .slot("archive", archive)
         .slot("defaults", defaults)
         .slot("now", now)
         .slot("armTimer", armTimer)
-        .slot("convertToM4A", convertToM4A)
-        .slot("isPlayable", isPlayable);
+        .slot("audioTools", audioTools);
 }
 
 std::shared_ptr<AudiosSyncer> AudiosSyncer::shared()
@@ -160,21 +158,9 @@ std::optional<QString> AudiosSyncer::validKey(const QString& id, const char* whe
     return std::nullopt;
 }
 
-void AudiosSyncer::setOnStateChange(std::function<void()> handler)
-{
-    std::lock_guard guard(m_handlerLock);
-    m_onStateChange = std::move(handler);
-}
-
 void AudiosSyncer::stateChanged()
 {
-    std::function<void()> handler;
-    {
-        std::lock_guard guard(m_handlerLock);
-        handler = m_onStateChange;
-    }
-    if (handler)
-        handler();
+    Q_EMIT syncStateChanged();
 }
 
 static void postAudiosSynced()
@@ -275,9 +261,9 @@ std::variant<AudiosSyncer::RunContext, RunOutcome> AudiosSyncer::makeRunContext(
 {
     if (m_shutDown)
         return RunOutcome { Outcome::stale, QStringLiteral("quit") };
-    if (!m_c.enabledProvider())
+    if (!m_c.syncSwitch->enabled())
         return RunOutcome { Outcome::disabled, {} };
-    if (!m_c.consentProvider())
+    if (!m_c.syncSwitch->consented())
         return RunOutcome { Outcome::awaitingNotice, {} };
     int session = 0;
     {
@@ -286,26 +272,26 @@ std::variant<AudiosSyncer::RunContext, RunOutcome> AudiosSyncer::makeRunContext(
         if (isSwitching())
             return RunOutcome { Outcome::switching, {} };
     }
-    const auto token = m_c.tokenProvider();
+    const auto token = m_c.account->token();
     if (!token || token->isEmpty())
         return RunOutcome { Outcome::signedOut, {} };
-    return RunContext { *token, m_c.identityProvider(), m_c.storageDirProvider(), session };
+    return RunContext { *token, m_c.account->identity(), m_c.account->storageDir(), session };
 }
 
 std::optional<RunOutcome> AudiosSyncer::runGuard(const RunContext& context)
 {
     if (m_shutDown)
         return RunOutcome { Outcome::stale, QStringLiteral("quit") };
-    if (!m_c.enabledProvider() || !m_c.consentProvider())
+    if (!m_c.syncSwitch->enabled() || !m_c.syncSwitch->consented())
         return RunOutcome { Outcome::disabled, {} };
     {
         std::lock_guard guard(m_lock);
         if (m_session != context.session || isSwitching())
             return RunOutcome { Outcome::switching, {} };
     }
-    const auto token = m_c.tokenProvider();
-    if (!token || *token != context.token || m_c.identityProvider() != context.identity
-        || m_c.storageDirProvider() != context.dir)
+    const auto token = m_c.account->token();
+    if (!token || *token != context.token || m_c.account->identity() != context.identity
+        || m_c.account->storageDir() != context.dir)
         return RunOutcome { Outcome::stale, {} };
     return std::nullopt;
 }
@@ -418,7 +404,7 @@ void AudiosSyncer::noteHistoryChange(bool removal, const TranscriptionRecord& re
     const qint64 createdAt = AudiosWire::milliseconds(record.timestamp);
     const qint64 time = record.updatedAtMs.value_or(createdAt);
     const qint64 updatedAt = removal ? std::max(nowMs(), time + 1) : time;
-    editState(AudiosSyncStorage(m_c.storageDirProvider()), [&](AudiosSyncState& state) {
+    editState(AudiosSyncStorage(m_c.account->storageDir()), [&](AudiosSyncState& state) {
         state.dirty.insert(
             key, { QStringLiteral("dictation"), updatedAt, createdAt, removal, std::nullopt, std::nullopt });
         if (removal) {
@@ -435,7 +421,7 @@ void AudiosSyncer::noteArchiveAudioDeleted(const QString& recordId)
     if (!found)
         return;
     const QString key = found->id.toLower();
-    editState(AudiosSyncStorage(m_c.storageDirProvider()), [&](AudiosSyncState& state) {
+    editState(AudiosSyncStorage(m_c.account->storageDir()), [&](AudiosSyncState& state) {
         state.audioDeletes.insert(key, AudiosWire::milliseconds(found->timestamp));
         state.needsAudio.remove(key);
     });
@@ -493,7 +479,7 @@ RunOutcome AudiosSyncer::pushItems(
     }
     if (state.dirty.isEmpty())
         return { Outcome::done, {} };
-    const QString device = m_c.deviceProvider();
+    const QString device = m_c.account->deviceID();
     const qint64 cutoff = nowMs() - kLookBackMs;
     std::vector<std::pair<QString, AudiosDirtyEntry>> entries;
     for (auto it = state.dirty.begin(); it != state.dirty.end(); ++it)
@@ -622,7 +608,7 @@ std::optional<RunOutcome> AudiosSyncer::deleteRemoteAudio(const RunContext& cont
             return refused;
         const AudiosHTTPResponse response
             = m_c.transport->send({ "DELETE", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
-                                      std::nullopt, std::nullopt, m_c.deviceProvider() },
+                                      std::nullopt, std::nullopt, m_c.account->deviceID() },
                 m_quit);
         if (auto refused = runGuard(context))
             return refused;
@@ -677,7 +663,7 @@ std::optional<RunOutcome> AudiosSyncer::uploadAudio(const RunContext& context, c
             return refused;
         const AudiosHTTPResponse response
             = m_c.transport->send({ "POST", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
-                                      *data, QByteArrayLiteral("audio/mp4"), m_c.deviceProvider() },
+                                      *data, QByteArrayLiteral("audio/mp4"), m_c.account->deviceID() },
                 m_quit);
         if (auto refused = runGuard(context))
             return refused;
@@ -892,7 +878,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
     }
     qv::log(QStringLiteral(
         "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo computer"));
-    m_c.setEnabled(false);
+    m_c.syncSwitch->setEnabled(false);
     m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), true);
     stateChanged();
     return true;
@@ -901,7 +887,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
 std::pair<qint64, std::optional<qint64>> AudiosSyncer::cursorEpoch()
 {
     std::lock_guard guard(m_lock);
-    const AudiosSyncState state = AudiosSyncStorage(m_c.storageDirProvider()).loadState();
+    const AudiosSyncState state = AudiosSyncStorage(m_c.account->storageDir()).loadState();
     return { state.cursor, state.epoch };
 }
 
@@ -924,8 +910,8 @@ void AudiosSyncer::applySyncIdentity(bool scheduleRun)
         ++m_session;
         m_switchingSince.reset();
     }
-    const QString identity = m_c.identityProvider();
-    const QString dir = m_c.storageDirProvider();
+    const QString identity = m_c.account->identity();
+    const QString dir = m_c.account->storageDir();
     UserDefaults& defaults = *m_c.defaults;
     const QString lastIdentityKey = SettingsKeys::audiosSyncLastIdentity.name();
     const QString lastDirKey = SettingsKeys::audiosSyncLastDir.name();
@@ -972,7 +958,7 @@ void AudiosSyncer::switchSync(bool on)
         m_c.defaults->set(SettingsKeys::audiosSyncIntroAnswered.name(), true);
         m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         editState(
-            AudiosSyncStorage(m_c.storageDirProvider()), [](AudiosSyncState& state) { state.bootstrapped = false; });
+            AudiosSyncStorage(m_c.account->storageDir()), [](AudiosSyncState& state) { state.bootstrapped = false; });
         scheduleSync(0);
     }
     stateChanged();
@@ -980,25 +966,25 @@ void AudiosSyncer::switchSync(bool on)
 
 bool AudiosSyncer::wipeRemoteAudios()
 {
-    if (!m_c.consentProvider())
+    if (!m_c.syncSwitch->consented())
         return false;
-    const auto token = m_c.tokenProvider();
+    const auto token = m_c.account->token();
     if (!token || token->isEmpty())
         return false;
-    const QString identity = m_c.identityProvider();
-    const QString dir = m_c.storageDirProvider();
-    const bool wasOn = m_c.enabledProvider();
+    const QString identity = m_c.account->identity();
+    const QString dir = m_c.account->storageDir();
+    const bool wasOn = m_c.syncSwitch->enabled();
     {
         std::lock_guard guard(m_lock);
         ++m_session;
     }
-    m_c.setEnabled(false);
+    m_c.syncSwitch->setEnabled(false);
     stateChanged();
     const AudiosHTTPResponse response = m_c.transport->send({ "POST", endpoint(QStringLiteral("api/audios/wipe")),
-        *token, QByteArrayLiteral("{}"), QByteArrayLiteral("application/json"), m_c.deviceProvider() });
-    const auto tokenNow = m_c.tokenProvider();
-    if (response.succeeded() && tokenNow == token && m_c.identityProvider() == identity
-        && m_c.storageDirProvider() == dir) {
+        *token, QByteArrayLiteral("{}"), QByteArrayLiteral("application/json"), m_c.account->deviceID() });
+    const auto tokenNow = m_c.account->token();
+    if (response.succeeded() && tokenNow == token && m_c.account->identity() == identity
+        && m_c.account->storageDir() == dir) {
         {
             std::lock_guard guard(m_lock);
             const AudiosSyncStorage storage(dir);
@@ -1012,7 +998,7 @@ bool AudiosSyncer::wipeRemoteAudios()
         return true;
     }
     if (wasOn && tokenNow == token) {
-        m_c.setEnabled(true);
+        m_c.syncSwitch->setEnabled(true);
         stateChanged();
     }
     return false;
@@ -1025,7 +1011,7 @@ std::vector<AudioItemWire> AudiosSyncer::importedAudios()
     std::lock_guard guard(m_lock);
     // The audios section asks at every change it hears of and whenever it comes on screen: thousands of
     // items are parsed again only when their file was replaced.
-    const AudiosSyncStorage storage(m_c.storageDirProvider());
+    const AudiosSyncStorage storage(m_c.account->storageDir());
     const QMap<QString, AudioItemWire>& imports = currentImports(storage);
     if (m_importsRead->list)
         return *m_importsRead->list;
@@ -1122,7 +1108,7 @@ void AudiosSyncer::editImport(const QString& id, const std::function<void(AudioI
     const QString key = id.toLower();
     {
         std::lock_guard guard(m_lock);
-        const AudiosSyncStorage storage(m_c.storageDirProvider());
+        const AudiosSyncStorage storage(m_c.account->storageDir());
         const QMap<QString, AudioItemWire>& imports = currentImports(storage);
         if (!imports.contains(key))
             return;
@@ -1163,7 +1149,7 @@ void AudiosSyncer::deleteImport(const QString& id)
     const QString key = id.toLower();
     {
         std::lock_guard guard(m_lock);
-        const AudiosSyncStorage storage(m_c.storageDirProvider());
+        const AudiosSyncStorage storage(m_c.account->storageDir());
         const QMap<QString, AudioItemWire>& imports = currentImports(storage);
         if (!imports.contains(key))
             return;
@@ -1187,7 +1173,7 @@ std::variant<QString, AudiosSyncer::AudioFetchError> AudiosSyncer::fetchImported
     if (!key)
         return AudioFetchError::notFound;
     const QString name = *key + QLatin1Char('.') + audioFileExtension(item.audio_mime);
-    const QString existing = QDir(AudiosSyncStorage(m_c.storageDirProvider()).audioFolder()).filePath(name);
+    const QString existing = QDir(AudiosSyncStorage(m_c.account->storageDir()).audioFolder()).filePath(name);
     if (QFileInfo(existing).isFile())
         return existing;
     auto made = makeRunContext();
@@ -1233,26 +1219,28 @@ std::variant<QString, AudiosSyncer::AudioFetchError> AudiosSyncer::fetchImported
 
 std::optional<QString> AudiosSyncer::makePlayable(const QString& file)
 {
-    if (m_c.isPlayable && m_c.isPlayable(file))
+    const std::shared_ptr<AudioTools> tools = m_c.audioTools;
+    if (!tools)
+        return std::nullopt;
+    const auto isPlayable = [&tools](const QString& path) { return tools->durationSeconds(path).value_or(0) > 0; };
+    if (isPlayable(file))
         return file;
     const QFileInfo info(file);
     const QString copy = info.dir().filePath(info.completeBaseName() + QStringLiteral(".playable.m4a"));
-    if (QFileInfo(copy).isFile() && m_c.isPlayable && m_c.isPlayable(copy))
+    if (QFileInfo(copy).isFile() && isPlayable(copy))
         return copy;
-    if (!m_c.convertToM4A || !m_c.isPlayable)
-        return std::nullopt;
     const QString temporary = info.dir().filePath(
         QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp.m4a"));
     std::optional<QString> result;
-    QString error;
-    if (!m_c.convertToM4A(file, temporary, &error)) {
-        qv::log(QStringLiteral("audios: conversione per la riproduzione fallita (%1)").arg(error));
-    } else if (m_c.isPlayable(temporary)) {
+    const AudioTools::Result converted = tools->encodeAac(file, temporary, kPlayableBitRate);
+    if (!converted.ok) {
+        qv::log(QStringLiteral("audios: conversione per la riproduzione fallita (%1)").arg(converted.message));
+    } else if (isPlayable(temporary)) {
         QFile::remove(copy);
         if (!QFile::rename(temporary, copy))
             qv::log(
                 QStringLiteral("audios: conversione per la riproduzione fallita (%1)").arg(QStringLiteral("rename")));
-        else if (m_c.isPlayable(copy))
+        else if (isPlayable(copy))
             result = copy;
     }
     QFile::remove(temporary);

@@ -2,13 +2,16 @@
 
 #include "core/SlotInventory.h"
 #include "audios/sync/AudioItemWire.h"
+#include "audios/sync/AudiosSyncAccount.h"
 #include "audios/sync/AudiosSyncStorage.h"
+#include "audios/sync/AudiosSyncSwitch.h"
 #include "audios/sync/AudiosTransport.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileStamp.h"
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +25,7 @@
 #include <vector>
 
 class AudioArchive;
+class AudioTools;
 class TranscriptionHistoryStore;
 class UserDefaults;
 struct TranscriptionRecord;
@@ -29,7 +33,8 @@ struct TranscriptionRecord;
 // The two-way sync of dictations and imported voice notes with the backend: when runs happen, one at a
 // time, for whom, the phases in order (push, remote audio deletes, uploads, paged pull), back-off,
 // the change hooks, the account and sync switches, the remote wipe and the imported items' operations.
-class AudiosSyncer final {
+class AudiosSyncer final : public QObject {
+    Q_OBJECT
 public:
     static inline const QString syncedNotification = QStringLiteral("qvAudiosSynced");
 
@@ -57,16 +62,12 @@ public:
     };
     enum class AudioFetchError { signedOut, disabled, awaitingNotice, notFound, network, temporarilyUnavailable };
 
+    // An empty role gets its Null one.
     struct Config {
         std::shared_ptr<AudiosTransport> transport;
         QUrl baseURL;
-        std::function<std::optional<QString>()> tokenProvider;
-        std::function<QString()> deviceProvider;
-        std::function<bool()> enabledProvider;
-        std::function<bool()> consentProvider;
-        std::function<void(bool)> setEnabled;
-        std::function<QString()> identityProvider;
-        std::function<QString()> storageDirProvider;
+        std::shared_ptr<AudiosSyncAccount> account;
+        std::shared_ptr<AudiosSyncSwitch> syncSwitch;
         TranscriptionHistoryStore* history = nullptr;
         AudioArchive* archive = nullptr;
         UserDefaults* defaults = nullptr;
@@ -76,22 +77,23 @@ public:
         bool autoSchedule = true;
         // Arms a one-shot timer whose block runs on the work queue; empty: the work queue's own timers.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> armTimer;
-        // Converts an audio file to AAC in an MPEG-4 file (the playable copy); false with the reason.
-        std::function<bool(const QString& source, const QString& destination, QString* error)> convertToM4A;
-        // Whether the audio player can play a file (opens it and finds a duration above zero).
-        std::function<bool(const QString& path)> isPlayable;
+        // Makes the playable copies (AAC in an MPEG-4 file) and tells whether the player can play a file (a
+        // duration above zero); none: no file is made playable.
+        std::shared_ptr<AudioTools> audioTools;
 
         // Every slot, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit AudiosSyncer(Config config);
-    ~AudiosSyncer();
+    ~AudiosSyncer() override;
     Q_DISABLE_COPY_MOVE(AudiosSyncer)
 
     // The instance the program installed at start-up (none before).
     static std::shared_ptr<AudiosSyncer> shared();
     static void setShared(std::shared_ptr<AudiosSyncer> syncer);
+    // Its configuration, a Null role counted as empty.
+    [[nodiscard]] SlotInventory slotInventory() const { return m_c.slotInventory(); }
 
     // Asks for a run after delay seconds; requests coalesce into one armed timer. Any thread.
     void scheduleSync(double delaySeconds);
@@ -124,10 +126,9 @@ public:
     // A file the audio player can play: the file itself, or an AAC copy beside it; blocking and slow.
     [[nodiscard]] std::optional<QString> makePlayable(const QString& file);
 
-    void setOnStateChange(std::function<void()> handler);
     // The cursor and epoch the last run stored, for the live channel.
     [[nodiscard]] std::pair<qint64, std::optional<qint64>> cursorEpoch();
-    [[nodiscard]] QString storageDir() const { return m_c.storageDirProvider(); }
+    [[nodiscard]] QString storageDir() const { return m_c.account->storageDir(); }
     [[nodiscard]] int failures() const { return m_failures; }
     [[nodiscard]] std::optional<QDateTime> retryAfter() const { return m_retryAfter; }
     // Waits until the blocks already queued on the work queue ran (tests).
@@ -145,6 +146,10 @@ public:
     std::optional<RunOutcome> deleteRemoteAudio(const RunContext& context, const AudiosSyncStorage& storage);
     std::optional<RunOutcome> uploadAudio(const RunContext& context, const AudiosSyncStorage& storage);
     RunOutcome pullItems(const RunContext& context, const AudiosSyncStorage& storage);
+
+Q_SIGNALS:
+    // Whether a run could start may have changed (switch, account, back-off). Emitted on the thread that changed it.
+    void syncStateChanged();
 
 private:
     void noteOutcome(const RunOutcome& outcome);
@@ -195,8 +200,6 @@ private:
     CancelFlag m_quit = makeCancelFlag();
     int m_failures = 0;
     std::optional<QDateTime> m_retryAfter;
-    std::mutex m_handlerLock;
-    std::function<void()> m_onStateChange;
     QMetaObject::Connection m_historyChanges;
     DispatchQueue m_work { QStringLiteral("quenvale.audios-sync") };
 };

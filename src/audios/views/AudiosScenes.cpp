@@ -5,8 +5,10 @@
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSignIn.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "audios/views/RecordAudioFiles.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/UserDefaults.h"
@@ -45,14 +47,10 @@ struct SceneData {
         }
         AudiosSyncer::Config c;
         c.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/"));
-        c.tokenProvider = [] { return std::nullopt; };
-        c.deviceProvider = [] { return QStringLiteral("mac-scenes"); };
-        c.enabledProvider = [] { return true; };
-        c.consentProvider = [] { return true; };
-        c.setEnabled = [](bool) {};
-        c.identityProvider = [] { return QString(); };
         const QString storage = dir.filePath(QStringLiteral("data"));
-        c.storageDirProvider = [storage] { return storage; };
+        c.account
+            = std::make_shared<PresetAudiosSyncAccount>(std::nullopt, QString(), QStringLiteral("mac-scenes"), storage);
+        c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &history;
         c.archive = &archive;
         c.defaults = &defaults;
@@ -95,6 +93,14 @@ SceneData& data()
     return scene;
 }
 
+// The scenes' dictations name their audio file themselves; nothing is exported or deleted.
+class SceneAudioFiles final : public RecordAudioFiles {
+public:
+    std::optional<QString> audioURL(const TranscriptionRecord& record) override { return record.audioFile; }
+    QString archiveFile(const QString&) override { return {}; }
+    void deleteAudio(const TranscriptionRecord&) override { }
+};
+
 AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool withImports)
 {
     SceneData& d = data();
@@ -103,8 +109,8 @@ AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool 
     AudiosSectionServices s;
     s.history = &d.history;
     s.syncer = withImports ? d.syncer : nullptr;
-    s.audioURL = [](const TranscriptionRecord& record) { return record.audioFile; };
-    s.signedIn = [signedIn] { return signedIn; };
+    s.audioFiles = std::make_shared<SceneAudioFiles>();
+    s.signIn = std::make_shared<PresetAudiosSignIn>(signedIn);
     s.defaults = &d.defaults;
     s.zone = QTimeZone::utc();
     return new AudiosSectionView(std::move(s));

@@ -1,26 +1,26 @@
 #include "audios/views/AudiosSectionServices.h"
 
+#include "audios/views/AudiosSignIn.h"
+#include "audios/views/RecordAudioFiles.h"
+
 SlotInventory AudiosSectionServices::slotInventory() const
 {
     // A structured binding of every member: a member added to the bundle must be named here.
     // zone is a value, not a slot.
-    const auto& [history, syncer, toasts, clipboard, audioURL, archiveFile, deleteAudio, audioTools, runSavePanel,
-        player, signedIn, summarizer, openSignIn, defaults, background, zone]
+    const auto& [history, syncer, toasts, clipboard, audioFiles, audioTools, runSavePanel, player, signIn, summarizer,
+        defaults, background, zone]
         = *this;
     return SlotInventory("AudiosSectionServices")
         .slot("history", history)
         .slot("syncer", syncer)
         .slot("toasts", toasts)
         .slot("clipboard", clipboard)
-        .slot("audioURL", audioURL)
-        .slot("archiveFile", archiveFile)
-        .slot("deleteAudio", deleteAudio)
+        .role("audioFiles", audioFiles)
         .slot("audioTools", audioTools)
         .slot("runSavePanel", runSavePanel)
         .slot("player", player)
-        .slot("signedIn", signedIn)
+        .role("signIn", signIn)
         .slot("summarizer", summarizer)
-        .slot("openSignIn", openSignIn)
         .slot("defaults", defaults)
         .slot("background", background);
 }

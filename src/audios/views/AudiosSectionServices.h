@@ -12,16 +12,19 @@
 #include <optional>
 
 class AudioTools;
+class AudiosSignIn;
 class AudiosSyncer;
 class Clipboard;
 class HomeAudioPlaying;
 class ImportedAudioSummarizer;
 class QVToastCenter;
 class QWidget;
+class RecordAudioFiles;
 class TranscriptionHistoryStore;
 class UserDefaults;
 
-// What the audios section reads and changes outside itself; the shell fills it, tests give their own.
+// What the audios section reads and changes outside itself; the shell fills it, tests give their own. An empty
+// role gets its Null one.
 struct AudiosSectionServices {
     using SavePanel = std::function<void(QWidget* parent, const QString& suggestedName, const QString& title,
         std::function<void(const QString& chosenPath)> chosen)>;
@@ -32,15 +35,12 @@ struct AudiosSectionServices {
     std::shared_ptr<AudiosSyncer> syncer; // none: this build has no audios sync, the imports stay empty
     QVToastCenter* toasts = nullptr;
     std::shared_ptr<Clipboard> clipboard;
-    std::function<std::optional<QString>(const TranscriptionRecord&)> audioURL;
-    std::function<QString(const QString& archiveName)> archiveFile;
-    std::function<void(const TranscriptionRecord&)> deleteAudio;
+    std::shared_ptr<RecordAudioFiles> audioFiles;
     std::shared_ptr<AudioTools> audioTools;
     SavePanel runSavePanel;
     std::shared_ptr<HomeAudioPlaying> player;
-    std::function<bool()> signedIn;
+    std::shared_ptr<AudiosSignIn> signIn;
     std::shared_ptr<ImportedAudioSummarizer> summarizer; // none: summaries are offered disabled
-    std::function<void()> openSignIn; // the browser sign-in page
     UserDefaults* defaults = nullptr;
     Background background;
     QTimeZone zone = QTimeZone::systemTimeZone();

@@ -7,7 +7,9 @@
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
+#include "audios/views/AudiosSignIn.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "audios/views/RecordAudioFiles.h"
 #include "core/AccountScope.h"
 #include "core/FileFault.h"
 #include "core/Localization.h"
@@ -224,6 +226,9 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     : QWidget(parent)
     , m_s(std::move(services))
 {
+    QStringList nulls;
+    fillEmptyRole<NullRecordAudioFiles>(m_s.audioFiles, "audioFiles", nulls);
+    fillEmptyRole<NullAudiosSignIn>(m_s.signIn, "signIn", nulls);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -313,7 +318,7 @@ void AudiosSectionView::reload()
     const std::vector<TranscriptionRecord> all
         = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (m_s.audioURL && m_s.audioURL(*it))
+        if (m_s.audioFiles->audioURL(*it))
             m_records.push_back(*it);
     m_imports = (syncEnabled() && m_s.syncer) ? m_s.syncer->importedAudios() : std::vector<AudioItemWire>();
     m_recordTitles.clear();
@@ -333,7 +338,7 @@ void AudiosSectionView::render()
         delete item;
     }
     const AudiosSectionRules::Content content = AudiosSectionRules::content(
-        { shownTab(), m_s.signedIn && m_s.signedIn(), syncEnabled(), m_records.size(), m_imports.size() });
+        { shownTab(), m_s.signIn->signedIn(), syncEnabled(), m_records.size(), m_imports.size() });
     using Kind = AudiosSectionRules::Content::Kind;
     m_rowsKind = content.kind;
     // Only the rows on screen are built again.
@@ -479,14 +484,14 @@ void AudiosSectionView::toast(const QString& it, const QString& en, bool success
 void AudiosSectionView::playDictation(const TranscriptionRecord& record)
 {
     if (m_s.player)
-        m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
+        m_s.player->toggle(record.id, m_s.audioFiles->audioURL(record));
 }
 
 void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
 {
-    if (!record.audioFile || !m_s.archiveFile || !m_s.runSavePanel)
+    if (!record.audioFile || !m_s.runSavePanel)
         return;
-    const QString source = m_s.archiveFile(*record.audioFile);
+    const QString source = m_s.audioFiles->archiveFile(*record.audioFile);
     if (!QFileInfo(source).isFile())
         return;
     m_s.runSavePanel(this, AudiosSectionRules::dictationExportName(record.id),
@@ -514,8 +519,7 @@ void AudiosSectionView::removeDictationAudio(const TranscriptionRecord& record)
 {
     if (playingID() == record.id)
         m_s.player->stop();
-    if (m_s.deleteAudio)
-        m_s.deleteAudio(record);
+    m_s.audioFiles->deleteAudio(record);
     TranscriptionRecord kept = record;
     kept.audioFile.reset();
     updateOwnRecord(kept);
@@ -719,7 +723,7 @@ void AudiosSectionView::openDetail(const AudioItemWire& item)
             (void)m_s.clipboard->setText(text);
         toast(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied"), true);
     });
-    sheet->setSummarizer(m_s.summarizer, m_s.openSignIn);
+    sheet->setSummarizer(m_s.summarizer, [signIn = m_s.signIn] { signIn->openSignIn(); });
     present(sheet);
 }
 

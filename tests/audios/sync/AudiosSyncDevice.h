@@ -54,6 +54,24 @@ private:
     QStringList m_sent;
 };
 
+struct AudiosSyncDevice;
+
+// The device's account as its syncer reads it: what the test sets on the device, read under its lock.
+class DeviceAccount final : public AudiosSyncAccount {
+public:
+    explicit DeviceAccount(AudiosSyncDevice& device)
+        : m_device(device)
+    {
+    }
+    [[nodiscard]] std::optional<QString> token() const override;
+    [[nodiscard]] QString identity() const override;
+    [[nodiscard]] QString deviceID() const override;
+    [[nodiscard]] QString storageDir() const override;
+
+private:
+    AudiosSyncDevice& m_device;
+};
+
 // One program's audios sync: its own home with history, audio archive, defaults and storage folder.
 struct AudiosSyncDevice {
     AudiosSyncDevice(const QUrl& base, const QString& token, const QString& email, const QString& deviceId)
@@ -65,25 +83,8 @@ struct AudiosSyncDevice {
         AudiosSyncer::Config c;
         c.transport = transport;
         c.baseURL = base;
-        c.tokenProvider = [this]() -> std::optional<QString> {
-            std::lock_guard guard(mutex);
-            return this->token.isEmpty() ? std::nullopt : std::optional(this->token);
-        };
-        c.deviceProvider = [this] { return this->deviceId; };
-        c.enabledProvider = [this] {
-            return !defaults.contains(SettingsKeys::audioSyncEnabled.name())
-                || defaults.boolValue(SettingsKeys::audioSyncEnabled.name());
-        };
-        c.consentProvider = [this] { return defaults.boolValue(SettingsKeys::audiosSyncIntroAnswered.name()); };
-        c.setEnabled = [this](bool on) { defaults.set(SettingsKeys::audioSyncEnabled.name(), on); };
-        c.identityProvider = [this] {
-            std::lock_guard guard(mutex);
-            return identity;
-        };
-        c.storageDirProvider = [this] {
-            std::lock_guard guard(mutex);
-            return dir;
-        };
+        c.account = std::make_shared<DeviceAccount>(*this);
+        c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
         c.history = &history;
         c.archive = &archive;
         c.defaults = &defaults;
@@ -123,3 +124,26 @@ struct AudiosSyncDevice {
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     std::unique_ptr<AudiosSyncer> syncer;
 };
+
+inline std::optional<QString> DeviceAccount::token() const
+{
+    std::lock_guard guard(m_device.mutex);
+    return m_device.token.isEmpty() ? std::nullopt : std::optional(m_device.token);
+}
+
+inline QString DeviceAccount::identity() const
+{
+    std::lock_guard guard(m_device.mutex);
+    return m_device.identity;
+}
+
+inline QString DeviceAccount::deviceID() const
+{
+    return m_device.deviceId;
+}
+
+inline QString DeviceAccount::storageDir() const
+{
+    std::lock_guard guard(m_device.mutex);
+    return m_device.dir;
+}

@@ -55,13 +55,9 @@ protected:
         // Same providers as the device's, only the timers and automatic scheduling differ.
         c.transport = d.transport;
         c.baseURL = QUrl("http://127.0.0.1:9/");
-        c.tokenProvider = [] { return std::optional<QString>("tok"); };
-        c.deviceProvider = [] { return QStringLiteral("mac-a"); };
-        c.enabledProvider = [] { return true; };
-        c.consentProvider = [] { return true; };
-        c.setEnabled = [](bool) {};
-        c.identityProvider = [] { return QStringLiteral("a@example.org"); };
-        c.storageDirProvider = [&d] { return d.dir; };
+        c.account = std::make_shared<PresetAudiosSyncAccount>(
+            QStringLiteral("tok"), QStringLiteral("a@example.org"), QStringLiteral("mac-a"), d.dir);
+        c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &d.history;
         c.archive = &d.archive;
         c.defaults = &d.defaults;

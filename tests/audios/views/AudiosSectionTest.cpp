@@ -4,8 +4,10 @@
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSignIn.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "audios/views/RecordAudioFiles.h"
 #include "core/Localization.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -130,13 +132,9 @@ protected:
         defaults.set("audiosSyncIntroAnswered", true);
         AudiosSyncer::Config c;
         c.baseURL = QUrl("http://127.0.0.1:9/");
-        c.tokenProvider = [] { return std::nullopt; };
-        c.deviceProvider = [] { return QStringLiteral("mac-t"); };
-        c.enabledProvider = [] { return true; };
-        c.consentProvider = [] { return true; };
-        c.setEnabled = [](bool) {};
-        c.identityProvider = [] { return QString(); };
-        c.storageDirProvider = [this] { return dir.filePath("data"); };
+        c.account = std::make_shared<PresetAudiosSyncAccount>(
+            std::nullopt, QString(), QStringLiteral("mac-t"), dir.filePath("data"));
+        c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &history;
         c.archive = &archive;
         c.defaults = &defaults;
@@ -149,8 +147,7 @@ protected:
         AudiosSectionServices s;
         s.history = &history;
         s.syncer = syncer;
-        s.audioURL = [this](const TranscriptionRecord& r) { return archive.audioURL({ r.id, r.audioFile }); };
-        s.deleteAudio = [this](const TranscriptionRecord& r) { archive.deleteAudio({ r.id, r.audioFile }); };
+        s.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(archive);
         s.player = player;
         s.toasts = &toasts;
         s.runSavePanel
@@ -159,7 +156,7 @@ protected:
                   chosen(destination);
               };
         s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
-        s.signedIn = [] { return true; };
+        s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
         auto* made = new AudiosSectionView(std::move(s));
         views.emplace_back(made);
@@ -474,7 +471,7 @@ TEST_F(AudiosSectionTest, SummarizeFromTheMenuStartsTheSummaryAndOpensTheSheet)
     s.summarizer = summarizer;
     s.defaults = &defaults;
     s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
-    s.signedIn = [] { return true; };
+    s.signIn = std::make_shared<PresetAudiosSignIn>(true);
     AudiosSectionView section(std::move(s));
     section.summarizeImport(w);
     EXPECT_EQ(summarizer->failures().value("imp-7"), ImportedAudioAIFailure::cloudOff);

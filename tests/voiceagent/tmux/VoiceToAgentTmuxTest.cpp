@@ -4,6 +4,8 @@
 #include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
 #include "support/TmuxFixture.h"
+#include "support/VoiceAgentStandIns.h"
+#include "voiceagent/ScreenContextSource.h"
 #include "voiceagent/StructureClient.h"
 #include "voiceagent/VoceAI.h"
 
@@ -12,6 +14,19 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The desktop's screen, with Italian as the dictation's language.
+class ItalianScreen final : public ScreenContextSource {
+public:
+    StructureContext initial(const std::optional<AgentKind>& kind, const QString& cwd) override
+    {
+        return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
+    }
+    StructureContext enrich(const StructureContext& base, const QDateTime& deadline) override
+    {
+        return StructureContext::enrich(base, deadline);
+    }
+};
 
 // A fake agent in a real tmux pane with a live session, the real backend structuring through a
 // stand-in chat model, and the router typing into the pane.
@@ -43,22 +58,14 @@ protected:
         store.upsert(session);
 
         VoceAI::Dependencies d = VoceAI::production();
-        d.openSessions = [this] { return store.openSessions(); };
-        d.agentBridgeOn = [] { return true; };
-        d.type = [this](const QString& text, bool submit, const TerminalTarget& target) {
-            return router.typeText(text, submit, target);
-        };
-        d.sendEscape = [this](const TerminalTarget& target) { return router.pressEscape(target); };
-        d.structure = [this](const QString& text, const StructureContext& context) {
-            return StructureClient::structure(
-                text, context, { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
-        };
-        d.initialContext = [](const std::optional<AgentKind>& kind, const QString& cwd) {
-            return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
-        };
+        d.sessions = std::make_shared<StoreSessionSource>(store);
+        d.terminal = std::make_shared<RouterTerminalKeys>(router);
+        d.structurer = std::make_shared<PeerInstructionStructurer>(
+            StructureClient::Dependencies { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+        d.screen = std::make_shared<ItalianScreen>();
         d.postToMain = [](std::function<void()> fn) { fn(); };
         voce = std::make_unique<VoceAI>(d);
-        voce->showHint = [this](const QString& message) { hints.append(message); };
+        QObject::connect(voce.get(), &VoceAI::hinted, [this](const QString& message) { hints.append(message); });
     }
 
     // One armed dictation ending with the text.

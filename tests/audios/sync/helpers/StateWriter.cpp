@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         return 2;
     const QString dir = QString::fromLocal8Bit(argv[1]);
     AudiosSyncer::Config c;
-    c.storageDirProvider = [dir] { return dir; };
+    c.account = std::make_shared<PresetAudiosSyncAccount>(std::nullopt, QString(), QString(), dir);
     c.autoSchedule = false;
     AudiosSyncer syncer(std::move(c));
     for (int i = 0;; ++i) {

@@ -40,6 +40,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TmuxFixture.h"
+#include "support/VoiceAgentStandIns.h"
 #include "support/XvfbSession.h"
 #include "voiceagent/StructureClient.h"
 #include "voiceagent/VoceAI.h"
@@ -647,19 +648,13 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     TerminalRouter router { nullptr, std::nullopt };
     VoceAI::Dependencies d = VoceAI::production();
-    d.openSessions = [&store] { return store.openSessions(); };
-    d.agentBridgeOn = [] { return true; };
-    d.type = [&router](const QString& text, bool submit, const TerminalTarget& target) {
-        return router.typeText(text, submit, target);
-    };
-    d.sendEscape = [&router](const TerminalTarget& target) { return router.pressEscape(target); };
-    d.structure = [&](const QString& text, const StructureContext& context) {
-        return StructureClient::structure(
-            text, context, { [token] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
-    };
+    d.sessions = std::make_shared<StoreSessionSource>(store);
+    d.terminal = std::make_shared<RouterTerminalKeys>(router);
+    d.structurer = std::make_shared<PeerInstructionStructurer>(
+        StructureClient::Dependencies { [token] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
     VoceAI voce(d);
     QStringList hints;
-    voce.showHint = [&hints](const QString& message) { hints.append(message); };
+    QObject::connect(&voce, &VoceAI::hinted, [&hints](const QString& message) { hints.append(message); });
 
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "agent/bridge/AgentSessionStore.h"
+#include "core/SlotInventory.h"
+
+#include <QList>
+
+#include <memory>
+
+// The coding agents' sessions the voice-to-agent shortcut can reach, and whether the agent bridge is on.
+class AgentSessionSource {
+public:
+    virtual ~AgentSessionSource() = default;
+    [[nodiscard]] virtual QList<AgentSessionStore::Session> openSessions() const = 0;
+    [[nodiscard]] virtual bool bridgeOn() const = 0;
+
+    // The program's session store and the agent bridge's setting.
+    [[nodiscard]] static std::shared_ptr<AgentSessionSource> production();
+};
+
+// No bridge: no session is open, every dictation is typed as usual.
+class NullAgentSessionSource final : public AgentSessionSource, public NullRole {
+public:
+    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override;
+    [[nodiscard]] bool bridgeOn() const override;
+};
