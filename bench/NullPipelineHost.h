@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/pipeline/DictationUi.h"
 #include "dictation/pipeline/PipelineHost.h"
 
 #include <QObject>
@@ -9,19 +10,11 @@ class NullPipelineHost final : public QObject, public PipelineHost {
 public:
     int pipelineToken() const override { return 1; }
     void setState(AppDelegateState) override {}
-    void overlayRefresh() override {}
     void showDictationError(const QString&) override {}
     void showDictationFailure(const QString&) override {}
-    void openAccessibilitySettings() override {}
-    void setCaretWordCount(int) override {}
     void countDelivery(const QString&, double) override {}
-    void showDictating() override {}
-    void showStatusWarning(const QString&, const QString&) override {}
-    void showDictationFailed() override {}
-    void playSound(const QString&, const QString&) override {}
-    void showSignInCard() override {}
-    void showWelcomeCard() override {}
-    void shakeAgentCard() override {}
-    void openSettings() override {}
-    void hideCaretIndicator() override {}
+    DictationUi& ui() override { return m_ui; }
+
+private:
+    NullDictationUi m_ui;
 };

@@ -45,6 +45,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 // Before any thread exists: the small disks the tests mount stay in this process.
@@ -773,18 +774,39 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
             "openSoundSettings", "explain Microfono", "explain Accessibilità", "showMainWindow" }));
 }
 
-// A dictation whose text could not be typed for want of the desktop's typing and accessibility facilities
-// explains them: the pipeline's call reaches the delegate through the session the program wires.
-TEST_F(AppDelegateTest, thePipelinesAccessibilityCallExplainsTheFacilities)
+// What a run asks of the main thread reaches the delegate and its home through the session the program wires:
+// a state goes, as the pipeline's value, to the delegate and to the home beside it; a text that could not be
+// typed for want of the desktop's typing and accessibility facilities explains them.
+TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSession)
 {
     auto delegate = makeDelegate();
     AudioRecorder recorder;
     DictationSessionController session(
         makeSessionServices(recorder, *delegate), clock, clock, [](const PipelineRun&) {});
-    fake->clear();
     PipelineHost& host = session;
-    host.openAccessibilitySettings();
-    EXPECT_EQ(fake->calls(), QStringList { QStringLiteral("explain Accessibilità") });
+    struct Row {
+        const char* name;
+        std::function<void()> call;
+        QStringList calls;
+    };
+    const Row rows[] = {
+        { "state", [&host] { host.setState(AppDelegateState::transcribing); },
+            { QStringLiteral("presentState transcribing") } },
+        { "overlay refresh", [&host] { host.ui().overlayRefresh(); }, { QStringLiteral("overlayRefresh") } },
+        { "word count", [&host] { host.ui().setCaretWordCount(8); }, { QStringLiteral("setCaretWordCount 8") } },
+        { "accessibility", [&host] { host.ui().openAccessibilitySettings(); },
+            { QStringLiteral("explain Accessibilità") } },
+        { "failure", [&host] { host.showDictationFailure(QStringLiteral("no")); },
+            { QStringLiteral("play silent errore-dettatura"), QStringLiteral("showDictationFailed") } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake->clear();
+        row.call();
+        EXPECT_EQ(fake->calls(), row.calls);
+    }
+    EXPECT_EQ(delegate->state(), AppDelegateState::transcribing) << "the delegate's icon follows the state too";
+    EXPECT_EQ(session.state(), AppDelegateState::transcribing);
 }
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)

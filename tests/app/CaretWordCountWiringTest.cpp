@@ -45,7 +45,7 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     session.setState(AppDelegateState::cleaning);
     // What the pipeline calls on the main thread once it has counted the transcript's words.
     PipelineHost& host = session;
-    host.setCaretWordCount(8);
+    host.ui().setCaretWordCount(8);
     EXPECT_EQ(pill->thinkingPhase(), CaretIndicatorPhase::writing);
     EXPECT_EQ(pill->thinkingWords(), 8);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/DelegateServices.h"
+#include "support/DictationStateName.h"
 
 #include <QStringList>
 
@@ -185,7 +186,10 @@ public:
     void setCaretWordCount(int words) override { call(QStringLiteral("setCaretWordCount %1").arg(words)); }
     bool agentConnectPromptShowing() const override { return connectPrompt; }
     void shakeAgentCard() override { call(QStringLiteral("shakeAgentCard")); }
-    void presentState(const QString& state) override { call(QStringLiteral("presentState ") + state); }
+    void presentState(AppDelegateState state) override
+    {
+        call(QStringLiteral("presentState ") + dictationStateName(state));
+    }
     // WindowControllers
     void showMainWindow() override { call(QStringLiteral("showMainWindow")); }
     void showSettings(const QString& page) override { call(QStringLiteral("showSettings ") + page); }

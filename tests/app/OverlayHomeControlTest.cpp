@@ -152,12 +152,12 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 {
     UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
-    home->presentState(rawValue(AppDelegateState::recording));
+    home->presentState(AppDelegateState::recording);
     home->showDictating();
-    home->presentState(rawValue(AppDelegateState::transcribing));
+    home->presentState(AppDelegateState::transcribing);
     EXPECT_TRUE(overlay->pillView()->busy()) << "processing stills the waveform";
-    home->presentState(rawValue(AppDelegateState::typing));
-    home->presentState(rawValue(AppDelegateState::idle));
+    home->presentState(AppDelegateState::typing);
+    home->presentState(AppDelegateState::idle);
     EXPECT_EQ(caret->calls,
         QStringList({ QStringLiteral("listening"), QStringLiteral("writing"), QStringLiteral("hide"),
             QStringLiteral("hide") }));
@@ -169,11 +169,11 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 {
     UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
-    home->presentState(rawValue(AppDelegateState::recording));
+    home->presentState(AppDelegateState::recording);
     home->showDictating();
     clock.advance(std::chrono::milliseconds(400));
     QCoreApplication::processEvents();
-    home->presentState(rawValue(AppDelegateState::idle));
+    home->presentState(AppDelegateState::idle);
     home->overlayRefresh();
     home->showDictationFailed();
     EXPECT_TRUE(overlay->failureShown());
@@ -185,8 +185,8 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
     UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), false);
-    home->presentState(rawValue(AppDelegateState::recording));
-    home->presentState(rawValue(AppDelegateState::transcribing));
+    home->presentState(AppDelegateState::recording);
+    home->presentState(AppDelegateState::transcribing);
     EXPECT_EQ(caret->calls, QStringList());
 }
 
@@ -196,12 +196,12 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
     UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     // The session's order: the state first, then the dictating look (which builds the first pill).
-    home->presentState(rawValue(AppDelegateState::recording));
+    home->presentState(AppDelegateState::recording);
     home->showDictating();
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::listening);
     EXPECT_EQ(overlay->restingView()->thinkingPhase(), CaretIndicatorPhase::listening);
     caret->onFallbackWords(4);
-    home->presentState(rawValue(AppDelegateState::transcribing));
+    home->presentState(AppDelegateState::transcribing);
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::writing);
     EXPECT_EQ(overlay->pillView()->thinkingWords(), 4);
 }
@@ -434,7 +434,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
 
     // A dictation in progress: the hover does not open the wings.
     notch->calls.clear();
-    home.presentState(rawValue(AppDelegateState::recording));
+    home.presentState(AppDelegateState::recording);
     notch->calls.clear();
     desktop->at = QPointF(720, 885);
     clock.advance(200ms);

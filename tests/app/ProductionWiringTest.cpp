@@ -7,15 +7,17 @@
 #include "agent/hud/AgentHUDDesktop.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
-#include "app/wiring/DelegateDictationUi.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
 #include "app/wiring/UpdateServices.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
+#include "app/shell/HomeControl.h"
+#include "app/shell/SoundCues.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/shell/ShellMain.h"
 #include "app/shell/WindowControllers.h"
@@ -24,8 +26,12 @@
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSignIn.h"
 #include "core/SlotInventory.h"
+#include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
+#include "dictation/pipeline/InjectorTextDelivery.h"
+#include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "platform/Clock.h"
 #include "history/LifetimeSyncer.h"
 #include "insights/InsightsView.h"
@@ -85,6 +91,12 @@ PipelineCaptureControl& programsCapture(AppDelegate& delegate)
 {
     return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
 }
+
+// The screen the program's session shows its dictations on.
+const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
+{
+    return dynamic_cast<const ShellDictationUi&>(*programsCapture(delegate).session()->services().ui);
+}
 } // namespace
 
 TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
@@ -98,7 +110,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
-    for (const char* bundle : { "SessionServices", "PipelineServices", "AgentHUDController", "NotchOverlay" })
+    for (const char* bundle :
+        { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -120,7 +133,7 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         { "session recorder", dynamic_cast<const AudioRecorderPort*>(session.recorder.get()) != nullptr },
         { "session gate", dynamic_cast<const DelegateStartGate*>(session.gate.get()) != nullptr },
         { "session target", dynamic_cast<const AgentDictationTarget*>(session.target.get()) != nullptr },
-        { "session ui", dynamic_cast<const DelegateDictationUi*>(session.ui.get()) != nullptr },
+        { "session ui", dynamic_cast<const ShellDictationUi*>(session.ui.get()) != nullptr },
         { "pipeline engine", dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get()) != nullptr },
         { "pipeline records",
             dynamic_cast<const SyncedDictationRecords*>(pipeline.records.get()) != nullptr
@@ -137,10 +150,17 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
     }
     // And whatever roles the bundles hold, as their own inventories list them: a Null one counts as empty.
     EXPECT_EQ(session.slotInventory().empty(), QStringList());
+    EXPECT_EQ(programsDictationUi(*delegate).slotInventory().empty(), QStringList());
     EXPECT_EQ(pipeline.slotInventory().empty(), QStringList());
-    // The audit's record names what each role held when its builder checked it.
-    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("SessionServices")).value(QStringLiteral("ui")),
-        QStringLiteral("DelegateDictationUi"));
+    // The audit's record names what each role held when its builder checked it: the screen reaches the
+    // program's home and sounds.
+    const auto roleTypes = SlotAudit::roleTypes();
+    EXPECT_EQ(roleTypes.value(QStringLiteral("SessionServices")).value(QStringLiteral("ui")),
+        QStringLiteral("ShellDictationUi"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("ShellDictationUi")).value(QStringLiteral("home")),
+        QStringLiteral("OverlayHomeControl"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("ShellDictationUi")).value(QStringLiteral("sounds")),
+        QStringLiteral("KitSoundCues"));
 }
 
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
@@ -212,6 +232,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return programsCapture(*delegate).session()->services().slotInventory(); },
             { QStringLiteral("gate"), QStringLiteral("ui") } },
+        { "a Null home and Null sounds planted in the dictation's screen",
+            [&delegate] {
+                return ShellDictationUi(*delegate, HomeControl::makeNull(), SoundCues::makeNull()).slotInventory();
+            },
+            [&delegate] { return programsDictationUi(*delegate).slotInventory(); },
+            { QStringLiteral("home"), QStringLiteral("sounds") } },
         { "a Null planted in the pipeline's roles",
             [&delegate] {
                 PipelineServices planted = programsCapture(*delegate).pipeline()->services();

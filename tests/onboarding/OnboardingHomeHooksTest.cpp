@@ -39,7 +39,7 @@ public:
     void setCaretWordCount(int) override { }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
-    void presentState(const QString&) override { }
+    void presentState(AppDelegateState) override { }
     void showOnboardingHint(const QString& text, bool green, const std::optional<QString>& highlight,
         std::optional<double> seconds) override
     {

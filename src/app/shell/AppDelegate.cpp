@@ -567,7 +567,6 @@ void AppDelegate::setState(State state)
     m_state = state;
     QuietMoments::shared().setBusy(QStringLiteral("dictation"), state != State::idle);
     updateStatusIcon();
-    m_services.home->presentState(rawValue(state));
 }
 
 // MARK: status item

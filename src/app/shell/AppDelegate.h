@@ -61,7 +61,8 @@ public:
     [[nodiscard]] DispatchQueue& pipelineQueue() { return *m_pipelineQueue; }
     [[nodiscard]] const DelegateServices& services() const { return m_services; }
 
-    // Dictation state: every change refreshes the status icon, the caret indicator and the overlay.
+    // Dictation state: every change refreshes the status icon and marks the dictation busy for quiet moments.
+    // The home (caret indicator, overlay) gets the same state beside the delegate, from ShellDictationUi.
     [[nodiscard]] State state() const { return m_state; }
     void setState(State state);
 

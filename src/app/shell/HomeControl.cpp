@@ -1,9 +1,10 @@
 #include "app/shell/HomeControl.h"
 
+#include "core/SlotInventory.h"
 #include "platform/Log.h"
 
 namespace {
-class NullHomeControl final : public HomeControl {
+class NullHomeControl final : public HomeControl, public NullRole {
 public:
     void setLevelProvider(std::function<float()> level) override { Q_UNUSED(level) }
     void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override
@@ -37,7 +38,7 @@ public:
     void setCaretWordCount(int words) override { Q_UNUSED(words) }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
-    void presentState(const QString& state) override { Q_UNUSED(state) }
+    void presentState(AppDelegateState state) override { Q_UNUSED(state) }
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/NotchOverlayControl.h"
 
 #include <QString>
@@ -70,8 +71,8 @@ public:
     // The agent card asks to connect an agent: dictation waits until it is answered.
     [[nodiscard]] virtual bool agentConnectPromptShowing() const = 0;
     virtual void shakeAgentCard() = 0;
-    // Caret indicator and overlay after a change of the dictation state (given by its raw value).
-    virtual void presentState(const QString& state) = 0;
+    // Caret indicator and overlay after a change of the dictation state.
+    virtual void presentState(AppDelegateState state) = 0;
 
     [[nodiscard]] static std::shared_ptr<HomeControl> makeNull();
 };

@@ -1,7 +1,9 @@
 #include "app/shell/SoundCues.h"
 
+#include "core/SlotInventory.h"
+
 namespace {
-class NullSoundCues final : public SoundCues {
+class NullSoundCues final : public SoundCues, public NullRole {
 public:
     void play(const QString& cue, const QString& moment) override
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/SessionServices.h"
+#include "dictation/pipeline/DesktopDictationTarget.h"
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 #include "core/Endpoints.h"
 #include "core/Settings.h"
 #include "core/SlotInventory.h"
-#include "dictation/pipeline/PipelineServices.h"
+#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AudioTools.h"

@@ -2,7 +2,7 @@
 
 #include "audios/sync/AudiosSyncer.h"
 #include "dictation/AudioArchive.h"
-#include "dictation/pipeline/PipelineServices.h"
+#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/HistoryAccount.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"

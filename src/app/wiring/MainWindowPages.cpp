@@ -11,6 +11,7 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineServices.h"
+#include "dictation/pipeline/SharedAudioArchive.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SectionPlaceholderPage.h"

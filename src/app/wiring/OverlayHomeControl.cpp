@@ -34,11 +34,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-bool isState(const QString& raw, AppDelegateState state)
-{
-    return raw == rawValue(state);
-}
-
 QVHintKind testHintKind(const QString& kind)
 {
     // The signed-out card as a returning user meets it: the session that ended is the one to look at.
@@ -216,7 +211,7 @@ void OverlayHomeControl::hoverTick()
         return;
     }
     // The hover opens the wings only when nothing else wants them.
-    const bool allowed = m_lastState == rawValue(AppDelegateState::idle) && !AgentHUDWiring::connectPromptShowing()
+    const bool allowed = m_lastState == AppDelegateState::idle && !AgentHUDWiring::connectPromptShowing()
         && !m_agent->agentCardVisible() && !m_onboardingHomeActivated;
     const NotchHover::Step step = NotchHover::tick(*wings, pointer, allowed);
     if (step.expand)
@@ -475,35 +470,42 @@ void OverlayHomeControl::shakeAgentCard()
     m_agent->shakeAgentCard();
 }
 
-void OverlayHomeControl::presentState(const QString& state)
+void OverlayHomeControl::presentState(AppDelegateState state)
 {
     m_lastState = state;
     updateCaretIndicator(state);
     updateOverlay(state);
 }
 
-void OverlayHomeControl::updateCaretIndicator(const QString& state)
+void OverlayHomeControl::updateCaretIndicator(AppDelegateState state)
 {
-    if (isState(state, AppDelegateState::recording)) {
+    switch (state) {
+    case AppDelegateState::recording: {
         if (!readSetting(SettingsKeys::caretIndicator))
             return;
         const bool fallback = m_caret->showListening();
         const auto front = Facility<FrontmostApplication>::get()->frontmost();
         PlaceholderHiding::typePlaceholderSpace(front ? std::optional(front->appId) : std::nullopt, fallback);
-    } else if (isState(state, AppDelegateState::transcribing) || isState(state, AppDelegateState::cleaning)) {
+        return;
+    }
+    case AppDelegateState::transcribing:
+    case AppDelegateState::cleaning:
         if (m_caret->isShowing())
             m_caret->showWriting();
-    } else if (isState(state, AppDelegateState::typing)) {
+        return;
+    case AppDelegateState::typing:
         m_caret->hide();
-    } else if (isState(state, AppDelegateState::idle)) {
+        return;
+    case AppDelegateState::idle:
         m_caret->hide();
         clearCaretPoint();
+        return;
     }
 }
 
-void OverlayHomeControl::updateOverlay(const QString& state)
+void OverlayHomeControl::updateOverlay(AppDelegateState state)
 {
-    const bool recording = isState(state, AppDelegateState::recording);
+    const bool recording = state == AppDelegateState::recording;
     const AgentCardPresenter* card = m_agent->presenter();
     if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch() && dictationStartedWithCardOpen
         && dictationStartedWithCardOpen()) {
@@ -515,11 +517,11 @@ void OverlayHomeControl::updateOverlay(const QString& state)
     m_agent->setAgentCardListening(false);
     if (recording)
         m_notch->open(NotchOverlayControl::Look::listening);
-    else if (isState(state, AppDelegateState::idle))
+    else if (state == AppDelegateState::idle)
         m_notch->close();
     else
         m_notch->open(NotchOverlayControl::Look::writing);
     // Processing began: the pill's waveform stills and stops following the microphone.
-    m_overlay->setBusy(isState(state, AppDelegateState::transcribing) || isState(state, AppDelegateState::cleaning)
-        || isState(state, AppDelegateState::typing));
+    m_overlay->setBusy(state == AppDelegateState::transcribing || state == AppDelegateState::cleaning
+        || state == AppDelegateState::typing);
 }

@@ -65,7 +65,7 @@ public:
     void setCaretWordCount(int words) override;
     [[nodiscard]] bool agentConnectPromptShowing() const override;
     void shakeAgentCard() override;
-    void presentState(const QString& state) override;
+    void presentState(AppDelegateState state) override;
 
     // The agent card controller's note: the current dictation started while its card was open.
     std::function<bool()> dictationStartedWithCardOpen;
@@ -80,8 +80,8 @@ public:
     [[nodiscard]] SignedOutCard* hintCard() const { return m_hint.get(); }
 
 private:
-    void updateCaretIndicator(const QString& state);
-    void updateOverlay(const QString& state);
+    void updateCaretIndicator(AppDelegateState state);
+    void updateOverlay(AppDelegateState state);
     void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
     // The notch hover: the pointer watch, its moves, and the poll while the pointer is near the notch.
     [[nodiscard]] static bool notchHoverWanted();
@@ -103,7 +103,7 @@ private:
     Scheduler& m_scheduler;
     std::function<void()> m_firstExpand;
     bool m_onboardingHomeActivated = false;
-    QString m_lastState = QStringLiteral("idle");
+    AppDelegateState m_lastState = AppDelegateState::idle;
     Scheduler::Token m_pointerWatch = 0;
     Scheduler::Token m_hoverPoll = 0;
     QPointF m_lastPointer { -1e9, -1e9 };

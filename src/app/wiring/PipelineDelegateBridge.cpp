@@ -1,12 +1,12 @@
 #include "app/wiring/PipelineDelegateBridge.h"
 
+#include "app/shell/AppDelegate.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
-#include "app/shell/AppDelegate.h"
-#include "app/wiring/DelegateDictationUi.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/SessionSyncWiring.h"
+#include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -19,7 +19,9 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     const DelegateServices& services = delegate.services();
     s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows);
     s.target = std::make_shared<AgentDictationTarget>(services.agent);
-    s.ui = std::make_shared<DelegateDictationUi>(delegate);
+    const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);
+    SlotAudit::check(ui->slotInventory());
+    s.ui = ui;
     SlotAudit::check(s.slotInventory());
     return s;
 }

@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/DictationReprocessor.h"
+#include "dictation/pipeline/DictationUi.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecognitionFailureText.h"
@@ -186,7 +187,7 @@ void DictationPipeline::changeState(
         if (host->pipelineToken() == token) {
             host->setState(state);
             if (refresh)
-                host->overlayRefresh();
+                host->ui().overlayRefresh();
         }
         if (text && failed)
             host->showDictationFailure(*text);
@@ -319,7 +320,7 @@ void DictationPipeline::run(const PipelineRun& input)
     const int words = wordCount(v.filtered);
     if (QObject* context = m_context.data()) {
         PipelineHost* host = m_host;
-        onMain(context, [host, words] { host->setCaretWordCount(words); });
+        onMain(context, [host, words] { host->ui().setCaretWordCount(words); });
     }
     v.trusted = m_services.delivery->accessibilityTrusted();
     v.snippets = m_services.transforms.loadSnippets();
@@ -384,7 +385,7 @@ bool DictationPipeline::cleanup(Values& v)
                     if (host->pipelineToken() != token)
                         return;
                     host->setState(AppDelegateState::typing);
-                    host->overlayRefresh();
+                    host->ui().overlayRefresh();
                 });
             }
         };
@@ -599,7 +600,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 }
                 if (host->pipelineToken() == token) {
                     host->setState(AppDelegateState::idle);
-                    host->overlayRefresh();
+                    host->ui().overlayRefresh();
                 }
                 return;
             }
@@ -609,7 +610,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
             if (answer != 0) {
                 if (host->pipelineToken() == token) {
                     host->setState(AppDelegateState::idle);
-                    host->overlayRefresh();
+                    host->ui().overlayRefresh();
                 }
                 return;
             }
@@ -646,7 +647,7 @@ void DictationPipeline::deliver(Values& v)
                 QStringLiteral("Text copied to your clipboard — Accessibility permission is missing (menu)")));
         if (QObject* c = m_context.data()) {
             PipelineHost* host = m_host;
-            onMain(c, [host] { host->openAccessibilitySettings(); });
+            onMain(c, [host] { host->ui().openAccessibilitySettings(); });
         }
         return;
     }

@@ -505,7 +505,7 @@ void DictationSessionController::finishCapture()
     if (outcome.kind != Kind::ok) {
         setState(AppDelegateState::idle);
         if (m_pipelineToken == token)
-            overlayRefresh();
+            m_services.ui->overlayRefresh();
         if (outcome.kind == Kind::tooShort)
             showDictationError(translate(QStringLiteral("Troppo breve — tieni premuto mentre parli"),
                 QStringLiteral("Too short — hold the key while you speak")));
@@ -546,7 +546,7 @@ void DictationSessionController::cancelDictation()
     clearPendingStart();
     stopAndDeleteClip();
     setState(AppDelegateState::idle);
-    overlayRefresh();
+    m_services.ui->overlayRefresh();
     m_services.target->removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
     cancelStartChime();
     Q_EMIT voiceToAgentDisarmed();
@@ -580,66 +580,6 @@ void DictationSessionController::setState(AppDelegateState state)
 {
     m_state = state;
     m_services.ui->setState(state);
-}
-
-void DictationSessionController::overlayRefresh()
-{
-    m_services.ui->overlayRefresh();
-}
-
-void DictationSessionController::openAccessibilitySettings()
-{
-    m_services.ui->openAccessibilitySettings();
-}
-
-void DictationSessionController::showDictating()
-{
-    m_services.ui->showDictating();
-}
-
-void DictationSessionController::showStatusWarning(const QString& title, const QString& message)
-{
-    m_services.ui->showStatusWarning(title, message);
-}
-
-void DictationSessionController::showDictationFailed()
-{
-    m_services.ui->showDictationFailed();
-}
-
-void DictationSessionController::playSound(const QString& sound, const QString& moment)
-{
-    m_services.ui->playSound(sound, moment);
-}
-
-void DictationSessionController::showSignInCard()
-{
-    m_services.ui->showSignInCard();
-}
-
-void DictationSessionController::showWelcomeCard()
-{
-    m_services.ui->showWelcomeCard();
-}
-
-void DictationSessionController::shakeAgentCard()
-{
-    m_services.ui->shakeAgentCard();
-}
-
-void DictationSessionController::openSettings()
-{
-    m_services.ui->openSettings();
-}
-
-void DictationSessionController::hideCaretIndicator()
-{
-    m_services.ui->hideCaretIndicator();
-}
-
-void DictationSessionController::setCaretWordCount(int words)
-{
-    m_services.ui->setCaretWordCount(words);
 }
 
 void DictationSessionController::countDelivery(const QString& finalText, double duration)

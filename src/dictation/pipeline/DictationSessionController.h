@@ -87,25 +87,14 @@ Q_SIGNALS:
     void dictationDelivered(const QString& finalText, double duration);
 
 public:
-    // PipelineHost: the run's token, the state and the counters are the session's own; the rest is the
-    // delegate's side, reached through the session so the session sees every state a run sets.
+    // PipelineHost: the run's token, the state and the counters are the session's own; the session notes each
+    // state the run sets before the screen shows it, and the run's other calls go to the screen itself.
     [[nodiscard]] int pipelineToken() const override { return m_pipelineToken; }
     void setState(AppDelegateState state) override;
-    void overlayRefresh() override;
     void showDictationError(const QString& message) override;
     void showDictationFailure(const QString& message) override;
-    void openAccessibilitySettings() override;
-    void setCaretWordCount(int words) override;
     void countDelivery(const QString& finalText, double duration) override;
-    void showDictating() override;
-    void showStatusWarning(const QString& title, const QString& message) override;
-    void showDictationFailed() override;
-    void playSound(const QString& sound, const QString& moment) override;
-    void showSignInCard() override;
-    void showWelcomeCard() override;
-    void shakeAgentCard() override;
-    void openSettings() override;
-    void hideCaretIndicator() override;
+    [[nodiscard]] DictationUi& ui() override { return *m_services.ui; }
 
     // The roles the session holds (the production-wiring check reads them).
     [[nodiscard]] const SessionServices& services() const { return m_services; }

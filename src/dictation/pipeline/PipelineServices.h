@@ -9,12 +9,8 @@
 
 #include <memory>
 
-class AudioArchive;
 class AudioRecorder;
 class Clock;
-
-// The archive of kept dictation audio the program's history uses, following the signed-in account.
-[[nodiscard]] AudioArchive& sharedAudioArchive();
 
 // Everything a pipeline run reaches outside itself, one role each, so the order of the steps can be
 // tested with fakes; the text transforms are a value of functions.

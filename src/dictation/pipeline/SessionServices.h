@@ -2,7 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationTarget.h"
-#include "dictation/pipeline/PipelineHost.h"
+#include "dictation/pipeline/DictationUi.h"
 #include "dictation/pipeline/RecorderPort.h"
 #include "dictation/pipeline/StartGate.h"
 
@@ -12,7 +12,7 @@ class AudioRecorder;
 class DispatchQueue;
 
 // What the session control reaches outside itself, one role each: the recorder, the start gate's checks,
-// the target's context at release and the delegate's side. What the neighbours only hear about (a
+// the target's context at release and the screen. What the neighbours only hear about (a
 // dictation started, delivered, the voice-to-agent plan dropped) are the controller's signals. A role
 // left empty gets its Null implementation (not signed in, no model, no recorder, nothing shown) and a
 // log line, never a silent pass.
@@ -26,20 +26,10 @@ struct SessionServices {
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // The dictation side's own: the recorder port over the program's recorder and pipeline queue, the
-    // target's context read from the desktop. The gate and the delegate's side are the shell's. recorder
+    // target's context read from the desktop. The gate and the screen are the shell's. recorder
     // and pipelineQueue must outlive the services.
     [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue);
 
     // Gives every empty role its Null implementation and returns the names of those roles.
     QStringList fillEmptyWithNulls();
-};
-
-// The target's context read from the desktop: the text before the caret, the application's writing style;
-// the placeholder space is taken back. No voice-to-agent plan: the shell's target adds it.
-class DesktopDictationTarget : public DictationTarget {
-public:
-    [[nodiscard]] std::optional<QString> textBeforeCaret() const override;
-    [[nodiscard]] StyleCategory styleCategory(const std::optional<QString>& target) const override;
-    [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
-    void removePlaceholderSpace(const std::optional<QString>& target, const QString& reason) override;
 };

@@ -93,7 +93,7 @@ protected:
         }
         void setState(AppDelegateState state) override
         {
-            e.append(QStringLiteral("state ") + FakePipelineHost::stateName(state));
+            e.append(QStringLiteral("state ") + dictationStateName(state));
         }
         void overlayRefresh() override { }
         void showDictating() override { }

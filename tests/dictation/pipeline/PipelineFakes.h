@@ -1,8 +1,10 @@
 #pragma once
 
+#include "dictation/pipeline/DictationUi.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "platform/Clock.h"
+#include "support/DictationStateName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,19 +12,23 @@
 #include <QObject>
 #include <QStringList>
 
-// A host that keeps a transcript of what the run asked of the main thread.
-class FakePipelineHost final : public QObject, public PipelineHost {
+// A host that keeps a transcript of what the run asked of the main thread: of the session and of the screen.
+class FakePipelineHost final : public QObject, public PipelineHost, public DictationUi {
 public:
     int token = 1;
     QStringList events;
     int pipelineToken() const override { return token; }
-    void setState(AppDelegateState state) override { events.append(QStringLiteral("state ") + stateName(state)); }
-    void overlayRefresh() override { events.append(QStringLiteral("overlay")); }
+    void setState(AppDelegateState state) override
+    {
+        events.append(QStringLiteral("state ") + dictationStateName(state));
+    }
     void showDictationError(const QString& message) override { events.append(QStringLiteral("error ") + message); }
     void showDictationFailure(const QString& message) override { events.append(QStringLiteral("failed ") + message); }
+    void countDelivery(const QString& text, double) override { events.append(QStringLiteral("count ") + text); }
+    DictationUi& ui() override { return *this; }
+    void overlayRefresh() override { events.append(QStringLiteral("overlay")); }
     void openAccessibilitySettings() override { events.append(QStringLiteral("accessibility pane")); }
     void setCaretWordCount(int words) override { events.append(QStringLiteral("words %1").arg(words)); }
-    void countDelivery(const QString& text, double) override { events.append(QStringLiteral("count ") + text); }
     void showDictating() override { events.append(QStringLiteral("dictating look")); }
     void showStatusWarning(const QString& title, const QString& message) override
     {
@@ -35,23 +41,6 @@ public:
     void shakeAgentCard() override { events.append(QStringLiteral("shake")); }
     void openSettings() override { events.append(QStringLiteral("settings")); }
     void hideCaretIndicator() override { events.append(QStringLiteral("caret hidden")); }
-
-    static QString stateName(AppDelegateState state)
-    {
-        switch (state) {
-        case AppDelegateState::idle:
-            return QStringLiteral("idle");
-        case AppDelegateState::recording:
-            return QStringLiteral("recording");
-        case AppDelegateState::transcribing:
-            return QStringLiteral("transcribing");
-        case AppDelegateState::cleaning:
-            return QStringLiteral("cleaning");
-        case AppDelegateState::typing:
-            return QStringLiteral("typing");
-        }
-        return {};
-    }
 };
 
 // Engines, transforms, history and injector as plain values with a transcript of the calls.

@@ -1,6 +1,7 @@
 #include "dictation/pipeline/PipelineServices.h"
 
 #include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/Redictation.h"
 #include "textproc/CurrentAccount.h"

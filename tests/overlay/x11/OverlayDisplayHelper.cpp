@@ -82,13 +82,13 @@ int main(int argc, char** argv)
         if (command == QLatin1String("activate")) {
             home->activateOverlayIfReady();
         } else if (command == QLatin1String("start")) {
-            home->presentState(rawValue(AppDelegateState::recording));
+            home->presentState(AppDelegateState::recording);
             home->showDictating();
         } else if (command == QLatin1String("process")) {
-            home->presentState(rawValue(AppDelegateState::transcribing));
+            home->presentState(AppDelegateState::transcribing);
         } else if (command == QLatin1String("end")) {
             home->overlayRefresh();
-            home->presentState(rawValue(AppDelegateState::idle));
+            home->presentState(AppDelegateState::idle);
         } else if (command == QLatin1String("drag")) {
             // What a press on the bar and a move of more than 4 px start.
             home->overlay().beginFreeDrag();

@@ -1,0 +1,49 @@
+#include "dictation/pipeline/AudioRecorderPort.h"
+
+#include "dictation/MusicMuter.h"
+#include "engines/Cleaner.h"
+#include "platform/DispatchQueue.h"
+
+#include <QThreadPool>
+
+AudioRecorderPort::AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue)
+    : m_recorder(recorder)
+    , m_queue(pipelineQueue)
+{
+}
+
+std::optional<AudioRecorder::Error> AudioRecorderPort::startRecording()
+{
+    return m_recorder.startRecording();
+}
+
+AudioRecorder::StopOutcome AudioRecorderPort::stopRecording()
+{
+    return m_recorder.stopRecording();
+}
+
+void AudioRecorderPort::warmUpRecorder()
+{
+    AudioRecorder* recorder = &m_recorder;
+    QThreadPool::globalInstance()->start([recorder] { recorder->warmUpEngine(); });
+}
+
+void AudioRecorderPort::muteOutput()
+{
+    MusicMuter::muteOutputForDictation();
+}
+
+void AudioRecorderPort::restoreOutput()
+{
+    MusicMuter::restoreOutputMute();
+}
+
+void AudioRecorderPort::warmUpCleaner()
+{
+    m_queue.async([] { Cleaner::warmUp(); });
+}
+
+void AudioRecorderPort::queuePipeline(std::function<void()> work)
+{
+    m_queue.async(std::move(work));
+}

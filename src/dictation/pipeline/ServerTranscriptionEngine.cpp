@@ -1,0 +1,88 @@
+#include "dictation/pipeline/ServerTranscriptionEngine.h"
+
+#include "core/AppFolders.h"
+#include "core/Settings.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/PlaceholderHiding.h"
+#include "dictation/ProgressiveTyper.h"
+#include "dictation/pipeline/TermCorrections.h"
+#include "engines/Cleaner.h"
+#include "engines/SpeechRecognizer.h"
+#include "engines/WhisperServer.h"
+#include "personalization/StyleFormatting.h"
+#include "textproc/LearnedCorrections.h"
+#include "textproc/TextCorrector.h"
+
+namespace {
+
+ProgressiveTyper::Corrections typerCorrections(AppContext context)
+{
+    ProgressiveTyper::Corrections corrections;
+    corrections.replacePhrases = [](const QString& text) { return TextCorrector::replacePhrases(text, asrCorrections()); };
+    corrections.correctTerms = [context](const QString& text) { return TermCorrections::correctTerms(text, context); };
+    const LearnedCorrections::Rules rules = TermCorrections::activeLearnedRules();
+    corrections.applyLearned = [rules](const QString& text, bool wholeText) {
+        return LearnedCorrections::apply(text, rules, true, wholeText);
+    };
+    return corrections;
+}
+
+} // namespace
+
+ServerTranscriptionEngine::ServerTranscriptionEngine(AudioRecorder& recorder)
+    : m_recorder(recorder)
+{
+}
+
+std::optional<QString> ServerTranscriptionEngine::convertToWAV(const QString& clip, QString* error)
+{
+    AudioRecorder::Error e;
+    auto wav = m_recorder.convertToWAV(clip, &e);
+    if (!wav && error)
+        *error = e.description;
+    return wav;
+}
+
+RecognitionResult ServerTranscriptionEngine::transcribe(const QString& wav)
+{
+    return SpeechRecognizer::transcribe(wav, false);
+}
+
+bool ServerTranscriptionEngine::voiceActivityDetection() const
+{
+    return WhisperServer::vadActive();
+}
+
+bool ServerTranscriptionEngine::needsCleanup(const QString& text, AppContext context)
+{
+    return Cleaner::needsCleanup(text, CleanupContext(int(AppContext::Value(context))));
+}
+
+QString ServerTranscriptionEngine::clean(const QString& text, AppContext context, StyleCategory category)
+{
+    return Cleaner::clean(text, CleanupContext(int(AppContext::Value(context))), category);
+}
+
+StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, AppContext context,
+    StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
+{
+    auto typer = ProgressiveTyper::create(context, typerCorrections(context), target);
+    typer->beforeFirstType = [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); };
+    typer->onFirstType = std::move(onFirstType);
+    const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
+        [typer](const QString& delta) { typer->feed(delta); });
+    StreamedCleanup result;
+    result.skippedEngineLoading = Cleaner::skippedEngineLoading();
+    if (!outcome) {
+        typer->cancel();
+        return result;
+    }
+    result.cleaned = outcome->text;
+    result.incomplete = outcome->incomplete;
+    // What is left to type gets the tone's ending; the typed part already went out.
+    result.finalText = typer->finish(outcome->quoteOpened, [category](const QString& rest) {
+        return StyleFormatting::finishEnding(rest, category, styleTone(category));
+    });
+    result.block = typer->block();
+    return result;
+}

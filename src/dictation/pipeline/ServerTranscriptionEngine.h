@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dictation/pipeline/TranscriptionEngine.h"
+
+class AudioRecorder;
+
+// The program's engines: the recorder's conversion, the speech server, the cleanup engine with the
+// progressive typer. The recorder must outlive the engine.
+class ServerTranscriptionEngine final : public TranscriptionEngine {
+public:
+    explicit ServerTranscriptionEngine(AudioRecorder& recorder);
+    [[nodiscard]] std::optional<QString> convertToWAV(const QString& clip, QString* error) override;
+    [[nodiscard]] RecognitionResult transcribe(const QString& wav) override;
+    [[nodiscard]] bool voiceActivityDetection() const override;
+    [[nodiscard]] bool needsCleanup(const QString& text, AppContext context) override;
+    [[nodiscard]] QString clean(const QString& text, AppContext context, StyleCategory category) override;
+    [[nodiscard]] StreamedCleanup cleanStreaming(const QString& text, AppContext context, StyleCategory category,
+        const std::optional<QString>& target, std::function<void()> onFirstType) override;
+
+private:
+    AudioRecorder& m_recorder;
+};

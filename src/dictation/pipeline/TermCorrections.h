@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/AppContext.h"
+#include "textproc/LearnedCorrections.h"
+
+#include <QString>
+
+// The corrections that follow the account's dictionary, read now: the term correction (stricter in code and
+// terminals) and the learned rules in force. The final text and the streamed typing apply the same ones.
+namespace TermCorrections {
+
+[[nodiscard]] LearnedCorrections::Rules activeLearnedRules();
+[[nodiscard]] QString correctTerms(const QString& text, AppContext context);
+
+} // namespace TermCorrections
