@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -42,6 +44,9 @@ struct ScriptedServer {
     AdminOutcome<AdminInsights> insightsAnswer = AdminInsights {};
     std::function<AdminOutcome<AdminUserSessionsResponse>(const QString&)> userSessions;
     std::optional<QString> token = QStringLiteral("tok");
+
+    // A request the view started may still be running on the pool after the view is gone: it reads this server.
+    ~ScriptedServer() { QThreadPool::globalInstance()->waitForDone(); }
 
     AdminServices services()
     {
@@ -243,6 +248,8 @@ TEST(DeveloperSectionView, AReplyForAnotherUserIsDropped)
     ScriptedServer server;
     server.overview = AdminOverviewResponse { { user("1", "a@b.c"), user("2", "d@e.f") }, 2, std::nullopt, 1 };
     auto release = std::make_shared<std::atomic<bool>>(false);
+    // Let go however the test ends: the server waits for the request before it goes.
+    const auto releaseAtEnd = qScopeGuard([release] { *release = true; });
     server.userSessions = [release](const QString& id) -> AdminOutcome<AdminUserSessionsResponse> {
         if (id == QLatin1String("1"))
             while (!*release)
