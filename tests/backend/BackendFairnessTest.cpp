@@ -81,10 +81,17 @@ TEST(BackendGuessing, TwoHundredGuessesAtOnceAreEachCounted)
         // passed the wait that the first five failures set.
         EXPECT_GE(checked, 1);
         EXPECT_LE(checked, 5) << "guesses checked";
-        // Each one checked was counted: guesses one at a time from elsewhere get only the rest of the free ones.
+        // Each one checked was counted: guesses one at a time from elsewhere get only the rest of the free ones
+        // before the first refusal. (Those after it are checked again once a wait has passed, which on a slow
+        // machine may come within these ten.)
         int later = 0;
-        for (int i = 0; i < 10; ++i)
-            later += signIn(backend, "127.0.0.3", {}, email, QStringLiteral("ancora%1").arg(i)).status == 401;
+        bool refused = false;
+        for (int i = 0; i < 10 && !refused; ++i) {
+            const int status = signIn(backend, "127.0.0.3", {}, email, QStringLiteral("ancora%1").arg(i)).status;
+            refused = status == 429 || status == 503;
+            later += status == 401;
+        }
+        EXPECT_TRUE(refused);
         EXPECT_EQ(checked + later, 5);
         // The account now waits for anyone new, even with the right password; not for its own user.
         EXPECT_EQ(signIn(backend, "127.0.0.4", {}, email, QStringLiteral("segreto123")).status, 429);
