@@ -8,6 +8,7 @@
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "core/SettingsKeys.h"
 #include "overlay/NonActivatingPanel.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -111,7 +112,7 @@ struct CardOnScreen {
 
     bool start(const QString& home)
     {
-        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        writeSetting(SettingsKeys::agentSounds, false);
         script = QDir(home).filePath(QStringLiteral("hooks/qv-hook.sh"));
         if (!AgentHooksInstaller::installHookScript(script))
             return false;

@@ -2,6 +2,7 @@
 // more import that another device brought (the synced notice reloads the section on the main thread), and
 // opening the detail sheet of one long imported note.
 #include "OffscreenBenchMain.h"
+#include "core/SettingsKeys.h"
 
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
@@ -47,8 +48,8 @@ struct Section {
 
     explicit Section(int count)
     {
-        defaults.set(QStringLiteral("audiosSyncIntroAnswered"), true);
-        defaults.set(QStringLiteral("audiosActiveTab"), QStringLiteral("imported"));
+        writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, true);
+        writeSetting(defaults, SettingsKeys::audiosActiveTab, QStringLiteral("imported"));
         for (int i = 0; i < count; ++i)
             imports.insert(QStringLiteral("imp-%1").arg(i), import(i));
         AudiosSyncStorage(dir.filePath(QStringLiteral("data"))).saveImports(imports);

@@ -15,6 +15,7 @@
 #include "BenchSmoke.h"
 #include "BuildPaths.h"
 #include "core/Injector.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/PipelineHost.h"
@@ -146,9 +147,9 @@ struct RealSpeech {
         Facility<SyntheticTyper>::install(typer);
         Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
         Facility<EngineEnvironment>::install(std::make_shared<BenchEngineEnvironment>(freePort()));
-        UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
+        writeSetting(SettingsKeys::language, QStringLiteral("it"));
         // No cleanup model: the text goes from the server to the typing.
-        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), QStringLiteral("none"));
+        writeSetting(SettingsKeys::cleanupLevel, QStringLiteral("none"));
         WhisperServer::start();
         if (!WhisperServer::waitUntilReady(std::chrono::seconds(90)))
             return fail(QStringLiteral("whisper-server did not become ready"));

@@ -3,7 +3,9 @@
 #include "core/L10nTables.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
+#include "support/PlantedDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,12 +128,12 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     auto& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("historyEnabled"), false);
-    defaults.set(QStringLiteral("language"), QStringLiteral("de"));
-    defaults.set(QStringLiteral("spokenLanguages"), QStringList { QStringLiteral("de"), QStringLiteral("en") });
-    defaults.set(QStringLiteral("appLanguage"), QStringLiteral("de"));
+    writeSetting(defaults, SettingsKeys::historyEnabled, false);
+    writeSetting(defaults, SettingsKeys::language, QStringLiteral("de"));
+    writeSetting(defaults, SettingsKeys::spokenLanguages, QStringList { QStringLiteral("de"), QStringLiteral("en") });
+    writeSetting(defaults, SettingsKeys::appLanguage, QStringLiteral("de"));
     for (int i = 0; i < 200; ++i)
-        defaults.set(QStringLiteral("filler%1").arg(i), i);
+        plantStoredValue(defaults, QStringLiteral("filler%1").arg(i), i);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

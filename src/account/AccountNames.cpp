@@ -1,6 +1,7 @@
 #include "account/AccountNames.h"
 
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QRegularExpression>
@@ -67,11 +68,6 @@ const QSet<QString>& genericMailboxWords()
     };
     return set;
 }
-
-QString scoped(const QString& key, const UserDefaults& defaults)
-{
-    return perAccountKey(key, defaults);
-}
 } // namespace
 
 void AccountNames::migrateAccountNamesToScope(UserDefaults& defaults)
@@ -80,37 +76,38 @@ void AccountNames::migrateAccountNamesToScope(UserDefaults& defaults)
     // scope, which the server's answer brings, instead of moving into a scope about to be left.
     if (!hasSignedInUserId(defaults))
         return;
-    for (const QString& key : { firstNameKey, lastNameKey }) {
-        const QString scopedName = scoped(key, defaults);
-        if (scopedName == key)
+    for (const TextSetting& key : { SettingsKeys::accountFirstName, SettingsKeys::accountLastName }) {
+        const auto scopedName = forCurrentAccount(key, defaults);
+        if (scopedName.name() == key.name())
             continue;
-        const QString plain = trimBlanks(defaults.stringValue(key).value_or(QString()));
-        const QString inScope = trimBlanks(defaults.stringValue(scopedName).value_or(QString()));
+        const QString plain = trimBlanks(defaults.stringValue(key.name()).value_or(QString()));
+        const QString inScope = trimBlanks(defaults.stringValue(scopedName.name()).value_or(QString()));
         if (!plain.isEmpty() && inScope.isEmpty())
-            defaults.set(scopedName, plain);
-        defaults.remove(key);
+            writeSetting(defaults, scopedName, plain);
+        removeSetting(defaults, key);
     }
 }
 
 void AccountNames::forgetSignedOutNames(UserDefaults& defaults)
 {
-    defaults.remove(firstNameKey);
-    defaults.remove(lastNameKey);
+    removeSetting(defaults, SettingsKeys::accountFirstName);
+    removeSetting(defaults, SettingsKeys::accountLastName);
 }
 
 void AccountNames::seedAccountNamesFromProfile(const std::optional<QString>& profileName, UserDefaults& defaults)
 {
     if (!profileName || trimBlanks(*profileName).isEmpty())
         return;
-    const QString firstKey = scoped(firstNameKey, defaults);
-    if (!trimBlanks(defaults.stringValue(firstKey).value_or(QString())).isEmpty())
+    const auto firstKey = forCurrentAccount(SettingsKeys::accountFirstName, defaults);
+    if (!trimBlanks(defaults.stringValue(firstKey.name()).value_or(QString())).isEmpty())
         return;
     const QStringList parts = words(*profileName);
     if (parts.isEmpty())
         return;
-    defaults.set(firstKey, parts.first());
+    writeSetting(defaults, firstKey, parts.first());
     if (parts.size() >= 2)
-        defaults.set(scoped(lastNameKey, defaults), parts.mid(1).join(QLatin1Char(' ')));
+        writeSetting(
+            defaults, forCurrentAccount(SettingsKeys::accountLastName, defaults), parts.mid(1).join(QLatin1Char(' ')));
 }
 
 std::optional<QString> AccountNames::capitalizedFirstWord(const std::optional<QString>& text)

@@ -158,8 +158,8 @@ void AuthSession::clearLocalSession()
 {
     m_c.syncedData->beginIdentitySwitch();
     m_c.tokens->deleteAuthToken();
-    m_c.defaults->remove(SettingsKeys::authEmail.name());
-    m_c.defaults->remove(SettingsKeys::authUserId.name());
+    removeSetting(*m_c.defaults, SettingsKeys::authEmail);
+    removeSetting(*m_c.defaults, SettingsKeys::authUserId);
     AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
     Q_EMIT accountChanged();
@@ -247,7 +247,7 @@ void AuthSession::completeSignIn(const QString& token, const QString& email, std
             self->setWelcomeKind(
                 self->m_c.defaults->boolValue(hasAuthedBeforeKey) ? WelcomeKind::returning : WelcomeKind::newUser);
             self->applyUser(AuthUser::provisional(email));
-            self->m_c.defaults->set(hasAuthedBeforeKey, true);
+            writeSetting(*self->m_c.defaults, SettingsKeys::hasAuthedBefore, true);
             self->refreshUser(token, {});
         }
         if (done)
@@ -320,7 +320,7 @@ void AuthSession::submitCredentials(CredentialsKind kind, WelcomeKind welcome, c
                 }
                 self->setWelcomeKind(welcome);
                 self->applyUser(user);
-                self->m_c.defaults->set(hasAuthedBeforeKey, true);
+                writeSetting(*self->m_c.defaults, SettingsKeys::hasAuthedBefore, true);
                 self->fetchMe([finish] { finish(true); });
             });
         });
@@ -421,7 +421,7 @@ void AuthSession::saveName(const QString& firstName, std::function<void()> done)
             done();
         return;
     }
-    m_c.defaults->set(perAccountKey(AccountNames::firstNameKey, *m_c.defaults), trimmed);
+    writeSetting(*m_c.defaults, forCurrentAccount(SettingsKeys::accountFirstName, *m_c.defaults), trimmed);
     Q_EMIT changed();
     const std::optional<QString> token = m_c.tokens->authToken();
     if (!token) {

@@ -247,8 +247,8 @@ void storeAccountIdentity(const QString& id, const QString& email, UserDefaults&
     const QString given = email.trimmed().toLower();
     const QString stored = readSetting(defaults, SettingsKeys::authEmail).trimmed().toLower();
     if (!id.isEmpty())
-        defaults.set(SettingsKeys::authUserId.name(), id);
+        writeSetting(defaults, SettingsKeys::authUserId, id);
     else if (!given.isEmpty() && !stored.isEmpty() && given != stored)
-        defaults.remove(SettingsKeys::authUserId.name());
-    defaults.set(SettingsKeys::authEmail.name(), email);
+        removeSetting(defaults, SettingsKeys::authUserId);
+    writeSetting(defaults, SettingsKeys::authEmail, email);
 }

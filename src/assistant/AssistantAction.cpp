@@ -210,7 +210,7 @@ AssistantActionResult AssistantAction::perform() const
     }
     case Kind::setStyleLevel: {
         // The level in use stays the saved one: the settings never show a level that is not kept.
-        if (!UserDefaults::standard().setIfSaved(SettingsKeys::cleanupLevel.name(), level)) {
+        if (!writeSettingIfSaved(standardDefaults(), SettingsKeys::cleanupLevel, level)) {
             qv::log(QStringLiteral("assistente: livello di pulizia non salvato"));
             return AssistantActionResult::failed(
                 pair(QStringLiteral("Non sono riuscito a salvare il livello di pulizia."),

@@ -66,8 +66,8 @@ QStringList connectorBiasTerms(const QSet<QString>& excluded, int limit, const U
 
 void clearConnectorTerms(UserDefaults& defaults)
 {
-    defaults.remove(perAccountKey(SettingsKeys::connectorTerms.name(), defaults));
-    defaults.remove(perAccountKey(SettingsKeys::connectorTermsUpdated.name(), defaults));
+    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults));
+    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTermsUpdated, defaults));
 }
 
 void refreshConnectorTerms(
@@ -90,8 +90,8 @@ void refreshConnectorTerms(
         terms.append(term.term);
     {
         std::lock_guard lock(connectorTermsLock());
-        defaults.set(scopedKey(SettingsKeys::connectorTerms.name(), scope), terms);
-        defaults.set(scopedKey(SettingsKeys::connectorTermsUpdated.name(), scope), QDateTime::currentDateTimeUtc());
+        writeSetting(defaults, inScope(SettingsKeys::connectorTerms, scope), terms);
+        writeSetting(defaults, inScope(SettingsKeys::connectorTermsUpdated, scope), QDateTime::currentDateTimeUtc());
     }
     qv::log(QStringLiteral("connettori: %1 termini aggiornati per il bias della dettatura").arg(terms.size()));
 }

@@ -197,12 +197,12 @@ std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults)
 
 void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults)
 {
-    defaults.set(scopedKey(SettingsKeys::mcpLastPushedAt.name(), scope), at);
+    writeSetting(defaults, inScope(SettingsKeys::mcpLastPushedAt, scope), at);
 }
 
 void clearLastPushedAt(UserDefaults& defaults)
 {
-    defaults.remove(perAccountKey(SettingsKeys::mcpLastPushedAt.name(), defaults));
+    removeSetting(defaults, forCurrentAccount(SettingsKeys::mcpLastPushedAt, defaults));
 }
 
 std::vector<TranscriptionRecord> pendingDictations(

@@ -7,7 +7,7 @@
 #include "core/StyleTone.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsByName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,13 +43,13 @@ QString scopeFolder(const QString& supportFolder, const QString& scope)
 }
 
 // Copies the plain key's value to the per-account key when only the plain key has one.
-void copyKeyToScope(UserDefaults& defaults, const QString& base, const QString& scope)
+template <typename T> void copyKeyToScope(UserDefaults& defaults, const StoredSetting<T>& base, const QString& scope)
 {
-    const QString scoped = scopedKey(base, scope);
-    if (scoped == base)
+    const StoredSetting<T> scoped(base.setting, scopedKey(base.name(), scope));
+    if (scoped.name() == base.name())
         return;
-    if (defaults.contains(base) && !defaults.contains(scoped))
-        defaults.set(scoped, defaults.object(base));
+    if (defaults.contains(base.name()) && !defaults.contains(scoped.name()))
+        restoreStoredValue(defaults, scoped, storedValue(defaults, base));
 }
 
 std::mutex& stepsMutex()
@@ -144,7 +144,7 @@ bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& 
 {
     // A dictionary that could not be saved keeps its saved terms: nothing shows a term that would be
     // gone at the next start.
-    const bool written = defaults.setIfSaved(scopedKey(SettingsKeys::dictionary.name(), scope), text);
+    const bool written = writeSettingIfSaved(defaults, inScope(SettingsKeys::dictionary, scope), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
     return written;
@@ -181,11 +181,12 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
             qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : { SettingsKeys::usagePendingDictations.name(), SettingsKeys::usagePendingSeconds.name(),
-             SettingsKeys::usageLastPingDay.name(), SettingsKeys::dictationCount.name() })
-        copyKeyToScope(defaults, key, scope);
+    for (const auto& key : { SettingsKeys::usagePendingDictations, SettingsKeys::usagePendingSeconds,
+             SettingsKeys::dictationCount })
+        copyKeyToScope<qint64>(defaults, key, scope);
+    copyKeyToScope<const char*>(defaults, SettingsKeys::usageLastPingDay, scope);
     if (allMoved)
-        defaults.set(flag, true);
+        writeSetting(defaults, SettingsKeys::statsScopeMigratedV1, true);
 }
 
 void migrateStylesToScope(UserDefaults& defaults)
@@ -195,11 +196,11 @@ void migrateStylesToScope(UserDefaults& defaults)
         return;
     const QString scope = currentAccountScope(defaults);
     for (const auto category : allStyleCategories) {
-        const QString plain = SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category);
+        const StoredSetting plain(SettingsKeys::styleTone, SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
         copyKeyToScope(defaults, plain, scope);
-        defaults.remove(plain);
+        removeSetting(defaults, plain);
     }
-    defaults.set(flag, true);
+    writeSetting(defaults, SettingsKeys::styleScopeMigratedV1, true);
 }
 
 bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QString& supportFolder)
@@ -224,9 +225,9 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
             qv::log(QStringLiteral("account: copia di %1 fallita, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : { SettingsKeys::dictionary.name(), SettingsKeys::autoDictionary.name(),
-             SettingsKeys::emergingTerms.name(), SettingsKeys::teamDictionary.name() })
-        copyKeyToScope(defaults, key, scope);
+    copyKeyToScope<const char*>(defaults, SettingsKeys::dictionary, scope);
+    for (const auto& key : { SettingsKeys::autoDictionary, SettingsKeys::emergingTerms, SettingsKeys::teamDictionary })
+        copyKeyToScope<TextListValue>(defaults, key, scope);
     return allCopied;
 }
 
@@ -240,7 +241,8 @@ bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
             return false;
     }
     if (copyMemoryToScope(currentAccountScope(defaults), defaults, supportFolder))
-        defaults.set(flag, 1);
+        // Stored as the number 1, as it always was.
+        UserDefaultsByName::set(defaults, flag, 1);
     return true;
 }
 
@@ -251,18 +253,18 @@ void migrateShareWordsToScope(UserDefaults& defaults)
         return;
     const QVariant stored = defaults.object(*key);
     if (stored.typeId() == QMetaType::Bool) {
-        defaults.set(SettingsKeys::shareWordsEnabled.name(), stored.toBool());
+        writeSetting(defaults, SettingsKeys::shareWordsEnabled, stored.toBool());
         return;
     }
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), true);
-    defaults.set(*key, true);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, true);
+    writeSetting(defaults, StoredSetting(SettingsKeys::shareWordsEnabled, *key), true);
 }
 
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
 {
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), enabled);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, enabled);
     if (const auto key = perEmailKey(SettingsKeys::shareWordsEnabled.name() + QLatin1Char('.'), defaults))
-        defaults.set(*key, enabled);
+        writeSetting(defaults, StoredSetting(SettingsKeys::shareWordsEnabled, *key), enabled);
 }
 
 void setAccountChangeSteps(AccountChangeSteps steps)

@@ -108,7 +108,7 @@ void setAppLanguage(const QString& code)
 {
     if (!languageCodes().contains(code))
         return;
-    UserDefaults::standard().set(SettingsKeys::appLanguage.name(), code);
+    writeSetting(SettingsKeys::appLanguage, code);
     const auto apply = [code] {
         L10nState::shared().setLang(code);
         NotificationCenter::shared().post(qvAppLanguageChanged);

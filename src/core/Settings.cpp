@@ -121,7 +121,7 @@ void setSpokenLanguages(const QStringList& codes)
     for (const auto& code : codes)
         if (isSupported(code))
             kept.append(code);
-    store().set(SettingsKeys::spokenLanguages.name(), kept);
+    writeSetting(SettingsKeys::spokenLanguages, kept);
 }
 
 QString primaryDictationLanguage()
@@ -164,7 +164,7 @@ bool restingHintWelcomeShown()
 
 void markRestingHintWelcomeShown()
 {
-    store().set(SettingsKeys::restingHintWelcomeShown.name(), true);
+    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
 }
 
 bool hasStoredAuthEmail()
@@ -197,7 +197,7 @@ StyleTone styleTone(StyleCategory category)
 
 void setStyleTone(StyleCategory category, StyleTone tone)
 {
-    store().set(styleToneKey(category), rawValue(tone));
+    writeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(category)), rawValue(tone));
 }
 
 qint64 cleanupMinChars()
@@ -282,7 +282,7 @@ bool localDataStorageEnabled()
 
 void setDictationEnabled(bool enabled)
 {
-    store().set(SettingsKeys::dictationEnabled.name(), enabled);
+    writeSetting(SettingsKeys::dictationEnabled, enabled);
     NotificationCenter::shared().post(qzDictationEnabledChanged);
 }
 
@@ -298,7 +298,7 @@ qint64 vadSpeechPadMs()
 void markUserOnboarded(UserDefaults& defaults)
 {
     if (const auto key = perEmailKey(SettingsKeys::userOnboarded.name() + QLatin1Char('.'), defaults))
-        defaults.set(*key, true);
+        writeSetting(defaults, StoredSetting(SettingsKeys::userOnboarded, *key), true);
 }
 
 bool isUserOnboarded(const UserDefaults& defaults)
@@ -322,7 +322,7 @@ qint64 dictationCount()
 
 void setDictationCount(qint64 count)
 {
-    store().set(perAccountKey(SettingsKeys::dictationCount.name()), count);
+    writeSetting(forCurrentAccount(SettingsKeys::dictationCount), count);
 }
 
 std::optional<QDateTime> feedbackPromptLastShown()

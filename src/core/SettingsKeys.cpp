@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 
-#include "platform/UserDefaults.h"
+#include "core/Settings.h"
+#include "platform/UserDefaultsByName.h"
 
 #define QV_LIST_SETTING(name, fallback, scope) SettingsKeys::name,
 
@@ -70,65 +71,115 @@ UserDefaults& standardDefaults()
     return UserDefaults::standard();
 }
 
-bool readSetting(const UserDefaults& defaults, const BoolSetting& setting)
+StoredSettingName::StoredSettingName(const QString& declared, QString stored)
+    : m_name(std::move(stored))
+{
+    Q_ASSERT(m_name.startsWith(declared));
+}
+
+bool readSetting(const UserDefaults& defaults, const StoredSetting<bool>& setting)
 {
     const QVariant value = defaults.object(setting.name());
-    return value.isValid() ? UserDefaults::toBool(value) : setting.defaultValue;
+    return value.isValid() ? UserDefaults::toBool(value) : setting.setting.defaultValue;
 }
 
-QString readSetting(const UserDefaults& defaults, const TextSetting& setting)
+QString readSetting(const UserDefaults& defaults, const StoredSetting<const char*>& setting)
 {
-    return defaults.stringValue(setting.name()).value_or(QString::fromUtf8(setting.defaultValue));
+    return defaults.stringValue(setting.name()).value_or(QString::fromUtf8(setting.setting.defaultValue));
 }
 
-qint64 readSetting(const UserDefaults& defaults, const IntegerSetting& setting)
-{
-    const QVariant value = defaults.object(setting.name());
-    return value.isValid() ? UserDefaults::toInteger(value) : setting.defaultValue;
-}
-
-double readSetting(const UserDefaults& defaults, const RealSetting& setting)
+qint64 readSetting(const UserDefaults& defaults, const StoredSetting<qint64>& setting)
 {
     const QVariant value = defaults.object(setting.name());
-    return value.isValid() ? UserDefaults::toDouble(value) : setting.defaultValue;
+    return value.isValid() ? UserDefaults::toInteger(value) : setting.setting.defaultValue;
 }
 
-void writeSetting(UserDefaults& defaults, const BoolSetting& setting, bool value)
+double readSetting(const UserDefaults& defaults, const StoredSetting<double>& setting)
 {
-    defaults.set(setting.name(), value);
+    const QVariant value = defaults.object(setting.name());
+    return value.isValid() ? UserDefaults::toDouble(value) : setting.setting.defaultValue;
 }
 
-void writeSetting(UserDefaults& defaults, const TextSetting& setting, const QString& value)
-{
-    defaults.set(setting.name(), value);
-}
-
-void writeSetting(UserDefaults& defaults, const IntegerSetting& setting, qint64 value)
-{
-    defaults.set(setting.name(), value);
-}
-
-void writeSetting(UserDefaults& defaults, const RealSetting& setting, double value)
-{
-    defaults.set(setting.name(), value);
-}
-
-std::optional<QDateTime> readSetting(const UserDefaults& defaults, const DateSetting& setting)
+std::optional<QDateTime> readSetting(const UserDefaults& defaults, const StoredSetting<DateValue>& setting)
 {
     return defaults.date(setting.name());
 }
 
-QStringList readSetting(const UserDefaults& defaults, const TextListSetting& setting)
+QStringList readSetting(const UserDefaults& defaults, const StoredSetting<TextListValue>& setting)
 {
     return defaults.stringArray(setting.name()).value_or(QStringList());
 }
 
-void writeSetting(UserDefaults& defaults, const DateSetting& setting, const QDateTime& value)
+QMap<QString, QString> readSetting(const UserDefaults& defaults, const StoredSetting<TextMapValue>& setting)
 {
-    defaults.set(setting.name(), value);
+    return stringDictionary(defaults.object(setting.name())).value_or(QMap<QString, QString>());
 }
 
-void writeSetting(UserDefaults& defaults, const TextListSetting& setting, const QStringList& value)
+void writeSetting(UserDefaults& defaults, const StoredSetting<bool>& setting, bool value)
 {
-    defaults.set(setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value)
+{
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const StoredSetting<qint64>& setting, qint64 value)
+{
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const StoredSetting<double>& setting, double value)
+{
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const StoredSetting<DateValue>& setting, const QDateTime& value)
+{
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const StoredSetting<TextListValue>& setting, const QStringList& value)
+{
+    UserDefaultsByName::set(defaults, setting.name(), value);
+}
+
+void writeSetting(
+    UserDefaults& defaults, const StoredSetting<TextMapValue>& setting, const QMap<QString, QString>& value)
+{
+    QVariantMap map;
+    for (auto it = value.begin(); it != value.end(); ++it)
+        map.insert(it.key(), it.value());
+    UserDefaultsByName::set(defaults, setting.name(), map);
+}
+
+bool writeSettingIfSaved(UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value)
+{
+    return UserDefaultsByName::setIfSaved(defaults, setting.name(), value);
+}
+
+void removeSetting(UserDefaults& defaults, const StoredSettingName& setting)
+{
+    UserDefaultsByName::remove(defaults, setting.name());
+}
+
+void removeSetting(const StoredSettingName& setting)
+{
+    removeSetting(standardDefaults(), setting);
+}
+
+std::optional<QVariant> storedValue(const UserDefaults& defaults, const StoredSettingName& setting)
+{
+    if (!defaults.contains(setting.name()))
+        return std::nullopt;
+    return defaults.object(setting.name());
+}
+
+void restoreStoredValue(UserDefaults& defaults, const StoredSettingName& setting, const std::optional<QVariant>& stored)
+{
+    if (stored)
+        UserDefaultsByName::set(defaults, setting.name(), *stored);
+    else
+        UserDefaultsByName::remove(defaults, setting.name());
 }

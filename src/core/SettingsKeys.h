@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/AccountScope.h"
+
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <concepts>
 #include <optional>
 #include <vector>
 
@@ -126,10 +131,10 @@ using TextMapSetting = Setting<TextMapValue>;
     X(overlayStyle, "", shared)                                                                                        \
     X(pendingChangelog, "", shared)                                                                                    \
     X(portalRemoteDesktopRestoreToken, "", shared)                                                                     \
+    X(QuenvaleMainWindow, "", shared)                                                                                  \
     X(restingBarColor, "#1B1C1E", shared)                                                                              \
     X(styleActiveTab, "personal", shared)                                                                              \
     X(styleTone, "", perAccount)                                                                                       \
-    X(teamDictionary, "", perAccount)                                                                                  \
     X(typingSpeed, "instant", shared)                                                                                  \
     X(uiHome, "bar", shared)                                                                                           \
     X(updateFeedURLOverride, "", shared)                                                                               \
@@ -178,7 +183,8 @@ using TextMapSetting = Setting<TextMapValue>;
     X(autoDictionary, perAccount)                                                                                      \
     X(connectorTerms, perAccount)                                                                                      \
     X(emergingTerms, perAccount)                                                                                       \
-    X(spokenLanguages, shared)
+    X(spokenLanguages, shared)                                                                                         \
+    X(teamDictionary, perAccount)
 
 // The keys holding a map of texts to texts: name, scope.
 #define QV_TEXT_MAP_SETTINGS(X)                                                                                        \
@@ -227,29 +233,116 @@ QV_TEXT_MAP_SETTINGS(QV_DECLARE_TEXT_MAP)
 [[nodiscard]] QStringList allNames();
 } // namespace SettingsKeys
 
+// A declared key under the name it is stored by: its own, or one made from it that keeps its type and
+// default (name + "." + account scope, name + "." + e-mail, styleTone-category). The only way to name a
+// stored value outside the settings layer, so every write goes through a declaration.
+class StoredSettingName {
+public:
+    template <typename T>
+    StoredSettingName(const Setting<T>& setting) // NOLINT(google-explicit-constructor): a key is its own name
+        : m_name(setting.name())
+    {
+    }
+    [[nodiscard]] const QString& name() const { return m_name; }
+
+protected:
+    StoredSettingName(const QString& declared, QString stored);
+
+private:
+    QString m_name;
+};
+
+template <typename T> class StoredSetting : public StoredSettingName {
+public:
+    StoredSetting(const Setting<T>& setting) // NOLINT(google-explicit-constructor): a key is its own name
+        : StoredSettingName(setting)
+        , setting(setting)
+    {
+    }
+    // stored begins with the declared name.
+    StoredSetting(const Setting<T>& setting, QString stored)
+        : StoredSettingName(setting.name(), std::move(stored))
+        , setting(setting)
+    {
+    }
+    Setting<T> setting;
+};
+
+// The key's copy for an account scope (scopedKey: the plain name for "anon").
+template <typename T> [[nodiscard]] StoredSetting<T> inScope(const Setting<T>& setting, const QString& scope)
+{
+    return { setting, scopedKey(setting.name(), scope) };
+}
+// The key's copy for the account whose identity defaults holds (perAccountKey); without a store, the
+// standard one.
+template <typename T>
+[[nodiscard]] StoredSetting<T> forCurrentAccount(const Setting<T>& setting, const UserDefaults& defaults)
+{
+    return { setting, perAccountKey(setting.name(), defaults) };
+}
+template <typename T> [[nodiscard]] StoredSetting<T> forCurrentAccount(const Setting<T>& setting)
+{
+    return { setting, perAccountKey(setting.name()) };
+}
+
 // The stored value, or the declared default when the key is absent (the store's own conversion otherwise;
 // a stored value that is neither text nor a number reads as the default text). Without a store: the
 // standard one.
-[[nodiscard]] bool readSetting(const UserDefaults& defaults, const BoolSetting& setting);
-[[nodiscard]] QString readSetting(const UserDefaults& defaults, const TextSetting& setting);
-[[nodiscard]] qint64 readSetting(const UserDefaults& defaults, const IntegerSetting& setting);
-[[nodiscard]] double readSetting(const UserDefaults& defaults, const RealSetting& setting);
+[[nodiscard]] bool readSetting(const UserDefaults& defaults, const StoredSetting<bool>& setting);
+[[nodiscard]] QString readSetting(const UserDefaults& defaults, const StoredSetting<const char*>& setting);
+[[nodiscard]] qint64 readSetting(const UserDefaults& defaults, const StoredSetting<qint64>& setting);
+[[nodiscard]] double readSetting(const UserDefaults& defaults, const StoredSetting<double>& setting);
 // None when absent or not a date.
-[[nodiscard]] std::optional<QDateTime> readSetting(const UserDefaults& defaults, const DateSetting& setting);
+[[nodiscard]] std::optional<QDateTime> readSetting(const UserDefaults& defaults, const StoredSetting<DateValue>& setting);
 // Empty when absent or when an element is not a text.
-[[nodiscard]] QStringList readSetting(const UserDefaults& defaults, const TextListSetting& setting);
+[[nodiscard]] QStringList readSetting(const UserDefaults& defaults, const StoredSetting<TextListValue>& setting);
+[[nodiscard]] QMap<QString, QString> readSetting(const UserDefaults& defaults, const StoredSetting<TextMapValue>& setting);
 template <typename T> [[nodiscard]] auto readSetting(const Setting<T>& setting)
+{
+    return readSetting(standardDefaults(), StoredSetting<T>(setting));
+}
+template <typename T> [[nodiscard]] auto readSetting(const StoredSetting<T>& setting)
 {
     return readSetting(standardDefaults(), setting);
 }
 
-void writeSetting(UserDefaults& defaults, const BoolSetting& setting, bool value);
-void writeSetting(UserDefaults& defaults, const TextSetting& setting, const QString& value);
-void writeSetting(UserDefaults& defaults, const IntegerSetting& setting, qint64 value);
-void writeSetting(UserDefaults& defaults, const RealSetting& setting, double value);
-void writeSetting(UserDefaults& defaults, const DateSetting& setting, const QDateTime& value);
-void writeSetting(UserDefaults& defaults, const TextListSetting& setting, const QStringList& value);
+// Stores the value in the key's own form (a date as the store's date, a map as a map of texts).
+void writeSetting(UserDefaults& defaults, const StoredSetting<bool>& setting, bool value);
+void writeSetting(UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value);
+void writeSetting(UserDefaults& defaults, const StoredSetting<qint64>& setting, qint64 value);
+void writeSetting(UserDefaults& defaults, const StoredSetting<double>& setting, double value);
+void writeSetting(UserDefaults& defaults, const StoredSetting<DateValue>& setting, const QDateTime& value);
+void writeSetting(UserDefaults& defaults, const StoredSetting<TextListValue>& setting, const QStringList& value);
+void writeSetting(
+    UserDefaults& defaults, const StoredSetting<TextMapValue>& setting, const QMap<QString, QString>& value);
+// A value that a silent conversion would store in another form (1 for true, a cut fraction) is refused.
+template <typename V>
+    requires(!std::same_as<V, bool>)
+void writeSetting(UserDefaults&, const StoredSetting<bool>&, const V&) = delete;
+template <typename V>
+    requires(!std::integral<V> || std::same_as<V, bool>)
+void writeSetting(UserDefaults&, const StoredSetting<qint64>&, const V&) = delete;
+template <typename V>
+    requires std::same_as<V, bool>
+void writeSetting(UserDefaults&, const StoredSetting<double>&, const V&) = delete;
 template <typename T, typename V> void writeSetting(const Setting<T>& setting, const V& value)
+{
+    writeSetting(standardDefaults(), StoredSetting<T>(setting), value);
+}
+template <typename T, typename V> void writeSetting(const StoredSetting<T>& setting, const V& value)
 {
     writeSetting(standardDefaults(), setting, value);
 }
+// Stores the text only when the file takes it (UserDefaults::setIfSaved): false leaves the key as it was.
+[[nodiscard]] bool writeSettingIfSaved(
+    UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value);
+
+void removeSetting(UserDefaults& defaults, const StoredSettingName& setting);
+void removeSetting(const StoredSettingName& setting);
+
+// What a key holds exactly as stored, none when absent; restoreStoredValue puts such a value back verbatim
+// (none removes the key). For borrowing a key and giving it back, and for copying it into an account's
+// scope, whatever form an older version stored it in.
+[[nodiscard]] std::optional<QVariant> storedValue(const UserDefaults& defaults, const StoredSettingName& setting);
+void restoreStoredValue(
+    UserDefaults& defaults, const StoredSettingName& setting, const std::optional<QVariant>& stored);

@@ -336,7 +336,7 @@ void run()
     for (const Case& sample : cases) {
         const QString language
             = sample.lingua.startsWith(QLatin1String("en")) ? QStringLiteral("en") : QStringLiteral("it");
-        defaults.set(SettingsKeys::language.name(), language);
+        writeSetting(defaults, SettingsKeys::language, language);
         print(header(sample.lingua));
         print(QStringLiteral("lingua di dettatura: %1 → prompt in %2")
                   .arg(language,
@@ -346,7 +346,7 @@ void run()
         print();
         QHash<QString, QString> firstOutputs;
         for (const QString& level : levels) {
-            defaults.set(SettingsKeys::cleanupLevel.name(), level);
+            writeSetting(defaults, SettingsKeys::cleanupLevel, level);
             QStringList outputs;
             QList<double> seconds;
             for (int pass = 0; pass < n; ++pass) {
@@ -493,7 +493,7 @@ void run()
         return;
     Session session;
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
+    writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
     print(QStringLiteral("motore di pulizia: ") + engineLabel());
     print(QStringLiteral("livello pulizia: medium"));

@@ -382,7 +382,7 @@ QList<Shot> mcpShots()
             return [tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
-                UserDefaults::standard().set(SettingsKeys::agentBridge.name(), true);
+                writeSetting(SettingsKeys::agentBridge, true);
                 return settingsWindow(tab, size);
             };
         };

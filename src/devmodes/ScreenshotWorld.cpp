@@ -2,6 +2,7 @@
 
 #include "account/AccountNames.h"
 #include "account/AuthSession.h"
+#include "core/SettingsKeys.h"
 #include "devmodes/ModeSupport.h"
 #include "devmodes/ScreenshotDemo.h"
 #include "platform/Log.h"
@@ -67,8 +68,8 @@ void signInDemo()
 {
     // The demo account: its names, then the user, who takes them into the account's scope.
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(AccountNames::firstNameKey, ScreenshotDemo::demoFirstName);
-    defaults.set(AccountNames::lastNameKey, ScreenshotDemo::demoLastName);
+    writeSetting(defaults, SettingsKeys::accountFirstName, ScreenshotDemo::demoFirstName);
+    writeSetting(defaults, SettingsKeys::accountLastName, ScreenshotDemo::demoLastName);
     AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
 }
 

@@ -73,7 +73,7 @@ std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bo
     // The pause notice's cue is silent, and the player records only what it plays: a paused press leaves
     // no moment, so the paused scenarios hear the two switch sounds alone.
     const QStringList pausedExpected = toggleList + toggleList;
-    const QString toggleKey = SettingsKeys::toggleSoundEnabled.name();
+    const BoolSetting toggleKey = SettingsKeys::toggleSoundEnabled;
     return {
         { QStringLiteral("A flick 50ms"), { { ms(0), press }, { ms(50), release } }, ms(1200), {}, {} },
         { QStringLiteral("B scorciatoia 250ms"), { { ms(0), press }, { ms(250), release } }, ms(1200), {}, {} },

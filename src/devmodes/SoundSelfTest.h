@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "platform/Clipboard.h"
 #include "platform/SyntheticTyper.h"
 
@@ -31,7 +32,7 @@ struct Host {
     std::function<void()> forgetPauseNotice; // the next paused press shows its notice again
     std::function<void(bool on)> setGlobalDictationEnabled;
     std::function<bool(const QString& key, bool fallback)> defaultsBool;
-    std::function<void(const QString& key, bool value)> setDefaultsBool;
+    std::function<void(const BoolSetting& setting, bool value)> setDefaultsBool;
     std::function<QStringList()> playedMoments;
     std::function<void()> clearPlayedMoments;
     std::function<void(const QString&)> log;

@@ -318,6 +318,6 @@ QString LifetimeSyncer::lifetimeDeviceID(UserDefaults& defaults)
     if (const auto stored = defaults.stringValue(key); stored && !stored->isEmpty())
         return *stored;
     const QString made = QStringLiteral("mac-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    defaults.set(key, made);
+    writeSetting(defaults, SettingsKeys::lifetimeDeviceID, made);
     return made;
 }

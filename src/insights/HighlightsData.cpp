@@ -3,6 +3,7 @@
 #include "core/L10nState.h"
 #include "core/L10nMark.h"
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "insights/InsightsFormat.h"
 #include "platform/UserDefaults.h"
 
@@ -132,7 +133,7 @@ HighlightsCardColor stored()
 
 void save(HighlightsCardColor colour)
 {
-    UserDefaults::standard().set(defaultsKey, rawValue(colour));
+    writeSetting(SettingsKeys::highlightsCardColor, rawValue(colour));
 }
 
 } // namespace HighlightsCardColors

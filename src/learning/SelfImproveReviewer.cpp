@@ -136,19 +136,19 @@ bool SelfImproveReviewer::setting(const BoolSetting& key) const
     return readSetting(*m_state->parts.defaults, key);
 }
 
-QString SelfImproveReviewer::lastRunKey(const QString& scope)
+StoredSetting<DateValue> SelfImproveReviewer::lastRunKey(const QString& scope)
 {
-    return DictionaryTerms::scopedKey(SettingsKeys::lastSelfImproveRun.name(), scope);
+    return inScope(SettingsKeys::lastSelfImproveRun, scope);
 }
 
 std::optional<QDateTime> SelfImproveReviewer::lastRun() const
 {
-    return m_state->parts.defaults->date(lastRunKey(m_state->parts.scope()));
+    return m_state->parts.defaults->date(lastRunKey(m_state->parts.scope()).name());
 }
 
 void SelfImproveReviewer::setLastRun(const QDateTime& when)
 {
-    m_state->parts.defaults->set(lastRunKey(m_state->parts.scope()), when.toUTC());
+    writeSetting(*m_state->parts.defaults, lastRunKey(m_state->parts.scope()), when.toUTC());
 }
 
 void SelfImproveReviewer::start()

@@ -86,7 +86,7 @@ public:
     [[nodiscard]] static std::optional<Reply> parseReviewerReply(
         const QString& reply, const QHash<QString, QString>& corrections);
     // "lastSelfImproveRun" of an account scope: the review date belongs to the account like its lists.
-    [[nodiscard]] static QString lastRunKey(const QString& scope);
+    [[nodiscard]] static StoredSetting<DateValue> lastRunKey(const QString& scope);
 
     static constexpr std::chrono::milliseconds kTickInterval { 3'600'000 };
     static constexpr qint64 kMinimumSpacingSeconds = 86'400;

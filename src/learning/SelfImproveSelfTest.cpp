@@ -51,9 +51,8 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
     }
     UserDefaults settings(folder.filePath(QStringLiteral("defaults.json")));
     // A capture session of the user still skips the review, as it would for the real one.
-    if (userSettings.contains(SettingsKeys::werCapture.name()))
-        settings.set(SettingsKeys::werCapture.name(), userSettings.object(SettingsKeys::werCapture.name()));
-    settings.set(SettingsKeys::shareWordsEnabled.name(), false);
+    restoreStoredValue(settings, SettingsKeys::werCapture, storedValue(userSettings, SettingsKeys::werCapture));
+    writeSetting(settings, SettingsKeys::shareWordsEnabled, false);
     TranscriptionHistoryStore history(
         folder.filePath(QStringLiteral("quenvale-selftest-%1.jsonl").arg(QUuid::createUuid().toString())));
     const QString target = QStringLiteral("com.apple.dt.selftest");

@@ -13,30 +13,24 @@ namespace MainWindowScenes {
 
 namespace {
 // The setting and the seen version as a scene wants them, put back once the view is built.
-struct ScopedDefault {
-    QString key;
+template <typename T> struct ScopedDefault {
+    Setting<T> setting;
     std::optional<QVariant> previous;
-    ScopedDefault(const QString& name, const QVariant& value)
-        : key(name)
+    template <typename V>
+    ScopedDefault(const Setting<T>& key, const V& value)
+        : setting(key)
+        , previous(storedValue(standardDefaults(), key))
     {
-        if (UserDefaults::standard().contains(key))
-            previous = UserDefaults::standard().object(key);
-        UserDefaults::standard().set(key, value);
+        writeSetting(setting, value);
     }
-    ~ScopedDefault()
-    {
-        if (previous)
-            UserDefaults::standard().set(key, *previous);
-        else
-            UserDefaults::standard().remove(key);
-    }
+    ~ScopedDefault() { restoreStoredValue(standardDefaults(), setting, previous); }
 };
 
 QWidget* window(MainSection section, const MainPageFactory& pages, bool dictationOn, bool unseen)
 {
     MainNavigator::shared().setSection(section);
-    const ScopedDefault enabled(SettingsKeys::dictationEnabled.name(), dictationOn);
-    const ScopedDefault seen(WhatsNewNotes::lastSeenKey,
+    const ScopedDefault enabled(SettingsKeys::dictationEnabled, dictationOn);
+    const ScopedDefault seen(SettingsKeys::whatsNewLastSeenVersion,
         unseen ? QString() : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(), QString()));
     MainWindowHooks hooks;
     hooks.pages = pages;

@@ -1,5 +1,6 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainWindowPlacement.h"
 #include "platform/UserDefaults.h"
 
@@ -75,12 +76,12 @@ void QVTitlebarZoomWindow::saveFrame() const
 {
     const QRect frame = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
     if (frame.isValid())
-        UserDefaults::standard().set(QString::fromLatin1(frameKey), frameText(frame));
+        writeSetting(SettingsKeys::QuenvaleMainWindow, frameText(frame));
 }
 
 bool QVTitlebarZoomWindow::restoreFrame()
 {
-    const auto text = UserDefaults::standard().stringValue(QString::fromLatin1(frameKey));
+    const auto text = UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name());
     if (!text)
         return false;
     const auto frame = parseFrame(*text, minimumSize());

@@ -11,8 +11,6 @@ class UserDefaults;
 class QVTitlebarZoomWindow final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* frameKey = "QuenvaleMainWindow";
-
     explicit QVTitlebarZoomWindow(QWidget* content);
     ~QVTitlebarZoomWindow() override;
 

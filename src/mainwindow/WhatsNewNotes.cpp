@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 namespace WhatsNewNotes {
@@ -240,7 +241,7 @@ bool hasUnseenWhatsNew()
 
 void markSeen(UserDefaults& defaults)
 {
-    defaults.set(lastSeenKey, newestVersion(whatsNewEntries(), appVersion()));
+    writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, newestVersion(whatsNewEntries(), appVersion()));
 }
 
 } // namespace WhatsNewNotes

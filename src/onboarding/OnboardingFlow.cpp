@@ -62,7 +62,7 @@ std::optional<Step> resumeStep(const UserDefaults& defaults)
 
 void rememberStep(UserDefaults& defaults, Step step)
 {
-    defaults.set(kReachedStep, int(step));
+    writeSetting(defaults, SettingsKeys::onboardingStep, int(step));
 }
 
 Phase phaseOf(Step step)
@@ -209,9 +209,9 @@ bool commitPickedLanguage(const std::optional<QString>& picked)
     if (appLanguage() == code && dictationLanguage() == code)
         return false;
     setSpokenLanguages({ code });
-    UserDefaults::standard().set(SettingsKeys::language.name(), code);
+    writeSetting(SettingsKeys::language, code);
     setAppLanguage(code);
-    UserDefaults::standard().set(SettingsKeys::languageChosenByUser.name(), true);
+    writeSetting(SettingsKeys::languageChosenByUser, true);
     qv::log(QStringLiteral("onboarding: lingua scelta ") + code + QStringLiteral(" → interfaccia e dettatura"));
     return true;
 }
@@ -264,7 +264,7 @@ QString trimmedAnswer(const QString& text)
 void storeDiscovery(const QString& discovery, UserDefaults& defaults)
 {
     if (!discovery.isEmpty())
-        defaults.set(SettingsKeys::onboardingDiscovery.name(), discovery);
+        writeSetting(defaults, SettingsKeys::onboardingDiscovery, discovery);
 }
 
 QString dictationKeyLabel()

@@ -17,15 +17,15 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
     // Overwriting at every show would undo a tier the user changed in the settings after a replay or a
     // sign-out; only a first run (or a key nobody wrote) takes the defaults.
     const bool firstRun = !readSetting(defaults, SettingsKeys::onboardingDone);
-    auto setDefault = [&](const QString& key, const QString& value) {
-        if (firstRun || !defaults.stringValue(key))
-            defaults.set(key, value);
+    auto setDefault = [&](const TextSetting& setting, const QString& value) {
+        if (firstRun || !defaults.stringValue(setting.name()))
+            writeSetting(defaults, setting, value);
     };
-    setDefault(SettingsKeys::asrTier.name(), QStringLiteral("best"));
-    setDefault(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
+    setDefault(SettingsKeys::asrTier, QStringLiteral("best"));
+    setDefault(SettingsKeys::cleanupTier, QStringLiteral("full"));
     if (!defaults.stringValue(SettingsKeys::language.name()))
-        defaults.set(SettingsKeys::language.name(), QStringLiteral("it"));
-    setDefault(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
+        writeSetting(defaults, SettingsKeys::language, QStringLiteral("it"));
+    setDefault(SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     qv::log(
         QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
                        "Support)")

@@ -389,7 +389,7 @@ Step OnboardingView::stepShown(Step step)
     if (step != Step::chooseHome || m_host->hasNotchedScreen() || quiet())
         return step;
     m_state.homeChoice = QStringLiteral("bar");
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), m_state.homeChoice);
+    writeSetting(SettingsKeys::uiHome, m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     return Step::nameSurvey;
@@ -761,7 +761,7 @@ void OnboardingView::confirmHome()
 {
     if (m_state.showCheck)
         return;
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), m_state.homeChoice);
+    writeSetting(SettingsKeys::uiHome, m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     if (quiet()) {

@@ -289,7 +289,7 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
     auto hooks = m_hooks;
     present(
         [this, alive, completion = std::move(completion), hooks] {
-            UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+            writeSetting(SettingsKeys::onboardingDone, true);
             markUserOnboarded(UserDefaults::standard());
             if (alive.lock())
                 dropWindow();
@@ -303,7 +303,7 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
 
 void OnboardingWindowController::finish()
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     markUserOnboarded(UserDefaults::standard());
     qv::log(QStringLiteral("onboarding: completato"));
     // The window is kept (closed): a later show may bring it back.

@@ -620,8 +620,8 @@ void DictationOverlay::snapToEdge(const QString& edge)
     for (const OverlayDesktop::Screen& screen : screens)
         boxes.append(screen.box);
     if (const std::optional<qsizetype> index = OverlayGeometry::screenIndexAt(boxes, centre))
-        UserDefaults::standard().set(SettingsKeys::overlayScreen.name(), screens[*index].number);
-    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), edge);
+        writeSetting(SettingsKeys::overlayScreen, screens[*index].number);
+    writeSetting(SettingsKeys::overlayPosition, edge);
     layoutRestingBar();
 }
 

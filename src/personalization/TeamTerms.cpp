@@ -5,27 +5,27 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
-QString teamTermsKey(const QString& scope)
+StoredSetting<TextListValue> teamTermsKey(const QString& scope)
 {
-    return scopedKey(SettingsKeys::teamDictionary.name(), scope);
+    return inScope(SettingsKeys::teamDictionary, scope);
 }
 
 QStringList storedTeamTerms()
 {
-    return UserDefaults::standard().stringArray(teamTermsKey(currentAccountScope())).value_or(QStringList());
+    return readSetting(teamTermsKey(currentAccountScope()));
 }
 
 void storeTeamTerms(const QStringList& terms)
 {
-    UserDefaults::standard().set(teamTermsKey(currentAccountScope()), terms);
+    writeSetting(teamTermsKey(currentAccountScope()), terms);
 }
 
 bool storeTeamTermsIfChanged(const QString& scope, const QStringList& terms)
 {
-    const QString key = teamTermsKey(scope);
-    if (UserDefaults::standard().stringArray(key).value_or(QStringList()) == terms)
+    const auto key = teamTermsKey(scope);
+    if (readSetting(key) == terms)
         return false;
-    UserDefaults::standard().set(key, terms);
+    writeSetting(key, terms);
     NotificationCenter::shared().post(qvDictionaryChanged);
     return true;
 }

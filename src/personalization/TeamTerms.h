@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <QString>
 #include <QStringList>
 
 // The local copy of the team's shared terms, one user-defaults entry per account scope ("teamDictionary",
 // or "teamDictionary.<scope>"), so dictation uses them without waiting for the network.
-[[nodiscard]] QString teamTermsKey(const QString& scope);
+[[nodiscard]] StoredSetting<TextListValue> teamTermsKey(const QString& scope);
 // The current scope's copy; absent or not a list of texts gives the empty list. Read afresh every call.
 [[nodiscard]] QStringList storedTeamTerms();
 // Writes the current scope's copy; no comparison, no notice.

@@ -34,13 +34,8 @@ public:
     [[nodiscard]] bool contains(const QString& key) const;
     // The stored value, or an invalid QVariant when absent.
     [[nodiscard]] QVariant object(const QString& key) const;
-    // Stores a value; an invalid QVariant removes the key. False when the file could not be written:
-    // the value then lives in memory and is written by the next write or by the retries of UnsavedWrites.
-    bool set(const QString& key, const QVariant& value);
-    // Stores a value only when the file takes it: otherwise the key keeps what it held, in memory
-    // too, and nothing is left to be written later. For a change the user is told failed.
-    bool setIfSaved(const QString& key, const QVariant& value);
-    void remove(const QString& key);
+    // Writes by name are private (below): everything outside the settings layer writes through a
+    // declared key (core/SettingsKeys.h).
     void removeAll();
     [[nodiscard]] QStringList keys() const;
 
@@ -70,6 +65,17 @@ Q_SIGNALS:
     void changed(const QString& key);
 
 private:
+    // The settings layer's writes by name (UserDefaultsByName.h).
+    friend class UserDefaultsByName;
+
+    // Stores a value; an invalid QVariant removes the key. False when the file could not be written:
+    // the value then lives in memory and is written by the next write or by the retries of UnsavedWrites.
+    bool set(const QString& key, const QVariant& value);
+    // Stores a value only when the file takes it: otherwise the key keeps what it held, in memory
+    // too, and nothing is left to be written later. For a change the user is told failed.
+    bool setIfSaved(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
     enum class FileState { absent, read, unreadable, unparsable };
     struct Disk {
         FileState state = FileState::absent;

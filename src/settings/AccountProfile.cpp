@@ -2,6 +2,7 @@
 
 #include "account/AccountNames.h"
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 namespace AccountProfile {
@@ -32,8 +33,8 @@ QString saveNames(const QString& firstName, const QString& lastName, UserDefault
     const QString first = trimBlanks(firstName);
     const QString last = trimBlanks(lastName);
     const QString scope = currentAccountScope(defaults);
-    defaults.set(scopedKey(AccountNames::firstNameKey, scope), first);
-    defaults.set(scopedKey(AccountNames::lastNameKey, scope), last);
+    writeSetting(defaults, inScope(SettingsKeys::accountFirstName, scope), first);
+    writeSetting(defaults, inScope(SettingsKeys::accountLastName, scope), last);
     return trimBlanks(first + QLatin1Char(' ') + last);
 }
 

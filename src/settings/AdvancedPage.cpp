@@ -48,7 +48,7 @@ AdvancedPage::AdvancedPage(QWidget* parent)
     diagnostics->addRow(new QVPanelToggle(translate(QStringLiteral("Modalità debug (salva le trascrizioni nel log)"),
                                               QStringLiteral("Debug mode (save transcripts to the log)")),
         {}, false, readSetting(SettingsKeys::debugMode),
-        [](bool on) { UserDefaults::standard().set(SettingsKeys::debugMode.name(), on); }));
+        [](bool on) { writeSetting(SettingsKeys::debugMode, on); }));
     diagnostics->addRow(new QVPanelSep);
     diagnostics->addRow(new QVPanelRow(
         { QStringLiteral("Feedback"),

@@ -27,11 +27,11 @@ QWidget* homeSelectorRow(std::function<void()> changed)
 {
     return new QVHomeSelectorRow({ [] { return readSetting(SettingsKeys::uiHome); },
                                      [changed](const QString& home) {
-                                         UserDefaults::standard().set(SettingsKeys::uiHome.name(), home);
+                                         writeSetting(SettingsKeys::uiHome, home);
                                          changed();
                                      } },
         { [] { return restingBarColor(); },
-            [](const QString& hex) { UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), hex); } });
+            [](const QString& hex) { writeSetting(SettingsKeys::restingBarColor, hex); } });
 }
 
 // The dark or the light interface; the look is applied by the program's host.
@@ -39,7 +39,7 @@ QWidget* themeSelectorRow(std::function<void()> changed)
 {
     return new QVThemeSelectorRow({ [] { return readSetting(SettingsKeys::darkMode); },
                                       [changed](const bool& dark) {
-                                          UserDefaults::standard().set(SettingsKeys::darkMode.name(), dark);
+                                          writeSetting(SettingsKeys::darkMode, dark);
                                           changed();
                                       } },
         [](bool dark) {
@@ -66,8 +66,7 @@ bool AppearancePage::writingAnimationOn(const UserDefaults& defaults)
 void AppearancePage::setWritingAnimation(bool on, UserDefaults& defaults)
 {
     const QString current = readSetting(defaults, SettingsKeys::typingSpeed);
-    defaults.set(SettingsKeys::typingSpeed.name(),
-        on ? (current == QLatin1String("natural") ? QStringLiteral("natural") : QStringLiteral("fast"))
+    writeSetting(defaults, SettingsKeys::typingSpeed, on ? (current == QLatin1String("natural") ? QStringLiteral("natural") : QStringLiteral("fast"))
            : QStringLiteral("instant"));
 }
 
@@ -107,7 +106,7 @@ QWidget* AppearancePage::buildPage()
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),
                                             QStringLiteral("Show Quenvale Bar at all times")),
             {}, false, readSetting(SettingsKeys::overlayEnabled),
-            [](bool on) { UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), on); }));
+            [](bool on) { writeSetting(SettingsKeys::overlayEnabled, on); }));
     }
     first->addRow(new QVPanelSep);
     first->addRow(new QVPanelToggle(translate(QStringLiteral("Onda al cursore"), QStringLiteral("Cursor wave")),
@@ -116,7 +115,7 @@ QWidget* AppearancePage::buildPage()
             QStringLiteral("While listening and while writing, next to the spot where the text will appear: wave, word "
                            "and seconds. If the app won't say where the cursor is, the indicator moves into the bar.")),
         false, readSetting(SettingsKeys::caretIndicator),
-        [](bool on) { UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), on); }));
+        [](bool on) { writeSetting(SettingsKeys::caretIndicator, on); }));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},
@@ -132,7 +131,7 @@ QWidget* AppearancePage::buildPage()
                     translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
             [](const QVariant& v) {
-                UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), v.toString());
+                writeSetting(SettingsKeys::overlayPosition, v.toString());
             }));
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Dimensione"), QStringLiteral("Size")), {},
@@ -143,7 +142,7 @@ QWidget* AppearancePage::buildPage()
                 { 1.0, translate(QStringLiteral("Media"), QStringLiteral("Medium")) },
                 { 1.15, translate(QStringLiteral("Grande"), QStringLiteral("Large")) },
             },
-            [](const QVariant& v) { UserDefaults::standard().set(SettingsKeys::overlayScale.name(), v.toDouble()); }));
+            [](const QVariant& v) { writeSetting(SettingsKeys::overlayScale, v.toDouble()); }));
     }
     page->addContent(first);
 

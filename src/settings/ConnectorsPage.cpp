@@ -236,7 +236,7 @@ void ConnectorsPage::refreshTerms()
 void ConnectorsPage::setBias(bool on)
 {
     m_biasOn = on;
-    UserDefaults::standard().set(SettingsKeys::connectorBias.name(), on);
+    writeSetting(SettingsKeys::connectorBias, on);
     if (on)
         m_services.refreshTerms(true);
 }

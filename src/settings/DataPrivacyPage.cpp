@@ -137,7 +137,7 @@ void DataPrivacyPage::rebuild()
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
         false, readSetting(SettingsKeys::contextBias),
-        [](bool on) { UserDefaults::standard().set(SettingsKeys::contextBias.name(), on); }));
+        [](bool on) { writeSetting(SettingsKeys::contextBias, on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
         { translate(QStringLiteral("Archiviazione locale dei dati"), QStringLiteral("Local data storage")),
@@ -151,7 +151,7 @@ void DataPrivacyPage::rebuild()
                 translate(
                     QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
     connect(storage->menuField(), &QVMenuField::picked, this,
-        [](const QVariant& v) { UserDefaults::standard().set(SettingsKeys::localDataStorage.name(), v.toString()); });
+        [](const QVariant& v) { writeSetting(SettingsKeys::localDataStorage, v.toString()); });
     first->addRow(storage);
     first->addRow(new QVPanelSep);
     m_sendBusy = busyMark();
@@ -182,7 +182,7 @@ void DataPrivacyPage::rebuild()
     yours->addRow(new QVPanelSep);
     auto* keepAudio = plainSwitch(readSetting(SettingsKeys::keepDictationAudio));
     connect(keepAudio, &QVM3Switch::toggled, this,
-        [](bool on) { UserDefaults::standard().set(SettingsKeys::keepDictationAudio.name(), on); });
+        [](bool on) { writeSetting(SettingsKeys::keepDictationAudio, on); });
     yours->addRow(new QVPanelRow(
         { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
             translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
@@ -357,7 +357,7 @@ void DataPrivacyPage::clearLocalHistory()
 
 void DataPrivacyPage::setAudioSync(bool on)
 {
-    UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on);
+    writeSetting(SettingsKeys::audioSyncEnabled, on);
     if (SettingsHost::shared().switchAudiosSync)
         SettingsHost::shared().switchAudiosSync(on);
 }

@@ -204,7 +204,7 @@ void DevPage::replayOnboarding()
 
 void DevPage::resetOnboarding()
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), false);
+    writeSetting(SettingsKeys::onboardingDone, false);
     setFlash(translate(QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."),
         QStringLiteral("Onboarding reset: it will run at next launch.")));
 }

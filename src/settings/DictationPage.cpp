@@ -34,7 +34,7 @@ DictationPage::DictationPage(QWidget* parent)
     group->addRow(new QVPanelToggle(
         translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {},
         false, enabled, [weak](bool on) {
-            UserDefaults::standard().set(SettingsKeys::contextAwareCleanup.name(), on);
+            writeSetting(SettingsKeys::contextAwareCleanup, on);
             if (weak)
                 weak->setCleanupEnabled(on);
         }));

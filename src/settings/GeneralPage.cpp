@@ -90,17 +90,17 @@ QString GeneralPage::dictationLanguageName(const QString& code)
 
 void GeneralPage::pickDictationLanguage(const QString& code, UserDefaults& defaults)
 {
-    defaults.set(SettingsKeys::language.name(), code);
-    defaults.set(SettingsKeys::languageChosenByUser.name(), true);
+    writeSetting(defaults, SettingsKeys::language, code);
+    writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
 }
 
 void GeneralPage::pickInterfaceLanguage(const QString& code, UserDefaults& defaults)
 {
     if (!supportedLanguageCodes().contains(code))
         return;
-    defaults.set(SettingsKeys::appLanguage.name(), code);
+    writeSetting(defaults, SettingsKeys::appLanguage, code);
     setAppLanguage(code);
-    defaults.set(SettingsKeys::languageChosenByUser.name(), true);
+    writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
 }
 
 GeneralPage::GeneralPage(QWidget* parent)

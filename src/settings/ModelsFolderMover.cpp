@@ -55,7 +55,7 @@ bool ModelsFolderMover::start(const QString& folder)
                 Q_EMIT finished(false, folder, outcome.fault, outcome.failure);
                 return;
             }
-            UserDefaults::standard().set(SettingsKeys::modelsDir.name(), folder);
+            writeSetting(SettingsKeys::modelsDir, folder);
             ModelsFolderMove::removeCopiedSources(outcome);
             SettingsHost::shared().stopLocalEngines();
             qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);

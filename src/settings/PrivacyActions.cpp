@@ -22,7 +22,7 @@ namespace PrivacyActions {
 
 void setPrivacyMode(bool share, UserDefaults& defaults)
 {
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), share);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, share);
     setShareWordsEnabled(share, defaults);
     if (share)
         return;

@@ -49,11 +49,11 @@ void applyPreset(const QString& id, UserDefaults& defaults)
     for (const Preset& p : presets()) {
         if (p.id != id)
             continue;
-        defaults.set(SettingsKeys::restingBarLength.name(), p.length);
-        defaults.set(SettingsKeys::restingBarThickness.name(), p.thickness);
-        defaults.set(SettingsKeys::restingBarRounding.name(), p.rounding);
-        defaults.set(SettingsKeys::restingBarOpacity.name(), p.opacity);
-        defaults.set(SettingsKeys::restingBarEdgeMargin.name(), p.edge);
+        writeSetting(defaults, SettingsKeys::restingBarLength, p.length);
+        writeSetting(defaults, SettingsKeys::restingBarThickness, p.thickness);
+        writeSetting(defaults, SettingsKeys::restingBarRounding, p.rounding);
+        writeSetting(defaults, SettingsKeys::restingBarOpacity, p.opacity);
+        writeSetting(defaults, SettingsKeys::restingBarEdgeMargin, p.edge);
         return;
     }
 }

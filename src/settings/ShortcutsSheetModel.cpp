@@ -9,7 +9,6 @@
 namespace {
 const QString presetKey = SettingsKeys::hotkeyPreset.name();
 const QString codeKey = SettingsKeys::hotkeyCustomKeyCode.name();
-const QString modifiersKey = SettingsKeys::hotkeyCustomModifiers.name();
 const QString labelKey = SettingsKeys::hotkeyCustomLabel.name();
 const QString dictationEditing = QStringLiteral("dictation");
 } // namespace
@@ -87,10 +86,10 @@ bool ShortcutsSheetModel::recordCustom(int keyCode, quint64 flags, const QString
         return false;
     }
     m_rejected.reset();
-    m_defaults.set(codeKey, qint64(keyCode));
-    m_defaults.set(modifiersKey, qint64(flags));
-    m_defaults.set(labelKey, label);
-    m_defaults.set(presetKey, QStringLiteral("custom"));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomKeyCode, qint64(keyCode));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomModifiers, qint64(flags));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomLabel, label);
+    writeSetting(m_defaults, SettingsKeys::hotkeyPreset, QStringLiteral("custom"));
     m_editing.reset();
     m_hotkeyChanged();
     return true;
@@ -98,10 +97,10 @@ bool ShortcutsSheetModel::recordCustom(int keyCode, quint64 flags, const QString
 
 void ShortcutsSheetModel::resetToDefaults()
 {
-    m_defaults.set(codeKey, qint64(-1));
-    m_defaults.set(modifiersKey, qint64(0));
-    m_defaults.set(labelKey, QString());
-    m_defaults.set(presetKey, QStringLiteral("opt-space"));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomKeyCode, qint64(-1));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomModifiers, qint64(0));
+    writeSetting(m_defaults, SettingsKeys::hotkeyCustomLabel, QString());
+    writeSetting(m_defaults, SettingsKeys::hotkeyPreset, QStringLiteral("opt-space"));
     writeSetting(m_defaults, SettingsKeys::holdOptionToDictate, true);
     m_rejected.reset();
     m_editing.reset();
@@ -110,7 +109,7 @@ void ShortcutsSheetModel::resetToDefaults()
 
 void ShortcutsSheetModel::choosePreset(const QString& id)
 {
-    m_defaults.set(presetKey, id);
+    writeSetting(m_defaults, SettingsKeys::hotkeyPreset, id);
     m_rejected.reset();
     m_hotkeyChanged();
 }

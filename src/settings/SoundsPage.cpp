@@ -66,10 +66,10 @@ void play(Switch which, bool on)
 namespace {
 
 QVPanelToggle* soundToggle(
-    const QString& title, const QString& caption, const QString& key, bool fallback, SoundPreview::Switch which)
+    const QString& title, const QString& caption, const BoolSetting& setting, SoundPreview::Switch which)
 {
-    return new QVPanelToggle(title, caption, false, defaultsBool(key, fallback), [key, which](bool on) {
-        UserDefaults::standard().set(key, on);
+    return new QVPanelToggle(title, caption, false, readSetting(setting), [setting, which](bool on) {
+        writeSetting(setting, on);
         SoundPreview::play(which, on);
     });
 }
@@ -86,23 +86,23 @@ SoundsPage::SoundsPage(QWidget* parent)
 
     auto* sound = new QVPanelGroup(translate(QStringLiteral("Suoni"), QStringLiteral("Sound")));
     sound->addRow(soundToggle(translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")),
-        {}, SettingsKeys::soundsEnabled.name(), true, Switch::dictationSounds));
+        {}, SettingsKeys::soundsEnabled, Switch::dictationSounds));
     sound->addRow(new QVPanelSep);
     sound->addRow(soundToggle(translate(QStringLiteral("Suono quando accendi o spegni Quenvale"),
                                   QStringLiteral("Sound when you turn Quenvale on or off")),
         translate(QStringLiteral("Il segnale dell'interruttore globale, separato dai suoni di dettatura."),
             QStringLiteral("The global switch chime, separate from the dictation sounds.")),
-        SettingsKeys::toggleSoundEnabled.name(), true, Switch::globalToggleSound));
+        SettingsKeys::toggleSoundEnabled, Switch::globalToggleSound));
     sound->addRow(new QVPanelSep);
     sound->addRow(soundToggle(
         translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")), {},
-        SettingsKeys::betaMuteMusic.name(), false, Switch::muteMusic));
+        SettingsKeys::betaMuteMusic, Switch::muteMusic));
     if (readSetting(SettingsKeys::agentBridge)) {
         sound->addRow(new QVPanelSep);
         sound->addRow(soundToggle(translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),
             translate(QStringLiteral("Ti avvisa quando un agente di codice ha bisogno di te o ha finito."),
                 QStringLiteral("Tells you when a coding agent needs you or has finished.")),
-            SettingsKeys::agentSounds.name(), true, Switch::agentSounds));
+            SettingsKeys::agentSounds, Switch::agentSounds));
     }
     page->addContent(sound);
 
@@ -111,6 +111,6 @@ SoundsPage::SoundsPage(QWidget* parent)
         soundToggle(translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
             translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
                 QStringLiteral("Let Quenvale tell you when a new version is available.")),
-            SettingsKeys::notifyUpdates.name(), true, Switch::updateNotifications));
+            SettingsKeys::notifyUpdates, Switch::updateNotifications));
     page->addContent(notices);
 }

@@ -28,18 +28,18 @@ std::mutex& autoDictionaryLock()
 void DictionaryTerms::setAutoDictionaryTerms(UserDefaults& defaults, const QString& scope, const QStringList& terms)
 {
     std::lock_guard guard(autoDictionaryLock());
-    defaults.set(scopedKey(SettingsKeys::autoDictionary.name(), scope), terms);
+    writeSetting(defaults, inScope(SettingsKeys::autoDictionary, scope), terms);
 }
 
 QStringList DictionaryTerms::updateAutoDictionaryTerms(
     UserDefaults& defaults, const QString& scope, const std::function<QStringList(const QStringList&)>& change)
 {
     std::lock_guard guard(autoDictionaryLock());
-    const QString key = scopedKey(SettingsKeys::autoDictionary.name(), scope);
-    const QStringList before = defaults.stringArray(key).value_or(QStringList());
+    const auto key = inScope(SettingsKeys::autoDictionary, scope);
+    const QStringList before = defaults.stringArray(key.name()).value_or(QStringList());
     const QStringList after = change(before);
     if (after != before)
-        defaults.set(key, after);
+        writeSetting(defaults, key, after);
     return after;
 }
 
@@ -50,7 +50,7 @@ QStringList DictionaryTerms::emergingTermList(UserDefaults& defaults, const QStr
 
 void DictionaryTerms::setEmergingTermList(UserDefaults& defaults, const QString& scope, const QStringList& terms)
 {
-    defaults.set(scopedKey(SettingsKeys::emergingTerms.name(), scope), terms);
+    writeSetting(defaults, inScope(SettingsKeys::emergingTerms, scope), terms);
 }
 
 QStringList DictionaryTerms::allDictionaryTerms(const QStringList& userTerms, const QStringList& teamTerms,

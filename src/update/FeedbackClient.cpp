@@ -89,7 +89,7 @@ void FeedbackClient::sendFeedback(const QUrl& pagesBase, int rating, const QStri
         onMain([ok, rating, markGiven, completion] {
             if (ok) {
                 if (markGiven)
-                    UserDefaults::standard().set(SettingsKeys::feedbackGiven.name(), true);
+                    writeSetting(SettingsKeys::feedbackGiven, true);
                 qv::log(QStringLiteral("feedback inviato (rating %1)").arg(rating));
             }
             if (completion)

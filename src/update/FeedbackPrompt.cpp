@@ -42,7 +42,7 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
     if (const auto last = feedbackPromptLastShown(); last && last->secsTo(now) < promptIntervalSeconds)
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
-    UserDefaults::standard().set(SettingsKeys::feedbackPromptLastShown.name(), now);
+    writeSetting(SettingsKeys::feedbackPromptLastShown, now);
     ask(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();
@@ -55,9 +55,9 @@ void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& curr
     const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
     const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
     // Recorded before the note shows: once it is on screen the version counts as seen.
-    defaults.set(SettingsKeys::lastSeenVersion.name(), currentVersion);
+    writeSetting(defaults, SettingsKeys::lastSeenVersion, currentVersion);
     if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
-        defaults.remove(SettingsKeys::pendingChangelog.name());
+        removeSetting(defaults, SettingsKeys::pendingChangelog);
         ask(whatsNewAlert(currentVersion, *notes), false, [](int) {});
     }
 }

@@ -290,14 +290,14 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     case UpdateInstaller::Outcome::Kind::installed:
         break;
     }
-    UserDefaults::standard().set(SettingsKeys::pendingChangelog.name(), entry.changelog);
+    writeSetting(SettingsKeys::pendingChangelog, entry.changelog);
     m_program->stopEngines();
     if (m_program->relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
     const UpdateInstaller::Layout layout = m_hooks.layout();
     UpdateInstaller::rollback(layout.root);
-    UserDefaults::standard().remove(SettingsKeys::pendingChangelog.name());
+    removeSetting(SettingsKeys::pendingChangelog);
     const QString message = UpdateInstaller::message(UpdateInstaller::Error::replace);
     qv::log(QStringLiteral("installazione update fallita: riavvio non avviato"));
     alertFailure(message);

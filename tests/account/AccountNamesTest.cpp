@@ -65,7 +65,7 @@ TEST(AccountNames, GreetingAndDisplayName)
     EXPECT_EQ(greetingFirstName(QStringLiteral("no-reply@example.com"), defaults), QStringLiteral("No"));
     EXPECT_EQ(greetingFirstName(QString(), defaults), QStringLiteral("utente"));
     EXPECT_EQ(displayNameFromEmail(QStringLiteral("anna.maria_rossi@example.com")), QStringLiteral("Anna Maria Rossi"));
-    defaults.set(firstNameKey, QStringLiteral(" Gianna "));
+    writeSetting(defaults, SettingsKeys::accountFirstName, QStringLiteral(" Gianna "));
     EXPECT_EQ(greetingFirstName(QStringLiteral("info@example.com"), defaults), QStringLiteral(" Gianna "))
         << "returned unchanged";
 }
@@ -75,9 +75,9 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
     UserDefaults defaults(
         testHome() + QStringLiteral("/names-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"));
     // Typed while signed out: the plain key.
-    defaults.set(firstNameKey, QStringLiteral("Bea"));
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("u1"));
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("b@example.com"));
+    writeSetting(defaults, SettingsKeys::accountFirstName, QStringLiteral("Bea"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("u1"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("b@example.com"));
     migrateAccountNamesToScope(defaults);
     const QString first = perAccountKey(firstNameKey, defaults);
     const QString last = perAccountKey(lastNameKey, defaults);
@@ -87,7 +87,7 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
     seedAccountNamesFromProfile(QStringLiteral("Beatrice Maria Neri"), defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Bea")) << "the user's own name is never overwritten";
 
-    defaults.remove(first);
+    removeSetting(defaults, forCurrentAccount(SettingsKeys::accountFirstName, defaults));
     seedAccountNamesFromProfile(QStringLiteral("Beatrice  Maria Neri"), defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
     EXPECT_EQ(defaults.stringValue(last), QStringLiteral("Maria Neri"));
@@ -95,7 +95,7 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
 
     // An account that already has a first name keeps it when a plain one is waiting.
-    defaults.set(firstNameKey, QStringLiteral("Altra"));
+    writeSetting(defaults, SettingsKeys::accountFirstName, QStringLiteral("Altra"));
     migrateAccountNamesToScope(defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
     EXPECT_FALSE(defaults.stringValue(firstNameKey));

@@ -152,7 +152,7 @@ TEST_F(AuthSessionTest, LaunchWithAStoredTokenBecomesTheServersUser)
 {
     const QString token = createAccount(QStringLiteral("elena@example.com"));
     secrets->items.insert(QStringLiteral("com.orlenz.wordfallen/authToken"), token.toUtf8());
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("elena@example.com"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("elena@example.com"));
     bool done = false;
     session->restoreAtLaunch([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));

@@ -173,9 +173,9 @@ TEST(AuthTokenStore, StoreAccountIdentity)
         SCOPED_TRACE(row.name);
         defaults.removeAll();
         if (row.storedEmail)
-            defaults.set(SettingsKeys::authEmail.name(), *row.storedEmail);
+            writeSetting(defaults, SettingsKeys::authEmail, *row.storedEmail);
         if (row.storedId)
-            defaults.set(SettingsKeys::authUserId.name(), *row.storedId);
+            writeSetting(defaults, SettingsKeys::authUserId, *row.storedId);
         storeAccountIdentity(row.id, row.email, defaults);
         EXPECT_EQ(defaults.stringValue(SettingsKeys::authUserId.name()), row.expectedId);
         EXPECT_EQ(defaults.stringValue(SettingsKeys::authEmail.name()), row.email) << "kept exactly as received";

@@ -30,7 +30,7 @@ TEST_F(DevPageTest, ToolsAskTheProgramAndConfirmWithAFlash)
     EXPECT_EQ(replays, 1);
     EXPECT_TRUE(page.flash().isEmpty());
 
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     page.resetOnboarding();
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::onboardingDone.name()));
     EXPECT_EQ(page.flash(), QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."));

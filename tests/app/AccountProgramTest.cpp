@@ -88,8 +88,8 @@ bool becomeSignedOutReturningUser(QString* failure)
 {
     if (!becomeReturningUser(failure))
         return false;
-    UserDefaults::standard().remove(QStringLiteral("authEmail"));
-    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    removeSetting(SettingsKeys::authEmail);
+    removeSetting(SettingsKeys::authUserId);
     const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
     QFile::remove(secrets.filePath(AuthTokenStore::service, AuthTokenStore::account));
     return true;

@@ -39,6 +39,7 @@
 #include "support/LogLines.h"
 #include "uikit/QVButton.h"
 #include "update/UpdateAlert.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ protected:
 
     static void set(const char* key, const QVariant& value)
     {
-        UserDefaults::standard().set(QString::fromLatin1(key), value);
+        plantStoredValue(UserDefaults::standard(), QString::fromLatin1(key), value);
     }
 
     ManualClock clock;
@@ -354,7 +355,7 @@ TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTh
         if (row.email)
             set("authEmail", *row.email);
         else
-            UserDefaults::standard().remove(SettingsKeys::authEmail.name());
+            removeSetting(SettingsKeys::authEmail);
         delegate->showSignInCard();
         EXPECT_EQ(fake->calls(), QStringList { row.call });
     }
@@ -369,7 +370,7 @@ TEST_F(AppDelegateTest, withoutASignInCardTheRefusedStartOpensTheSignInPageAndWa
 {
     auto delegate = makeDelegate();
     fake->hintCardVisible = false;
-    UserDefaults::standard().remove(SettingsKeys::authEmail.name());
+    removeSetting(SettingsKeys::authEmail);
     const LogMark mark;
     fake->clear();
     delegate->showSignInCard();

@@ -58,12 +58,12 @@ void dictateBesideTheCaret(const Editor& field)
     AccessibilityBus bus;
     // A custom shortcut, Ctrl+Alt+K, with the bare Alt hold off.
     SignedInDesktop desktop({ .email = QStringLiteral("cursore@example.com"),
-        .settings = { { SettingsKeys::appLanguage.name(), QStringLiteral("it") },
-            { SettingsKeys::caretIndicator.name(), true }, { SettingsKeys::holdOptionToDictate.name(), false },
-            { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
-            { SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40) }, // K
-            { SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption) },
-            { SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K") } },
+        .settings = { { SettingsKeys::appLanguage, QStringLiteral("it") },
+            { SettingsKeys::caretIndicator, true }, { SettingsKeys::holdOptionToDictate, false },
+            { SettingsKeys::hotkeyPreset, QStringLiteral("custom") },
+            { SettingsKeys::hotkeyCustomKeyCode, qint64(40) }, // K
+            { SettingsKeys::hotkeyCustomModifiers, qint64(KeyTable::flagControl | KeyTable::flagOption) },
+            { SettingsKeys::hotkeyCustomLabel, QStringLiteral("⌃⌥K") } },
         .sound = true,
         .speechReply = SignedInDesktop::speechSaying(spoken),
         .programs = { QStringLiteral("dbus-daemon"), QStringLiteral("dbus-send") } });

@@ -23,7 +23,7 @@ namespace {
 // No accessible caret in this process: the indicator hands its phase and count to the pill.
 TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
 {
-    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), true);
+    writeSetting(SettingsKeys::caretIndicator, true);
     // The program's home, as the launch wires it (its caret indicator's fall-back reaches the pill).
     DelegateServices services = DelegateServices::nulls();
     services.home = DelegateServices::production().home;
@@ -54,7 +54,7 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     home->overlayRefresh();
     EXPECT_FALSE(pill->thinkingPhase().has_value());
     QCoreApplication::processEvents();
-    UserDefaults::standard().remove(SettingsKeys::caretIndicator.name());
+    removeSetting(SettingsKeys::caretIndicator);
 }
 
 } // namespace

@@ -201,7 +201,7 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
 {
     // The shortcut alone starts the dictation: a bare Alt hold would race it.
     Desktop desktop({ .email = QStringLiteral("non.riconosciuto@example.com"),
-        .settings = { { SettingsKeys::holdOptionToDictate.name(), false } },
+        .settings = { { SettingsKeys::holdOptionToDictate, false } },
         .sound = true,
         .speechReply = QStringLiteral("{\"error\":\"failed to decode audio\"}") });
     const QString failure = desktop.start();
@@ -471,7 +471,7 @@ struct DictationIntoXterm {
 TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToTheTerminal)
 {
     DictationIntoXterm run;
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(SettingsKeys::audiosSyncIntroAnswered.name()); }));
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { removeSetting(SettingsKeys::audiosSyncIntroAnswered); }));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     // The notice falls due four seconds after the launch, before or during the dictation.

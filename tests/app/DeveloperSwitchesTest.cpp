@@ -7,6 +7,7 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutsSheet.h"
+#include "support/PlantedDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -200,9 +201,9 @@ public:
         UserDefaults& defaults = UserDefaults::standard();
         for (const QString& key : defaults.keys())
             if (!m_before.contains(key))
-                defaults.remove(key);
+                removeStoredValue(defaults, key);
         for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
-            defaults.set(it.key(), it.value());
+            plantStoredValue(defaults, it.key(), it.value());
         setAppLanguage(m_language);
     }
     KeptDefaults(const KeptDefaults&) = delete;
@@ -231,7 +232,7 @@ QPointer<QWidget> openOnboardingPreview()
 // run undone and the window open.
 TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
 {
-    UserDefaults::standard().remove(SettingsKeys::onboardingDone.name());
+    removeSetting(SettingsKeys::onboardingDone);
     const KeptDefaults kept;
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);

@@ -9,6 +9,7 @@
 #include "account/AccountNames.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainAppView.h"
@@ -125,7 +126,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     const QString display = session.displayName();
     TrayHost& tray = desktop.tray();
     // A first name on record, so the page here and the program's show the same header.
-    UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Storico"));
+    writeSetting(forCurrentAccount(SettingsKeys::accountFirstName), QStringLiteral("Storico"));
     writeHistory();
     ASSERT_EQ(storedTexts().size(), 50);
 

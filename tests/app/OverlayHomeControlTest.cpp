@@ -117,7 +117,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
         signedIn = row.signedIn;
         hasModel = row.hasModel;
         onboardingVisible = row.onboardingVisible;
-        UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), row.onboarded);
+        writeSetting(SettingsKeys::onboardingDone, row.onboarded);
         home->activateOverlayIfReady();
         EXPECT_EQ(overlay->restingVisible(), row.shows);
     }
@@ -125,7 +125,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
 
 TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     onboardingVisible = true;
@@ -136,7 +136,7 @@ TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 
 TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     overlay->restingView()->pressed(QPointF(720, 30));
     overlay->restingView()->released();
@@ -150,7 +150,7 @@ TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 
 TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     home->presentState(AppDelegateState::recording);
     home->showDictating();
@@ -167,7 +167,7 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 // A failed dictation ends with the pill's cross on the bar home, not with the bar as after a delivery.
 TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     home->presentState(AppDelegateState::recording);
     home->showDictating();
@@ -184,7 +184,7 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
-    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), false);
+    writeSetting(SettingsKeys::caretIndicator, false);
     home->presentState(AppDelegateState::recording);
     home->presentState(AppDelegateState::transcribing);
     EXPECT_EQ(caret->calls, QStringList());
@@ -193,7 +193,7 @@ TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 {
     caret->caretFound = false;
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     // The session's order: the state first, then the dictating look (which builds the first pill).
     home->presentState(AppDelegateState::recording);
@@ -266,7 +266,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
     EXPECT_FALSE(overlay->restingVisible()) << "a signed-out user has no bar to bring back";
 
     signedIn = true;
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showWelcomeCard();
@@ -283,7 +283,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
 TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 {
     setNotchedScreenProbe([] { return true; });
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     NotchOccupancy& band = NotchOccupancy::shared();
     const auto windows = band.windowsProvider;
     const auto geometry = band.geometryProvider;
@@ -319,7 +319,7 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 // bar's top, in the screen's own coordinates.
 TEST_F(HomeTest, ConfettiRiseFromTheBar)
 {
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showOnboardingConfetti();
@@ -387,7 +387,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
         CaretIndicatorControl::makeNull(), notch, clock, clock);
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("bar"));
+    writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
     EXPECT_FALSE(notch->visible);
@@ -406,8 +406,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     AgentHUDWiring::controller().reset();
     ASSERT_FALSE(AgentHUDWiring::connectPromptShowing());
     setNotchedScreenProbe([] { return true; });
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
-    UserDefaults::standard().set(SettingsKeys::notchHoverExpand.name(), true);
+    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(SettingsKeys::notchHoverExpand, true);
     ManualClock clock;
     auto desktop = std::make_shared<OneScreen>();
     auto notch = std::make_shared<RecordingNotch>();
@@ -440,7 +440,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     clock.advance(200ms);
     EXPECT_FALSE(notch->calls.contains(QStringLiteral("hoverExpand")));
 
-    UserDefaults::standard().set(SettingsKeys::notchHoverExpand.name(), false);
+    writeSetting(SettingsKeys::notchHoverExpand, false);
     home.applyNotchHover();
     EXPECT_FALSE(notch->monitoring);
     setNotchedScreenProbe(nullptr);

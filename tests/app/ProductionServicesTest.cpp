@@ -185,7 +185,7 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 {
     const DelegateServices services = DelegateServices::production();
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, false);
     const LogMark mark;
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
     services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
@@ -195,7 +195,7 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
         << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
-    UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
+    removeSetting(SettingsKeys::soundsEnabled);
 }
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
@@ -203,7 +203,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     // The guesser the platform loader installs in the program.
     ScopedFacility<LanguageGuesser> guesser(std::make_shared<Cld2LanguageGuesser>());
     setDictationLanguageCheck({});
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("auto"));
+    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
     const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
     EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english)) << "no check connected yet";
 
@@ -214,7 +214,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     const QString prompt
         = cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
-    UserDefaults::standard().remove(SettingsKeys::language.name());
+    removeSetting(SettingsKeys::language);
 }
 
 // The account token the session stores is the one the engines (cloud recognition and cleanup), the
@@ -295,8 +295,9 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     EXPECT_EQ(SessionSyncQueue::shared().count(), 0);
 
     setSessionSyncEnabled(false, defaults);
-    for (const char* key : { "usagePendingDictations", "usagePendingSeconds", "usagePendingWords" })
-        defaults.remove(QLatin1String(key));
+    for (const IntegerSetting& key :
+        { SettingsKeys::usagePendingDictations, SettingsKeys::usagePendingSeconds, SettingsKeys::usagePendingWords })
+        removeSetting(defaults, key);
 }
 
 // The twentieth delivered dictation raises the feedback prompt; the status menu's feedback item opens
@@ -336,8 +337,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 {
     UserDefaults& defaults = UserDefaults::standard();
     AuthTokenStore::shared().deleteAuthToken();
-    defaults.remove(SettingsKeys::authUserId.name());
-    defaults.remove(SettingsKeys::authEmail.name());
+    removeSetting(defaults, SettingsKeys::authUserId);
+    removeSetting(defaults, SettingsKeys::authEmail);
     // The dictation side's records keep the watch's end; the program's records wrap them.
     class Watch final : public DictationRecords {
     public:
@@ -370,10 +371,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     records.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
     ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("another-account"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("another-account"));
     const QString laterFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
     watchEnded(QStringLiteral("Ciao!"), 0.5);
-    defaults.remove(SettingsKeys::authUserId.name());
+    removeSetting(defaults, SettingsKeys::authUserId);
 
     QFile file(deliveredFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << deliveredFile.toStdString();
@@ -413,11 +414,11 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     EXPECT_FALSE(session.gate->hasAuthToken());
     EXPECT_FALSE(session.gate->agentConnectPromptShowing());
     EXPECT_FALSE(session.gate->onboardingOwnsDictationKeys());
-    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
+    removeSetting(SettingsKeys::restingHintWelcomeShown);
     EXPECT_FALSE(session.gate->welcomeShown());
-    UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
+    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
     EXPECT_TRUE(session.gate->welcomeShown());
-    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
+    removeSetting(SettingsKeys::restingHintWelcomeShown);
 }
 
 // The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
@@ -435,7 +436,7 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 // program through the delegate, so the real start gate then refuses with the paused message.
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
-    UserDefaults::standard().set(SettingsKeys::toggleSoundEnabled.name(), false);
+    writeSetting(SettingsKeys::toggleSoundEnabled, false);
     MainNavigator::shared().setSection(MainSection::dictation);
     AppDelegate delegate(DelegateServices::production());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
@@ -487,8 +488,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.window(), window);
-    UserDefaults::standard().remove(SettingsKeys::toggleSoundEnabled.name());
-    UserDefaults::standard().remove(SettingsKeys::dictationEnabled.name());
+    removeSetting(SettingsKeys::toggleSoundEnabled);
+    removeSetting(SettingsKeys::dictationEnabled);
 }
 
 } // namespace
@@ -565,14 +566,14 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(perAccountKey(SettingsKeys::connectorTerms.name(), defaults),
+    writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
     EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
         QStringList { QStringLiteral("Zylo") });
-    defaults.set(SettingsKeys::connectorBias.name(), false);
+    writeSetting(defaults, SettingsKeys::connectorBias, false);
     EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
-    defaults.remove(SettingsKeys::connectorBias.name());
-    defaults.remove(perAccountKey(SettingsKeys::connectorTerms.name(), defaults));
+    removeSetting(defaults, SettingsKeys::connectorBias);
+    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults));
 }
 
 // The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
@@ -631,7 +632,7 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     delegate.perform(MenuAction::openSettings);
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
 
-    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), true);
+    writeSetting(SettingsKeys::dictationEnabled, true);
     const LogMark mark;
     SettingsHost::shared().setGlobalDictationEnabled(false);
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
@@ -653,7 +654,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
-    UserDefaults::standard().remove(styleToneKey(StyleCategory::work));
+    removeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(StyleCategory::work)));
 
     storeTeamTerms({ QStringLiteral("Girasole") });
     {

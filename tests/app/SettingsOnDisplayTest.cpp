@@ -189,7 +189,7 @@ TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingA
     for (const QString& file : { locations.claudeSettings(), locations.claudeSettings() + backup,
              locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
         QFile::remove(file);
-    UserDefaults::standard().remove(SettingsKeys::agentBridge.name());
+    removeSetting(SettingsKeys::agentBridge);
 
     const LogMark mark;
     ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();

@@ -1,5 +1,6 @@
 #include "app/shell/ShellMain.h"
 #include "app/shell/SingleInstance.h"
+#include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -138,7 +139,7 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
     ASSERT_TRUE(first.process().waitForStarted(10000));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     // The language the second copy speaks is the user's choice (the first copy's start has made its own).
-    ASSERT_TRUE(UserDefaults::standard().set(QStringLiteral("appLanguage"), QStringLiteral("de")));
+    ASSERT_TRUE(writeSetting(SettingsKeys::appLanguage, QStringLiteral("de")));
     QTemporaryDir otherSession;
     ASSERT_TRUE(QFile::setPermissions(otherSession.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
@@ -157,7 +158,7 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
                                           .arg(first.process().processId())
                                           .arg(applicationSupportDirectory())))
         << mark.since().toStdString();
-    UserDefaults::standard().remove(QStringLiteral("appLanguage"));
+    removeSetting(SettingsKeys::appLanguage);
 }
 
 // The program on folders of its own (data, config, state, cache, runtime below root), so a test can prepare

@@ -6,6 +6,7 @@
 #include "core/SnippetsFile.h"
 #include "mainwindow/MainNavigator.h"
 #include "platform/UserDefaults.h"
+#include "support/PlantedDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setDictionaryText(saved.join(u'\n'), UserDefaults::standard());
-        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
+        writeSetting(SettingsKeys::cleanupLevel, QStringLiteral("medium"));
         AssistantAction remove;
         remove.kind = AssistantAction::Kind::removeDictionaryTerm;
         remove.term = QStringLiteral("zig");
@@ -169,13 +170,13 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
         EXPECT_EQ(levelResult,
             AssistantActionResult::failed(QStringLiteral("Non sono riuscito a salvare il livello di pulizia.")));
         // A later save writes nothing of the failed changes, and takes nothing away.
-        ASSERT_TRUE(UserDefaults::standard().set(QStringLiteral("assistantTestLaterSave"), true));
+        ASSERT_TRUE(plantStoredValue(UserDefaults::standard(), QStringLiteral("assistantTestLaterSave"), true));
         EXPECT_EQ(dictionaryTerms(), saved);
         EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
         UserDefaults fromDisk(UserDefaults::standard().filePath());
         EXPECT_EQ(fromDisk.stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
         EXPECT_EQ(dictionaryText(fromDisk), std::optional<QString>(saved.join(u'\n')));
-        UserDefaults::standard().remove(QStringLiteral("assistantTestLaterSave"));
+        removeStoredValue(UserDefaults::standard(), QStringLiteral("assistantTestLaterSave"));
     }
 }
 

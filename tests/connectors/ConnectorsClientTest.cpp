@@ -172,14 +172,13 @@ protected:
 
 TEST_F(ConnectorTermsTest, BiasTermsSkipBlanksAndExcludedAndStopAtTheLimit)
 {
-    defaults.set(SettingsKeys::connectorTerms.name(),
-        QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
+    writeSetting(defaults, SettingsKeys::connectorTerms, QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
             QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla"), QStringLiteral("Orbis") });
     EXPECT_EQ(ConnectorTerms::connectorBiasTerms({ QStringLiteral("zylo") }, 4, defaults),
         (QStringList {
             QStringLiteral("acme"), QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla") }));
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 0, defaults).isEmpty());
-    defaults.set(SettingsKeys::connectorBias.name(), false);
+    writeSetting(defaults, SettingsKeys::connectorBias, false);
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 4, defaults).isEmpty());
     reply = QList<ConnectorsClient::Term> { term(QStringLiteral("X")) };
     refreshNow(true);
@@ -223,7 +222,7 @@ TEST_F(ConnectorTermsTest, AnAccountSwitchDuringTheRequestDropsTheTerms)
     reply = QList<ConnectorsClient::Term> { term(QStringLiteral("Zylo")) };
     const QString scope = currentAccountScope(defaults);
     ConnectorTerms::Fetch switching = [this](const QString&, bool) {
-        defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("someone-else"));
+        writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("someone-else"));
         return reply;
     };
     LogMark mark;
@@ -231,7 +230,7 @@ TEST_F(ConnectorTermsTest, AnAccountSwitchDuringTheRequestDropsTheTerms)
     EXPECT_TRUE(
         mark.since().contains(QStringLiteral("connettori: scope cambiato durante il refresh, termini scartati")));
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
-    defaults.remove(SettingsKeys::authUserId.name());
+    removeSetting(defaults, SettingsKeys::authUserId);
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
 }
 

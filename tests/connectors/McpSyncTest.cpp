@@ -143,13 +143,13 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
 {
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("user-a"));
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("a@example.com"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-a"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("a@example.com"));
     const QString first = currentAccountScope(defaults);
     StandInServer server;
     server.get("/api/mcp/status", [&defaults](const httplib::Request&, httplib::Response& response) {
-        defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("user-b"));
-        defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("b@example.com"));
+        writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-b"));
+        writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("b@example.com"));
         respondJson(response,
             R"({"sync_enabled":true,"synced_dictations":0,"pending_terms":0,)"
             R"("clients":[{"client_id":"c1","name":"Claude","connected_at":1700000000}]})");
@@ -181,15 +181,15 @@ TEST(McpSyncRound, APageFetchedBeforeAnAccountSwitchIsNeitherAppliedNorAcknowled
 {
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("user-a"));
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("a@example.com"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-a"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("a@example.com"));
     const QString first = currentAccountScope(defaults);
     std::mutex tokenLock;
     QString token = QStringLiteral("token-a");
     StandInServer server;
     server.get("/api/mcp/vocab", [&](const httplib::Request&, httplib::Response& response) {
-        defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("user-b"));
-        defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("b@example.com"));
+        writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-b"));
+        writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("b@example.com"));
         {
             std::lock_guard guard(tokenLock);
             token = QStringLiteral("token-b");
@@ -231,7 +231,7 @@ TEST(McpSyncRound, TheStandInIdentityOfABrowserSignInLeavesTheInboxAlone)
 {
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("a@example.com"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("a@example.com"));
     StandInServer server;
     server.get("/api/mcp/vocab", [](const httplib::Request&, httplib::Response& response) {
         respondJson(response, R"({"terms":[{"id":"i1","term":"Kubernetes"}]})");
@@ -370,7 +370,7 @@ TEST_F(McpRoundTest, APageWhoseSnippetsCannotBeWrittenIsNotAcknowledged)
     EXPECT_EQ(emptied->pendingTerms, 0) << "a later round that can write applies and acknowledges it";
     EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Kubernetes"));
     // Sharing switched off: the gate says so and sends nothing.
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), false);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, false);
     LogMark mark;
     EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::privacy);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("MCP sync gate: privacy — niente upload")));

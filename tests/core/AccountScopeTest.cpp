@@ -6,6 +6,7 @@
 #include "core/AppFolders.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ class AccountStorage : public DefaultsFixture { };
 TEST_F(AccountStorage, PerAccountKeysAndDictionary)
 {
     EXPECT_EQ(currentAccountScope(), QStringLiteral("anon"));
-    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("plain"));
+    writeSetting(defaults(), SettingsKeys::dictionary, QStringLiteral("plain"));
     EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));
     EXPECT_EQ(userDataDirectory(), appSupportDirectory());
 
@@ -78,7 +79,7 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     const QString scope = accountScope(userId, std::nullopt);
     const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
     EXPECT_FALSE(QFileInfo::exists(folder));
-    defaults().set(SettingsKeys::authUserId.name(), userId);
+    writeSetting(defaults(), SettingsKeys::authUserId, userId);
     EXPECT_EQ(perAccountKey(SettingsKeys::dictionary.name()), QStringLiteral("dictionary.") + scope);
     EXPECT_EQ(dictionaryText(defaults()), std::nullopt);
     EXPECT_EQ(userDataDirectory(), folder);
@@ -105,15 +106,15 @@ TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
     QTemporaryDir support;
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "{\"a\":1}\n");
     writeFile(support.filePath(QStringLiteral("reward-log.jsonl")), "r\n");
-    defaults().set(SettingsKeys::dictationCount.name(), 7);
-    defaults().set(SettingsKeys::usagePendingSeconds.name(), 12.5);
+    writeSetting(defaults(), SettingsKeys::dictationCount, 7);
+    plantStoredValue(defaults(), SettingsKeys::usagePendingSeconds.name(), 12.5);
 
     migrateStatsToScope(defaults(), support.path());
     EXPECT_FALSE(defaults().contains(SettingsKeys::statsScopeMigratedV1.name())) << "no user id: skipped";
 
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
-    defaults().set(QStringLiteral("usagePendingDictations.u7ce9b450de12eea"), 3);
-    defaults().set(SettingsKeys::usagePendingDictations.name(), 99);
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
+    plantStoredValue(defaults(), QStringLiteral("usagePendingDictations.u7ce9b450de12eea"), 3);
+    writeSetting(defaults(), SettingsKeys::usagePendingDictations, 99);
     migrateStatsToScope(defaults(), support.path());
 
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea"));
@@ -128,7 +129,7 @@ TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
 
     // A second account after the first migrated receives nothing.
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "later\n");
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("second"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("second"));
     migrateStatsToScope(defaults(), support.path());
     EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
 }
@@ -137,7 +138,7 @@ TEST_F(AccountStorage, StatsMigrationFlagStaysUnsetWhenAMoveFails)
 {
     QTemporaryDir support;
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "h\n");
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     // A file where the destination folder should be makes the move fail.
     writeFile(support.filePath(QStringLiteral("users/u7ce9b450de12eea")), "in the way");
 
@@ -154,10 +155,10 @@ TEST_F(AccountStorage, StatsMigrationFlagStaysUnsetWhenAMoveFails)
 
 TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
 {
-    defaults().set(QStringLiteral("styleTone-work"), QStringLiteral("formal"));
-    defaults().set(QStringLiteral("styleTone-email"), QStringLiteral("excited"));
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
-    defaults().set(QStringLiteral("styleTone-email.u7ce9b450de12eea"), QStringLiteral("casual"));
+    plantStoredValue(defaults(), QStringLiteral("styleTone-work"), QStringLiteral("formal"));
+    plantStoredValue(defaults(), QStringLiteral("styleTone-email"), QStringLiteral("excited"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
+    plantStoredValue(defaults(), QStringLiteral("styleTone-email.u7ce9b450de12eea"), QStringLiteral("casual"));
 
     migrateStylesToScope(defaults());
     EXPECT_EQ(
@@ -175,17 +176,17 @@ TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
     for (const char* name :
         { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt", "notes.txt", "style-work.md" })
         writeFile(support.filePath(QString::fromLatin1(name)), name);
-    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("plain terms"));
-    defaults().set(SettingsKeys::teamDictionary.name(), QStringLiteral("team"));
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
-    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("someone@example.com"));
-    defaults().set(SettingsKeys::memoryMigrationOwnerEmail.name(), QStringLiteral(" Owner@Example.com "));
-    defaults().set(QStringLiteral("dictionary.u7ce9b450de12eea"), QStringLiteral("already scoped"));
+    writeSetting(defaults(), SettingsKeys::dictionary, QStringLiteral("plain terms"));
+    plantStoredValue(defaults(), SettingsKeys::teamDictionary.name(), QStringLiteral("team"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authEmail, QStringLiteral("someone@example.com"));
+    writeSetting(defaults(), SettingsKeys::memoryMigrationOwnerEmail, QStringLiteral(" Owner@Example.com "));
+    plantStoredValue(defaults(), QStringLiteral("dictionary.u7ce9b450de12eea"), QStringLiteral("already scoped"));
 
     EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path()));
     EXPECT_FALSE(defaults().contains(SettingsKeys::memoryScopedMigrated.name()));
 
-    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("OWNER@example.com"));
+    writeSetting(defaults(), SettingsKeys::authEmail, QStringLiteral("OWNER@example.com"));
     EXPECT_TRUE(migrateMemoryToScope(defaults(), support.path()));
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea/"));
     for (const char* name : { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt" }) {
@@ -207,14 +208,14 @@ TEST_F(AccountStorage, ShareWordsFollowsTheSignedInAccount)
     migrateShareWordsToScope(defaults());
     EXPECT_FALSE(defaults().contains(SettingsKeys::shareWordsEnabled.name()));
 
-    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral(" Ada@Example.com"));
+    writeSetting(defaults(), SettingsKeys::authEmail, QStringLiteral(" Ada@Example.com"));
     migrateShareWordsToScope(defaults());
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::shareWordsEnabled.name()));
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
 
     setShareWordsEnabled(false, defaults());
     EXPECT_FALSE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
-    defaults().set(SettingsKeys::shareWordsEnabled.name(), true);
+    writeSetting(defaults(), SettingsKeys::shareWordsEnabled, true);
     migrateShareWordsToScope(defaults());
     EXPECT_FALSE(defaults().boolValue(SettingsKeys::shareWordsEnabled.name()));
 }
@@ -234,7 +235,7 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
         qvIdentityChanged, nullptr, [&](const NotificationCenter::Payload&) { transcript << QStringLiteral("posted"); },
         NotificationCenter::Delivery::poster);
 
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     handleAccountChange();
     const QString folder = appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea");
     EXPECT_EQ(transcript,

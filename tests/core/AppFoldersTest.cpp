@@ -94,9 +94,9 @@ protected:
 TEST_F(ModelLocations, ModelsFolder)
 {
     EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
-    defaults().set(SettingsKeys::modelsDir.name(), QString());
+    writeSetting(defaults(), SettingsKeys::modelsDir, QString());
     EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
-    defaults().set(SettingsKeys::modelsDir.name(), QStringLiteral("~/models"));
+    writeSetting(defaults(), SettingsKeys::modelsDir, QStringLiteral("~/models"));
     EXPECT_EQ(modelsDirectory(), QStringLiteral("~/models")) << "used exactly as stored";
 }
 
@@ -132,11 +132,11 @@ TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
     setModelCatalogLookup(lookup);
     EXPECT_EQ(asrModelURL(), checkout);
     EXPECT_EQ(askedTiers, QStringList { QStringLiteral("best") });
-    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
+    writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("fast"));
     EXPECT_EQ(asrModelURL(), QStringLiteral("/models/fast.bin"));
     EXPECT_TRUE(hasUsableASRModel());
 
-    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("best"));
+    writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("best"));
     writeFile(m_resources.filePath(QStringLiteral("ggml-model.bin")), "model");
     EXPECT_EQ(asrModelURL(), m_resources.filePath(QStringLiteral("ggml-model.bin")));
     EXPECT_TRUE(hasUsableASRModel());
@@ -146,7 +146,7 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
 {
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     QTemporaryDir models;
-    defaults().set(SettingsKeys::modelsDir.name(), models.path());
+    writeSetting(defaults(), SettingsKeys::modelsDir, models.path());
     EXPECT_EQ(cleanupModelURL(), std::nullopt);
     EXPECT_EQ(vadModelURL(), std::nullopt);
 
@@ -161,9 +161,9 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
     setModelCatalogLookup(lookup);
 
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "absent tier means none";
-    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("unknown"));
+    writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("unknown"));
     EXPECT_EQ(cleanupModelURL(), std::nullopt);
-    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("small"));
+    writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("small"));
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file missing";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "xx");
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file fails the size check";

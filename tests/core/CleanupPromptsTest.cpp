@@ -130,7 +130,7 @@ TEST_F(CleanupPrompts, LanguagesChooseTheirPieces)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        defaults().set(SettingsKeys::language.name(), row.language);
+        writeSetting(defaults(), SettingsKeys::language, row.language);
         const QString prompt = build(QStringLiteral("medium"));
         for (const auto& text : row.present)
             EXPECT_TRUE(prompt.contains(text)) << text.toStdString();
@@ -143,7 +143,7 @@ TEST_F(CleanupPrompts, LanguagesChooseTheirPieces)
 
 TEST_F(CleanupPrompts, EnglishPromptKeepsItalianContextAndStyleRules)
 {
-    defaults().set(SettingsKeys::language.name(), QStringLiteral("en"));
+    writeSetting(defaults(), SettingsKeys::language, QStringLiteral("en"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
     const QString prompt = build(QStringLiteral("medium"), QStringLiteral("code"), StyleCategory::work);
     const QString tail = QStringLiteral("\n") + builtInContextRules(QStringLiteral("code")) + QStringLiteral("\n")

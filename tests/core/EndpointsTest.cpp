@@ -52,9 +52,9 @@ class EndpointSettings : public DefaultsFixture { };
 TEST_F(EndpointSettings, UpdateFeedReadsTheEnvironmentAndTheDefaults)
 {
     qunsetenv("QUENVALE_UPDATE_FEED");
-    defaults().set(SettingsKeys::updateBetaChannel.name(), true);
+    writeSetting(defaults(), SettingsKeys::updateBetaChannel, true);
     EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
-    defaults().set(SettingsKeys::updateFeedURLOverride.name(), QStringLiteral("https://override.test/f.json"));
+    writeSetting(defaults(), SettingsKeys::updateFeedURLOverride, QStringLiteral("https://override.test/f.json"));
     EXPECT_EQ(updateFeedURL(), QUrl(QStringLiteral("https://override.test/f.json")));
     qputenv("QUENVALE_UPDATE_FEED", "");
     EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
@@ -69,7 +69,7 @@ TEST_F(EndpointSettings, LoginPageLanguage)
     EXPECT_EQ(webLoginURL(QStringLiteral("it")).path(), QStringLiteral("/login"));
     EXPECT_EQ(QUrlQuery(webLoginURL(QStringLiteral("fr"))).queryItems().size(), 1);
     EXPECT_EQ(lang(webLoginURL()), QStringLiteral("it")) << "UI language absent means Italian";
-    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("es"));
+    writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("es"));
     EXPECT_EQ(lang(webLoginURL()), QStringLiteral("en"));
 }
 

@@ -169,7 +169,7 @@ class UILanguage : public DefaultsFixture { };
 
 TEST_F(UILanguage, StoredUnknownLanguageShowsEnglish)
 {
-    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("ja"));
+    writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("ja"));
     // The shared state reads appLanguage once, at its first use, which may have been an earlier case's:
     // it is given the stored code as a launch would, and put back to Italian for the cases after this one.
     const QString stored = defaults().stringValue(SettingsKeys::appLanguage.name()).value_or(QString());

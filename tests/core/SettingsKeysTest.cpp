@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 
 #include "DefaultsFixture.h"
+#include "support/PlantedDefaults.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -82,9 +83,9 @@ TEST_F(SettingsKeysTest, TypedKeysReadTheirDeclaredDefaultOrTheStoredValue)
     }
     // The defaults the views and engines relied on before they were declared here.
     EXPECT_EQ(readSetting(defaults(), SettingsKeys::restingBarColor), QStringLiteral("stored value"));
-    defaults().remove(SettingsKeys::restingBarColor.name());
+    removeSetting(defaults(), SettingsKeys::restingBarColor);
     EXPECT_EQ(readSetting(SettingsKeys::restingBarColor), QStringLiteral("#1B1C1E"));
-    defaults().remove(SettingsKeys::hotkeyCustomKeyCode.name());
+    removeSetting(defaults(), SettingsKeys::hotkeyCustomKeyCode);
     EXPECT_EQ(readSetting(SettingsKeys::hotkeyCustomKeyCode), -1);
 }
 
@@ -99,7 +100,7 @@ TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue
         writeSetting(setting, !setting.defaultValue);
         EXPECT_EQ(readSetting(setting), !setting.defaultValue);
         EXPECT_EQ(readSetting(defaults(), setting), !setting.defaultValue);
-        defaults().set(setting.name(), QStringLiteral("1"));
+        plantStoredValue(defaults(), setting.name(), QStringLiteral("1"));
         EXPECT_TRUE(readSetting(setting)) << "the store's own conversion";
     }
     EXPECT_EQ(SettingsKeys::shareWordsEnabled.scope, SettingScope::perAccount);
@@ -149,7 +150,7 @@ TEST(SettingsKeys, NoStoreCallIsGivenALiteralKey)
         { "per-account helper", R"(perAccountKey(QStringLiteral("plantedKey"), defaults))", { "plantedKey" } },
         { "scoped helper", R"(scopedKey(u"plantedKey"_s, scope))", { "plantedKey" } },
         { "bool reader", R"(defaultsBool(QStringLiteral("plantedKey"), true))", { "plantedKey" } },
-        { "declared key", R"(defaults.set(SettingsKeys::authUserId.name(), id);)", {} },
+        { "declared key", R"(writeSetting(defaults, SettingsKeys::authUserId, id);)", {} },
         { "a text's own contains", R"(text.contains(QStringLiteral("Esc to cancel")))", {} },
     };
     for (const auto& row : planted) {
@@ -182,7 +183,7 @@ TEST_F(SettingsKeysTest, DateAndListKeysReadWhatWasWritten)
         EXPECT_EQ(readSetting(defaults(), setting), QStringList());
         writeSetting(defaults(), setting, QStringList { QStringLiteral("a"), QStringLiteral("b") });
         EXPECT_EQ(readSetting(defaults(), setting), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
-        defaults().set(setting.name(), QVariantList { QStringLiteral("a"), 3 });
+        plantStoredValue(defaults(), setting.name(), QVariantList { QStringLiteral("a"), 3 });
         EXPECT_EQ(readSetting(defaults(), setting), QStringList()) << "an element that is not a text";
     }
 }

@@ -4,6 +4,7 @@
 #include "DefaultsFixture.h"
 #include "core/AccountScope.h"
 #include "platform/NotificationCenter.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ using Stored = std::optional<QVariant>;
 void store(const QString& key, const Stored& value)
 {
     if (value)
-        UserDefaults::standard().set(key, *value);
+        plantStoredValue(UserDefaults::standard(), key, *value);
     else
-        UserDefaults::standard().remove(key);
+        removeStoredValue(UserDefaults::standard(), key);
 }
 } // namespace
 
@@ -177,9 +178,9 @@ TEST_F(Settings, EnglishDictation)
 
 TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 {
-    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
+    writeSetting(defaults(), SettingsKeys::dictionary, QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     EXPECT_TRUE(dictionaryTerms().isEmpty()) << "a signed-in account has its own dictionary";
 }
 
@@ -191,40 +192,40 @@ TEST_F(Settings, StyleTonesArePerAccount)
     EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::formal);
 
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work.u7ce9b450de12eea"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
-    defaults().set(QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
+    plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
-    defaults().set(QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("imported"));
+    plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("imported"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual) << "no style pack installed";
 }
 
 TEST_F(Settings, StringSettings)
 {
     EXPECT_TRUE(localDataStorageEnabled());
-    defaults().set(SettingsKeys::localDataStorage.name(), QStringLiteral("None"));
+    writeSetting(defaults(), SettingsKeys::localDataStorage, QStringLiteral("None"));
     EXPECT_TRUE(localDataStorageEnabled());
-    defaults().set(SettingsKeys::localDataStorage.name(), QStringLiteral("none"));
+    writeSetting(defaults(), SettingsKeys::localDataStorage, QStringLiteral("none"));
     EXPECT_FALSE(localDataStorageEnabled());
 
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
-    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("ja"));
+    writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("ja"));
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
-    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("pt"));
+    writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("pt"));
     EXPECT_EQ(appLanguage(), QStringLiteral("pt"));
 
     EXPECT_EQ(modelMirrorBase(), std::nullopt);
-    defaults().set(SettingsKeys::modelMirrorBase.name(), QStringLiteral(" \t "));
+    writeSetting(defaults(), SettingsKeys::modelMirrorBase, QStringLiteral(" \t "));
     EXPECT_EQ(modelMirrorBase(), std::nullopt);
-    defaults().set(SettingsKeys::modelMirrorBase.name(), QStringLiteral("\thttps://mirror.test/m \n"));
+    writeSetting(defaults(), SettingsKeys::modelMirrorBase, QStringLiteral("\thttps://mirror.test/m \n"));
     EXPECT_EQ(modelMirrorBase(), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
 
-    defaults().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+    writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("notch"));
     EXPECT_FALSE(homeIsNotch()) << "no notched screen";
     setNotchedScreenProbe([] { return true; });
     EXPECT_TRUE(homeIsNotch());
-    defaults().set(SettingsKeys::uiHome.name(), QStringLiteral("bar"));
+    writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("bar"));
     EXPECT_FALSE(homeIsNotch());
     setNotchedScreenProbe({});
 }
@@ -232,13 +233,11 @@ TEST_F(Settings, StringSettings)
 TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
 {
     EXPECT_TRUE(contextOverrides().isEmpty());
-    defaults().set(SettingsKeys::contextOverrides.name(),
-        QVariantMap { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
+    writeSetting(defaults(), SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
     EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
-    defaults().set(SettingsKeys::contextOverrides.name(),
-        QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
+    plantStoredValue(defaults(), SettingsKeys::contextOverrides.name(), QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
     EXPECT_TRUE(contextOverrides().isEmpty());
-    defaults().set(SettingsKeys::contextOverrideNames.name(), QStringLiteral("not a map"));
+    plantStoredValue(defaults(), SettingsKeys::contextOverrideNames.name(), QStringLiteral("not a map"));
     EXPECT_TRUE(contextOverrideNames().isEmpty());
 }
 
@@ -247,7 +246,7 @@ TEST_F(Settings, OnboardingIsPerEmail)
     markUserOnboarded(defaults());
     EXPECT_FALSE(isUserOnboarded(defaults()));
     EXPECT_TRUE(defaults().keys().isEmpty());
-    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("  Ada.Lovelace@Example.COM \n"));
+    writeSetting(defaults(), SettingsKeys::authEmail, QStringLiteral("  Ada.Lovelace@Example.COM \n"));
     EXPECT_FALSE(isUserOnboarded(defaults()));
     markUserOnboarded(defaults());
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("userOnboarded.ada.lovelace@example.com")));
@@ -259,16 +258,16 @@ TEST_F(Settings, CountersDatesAndTheDictationSwitch)
     EXPECT_EQ(dictationCount(), 0);
     setDictationCount(4);
     EXPECT_EQ(defaults().integerValue(SettingsKeys::dictationCount.name()), 4);
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     EXPECT_EQ(dictationCount(), 0);
     setDictationCount(9);
     EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 9);
 
     EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
-    defaults().set(SettingsKeys::feedbackPromptLastShown.name(), QStringLiteral("2025-01-01"));
+    plantStoredValue(defaults(), SettingsKeys::feedbackPromptLastShown.name(), QStringLiteral("2025-01-01"));
     EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T09:26:53Z"), Qt::ISODate);
-    defaults().set(SettingsKeys::feedbackPromptLastShown.name(), when);
+    writeSetting(defaults(), SettingsKeys::feedbackPromptLastShown, when);
     EXPECT_EQ(feedbackPromptLastShown(), when);
 
     bool storedWhenPosted = true;

@@ -108,7 +108,7 @@ TEST_F(SnippetsOfAccount, EachAccountHasItsOwnFile)
 {
     (void)loadSnippetsFile();
     EXPECT_TRUE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/snippets.json")));
-    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     writeFile(userDataDirectory() + QStringLiteral("/snippets.json"), "{\"x\": \"y\"}");
     EXPECT_EQ(loadSnippetsFile(), (Snippets { { QStringLiteral("x"), QStringLiteral("y") } }));
 }

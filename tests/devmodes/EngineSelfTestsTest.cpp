@@ -230,7 +230,7 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
     ModelAnswers answers;
     UserDefaults& defaults = UserDefaults::standard();
     for (const Row& row : rows) {
-        defaults.set(SettingsKeys::language.name(), QString::fromLatin1(row.language));
+        writeSetting(defaults, SettingsKeys::language, QString::fromLatin1(row.language));
         const auto prompt = [&](const char* level) {
             return cleanupLevelRules(
                 QString::fromLatin1(level), QStringLiteral("message"), std::nullopt, userDataDirectory(), row.raw);
@@ -240,7 +240,7 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
         answers.add({ lineOnlyIn(light, medium), row.raw }, row.light);
         answers.add({ lineOnlyIn(medium, light), row.raw }, row.medium);
     }
-    defaults.remove(SettingsKeys::language.name());
+    removeSetting(defaults, SettingsKeys::language);
     const ModeRun run = runMode(
         greenRunEnvironment("QUENVALE_CLEANUP_SELFTEST", "2", answers.write(QStringLiteral("cleanup-answers.txt"))));
     ASSERT_TRUE(run.finished) << run.out.toStdString();

@@ -50,7 +50,7 @@ struct FakeProgram {
             dictationOn = on;
         };
         h.defaultsBool = [this](const QString& key, bool fallback) { return defaults.value(key, fallback); };
-        h.setDefaultsBool = [this](const QString& key, bool value) { defaults[key] = value; };
+        h.setDefaultsBool = [this](const BoolSetting& setting, bool value) { defaults[setting.name()] = value; };
         h.playedMoments = [this] { return played; };
         h.clearPlayedMoments = [this] { played.clear(); };
         h.log = [this](const QString& line) { lines.append(line); };

@@ -4,6 +4,7 @@
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeDesktop.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -55,19 +56,15 @@ TEST_F(AppContextTest, ContextAndDomainOfIdentifiers)
 TEST_F(AppContextTest, UserOverrides)
 {
     auto& d = UserDefaults::standard();
-    d.set(SettingsKeys::contextOverrides.name(),
-        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
+    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::code);
-    d.set(SettingsKeys::contextOverrides.name(),
-        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
+    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(SettingsKeys::contextOverrides.name(),
-        QVariantMap { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
+    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(SettingsKeys::domainOverrides.name(),
-        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
+    writeSetting(d, SettingsKeys::domainOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::legal);
-    d.set(SettingsKeys::domainOverrides.name(), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
+    plantStoredValue(d, SettingsKeys::domainOverrides.name(), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::general);
 }
 

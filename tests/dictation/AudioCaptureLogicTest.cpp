@@ -14,6 +14,7 @@
 #include "support/FakeOutputMute.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -316,14 +317,14 @@ TEST(AudioArchive, FollowsTheSignedInAccount)
     s.write("RIFF");
     s.close();
 
-    defaults.set(userKey, QStringLiteral("archive-first"));
+    plantStoredValue(defaults, userKey, QStringLiteral("archive-first"));
     const QString first = userDataDirectory() + QStringLiteral("/audio");
     ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r1")));
     const AudioArchive::RecordRef r1 { QStringLiteral("r1"), QStringLiteral("r1.m4a") };
     EXPECT_EQ(archive.audioURL(r1), first + QStringLiteral("/r1.m4a"));
 
     // Another account: its own folder, where the first account's audio is not found.
-    defaults.set(userKey, QStringLiteral("archive-second"));
+    plantStoredValue(defaults, userKey, QStringLiteral("archive-second"));
     EXPECT_EQ(archive.directory(), userDataDirectory() + QStringLiteral("/audio"));
     EXPECT_NE(archive.directory(), first);
     EXPECT_EQ(archive.audioURL(r1), std::nullopt);
@@ -331,7 +332,7 @@ TEST(AudioArchive, FollowsTheSignedInAccount)
     EXPECT_TRUE(QFileInfo::exists(userDataDirectory() + QStringLiteral("/audio/r2.m4a")));
     EXPECT_FALSE(QFileInfo::exists(first + QStringLiteral("/r2.m4a")));
 
-    defaults.set(userKey, signedIn ? QVariant(*signedIn) : QVariant());
+    plantStoredValue(defaults, userKey, signedIn ? QVariant(*signedIn) : QVariant());
 }
 
 TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
@@ -346,7 +347,7 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
     MusicMuter::restoreOutputMute();
     EXPECT_TRUE(outputs->writes.isEmpty());
 
-    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
+    writeSetting(SettingsKeys::betaMuteMusic, true);
     MusicMuter::muteOutputForDictation();
     MusicMuter::muteOutputForDictation(); // a second start keeps the first saved value
     outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
@@ -375,7 +376,7 @@ TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
     MusicMuter::setStateFilePath(state);
     outputs->outputs = { { QStringLiteral("speakers"), false } };
     outputs->defaultName = QStringLiteral("speakers");
-    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
+    writeSetting(SettingsKeys::betaMuteMusic, true);
     MusicMuter::muteOutputForDictation();
     EXPECT_TRUE(QFileInfo::exists(state));
     MusicMuter::restoreAfterCrash(); // as the next launch would

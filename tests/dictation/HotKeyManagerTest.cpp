@@ -5,6 +5,7 @@
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGlobalHotKeys.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
         SCOPED_TRACE(row.name);
         defaults().removeAll();
         for (auto it = row.stored.cbegin(); it != row.stored.cend(); ++it)
-            defaults().set(it.key(), it.value());
+            plantStoredValue(defaults(), it.key(), it.value());
         const auto current = HotKeyManager::currentHotKey();
         EXPECT_EQ(current.keyCode, row.keyCode);
         EXPECT_EQ(current.modifiers, row.modifiers);
@@ -99,13 +100,13 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
             QStringLiteral("agent down"), QStringLiteral("dictation down"), QStringLiteral("dictation up") }));
 
     keys->taken.insert({ 49, 0x1800 });
-    UserDefaults::standard().set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("ctrl-opt-space"));
+    writeSetting(SettingsKeys::hotkeyPreset, QStringLiteral("ctrl-opt-space"));
     EXPECT_FALSE(dictation.installHotKey());
     EXPECT_FALSE(keys->registered.contains(HotKeyManager::dictationHotKeyId)); // the old one is gone too
 
     // The agent's shortcut is the one the dictation asks for: refused, and the agent keeps it.
     keys->taken.clear();
-    UserDefaults::standard().set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("opt-space"));
+    writeSetting(SettingsKeys::hotkeyPreset, QStringLiteral("opt-space"));
     ASSERT_TRUE(dictation.installHotKey());
     EXPECT_FALSE(agent.registerHotKey(49, 0x800));
     agent.unregisterHotKey();

@@ -82,7 +82,7 @@ TEST_F(PlaceholderHidingTest, NothingTypedWhenItWouldTouchTheUsersText)
     fakes.front->setFrontmost(app);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(SettingsKeys::hidePlaceholderWhileDictating.name(), row.settingOn);
+        writeSetting(SettingsKeys::hidePlaceholderWhileDictating, row.settingOn);
         fakes.ax->setFocused(row.focused);
         PlaceholderHiding::typePlaceholderSpace(app, row.fallback);
         EXPECT_EQ(lastLogLine(), row.log);

@@ -65,7 +65,7 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), row.level);
+        writeSetting(SettingsKeys::cleanupLevel, row.level);
         const int before = backend.count("/api/clean");
         EXPECT_EQ(Cleaner::clean(row.text, row.context, row.category), row.expected);
         EXPECT_EQ(backend.count("/api/clean") - before, row.cloudCalls);
@@ -99,7 +99,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(SettingsKeys::language.name(), row.language);
+        writeSetting(SettingsKeys::language, row.language);
         const int before = backend.count("/api/generate");
         EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);
@@ -130,10 +130,10 @@ TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
 TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTheText)
 {
     ollamaAnswers = {kClean, kClean, kClean};
-    UserDefaults::standard().set(SettingsKeys::candidatePromptEnabled.name(), true);
+    writeSetting(SettingsKeys::candidatePromptEnabled, true);
     Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Prompt candidato:\n") + kRaw);
-    UserDefaults::standard().set(SettingsKeys::customPromptEnabled.name(), true);
+    writeSetting(SettingsKeys::customPromptEnabled, true);
     env().customPrompt = QStringLiteral("Sistema il testo che segue.");
     Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Sistema il testo che segue.\n\n") + kRaw);
@@ -172,8 +172,8 @@ TEST_F(CleanerTest, NeedsLocalEngine)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), row.level);
-        UserDefaults::standard().set(SettingsKeys::cleanupCloud.name(), row.cloud);
+        writeSetting(SettingsKeys::cleanupLevel, row.level);
+        writeSetting(SettingsKeys::cleanupCloud, row.cloud);
         env().token = row.signedIn ? std::optional<QString>(QStringLiteral("t")) : std::nullopt;
         EXPECT_EQ(Cleaner::needsLocalEngine(), row.expected);
     }

@@ -79,7 +79,7 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
     backend.post("/api/generate", [&](const httplib::Request&, httplib::Response& response) { respondJson(response, reply); });
     startBackend();
     EXPECT_EQ(OllamaClient::ollamaGenerate(QStringLiteral("prompt uno")), QStringLiteral("Ciao mondo."));
-    UserDefaults::standard().set(SettingsKeys::cleanupModel.name(), QStringLiteral("qwen2.5:7b"));
+    writeSetting(SettingsKeys::cleanupModel, QStringLiteral("qwen2.5:7b"));
     reply = R"({"response":""})";
     EXPECT_EQ(OllamaClient::ollamaGenerate(QStringLiteral("prompt due")), QString());
     reply = R"({"error":"model not found"})";

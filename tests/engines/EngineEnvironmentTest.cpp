@@ -29,33 +29,33 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
     const QString models = testHome() + QStringLiteral("/modelli");
     // What an earlier repetition left: its model files and tiers.
     QDir(models).removeRecursively();
-    defaults.remove(SettingsKeys::asrTier.name());
-    defaults.remove(SettingsKeys::cleanupTier.name());
-    defaults.set(SettingsKeys::modelsDir.name(), models);
+    removeSetting(defaults, SettingsKeys::asrTier);
+    removeSetting(defaults, SettingsKeys::cleanupTier);
+    writeSetting(defaults, SettingsKeys::modelsDir, models);
     EXPECT_EQ(environment->modelsDirectory(), models);
     EXPECT_FALSE(environment->hasUsableASRModel());
     EXPECT_FALSE(environment->cleanupModelPath().has_value()); // tier "none"
 
     const auto& fast = ModelCatalog::speechModel(QStringLiteral("fast"));
     makeSized(models + QLatin1Char('/') + fast.fileName, fast.expectedSize);
-    defaults.set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
+    writeSetting(defaults, SettingsKeys::asrTier, QStringLiteral("fast"));
     EXPECT_TRUE(environment->hasUsableASRModel());
     EXPECT_EQ(environment->asrModelPath(), models + QLatin1Char('/') + fast.fileName);
 
     const auto& light = ModelCatalog::cleanupModel(QStringLiteral("light"));
-    defaults.set(SettingsKeys::cleanupTier.name(), QStringLiteral("light"));
+    writeSetting(defaults, SettingsKeys::cleanupTier, QStringLiteral("light"));
     EXPECT_FALSE(environment->cleanupModelPath().has_value());
     makeSized(models + QLatin1Char('/') + light.fileName, light.expectedSize);
     EXPECT_EQ(environment->cleanupModelPath(), models + QLatin1Char('/') + light.fileName);
-    defaults.set(SettingsKeys::cleanupTier.name(), QStringLiteral("sconosciuto"));
+    writeSetting(defaults, SettingsKeys::cleanupTier, QStringLiteral("sconosciuto"));
     EXPECT_FALSE(environment->cleanupModelPath().has_value());
 
-    defaults.set(SettingsKeys::modelsDir.name(), QString());
+    writeSetting(defaults, SettingsKeys::modelsDir, QString());
     EXPECT_EQ(environment->modelsDirectory(), testHome() + QStringLiteral("/data/Quenvale/models"));
     EXPECT_FALSE(environment->hasUsableASRModel()); // the fast model is in the other folder
 
     const auto& vad = ModelCatalog::vadModel();
-    defaults.set(SettingsKeys::modelsDir.name(), models);
+    writeSetting(defaults, SettingsKeys::modelsDir, models);
     EXPECT_FALSE(environment->vadModelPath().has_value());
     makeSized(models + QLatin1Char('/') + vad.fileName, vad.expectedSize);
     EXPECT_EQ(environment->vadModelPath(), models + QLatin1Char('/') + vad.fileName);

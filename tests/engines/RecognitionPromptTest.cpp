@@ -55,10 +55,10 @@ TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
                            QStringLiteral("rebase"), QStringLiteral("branch"), QStringLiteral("merge"),
                            QStringLiteral("pull request"), QStringLiteral("deploy"), QStringLiteral("endpoint")}));
 
-    defaults.set(SettingsKeys::domainAdaptive.name(), false);
+    writeSetting(defaults, SettingsKeys::domainAdaptive, false);
     EXPECT_EQ(recognitionGlossaryTerms(), (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"),
                                                        QStringLiteral("Linear"), QStringLiteral("recente")}));
-    defaults.set(SettingsKeys::contextBias.name(), false);
+    writeSetting(defaults, SettingsKeys::contextBias, false);
     EXPECT_EQ(recognitionGlossaryTerms().size(), 3);
 }
 
@@ -109,7 +109,7 @@ TEST(RecognitionPrompt, FormFieldsAndBoundary)
 {
     auto fake = std::make_shared<FakeEngineEnvironment>();
     ScopedFacility<EngineEnvironment> guard(fake);
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("en"));
+    writeSetting(SettingsKeys::language, QStringLiteral("en"));
     auto fields = recognitionFormFields(makeWav(1));
     ASSERT_EQ(fields.size(), 1); // no prompt for English without terms
     EXPECT_EQ(fields[0], (QPair<QByteArray, QByteArray>{"language", "en"}));

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RecognitionTest, CloudBodyForASmallClip)
 {
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("it"));
+    writeSetting(SettingsKeys::language, QStringLiteral("it"));
     const QByteArray clip = makeWav(2);
     const QByteArray expected = "--Quenvale-T"
         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
@@ -160,8 +160,8 @@ TEST_F(RecognitionTest, CloudFailuresCarryTheStatus)
 
 TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
 {
-    UserDefaults::standard().set(SettingsKeys::debugMode.name(), true);
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("en"));
+    writeSetting(SettingsKeys::debugMode, true);
+    writeSetting(SettingsKeys::language, QStringLiteral("en"));
     qputenv("STANDIN_WHISPER_REPLY", R"({"text":" dal server locale "})");
 
     auto result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));
@@ -184,10 +184,10 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(limit)).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (clip troppo grande (20971521 byte))")));
 
-    UserDefaults::standard().set(SettingsKeys::asrEngine.name(), QStringLiteral("locale"));
+    writeSetting(SettingsKeys::asrEngine, QStringLiteral("locale"));
     EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (asrEngine=locale)")));
-    UserDefaults::standard().remove(SettingsKeys::asrEngine.name());
+    removeSetting(SettingsKeys::asrEngine);
 
     {
         std::lock_guard lock(mutex);
@@ -197,7 +197,7 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: cloud fallito (worker asr HTTP 500) → locale")));
 
-    UserDefaults::standard().set(SettingsKeys::asrCloudFallbackLocal.name(), false);
+    writeSetting(SettingsKeys::asrCloudFallbackLocal, false);
     WhisperServer::stop();
     result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));
     EXPECT_EQ(result.error.code, EngineError::cloudHttp);

@@ -48,7 +48,7 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 
     WhisperServer::stop();
     EXPECT_FALSE(WhisperServer::vadActive());
-    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), false);
+    writeSetting(SettingsKeys::vadEnabled, false);
     forget(QStringLiteral("whisper-server.args"));
     WhisperServer::start();
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
@@ -56,8 +56,8 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     EXPECT_FALSE(WhisperServer::vadActive());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)")));
 
-    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), true);
-    UserDefaults::standard().set(SettingsKeys::vadThreshold.name(), 0.35);
+    writeSetting(SettingsKeys::vadEnabled, true);
+    writeSetting(SettingsKeys::vadThreshold, 0.35);
     EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 9),
               (QStringList{"8765", "-bs", "5", "-t", threads, "--vad", "-vm", "v", "-vt"}));
     EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(14),
@@ -136,7 +136,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
 
 TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 {
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("it"));
+    writeSetting(SettingsKeys::language, QStringLiteral("it"));
     const QByteArray clip = makeWav(1.5);
     const QByteArray expected
         = "--Quenvale-T"
@@ -159,7 +159,7 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
     EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
 
     // An empty prompt leaves the others.
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("en"));
+    writeSetting(SettingsKeys::language, QStringLiteral("en"));
     ASSERT_TRUE(transcribeLocal(clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
         QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\ntoken_timestamps;;\n"));
@@ -211,10 +211,10 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
 
 TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
 {
-    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), false);
+    writeSetting(SettingsKeys::vadEnabled, false);
     WhisperServer::ensureVADModel();
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
-    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), true);
+    writeSetting(SettingsKeys::vadEnabled, true);
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     WhisperServer::ensureVADModel(); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "history/LifetimeSyncer.h"
 
 #include "HistoryTestSupport.h"
@@ -383,7 +384,7 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
     EXPECT_TRUE(QFileInfo(QDir(support).filePath("users/u-9")).isDir());
 
     UserDefaults defaults(QDir(support).filePath("defaults.json"));
-    defaults.set("lifetimeDeviceID", QString());
+    writeSetting(defaults, SettingsKeys::lifetimeDeviceID, QString());
     const QString made = LifetimeSyncer::lifetimeDeviceID(defaults);
     EXPECT_TRUE(made.startsWith("mac-"));
     EXPECT_EQ(made.size(), 40);

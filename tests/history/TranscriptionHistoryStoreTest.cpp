@@ -7,6 +7,7 @@
 #include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -241,20 +242,20 @@ TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
     auto& defaults = UserDefaults::standard();
     const QString userKey = SettingsKeys::authUserId.name();
     const auto signedIn = defaults.stringValue(userKey);
-    defaults.set(userKey, QStringLiteral("history-first-") + QUuid::createUuid().toString(QUuid::Id128));
+    plantStoredValue(defaults, userKey, QStringLiteral("history-first-") + QUuid::createUuid().toString(QUuid::Id128));
     TranscriptionHistoryStore store(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
     const QString first = TranscriptionHistoryStore::accountHistoryFile();
     store.append(recordAt(base, QStringLiteral("first account")));
     EXPECT_EQ(store.records().size(), 1u); // read early, as the pipeline does
 
-    defaults.set(userKey, QStringLiteral("history-second-") + QUuid::createUuid().toString(QUuid::Id128));
+    plantStoredValue(defaults, userKey, QStringLiteral("history-second-") + QUuid::createUuid().toString(QUuid::Id128));
     EXPECT_NE(store.fileURL(), first);
     EXPECT_TRUE(store.records().empty());
     store.append(recordAt(base, QStringLiteral("second account")));
     EXPECT_EQ(store.fileURL(), TranscriptionHistoryStore::accountHistoryFile());
     EXPECT_EQ(TranscriptionHistoryStore(first).records().size(), 1u);
 
-    defaults.set(userKey, signedIn ? QVariant(*signedIn) : QVariant());
+    plantStoredValue(defaults, userKey, signedIn ? QVariant(*signedIn) : QVariant());
 }
 
 // One line that is not UTF-8 (a byte another program changed) hides nothing else: every other record is read,

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "insights/AppIcons.h"
 #include "insights/HighlightsCardView.h"
 #include "insights/HighlightsData.h"
@@ -108,9 +109,9 @@ TEST(HighlightsData, NumbersAreGroupedPerLanguageUpToTheIntegerLimits)
 
 TEST(HighlightsCardColor, StoredChoiceDefaultsToPinkAndSurvivesTheSheet)
 {
-    UserDefaults::standard().remove(HighlightsCardColors::defaultsKey);
+    removeSetting(SettingsKeys::highlightsCardColor);
     EXPECT_EQ(HighlightsCardColors::stored(), HighlightsCardColor::pink);
-    UserDefaults::standard().set(HighlightsCardColors::defaultsKey, QStringLiteral("green"));
+    writeSetting(SettingsKeys::highlightsCardColor, QStringLiteral("green"));
     EXPECT_EQ(HighlightsCardColors::stored(), HighlightsCardColor::pink);
     EXPECT_EQ(HighlightsCardColors::color(HighlightsCardColor::orange), QColor(247, 210, 170));
 
@@ -132,7 +133,7 @@ TEST(HighlightsCardColor, StoredChoiceDefaultsToPinkAndSurvivesTheSheet)
     third.chooseColour(HighlightsCardColor::blue);
     third.shareButton()->trigger();
     EXPECT_EQ(shared, HighlightsCardColor::blue);
-    UserDefaults::standard().remove(HighlightsCardColors::defaultsKey);
+    removeSetting(SettingsKeys::highlightsCardColor);
 }
 
 TEST(HighlightsSharing, TheImageGoesIntoAPrivateFolderUnderTheDaysName)

@@ -204,7 +204,7 @@ TEST_F(Reviewer, AReviewGrowsTheDictionaryWithNamesSeenTwiceAndSharesTheWords)
 TEST_F(Reviewer, WordsLeaveOnlyWhileSharingIsOn)
 {
     store.append(record(clock.now().addSecs(-10), "apri zen trix", "Apri Zentrix"));
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), false);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, false);
     reply = R"({"dictionaryCandidates": ["Zentrix"]})";
     const LogMark mark;
     ASSERT_TRUE(reviewer->review(true));
@@ -215,7 +215,7 @@ TEST_F(Reviewer, WordsLeaveOnlyWhileSharingIsOn)
 TEST_F(Reviewer, HostileRepliesChangeNothingOrOnlyWhatTheFiltersLetThrough)
 {
     store.append(record(clock.now().addSecs(-10), "apri zen trix", "Apri Zentrix"));
-    defaults.set(SettingsKeys::shareWordsEnabled.name(), false);
+    writeSetting(defaults, SettingsKeys::shareWordsEnabled, false);
     const LogMark mark;
     reply = "not json at all";
     EXPECT_EQ(reviewer->review(true), std::nullopt);
@@ -251,7 +251,7 @@ TEST_F(Reviewer, AMissingModelLeavesTheDateSoTheNextHourTriesAgain)
 TEST_F(Reviewer, ReviewsAtMostOnceADay)
 {
     store.append(record(clock.now().addSecs(-10), "apri zen trix", "Apri Zentrix"));
-    defaults.set(SelfImproveReviewer::lastRunKey(scope), clock.now().addSecs(-10 * 3600));
+    writeSetting(defaults, SelfImproveReviewer::lastRunKey(scope), clock.now().addSecs(-10 * 3600));
     reviewer->start();
     reviewer->queue().sync([] {});
     EXPECT_TRUE(model->prompts.isEmpty());
@@ -263,7 +263,7 @@ TEST_F(Reviewer, ReviewsAtMostOnceADay)
     EXPECT_EQ(model->prompts.size(), 1);
 
     const LogMark mark;
-    defaults.set(SettingsKeys::werCapture.name(), true);
+    writeSetting(defaults, SettingsKeys::werCapture, true);
     EXPECT_EQ(reviewer->review(true), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("werCapture attivo")).size(), 1);
 }

@@ -20,9 +20,9 @@ struct SelfTest : ::testing::Test {
     QByteArray before;
     void SetUp() override
     {
-        user.set(SettingsKeys::autoDictionary.name(), QStringList { QStringLiteral("Kubernetes") });
-        user.set(SettingsKeys::emergingTerms.name(), QStringList { QStringLiteral("RAG") });
-        user.set(SettingsKeys::shareWordsEnabled.name(), true);
+        writeSetting(user, SettingsKeys::autoDictionary, QStringList { QStringLiteral("Kubernetes") });
+        writeSetting(user, SettingsKeys::emergingTerms, QStringList { QStringLiteral("RAG") });
+        writeSetting(user, SettingsKeys::shareWordsEnabled, true);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         before = f.readAll();
@@ -46,11 +46,11 @@ TEST_F(SelfTest, PassesAndLeavesTheUsersSettingsUntouched)
 
 TEST_F(SelfTest, FailsDuringACaptureSessionOrWhenTheUserAlreadyHasTheName)
 {
-    user.set(SettingsKeys::werCapture.name(), true);
+    writeSetting(user, SettingsKeys::werCapture, true);
     before = now();
     const LogMark mark;
     EXPECT_FALSE(SelfImproveSelfTest::run(user, {}));
-    user.set(SettingsKeys::werCapture.name(), false);
+    writeSetting(user, SettingsKeys::werCapture, false);
     before = now();
     EXPECT_FALSE(SelfImproveSelfTest::run(user, { SelfImproveSelfTest::kInventedName }));
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve SELFTEST: FAIL")).size(), 2);

@@ -1,6 +1,7 @@
 // The window's root: pages from the factory made afresh per section, the sidebar following the
 // navigator, the footer's actions, the right-to-left layout, and the controller's one window.
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
@@ -252,13 +253,13 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         controller.hide();
     }
     EXPECT_EQ(
-        UserDefaults::standard().stringValue(QStringLiteral("QuenvaleMainWindow")), QStringLiteral("40 50 1000 700"));
+        UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()), QStringLiteral("40 50 1000 700"));
     MainWindowController again(recordingHooks());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
-    UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
+    writeSetting(SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
     MainWindowController third(recordingHooks());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));

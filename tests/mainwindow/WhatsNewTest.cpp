@@ -2,6 +2,7 @@
 #include "core/AppInfo.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainTopBar.h"
 #include "mainwindow/WhatsNewButton.h"
 #include "mainwindow/WhatsNewNotes.h"
@@ -96,7 +97,7 @@ TEST(WhatsNewNotes, WithoutANotchedScreenNoNoteSpeaksOfTheNotch)
 TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 {
     const NotchedScreen notch(true);
-    UserDefaults::standard().set(lastSeenKey, QStringLiteral("9.9.9"));
+    writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("9.9.9"));
     EXPECT_TRUE(hasUnseenWhatsNew()) << "a newer stored version is unseen too";
     int seen = 0;
     WhatsNewPanel panel([&] {
@@ -114,7 +115,7 @@ TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
     EXPECT_EQ(seen, 2) << "shown again, reported again";
 
     WhatsNewPanel rendering({}, WhatsNewPanel::Marking::never);
-    UserDefaults::standard().remove(lastSeenKey);
+    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
     rendering.show();
     EXPECT_FALSE(UserDefaults::standard().contains(lastSeenKey));
 }
@@ -142,12 +143,12 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
 {
     const NotchedScreen notch(true);
     {
-        UserDefaults::standard().set(lastSeenKey, QStringLiteral("1.6.6"));
+        writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
         MainTopBar bar({});
         EXPECT_FALSE(bar.unseenNews());
         EXPECT_FALSE(bar.whatsNewButton()->unseen());
     }
-    UserDefaults::standard().remove(lastSeenKey);
+    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
     QWidget window;
     auto* bar = new MainTopBar({}, &window);
     window.resize(900, 60);
@@ -164,7 +165,7 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
     bar->openWhatsNew();
     EXPECT_EQ(bar->whatsNewPanel(), first);
     // Once cleared, the dot stays away for the bar's life, even if the stored value changes.
-    UserDefaults::standard().remove(lastSeenKey);
+    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
     EXPECT_FALSE(bar->unseenNews());
 }
 

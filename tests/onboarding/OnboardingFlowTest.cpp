@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingFlow.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/PlantedDefaults.h"
 
 #include <QTimeZone>
 
@@ -19,7 +20,7 @@ protected:
     {
         for (const char* key : { "appLanguage", "language", "spokenLanguages", "languageChosenByUser",
                  "onboardingDiscovery", "holdOptionToDictate" })
-            UserDefaults::standard().remove(QString::fromLatin1(key));
+            removeStoredValue(UserDefaults::standard(), QString::fromLatin1(key));
     }
 };
 } // namespace
@@ -102,9 +103,9 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
 TEST_F(OnboardingFlowTest, InitialSpokenLanguagesFallBackToTheInterfaceForAutoAndMixed)
 {
     setAppLanguage(QStringLiteral("fr"));
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("auto"));
+    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
     EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("fr") });
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("es"));
+    writeSetting(SettingsKeys::language, QStringLiteral("es"));
     EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("es") });
     setSpokenLanguages({ QStringLiteral("pt"), QStringLiteral("en") });
     EXPECT_EQ(initialSpokenLanguages(), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
@@ -161,7 +162,7 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
 TEST_F(OnboardingFlowTest, TheKeyLabelIsTheOptionSymbolByDefault)
 {
     EXPECT_EQ(dictationKeyLabel(), QStringLiteral("Alt"));
-    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
     EXPECT_NE(dictationKeyLabel(), QStringLiteral("Alt"));
     EXPECT_FALSE(dictationKeyLabel().isEmpty());
 }

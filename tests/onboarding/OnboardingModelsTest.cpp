@@ -13,6 +13,7 @@
 #include "support/StandInServer.h"
 #include "support/TextFit.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,7 @@ UserDefaults& defaults()
 void clearModelKeys()
 {
     for (const char* key : { "asrTier", "cleanupTier", "cleanupLevel", "language", "cleanupCloud", "onboardingDone" })
-        defaults().remove(QString::fromLatin1(key));
+        removeStoredValue(defaults(), QString::fromLatin1(key));
 }
 
 bool pumpUntil(const std::function<bool()>& condition, ManualClock* clock = nullptr)
@@ -77,17 +78,17 @@ TEST(OnboardingModelDefaults, FirstRunSetsTheTiersALaterShowKeepsTheUsersChoice)
                                                      "cleanup=full/medium, lingua=it, cartella=Application Support)")));
 
     // Never onboarded: the defaults win over what an older run left; the language is kept.
-    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
-    defaults().set(SettingsKeys::language.name(), QStringLiteral("misto"));
+    writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("fast"));
+    writeSetting(defaults(), SettingsKeys::language, QStringLiteral("misto"));
     OnboardingModels::applyOnboardingModelDefaults(defaults());
     EXPECT_EQ(defaults().stringValue(SettingsKeys::asrTier.name()), QStringLiteral("best"));
     EXPECT_EQ(defaults().stringValue(SettingsKeys::language.name()), QStringLiteral("misto"));
 
     // Onboarded (a replay, a sign-out): the user's tiers stay; only an absent key is filled in.
-    defaults().set(SettingsKeys::onboardingDone.name(), true);
-    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
-    defaults().set(SettingsKeys::cleanupLevel.name(), QStringLiteral("light"));
-    defaults().remove(SettingsKeys::cleanupTier.name());
+    writeSetting(defaults(), SettingsKeys::onboardingDone, true);
+    writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("fast"));
+    writeSetting(defaults(), SettingsKeys::cleanupLevel, QStringLiteral("light"));
+    removeSetting(defaults(), SettingsKeys::cleanupTier);
     OnboardingModels::applyOnboardingModelDefaults(defaults());
     EXPECT_EQ(defaults().stringValue(SettingsKeys::asrTier.name()), QStringLiteral("fast"));
     EXPECT_EQ(defaults().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("light"));
@@ -104,19 +105,19 @@ TEST(OnboardingModelDefaults, MissingModelsFollowTheTiersAndWhereCleanupRuns)
     const auto& full = ModelCatalog::cleanupModel(QStringLiteral("full"));
 
     // Cloud cleanup is the default: only the speech model counts.
-    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
+    writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("full"));
     auto missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing.first().id, best.id);
 
-    defaults().set(SettingsKeys::cleanupCloud.name(), false);
+    writeSetting(defaults(), SettingsKeys::cleanupCloud, false);
     missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 2);
     EXPECT_EQ(missing.at(1).fileName, full.fileName);
 
     // An unlisted speech tier is the best one; an unlisted cleanup tier is "none", never downloaded.
-    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("unheard-of"));
-    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("unheard-of"));
+    writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("unheard-of"));
+    writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("unheard-of"));
     missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing.first().id, best.id);
@@ -142,9 +143,9 @@ protected:
     void SetUp() override
     {
         clearModelKeys();
-        defaults().set(SettingsKeys::cleanupCloud.name(), false);
-        defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("best"));
-        defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
+        writeSetting(defaults(), SettingsKeys::cleanupCloud, false);
+        writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("best"));
+        writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("full"));
         server.get("/ok/(.*)", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.toStdString(), "application/octet-stream");
         });

@@ -340,7 +340,7 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.") + email));
 
     // The first real dictation, into a real window (the one-time welcome card of a first press was seen).
-    UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
+    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
     // The end of the onboarding brings up the main window: the receiving window comes up after it.
     EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); }))
         << mark.since().toStdString();
@@ -366,11 +366,11 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
 TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesItBackToDictation)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
-    defaults.set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom"));
-    defaults.set(SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40)); // K
-    defaults.set(SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption));
-    defaults.set(SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K"));
+    writeSetting(defaults, SettingsKeys::holdOptionToDictate, false);
+    writeSetting(defaults, SettingsKeys::hotkeyPreset, QStringLiteral("custom"));
+    writeSetting(defaults, SettingsKeys::hotkeyCustomKeyCode, qint64(40)); // K
+    writeSetting(defaults, SettingsKeys::hotkeyCustomModifiers, qint64(KeyTable::flagControl | KeyTable::flagOption));
+    writeSetting(defaults, SettingsKeys::hotkeyCustomLabel, QStringLiteral("⌃⌥K"));
     const QString shortcut = QStringLiteral("ctrl+alt+k");
     const LogMark mark;
     walkToTheMicrophoneTest(mark);
@@ -397,7 +397,7 @@ TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesI
     ASSERT_EQ(program->process.state(), QProcess::Running);
 
     // The one-time welcome card of a first press was seen.
-    defaults.set(SettingsKeys::restingHintWelcomeShown.name(), true);
+    writeSetting(defaults, SettingsKeys::restingHintWelcomeShown, true);
     player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark dictation;

@@ -18,6 +18,7 @@
 #include "support/FakeAudio.h"
 #include "support/LogLines.h"
 #include "support/TextFit.h"
+#include "support/PlantedDefaults.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -86,7 +87,7 @@ public:
     void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
     {
-        UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
+        writeSetting(SettingsKeys::holdOptionToDictate, false);
         closed();
     }
     // The microphone list: one button per input, whose click makes it the default and tells its name.
@@ -123,10 +124,10 @@ void clearKeys()
 {
     for (const char* key : { "uiHome", "holdOptionToDictate", "onboardingDone", "onboardingDiscovery", "authEmail",
              "languageChosenByUser", "spokenLanguages", "language", "onboardingStep" })
-        UserDefaults::standard().remove(QString::fromLatin1(key));
+        removeStoredValue(UserDefaults::standard(), QString::fromLatin1(key));
     for (const QString& key : UserDefaults::standard().keys())
         if (key.startsWith(QLatin1String("userOnboarded.")))
-            UserDefaults::standard().remove(key);
+            removeStoredValue(UserDefaults::standard(), key);
     setAppLanguage(QStringLiteral("it"));
 }
 
@@ -289,7 +290,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
     for (const Step start : { Step::signUp, Step::chooseHome }) {
         SCOPED_TRACE(int(start));
         clearKeys();
-        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         auto host = std::make_shared<RecordingHost>();
         OnboardingView view(host, [] {}, start, false);
         if (start == Step::signUp) {
@@ -309,7 +310,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
 TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
 {
     clearKeys();
-    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     auto host = std::make_shared<RecordingHost>();
     host->notched = true;
     int done = 0;
@@ -589,7 +590,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_EQ(controller.window()->size(),
         QSize(1200, 786).boundedTo(controller.window()->screen()->availableGeometry().size()));
 
-    UserDefaults::standard().set(SettingsKeys::authEmail.name(), QStringLiteral("  Ada.L@Example.com "));
+    writeSetting(SettingsKeys::authEmail, QStringLiteral("  Ada.L@Example.com "));
     OnboardingView* view = controller.view();
     // Straight to the last step's Continue.
     while (view->step() != Step::done)
@@ -603,7 +604,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_TRUE(controller.window()) << "the closed window is kept";
 
     // A sign-in of a new account continues at the home choice, and ends with the flags too.
-    UserDefaults::standard().remove(SettingsKeys::onboardingDone.name());
+    removeSetting(SettingsKeys::onboardingDone);
     int continued = 0;
     controller.continueAfterSignIn([&] { ++continued; });
     ASSERT_TRUE(controller.view());
@@ -651,7 +652,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
     for (const Row& row : { Row { "left part-way", false, Step::trustPrivacy }, Row { "finished", true, Step::done } }) {
         SCOPED_TRACE(row.what);
         if (row.finished)
-            UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+            writeSetting(SettingsKeys::onboardingDone, true);
         OnboardingWindowController later(host, {});
         later.show(true);
         ASSERT_TRUE(later.view());
@@ -832,9 +833,9 @@ TEST(PanelsGallery, HintCardsFollowTheStageScheme)
     };
     EXPECT_GT(lightness(false), 0.6);
     EXPECT_LT(lightness(true), 0.4);
-    UserDefaults::standard().set(SettingsKeys::agentHUDGlass.name(), QStringLiteral("chiaro"));
+    writeSetting(SettingsKeys::agentHUDGlass, QStringLiteral("chiaro"));
     EXPECT_GT(lightness(true), 0.6);
-    UserDefaults::standard().remove(SettingsKeys::agentHUDGlass.name());
+    removeSetting(SettingsKeys::agentHUDGlass);
 }
 
 TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)

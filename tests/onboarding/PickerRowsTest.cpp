@@ -143,14 +143,14 @@ TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 
 TEST(PickerRows, ThemeRowAppliesTheStoredLookOnlyOnAChange)
 {
-    UserDefaults::standard().set(SettingsKeys::darkMode.name(), false);
+    writeSetting(SettingsKeys::darkMode, false);
     Recorded<bool> dark { false };
     auto binding = dark.binding();
     const auto write = binding.set;
     // The page binds the row to the stored default.
     binding.set = [write](const bool& v) {
         write(v);
-        UserDefaults::standard().set(SettingsKeys::darkMode.name(), v);
+        writeSetting(SettingsKeys::darkMode, v);
     };
     QList<bool> applied;
     QVThemeSelectorRow row(binding, [&](bool look) { applied.append(look); });

@@ -95,7 +95,7 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
 
 TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
 {
-    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
+    removeSetting(SettingsKeys::holdOptionToDictate);
     OnbPushToTalk ptt;
     QList<bool> changes;
     QObject::connect(&ptt, &OnbPushToTalk::isDownChanged, [&](bool down) { changes.append(down); });
@@ -106,7 +106,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     // With a shortcut instead: Alt means nothing, the hot key's key counts whatever the modifiers.
-    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
     changes.clear();
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, false);
     EXPECT_TRUE(changes.isEmpty());
@@ -114,7 +114,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Space, 0x20, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     ptt.stop();
-    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
+    removeSetting(SettingsKeys::holdOptionToDictate);
 }
 
 // A refused start leaves nothing open: the next press opens a fresh input and meters it.

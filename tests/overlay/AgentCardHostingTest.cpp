@@ -188,7 +188,7 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
     EXPECT_FALSE(overlay->restingVisible());
     EXPECT_TRUE(hosting->barWasVisible());
     // A settings change while the card is up keeps the bar out.
-    UserDefaults::standard().set(SettingsKeys::restingBarOpacity.name(), 0.6);
+    writeSetting(SettingsKeys::restingBarOpacity, 0.6);
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlay->restingVisible());
 
@@ -393,7 +393,7 @@ protected:
     void SetUp() override
     {
         AgentCardHostingTest::SetUp();
-        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
         hosting->notchFrame = [this] { return std::optional<QRectF>(notch); };
         hosting->notchWingsFrame = [this] { return wingsOpen ? std::optional<QRectF>(wings) : std::nullopt; };
@@ -449,7 +449,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         std::function<void()> arrange;
     };
     const QList<Case> cases {
-        { "bar home", [] { UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("bar")); } },
+        { "bar home", [] { writeSetting(SettingsKeys::uiHome, QStringLiteral("bar")); } },
         { "no notched screen", [] { setNotchedScreenProbe([] { return false; }); } },
         { "card built for the bar", [this] { card->notch = false; } },
         { "no wings on the target screen", [this] { wingsOpen = false; } },
@@ -467,7 +467,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         EXPECT_EQ(folded, 0);
         EXPECT_FALSE(hosting->birthAnchor());
         // Back to a card up in the notch home for the next case.
-        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
         wingsOpen = true;
         card->isClosing = false;

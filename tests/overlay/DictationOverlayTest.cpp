@@ -178,7 +178,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
     overlay->overlayRefresh();
     settle(250ms);
 
-    UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), false);
+    writeSetting(SettingsKeys::overlayEnabled, false);
     overlay->showFailure();
     EXPECT_FALSE(overlay->failureShown());
     EXPECT_FALSE(overlay->pillVisible());
@@ -186,7 +186,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
 
 TEST_F(DictationOverlayTest, HiddenBarShowsThePillAtOnce)
 {
-    UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), false);
+    writeSetting(SettingsKeys::overlayEnabled, false);
     overlay->activate();
     EXPECT_FALSE(overlay->restingVisible());
     overlay->showDictating();
@@ -202,7 +202,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->activate();
     overlay->showDictating();
     settle();
-    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), QStringLiteral("top"));
+    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("top"));
     settle();
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("bottom"));
     EXPECT_TRUE(overlay->pillVisible());
@@ -211,8 +211,8 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("top"));
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 837, 52, 16));
 
-    UserDefaults::standard().set(SettingsKeys::overlayScale.name(), 1.5);
-    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), QStringLiteral("left"));
+    writeSetting(SettingsKeys::overlayScale, 1.5);
+    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("left"));
     settle();
     overlay->showDictating();
     settle();
@@ -221,7 +221,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->overlayRefresh();
     settle();
 
-    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), false);
+    writeSetting(SettingsKeys::dictationEnabled, false);
     settle();
     EXPECT_FALSE(overlay->restingVisible());
 }
@@ -260,7 +260,7 @@ TEST_F(DictationOverlayTest, SmallMovementIsAClickAndWritesNothing)
 
 TEST_F(DictationOverlayTest, DragShowsVeilsAndSnapsToTheScreenUnderThePointer)
 {
-    UserDefaults::standard().set(SettingsKeys::overlayScale.name(), 1.25);
+    writeSetting(SettingsKeys::overlayScale, 1.25);
     int dictate = 0;
     overlay->onDictate = [&] { ++dictate; };
     overlay->activate();
@@ -319,7 +319,7 @@ TEST_F(DictationOverlayTest, DictationStartEndsADrag)
 
 TEST_F(DictationOverlayTest, DisconnectedScreenFallsBackToTheMainOne)
 {
-    UserDefaults::standard().set(SettingsKeys::overlayScreen.name(), 999);
+    writeSetting(SettingsKeys::overlayScreen, 999);
     overlay->activate();
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 22, 52, 16));
     desktop->list.clear();
@@ -345,7 +345,7 @@ TEST_F(DictationOverlayTest, CardTakesTheBarsPlaceAndGivesItBack)
     cardUp = true;
     overlay->hideBarForCard();
     EXPECT_FALSE(overlay->restingVisible());
-    UserDefaults::standard().set(SettingsKeys::restingBarOpacity.name(), 0.5);
+    writeSetting(SettingsKeys::restingBarOpacity, 0.5);
     settle();
     EXPECT_FALSE(overlay->restingVisible()) << "a settings change keeps the card's place";
     cardUp = false;

@@ -22,11 +22,11 @@ TEST(OverlayHelpers, ContrastInkAndLightness)
     EXPECT_TRUE(isLightColor(QStringLiteral("#F0F0F0")));
     EXPECT_FALSE(isLightColor(QStringLiteral("nope")));
 
-    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
+    removeSetting(SettingsKeys::restingBarColor);
     EXPECT_FALSE(restingBarIsLight());
-    UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), QStringLiteral("#FAFAFA"));
+    writeSetting(SettingsKeys::restingBarColor, QStringLiteral("#FAFAFA"));
     EXPECT_TRUE(restingBarIsLight());
-    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
+    removeSetting(SettingsKeys::restingBarColor);
 }
 
 TEST(OverlayHelpers, SpringStepCurve)
@@ -69,26 +69,26 @@ TEST(OverlayHelpers, DockFromWindowList)
 
 TEST(OverlayHelpers, BordoDiagOnlyForOne)
 {
-    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
+    removeSetting(SettingsKeys::bordoDiag);
     qputenv("QUENVALE_BORDO_DIAG", "true");
     EXPECT_FALSE(bordoDiagEnabled());
     qputenv("QUENVALE_BORDO_DIAG", "1");
     EXPECT_TRUE(bordoDiagEnabled());
     qunsetenv("QUENVALE_BORDO_DIAG");
-    UserDefaults::standard().set(SettingsKeys::bordoDiag.name(), true);
+    writeSetting(SettingsKeys::bordoDiag, true);
     EXPECT_TRUE(bordoDiagEnabled());
-    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
+    removeSetting(SettingsKeys::bordoDiag);
 }
 
 TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
 {
-    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
+    removeSetting(SettingsKeys::holdOptionToDictate);
     EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("Alt") });
     const double option = restingBarLabelWidth();
     EXPECT_GT(option, 30);
-    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
     EXPECT_FALSE(restingBarKeyCaps().isEmpty());
-    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
+    removeSetting(SettingsKeys::holdOptionToDictate);
 }
 
 // The ink shows only where the logo is opaque: at a size that is not a whole number of pixels, the

@@ -60,7 +60,7 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)
 {
-    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
+    removeSetting(SettingsKeys::restingBarColor);
     ManualClock clock;
     auto* view = new PillOverlayView(QSizeF(210, 84), 0, clock, clock);
     view->setLevelProvider([] { return 1.0f; });

@@ -22,7 +22,7 @@ class DictionaryModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+        removeSetting(SettingsKeys::authUserId);
         setDictionaryText(QString(), UserDefaults::standard());
         storeTeamTerms({});
         DictionaryPacks::remove();
@@ -31,7 +31,7 @@ protected:
     {
         setDictionaryText(QString(), UserDefaults::standard());
         storeTeamTerms({});
-        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+        removeSetting(SettingsKeys::authUserId);
     }
     DictionaryModel::Environment env(QStringList autoTerms = {})
     {
@@ -101,7 +101,7 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 // already learned in the list.
 TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
 {
-    UserDefaults::standard().remove(SettingsKeys::historyEnabled.name());
+    removeSetting(SettingsKeys::historyEnabled);
     DictionaryModel model(env({ QStringLiteral("Postgres") }), std::nullopt);
     model.load();
     EXPECT_TRUE(model.historyEnabled());
@@ -112,7 +112,7 @@ TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedT
     EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
-    UserDefaults::standard().remove(SettingsKeys::historyEnabled.name());
+    removeSetting(SettingsKeys::historyEnabled);
 }
 
 TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
@@ -217,7 +217,7 @@ TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
 
     // The fetch of account A is on its way when B signs in: its answer must not land under B.
     model.submitTeamTerm(QStringLiteral("Altro"));
-    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-b"));
+    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-b"));
     currentToken = other;
     model.identityChanged();
     ASSERT_TRUE(settle(model));

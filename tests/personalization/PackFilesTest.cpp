@@ -1,6 +1,7 @@
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "personalization/PackStore.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
@@ -66,7 +67,7 @@ protected:
         StylePacks::remove();
         DictionaryPacks::remove();
         for (const StyleCategory c : allStyleCategories)
-            UserDefaults::standard().remove(styleToneKey(c));
+            removeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(c)));
     }
     static QString stylePath() { return QDir(appSupportDirectory()).filePath(StylePacks::kFileName); }
 };

@@ -195,8 +195,8 @@ TEST_F(TeamBackendTest, AFullTeamRefusesMoreTerms)
 // stored: a colleague's shared words reach the recognition prompt and correct what the recognizer heard.
 TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
 {
-    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
-    UserDefaults::standard().remove(SettingsKeys::authEmail.name());
+    removeSetting(SettingsKeys::authUserId);
+    removeSetting(SettingsKeys::authEmail);
     storeTeamTerms({});
     const auto forget = qScopeGuard([] { storeTeamTerms({}); });
     const auto created = await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Studio"), owner, d); });
@@ -243,8 +243,8 @@ class TeamSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
-        UserDefaults::standard().remove(SettingsKeys::authEmail.name());
+        removeSetting(SettingsKeys::authUserId);
+        removeSetting(SettingsKeys::authEmail);
         storeTeamTerms({});
         notices = 0;
         observer = NotificationCenter::shared().observe(
@@ -254,7 +254,7 @@ protected:
     {
         NotificationCenter::shared().remove(observer);
         storeTeamTerms({});
-        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+        removeSetting(SettingsKeys::authUserId);
     }
 
     std::unique_ptr<TeamDictionarySync> makeSync(std::optional<QString> token)
@@ -338,14 +338,14 @@ TEST_F(TeamSyncTest, SignedOutSendsNothingButKeepsTheTimer)
 
 TEST_F(TeamSyncTest, AReplyAfterAnAccountSwitchIsDropped)
 {
-    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-a"));
+    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-a"));
     auto sync = makeSync(QStringLiteral("tok"));
     sync->start();
-    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-b"));
+    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-b"));
     answer(terms({ QStringLiteral("Segreto di A") }));
     EXPECT_TRUE(storedTeamTerms().isEmpty());
     EXPECT_FALSE(sync->running());
-    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-a"));
+    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-a"));
     EXPECT_TRUE(storedTeamTerms().isEmpty());
     EXPECT_EQ(notices, 0);
 }

@@ -11,6 +11,7 @@
 #include "settings/TeamPage.h"
 #include "support/TextFit.h"
 #include "uikit/KitPaint.h"
+#include "support/PlantedDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -26,10 +27,10 @@ namespace {
 TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.remove(SettingsKeys::authEmail.name());
-    defaults.remove(SettingsKeys::authUserId.name());
-    defaults.remove(SettingsKeys::cleanupLevel.name());
-    defaults.remove(QStringLiteral("dictationLanguage"));
+    removeSetting(defaults, SettingsKeys::authEmail);
+    removeSetting(defaults, SettingsKeys::authUserId);
+    removeSetting(defaults, SettingsKeys::cleanupLevel);
+    removeStoredValue(defaults, QStringLiteral("dictationLanguage"));
     setDictionaryText(QStringLiteral("Quenvale\nOrlenz"), defaults);
     const QDateTime at(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC);
     const QByteArray bytes = VoiceImprint::current(at).jsonData();
@@ -49,13 +50,13 @@ TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
     QByteArray later = VoiceImprint::current(at.addSecs(60)).jsonData();
     later.replace("2026-03-05T23:31:00Z", "2026-03-05T23:30:00Z");
     EXPECT_EQ(later, bytes);
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("io@example.com"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("io@example.com"));
     EXPECT_EQ(QJsonDocument::fromJson(VoiceImprint::current(at).jsonData())
                   .object()
                   .value(QStringLiteral("account"))
                   .toString(),
         QStringLiteral("io@example.com"));
-    defaults.remove(SettingsKeys::authEmail.name());
+    removeSetting(defaults, SettingsKeys::authEmail);
     setDictionaryText(QString(), defaults);
 }
 

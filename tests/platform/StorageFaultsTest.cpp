@@ -3,7 +3,7 @@
 #include "platform/OwnerOnly.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UnsavedWrites.h"
-#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsByName.h"
 
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
@@ -161,13 +161,13 @@ TEST(StorageFaults, settingsTheDiskRefusedStayInMemoryAndLandWhenTheDiskTakesThe
         const QString file = mountPoint + QStringLiteral("/Quenvale/defaults.json");
         UnsavedNotices notices;
         UserDefaults defaults(file);
-        ASSERT_TRUE(defaults.set(QStringLiteral("accountEmail"), QStringLiteral("ada@example.org")));
+        ASSERT_TRUE(UserDefaultsByName::set(defaults, QStringLiteral("accountEmail"), QStringLiteral("ada@example.org")));
         const QByteArray saved = readFile(file);
         ASSERT_TRUE(bringAbout(disk, fault));
 
         const QString longText(1500, QLatin1Char('z'));
-        EXPECT_FALSE(defaults.set(QStringLiteral("onboardingDone"), true));
-        EXPECT_FALSE(defaults.set(QStringLiteral("note"), longText));
+        EXPECT_FALSE(UserDefaultsByName::set(defaults, QStringLiteral("onboardingDone"), true));
+        EXPECT_FALSE(UserDefaultsByName::set(defaults, QStringLiteral("note"), longText));
         EXPECT_EQ(readFile(file), saved) << "the settings file changed on a disk that took no write";
         EXPECT_TRUE(defaults.boolValue(QStringLiteral("onboardingDone")));
         EXPECT_TRUE(defaults.hasUnsavedChanges());

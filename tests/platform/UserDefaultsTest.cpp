@@ -1,4 +1,4 @@
-#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsByName.h"
 
 #include "support/TestFiles.h"
 #include "BuildPaths.h"
@@ -81,7 +81,7 @@ TEST(UserDefaultsConversions, Table)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        defaults.set(QStringLiteral("k"), row.value);
+        UserDefaultsByName::set(defaults, QStringLiteral("k"), row.value);
         EXPECT_EQ(defaults.contains(QStringLiteral("k")), row.value.isValid());
         EXPECT_EQ(defaults.boolValue(QStringLiteral("k")), row.asBool);
         EXPECT_EQ(defaults.integerValue(QStringLiteral("k")), row.asInteger);
@@ -94,11 +94,11 @@ TEST(UserDefaultsConversions, CollectionsAndDates)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    defaults.set(QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b") });
-    defaults.set(QStringLiteral("mixed"), QVariantList { QStringLiteral("a"), 1 });
-    defaults.set(QStringLiteral("map"), QVariantMap { { QStringLiteral("x"), QStringLiteral("y") } });
+    UserDefaultsByName::set(defaults, QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b") });
+    UserDefaultsByName::set(defaults, QStringLiteral("mixed"), QVariantList { QStringLiteral("a"), 1 });
+    UserDefaultsByName::set(defaults, QStringLiteral("map"), QVariantMap { { QStringLiteral("x"), QStringLiteral("y") } });
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T08:26:53.589Z"), Qt::ISODateWithMs);
-    defaults.set(QStringLiteral("when"), when);
+    UserDefaultsByName::set(defaults, QStringLiteral("when"), when);
 
     EXPECT_EQ(defaults.stringArray(QStringLiteral("list")), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(defaults.stringArray(QStringLiteral("mixed")), std::nullopt);
@@ -121,17 +121,17 @@ TEST(UserDefaultsPresence, StoredFalseZeroAndEmptyArePresentAndRemovalIsAbsence)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     QStringList changed;
     QObject::connect(&defaults, &UserDefaults::changed, [&](const QString& key) { changed.append(key); });
-    defaults.set(QStringLiteral("flag"), false);
-    defaults.set(QStringLiteral("count"), 0);
-    defaults.set(QStringLiteral("name"), QString());
+    UserDefaultsByName::set(defaults, QStringLiteral("flag"), false);
+    UserDefaultsByName::set(defaults, QStringLiteral("count"), 0);
+    UserDefaultsByName::set(defaults, QStringLiteral("name"), QString());
     for (const auto& key : { QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name") })
         EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
     EXPECT_EQ(changed, (QStringList { QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name") }));
 
-    defaults.set(QStringLiteral("flag"), QVariant());
+    UserDefaultsByName::set(defaults, QStringLiteral("flag"), QVariant());
     EXPECT_FALSE(defaults.contains(QStringLiteral("flag")));
-    defaults.remove(QStringLiteral("count"));
-    defaults.remove(QStringLiteral("never-there"));
+    UserDefaultsByName::remove(defaults, QStringLiteral("count"));
+    UserDefaultsByName::remove(defaults, QStringLiteral("never-there"));
     EXPECT_FALSE(defaults.object(QStringLiteral("count")).isValid());
     EXPECT_EQ(changed.count(), 5) << "removing an absent key changes nothing";
     EXPECT_EQ(
@@ -160,7 +160,7 @@ TEST(UserDefaultsFile, BadFilesAreKeptAsideAndNeverOverwritten)
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(readFile(dir.filePath(copies.first())), row.content);
 
-        defaults.set(QStringLiteral("language"), QStringLiteral("en"));
+        UserDefaultsByName::set(defaults, QStringLiteral("language"), QStringLiteral("en"));
         EXPECT_EQ(readFile(dir.filePath(copies.first())), row.content) << "the kept copy is never touched";
         EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
     }
@@ -172,10 +172,10 @@ TEST(UserDefaultsFile, MissingFileStartsEmptyAndUnrelatedKeysSurvive)
     const QString path = dir.filePath(QStringLiteral("sub/defaults.json"));
     UserDefaults defaults(path);
     EXPECT_TRUE(defaults.keys().isEmpty());
-    defaults.set(QStringLiteral("a"), 1);
+    UserDefaultsByName::set(defaults, QStringLiteral("a"), 1);
     writeFile(path, readFile(path)); // unchanged bytes
     UserDefaults other(path);
-    other.set(QStringLiteral("b"), 2);
+    UserDefaultsByName::set(other, QStringLiteral("b"), 2);
     EXPECT_EQ(UserDefaults(path).keys(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_TRUE(badCopies(dir.filePath(QStringLiteral("sub"))).isEmpty());
 }
@@ -189,7 +189,7 @@ TEST(UserDefaultsThreads, ConcurrentReadsAndWritesStayConsistent)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                defaults.set(QStringLiteral("k%1").arg(t), i);
+                UserDefaultsByName::set(defaults, QStringLiteral("k%1").arg(t), i);
                 const qint64 read = defaults.integerValue(QStringLiteral("k%1").arg(t));
                 if (read != i)
                     bad = true;
@@ -214,7 +214,7 @@ TEST(UserDefaultsSharing, TwoProcessesKeepEachOthersWritesAndReadsSeeThem)
     openToEveryone(dir);
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
     UserDefaults mine(path);
-    mine.set(QStringLiteral("mine"), true);
+    UserDefaultsByName::set(mine, QStringLiteral("mine"), true);
     QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
     QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::Permissions(0x6666));
 
@@ -229,7 +229,7 @@ TEST(UserDefaultsSharing, TwoProcessesKeepEachOthersWritesAndReadsSeeThem)
     // The store read before the other processes wrote sees their keys at its next read.
     EXPECT_EQ(mine.keys().size(), 2 * count + 1);
     EXPECT_EQ(mine.integerValue(QStringLiteral("b%1").arg(count - 1)), count - 1);
-    mine.set(QStringLiteral("after"), 1);
+    UserDefaultsByName::set(mine, QStringLiteral("after"), 1);
     const QStringList onDisk = UserDefaults(path).keys();
     EXPECT_EQ(onDisk.size(), 2 * count + 2);
     for (int n = 0; n < count; ++n)
@@ -242,12 +242,12 @@ TEST(UserDefaultsSharing, AHandEditIsReadAndSurvivesTheNextWrite)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
     UserDefaults defaults(path);
-    defaults.set(QStringLiteral("language"), QStringLiteral("it"));
+    UserDefaultsByName::set(defaults, QStringLiteral("language"), QStringLiteral("it"));
     writeFile(path, R"({"language": "en", "handEdited": "yes please"})");
     EXPECT_EQ(defaults.stringValue(QStringLiteral("language")), QStringLiteral("en"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("handEdited")), QStringLiteral("yes please"));
 
-    defaults.set(QStringLiteral("overlayScale"), 2);
+    UserDefaultsByName::set(defaults, QStringLiteral("overlayScale"), 2);
     UserDefaults reread(path);
     EXPECT_EQ(reread.stringValue(QStringLiteral("handEdited")), QStringLiteral("yes please"));
     EXPECT_EQ(reread.stringValue(QStringLiteral("language")), QStringLiteral("en"));
@@ -256,7 +256,7 @@ TEST(UserDefaultsSharing, AHandEditIsReadAndSurvivesTheNextWrite)
     // A key removed by hand is gone at the next read, and stays gone after an unrelated write.
     writeFile(path, R"({"overlayScale": 2})");
     EXPECT_FALSE(defaults.contains(QStringLiteral("handEdited")));
-    defaults.set(QStringLiteral("cleanupMinChars"), 10);
+    UserDefaultsByName::set(defaults, QStringLiteral("cleanupMinChars"), 10);
     EXPECT_EQ(
         UserDefaults(path).keys(), (QStringList { QStringLiteral("cleanupMinChars"), QStringLiteral("overlayScale") }));
 }
@@ -283,7 +283,7 @@ TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
     ASSERT_TRUE(QDir().mkpath(blocked));
     UserDefaults defaults(blocked);
     EXPECT_TRUE(defaults.keys().isEmpty());
-    EXPECT_FALSE(defaults.set(QStringLiteral("kept"), 1)) << "the change is only in memory, and says so";
+    EXPECT_FALSE(UserDefaultsByName::set(defaults, QStringLiteral("kept"), 1)) << "the change is only in memory, and says so";
     EXPECT_EQ(defaults.integerValue(QStringLiteral("kept")), 1);
     EXPECT_TRUE(QFileInfo(blocked).isDir()) << "nothing moved aside";
     EXPECT_TRUE(badCopies(other.path()).isEmpty());
@@ -292,14 +292,14 @@ TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
     ASSERT_TRUE(QDir().rmdir(blocked));
     writeFile(blocked, R"({"language": "en"})");
     EXPECT_EQ(defaults.stringValue(QStringLiteral("language")), QStringLiteral("en"));
-    EXPECT_TRUE(defaults.set(QStringLiteral("later"), 2));
+    EXPECT_TRUE(UserDefaultsByName::set(defaults, QStringLiteral("later"), 2));
     EXPECT_EQ(UserDefaults(blocked).keys(),
         (QStringList { QStringLiteral("kept"), QStringLiteral("language"), QStringLiteral("later") }));
 
     // A file whose folder is a plain file can be read as absent but never written.
     writeFile(other.filePath(QStringLiteral("plain")), "x");
     UserDefaults unwritable(other.filePath(QStringLiteral("plain/defaults.json")));
-    EXPECT_FALSE(unwritable.set(QStringLiteral("kept"), 1));
+    EXPECT_FALSE(UserDefaultsByName::set(unwritable, QStringLiteral("kept"), 1));
     EXPECT_EQ(unwritable.integerValue(QStringLiteral("kept")), 1);
 }
 
@@ -308,13 +308,13 @@ TEST(UserDefaultsFile, WritesWaitForTheFileLockWhileReadsGoOn)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
     UserDefaults defaults(path);
-    defaults.set(QStringLiteral("before"), 1);
+    UserDefaultsByName::set(defaults, QStringLiteral("before"), 1);
 
     // Another writer holds the lock: this store's write waits for it, its own reads do not.
     const int held = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::thread writer([&] { defaults.set(QStringLiteral("during"), 2); });
+    std::thread writer([&] { UserDefaultsByName::set(defaults, QStringLiteral("during"), 2); });
     bool seen = false;
     for (int i = 0; i < 2000 && !(seen = defaults.integerValue(QStringLiteral("during")) == 2); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -333,7 +333,7 @@ TEST(UserDefaultsFile, ALockHeldForEverDoesNotHangAWrite)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     UserDefaults defaults(path);
-    defaults.set(QStringLiteral("language"), QStringLiteral("en"));
+    UserDefaultsByName::set(defaults, QStringLiteral("language"), QStringLiteral("en"));
     ::close(held);
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
 }

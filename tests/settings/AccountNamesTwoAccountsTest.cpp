@@ -93,7 +93,7 @@ TEST_F(AccountNamesTwoAccountsTest, OneAccountsNamesNeverReachTheNextAccountNorA
         << "the account page shows (and would send) nothing of the other account";
 
     // A plain name left by an earlier version while an account was signed in goes with the sign-out.
-    defaults.set(SettingsKeys::accountFirstName.name(), QStringLiteral("Annalisa"));
+    writeSetting(defaults, SettingsKeys::accountFirstName, QStringLiteral("Annalisa"));
     signOut();
     EXPECT_EQ(session->firstName(), std::nullopt);
 

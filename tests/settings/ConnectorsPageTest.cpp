@@ -86,7 +86,7 @@ protected:
     {
         // The page's requests run on the shared pool and call back into this fixture: none may outlive it.
         QThreadPool::globalInstance()->waitForDone();
-        UserDefaults::standard().remove(SettingsKeys::connectorBias.name());
+        removeSetting(SettingsKeys::connectorBias);
     }
 
     std::optional<QString> token = QStringLiteral("t");
@@ -125,7 +125,7 @@ TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
 
 TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
 {
-    UserDefaults::standard().set(SettingsKeys::connectorTerms.name(), QStringList { QStringLiteral("Zylo") });
+    writeSetting(SettingsKeys::connectorTerms, QStringList { QStringLiteral("Zylo") });
     ConnectorsPage page(signedInSession(), services());
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     disconnects = false;
@@ -152,13 +152,13 @@ TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
     // The account changes while the list is on its way.
     ConnectorsPage::Services switching = services();
     switching.list = [this](const QString&) {
-        UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("other-account"));
+        writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, 1 });
     };
     ConnectorsPage other(signedInSession(), switching);
     ASSERT_TRUE(waitUntil([&] { return !other.loading(); }));
     EXPECT_TRUE(other.connectors().isEmpty());
-    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+    removeSetting(SettingsKeys::authUserId);
 }
 
 TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)

@@ -15,7 +15,7 @@
 // dims, it is not made again from its first frame.
 TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
 {
-    UserDefaults::standard().remove(SettingsKeys::contextAwareCleanup.name());
+    removeSetting(SettingsKeys::contextAwareCleanup);
     DictationPage page;
     page.resize(760, 900);
     page.show();
@@ -33,5 +33,5 @@ TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
     EXPECT_FALSE(explainer->cleanupEnabled());
     EXPECT_EQ(page.findChildren<AICleanupAnimation*>().size(), 1);
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::contextAwareCleanup.name()));
-    UserDefaults::standard().remove(SettingsKeys::contextAwareCleanup.name());
+    removeSetting(SettingsKeys::contextAwareCleanup);
 }

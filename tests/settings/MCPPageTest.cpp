@@ -140,7 +140,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     PageSetUp setUp;
     MCPPage::Services& services = setUp.services;
     services.status = [](const QString&) {
-        UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("other-account"));
+        writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
@@ -153,7 +153,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
     while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+    removeSetting(SettingsKeys::authUserId);
     ASSERT_FALSE(mark.linesWith(dropped).isEmpty()) << "the reply was not dropped";
     EXPECT_FALSE(page.status().has_value());
     EXPECT_FALSE(uploaded);

@@ -89,7 +89,7 @@ TEST_F(SheetFixture, TypingKeysAreRefusedAndChangeNothing)
 TEST_F(SheetFixture, ResetRemovesTheCustomEntryAndPresetsPost)
 {
     ASSERT_TRUE(model.recordCustom(96, 0, QStringLiteral("⌨96")));
-    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
+    writeSetting(defaults, SettingsKeys::holdOptionToDictate, false);
     model.resetToDefaults();
     EXPECT_EQ(model.presetOptions().size(), 4);
     EXPECT_EQ(model.hotkeyPreset(), QStringLiteral("opt-space"));
@@ -264,26 +264,26 @@ TEST(AccountProfile, InitialsNamesAndScopes)
     EXPECT_EQ(AccountProfile::initials(QStringLiteral(" g"), user), QStringLiteral(" "));
 
     auto& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("7"));
-    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("marta@example.com"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("7"));
+    writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("marta@example.com"));
     EXPECT_EQ(AccountProfile::saveNames(QStringLiteral("  Marta\t"), QString(), defaults), QStringLiteral("Marta"));
     EXPECT_EQ(
         defaults.stringValue(perAccountKey(SettingsKeys::accountFirstName.name(), defaults)), QStringLiteral("Marta"));
     EXPECT_FALSE(defaults.stringValue(SettingsKeys::accountFirstName.name())) << "the plain key is for signed out";
     EXPECT_EQ(AccountProfile::loadNames(defaults), (AccountProfile::Names { QStringLiteral("Marta"), QString() }));
     // Another account without names of its own shows none of the first account's.
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("8"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("8"));
     EXPECT_EQ(AccountProfile::loadNames(defaults), AccountProfile::Names {});
 }
 
 TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)
 {
     auto& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("1"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("1"));
     const AccountReplyGuard same(QStringLiteral("prova"));
     EXPECT_TRUE(same.stillCurrent());
     const LogMark mark;
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("2"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("2"));
     EXPECT_FALSE(same.stillCurrent());
     EXPECT_TRUE(mark.since().contains(QStringLiteral("risposta di un altro account ignorata (prova)")));
 }

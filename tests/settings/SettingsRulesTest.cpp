@@ -210,7 +210,7 @@ TEST(RestingPresets, NearestStyleAndWhatAChoiceWrites)
     }
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(RestingPresets::nearestPreset(defaults), QStringLiteral("standard"));
-    defaults.set(SettingsKeys::restingBarColor.name(), QStringLiteral("#78A0C8"));
+    writeSetting(defaults, SettingsKeys::restingBarColor, QStringLiteral("#78A0C8"));
     RestingPresets::applyPreset(QStringLiteral("bold"), defaults);
     EXPECT_EQ(defaults.doubleValue(SettingsKeys::restingBarLength.name()), 92);
     EXPECT_EQ(defaults.doubleValue(SettingsKeys::restingBarThickness.name()), 12);
@@ -234,7 +234,7 @@ TEST(AppearanceRules, WritingAnimationAndHome)
     auto& defaults = UserDefaults::standard();
     EXPECT_FALSE(AppearancePage::writingAnimationOn(defaults));
     EXPECT_TRUE(AppearancePage::homeIsBar(defaults));
-    defaults.set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
+    writeSetting(defaults, SettingsKeys::typingSpeed, QStringLiteral("natural"));
     EXPECT_TRUE(AppearancePage::writingAnimationOn(defaults));
     AppearancePage::setWritingAnimation(true, defaults);
     EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("natural"));
@@ -242,7 +242,7 @@ TEST(AppearanceRules, WritingAnimationAndHome)
     EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("instant"));
     AppearancePage::setWritingAnimation(true, defaults);
     EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("fast"));
-    defaults.set(SettingsKeys::uiHome.name(), QStringLiteral("Bar"));
+    writeSetting(defaults, SettingsKeys::uiHome, QStringLiteral("Bar"));
     EXPECT_FALSE(AppearancePage::homeIsBar(defaults));
 }
 

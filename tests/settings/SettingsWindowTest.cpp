@@ -43,6 +43,7 @@
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/WindowFit.h"
+#include "support/PlantedDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -352,7 +353,7 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Bar style")));
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Position")));
     }
-    defaults.set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+    writeSetting(defaults, SettingsKeys::uiHome, QStringLiteral("notch"));
     AppearancePage page;
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
     EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Bar style")));
@@ -414,7 +415,7 @@ TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
     HostGuard guard;
     QStringList played;
     SettingsHost::shared().playSoundNow = [&](SoundCue, const QString& moment) { played.append(moment); };
-    UserDefaults::standard().set(SettingsKeys::agentBridge.name(), false);
+    writeSetting(SettingsKeys::agentBridge, false);
     SoundsPage page;
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
     auto* row = toggleTitled(&page, QStringLiteral("Dictation sounds"));
@@ -576,7 +577,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
 // explainer and switch lie inside it and nothing hides under the scroll bar.
 TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
 {
-    UserDefaults::standard().remove(SettingsKeys::agentBridge.name());
+    removeSetting(SettingsKeys::agentBridge);
     SettingsNavigator navigator;
     navigator.setTab(SettingsPageIds::mcp);
     SettingsView view(navigator, AuthSession::shared());
@@ -613,15 +614,15 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
         return true;
     };
     auto& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("1"));
-    defaults.set(QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
-    defaults.set(QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("1"));
+    plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
+    plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
     AccountPage page(AuthSession::shared());
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
     // Another account signs in while the request runs.
-    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("2"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("2"));
     const LogMark mark;
     release = true;
     ASSERT_TRUE(waitFor(

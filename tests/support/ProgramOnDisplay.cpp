@@ -12,6 +12,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "BuildPaths.h"
+#include "support/PlantedDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,8 @@ bool keepSession(const BackendProcess& backend, const QString& route, int expect
     OwnerOnlyFileSecretStore secrets(supportFolder + QStringLiteral("/secrets"));
     if (!secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
         return false;
-    defaults.set(SettingsKeys::authEmail.name(), email);
-    defaults.set(SettingsKeys::authUserId.name(), userID);
+    writeSetting(defaults, SettingsKeys::authEmail, email);
+    writeSetting(defaults, SettingsKeys::authUserId, userID);
     return true;
 }
 } // namespace
@@ -73,7 +74,7 @@ bool becomeReturningUser(QString* failure)
 void markPastOnboarding(UserDefaults& defaults)
 {
     for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown", "audiosSyncIntroAnswered" })
-        defaults.set(QString::fromLatin1(key), true);
+        plantStoredValue(defaults, QString::fromLatin1(key), true);
 }
 
 bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure)

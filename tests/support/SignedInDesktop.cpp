@@ -87,8 +87,8 @@ bool SignedInDesktop::start()
         break;
     }
     }
-    for (auto setting = m_options.settings.cbegin(); setting != m_options.settings.cend(); ++setting)
-        UserDefaults::standard().set(setting.key(), setting.value());
+    for (const UserSetting& setting : m_options.settings)
+        setting.write();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "support/BackendProcess.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
@@ -9,10 +10,25 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+// One of the user's own settings: a declared key and a value of its type, written when asked.
+class UserSetting final {
+public:
+    template <typename T, typename V>
+    UserSetting(const Setting<T>& key, V value) // NOLINT(google-explicit-constructor): written as { key, value }
+        : m_write([key, value = std::move(value)] { writeSetting(key, value); })
+    {
+    }
+    void write() const { m_write(); }
+
+private:
+    std::function<void()> m_write;
+};
 
 // A signed-in user's desktop for the tests that run the real program: a private display (Xvfb and openbox), a
 // private sound server when asked, the real backend with a new account whose session is kept where the program
@@ -33,7 +49,7 @@ public:
         bool backend = true;
         User user = User::returning;
         // The user's own settings (the interface language, a shortcut …), written after the user's marks.
-        QVariantMap settings;
+        std::vector<UserSetting> settings;
         QSize screen { 1024, 768 };
         // A display already there (a compositor's Xwayland): no Xvfb is started and session() is not used.
         QString display;

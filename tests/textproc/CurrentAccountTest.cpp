@@ -21,7 +21,7 @@ TEST(CurrentAccount, LanguageCheckServesEnglishDictation)
 
 TEST(CurrentAccount, SettingsReachTheLearnedCorrectionsContext)
 {
-    UserDefaults::standard().set(SettingsKeys::historyEnabled.name(), false);
+    writeSetting(SettingsKeys::historyEnabled, false);
     const auto context = CurrentAccount::learnedCorrectionsContext({ QStringLiteral("Team") }, {}, {});
     EXPECT_FALSE(context.historyEnabled);
     EXPECT_TRUE(context.file.endsWith(QStringLiteral("/learned-corrections.json")));

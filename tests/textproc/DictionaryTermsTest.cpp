@@ -4,6 +4,7 @@
 #include "TestPrinters.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,6 @@ TEST(DictionaryTerms, StorageIsScopedByAccount)
     EXPECT_EQ(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("u1234")), (QStringList { "b", "a" }));
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
     EXPECT_EQ(DictionaryTerms::emergingTermList(defaults, QStringLiteral("anon")), QStringList { "x" });
-    defaults.set(SettingsKeys::autoDictionary.name(), 42);
+    plantStoredValue(defaults, SettingsKeys::autoDictionary.name(), 42);
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
 }

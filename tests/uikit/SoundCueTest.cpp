@@ -18,13 +18,13 @@ class SoundCues : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
-        UserDefaults::standard().remove(SettingsKeys::agentSounds.name());
+        removeSetting(SettingsKeys::soundsEnabled);
+        removeSetting(SettingsKeys::agentSounds);
     }
     void TearDown() override
     {
-        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
-        UserDefaults::standard().remove(SettingsKeys::agentSounds.name());
+        removeSetting(SettingsKeys::soundsEnabled);
+        removeSetting(SettingsKeys::agentSounds);
         qunsetenv("QUENVALE_RESOURCES");
     }
     // A label no other test uses, so log lines can be counted without interference.
@@ -72,7 +72,7 @@ TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)
 
 TEST_F(SoundCues, SwitchesGateTheirOwnCuesAndLogTheSuppressedOnes)
 {
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, false);
     const QString start = moment("dettatura-avviata");
     const QString agent = moment("agente-ti-cerca");
     player.playSound(SoundCue::tink, start);
@@ -81,8 +81,8 @@ TEST_F(SoundCues, SwitchesGateTheirOwnCuesAndLogTheSuppressedOnes)
     EXPECT_EQ(player.playedSoundMoments(), QStringList { agent });
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: Tink (%1) — suoni disattivati").arg(start)).size(), 1);
 
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), true);
-    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, true);
+    writeSetting(SettingsKeys::agentSounds, false);
     for (SoundCue cue : { SoundCue::agentNeedsYou, SoundCue::agentDone, SoundCue::agentWarning })
         player.playSound(cue, moment("agente"));
     player.playSound(SoundCue::cardExpand, moment("card-espansa"));
@@ -94,8 +94,8 @@ TEST_F(SoundCues, WithNoKeyStoredEveryCuePlaysAndPlayNowIgnoresTheSwitches)
     for (SoundCue cue : { SoundCue::tink, SoundCue::purr, SoundCue::morse, SoundCue::agentDone, SoundCue::notice })
         player.playSound(cue, moment("tutti"));
     EXPECT_EQ(output->played.size(), 5);
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
-    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, false);
+    writeSetting(SettingsKeys::agentSounds, false);
     player.playSoundNow(SoundCue::agentDone, moment("anteprima-2-on"));
     EXPECT_EQ(output->played.last(), QStringLiteral("agent-done"));
 }
@@ -105,7 +105,7 @@ TEST_F(SoundCues, SilentNeverSoundsAndIsNeverRecorded)
     const QString on = moment("errore-dettatura");
     player.playSound(SoundCue::silent, on);
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono: (muto) (%1) — questo momento non suona").arg(on)).size(), 1);
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, false);
     const QString off = moment("errore-dettatura");
     player.playSound(SoundCue::silent, off);
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: (muto) (%1) — suoni disattivati").arg(off)).size(), 1);

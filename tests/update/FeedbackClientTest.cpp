@@ -86,9 +86,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
+        removeSetting(SettingsKeys::feedbackGiven);
     }
-    void TearDown() override { UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name()); }
+    void TearDown() override { removeSetting(SettingsKeys::feedbackGiven); }
 
     // Sends and waits for the completion on the main thread; how often it was called and its flag.
     std::pair<int, bool> send(const QUrl& base, int rating, const QString& text, const QString& email, bool markGiven)

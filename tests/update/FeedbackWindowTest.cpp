@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/PlantedDefaults.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -105,7 +106,7 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
 {
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
+    removeSetting(SettingsKeys::feedbackGiven);
     FeedbackView view([] {});
     view.setSender([base = backend.baseUrl()](
                        int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
@@ -116,7 +117,7 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
     view.send();
     ASSERT_TRUE(waitFor([&] { return view.isSent(); }));
     EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
-    UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
+    removeSetting(SettingsKeys::feedbackGiven);
 }
 
 // The alerts the prompt and the note raise, answered by the test.
@@ -139,7 +140,7 @@ protected:
     static void clear()
     {
         for (const char* key : { "feedbackGiven", "feedbackPromptLastShown", "pendingChangelog", "lastSeenVersion" })
-            UserDefaults::standard().remove(QString::fromLatin1(key));
+            removeStoredValue(UserDefaults::standard(), QString::fromLatin1(key));
         setDictationCount(0);
     }
     const QDateTime day0 { QDate(2026, 3, 1), QTime(10, 0), Qt::UTC };
@@ -166,7 +167,7 @@ TEST_F(FeedbackPromptTest, RegularUsersAreAskedAtMostEveryThirtyDays)
     EXPECT_EQ(alerts.shown.size(), 1);
     dictate(day0.addDays(30));
     EXPECT_EQ(alerts.shown.size(), 2) << "agreeing without sending asks again after 30 days";
-    UserDefaults::standard().set(SettingsKeys::feedbackGiven.name(), true);
+    writeSetting(SettingsKeys::feedbackGiven, true);
     dictate(day0.addDays(90));
     EXPECT_EQ(alerts.shown.size(), 2);
 }
@@ -177,7 +178,7 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     Alerts alerts;
     {
         SCOPED_TRACE("first launch: no note, the notes wait");
-        defaults.set(SettingsKeys::pendingChangelog.name(), QStringLiteral("• Uno"));
+        writeSetting(defaults, SettingsKeys::pendingChangelog, QStringLiteral("• Uno"));
         FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.0.0"));
         EXPECT_TRUE(alerts.shown.isEmpty());
         EXPECT_EQ(defaults.stringValue(SettingsKeys::pendingChangelog.name()), QStringLiteral("• Uno"));
@@ -198,7 +199,7 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     }
     {
         SCOPED_TRACE("empty notes: the title alone");
-        defaults.set(SettingsKeys::pendingChangelog.name(), QString());
+        writeSetting(defaults, SettingsKeys::pendingChangelog, QString());
         FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.2.0"));
         ASSERT_EQ(alerts.shown.size(), 2);
         EXPECT_EQ(alerts.shown[1].text, QString());

@@ -135,7 +135,7 @@ struct Harness {
 
 class UpdaterTest : public ::testing::Test {
 protected:
-    void TearDown() override { UserDefaults::standard().remove(SettingsKeys::pendingChangelog.name()); }
+    void TearDown() override { removeSetting(SettingsKeys::pendingChangelog); }
 };
 
 TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEnginesStopped)

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeClipboard.h"
 #include "support/LogLines.h"
+#include "support/PlantedDefaults.h"
 #include "voiceagent/AgentSessionSource.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/InstructionStructurer.h"
@@ -46,16 +47,16 @@ TEST(VoceAIKey, LabelAndDefaultShortcut)
     EXPECT_EQ(none.modifiers, 0x900u);
     EXPECT_EQ(none.label, QStringLiteral("Alt+Super+Spazio"));
     // Only one of the two stored: the default shortcut.
-    defaults.set(SettingsKeys::agentHotkeyKeyCode.name(), 0);
+    writeSetting(defaults, SettingsKeys::agentHotkeyKeyCode, 0);
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).keyCode, 49u);
-    defaults.set(SettingsKeys::agentHotkeyModifiers.name(), 0x1100);
+    writeSetting(defaults, SettingsKeys::agentHotkeyModifiers, 0x1100);
     const VoceAIKey stored = VoceAIKey::fromDefaults(defaults);
     EXPECT_EQ(stored.keyCode, 0u);
     EXPECT_EQ(stored.label, QStringLiteral("Ctrl+Super+tasto 0"));
     // A value of another type, or outside the unsigned 32-bit range, counts as absent.
-    defaults.set(SettingsKeys::agentHotkeyModifiers.name(), QStringLiteral("0x100"));
+    plantStoredValue(defaults, SettingsKeys::agentHotkeyModifiers.name(), QStringLiteral("0x100"));
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).label, QStringLiteral("Alt+Super+Spazio"));
-    defaults.set(SettingsKeys::agentHotkeyModifiers.name(), qint64(1) << 33);
+    writeSetting(defaults, SettingsKeys::agentHotkeyModifiers, qint64(1) << 33);
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).modifiers, 0x900u);
     EXPECT_EQ(VoceAIKey::labelFor(49, 0), QStringLiteral("Spazio"));
     EXPECT_EQ(VoceAIKey::labelFor(12, 0x1A00), QStringLiteral("Ctrl+Alt+Shift+tasto 12"));

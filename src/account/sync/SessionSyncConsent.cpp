@@ -17,7 +17,7 @@ bool isSessionSyncEnabled(const UserDefaults& defaults)
 
 void setSessionSyncEnabled(bool enabled, UserDefaults& defaults)
 {
-    defaults.set(perAccountKey(kEnabled, defaults), enabled);
+    writeSetting(defaults, forCurrentAccount(SettingsKeys::sessionSyncEnabled, defaults), enabled);
 }
 
 bool isSyncConsentGiven(const UserDefaults& defaults)
@@ -27,7 +27,7 @@ bool isSyncConsentGiven(const UserDefaults& defaults)
 
 void setSyncConsentGiven(bool given, UserDefaults& defaults)
 {
-    defaults.set(perAccountKey(kConsent, defaults), given);
+    writeSetting(defaults, forCurrentAccount(SettingsKeys::syncConsentGiven, defaults), given);
 }
 
 std::optional<QDateTime> storedSyncConsentDate(const UserDefaults& defaults)
@@ -37,11 +37,11 @@ std::optional<QDateTime> storedSyncConsentDate(const UserDefaults& defaults)
 
 void setSyncConsentDate(const std::optional<QDateTime>& date, UserDefaults& defaults)
 {
-    const QString key = perAccountKey(kConsentDate, defaults);
+    const auto key = forCurrentAccount(SettingsKeys::syncConsentDate, defaults);
     if (date)
-        defaults.set(key, *date);
+        writeSetting(defaults, key, *date);
     else
-        defaults.remove(key);
+        removeSetting(defaults, key);
 }
 
 void grantSyncConsent(const QDateTime& date, UserDefaults& defaults)

@@ -221,7 +221,7 @@ void SessionSyncUploader::Core::sendNextBatch(const std::shared_ptr<Flush>& flus
     const QList<SyncSession> records = queue.pending();
     if (records.isEmpty()) {
         if (flush->sent > 0) {
-            config.defaults->set(kLastSync, config.now());
+            writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.now());
             qv::log(QStringLiteral("session-sync: flush completato, %1 inviate, 0 in coda").arg(flush->sent));
         }
         end(flush, flush->sent, 0);
@@ -285,7 +285,7 @@ void SessionSyncUploader::Core::batchDelivered(const std::shared_ptr<Flush>& flu
     // signed in meanwhile; the next step then stops the flush.
     config.queue->remove(ids, flush->scope);
     flush->sent += int(batch.size());
-    config.defaults->set(kLastSync, config.now());
+    writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.now());
     qv::log(
         QStringLiteral("session-sync: batch inviato (%1), %2 in coda").arg(batch.size()).arg(config.queue->count()));
     sendNextBatch(flush);

@@ -20,10 +20,10 @@
 #include <limits>
 
 namespace {
-const QString kDictations = SettingsKeys::usagePendingDictations.name();
-const QString kSeconds = SettingsKeys::usagePendingSeconds.name();
-const QString kWords = SettingsKeys::usagePendingWords.name();
-const QString kLastDay = SettingsKeys::usageLastPingDay.name();
+constexpr const IntegerSetting& kDictations = SettingsKeys::usagePendingDictations;
+constexpr const IntegerSetting& kSeconds = SettingsKeys::usagePendingSeconds;
+constexpr const IntegerSetting& kWords = SettingsKeys::usagePendingWords;
+constexpr const TextSetting& kLastDay = SettingsKeys::usageLastPingDay;
 
 // Adds without passing the largest count.
 qint64 saturatedAdd(qint64 a, qint64 b)
@@ -39,15 +39,14 @@ struct UsagePinger::Core : std::enable_shared_from_this<Core> {
     DispatchQueue work { QStringLiteral("quenvale.usage-pinger") };
     bool sending = false;
 
-    QString key(const QString& base, const QString& scope) const { return scopedKey(base, scope); }
-    qint64 counter(const QString& base, const QString& scope) const
+    qint64 counter(const IntegerSetting& base, const QString& scope) const
     {
-        return config.defaults->integerValue(key(base, scope));
+        return config.defaults->integerValue(inScope(base, scope).name());
     }
-    void add(const QString& base, qint64 amount)
+    void add(const IntegerSetting& base, qint64 amount)
     {
-        const QString k = key(base, config.scopeProvider());
-        config.defaults->set(k, saturatedAdd(config.defaults->integerValue(k), amount));
+        const auto k = inScope(base, config.scopeProvider());
+        writeSetting(*config.defaults, k, saturatedAdd(config.defaults->integerValue(k.name()), amount));
     }
     void ping(std::function<void(bool)> completion);
     void settle(const QString& scope, const QString& day, qint64 dictations, qint64 seconds, qint64 words,
@@ -162,7 +161,7 @@ void UsagePinger::Core::ping(std::function<void(bool)> completion)
     }
     const QString scope = config.scopeProvider();
     const QString today = dayKey(config.now());
-    const QString lastDay = config.defaults->stringValue(key(kLastDay, scope)).value_or(QString());
+    const QString lastDay = config.defaults->stringValue(inScope(kLastDay, scope).name()).value_or(QString());
     const qint64 dictations = counter(kDictations, scope);
     if (dictations < 1 || today == lastDay) {
         done(false);
@@ -212,13 +211,13 @@ void UsagePinger::Core::settle(const QString& scope, const QString& day, qint64 
     }
     // What was recorded while the report was in flight stays for the next one; the scope is the one
     // the report was sent for, whoever is signed in now.
-    const auto lower = [&](const QString& base, qint64 sent) {
-        config.defaults->set(key(base, scope), std::max<qint64>(0, counter(base, scope) - sent));
+    const auto lower = [&](const IntegerSetting& base, qint64 sent) {
+        writeSetting(*config.defaults, inScope(base, scope), std::max<qint64>(0, counter(base, scope) - sent));
     };
     lower(kDictations, dictations);
     lower(kSeconds, seconds);
     lower(kWords, words);
-    config.defaults->set(key(kLastDay, scope), day);
+    writeSetting(*config.defaults, inScope(kLastDay, scope), day);
     qv::log(
         QStringLiteral("usage-ping: inviato (%1 dettature, %2s, %3 parole)").arg(dictations).arg(seconds).arg(words));
     if (completion)

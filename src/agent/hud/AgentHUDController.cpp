@@ -176,7 +176,7 @@ void AgentHUDController::persistConnected()
     QStringList ids(m_model.connected.cbegin(), m_model.connected.cend());
     if (ids.size() > 50)
         ids = ids.mid(ids.size() - 50);
-    UserDefaults::standard().set(connectedKey, ids);
+    writeSetting(SettingsKeys::agentConnectedSessions, ids);
 }
 
 void AgentHUDController::showTransientHint(const QString& text)

@@ -109,7 +109,7 @@ void AppDelegate::applyStoredPreferences()
     auto& defaults = UserDefaults::standard();
     // An overlay style from older versions no longer means anything.
     if (defaults.contains(SettingsKeys::overlayStyle.name()))
-        defaults.remove(SettingsKeys::overlayStyle.name());
+        removeSetting(defaults, SettingsKeys::overlayStyle);
     applyAppearance(readSetting(SettingsKeys::darkMode));
     m_showInDock = readSetting(SettingsKeys::showInDock);
     if (readSetting(SettingsKeys::onboardingDone))

@@ -34,8 +34,8 @@ QString ShellSettings::dictationLanguage()
 
 void ShellSettings::setDictationLanguageChosen(const QString& code)
 {
-    UserDefaults::standard().set(SettingsKeys::language.name(), code);
-    UserDefaults::standard().set(SettingsKeys::languageChosenByUser.name(), true);
+    writeSetting(SettingsKeys::language, code);
+    writeSetting(SettingsKeys::languageChosenByUser, true);
 }
 
 QString ShellSettings::appLanguage()

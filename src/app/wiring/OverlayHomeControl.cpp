@@ -262,7 +262,7 @@ void OverlayHomeControl::showReadyCard()
         qv::log(QStringLiteral("home: scheda \"pronto\" rimandata, nessun modello vocale utilizzabile"));
         return;
     }
-    UserDefaults::standard().set(SettingsKeys::readyCardShown.name(), true);
+    writeSetting(SettingsKeys::readyCardShown, true);
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {
         if (alive.lock())

@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "devmodes/SoundSelfTest.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -39,7 +40,7 @@ void SoundSelfTests::runSoundSelfTest()
             delegate->setGlobalDictationEnabled(on);
     };
     host.defaultsBool = [](const QString& key, bool fallback) { return defaultsBool(key, fallback); };
-    host.setDefaultsBool = [](const QString& key, bool value) { UserDefaults::standard().set(key, value); };
+    host.setDefaultsBool = [](const BoolSetting& setting, bool value) { writeSetting(setting, value); };
     host.playedMoments = [] { return SoundCuePlayer::shared().playedSoundMoments(); };
     host.clearPlayedMoments = [] { SoundCuePlayer::shared().clearPlayedSoundMoments(); };
     host.log = [](const QString& line) { qv::log(line); };

@@ -25,7 +25,7 @@ bool DefaultsAudiosSyncSwitch::consented() const
 
 void DefaultsAudiosSyncSwitch::setEnabled(bool on)
 {
-    m_defaults.set(SettingsKeys::audioSyncEnabled.name(), on);
+    writeSetting(m_defaults, SettingsKeys::audioSyncEnabled, on);
 }
 
 void NullAudiosSyncSwitch::setEnabled(bool on)

@@ -879,7 +879,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
     qv::log(QStringLiteral(
         "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo computer"));
     m_c.syncSwitch->setEnabled(false);
-    m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), true);
+    writeSetting(*m_c.defaults, SettingsKeys::audiosSyncRemoteWipeOff, true);
     stateChanged();
     return true;
 }
@@ -941,8 +941,8 @@ void AudiosSyncer::applySyncIdentity(bool scheduleRun)
         });
         postAudiosSynced();
     }
-    defaults.set(lastIdentityKey, identity);
-    defaults.set(lastDirKey, dir);
+    writeSetting(defaults, SettingsKeys::audiosSyncLastIdentity, identity);
+    writeSetting(defaults, SettingsKeys::audiosSyncLastDir, dir);
     if (scheduleRun)
         scheduleSync(0);
     stateChanged();
@@ -955,8 +955,8 @@ void AudiosSyncer::switchSync(bool on)
         ++m_session;
     }
     if (on) {
-        m_c.defaults->set(SettingsKeys::audiosSyncIntroAnswered.name(), true);
-        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
+        writeSetting(*m_c.defaults, SettingsKeys::audiosSyncIntroAnswered, true);
+        writeSetting(*m_c.defaults, SettingsKeys::audiosSyncRemoteWipeOff, false);
         editState(
             AudiosSyncStorage(m_c.account->storageDir()), [](AudiosSyncState& state) { state.bootstrapped = false; });
         scheduleSync(0);
@@ -993,7 +993,7 @@ bool AudiosSyncer::wipeRemoteAudios()
             reset.bootstrapped = true;
             storage.saveState(reset);
         }
-        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
+        writeSetting(*m_c.defaults, SettingsKeys::audiosSyncRemoteWipeOff, false);
         postAudiosSynced();
         return true;
     }

@@ -104,8 +104,8 @@ public:
 AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool withImports)
 {
     SceneData& d = data();
-    d.defaults.set(SettingsKeys::audiosActiveTab.name(), tab);
-    d.defaults.set(SettingsKeys::audioSyncEnabled.name(), syncOn);
+    writeSetting(d.defaults, SettingsKeys::audiosActiveTab, tab);
+    writeSetting(d.defaults, SettingsKeys::audioSyncEnabled, syncOn);
     AudiosSectionServices s;
     s.history = &d.history;
     s.syncer = withImports ? d.syncer : nullptr;

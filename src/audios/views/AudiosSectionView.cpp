@@ -242,7 +242,7 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     m_tabs = new QVUnderlineTabBar(AudiosSectionRules::tabs(),
         { [this] { return m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab); },
             [this](const QString& id) {
-                m_s.defaults->set(kTabKey, id);
+                writeSetting(*m_s.defaults, SettingsKeys::audiosActiveTab, id);
                 render();
             } });
     m_scroll->addBlock(m_tabs);
@@ -307,7 +307,7 @@ QString AudiosSectionView::shownTab() const
 
 void AudiosSectionView::selectTab(const QString& id)
 {
-    m_s.defaults->set(kTabKey, id);
+    writeSetting(*m_s.defaults, SettingsKeys::audiosActiveTab, id);
     m_tabs->selectionChanged();
     render();
 }

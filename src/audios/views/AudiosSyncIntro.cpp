@@ -53,8 +53,8 @@ void AudiosSyncIntro::answer(Answer answer)
         return;
     }
     const bool on = answer == Answer::keepOn;
-    m_defaults.set(SettingsKeys::audioSyncEnabled.name(), on);
-    m_defaults.set(kAnswered, true);
+    writeSetting(m_defaults, SettingsKeys::audioSyncEnabled, on);
+    writeSetting(m_defaults, SettingsKeys::audiosSyncIntroAnswered, true);
     if (!on) {
         qv::log(QStringLiteral("audios-sync: spento dal foglio informativo"));
         return;

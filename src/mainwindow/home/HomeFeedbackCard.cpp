@@ -1,6 +1,7 @@
 #include "mainwindow/home/HomeFeedbackCard.h"
 
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/home/HomeControls.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/HomeRules.h"
@@ -264,7 +265,7 @@ void HomeFeedbackCard::handleSendResult(bool ok)
 
 void HomeFeedbackCard::dismiss()
 {
-    UserDefaults::standard().set(dismissedKey, true);
+    writeSetting(SettingsKeys::homeFeedbackDismissed, true);
     if (m_onDone)
         m_onDone();
 }

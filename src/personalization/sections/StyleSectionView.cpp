@@ -213,7 +213,7 @@ StyleSectionView::StyleSectionView(QWidget* parent)
     layout->addWidget(m_scroll);
     m_scroll->addBlock(new MainPageHeader(translate(QStringLiteral("Stile"), QStringLiteral("Style")), false));
     if (screenshotTabSlot())
-        UserDefaults::standard().set(kTabKey, *screenshotTabSlot());
+        writeSetting(SettingsKeys::styleActiveTab, *screenshotTabSlot());
     m_tabs = new QVUnderlineTabBar(
         StyleData::tabs(), { [this] { return tab(); }, [this](const QString& id) { setTab(id); } });
     m_scroll->addBlock(m_tabs);
@@ -236,7 +236,7 @@ QString StyleSectionView::tab() const
 
 void StyleSectionView::setTab(const QString& id)
 {
-    UserDefaults::standard().set(kTabKey, id);
+    writeSetting(SettingsKeys::styleActiveTab, id);
     reloadTone();
     m_tabs->selectionChanged();
     QTimer::singleShot(0, this, [this] { rebuild(); });
@@ -260,7 +260,7 @@ void StyleSectionView::selectTone(const QString& id)
 
 void StyleSectionView::selectLevel(const QString& id)
 {
-    UserDefaults::standard().set(kLevelKey, id);
+    writeSetting(SettingsKeys::cleanupLevel, id);
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 

@@ -1,4 +1,5 @@
 #include "account/sync/SessionSyncConsent.h"
+#include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
@@ -28,7 +29,7 @@ TEST_F(SessionSyncConsentTest, eachAccountHasItsOwnChoiceAndNoneMeansOff)
     EXPECT_EQ(defaults.object("syncConsentGiven"), QVariant(true));
     EXPECT_EQ(defaults.date("syncConsentDate"), first);
 
-    defaults.set("authUserId", QStringLiteral("user-42"));
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-42"));
     const QString scope = currentAccountScope(defaults);
     ASSERT_NE(scope, "anon");
     EXPECT_FALSE(isSessionSyncEnabled(defaults));
@@ -53,7 +54,7 @@ TEST_F(SessionSyncConsentTest, consentGivenAgainKeepsTheFirstDate)
 
 TEST_F(SessionSyncConsentTest, aDateKeyHoldingSomethingElseReadsAsNoDateAndIsOverwritten)
 {
-    defaults.set("syncConsentDate", QStringLiteral("2025-01-01T00:00:00Z"));
+    writeSetting(defaults, SettingsKeys::syncConsentDate, QStringLiteral("2025-01-01T00:00:00Z"));
     EXPECT_FALSE(storedSyncConsentDate(defaults));
     grantSyncConsent(later, defaults);
     EXPECT_EQ(storedSyncConsentDate(defaults), later);

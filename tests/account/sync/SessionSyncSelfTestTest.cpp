@@ -1,4 +1,5 @@
 #include "account/sync/SessionSyncSelfTest.h"
+#include "core/SettingsKeys.h"
 
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
@@ -17,7 +18,7 @@ QStringList selfTestFiles()
 TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
 {
     const QStringList before = selfTestFiles();
-    UserDefaults::standard().remove("lastSessionSyncAt");
+    removeSetting(SettingsKeys::lastSessionSyncAt);
     const LogMark mark;
     const QString verdict = runSessionSyncScenario({ 200, std::nullopt });
     EXPECT_EQ(verdict, "session-sync SELFTEST: PASS (accodate 1, inviate 1, residue 0)");

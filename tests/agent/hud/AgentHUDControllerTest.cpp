@@ -119,7 +119,7 @@ struct Controller : ::testing::Test {
     Controller()
     {
         store.setClock(&clock);
-        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+        writeSetting(SettingsKeys::agentSounds, false);
         controller.start(false);
     }
     ~Controller() override { UserDefaults::standard().removeAll(); }

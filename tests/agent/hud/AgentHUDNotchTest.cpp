@@ -147,7 +147,7 @@ struct NotchAlerts : ::testing::Test {
     NotchAlerts()
     {
         store.setClock(&clock);
-        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+        writeSetting(SettingsKeys::agentSounds, false);
         controller.setScheduler(clock);
         controller.useSummaryRequester([this](const AgentSummaryRequest&, std::function<void(const QString&)> done) {
             deliverSummary = std::move(done);

@@ -70,7 +70,7 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
 {
     const AgentHUDRender render = QVHintKind::benvenuto().render();
     for (const char* look : { "auto", "scuro", "chiaro" }) {
-        UserDefaults::standard().set(SettingsKeys::agentHUDGlass.name(), QString::fromLatin1(look));
+        writeSetting(SettingsKeys::agentHUDGlass, QString::fromLatin1(look));
         const bool dark = AgentHUDGlass::current().dark;
         EXPECT_EQ(dark, QLatin1String(look) == QLatin1String("scuro"));
         for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
@@ -87,7 +87,7 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
             EXPECT_EQ(corner.lightnessF() < 0.5, dark) << corner.name().toStdString();
         }
     }
-    UserDefaults::standard().remove(SettingsKeys::agentHUDGlass.name());
+    removeSetting(SettingsKeys::agentHUDGlass);
 }
 
 namespace {

@@ -102,9 +102,9 @@ TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
     EXPECT_EQ(client.networkRequests(), 0);
     EXPECT_EQ(coordinator.text(), QStringLiteral("Quale cartella?"));
 
-    UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), false);
+    writeSetting(SettingsKeys::shareWordsEnabled, false);
     EXPECT_FALSE(AgentSummaryCoordinator::sharingAllowedByDefaults());
-    UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), true);
+    writeSetting(SettingsKeys::shareWordsEnabled, true);
     EXPECT_TRUE(AgentSummaryCoordinator::sharingAllowedByDefaults());
 
     sharing = true;

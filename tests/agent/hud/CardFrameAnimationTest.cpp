@@ -238,7 +238,7 @@ namespace {
 // frame; one within the snap distance stays glued to it; the way the panel left is logged.
 TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
 {
-    UserDefaults::standard().set(SettingsKeys::bordoDiag.name(), true);
+    writeSetting(SettingsKeys::bordoDiag, true);
     const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
     ASSERT_FALSE(boxes.isEmpty());
     const double top = boxes.first().frame.bottom();
@@ -277,6 +277,6 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         clock.advance(1s);
         EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));
     }
-    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
+    removeSetting(SettingsKeys::bordoDiag);
 }
 } // namespace

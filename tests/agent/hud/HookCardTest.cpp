@@ -83,7 +83,7 @@ struct HookCard : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(haveProgram(QStringLiteral("dash"))) << "dash runs the shipped hook script";
-        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+        writeSetting(SettingsKeys::agentSounds, false);
         script = QDir(testHome()).filePath(QStringLiteral("hooks/qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));

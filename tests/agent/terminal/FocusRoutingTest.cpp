@@ -97,12 +97,12 @@ TEST_F(FocusRoutingTest, UserInATerminalKeepsTheAgentInFront)
 
 TEST_F(FocusRoutingTest, RestoreFocusCanBeSwitchedOff)
 {
-    UserDefaults::standard().set(SettingsKeys::restoreFocusAfterRouting.name(), false);
+    writeSetting(SettingsKeys::restoreFocusAfterRouting, false);
     desktop->frontPID = 4242424;
     EXPECT_TRUE(router->typeText(QStringLiteral("hello"), false, target(QStringLiteral("kitty"))).delivered);
     EXPECT_EQ(desktop->transcript,
         (QStringList { QStringLiteral("activate:net.kovidgoyal.kitty"), QStringLiteral("hello") }));
-    UserDefaults::standard().remove(SettingsKeys::restoreFocusAfterRouting.name());
+    removeSetting(SettingsKeys::restoreFocusAfterRouting);
 }
 
 TEST_F(FocusRoutingTest, FocusThatNeverArrivesTypesNothing)

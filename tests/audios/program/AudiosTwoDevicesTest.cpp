@@ -194,7 +194,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
     QString failure;
-    UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Giulia"));
+    writeSetting(forCurrentAccount(SettingsKeys::accountFirstName), QStringLiteral("Giulia"));
     SecondHome home;
     ASSERT_TRUE(home.root.isValid());
     {

@@ -79,7 +79,7 @@ struct AudiosSyncDevice {
         , identity(email)
         , deviceId(deviceId)
     {
-        defaults.set(SettingsKeys::audiosSyncIntroAnswered.name(), true);
+        writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, true);
         AudiosSyncer::Config c;
         c.transport = transport;
         c.baseURL = base;

@@ -1,5 +1,6 @@
 // When runs happen: coalesced requests, back-off after failures on virtual timers, re-run requests.
 #include "AudiosSyncDevice.h"
+#include "core/SettingsKeys.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -137,12 +138,12 @@ TEST_F(AudiosSyncerScheduleTest, A429ThenSuccessResetsTheBackOff)
 TEST_F(AudiosSyncerScheduleTest, RunsWaitForTheNoticeAndStopWhenSyncIsSwitchedOff)
 {
     auto d = device([](const AudiosHTTPRequest&) { return emptyPage(); });
-    d->defaults.set("audiosSyncIntroAnswered", false);
+    writeSetting(d->defaults, SettingsKeys::audiosSyncIntroAnswered, false);
     EXPECT_EQ(d->syncer->runSync().kind, Outcome::awaitingNotice);
-    d->defaults.set("audiosSyncIntroAnswered", true);
+    writeSetting(d->defaults, SettingsKeys::audiosSyncIntroAnswered, true);
     d->transport->fault = [&d](const AudiosHTTPRequest& request) -> std::optional<AudiosHTTPResponse> {
         // Sync is switched off while the pull is in flight: nothing of the answer is written.
-        d->defaults.set("audioSyncEnabled", false);
+        writeSetting(d->defaults, SettingsKeys::audioSyncEnabled, false);
         d->syncer->switchSync(false);
         if (request.url.path() == "/api/audios")
             return AudiosHTTPResponse {

@@ -9,6 +9,7 @@
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "audios/views/RecordAudioFiles.h"
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "uikit/LazyRowList.h"
@@ -129,7 +130,7 @@ class AudiosSectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        defaults.set("audiosSyncIntroAnswered", true);
+        writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, true);
         AudiosSyncer::Config c;
         c.baseURL = QUrl("http://127.0.0.1:9/");
         c.account = std::make_shared<PresetAudiosSyncAccount>(
@@ -265,7 +266,7 @@ TEST_F(AudiosSectionTest, DeletingAnImportLeavesATombstoneAndSwitchingSyncOffEmp
     EXPECT_TRUE(entry.deleted);
     EXPECT_EQ(entry.updatedAt, w.updated_at + 1);
     EXPECT_EQ(entry.device, "ios-9");
-    defaults.set("audioSyncEnabled", false);
+    writeSetting(defaults, SettingsKeys::audioSyncEnabled, false);
     AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-3", w } });
     section->reload();
     EXPECT_TRUE(section->imports().empty());
@@ -483,8 +484,8 @@ TEST_F(AudiosSectionTest, SummarizeFromTheMenuStartsTheSummaryAndOpensTheSheet)
 
 TEST_F(AudiosSectionTest, OnlyKeepOnIsConsent)
 {
-    defaults.set("audiosSyncIntroAnswered", false);
-    defaults.set("onboardingDone", true);
+    writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, false);
+    writeSetting(defaults, SettingsKeys::onboardingDone, true);
     std::function<void(AudiosSyncIntro::Answer)> pending;
     int asked = 0;
     AudiosSyncIntro intro(
@@ -507,16 +508,16 @@ TEST_F(AudiosSectionTest, OnlyKeepOnIsConsent)
     EXPECT_FALSE(defaults.boolValue("audioSyncEnabled"));
     EXPECT_TRUE(mark.since().contains("audios-sync: spento dal foglio informativo"));
     EXPECT_FALSE(intro.isDue());
-    defaults.set("audiosSyncIntroAnswered", false);
+    writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, false);
     intro.show();
     pending(AudiosSyncIntro::Answer::keepOn);
     EXPECT_TRUE(defaults.boolValue("audioSyncEnabled"));
     EXPECT_TRUE(defaults.boolValue("audiosSyncIntroAnswered"));
     // Signed out or before the onboarding: never due.
-    defaults.set("audiosSyncIntroAnswered", false);
+    writeSetting(defaults, SettingsKeys::audiosSyncIntroAnswered, false);
     AudiosSyncIntro signedOut(defaults, [] { return false; }, syncer, {});
     EXPECT_FALSE(signedOut.isDue());
-    defaults.set("onboardingDone", false);
+    writeSetting(defaults, SettingsKeys::onboardingDone, false);
     EXPECT_FALSE(intro.isDue());
 }
 

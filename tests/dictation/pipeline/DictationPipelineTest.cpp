@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/PlantedDefaults.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -32,7 +33,7 @@ protected:
         RecentContext::reset();
         SeparatingSpace::reset();
         world.folder = dir.path();
-        UserDefaults::standard().remove(SettingsKeys::typingSpeed.name());
+        removeSetting(SettingsKeys::typingSpeed);
     }
 
     PipelineRun runFor(const QString& clip)
@@ -236,8 +237,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(SettingsKeys::rewardCaptureEnabled.name(), row.reward);
-        UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), row.shareWords);
+        writeSetting(SettingsKeys::rewardCaptureEnabled, row.reward);
+        writeSetting(SettingsKeys::shareWordsEnabled, row.shareWords);
         QStringList queued;
         int watched = 0;
         PipelineServices::WatchEnded ended;
@@ -274,8 +275,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
                                "mondo | 0.25"));
         }
     }
-    UserDefaults::standard().remove(SettingsKeys::rewardCaptureEnabled.name());
-    UserDefaults::standard().remove(SettingsKeys::shareWordsEnabled.name());
+    removeSetting(SettingsKeys::rewardCaptureEnabled);
+    removeSetting(SettingsKeys::shareWordsEnabled);
 }
 
 TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
@@ -404,13 +405,13 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
             return id + QStringLiteral(".m4a");
         };
         if (row.key)
-            UserDefaults::standard().set(QString::fromLatin1(row.key), row.value);
+            plantStoredValue(UserDefaults::standard(), QString::fromLatin1(row.key), row.value);
         const QString clip = world.makeClip();
         DictationPipeline pipeline(&host, &host, world.services());
         pipeline.run(runFor(clip));
         drainMainQueue();
         if (row.key)
-            UserDefaults::standard().remove(QString::fromLatin1(row.key));
+            removeStoredValue(UserDefaults::standard(), QString::fromLatin1(row.key));
 
         const QString message = row.outcome == Outcome::archived ? kept : row.outcome == Outcome::waiting ? waiting : lost;
         EXPECT_EQ(host.events, QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"), message}));
@@ -601,7 +602,7 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
-    UserDefaults::standard().set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
+    writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
     world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
     world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
     runOnce(runFor(world.makeClip()));
@@ -620,7 +621,7 @@ TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 
 TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 {
-    UserDefaults::standard().set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
+    writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
     world.streamed = StreamedCleanup {};
     struct Row {
         const char* name;

@@ -23,7 +23,7 @@ class DictationSessionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(SettingsKeys::dictationEnabled.name());
+        removeSetting(SettingsKeys::dictationEnabled);
         clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
         controller = std::make_unique<DictationSessionController>(services(), clock, clock,
             [this](const PipelineRun& run) { runs.push_back(run); });
@@ -211,7 +211,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         events.clear();
-        UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), row.enabled);
+        writeSetting(SettingsKeys::dictationEnabled, row.enabled);
         modelPresent = row.model;
         recorderError = row.recorderError;
         clock.advance(20s); // past the paused notice's throttle
@@ -226,7 +226,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
 
 TEST_F(DictationSessionControllerTest, PausedNoticeIsShownOnceInTenSeconds)
 {
-    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), false);
+    writeSetting(SettingsKeys::dictationEnabled, false);
     controller->hotkeyPressed();
     controller->hotkeyReleased();
     clock.advance(5s);
@@ -470,12 +470,12 @@ TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
     timed.hotkeyReleased();
     EXPECT_FALSE(logSince(offset).contains(QStringLiteral("DIAG"))) << "nothing without the debug mode";
 
-    UserDefaults::standard().set(SettingsKeys::debugMode.name(), true);
+    writeSetting(SettingsKeys::debugMode, true);
     clock.advance(1s);
     offset = logSize();
     timed.hotkeyPressed();
     const QString text = logSince(offset);
-    UserDefaults::standard().remove(SettingsKeys::debugMode.name());
+    removeSetting(SettingsKeys::debugMode);
     for (const QString& line : { QStringLiteral("DIAG guard gate riquadro connessione +0.000s"),
              QStringLiteral("DIAG guard hasUsableModel +0.000s"),
              QStringLiteral("DIAG guard frontmostApplication +0.000s"),

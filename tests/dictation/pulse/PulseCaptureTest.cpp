@@ -174,7 +174,7 @@ TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
 {
     ScopedFacility<OutputMute> guard(mute);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
-    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
+    writeSetting(SettingsKeys::betaMuteMusic, true);
     auto speakersMuted = [&] {
         return server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("speakers") })
             .value_or(QString())

@@ -41,7 +41,7 @@ protected:
         // The tiny model answers at once; a machine busy with other work may still take its time.
         timeouts.cloudRecognition = peerDeadline;
         m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
-        UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("it"));
+        writeSetting(SettingsKeys::language, QStringLiteral("it"));
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ TEST_F(RealServersTest, TheSpeechServerAnswersTheWholeSentence)
     EXPECT_TRUE(mark.since().contains(QStringLiteral("whisper-server spawn pid=")));
 
     // An unknown language is transcribed anyway, as a user's stored one that the server lacks would be.
-    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("xx"));
+    writeSetting(SettingsKeys::language, QStringLiteral("xx"));
     const RecognitionResult unknown = transcribeLocal(makeWav(2), false);
     ASSERT_TRUE(unknown.ok()) << unknown.error.description.toStdString();
     EXPECT_EQ(*unknown.text, tinyModelSentence);

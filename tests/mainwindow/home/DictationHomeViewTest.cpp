@@ -1,5 +1,6 @@
 // The home page driven offscreen against a real history file, learned-corrections file and account
 // session, with a fake clipboard and a manual clock.
+#include "core/SettingsKeys.h"
 #include "mainwindow/home/DictationHomeView.h"
 
 #include "account/AuthSession.h"
@@ -133,8 +134,8 @@ struct HomePage : ::testing::Test {
     void SetUp() override
     {
         QDir().mkpath(folder);
-        UserDefaults::standard().set(HomeFeedbackCard::dismissedKey, false);
-        UserDefaults::standard().set(DictationHomeView::feedbackGivenKey, false);
+        writeSetting(SettingsKeys::homeFeedbackDismissed, false);
+        writeSetting(SettingsKeys::feedbackGiven, false);
         AuthSession::Collaborators c;
         c.tokens = &tokens;
         c.defaults = &accountDefaults;
@@ -881,7 +882,7 @@ TEST_F(HomePage, SearchOpensAndClosesWithTheSpringAndTheTextGoesAtOnce)
 
 TEST_F(HomePage, ClosingTheBannerAnimatesItAwayAndAFinishedCardBringsItBack)
 {
-    UserDefaults::standard().set(HomeFeedbackCard::dismissedKey, true);
+    writeSetting(SettingsKeys::homeFeedbackDismissed, true);
     add(QStringLiteral("Testo"));
     open();
     QPointer<HomeRevealBox> box = page->bannerBox();

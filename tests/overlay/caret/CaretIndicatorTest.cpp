@@ -32,14 +32,14 @@ struct IndicatorFixture : ::testing::Test {
 
     IndicatorFixture()
     {
-        UserDefaults::standard().remove(SettingsKeys::caretIndicator.name());
-        UserDefaults::standard().remove(SettingsKeys::appLanguage.name());
+        removeSetting(SettingsKeys::caretIndicator);
+        removeSetting(SettingsKeys::appLanguage);
         indicator.onFallback = [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) {
             fallbacks.push_back({ phase, at });
         };
         indicator.onFallbackWords = [this](std::optional<int> words) { fallbackWords.push_back(words); };
     }
-    ~IndicatorFixture() override { UserDefaults::standard().remove(SettingsKeys::caretIndicator.name()); }
+    ~IndicatorFixture() override { removeSetting(SettingsKeys::caretIndicator); }
 
     static CaretPlacement at(QRectF rect, double lineHeight = 18)
     {
@@ -132,11 +132,11 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
         diagnosis.placement = at(QRectF(100, 300, 1, 18));
         return diagnosis;
     };
-    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), false);
+    writeSetting(SettingsKeys::caretIndicator, false);
     EXPECT_FALSE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 0);
     EXPECT_FALSE(indicator.isShown());
-    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), true);
+    writeSetting(SettingsKeys::caretIndicator, true);
     EXPECT_TRUE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 1);
     EXPECT_TRUE(indicator.isShown());
@@ -191,9 +191,9 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.barColour)
-            UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), *row.barColour);
+            writeSetting(SettingsKeys::restingBarColor, *row.barColour);
         else
-            UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
+            removeSetting(SettingsKeys::restingBarColor);
         CaretIndicatorView view;
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
@@ -212,5 +212,5 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             }
         EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << darkest << " … " << lightest;
     }
-    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
+    removeSetting(SettingsKeys::restingBarColor);
 }

@@ -63,7 +63,7 @@ void answer(const OverlayHomeControl& home)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
+    writeSetting(SettingsKeys::onboardingDone, true);
     float level = 0.6f;
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Readiness { [] { return true; }, [] { return true; }, [] { return false; } },

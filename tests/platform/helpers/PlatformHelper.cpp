@@ -6,7 +6,7 @@
 //       9000), printing "<n> written" or "<n> refused" after each, until it is killed.
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsByName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@ int writeDefaults(const char* file, const char* prefixText, int count)
     UserDefaults defaults(QString::fromLocal8Bit(file));
     const QString prefix = QString::fromLocal8Bit(prefixText);
     for (int n = 0; n < count; ++n)
-        defaults.set(prefix + QString::number(n), n);
+        UserDefaultsByName::set(defaults, prefix + QString::number(n), n);
     std::printf("%s\n", defaults.keys().join(QLatin1Char(',')).toLocal8Bit().constData());
     qv::flushLog();
     return 0;

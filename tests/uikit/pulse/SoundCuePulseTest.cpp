@@ -62,14 +62,14 @@ protected:
         auto output = LinuxFacilities::makePulseSoundOutput(server.address(), &error);
         ASSERT_TRUE(output) << error.toStdString();
         installed = std::make_unique<ScopedFacility<SoundOutput>>(output);
-        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
+        removeSetting(SettingsKeys::soundsEnabled);
         startRecording();
     }
     void TearDown() override
     {
         recorder.reset();
         installed.reset();
-        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
+        removeSetting(SettingsKeys::soundsEnabled);
     }
 
     // Records the default sink's monitor as 48 kHz mono; waits until the server lists the recording.
@@ -140,7 +140,7 @@ TEST_F(SoundCuePulse, EachCueReachesTheSinkWithItsOwnLength)
 
 TEST_F(SoundCuePulse, ASwitchedOffCuePlaysNothingButIsLogged)
 {
-    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
+    writeSetting(SettingsKeys::soundsEnabled, false);
     const int before
         = loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size();
     player.playSound(SoundCue::notice, QStringLiteral("pulse-spento"));

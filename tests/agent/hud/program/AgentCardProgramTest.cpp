@@ -94,8 +94,8 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
 void prepareHome(const AgentModeActivation::Locations& locations)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::agentSounds.name(), false);
-    defaults.set(SettingsKeys::agentConnectedSessions.name(), QStringList { sessionID });
+    writeSetting(defaults, SettingsKeys::agentSounds, false);
+    writeSetting(defaults, SettingsKeys::agentConnectedSessions, QStringList { sessionID });
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
 }
@@ -207,7 +207,7 @@ void startAgentDesktop(AgentDesktop& desktop)
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     QProcessEnvironment env = desktop.user.environment();
     if (desktop.notch) {
-        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
     }
     if (!desktop.accessibilityBus.isEmpty()) {

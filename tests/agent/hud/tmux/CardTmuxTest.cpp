@@ -88,7 +88,7 @@ bool pumpUntil(const std::function<bool()>& done)
 TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+    writeSetting(SettingsKeys::agentSounds, false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(
@@ -133,7 +133,7 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+    writeSetting(SettingsKeys::agentSounds, false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(

@@ -200,7 +200,7 @@ protected:
         engineTimeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
-        UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
+        writeSetting(SettingsKeys::restingHintWelcomeShown, true);
 
         // Launch: the engines start on the pipeline queue, as the delegate does.
         queue.async([] {
@@ -555,7 +555,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 {
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
     restartSpeechServer();
-    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
+    writeSetting(SettingsKeys::agentSounds, false);
     AgentSessionStore store;
     AgentBridgeServer bridge;
     AgentHUDController hud(store, Clock::system(), nullptr);
