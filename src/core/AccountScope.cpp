@@ -181,8 +181,8 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
             qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : { SettingsKeys::usagePendingDictations, SettingsKeys::usagePendingSeconds,
-             SettingsKeys::dictationCount })
+    for (const auto& key :
+        { SettingsKeys::usagePendingDictations, SettingsKeys::usagePendingSeconds, SettingsKeys::dictationCount })
         copyKeyToScope<qint64>(defaults, key, scope);
     copyKeyToScope<const char*>(defaults, SettingsKeys::usageLastPingDay, scope);
     if (allMoved)
@@ -196,7 +196,8 @@ void migrateStylesToScope(UserDefaults& defaults)
         return;
     const QString scope = currentAccountScope(defaults);
     for (const auto category : allStyleCategories) {
-        const StoredSetting plain(SettingsKeys::styleTone, SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
+        const StoredSetting plain(
+            SettingsKeys::styleTone, SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
         copyKeyToScope(defaults, plain, scope);
         removeSetting(defaults, plain);
     }

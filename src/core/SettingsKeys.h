@@ -293,10 +293,12 @@ template <typename T> [[nodiscard]] StoredSetting<T> forCurrentAccount(const Set
 [[nodiscard]] qint64 readSetting(const UserDefaults& defaults, const StoredSetting<qint64>& setting);
 [[nodiscard]] double readSetting(const UserDefaults& defaults, const StoredSetting<double>& setting);
 // None when absent or not a date.
-[[nodiscard]] std::optional<QDateTime> readSetting(const UserDefaults& defaults, const StoredSetting<DateValue>& setting);
+[[nodiscard]] std::optional<QDateTime> readSetting(
+    const UserDefaults& defaults, const StoredSetting<DateValue>& setting);
 // Empty when absent or when an element is not a text.
 [[nodiscard]] QStringList readSetting(const UserDefaults& defaults, const StoredSetting<TextListValue>& setting);
-[[nodiscard]] QMap<QString, QString> readSetting(const UserDefaults& defaults, const StoredSetting<TextMapValue>& setting);
+[[nodiscard]] QMap<QString, QString> readSetting(
+    const UserDefaults& defaults, const StoredSetting<TextMapValue>& setting);
 template <typename T> [[nodiscard]] auto readSetting(const Setting<T>& setting)
 {
     return readSetting(standardDefaults(), StoredSetting<T>(setting));

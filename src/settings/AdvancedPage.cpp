@@ -47,8 +47,7 @@ AdvancedPage::AdvancedPage(QWidget* parent)
     auto* diagnostics = new QVPanelGroup(translate(QStringLiteral("Diagnostica"), QStringLiteral("Diagnostics")));
     diagnostics->addRow(new QVPanelToggle(translate(QStringLiteral("Modalità debug (salva le trascrizioni nel log)"),
                                               QStringLiteral("Debug mode (save transcripts to the log)")),
-        {}, false, readSetting(SettingsKeys::debugMode),
-        [](bool on) { writeSetting(SettingsKeys::debugMode, on); }));
+        {}, false, readSetting(SettingsKeys::debugMode), [](bool on) { writeSetting(SettingsKeys::debugMode, on); }));
     diagnostics->addRow(new QVPanelSep);
     diagnostics->addRow(new QVPanelRow(
         { QStringLiteral("Feedback"),

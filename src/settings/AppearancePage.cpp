@@ -66,7 +66,8 @@ bool AppearancePage::writingAnimationOn(const UserDefaults& defaults)
 void AppearancePage::setWritingAnimation(bool on, UserDefaults& defaults)
 {
     const QString current = readSetting(defaults, SettingsKeys::typingSpeed);
-    writeSetting(defaults, SettingsKeys::typingSpeed, on ? (current == QLatin1String("natural") ? QStringLiteral("natural") : QStringLiteral("fast"))
+    writeSetting(defaults, SettingsKeys::typingSpeed,
+        on ? (current == QLatin1String("natural") ? QStringLiteral("natural") : QStringLiteral("fast"))
            : QStringLiteral("instant"));
 }
 
@@ -130,9 +131,7 @@ QWidget* AppearancePage::buildPage()
                 { QStringLiteral("left"),
                     translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
-            [](const QVariant& v) {
-                writeSetting(SettingsKeys::overlayPosition, v.toString());
-            }));
+            [](const QVariant& v) { writeSetting(SettingsKeys::overlayPosition, v.toString()); }));
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Dimensione"), QStringLiteral("Size")), {},
             readSetting(SettingsKeys::overlayScale),

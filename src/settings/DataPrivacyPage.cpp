@@ -136,8 +136,7 @@ void DataPrivacyPage::rebuild()
                            "detti, per scrivere i nomi giusti e capirti meglio."),
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
-        false, readSetting(SettingsKeys::contextBias),
-        [](bool on) { writeSetting(SettingsKeys::contextBias, on); }));
+        false, readSetting(SettingsKeys::contextBias), [](bool on) { writeSetting(SettingsKeys::contextBias, on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
         { translate(QStringLiteral("Archiviazione locale dei dati"), QStringLiteral("Local data storage")),
@@ -181,8 +180,7 @@ void DataPrivacyPage::rebuild()
             trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
     auto* keepAudio = plainSwitch(readSetting(SettingsKeys::keepDictationAudio));
-    connect(keepAudio, &QVM3Switch::toggled, this,
-        [](bool on) { writeSetting(SettingsKeys::keepDictationAudio, on); });
+    connect(keepAudio, &QVM3Switch::toggled, this, [](bool on) { writeSetting(SettingsKeys::keepDictationAudio, on); });
     yours->addRow(new QVPanelRow(
         { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
             translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "

@@ -172,7 +172,8 @@ protected:
 
 TEST_F(ConnectorTermsTest, BiasTermsSkipBlanksAndExcludedAndStopAtTheLimit)
 {
-    writeSetting(defaults, SettingsKeys::connectorTerms, QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
+    writeSetting(defaults, SettingsKeys::connectorTerms,
+        QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
             QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla"), QStringLiteral("Orbis") });
     EXPECT_EQ(ConnectorTerms::connectorBiasTerms({ QStringLiteral("zylo") }, 4, defaults),
         (QStringList {

@@ -233,9 +233,11 @@ TEST_F(Settings, StringSettings)
 TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
 {
     EXPECT_TRUE(contextOverrides().isEmpty());
-    writeSetting(defaults(), SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
+    writeSetting(defaults(), SettingsKeys::contextOverrides,
+        QMap<QString, QString> { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
     EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
-    plantStoredValue(defaults(), SettingsKeys::contextOverrides.name(), QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
+    plantStoredValue(defaults(), SettingsKeys::contextOverrides.name(),
+        QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
     EXPECT_TRUE(contextOverrides().isEmpty());
     plantStoredValue(defaults(), SettingsKeys::contextOverrideNames.name(), QStringLiteral("not a map"));
     EXPECT_TRUE(contextOverrideNames().isEmpty());

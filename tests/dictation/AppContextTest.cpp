@@ -56,13 +56,17 @@ TEST_F(AppContextTest, ContextAndDomainOfIdentifiers)
 TEST_F(AppContextTest, UserOverrides)
 {
     auto& d = UserDefaults::standard();
-    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
+    writeSetting(d, SettingsKeys::contextOverrides,
+        QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::code);
-    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
+    writeSetting(d, SettingsKeys::contextOverrides,
+        QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    writeSetting(d, SettingsKeys::contextOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
+    writeSetting(d, SettingsKeys::contextOverrides,
+        QMap<QString, QString> { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    writeSetting(d, SettingsKeys::domainOverrides, QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
+    writeSetting(d, SettingsKeys::domainOverrides,
+        QMap<QString, QString> { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::legal);
     plantStoredValue(d, SettingsKeys::domainOverrides.name(), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::general);

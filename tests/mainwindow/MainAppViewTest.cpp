@@ -252,8 +252,8 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         controller.window()->setGeometry(40, 50, 1000, 700);
         controller.hide();
     }
-    EXPECT_EQ(
-        UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()), QStringLiteral("40 50 1000 700"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()),
+        QStringLiteral("40 50 1000 700"));
     MainWindowController again(recordingHooks());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));

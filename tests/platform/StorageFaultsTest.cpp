@@ -161,7 +161,8 @@ TEST(StorageFaults, settingsTheDiskRefusedStayInMemoryAndLandWhenTheDiskTakesThe
         const QString file = mountPoint + QStringLiteral("/Quenvale/defaults.json");
         UnsavedNotices notices;
         UserDefaults defaults(file);
-        ASSERT_TRUE(UserDefaultsByName::set(defaults, QStringLiteral("accountEmail"), QStringLiteral("ada@example.org")));
+        ASSERT_TRUE(
+            UserDefaultsByName::set(defaults, QStringLiteral("accountEmail"), QStringLiteral("ada@example.org")));
         const QByteArray saved = readFile(file);
         ASSERT_TRUE(bringAbout(disk, fault));
 

@@ -96,7 +96,8 @@ TEST(UserDefaultsConversions, CollectionsAndDates)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     UserDefaultsByName::set(defaults, QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b") });
     UserDefaultsByName::set(defaults, QStringLiteral("mixed"), QVariantList { QStringLiteral("a"), 1 });
-    UserDefaultsByName::set(defaults, QStringLiteral("map"), QVariantMap { { QStringLiteral("x"), QStringLiteral("y") } });
+    UserDefaultsByName::set(
+        defaults, QStringLiteral("map"), QVariantMap { { QStringLiteral("x"), QStringLiteral("y") } });
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T08:26:53.589Z"), Qt::ISODateWithMs);
     UserDefaultsByName::set(defaults, QStringLiteral("when"), when);
 
@@ -283,7 +284,8 @@ TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
     ASSERT_TRUE(QDir().mkpath(blocked));
     UserDefaults defaults(blocked);
     EXPECT_TRUE(defaults.keys().isEmpty());
-    EXPECT_FALSE(UserDefaultsByName::set(defaults, QStringLiteral("kept"), 1)) << "the change is only in memory, and says so";
+    EXPECT_FALSE(UserDefaultsByName::set(defaults, QStringLiteral("kept"), 1))
+        << "the change is only in memory, and says so";
     EXPECT_EQ(defaults.integerValue(QStringLiteral("kept")), 1);
     EXPECT_TRUE(QFileInfo(blocked).isDir()) << "nothing moved aside";
     EXPECT_TRUE(badCopies(other.path()).isEmpty());

@@ -3,6 +3,7 @@
 
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
+#include "support/PlantedDefaults.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -54,7 +55,7 @@ TEST_F(SessionSyncConsentTest, consentGivenAgainKeepsTheFirstDate)
 
 TEST_F(SessionSyncConsentTest, aDateKeyHoldingSomethingElseReadsAsNoDateAndIsOverwritten)
 {
-    writeSetting(defaults, SettingsKeys::syncConsentDate, QStringLiteral("2025-01-01T00:00:00Z"));
+    plantStoredValue(defaults, SettingsKeys::syncConsentDate.name(), QStringLiteral("2025-01-01T00:00:00Z"));
     EXPECT_FALSE(storedSyncConsentDate(defaults));
     grantSyncConsent(later, defaults);
     EXPECT_EQ(storedSyncConsentDate(defaults), later);
