@@ -58,9 +58,8 @@ void dictateBesideTheCaret(const Editor& field)
     AccessibilityBus bus;
     // A custom shortcut, Ctrl+Alt+K, with the bare Alt hold off.
     SignedInDesktop desktop({ .email = QStringLiteral("cursore@example.com"),
-        .settings = { { SettingsKeys::appLanguage, QStringLiteral("it") },
-            { SettingsKeys::caretIndicator, true }, { SettingsKeys::holdOptionToDictate, false },
-            { SettingsKeys::hotkeyPreset, QStringLiteral("custom") },
+        .settings = { { SettingsKeys::appLanguage, QStringLiteral("it") }, { SettingsKeys::caretIndicator, true },
+            { SettingsKeys::holdOptionToDictate, false }, { SettingsKeys::hotkeyPreset, QStringLiteral("custom") },
             { SettingsKeys::hotkeyCustomKeyCode, qint64(40) }, // K
             { SettingsKeys::hotkeyCustomModifiers, qint64(KeyTable::flagControl | KeyTable::flagOption) },
             { SettingsKeys::hotkeyCustomLabel, QStringLiteral("⌃⌥K") } },

@@ -12,7 +12,6 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "BuildPaths.h"
-#include "support/PlantedDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,8 +72,9 @@ bool becomeReturningUser(QString* failure)
 
 void markPastOnboarding(UserDefaults& defaults)
 {
-    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown", "audiosSyncIntroAnswered" })
-        plantStoredValue(defaults, QString::fromLatin1(key), true);
+    for (const BoolSetting& mark : { SettingsKeys::onboardingDone, SettingsKeys::restingHintWelcomeShown,
+             SettingsKeys::readyCardShown, SettingsKeys::audiosSyncIntroAnswered })
+        writeSetting(defaults, mark, true);
 }
 
 bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure)

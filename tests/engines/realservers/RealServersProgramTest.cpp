@@ -102,8 +102,7 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     SignedInDesktop desktop({ .email = QStringLiteral("server.veri@example.com"),
         .user = SignedInDesktop::User::pastOnboarding,
         // The light cleanup on this machine, not the account's cloud one.
-        .settings = { { SettingsKeys::cleanupTier, QStringLiteral("light") },
-            { SettingsKeys::cleanupCloud, false } },
+        .settings = { { SettingsKeys::cleanupTier, QStringLiteral("light") }, { SettingsKeys::cleanupCloud, false } },
         .sound = true,
         .programs = { QStringLiteral("ffmpeg") } });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
