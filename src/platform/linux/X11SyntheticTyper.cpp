@@ -56,6 +56,10 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // comes out of the client's own event queue, behind every key sent before it. A window that gives
 // neither stops the typing there, reported as incomplete; the keys already sent keep their
 // characters until it catches up.
+// The windows read the keys with the map the core keyboard has, which other clients change too (XWayland
+// gives it the compositor's map when the focus moves between native and X windows). After such a change the
+// typer tells every client its map again before the first key, and a typing counts as exact only while the
+// map stays the one it typed with.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -63,6 +67,7 @@ public:
     {
         m_device = xtestKeyboard();
         takeServerMap(readServerMap(m_device));
+        listenForMapChanges();
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
@@ -113,7 +118,6 @@ public:
         }
         if (graphemes.isEmpty())
             return result;
-        followServerMap();
         m_target = keyReceiver();
         // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
         // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
@@ -124,8 +128,18 @@ public:
         }
 
         SyntheticInput::PostingScope posting;
+        if (const QString failure = settleMap(); !failure.isEmpty()) {
+            result.error = failure;
+            return result;
+        }
         qsizetype next = 0;
         while (next < graphemes.size()) {
+            // Each batch is chosen from the map the typing started with: a map changed since then made the
+            // window read the keys before as other characters.
+            if (next > 0 && !mapStillStands()) {
+                result.error = kMapChanged;
+                break;
+            }
             // One batch: the graphemes whose missing characters fit on the spare slots together.
             std::vector<KeySym> batch;
             qsizetype end = next;
@@ -180,15 +194,15 @@ public:
         // as other characters, and the whole text goes to the clipboard instead.
         if (result.error.isEmpty() && !m_lost) {
             XSync(m_display, False);
-            if (X11EventLoop::takeLastError() != 0 || m_lost) {
+            if (X11EventLoop::takeLastError() != 0 || m_lost)
                 result.error = QStringLiteral("connessione X persa durante la scrittura");
-            } else if (readServerMap(XkbUseCoreKbd) != m_map) {
-                result.error = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
-                result.graphemesSent = 0;
-            } else {
+            else if (!mapStillStands())
+                result.error = kMapChanged;
+            else
                 result.graphemesSent = graphemes.size();
-            }
         }
+        if (result.error == kMapChanged)
+            result.graphemesSent = 0;
         m_lastTyping = std::chrono::steady_clock::now();
         m_restorePending = true;
         lock.unlock();
@@ -204,8 +218,10 @@ public:
             return false;
         if (!waitWhileKeysHeld(Options {}.keysHeldTimeout).isEmpty())
             return false;
-        followServerMap();
         SyntheticInput::PostingScope posting;
+        m_target = keyReceiver();
+        if (!settleMap().isEmpty())
+            return false;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
         std::vector<KeyCode> mods;
         for (const quint32 modifier : KeyTable::modifierKeysymsForCarbon(carbonModifiers))
@@ -213,7 +229,6 @@ public:
         KeyCode code = codeOf(KeySym(*keysym));
         bool shift = false;
         if (code == 0 || isSpareCode(code)) {
-            m_target = keyReceiver();
             if (!assignSpare({ KeySym(*keysym) }))
                 return false;
             Slot* slot = slotFor(KeySym(*keysym));
@@ -241,6 +256,8 @@ public:
 private:
     // A client that takes longer than this to show it read its keys is taken to be hung, not busy.
     static constexpr auto kReadWait = 5000ms;
+    static constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    inline static const QString kMapChanged = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
 
     struct Slot {
         KeyCode code;
@@ -449,22 +466,51 @@ private:
     // Another client may have replaced the whole map since the typer last wrote it. The spare keycodes found
     // before may hold keys then, Return and Shift may sit elsewhere, and keys pressed by their place in the old
     // map would come out as other characters, or none.
-    // The core keyboard, whose map the windows read, may also hold another device's map while the keys go out
-    // from the XTEST keyboard: XWayland gives the map of whichever keyboard the compositor last used (its
-    // virtual keyboard's, after typing into a native window) to the core keyboard and its own device alone.
-    // The core keyboard takes the XTEST keyboard's map back only when another device typed in between, so
-    // it is handed over here: the windows read the keys with the map they were chosen from.
     void followServerMap()
     {
         KeyboardMap now = readServerMap(m_device);
-        if (now.syms.empty())
+        if (now.syms.empty() || now == m_map)
             return;
-        if (now != m_map) {
-            qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è cambiata, i tasti liberi si ricalcolano"));
-            takeServerMap(std::move(now));
-        }
-        if (m_device != XkbUseCoreKbd && readServerMap(XkbUseCoreKbd) != m_map)
-            handMapToCoreKeyboard();
+        qv::log(
+            QStringLiteral("scrittura sintetica: la mappa della tastiera è cambiata, i tasti liberi si ricalcolano"));
+        takeServerMap(std::move(now));
+        m_mapChanged = true;
+    }
+
+    // Readies the map for the first key; the failure's text when the windows cannot be given it.
+    // The core keyboard, whose map the windows read, may hold another device's map while the keys go out from
+    // the XTEST keyboard: XWayland gives the map of whichever keyboard the compositor last used (its virtual
+    // keyboard's, after typing into a native window) to the core keyboard and its own device alone.
+    // A window hears of a change only once it asked to, which a starting client does after it read the map
+    // (its request goes out with its next ones): one that started while another client changed the map keeps
+    // the map it read for good. So after any change by another client, the typer waits until the receiving
+    // window shows it handles its events, then tells every client its map again before the first key.
+    [[nodiscard]] QString settleMap()
+    {
+        followServerMap();
+        drainEvents();
+        if (!m_mapChanged && readServerMap(XkbUseCoreKbd) == m_map)
+            return {};
+        if (m_target != None && !caughtUp(m_target))
+            return QStringLiteral("la finestra non mostra di leggere i suoi eventi: la mappa della tastiera non le è "
+                                  "stata ridata");
+        if (!announceMap())
+            return QStringLiteral("la tastiera comune non prende la mappa dei tasti sintetici");
+        m_mapChanged = false;
+        return {};
+    }
+
+    // Gives the core keyboard the XTEST keyboard's map, as a change every client hears of. Writing the XTEST
+    // keyboard's whole map to itself reaches the core keyboard when the XTEST keyboard was the last to type; else
+    // a key without any character makes the core keyboard take the map of the keyboard it comes from. True once
+    // the core keyboard has the map and told its clients.
+    bool announceMap()
+    {
+        m_coreAnnounced = !hasXkb(); // the core protocol knows one map only
+        handMapToCoreKeyboard();
+        if (!m_coreAnnounced)
+            ownChange([this] { pressBlankKey(); });
+        return m_coreAnnounced && readServerMap(XkbUseCoreKbd) == m_map;
     }
 
     // Writes the XTEST keyboard's whole map to itself: the core keyboard, when the XTEST keyboard was the
@@ -472,17 +518,86 @@ private:
     void handMapToCoreKeyboard()
     {
         qv::log(QStringLiteral("scrittura sintetica: la tastiera comune riprende la mappa dei tasti sintetici"));
-        XkbDescPtr whole = XkbGetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, m_device);
-        if (!whole)
-            return;
-        // The keys and their types first: the core keyboard checks the actions against the keys it has.
-        XkbSetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, whole);
-        XkbSetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, whole);
-        XkbFreeKeyboard(whole, 0, True);
-        XSync(m_display, False);
+        ownChange([this] {
+            XkbDescPtr whole = XkbGetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, m_device);
+            if (!whole)
+                return;
+            // The keys and their types first: the core keyboard checks the actions against the keys it has.
+            XkbSetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, whole);
+            XkbSetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, whole);
+            XkbFreeKeyboard(whole, 0, True);
+        });
         if (const int error = X11EventLoop::takeLastError(); error != 0)
             qv::log(QStringLiteral("scrittura sintetica: mappa non ripresa (errore X %1)").arg(error));
+    }
+
+    // Presses a spare keycode that holds no character, if one is free: the window reads nothing from it, as
+    // long as the keycode gets no character before the window read it (it counts as used, like a typed one).
+    void pressBlankKey()
+    {
+        for (size_t i = 0; i + 1 < m_slots.size(); i += 2)
+            if (m_slots[i].written == NoSymbol && m_slots[i + 1].written == NoSymbol) {
+                for (Slot* s : { &m_slots[i], &m_slots[i + 1] }) {
+                    s->lastUse = ++m_useCounter;
+                    markUnread(*s);
+                }
+                press(m_slots[i].code, false);
+                return;
+            }
+    }
+
+    // Whether the core keyboard still has the map the typing started with. A change undone in between is not
+    // seen here; the next typing tells the windows the map again.
+    bool mapStillStands()
+    {
         drainEvents();
+        return readServerMap(XkbUseCoreKbd) == m_map;
+    }
+
+    // Hears of every change of the keyboard maps the typer uses: the core keyboard's and the XTEST keyboard's.
+    void listenForMapChanges()
+    {
+        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!XkbQueryExtension(m_display, &opcode, &m_xkbEvent, &error, &major, &minor)) {
+            m_xkbEvent = -1;
+            return;
+        }
+        XkbSelectEvents(m_display, XkbUseCoreKbd, kMapEvents, kMapEvents);
+        if (m_device != XkbUseCoreKbd)
+            XkbSelectEvents(m_display, m_device, kMapEvents, kMapEvents);
+        // A reply with some part of the map says the device's id (an empty one does not).
+        if (XkbDescPtr core = XkbGetMap(m_display, XkbKeyTypesMask, XkbUseCoreKbd)) {
+            m_coreKeyboard = core->device_spec;
+            XkbFreeKeyboard(core, 0, True);
+        }
+    }
+
+    // Makes a change of the maps itself: what it tells the typer is not another client's change.
+    template <typename Change> void ownChange(Change&& change)
+    {
+        drainEvents();
+        const bool changed = m_mapChanged;
+        change();
+        XSync(m_display, False);
+        drainEvents();
+        m_mapChanged = changed;
+    }
+
+    // Notes what an event says of the keyboard maps.
+    void noteEvent(const XEvent& event)
+    {
+        if (event.type == MappingNotify) {
+            m_mapChanged = true;
+            return;
+        }
+        if (m_xkbEvent < 0 || event.type != m_xkbEvent)
+            return;
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+        if (xkb.any.xkb_type != XkbMapNotify && xkb.any.xkb_type != XkbNewKeyboardNotify)
+            return;
+        m_mapChanged = true;
+        if (unsigned(xkb.any.device) == m_coreKeyboard)
+            m_coreAnnounced = true;
     }
 
     // Writes the changed spare slots to the server: one request over the range of the changed
@@ -497,14 +612,25 @@ private:
             }
         if (m_lost || !first)
             return;
-        const int count = *last - *first + 1;
+        ownChange([&] { sendSpare(*first, *last); });
+        if (const int error = X11EventLoop::takeLastError(); error != 0)
+            qv::log(QStringLiteral("scrittura sintetica: tastiera virtuale non aggiornata (errore X %1)").arg(error));
+        for (Slot& s : m_slots)
+            s.written = s.sym;
+        m_map = readServerMap(m_device); // as the server keeps it: what a later change by someone else is told from
+    }
+
+    // Sends the spare slots of keycodes first to last as they are now.
+    void sendSpare(KeyCode first, KeyCode last)
+    {
+        const int count = last - first + 1;
         bool written = false;
-        if (m_xkb && XkbGetKeySyms(m_display, *first, count, m_xkb) == Success) {
+        if (m_xkb && XkbGetKeySyms(m_display, first, count, m_xkb) == Success) {
             int twoLevel = XkbTwoLevelIndex;
             bool ok = true;
             for (size_t i = 0; ok && i + 1 < m_slots.size(); i += 2) {
                 const KeyCode code = m_slots[i].code;
-                if (code < *first || code > *last)
+                if (code < first || code > last)
                     continue;
                 const KeySym plain = m_slots[i].sym, shifted = m_slots[i + 1].sym;
                 const bool empty = plain == NoSymbol && shifted == NoSymbol;
@@ -518,7 +644,7 @@ private:
             if (ok) {
                 XkbMapChangesRec changes {};
                 changes.changed = XkbKeySymsMask;
-                changes.first_key_sym = *first;
+                changes.first_key_sym = first;
                 changes.num_key_syms = count;
                 written = XkbChangeMap(m_display, m_xkb, &changes);
             }
@@ -530,13 +656,6 @@ private:
                 KeySym syms[2] = { m_slots[i].sym, m_slots[i + 1].sym };
                 XChangeKeyboardMapping(m_display, m_slots[i].code, 2, syms, 1);
             }
-        XSync(m_display, False);
-        if (const int error = X11EventLoop::takeLastError(); error != 0)
-            qv::log(QStringLiteral("scrittura sintetica: tastiera virtuale non aggiornata (errore X %1)").arg(error));
-        for (Slot& s : m_slots)
-            s.written = s.sym;
-        drainEvents();
-        m_map = readServerMap(m_device); // as the server keeps it: what a later change by someone else is told from
     }
 
     // The top-level client window the keys go to now: the one holding the focus, or the one under the
@@ -714,6 +833,7 @@ private:
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
+                noteEvent(event);
                 if (match(event))
                     return true;
             }
@@ -774,6 +894,9 @@ private:
         if (m_lost)
             return;
         followServerMap(); // a map replaced meanwhile has none of the typer's keys to give back
+        // Given back on the XTEST keyboard only, they would reach the core keyboard on top of another map.
+        if (m_device != XkbUseCoreKbd && readServerMap(XkbUseCoreKbd) != m_map)
+            handMapToCoreKeyboard();
         bool any = false;
         for (Slot& s : m_slots) {
             any = any || s.sym != NoSymbol;
@@ -813,6 +936,7 @@ private:
         while (!m_lost && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
+            noteEvent(event);
         }
     }
 
@@ -888,6 +1012,10 @@ private:
     unsigned m_device = XkbUseCoreKbd; // the keyboard device the keys go out from
     XkbDescPtr m_xkb = nullptr;
     KeyboardMap m_map; // the server's map as the typer last read or wrote it
+    int m_xkbEvent = -1; // event code of XKB; -1 without it
+    unsigned m_coreKeyboard = XkbUseCoreKbd; // the core keyboard's device id
+    bool m_mapChanged = false; // another client changed a map since the typer last told the windows its own
+    bool m_coreAnnounced = false; // the core keyboard told its clients of a change
     Atom m_wmProtocols = None;
     Atom m_wmPing = None;
     Atom m_wmState = None;

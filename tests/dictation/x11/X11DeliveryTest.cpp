@@ -226,6 +226,52 @@ TEST_F(X11DeliveryTest, ATyperClosedRightAfterTypingLetsALaggingClientReadEveryK
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
 }
 
+// A window hears of changes to the keyboard map only from when it asks to, and a client starting up asks with
+// requests that go out after it read the map: one that started while another client gave the keyboard a new map
+// keeps the map it read (an XWayland terminal opened while the compositor gave its map dropped every key typed
+// into it, and the typing was reported whole). After a change by another client the typer waits until the window
+// shows it handles its events and tells it the map again before the first key, also when the change was undone
+// before the typing began and the typer finds its own map as it left it.
+TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
+    const auto setLayout = [&](const char* layout) {
+        return runCommand(QStringLiteral("setxkbmap"),
+            { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(layout) }, peerDeadline)
+            .succeeded();
+    };
+    // The typer typed before: the core keyboard has the typer's map, and no key of a new typing hands it over.
+    startReceiver();
+    ASSERT_EQ(Injector::typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return received() == QStringLiteral("prima"); })) << received().toStdString();
+    const struct {
+        const char* name;
+        const char* whenTheWindowReadsIt;
+        const char* beforeItHears; // given by another client while the window does not hear of changes
+    } rows[] = {
+        { "another client's map", "us", "fr" },
+        { "a change undone before the typing", "fr", "us" },
+    };
+    // On a French keyboard A and Q swap places: read with the other map, the text comes out as "qs sq".
+    const QString text = QStringLiteral("as sa");
+    // The windows of the rows before stay: a new one in place of a closed one could get its id, and be taken
+    // for active while the window manager still names the closed one.
+    std::vector<std::unique_ptr<ChildProcess>> earlier;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        earlier.push_back(std::move(receiver));
+        ASSERT_TRUE(setLayout(row.whenTheWindowReadsIt));
+        const QString hear = testHome() + QStringLiteral("/hear-%1").arg(receivers + 1);
+        startReceiver({ QStringLiteral("--hears-map-changes-once"), hear });
+        ASSERT_TRUE(setLayout(row.beforeItHears));
+        ASSERT_TRUE(QFile(hear).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".hearing")); }));
+        const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+        EXPECT_TRUE(result.complete()) << result.error.toStdString();
+        EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    }
+}
+
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
 {
     startReceiver();

@@ -1,10 +1,15 @@
 // qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT] [--key-lag-ms N] [--pings yes|no]
+//                    [--hears-map-changes-once FILE]
 // Shows a window, takes the focus and writes everything typed into it to OUT (rewritten after each
 // key): characters as UTF-8 (with Alt down as ⟨A-c⟩), Shift+Return as ⟨S-Return⟩, BackSpace deletes one character,
 // Ctrl+V and Ctrl+Shift+V paste the CLIPBOARD text, F5 copies "copiato dall'utente" to the CLIPBOARD. OUT.ready appears
 // once the window was asked to be mapped. --key-lag-ms: takes that long over each key, as a busy client does. It
 // answers _NET_WM_PING unless --pings no (as xterm, which does not take pings), and repaints what it is told was
-// exposed, as every client does.
+// exposed, as every client does. --hears-map-changes-once: reads the keyboard map before its window shows and
+// hears of a new map given to the keyboard only once FILE exists (then writes OUT.hearing), as a client starting
+// up while another client gives the keyboard a new map: it asks to hear of them with requests that go out after
+// it read the map.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +59,18 @@ void appendUtf8(unsigned cp)
     }
 }
 
+bool exists(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void touch(const std::string& path)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb"))
+        std::fclose(f);
+}
+
 void eraseLastCharacter()
 {
     while (!g_text.empty()) {
@@ -70,6 +90,7 @@ int main(int argc, char** argv)
     std::string wmClass = "QvReceiver", appId;
     int keyLagMs = 0;
     bool pings = true;
+    std::string hearMapChangesOnce;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--class"))
             wmClass = argv[i + 1];
@@ -77,6 +98,8 @@ int main(int argc, char** argv)
             keyLagMs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--pings"))
             pings = std::strcmp(argv[i + 1], "no") != 0;
+        else if (!std::strcmp(argv[i], "--hears-map-changes-once"))
+            hearMapChangesOnce = argv[i + 1];
         else if (!std::strcmp(argv[i], "--app-id"))
             appId = argv[i + 1];
         else if (!std::strcmp(argv[i], "--own-clipboard")) {
@@ -88,6 +111,11 @@ int main(int argc, char** argv)
     if (!d)
         return 3;
     const Window root = DefaultRootWindow(d);
+    constexpr unsigned long mapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    if (!hearMapChangesOnce.empty()) {
+        XkbKeycodeToKeysym(d, 38, 0, 0); // Xlib reads the map (and asks to hear of its changes) on first use
+        XkbSelectEvents(d, XkbUseCoreKbd, mapEvents, 0);
+    }
     const Window w = XCreateSimpleWindow(d, root, 10, 10, 400, 200, 1, 0, 0xffffff);
     XClassHint hint { const_cast<char*>("receiver"), const_cast<char*>(wmClass.c_str()) };
     XSetClassHint(d, w, &hint);
@@ -115,12 +143,19 @@ int main(int argc, char** argv)
         XSetSelectionOwner(d, clipboard, w, CurrentTime);
     save();
     XSync(d, False);
-    {
-        const std::string ready = g_out + ".ready";
-        if (FILE* f = std::fopen(ready.c_str(), "wb"))
-            std::fclose(f);
-    }
+    touch(g_out + ".ready");
     for (;;) {
+        while (!hearMapChangesOnce.empty() && XPending(d) == 0) {
+            if (exists(hearMapChangesOnce)) {
+                XkbSelectEvents(d, XkbUseCoreKbd, mapEvents, mapEvents);
+                XSync(d, False);
+                touch(g_out + ".hearing");
+                hearMapChangesOnce.clear();
+            } else {
+                pollfd connection { ConnectionNumber(d), POLLIN, 0 };
+                ::poll(&connection, 1, 20);
+            }
+        }
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == MappingNotify) {
