@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QPixmap>
+#include <QWindow>
 
 #include <memory>
 
@@ -100,6 +101,15 @@ void panelChecks(CheckTally& tally, CaretIndicator& indicator, FallbackRecorder&
     // taken it by then.
     DevModes::pumpFor(0.3);
     if (NonActivatingPanel* panel = firstPanel()) {
+        // On a busy machine the window manager may place the mapped panel well after that: its frame is read
+        // once the panel is on the screen and where it was put (or after a patient wait, when it never gets there).
+        const auto frameOf = [panel] { return ScreenSpace::current().fromQt(QRectF(panel->frameGeometry())); };
+        DevModes::waitUntil(
+            [&] {
+                return panel->windowHandle() && panel->windowHandle()->isExposed()
+                    && frameOf().left() >= caret.right();
+            },
+            30);
         const Qt::WindowFlags flags = panel->windowFlags();
         tally.check(QStringLiteral("pannello-non-attivante"),
             flags.testFlag(Qt::WindowDoesNotAcceptFocus) && panel->testAttribute(Qt::WA_ShowWithoutActivating));
@@ -108,12 +118,13 @@ void panelChecks(CheckTally& tally, CaretIndicator& indicator, FallbackRecorder&
             QApplication::activeWindow() != panel
                 && (!panel->windowHandle() || QGuiApplication::focusWindow() != panel->windowHandle()));
         tally.check(QStringLiteral("pannello-non-mangia-i-click"), flags.testFlag(Qt::WindowTransparentForInput));
-        const QRectF frame = ScreenSpace::current().fromQt(QRectF(panel->frameGeometry()));
+        const QRectF frame = frameOf();
         bool inside = false;
         for (const QVScreenBox& box : ScreenSpace::screenBoxes())
             inside = inside || frame.intersects(box.visibleFrame);
         tally.check(QStringLiteral("pannello-dentro-lo-schermo"), inside);
-        tally.check(QStringLiteral("pannello-a-destra-del-cursore"), frame.left() >= caret.right());
+        tally.check(QStringLiteral("pannello-a-destra-del-cursore"), frame.left() >= caret.right(),
+            QStringLiteral("pannello da x=%1, cursore fino a x=%2").arg(frame.left()).arg(caret.right()));
         tally.check(QStringLiteral("app-non-attivata"), QGuiApplication::applicationState() != Qt::ApplicationActive);
     } else {
         tally.check(QStringLiteral("pannello-costruito"), false);

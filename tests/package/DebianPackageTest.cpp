@@ -91,11 +91,12 @@ TEST(DebianPackage, CarriesTheProgramDeclaresWhatItNeedsAndStartsFromItsRoot)
     QDir(scratch).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(scratch));
 
-    // The package of what this build folder holds.
+    // The package of what this build folder holds. Its dependency list reads every binary; on a machine whose
+    // processors are all busy that took more than four minutes, so the limit only catches a hang.
     const CommandResult made = runCommand(QStringLiteral("cpack"),
         { QStringLiteral("--config"), binaryDir() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"),
             scratch + QStringLiteral("/out") },
-        240s);
+        900s);
     ASSERT_TRUE(made.succeeded()) << outputOf(made).toStdString();
     const QStringList debs = QDir(scratch + QStringLiteral("/out")).entryList({ QStringLiteral("*.deb") }, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << debs.join(u' ').toStdString();
