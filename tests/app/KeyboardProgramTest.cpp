@@ -208,15 +208,25 @@ const QString welcomeBack = QStringLiteral("Bentornato"), welcomeBackEn = QStrin
 
 // Each page tab among the stops, chosen with Return: the page it shows is walked, every stop a named control (or
 // the page is given to the check the test passes).
-void walkEveryPage(
-    const AccessibleProgram& app, const QList<HeardFocus>& stops, const std::function<void()>& checkPage = {})
+// Which of the pages a case walks: every one, or every count-th from the index-th, so a walk that takes
+// long on a busy machine is shared among cases.
+struct PageShare {
+    int index = 0;
+    int count = 1;
+};
+
+void walkEveryPage(const AccessibleProgram& app, const QList<HeardFocus>& stops,
+    const std::function<void()>& checkPage = {}, PageShare share = {})
 {
     QStringList pages;
     for (const HeardFocus& stop : stops)
         if (stop.role == QStringLiteral("page tab"))
             pages.append(stop.name);
     EXPECT_GT(pages.size(), 1) << "the pages are no Tab stops";
-    for (const QString& page : std::as_const(pages)) {
+    QStringList shared;
+    for (qsizetype i = share.index; i < pages.size(); i += share.count)
+        shared.append(pages[i]);
+    for (const QString& page : std::as_const(shared)) {
         SCOPED_TRACE(page.toStdString());
         ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), page))) << heardNow(app.pid());
         ASSERT_TRUE(app.key(QStringLiteral("Return")));
@@ -365,13 +375,17 @@ std::string where(const HeardFocus& stop)
 
 // Tab through every settings page from its top to its bottom and round again: each control the focus lands on lies
 // inside the part of the window that shows it, as its rectangle on the screen says; a page that scrolls brings it
-// into view. The shortcuts sheet opens with the focus on a control that has a name.
-TEST(KeyboardProgram, everySettingsPageShowsEachControlTheFocusLandsOn)
+// into view. Each case takes a third of the pages: two laps of every page took longer than a case may on a busy
+// machine.
+class KeyboardSettingsPages : public testing::TestWithParam<int> { };
+
+TEST_P(KeyboardSettingsPages, eachControlTheFocusLandsOnIsShown)
 {
     AccessibleProgram app;
     ASSERT_NO_FATAL_FAILURE(app.start(true));
     QString window;
     ASSERT_NO_FATAL_FAILURE(openSettingsByKeyboard(app, &window));
+    const PageShare share { GetParam(), 3 };
     ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk(), [&app] {
         // Twice round: the second lap starts with the page scrolled to its end.
         for (int lap = 1; lap <= 2; ++lap) {
@@ -384,9 +398,19 @@ TEST(KeyboardProgram, everySettingsPageShowsEachControlTheFocusLandsOn)
                 EXPECT_TRUE(stop.shown.adjusted(-1, -1, 1, 1).contains(stop.rect)) << where(stop);
             }
         }
-    }));
+    }, share));
+    app.program().stop();
+}
 
-    // The General page's first "Change" opens the shortcuts sheet: its focus is on a named control, not the sheet.
+INSTANTIATE_TEST_SUITE_P(Thirds, KeyboardSettingsPages, testing::Values(0, 1, 2));
+
+// The General page's first "Change" opens the shortcuts sheet: its focus is on a named control, not the sheet.
+TEST(KeyboardProgram, theShortcutsSheetOpensWithTheFocusOnANamedControl)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(openSettingsByKeyboard(app, &window));
     const QString general = translate(QStringLiteral("Generale"), QStringLiteral("General"));
     ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), general))) << heardNow(app.pid());
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
