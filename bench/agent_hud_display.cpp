@@ -12,6 +12,7 @@
 #include "overlay/NonActivatingPanel.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeCardPlacement.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -105,7 +106,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct CardOnScreen {
     AgentSessionStore store;
     AgentBridgeServer server;
-    HUDCardPresenter presenter { QStringLiteral("bench") };
+    HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
     QString socket;

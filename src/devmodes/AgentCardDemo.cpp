@@ -9,6 +9,7 @@
 #include "agent/hud/SignedOutCard.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
+#include "agent/hud/BarCardPlacement.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/caret/CaretLocator.h"
@@ -127,10 +128,9 @@ void runHUDDemo()
     };
     // The card grows out of the bar of an overlay that is never activated.
     static DictationOverlay* overlay = new DictationOverlay();
-    static HUDCardPresenter* presenter = new HUDCardPresenter(QStringLiteral("demo"));
     // Placed as the bar home places the agent's card: beside the bar, or centred where the bar would be.
-    presenter->barFrame = [](const QRectF& fallback) { return overlay->barFrameForCard(fallback); };
-    presenter->destFrame = [](QSizeF size) { return overlay->cardDestFrame(size); };
+    static HUDCardPresenter* presenter
+        = new HUDCardPresenter(QStringLiteral("demo"), std::make_shared<BarCardPlacement>(*overlay, false));
     const bool wave = qEnvironmentVariable("QUENVALE_HUD_DEMO_WAVE") == QLatin1String("1");
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -212,22 +212,22 @@ void later(double seconds, const std::function<void()>& action)
 // The hint card beside the bar, wired to the overlay as the running home wires it.
 SignedOutCard& hintCardBeside(DictationOverlay& overlay)
 {
-    static SignedOutCard card;
-    card.barFrame = [&overlay](const QRectF& fallback) { return overlay.barFrameForCard(fallback); };
-    card.destFrame = [&overlay](QSizeF size) { return overlay.cardDestFrame(size); };
-    card.willOpen = [&overlay] { overlay.settleBar(); };
-    auto barWasVisible = std::make_shared<bool>(false);
-    card.takeOverBar = [&overlay, barWasVisible] {
-        *barWasVisible = *barWasVisible || overlay.restingVisible();
-        overlay.hideBarForCard();
-    };
-    card.restoreBar = [&overlay, barWasVisible] {
-        if (*barWasVisible)
-            overlay.restoreBarAfterCard();
-        *barWasVisible = false;
-    };
-    card.notchCardWanted = [] { return false; };
-    return card;
+    static SignedOutCard* card = [&overlay] {
+        auto* hint = new SignedOutCard(std::make_shared<BarCardPlacement>(overlay, false));
+        QObject::connect(hint, &SignedOutCard::aboutToOpen, hint, [&overlay] { overlay.settleBar(); });
+        auto barWasVisible = std::make_shared<bool>(false);
+        QObject::connect(hint, &SignedOutCard::barTakenOver, hint, [&overlay, barWasVisible] {
+            *barWasVisible = *barWasVisible || overlay.restingVisible();
+            overlay.hideBarForCard();
+        });
+        QObject::connect(hint, &SignedOutCard::closed, hint, [&overlay, barWasVisible] {
+            if (*barWasVisible)
+                overlay.restoreBarAfterCard();
+            *barWasVisible = false;
+        });
+        return hint;
+    }();
+    return *card;
 }
 
 } // namespace
@@ -263,7 +263,7 @@ void runHintDemo()
         const auto& [name, kind] = panels[*counter];
         if (overlay->restingPanel() && haveScreen())
             qv::log(hintBarLine(overlay->restingFrame().value_or(QRectF()), overlay->restingVisible()));
-        hint.show(kind, overlay->restingFrame().value_or(QRectF()));
+        hint.show(kind);
         later(0.9, [name, unseen, &hint] {
             const std::optional<QRectF> frame
                 = DevModes::noScreenReason().isEmpty() ? hint.cardFrame() : std::optional<QRectF>();

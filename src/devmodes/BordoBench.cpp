@@ -137,6 +137,11 @@ std::optional<double> screenTopAbove(const QRectF& card)
 }
 
 struct Bench {
+    explicit Bench(std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+        : card(std::move(notchPlaces))
+    {
+    }
+
     QString folder;
     HostedAgentCard card;
     QHash<QString, Tally> tallies;
@@ -259,7 +264,7 @@ void closeCard(Bench& bench)
 
 } // namespace
 
-void run(const QString& folder, const DockAtNotch& dockAtNotch)
+void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
 {
     (void)QDir().mkpath(folder);
     if (!notchHome()) {
@@ -268,10 +273,8 @@ void run(const QString& folder, const DockAtNotch& dockAtNotch)
     }
     ignoreNotchOccupancy();
 
-    static Bench* bench = new Bench();
+    static Bench* bench = new Bench(std::move(notchPlaces));
     bench->folder = folder;
-    if (dockAtNotch)
-        dockAtNotch(bench->card.hosting);
     BordoBench::frameProbe() = [](AgentCardPresenter& presenter, const QString& label, double progress) {
         bench->measure(presenter, label, progress);
     };

@@ -9,9 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class AgentCardHosting;
+class AgentCardNotchPlaces;
 class AgentHUDController;
 
 // The agent card's top edge under the notch, measured frame by frame: a fixed script of cards opens,
@@ -47,12 +48,9 @@ bool phasePassed(const Tally& tally);
 // "BORDOBENCH <phase>: fotogrammi=… scostati=… peggiore=… pt scatti[…] → PASS|FAIL".
 QString reportLine(const QString& phase, const Tally& tally);
 
-// Where the program docks the card at the notch (the running home's placement).
-using DockAtNotch = std::function<void(AgentCardHosting&)>;
-
-// On the main thread with the switch's value as the shots' folder; returns at once after scheduling
-// the script.
-void run(const QString& folder, const DockAtNotch& dockAtNotch);
+// On the main thread with the switch's value as the shots' folder, the card placed at the notch as the
+// running home places it; returns at once after scheduling the script.
+void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlaces);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and

@@ -5,12 +5,16 @@
 
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
+class AgentCardNotchPlaces;
+
 // A fresh dictation overlay that is never activated, with the agent card hosted beside its bar as the
-// running home hosts it (no notch, the agent card's own presenter). Main thread only.
+// running home hosts it (the agent card's own presenter; at the notch only with notch places). Main thread
+// only.
 struct HostedAgentCard {
-    HostedAgentCard();
+    explicit HostedAgentCard(std::shared_ptr<AgentCardNotchPlaces> notchPlaces = nullptr);
 
     DictationOverlay overlay;
     AgentCardHosting hosting;

@@ -4,14 +4,18 @@
 
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
+#include "overlay/AgentCardNotchPlaces.h"
+#include "overlay/AgentCardPlacement.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/AgentKeyTap.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/ListeningLevel.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/ScreenHelpers.h"
 #include "platform/Log.h"
 
+#include <QMetaMethod>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -44,6 +48,30 @@ bool overlayAndDictationOn()
 }
 } // namespace
 
+// The hosting's answers to its presenter: the card grows out of the bar (or the notch) and settles beside it.
+class AgentCardHosting::Placement final : public AgentCardPlacement {
+public:
+    explicit Placement(const AgentCardHosting& hosting)
+        : m_hosting(hosting)
+    {
+    }
+    [[nodiscard]] QRectF barFrame(const QRectF& card) const override { return m_hosting.agentBarFrame(card); }
+    [[nodiscard]] QRectF destFrame(QSizeF size) const override { return m_hosting.agentDestFrame(size); }
+    [[nodiscard]] bool wantsNotchCard() const override { return homeIsNotch(); }
+    [[nodiscard]] std::optional<double> maxCardWidth() const override
+    {
+        const QList<QVScreenBox> boxes = m_hosting.m_desktop->boxes();
+        if (boxes.isEmpty())
+            return std::nullopt;
+        return std::max(boxes.first().visibleFrame.width() - 16, 300.0);
+    }
+    [[nodiscard]] std::optional<Birth> birth() const override { return Birth { bezierEaseOvershoot, 0.5 }; }
+    [[nodiscard]] QPointF pointer() const override { return m_hosting.m_desktop->pointer(); }
+
+private:
+    const AgentCardHosting& m_hosting;
+};
+
 void AgentCardHosting::installPresenterFactory(PresenterFactory factory)
 {
     presenterFactory() = std::move(factory);
@@ -55,14 +83,20 @@ AgentCardHosting* AgentCardHosting::current()
 }
 
 AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-    std::shared_ptr<NotchOverlayControl> notch, Clock&, Scheduler& scheduler)
+    std::shared_ptr<NotchOverlayControl> notch, Roles roles, Clock&, Scheduler& scheduler)
     : m_overlay(overlay)
     , m_desktop(std::move(desktop))
     , m_notch(std::move(notch))
+    , m_roles(std::move(roles))
     , m_scheduler(scheduler)
     , m_keyTap(std::make_unique<AgentKeyTap>())
     , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId))
 {
+    QStringList absent;
+    fillEmptyRole<NullAgentCardNotchPlaces>(m_roles.notchPlaces, "notchPlaces", absent);
+    fillEmptyRole<NullListeningLevel>(m_roles.level, "level", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("AGENT hud: riquadro senza ") + absent.join(QStringLiteral(", ")));
     currentHosting() = this;
     m_cardHotKey->onKeyDown = [alive = std::weak_ptr<bool>(m_alive), this] {
         if (alive.lock())
@@ -107,91 +141,80 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         m_missingLogged = true;
         return nullptr;
     }
-    m_presenter = presenterFactory()();
+    m_presenter = presenterFactory()(std::make_shared<Placement>(*this));
     if (!m_presenter)
         return nullptr;
-    AgentCardPresenter& p = *m_presenter;
-    std::weak_ptr<bool> alive = m_alive;
-    const auto guarded = [alive, this](auto fn) {
-        return [alive, this, fn](auto&&... args) {
-            if (alive.lock())
-                fn(this, std::forward<decltype(args)>(args)...);
-        };
-    };
-    p.wantsNotchCard = [] { return homeIsNotch(); };
-    p.avoidsDock = [] { return !homeIsNotch(); };
-    p.maxCardWidth = [alive, this]() -> std::optional<double> {
-        const QList<QVScreenBox> boxes = alive.lock() ? m_desktop->boxes() : QList<QVScreenBox>();
-        if (boxes.isEmpty())
-            return std::nullopt;
-        return std::max(boxes.first().visibleFrame.width() - 16, 300.0);
-    };
-    p.barFrame = [alive, this](const QRectF& r) { return alive.lock() ? agentBarFrame(r) : r; };
-    p.destFrame
-        = [alive, this](QSizeF size) { return alive.lock() ? agentDestFrame(size) : QRectF(QPointF(0, 0), size); };
-    p.willOpen = guarded([](AgentCardHosting* self) {
-        if (AgentCardView* view = self->m_presenter->view()) {
+    connectPresenter(*m_presenter);
+    return m_presenter.get();
+}
+
+void AgentCardHosting::connectPresenter(AgentCardPresenter& p)
+{
+    connect(&p, &AgentCardPresenter::aboutToOpen, this, [this] {
+        if (AgentCardView* view = m_presenter->view()) {
             view->setExpanded(false);
-            self->m_agentHovered = false;
-            self->m_keyboardHeld = false;
-            self->stopAgentKeyTap();
-            self->stopAgentHoverPoll();
-            self->m_presenter->stopFrameAnimation();
+            m_agentHovered = false;
+            m_keyboardHeld = false;
+            stopAgentKeyTap();
+            stopAgentHoverPoll();
+            m_presenter->stopFrameAnimation();
             view->setAnswersAlpha(0);
         }
-        self->m_overlay.settleBar();
+        m_overlay.settleBar();
     });
-    p.takeOverBar = guarded([](AgentCardHosting* self) {
-        self->m_barWasVisible = self->m_overlay.restingVisible();
-        self->m_overlay.hideBarForCard();
+    connect(&p, &AgentCardPresenter::barTakenOver, this, [this] {
+        m_barWasVisible = m_overlay.restingVisible();
+        m_overlay.hideBarForCard();
     });
-    p.willClose = guarded([](AgentCardHosting* self) {
+    connect(&p, &AgentCardPresenter::aboutToClose, this, [this] {
         // The close has taken its target already.
-        self->m_birthAnchor.reset();
-        self->m_barWasVisible = false;
-        self->m_agentHovered = false;
-        self->m_keyboardHeld = false;
-        self->stopAgentKeyTap();
-        self->stopAgentHoverPoll();
-        self->m_cardHotKey->unregisterHotKey();
+        m_birthAnchor.reset();
+        m_barWasVisible = false;
+        m_agentHovered = false;
+        m_keyboardHeld = false;
+        stopAgentKeyTap();
+        stopAgentHoverPoll();
+        m_cardHotKey->unregisterHotKey();
     });
-    p.didClose = guarded([](AgentCardHosting* self) {
-        if (overlayAndDictationOn() && !self->m_overlay.dictating())
-            self->m_overlay.restoreBarAfterCard();
-        if (const std::optional<QRectF> bar = self->m_overlay.restingFrame())
+    connect(&p, &AgentCardPresenter::closed, this, [this] {
+        if (overlayAndDictationOn() && !m_overlay.dictating())
+            m_overlay.restoreBarAfterCard();
+        if (const std::optional<QRectF> bar = m_overlay.restingFrame())
             qv::log(QStringLiteral("AGENT hud chiusura: barra dopo=(%1,%2 %3x%4)")
                         .arg(bar->x(), 0, 'f', 0)
                         .arg(bar->y(), 0, 'f', 0)
                         .arg(bar->width(), 0, 'f', 0)
                         .arg(bar->height(), 0, 'f', 0));
     });
-    p.birthEase = [](double t) { return bezierEaseOvershoot(t); };
-    p.birthDuration = 0.5;
-    p.didOpen = guarded([](AgentCardHosting* self) {
-        self->m_birthAnchor.reset();
-        self->registerCardHotKey();
-        self->pollAgentHover();
+    connect(&p, &AgentCardPresenter::opened, this, [this] {
+        m_birthAnchor.reset();
+        registerCardHotKey();
+        pollAgentHover();
     });
-    p.onAction = guarded([](AgentCardHosting* self, const QString& action) {
-        Q_EMIT self->agentAction(action);
-    });
-    p.onCardClick = guarded([](AgentCardHosting* self) {
-        Q_EMIT self->agentCardClicked();
-    });
-    p.onHover = guarded([](AgentCardHosting* self, bool inside) { self->setAgentHover(inside); });
-    p.onSwipeAway = [alive, this] {
-        if (!alive.lock())
-            return;
+    connect(&p, &AgentCardPresenter::actionChosen, this, &AgentCardHosting::agentAction);
+    connect(&p, &AgentCardPresenter::clicked, this, &AgentCardHosting::agentCardClicked);
+    connect(&p, &AgentCardPresenter::hovered, this, &AgentCardHosting::setAgentHover);
+    connect(&p, &AgentCardPresenter::swipedAway, this, [this] {
+        std::weak_ptr<bool> alive = m_alive;
         m_presenter->fadeOutCard([alive, this] {
             if (alive.lock())
                 Q_EMIT agentAction(QStringLiteral("dismiss"));
         });
-    };
-    p.onResizeTick = guarded([](AgentCardHosting* self, double x, bool opening) {
-        if (AgentCardView* view = self->m_presenter->view())
+    });
+    connect(&p, &AgentCardPresenter::resizeStepped, this, [this](double x, bool opening) {
+        if (AgentCardView* view = m_presenter->view())
             view->setAnswersAlpha(std::max(0.0, opening ? (x - 0.35) / 0.65 : 1 - x / 0.45));
     });
-    return m_presenter.get();
+}
+
+SlotInventory AgentCardHosting::slotInventory() const
+{
+    // A structured binding of all the roles: a role added must be named here.
+    const auto& [notchPlaces, level] = m_roles;
+    return SlotInventory("AgentCardHosting")
+        .role("notchPlaces", notchPlaces)
+        .role("level", level)
+        .slot("cardAboutToShow", isSignalConnected(QMetaMethod::fromSignal(&AgentCardHosting::cardAboutToShow)));
 }
 
 bool AgentCardHosting::agentCardVisible() const
@@ -211,12 +234,11 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
     m_lastRender = render;
     if (!presenter)
         return;
-    if (beforeCardShows)
-        beforeCardShows();
+    Q_EMIT cardAboutToShow();
     if (homeIsNotch()) {
         // A card opened from an alert grows out of the wings that showed it.
-        if (!agentCardVisible() && alertWingsFrame)
-            if (const std::optional<QRectF> wings = alertWingsFrame())
+        if (!agentCardVisible())
+            if (const std::optional<QRectF> wings = m_roles.notchPlaces->alertWingsFrame())
                 m_birthAnchor = wings;
         m_notch->hideNow();
     }
@@ -227,16 +249,16 @@ QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 {
     if (m_birthAnchor)
         return *m_birthAnchor;
-    if (homeIsNotch() && notchFrame)
-        if (const std::optional<QRectF> notch = notchFrame())
+    if (homeIsNotch())
+        if (const std::optional<QRectF> notch = m_roles.notchPlaces->notchFrame())
             return *notch;
     return m_overlay.barFrameForCard(fallback);
 }
 
 QRectF AgentCardHosting::agentDestFrame(QSizeF size) const
 {
-    if (homeIsNotch() && notchCardFrame)
-        if (const std::optional<QRectF> frame = notchCardFrame(size))
+    if (homeIsNotch())
+        if (const std::optional<QRectF> frame = m_roles.notchPlaces->notchCardFrame(size))
             return *frame;
     return m_overlay.cardDestFrame(size);
 }
@@ -418,8 +440,8 @@ void AgentCardHosting::setAgentCardListening(bool on)
     AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
     if (!view)
         return;
-    if (!view->hasWaveLevel() && levelProvider)
-        view->setWaveLevel(levelProvider);
+    if (!view->hasWaveLevel())
+        view->setWaveLevel([level = m_roles.level] { return level->level(); });
     const bool changed = view->notchListening() != on;
     view->setNotchListening(on);
     if (changed && on)
@@ -455,13 +477,13 @@ void AgentCardHosting::relayoutAfterScreenChange()
 
 bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)
 {
-    if (!homeIsNotch() || !agentCardVisible() || !m_presenter->builtNotch() || !notchWingsFrame)
+    if (!homeIsNotch() || !agentCardVisible() || !m_presenter->builtNotch())
         return false;
-    const std::optional<QRectF> wings = notchWingsFrame();
+    const std::optional<QRectF> wings = m_roles.notchPlaces->notchWingsFrame();
     if (!wings)
         return false;
     // The card shrinks into the wings' frame, where the alert shows again, and its logo lands on theirs.
     m_birthAnchor = wings;
-    m_presenter->close(std::move(completion), wingLogoRect ? wingLogoRect() : std::nullopt);
+    m_presenter->close(std::move(completion), m_roles.notchPlaces->wingLogoRect());
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "overlay/AgentHUDRender.h"
 #include "overlay/OverlayDesktop.h"
 #include "platform/Clock.h"
@@ -12,10 +13,13 @@
 #include <memory>
 #include <optional>
 
+class AgentCardNotchPlaces;
+class AgentCardPlacement;
 class AgentCardPresenter;
 class AgentKeyTap;
 class HotKeyManager;
 class DictationOverlay;
+class ListeningLevel;
 class NotchOverlayControl;
 
 // Where the agent card lives in the bar home: it grows out of the resting bar and sits beside it,
@@ -26,14 +30,22 @@ class NotchOverlayControl;
 class AgentCardHosting final : public QObject {
     Q_OBJECT
 public:
-    using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>()>;
+    // Makes a presenter that places its card where the given placement says.
+    using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>(std::shared_ptr<AgentCardPlacement>)>;
     // The card's owner installs how presenters are made; none installed: no card in this build.
     static void installPresenterFactory(PresenterFactory factory);
     // The hosting of the running home, for the card's controller (none before the home is made).
     [[nodiscard]] static AgentCardHosting* current();
 
+    // What the hosting asks of the home: the notch's places for the card, the microphone's level for its
+    // listening wave. An empty role gets its Null implementation (logged).
+    struct Roles {
+        std::shared_ptr<AgentCardNotchPlaces> notchPlaces;
+        std::shared_ptr<ListeningLevel> level;
+    };
+
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-        std::shared_ptr<NotchOverlayControl> notch, Clock& clock, Scheduler& scheduler);
+        std::shared_ptr<NotchOverlayControl> notch, Roles roles, Clock& clock, Scheduler& scheduler);
     ~AgentCardHosting() override;
     AgentCardHosting(const AgentCardHosting&) = delete;
     AgentCardHosting& operator=(const AgentCardHosting&) = delete;
@@ -62,19 +74,8 @@ public:
     static constexpr quint32 cardHotKeyCode = 36;
     static constexpr quint32 cardHotKeyModifiers = KeyTable::carbonControl | KeyTable::carbonOption;
 
-    // Called before a card shows: the hint card beside the bar gives way at once.
-    std::function<void()> beforeCardShows;
-    // In the notch home: the card's frame hanging from the notch for its size, and the notch it grows
-    // out of and folds into; none where no screen has a notch (the bar's places are used then).
-    std::function<std::optional<QRectF>(QSizeF)> notchCardFrame;
-    std::function<std::optional<QRectF>()> notchFrame;
-    // The open wings' frame at the screen's top, pixel-aligned; none without a notch.
-    std::function<std::optional<QRectF>()> notchWingsFrame;
-    // The wings' current frame while they show an agent alert (the card grows out of it); none otherwise.
-    std::function<std::optional<QRectF>()> alertWingsFrame;
-    // Where the open wings draw their logo, in the wings' own y-up coordinates; none without a logo.
-    std::function<std::optional<QRectF>()> wingLogoRect;
-    std::function<float()> levelProvider;
+    // The roles it holds, and whether cardAboutToShow is heard (for the wiring's check).
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     [[nodiscard]] AgentCardPresenter* presenter() const { return m_presenter.get(); }
     [[nodiscard]] bool agentHovered() const { return m_agentHovered; }
@@ -92,9 +93,14 @@ Q_SIGNALS:
     // The user chose an action on the card (a swipe away is "dismiss").
     void agentAction(const QString& action);
     void agentCardClicked();
+    // A card is about to show (a new one or an update).
+    void cardAboutToShow();
 
 private:
+    class Placement;
+
     AgentCardPresenter* ensurePresenter();
+    void connectPresenter(AgentCardPresenter& presenter);
     void startAgentKeyTap();
     void stopAgentKeyTap();
     void registerCardHotKey();
@@ -106,6 +112,7 @@ private:
     DictationOverlay& m_overlay;
     std::shared_ptr<OverlayDesktop> m_desktop;
     std::shared_ptr<NotchOverlayControl> m_notch;
+    Roles m_roles;
     Scheduler& m_scheduler;
     std::unique_ptr<AgentCardPresenter> m_presenter;
     std::unique_ptr<AgentKeyTap> m_keyTap;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "overlay/AgentHUDRender.h"
 
+#include <QObject>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -30,30 +32,13 @@ public:
     [[nodiscard]] virtual bool titleOverflows(const QString& text) const = 0;
 };
 
-// The presenter of the floating agent card: it grows the card out of a rectangle the overlay gives,
-// to a frame the overlay gives, and tells the overlay when it opens, closes and is hovered. The
-// overlay sets the callbacks; the card's owner implements the rest.
-class AgentCardPresenter {
+// The presenter of the floating agent card: it grows the card out of a rectangle its placement gives, to a
+// frame the placement gives, and tells its owner when it opens, closes and is hovered. The card's owner
+// implements the rest.
+class AgentCardPresenter : public QObject {
+    Q_OBJECT
 public:
-    virtual ~AgentCardPresenter() = default;
-
-    std::function<QRectF(const QRectF&)> barFrame;
-    std::function<QRectF(QSizeF)> destFrame;
-    std::function<void()> willOpen;
-    std::function<void()> takeOverBar;
-    std::function<void()> willClose;
-    std::function<void()> didClose;
-    std::function<void()> didOpen;
-    std::function<void(const QString&)> onAction;
-    std::function<void(bool)> onHover;
-    std::function<void()> onSwipeAway;
-    std::function<void()> onCardClick;
-    std::function<void(double progress, bool opening)> onResizeTick;
-    std::function<double(double)> birthEase;
-    std::optional<double> birthDuration;
-    std::function<bool()> avoidsDock;
-    std::function<std::optional<double>()> maxCardWidth;
-    std::function<bool()> wantsNotchCard;
+    ~AgentCardPresenter() override = default;
 
     [[nodiscard]] virtual bool hasPanel() const = 0;
     [[nodiscard]] virtual bool panelVisible() const = 0;
@@ -69,4 +54,23 @@ public:
     virtual void resetCloseMorph(bool notify) = 0;
     // The card's frame on screen (y-up) while shown.
     [[nodiscard]] virtual std::optional<QRectF> cardScreenFrame() const = 0;
+    // Which of the signals below nobody hears, and what the presenter holds (for the wiring's check).
+    [[nodiscard]] virtual SlotInventory slotInventory() const;
+
+Q_SIGNALS:
+    // A card starts to grow (not an update of the one on screen).
+    void aboutToOpen();
+    // The growing card has taken the bar's place: the bar must go.
+    void barTakenOver();
+    void opened();
+    void aboutToClose();
+    // The card folded away (a close, a swipe, or a reset that asked to be told).
+    void closed();
+    // The user chose an action on the card.
+    void actionChosen(const QString& action);
+    void hovered(bool inside);
+    void swipedAway();
+    void clicked();
+    // A resize of the card on screen, with its progress; opening: the content is showing.
+    void resizeStepped(double progress, bool opening);
 };

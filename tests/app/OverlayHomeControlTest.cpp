@@ -72,7 +72,7 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Readiness {
                 [this] { return signedIn; }, [this] { return hasModel; }, [this] { return onboardingVisible; } },
-            overlay, caret, NotchOverlayControl::makeNull(), clock, clock);
+            overlay, caret, NotchOverlayControl::makeNull(), nullptr, clock, clock);
         home->wireCallbacks([this] { ++dictations; }, [this] { ++welcomes; });
     }
     void TearDown() override
@@ -386,7 +386,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, clock, clock);
+        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -415,7 +415,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
     OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, clock, clock);
+        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -456,7 +456,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, clock, clock);
+        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

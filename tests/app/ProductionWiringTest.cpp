@@ -5,10 +5,13 @@
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/SignedOutCard.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/HUDAgentCardRouting.h"
+#include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ShellDictationUi.h"
@@ -37,6 +40,10 @@
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
+#include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
@@ -86,6 +93,12 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     return delegate;
 }
 
+// The home the program's start built.
+OverlayHomeControl& programsHome(AppDelegate& delegate)
+{
+    return dynamic_cast<OverlayHomeControl&>(*delegate.services().home);
+}
+
 // The dictation road the program's start connected.
 PipelineCaptureControl& programsCapture(AppDelegate& delegate)
 {
@@ -111,7 +124,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
     for (const char* bundle :
-        { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay" })
+        { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay",
+            "AgentCardHosting" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -176,6 +190,30 @@ TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
     EXPECT_EQ(VoceAI::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(
         dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
+}
+
+// The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
+// holds the program's own roles, and every signal they tell their owners is heard. The presenter comes with
+// the first card, the hint card with the first hint.
+TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OverlayHomeControl& home = programsHome(*delegate);
+    EXPECT_EQ(home.agent().slotInventory().empty(), QStringList());
+    home.agent().overlayMain(AgentHUDRender::hidden());
+    ASSERT_NE(home.agent().presenter(), nullptr);
+    EXPECT_EQ(home.agent().presenter()->slotInventory().empty(), QStringList());
+    home.showWelcomeCard();
+    ASSERT_NE(home.hintCard(), nullptr);
+    EXPECT_EQ(home.hintCard()->slotInventory().empty(), QStringList());
+    home.dismissHintCard();
+    const auto roleTypes = SlotAudit::roleTypes();
+    EXPECT_EQ(roleTypes.value(QStringLiteral("AgentCardHosting")).value(QStringLiteral("notchPlaces")),
+        QStringLiteral("NotchCardPlaces"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("AgentCardHosting")).value(QStringLiteral("level")),
+        QStringLiteral("HomeListeningLevel"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("SignedOutCard")).value(QStringLiteral("placement")),
+        QStringLiteral("BarCardPlacement"));
 }
 
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
@@ -299,6 +337,36 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return MainWindowPages::audiosServices().slotInventory(); },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
+        { "agent card hosting with Null roles nobody hears",
+            [&delegate] {
+                DictationOverlay& overlay = programsHome(*delegate).overlay();
+                const AgentCardHosting planted(
+                    overlay, overlay.desktop(), NotchOverlayControl::makeNull(), {}, Clock::system(), Scheduler::main());
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsHome(*delegate).agent().slotInventory(); },
+            { QStringLiteral("notchPlaces"), QStringLiteral("level"), QStringLiteral("cardAboutToShow") } },
+        { "agent card presenter with a Null placement nobody hears",
+            [] { return HUDCardPresenter(QStringLiteral("prova"), nullptr).slotInventory(); },
+            [&delegate] {
+                AgentCardHosting& hosting = programsHome(*delegate).agent();
+                hosting.overlayMain(AgentHUDRender::hidden());
+                return hosting.presenter()->slotInventory();
+            },
+            { QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"), QStringLiteral("opened"),
+                QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
+                QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
+                QStringLiteral("resizeStepped"), QStringLiteral("placement") } },
+        { "hint card with a Null placement nobody hears",
+            [] { return SignedOutCard(nullptr).slotInventory(); },
+            [&delegate] {
+                OverlayHomeControl& home = programsHome(*delegate);
+                home.showWelcomeCard();
+                home.dismissHintCard();
+                return home.hintCard()->slotInventory();
+            },
+            { QStringLiteral("placement"), QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"),
+                QStringLiteral("closed"), QStringLiteral("signInRequested") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

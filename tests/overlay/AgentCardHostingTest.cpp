@@ -1,7 +1,10 @@
 #include "core/SettingsKeys.h"
 #include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardNotchPlaces.h"
+#include "overlay/AgentCardPlacement.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/ListeningLevel.h"
 #include "overlay/NotchOverlayControl.h"
 
 #include "core/Settings.h"
@@ -59,6 +62,11 @@ public:
 
 class FakePresenter final : public AgentCardPresenter {
 public:
+    explicit FakePresenter(std::shared_ptr<AgentCardPlacement> placement)
+        : place(std::move(placement))
+    {
+    }
+    std::shared_ptr<AgentCardPlacement> place;
     FakeCardView cardView;
     bool panel = false;
     bool visible = false;
@@ -86,36 +94,31 @@ public:
         transcript << QStringLiteral("present ") + render.body;
         if (visible)
             return;
-        if (willOpen)
-            willOpen();
-        const QRectF from = barFrame(QRectF(0, 0, 1440, 900));
-        frame = destFrame(QSizeF(300, 100));
+        Q_EMIT aboutToOpen();
+        const QRectF from = place->barFrame(QRectF(0, 0, 1440, 900));
+        frame = place->destFrame(QSizeF(300, 100));
         transcript << QStringLiteral("grow from (%1,%2) to (%3,%4)")
                           .arg(from.x())
                           .arg(from.y())
                           .arg(frame->x())
                           .arg(frame->y());
-        if (takeOverBar)
-            takeOverBar();
+        Q_EMIT barTakenOver();
         panel = visible = true;
-        if (didOpen)
-            didOpen();
+        Q_EMIT opened();
     }
     void close(std::function<void()> completion, std::optional<QRectF> brandTo) override
     {
         transcript << QStringLiteral("close");
         if (visible && frame)
-            closes << QStringLiteral("into %1 logo %2").arg(text(barFrame(*frame)), brandTo ? text(*brandTo) : "-");
-        if (willClose)
-            willClose();
+            closes << QStringLiteral("into %1 logo %2").arg(text(place->barFrame(*frame)), brandTo ? text(*brandTo) : "-");
+        Q_EMIT aboutToClose();
         isClosing = true;
         finishClose = [this, completion] {
             isClosing = false;
             visible = false;
             if (completion)
                 completion();
-            if (didClose)
-                didClose();
+            Q_EMIT closed();
         };
         if (!holdCloses)
             std::exchange(finishClose, nullptr)();
@@ -133,18 +136,51 @@ public:
     std::optional<QRectF> cardScreenFrame() const override { return visible ? frame : std::nullopt; }
 };
 
+// A notch 200 pt wide at the top centre of 1440 × 900 when the screen has one; none otherwise.
+class FakeNotchPlaces final : public AgentCardNotchPlaces {
+public:
+    bool hasNotch = false;
+    QRectF notch { 620, 868, 200, 32 };
+    QRectF wings { 572, 868, 296, 32 };
+    bool wingsOpen = true;
+    bool alertShown = false;
+    std::optional<QRectF> logo = QRectF(14, 6, 20, 20);
+
+    std::optional<QRectF> notchCardFrame(QSizeF size) const override
+    {
+        if (!hasNotch)
+            return std::nullopt;
+        return QRectF(720 - size.width() / 2, 868 - size.height(), size.width(), size.height());
+    }
+    std::optional<QRectF> notchFrame() const override { return hasNotch ? std::optional(notch) : std::nullopt; }
+    std::optional<QRectF> notchWingsFrame() const override
+    {
+        return hasNotch && wingsOpen ? std::optional(wings) : std::nullopt;
+    }
+    std::optional<QRectF> alertWingsFrame() const override
+    {
+        return hasNotch && alertShown ? std::optional(wings) : std::nullopt;
+    }
+    std::optional<QRectF> wingLogoRect() const override { return hasNotch ? logo : std::nullopt; }
+};
+
+class FixedLevel final : public ListeningLevel {
+public:
+    float level() const override { return 0.5f; }
+};
+
 class AgentCardHostingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        AgentCardHosting::installPresenterFactory([this] {
-            auto presenter = std::make_unique<FakePresenter>();
+        AgentCardHosting::installPresenterFactory([this](std::shared_ptr<AgentCardPlacement> placement) {
+            auto presenter = std::make_unique<FakePresenter>(std::move(placement));
             card = presenter.get();
             return presenter;
         });
         overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
-        hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+        hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
         overlay->activate();
     }
     void TearDown() override
@@ -156,6 +192,7 @@ protected:
         QCoreApplication::processEvents();
         UserDefaults::standard().removeAll();
     }
+    [[nodiscard]] AgentCardHosting::Roles roles() const { return { places, std::make_shared<FixedLevel>() }; }
     static AgentHUDRender render(const QString& body, bool compact = false, const QString& expanded = {})
     {
         AgentHUDRender shown;
@@ -170,6 +207,7 @@ protected:
     ManualClock clock;
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
     std::unique_ptr<DictationOverlay> overlay;
+    std::shared_ptr<FakeNotchPlaces> places = std::make_shared<FakeNotchPlaces>();
     std::unique_ptr<AgentCardHosting> hosting;
     FakePresenter* card = nullptr;
 };
@@ -192,8 +230,8 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlay->restingVisible());
 
-    card->onResizeTick(0.35 + 0.65 / 2, true);
-    card->onResizeTick(0.9, false);
+    Q_EMIT card->resizeStepped(0.35 + 0.65 / 2, true);
+    Q_EMIT card->resizeStepped(0.9, false);
     EXPECT_EQ(
         card->cardView.transcript.mid(1), QStringList({ QStringLiteral("alpha 0.50"), QStringLiteral("alpha 0.00") }));
 
@@ -207,7 +245,7 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
 TEST_F(AgentCardHostingTest, WithoutACardInTheBuildNothingShowsAndItIsSaidOnce)
 {
     AgentCardHosting::installPresenterFactory(nullptr);
-    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
     const LogMark mark;
     bare.overlayMain(render(QStringLiteral("uno")));
     bare.overlayMain(render(QStringLiteral("due")));
@@ -285,7 +323,7 @@ TEST_F(AgentCardHostingTest, TheCardsShortcutGivesItTheKeysWithoutThePointer)
     auto keys = std::make_shared<FakeGlobalHotKeys>();
     ScopedFacility<GlobalHotKeys> guard(keys);
     hosting.reset();
-    hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+    hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
     constexpr quint32 id = HotKeyManager::agentCardHotKeyId;
     EXPECT_FALSE(keys->registered.contains(id)) << "no card, no shortcut";
 
@@ -375,14 +413,13 @@ TEST_F(AgentCardHostingTest, ListeningWaveAndActionsReachTheirOwners)
 {
     QStringList actions;
     QObject::connect(hosting.get(), &AgentCardHosting::agentAction, [&](const QString& action) { actions << action; });
-    hosting->levelProvider = [] { return 0.5f; };
     hosting->overlayMain(render(QStringLiteral("Fatto")));
     hosting->setAgentCardListening(true);
     hosting->setAgentCardListening(true);
     EXPECT_TRUE(card->cardView.waveLevel);
     EXPECT_EQ(card->cardView.transcript.count(QStringLiteral("wave")), 1);
-    card->onAction(QStringLiteral("allow"));
-    card->onSwipeAway();
+    Q_EMIT card->actionChosen(QStringLiteral("allow"));
+    Q_EMIT card->swipedAway();
     EXPECT_EQ(actions, QStringList({ QStringLiteral("allow"), QStringLiteral("dismiss") }));
     EXPECT_FALSE(hosting->foldAgentCardToNotch(nullptr)) << "the bar home has no notch to fold into";
 }
@@ -395,14 +432,7 @@ protected:
         AgentCardHostingTest::SetUp();
         writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
-        hosting->notchFrame = [this] { return std::optional<QRectF>(notch); };
-        hosting->notchWingsFrame = [this] { return wingsOpen ? std::optional<QRectF>(wings) : std::nullopt; };
-        hosting->notchCardFrame = [this](QSizeF size) {
-            return std::optional<QRectF>(
-                QRectF(720 - size.width() / 2, 868 - size.height(), size.width(), size.height()));
-        };
-        hosting->alertWingsFrame = [this] { return alertShown ? std::optional<QRectF>(wings) : std::nullopt; };
-        hosting->wingLogoRect = [this] { return logo; };
+        places->hasNotch = true;
     }
     void showNotchCard()
     {
@@ -410,12 +440,6 @@ protected:
         ASSERT_NE(card, nullptr);
         card->notch = true;
     }
-
-    const QRectF notch { 620, 868, 200, 32 };
-    const QRectF wings { 572, 868, 296, 32 };
-    bool wingsOpen = true;
-    bool alertShown = false;
-    std::optional<QRectF> logo = QRectF(14, 6, 20, 20);
 };
 
 TEST_F(NotchHomeHosting, OpenCardFoldsIntoTheWingsWithItsLogoOnTheirs)
@@ -435,7 +459,7 @@ TEST_F(NotchHomeHosting, OpenCardFoldsIntoTheWingsWithItsLogoOnTheirs)
 
 TEST_F(NotchHomeHosting, FoldWithoutAWingLogoShrinksTheCardAndLeavesItsLogoInPlace)
 {
-    logo.reset();
+    places->logo.reset();
     showNotchCard();
     ASSERT_TRUE(hosting->foldAgentCardToNotch(nullptr));
     EXPECT_EQ(card->closes, QStringList({ QStringLiteral("into (572,868 296x32) logo -") }));
@@ -452,7 +476,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         { "bar home", [] { writeSetting(SettingsKeys::uiHome, QStringLiteral("bar")); } },
         { "no notched screen", [] { setNotchedScreenProbe([] { return false; }); } },
         { "card built for the bar", [this] { card->notch = false; } },
-        { "no wings on the target screen", [this] { wingsOpen = false; } },
+        { "no wings on the target screen", [this] { places->wingsOpen = false; } },
         { "card closing", [this] { card->isClosing = true; } },
         { "card hidden", [this] { card->visible = false; } },
     };
@@ -469,7 +493,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         // Back to a card up in the notch home for the next case.
         writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
-        wingsOpen = true;
+        places->wingsOpen = true;
         card->isClosing = false;
         card->visible = true;
     }
@@ -479,7 +503,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
 // notch, and a plain close goes back into it.
 TEST_F(NotchHomeHosting, CardOpenedFromTheAlertGrowsOutOfTheWings)
 {
-    alertShown = true;
+    places->alertShown = true;
     hosting->overlayMain(render(QStringLiteral("Quale cartella?")));
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->transcript.contains(QStringLiteral("grow from (572,868) to (570,768)")))
@@ -489,7 +513,7 @@ TEST_F(NotchHomeHosting, CardOpenedFromTheAlertGrowsOutOfTheWings)
     hosting->overlayMain(AgentHUDRender {});
     EXPECT_EQ(card->closes.last(), QStringLiteral("into (620,868 200x32) logo -"))
         << "a plain close goes into the notch";
-    alertShown = false;
+    places->alertShown = false;
     card->transcript.clear();
     hosting->overlayMain(render(QStringLiteral("Fatto")));
     EXPECT_TRUE(card->transcript.contains(QStringLiteral("grow from (620,868) to (570,768)")));

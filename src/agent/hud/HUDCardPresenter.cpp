@@ -12,7 +12,6 @@
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -50,11 +49,22 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
-HUDCardPresenter::HUDCardPresenter(QString name, Clock& clock, Scheduler& scheduler)
+HUDCardPresenter::HUDCardPresenter(
+    QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
     : m_name(std::move(name))
+    , m_placement(std::move(placement))
     , m_ticker(clock, scheduler)
     , m_scheduler(scheduler)
 {
+    QStringList absent;
+    fillEmptyRole<NullAgentCardPlacement>(m_placement, "placement", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("HUD %1: senza ").arg(m_name) + absent.join(QStringLiteral(", ")));
+}
+
+SlotInventory HUDCardPresenter::slotInventory() const
+{
+    return AgentCardPresenter::slotInventory().role("placement", m_placement);
 }
 
 HUDCardPresenter::~HUDCardPresenter()
@@ -68,14 +78,13 @@ void HUDCardPresenter::hoverChanged(bool inside)
 {
     const bool before = std::exchange(m_hovering, inside);
     if (!tracksHoverExit) {
-        if ((inside || before) && onHover)
-            onHover(inside);
+        if (inside || before)
+            Q_EMIT hovered(inside);
         return;
     }
     if (before == inside)
         return;
-    if (onHover)
-        onHover(inside);
+    Q_EMIT hovered(inside);
     if (inside)
         startHoverPoll();
     else
@@ -92,7 +101,7 @@ void HUDCardPresenter::startHoverPoll()
         const std::optional<QRectF> frame = cardScreenFrame();
         if (!m_hovering || !frame)
             return;
-        const QPointF at = pointer ? pointer() : ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
+        const QPointF at = m_placement->pointer();
         if (!frame->adjusted(-6, -6, 6, 6).contains(at))
             hoverChanged(false);
         else
@@ -135,25 +144,16 @@ void HUDCardPresenter::buildPanelIfNeeded()
 {
     if (m_panel)
         return;
-    m_builtNotch = wantsNotchCard && wantsNotchCard();
+    m_builtNotch = m_placement->wantsNotchCard();
     m_panel = std::make_unique<NonActivatingPanel>(NonActivatingPanel::Mouse::Received);
     m_panel->setObjectName(QStringLiteral("agent-card-") + m_name);
     auto* card
         = new AgentHUDView(m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
     m_view = card;
-    card->onAction = [this](const QString& id) {
-        if (onAction)
-            onAction(id);
-    };
+    card->onAction = [this](const QString& id) { Q_EMIT actionChosen(id); };
     card->onHover = [this](bool inside) { hoverChanged(inside); };
-    card->onSwipeAway = [this] {
-        if (onSwipeAway)
-            onSwipeAway();
-    };
-    card->onCardClick = [this] {
-        if (onCardClick)
-            onCardClick();
-    };
+    card->onSwipeAway = [this] { Q_EMIT swipedAway(); };
+    card->onCardClick = [this] { Q_EMIT clicked(); };
 }
 
 void HUDCardPresenter::stopFrameAnimation()
@@ -250,8 +250,7 @@ void HUDCardPresenter::stepFrameAnimation(double dt)
     const QRectF dest = m_animation->dest();
     placeCard(pixelAlignedRect(topSnap(screenTop(), dest), frame.rect, scale()));
     const QString phase = frame.finished ? QStringLiteral("fine") : QStringLiteral("corsa");
-    if (frameObserver)
-        frameObserver(phase, frame.raw);
+    Q_EMIT frameStepped(phase, frame.raw);
     if (const BordoBench::FrameProbe& probe = BordoBench::frameProbe())
         probe(*this, phase, frame.raw);
     logEdge(phase, frame);
@@ -363,14 +362,13 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
         close(nullptr, std::nullopt);
         return;
     }
-    if (m_panel && m_builtNotch != (wantsNotchCard && wantsNotchCard()))
+    if (m_panel && m_builtNotch != m_placement->wantsNotchCard())
         teardownPanel();
     buildPanelIfNeeded();
     const bool update = m_panel->isVisible() && !m_closing;
     if (!update) {
         m_closing = false;
-        if (willOpen)
-            willOpen();
+        Q_EMIT aboutToOpen();
         playSound(SoundCue::cardExpand, QStringLiteral("card-espansa"));
     }
     m_view->setCloseMorph(std::nullopt);
@@ -380,40 +378,38 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
         m_view->setExpanded(true);
         m_view->setAnswersAlpha(1);
     }
-    m_view->setWidthCap(maxCardWidth ? maxCardWidth().value_or(0) : 0);
-    const QRectF card = destFrame ? destFrame(m_view->fittingSize()) : QRectF(QPointF(0, 24), m_view->fittingSize());
+    m_view->setWidthCap(m_placement->maxCardWidth().value_or(0));
+    const QRectF card = m_placement->destFrame(m_view->fittingSize());
     m_view->startWaveTicker();
     const bool showing = alwaysExpanded || m_view->expanded();
     const std::optional<double> top = topSnap(screenTop(), card);
 
     if (!update) {
         // Out of the bar: the card starts at the bar's rectangle and its content fades in late.
-        const QRectF bar = barFrame ? barFrame(card) : card;
+        const QRectF bar = m_placement->barFrame(card);
         m_view->setLayoutWidth(card.width());
         placeCard(pixelAlignedRect(top, bar, scale()));
         m_view->setContentAlpha(0);
         m_panel->orderFrontRegardless();
         logFront();
-        if (takeOverBar)
-            takeOverBar();
+        Q_EMIT barTakenOver();
         qv::log(QStringLiteral("HUD %1 apertura: card=%2").arg(m_name, frameText(card)));
         m_lastShowing = showing;
         m_animShowing = showing;
-        const auto ease = birthEase ? birthEase
-            : m_builtNotch          ? CardFrameAnimation::Ease(bezierEaseOvershoot)
-                                    : CardFrameAnimation::Ease(CardFrameAnimation::barSpring);
+        const std::optional<AgentCardPlacement::Birth> birth = m_placement->birth();
+        const auto ease = birth ? CardFrameAnimation::Ease(birth->ease)
+            : m_builtNotch      ? CardFrameAnimation::Ease(bezierEaseOvershoot)
+                                : CardFrameAnimation::Ease(CardFrameAnimation::barSpring);
         std::weak_ptr<bool> alive = m_alive;
         animateFrame(
-            card, birthDuration.value_or(defaultBirthDuration), ease, 0,
+            card, birth ? birth->duration : defaultBirthDuration, ease, 0,
             [this](double t) { m_view->setContentAlpha(std::clamp((t - 0.4) / 0.6, 0.0, 1.0)); },
             [this, alive, showing] {
                 if (!alive.lock())
                     return;
                 m_view->setContentAlpha(1);
-                if (onResizeTick)
-                    onResizeTick(1.0, showing);
-                if (didOpen)
-                    didOpen();
+                Q_EMIT resizeStepped(1.0, showing);
+                Q_EMIT opened();
             });
         return;
     }
@@ -425,8 +421,8 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
     if (!sameTarget) {
         if (differs(m_cardFrame, card))
             animateResize(card.height() >= m_cardFrame.height(), showing, previous != showing, card);
-        else if (onResizeTick)
-            onResizeTick(1.0, showing);
+        else
+            Q_EMIT resizeStepped(1.0, showing);
     }
     m_view->setContentAlpha(1);
     m_panel->orderFrontRegardless();
@@ -435,13 +431,10 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
 void HUDCardPresenter::animateResize(bool grow, bool showing, bool changed, const QRectF& dest)
 {
     m_animShowing = showing;
-    const auto tick = [this, showing](double t) {
-        if (onResizeTick)
-            onResizeTick(t, showing);
-    };
+    const auto tick = [this, showing](double t) { Q_EMIT resizeStepped(t, showing); };
     const auto done = [this, showing, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock() && onResizeTick)
-            onResizeTick(1.0, showing);
+        if (alive.lock())
+            Q_EMIT resizeStepped(1.0, showing);
     };
     if (grow)
         animateFrame(dest, 0.62,
@@ -459,7 +452,7 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
     if (m_view)
         m_view->stopWaveTicker();
     if (!panelVisible() || !m_view) {
-        // Nothing shown: nothing to fold; didClose is not called.
+        // Nothing shown: nothing to fold; closed is not told.
         if (panelVisible())
             logGone(QStringLiteral("nascosta"));
         stopFrameAnimation();
@@ -470,11 +463,10 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
         return;
     }
     const QRectF card = m_cardFrame;
-    const QRectF bar = barFrame ? barFrame(card) : card;
+    const QRectF bar = m_placement->barFrame(card);
     qv::log(QStringLiteral("HUD %1 chiusura: card=%2 barra=%3").arg(m_name, frameText(card), frameText(bar)));
     m_closing = true;
-    if (willClose)
-        willClose();
+    Q_EMIT aboutToClose();
     stopFrameAnimation();
     m_view->setAnswersAlpha(alwaysExpanded ? 1 : 0);
     // A notch card keeps its content at the width it had while it folds into the bar.
@@ -505,8 +497,7 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
             hidePanel();
             m_view->setCloseMorph(std::nullopt);
             m_view->setContentAlpha(1);
-            if (didClose)
-                didClose();
+            Q_EMIT closed();
         });
 }
 
@@ -518,8 +509,7 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
         m_view->stopWaveTicker();
     stopFrameAnimation();
     m_closing = true;
-    if (willClose)
-        willClose();
+    Q_EMIT aboutToClose();
     // Slides 90 pt to the right while it fades, then goes.
     const QRectF before = m_cardFrame;
     std::weak_ptr<bool> alive = m_alive;
@@ -534,8 +524,7 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
             hidePanel();
             m_view->setContentAlpha(1);
             placeCard(before);
-            if (didClose)
-                didClose();
+            Q_EMIT closed();
             if (completion)
                 completion();
         });
@@ -555,8 +544,8 @@ void HUDCardPresenter::resetCloseMorph(bool notify)
     hidePanel();
     if (m_view)
         m_view->setContentAlpha(1);
-    if (notify && didClose)
-        didClose();
+    if (notify)
+        Q_EMIT closed();
 }
 
 std::optional<QRectF> HUDCardPresenter::cardScreenFrame() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/hud/CardFrameAnimation.h"
+#include "overlay/AgentCardPlacement.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/QVDisplayTicker.h"
 
@@ -24,11 +25,14 @@ class Scheduler;
 // stepped by the display ticker on the injectable clock. Without a compositor a window cannot show a
 // card smaller than itself, so the panel is the card: it moves and resizes with every frame.
 class HUDCardPresenter final : public AgentCardPresenter {
+    Q_OBJECT
 public:
     static constexpr double closeDuration = 0.42;
     static constexpr double defaultBirthDuration = 0.55;
 
-    explicit HUDCardPresenter(QString name, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    // An empty placement gets its Null implementation (logged).
+    HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock = Clock::system(),
+        Scheduler& scheduler = Scheduler::main());
     ~HUDCardPresenter() override;
     HUDCardPresenter(const HUDCardPresenter&) = delete;
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;
@@ -37,8 +41,6 @@ public:
     // The card reports the pointer leaving it too: while the pointer is on the card a poll watches
     // for it to leave the card's frame. The card itself reports only entries.
     bool tracksHoverExit = false;
-    // Where the pointer is, in the y-up screen space of the card's frame (the system pointer when empty).
-    std::function<QPointF()> pointer;
     static constexpr std::chrono::milliseconds hoverPollInterval { 50 };
 
     [[nodiscard]] bool hasPanel() const override;
@@ -53,17 +55,21 @@ public:
     void fadeOutCard(std::function<void()> completion) override;
     void resetCloseMorph(bool notify) override;
     [[nodiscard]] std::optional<QRectF> cardScreenFrame() const override;
+    [[nodiscard]] SlotInventory slotInventory() const override;
 
     [[nodiscard]] AgentHUDView* cardView() const;
     [[nodiscard]] NonActivatingPanel* panel() const;
+    [[nodiscard]] const std::shared_ptr<AgentCardPlacement>& placement() const { return m_placement; }
     // The card's frame in the y-up screen space (also while hidden: where it was last).
     [[nodiscard]] QRectF cardFrame() const { return m_cardFrame; }
-    // Called on every frame of a movement, with the phase ("corsa", "fine") and the raw progress.
-    std::function<void(const QString& phase, double raw)> frameObserver;
 
     // The pointer entered (or left) the card.
     void hoverChanged(bool inside);
     [[nodiscard]] bool hovering() const { return m_hovering; }
+
+Q_SIGNALS:
+    // Every frame of a movement, with the phase ("corsa", "fine") and the raw progress (for measurements).
+    void frameStepped(const QString& phase, double raw);
 
 private:
     void startHoverPoll();
@@ -86,6 +92,7 @@ private:
     void animateResize(bool grow, bool showing, bool changed, const QRectF& dest);
 
     QString m_name;
+    std::shared_ptr<AgentCardPlacement> m_placement;
     QVDisplayTicker m_ticker;
     std::unique_ptr<NonActivatingPanel> m_panel;
     QPointer<AgentHUDView> m_view;

@@ -5,19 +5,36 @@
 #include "agent/hud/HUDCardPresenter.h"
 #include "platform/Log.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <utility>
 
-SignedOutCard::SignedOutCard(Clock& clock, Scheduler& scheduler)
+SignedOutCard::SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
     : m_clock(clock)
     , m_scheduler(scheduler)
-    , m_presenter(std::make_unique<HUDCardPresenter>(QStringLiteral("hint"), clock, scheduler))
+    , m_presenter(std::make_unique<HUDCardPresenter>(QStringLiteral("hint"), std::move(placement), clock, scheduler))
 {
-    // Set once: what a close brings (the owner's hook, a dismissal's completion) is kept by the card.
-    m_presenter->didClose = [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock())
-            cardClosed();
-    };
+    // Connected once for every hint: what a close brings (the owner told, a dismissal's completion) is the card's.
+    HUDCardPresenter* p = m_presenter.get();
+    connect(p, &HUDCardPresenter::closed, this, &SignedOutCard::cardClosed);
+    connect(p, &HUDCardPresenter::aboutToOpen, this, &SignedOutCard::aboutToOpen);
+    connect(p, &HUDCardPresenter::barTakenOver, this, &SignedOutCard::barTakenOver);
+    connect(p, &HUDCardPresenter::actionChosen, this, &SignedOutCard::handleAction);
+    connect(p, &HUDCardPresenter::clicked, this, &SignedOutCard::handleCardClick);
+    connect(p, &HUDCardPresenter::swipedAway, this, &SignedOutCard::endHint);
+    connect(p, &HUDCardPresenter::hovered, this, &SignedOutCard::handleHover);
+}
+
+SlotInventory SignedOutCard::slotInventory() const
+{
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    return SlotInventory("SignedOutCard")
+        .role("placement", m_presenter->placement())
+        .slot("aboutToOpen", heard(&SignedOutCard::aboutToOpen))
+        .slot("barTakenOver", heard(&SignedOutCard::barTakenOver))
+        .slot("closed", heard(&SignedOutCard::closed))
+        .slot("signInRequested", heard(&SignedOutCard::signInRequested));
 }
 
 SignedOutCard::~SignedOutCard()
@@ -26,7 +43,7 @@ SignedOutCard::~SignedOutCard()
     stopCountdown();
 }
 
-void SignedOutCard::show(const QVHintKind& kind, const QRectF& anchor)
+void SignedOutCard::show(const QVHintKind& kind)
 {
     stopCountdown();
     clearHint();
@@ -35,30 +52,8 @@ void SignedOutCard::show(const QVHintKind& kind, const QRectF& anchor)
     p.alwaysExpanded = true;
     // The countdown pauses under the pointer and resumes when it leaves: the card must hear the exit.
     p.tracksHoverExit = true;
-    std::weak_ptr<bool> alive = m_alive;
-    p.wantsNotchCard = [this, alive] { return alive.lock() && notchCardWanted && notchCardWanted(); };
-    p.avoidsDock = [this, alive] { return !(alive.lock() && notchCardWanted && notchCardWanted()); };
-    p.barFrame = barFrame ? barFrame : [anchor](const QRectF&) { return anchor; };
-    p.destFrame = destFrame ? destFrame
-                            : [anchor](QSizeF size) { return defaultDestFrame(anchor, size, QRectF(0, 0, 1440, 900)); };
-    p.willOpen = willOpen;
-    p.takeOverBar = takeOverBar;
-    m_restoreOnClose = restoreBar;
     // A completion asked of the card this one replaces does not come with it.
     m_afterClose = nullptr;
-    const auto guarded = [this, alive](auto fn) {
-        return [this, alive, fn](auto&&... args) {
-            if (alive.lock())
-                (this->*fn)(std::forward<decltype(args)>(args)...);
-        };
-    };
-    p.onAction = guarded(&SignedOutCard::handleAction);
-    p.onCardClick = guarded(&SignedOutCard::handleCardClick);
-    p.onSwipeAway = [this, alive] {
-        if (alive.lock())
-            endHint();
-    };
-    p.onHover = guarded(&SignedOutCard::handleHover);
     p.present(kind.render());
     startCountdown(kind.countdown());
 }
@@ -85,11 +80,9 @@ void SignedOutCard::dismiss(std::function<void()> completion)
 
 void SignedOutCard::cardClosed()
 {
-    // Taken before the hook runs: the hook may show the next card, which starts with no completion.
-    const auto restore = m_restoreOnClose;
+    // Taken before the owner hears: it may show the next card, which starts with no completion.
     const auto done = std::exchange(m_afterClose, nullptr);
-    if (restore)
-        restore();
+    Q_EMIT closed();
     if (done)
         done();
 }
@@ -189,8 +182,7 @@ void SignedOutCard::handleCardClick()
     if (!m_kind || m_kind->kind != QVHintKind::Kind::signedOut)
         return;
     qv::log(QStringLiteral("HUD hint: accesso dal riquadro"));
-    if (onSignIn)
-        onSignIn();
+    Q_EMIT signInRequested();
     endHint();
 }
 

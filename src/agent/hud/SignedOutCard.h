@@ -1,8 +1,10 @@
 #pragma once
 
 #include "agent/hud/QVHintKind.h"
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 
+#include <QObject>
 #include <QRectF>
 #include <QSizeF>
 
@@ -10,31 +12,25 @@
 #include <memory>
 #include <optional>
 
+class AgentCardPlacement;
 class HUDCardPresenter;
 
 // The hint card beside the dictation bar (sign in, welcome, ready, onboarding messages) with its
-// countdown ring. It draws nothing itself: the agent card's presenter and view show its render. Every
-// show replaces the hint on screen. Main thread only.
-class SignedOutCard final {
+// countdown ring. It draws nothing itself: the agent card's presenter and view show its render, where the
+// placement says. Every show replaces the hint on screen. Main thread only.
+class SignedOutCard final : public QObject {
+    Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds ringInterval { 1000 / 30 };
 
-    explicit SignedOutCard(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
-    ~SignedOutCard();
+    // An empty placement gets its Null implementation (logged).
+    explicit SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock = Clock::system(),
+        Scheduler& scheduler = Scheduler::main());
+    ~SignedOutCard() override;
     SignedOutCard(const SignedOutCard&) = delete;
     SignedOutCard& operator=(const SignedOutCard&) = delete;
 
-    // The owner's hooks; each may stay empty.
-    std::function<void()> onSignIn;
-    std::function<QRectF(const QRectF&)> barFrame;
-    std::function<QRectF(QSizeF)> destFrame;
-    std::function<void()> willOpen;
-    std::function<void()> takeOverBar;
-    std::function<void()> restoreBar;
-    // The card hangs from the notch instead of sitting at the bar.
-    std::function<bool()> notchCardWanted;
-
-    void show(const QVHintKind& kind, const QRectF& anchor = {});
+    void show(const QVHintKind& kind);
     // completion: after the card has closed (at once when none showed).
     void dismiss(std::function<void()> completion = nullptr);
     // A dictation starts or the agent card comes up: the hint goes without restoring the bar.
@@ -55,17 +51,29 @@ public:
     [[nodiscard]] std::optional<double> remaining() const;
     [[nodiscard]] bool countdownRunning() const { return m_ringTimer != 0; }
     [[nodiscard]] HUDCardPresenter& presenter() const { return *m_presenter; }
+    // The placement its card is shown with, and which of the signals below nobody hears (for the wiring's check).
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // Above the bar by 12 pt (below it when that passes the top), kept 12 pt inside the visible frame.
     [[nodiscard]] static QRectF defaultDestFrame(const QRectF& bar, QSizeF card, const QRectF& visibleFrame);
     // The size of the card of a kind; by default the signed-out card of a returning user.
     [[nodiscard]] static QSizeF measureCard(const QVHintKind& kind = QVHintKind::signedOut(true));
 
+Q_SIGNALS:
+    // A hint starts to grow (not a replacement of the one on screen).
+    void aboutToOpen();
+    // The growing hint has taken the bar's place: the bar must go.
+    void barTakenOver();
+    // The hint folded away: a bar it took may come back. A dismissal's completion runs after this.
+    void closed();
+    // The user asked to sign in from the signed-out card.
+    void signInRequested();
+
 private:
     void startCountdown(std::optional<double> seconds);
     void scheduleRing();
     void endHint();
-    // The presenter's card is gone: the owner's hook, then the dismissal's completion if one waits.
+    // The presenter's card is gone: the owner is told, then the dismissal's completion runs if one waits.
     void cardClosed();
 
     Clock& m_clock;
@@ -76,8 +84,7 @@ private:
     std::optional<QDateTime> m_scadenza;
     std::optional<double> m_restante;
     std::optional<double> m_durataTotale;
-    // The owner's restoreBar as it was when the card showed, and what a dismissal asked to run after it.
-    std::function<void()> m_restoreOnClose;
+    // What a dismissal asked to run after the close.
     std::function<void()> m_afterClose;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -14,10 +14,8 @@
 #include "dictation/pipeline/DictationSessionController.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
-#include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "overlay/notch/NotchScreens.h"
 #include "platform/Clock.h"
 
 #include <QGuiApplication>
@@ -30,58 +28,6 @@ void wireNotch(AgentHUDController& hud)
     NotchOverlay& notch = NotchOverlay::shared();
     QObject::connect(&notch, &NotchOverlay::agentAlertPreempted, &hud, &AgentHUDController::alertPreempted);
     SlotAudit::check(notch.slotInventory());
-}
-
-// The notch the card hangs from: the wings' screen's.
-std::optional<NotchGeometry::Rects> cardNotch(NotchScreen* onScreen = nullptr)
-{
-    const auto screens = NotchScreens::current();
-    const auto notched = NotchGeometry::notchedScreen(screens, 0);
-    const std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
-    if (!notched || !screen)
-        return std::nullopt;
-    if (onScreen)
-        *onScreen = *screen;
-    return NotchGeometry::notchGeometry(*screen, &screens[size_t(*notched)]);
-}
-
-// A shape of the wings at the top edge of their screen, on its pixels.
-std::optional<QRectF> atScreenTop(const std::optional<QRectF>& shape, const NotchScreen& screen)
-{
-    if (!shape)
-        return std::nullopt;
-    return NotchGeometry::pixelAlignedRect(*shape, screen.maxY(), screen.scale);
-}
-
-// In the notch home the card grows out of the notch and hangs from the screen's top edge, below a
-// window that occupies the band.
-void placeCardAtTheNotch(AgentCardHosting& hosting)
-{
-    hosting.notchFrame = []() -> std::optional<QRectF> {
-        const auto rects = cardNotch();
-        return rects ? std::optional<QRectF>(rects->notch) : std::nullopt;
-    };
-    hosting.notchWingsFrame = []() -> std::optional<QRectF> {
-        NotchScreen screen;
-        const auto rects = cardNotch(&screen);
-        return rects ? atScreenTop(rects->panel, screen) : std::nullopt;
-    };
-    hosting.alertWingsFrame = []() -> std::optional<QRectF> {
-        NotchOverlay& notch = NotchOverlay::shared();
-        NotchScreen screen;
-        if (!notch.agentAlert() || !notch.isOpen() || !notch.isPanelVisible() || !cardNotch(&screen))
-            return std::nullopt;
-        return atScreenTop(notch.expandedFrame(), screen);
-    };
-    hosting.wingLogoRect = [] { return NotchOverlay::shared().wingLogoRect(); };
-    hosting.notchCardFrame = [](QSizeF size) -> std::optional<QRectF> {
-        const auto rects = cardNotch();
-        if (!rects)
-            return std::nullopt;
-        const NotchOccupancy::Answer band = NotchOccupancy::shared().occupancy();
-        const double top = band.busy && band.bottom ? *band.bottom : rects->notch.y() + rects->notch.height();
-        return QRectF(rects->notch.center().x() - size.width() / 2, top - size.height(), size.width(), size.height());
-    };
 }
 
 void observeScreens()
@@ -112,11 +58,6 @@ void observeScreens()
 } // namespace
 
 namespace AgentHUDWiring {
-
-void dockCardAtTheNotch(AgentCardHosting& hosting)
-{
-    placeCardAtTheNotch(hosting);
-}
 
 AgentHUDController& controller()
 {
@@ -160,8 +101,9 @@ void install()
     if (installed)
         return;
     installed = true;
-    AgentCardHosting::installPresenterFactory(
-        [] { return std::make_unique<HUDCardPresenter>(QStringLiteral("agente")); });
+    AgentCardHosting::installPresenterFactory([](std::shared_ptr<AgentCardPlacement> placement) {
+        return std::make_unique<HUDCardPresenter>(QStringLiteral("agente"), std::move(placement));
+    });
     AgentModeActivation::shared().onConnected = [] { startAgentHUD(); };
     AgentModeActivation::shared().onDisconnected = [] { controller().stop(); };
 }

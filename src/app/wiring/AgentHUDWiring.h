@@ -11,9 +11,6 @@ namespace AgentHUDWiring {
 void install();
 // The one controller of the run (made on first use).
 AgentHUDController& controller();
-// In the notch home the card grows out of the notch and hangs from the screen's top edge, below a
-// window that occupies the band.
-void dockCardAtTheNotch(AgentCardHosting& hosting);
 // Starts the controller with the overlay's card hosting (agent mode turned on).
 void startAgentHUD();
 // A dictation notes the card waiting at its start (and forgets it when it does not start); its

@@ -11,6 +11,7 @@
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
+#include "app/wiring/NotchCardPlaces.h"
 #include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
@@ -94,7 +95,7 @@ DelegateServices DelegateServices::production()
     };
     SlotAudit::check(readiness.slotInventory());
     services.home = std::make_shared<OverlayHomeControl>(std::move(readiness), std::make_shared<DictationOverlay>(),
-        std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
+        std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>(), std::make_shared<NotchCardPlaces>());
     return services;
 }
 

@@ -8,6 +8,7 @@
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/MainWindowPages.h"
+#include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
@@ -132,7 +133,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::bordoBench:
         return
-            [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, &AgentHUDWiring::dockCardAtTheNotch); };
+            [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, std::make_shared<NotchCardPlaces>()); };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
             BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);

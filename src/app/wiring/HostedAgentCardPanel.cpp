@@ -23,7 +23,6 @@ void HostedAgentCardPanel::show(const AgentHUDRender& render)
         Qt::UniqueConnection);
     QObject::connect(
         hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked, Qt::UniqueConnection);
-    AgentHUDWiring::dockCardAtTheNotch(*hosting);
     hosting->overlayMain(render);
 }
 

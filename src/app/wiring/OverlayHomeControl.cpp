@@ -7,12 +7,14 @@
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/HomeListeningLevel.h"
 #include "app/shell/ShellSettings.h"
 #include "core/Settings.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
+#include "agent/hud/BarCardPlacement.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NonActivatingPanel.h"
@@ -54,22 +56,25 @@ SlotInventory OverlayHomeControl::Readiness::slotInventory() const
 }
 
 OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
-    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch, Clock& clock,
-    Scheduler& scheduler)
+    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
+    std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces, Clock& clock, Scheduler& scheduler)
     : m_readiness(std::move(readiness))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
-    , m_agent(std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch, clock, scheduler))
+    , m_level(std::make_shared<HomeListeningLevel>())
+    , m_agent(std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch,
+          AgentCardHosting::Roles { std::move(cardNotchPlaces), m_level }, clock, scheduler))
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
     dictationStartedWithCardOpen = [] { return AgentHUDWiring::controller().dictationForOpenCard(); };
     // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
-    m_agent->beforeCardShows = [this] {
+    QObject::connect(m_agent.get(), &AgentCardHosting::cardAboutToShow, m_agent.get(), [this] {
         if (m_hint)
             m_hint->closeForAgentCard();
-    };
+    });
+    SlotAudit::check(m_agent->slotInventory());
 }
 
 OverlayHomeControl::~OverlayHomeControl()
@@ -80,7 +85,7 @@ OverlayHomeControl::~OverlayHomeControl()
 
 void OverlayHomeControl::setLevelProvider(std::function<float()> level)
 {
-    m_agent->levelProvider = level;
+    m_level->follow(level);
     m_caret->setLevelProvider(level);
     m_notch->setLevelProvider(level);
     m_overlay->setLevelProvider(std::move(level));
@@ -286,32 +291,42 @@ void OverlayHomeControl::showHintCard(const QVHintKind& kind, std::function<void
         qv::log(QStringLiteral("home: riquadro \"%1\" non mostrato, la card agente è a schermo").arg(kind.headline()));
         return;
     }
-    if (!m_hint) {
-        m_hint = std::make_unique<SignedOutCard>(m_clock, m_scheduler);
-        DictationOverlay* overlay = m_overlay.get();
-        m_hint->barFrame = [overlay](const QRectF& fallback) { return overlay->barFrameForCard(fallback); };
-        m_hint->destFrame = [overlay](QSizeF size) { return overlay->cardDestFrame(size); };
-        m_hint->willOpen = [overlay] { overlay->settleBar(); };
-        // The bar comes back only when a hint took it away: a signed-out user has none to restore. A
-        // hint that replaces one still folding away inherits the bar that one took.
-        auto barWasVisible = std::make_shared<bool>(false);
-        m_hint->takeOverBar = [overlay, barWasVisible] {
-            *barWasVisible = *barWasVisible || overlay->restingVisible();
-            overlay->hideBarForCard();
-        };
-        m_hint->restoreBar = [overlay, barWasVisible] {
-            if (*barWasVisible && !overlay->dictating())
-                overlay->restoreBarAfterCard();
-            *barWasVisible = false;
-        };
-        // Under the notch only while no other window occupies its band; otherwise beside the bar.
-        m_hint->notchCardWanted = [] { return homeIsNotch() && !NotchOccupancy::shared().occupancy().busy; };
-    }
-    m_hint->onSignIn = std::move(signIn);
+    m_signIn = std::move(signIn);
+    SignedOutCard& card = hint();
     if (homeIsNotch())
         m_notch->hideNow();
-    m_hint->show(kind, m_overlay->restingFrame().value_or(QRectF()));
+    card.show(kind);
     qv::log(QStringLiteral("home: riquadro \"%1\" a schermo").arg(kind.headline()));
+}
+
+SignedOutCard& OverlayHomeControl::hint()
+{
+    if (m_hint)
+        return *m_hint;
+    // Under the notch only while no other window occupies its band; otherwise beside the bar.
+    m_hint = std::make_unique<SignedOutCard>(
+        std::make_shared<BarCardPlacement>(*m_overlay, true), m_clock, m_scheduler);
+    DictationOverlay* overlay = m_overlay.get();
+    SignedOutCard* card = m_hint.get();
+    QObject::connect(card, &SignedOutCard::aboutToOpen, card, [overlay] { overlay->settleBar(); });
+    // The bar comes back only when a hint took it away: a signed-out user has none to restore. A hint that
+    // replaces one still folding away inherits the bar that one took.
+    auto barWasVisible = std::make_shared<bool>(false);
+    QObject::connect(card, &SignedOutCard::barTakenOver, card, [overlay, barWasVisible] {
+        *barWasVisible = *barWasVisible || overlay->restingVisible();
+        overlay->hideBarForCard();
+    });
+    QObject::connect(card, &SignedOutCard::closed, card, [overlay, barWasVisible] {
+        if (*barWasVisible && !overlay->dictating())
+            overlay->restoreBarAfterCard();
+        *barWasVisible = false;
+    });
+    QObject::connect(card, &SignedOutCard::signInRequested, card, [this] {
+        if (m_signIn)
+            m_signIn();
+    });
+    SlotAudit::check(m_hint->slotInventory());
+    return *m_hint;
 }
 
 void OverlayHomeControl::hideNotchNow()

@@ -11,6 +11,8 @@
 #include <memory>
 
 class AgentCardHosting;
+class AgentCardNotchPlaces;
+class HomeListeningLevel;
 class CaretIndicatorControl;
 class DictationOverlay;
 class NotchOverlayControl;
@@ -30,9 +32,11 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
+    // cardNotchPlaces: where the agent card hangs in the notch home (empty: its Null, logged).
     OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+        std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces, Clock& clock = Clock::system(),
+        Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;
@@ -83,6 +87,8 @@ private:
     void updateCaretIndicator(AppDelegateState state);
     void updateOverlay(AppDelegateState state);
     void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
+    // The hint card beside the bar, made for the first hint and kept.
+    SignedOutCard& hint();
     // The notch hover: the pointer watch, its moves, and the poll while the pointer is near the notch.
     [[nodiscard]] static bool notchHoverWanted();
     void watchPointer();
@@ -97,8 +103,11 @@ private:
     std::shared_ptr<DictationOverlay> m_overlay;
     std::shared_ptr<CaretIndicatorControl> m_caret;
     std::shared_ptr<NotchOverlayControl> m_notch;
+    std::shared_ptr<HomeListeningLevel> m_level;
     std::unique_ptr<AgentCardHosting> m_agent;
     std::unique_ptr<SignedOutCard> m_hint;
+    // What the signed-out card's sign-in runs, for the card on screen.
+    std::function<void()> m_signIn;
     Clock& m_clock;
     Scheduler& m_scheduler;
     std::function<void()> m_firstExpand;

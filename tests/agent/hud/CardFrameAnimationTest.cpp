@@ -9,6 +9,7 @@
 #include "overlay/ScreenSpace.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/FakeCardPlacement.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -110,19 +111,20 @@ TEST(CardFrameAnimation, Easings)
 TEST(CardPresenterMovement, OpensOutOfTheBarAndClosesIntoIt)
 {
     ManualClock clock;
-    HUDCardPresenter presenter(QStringLiteral("prova"), clock, clock);
     const QRectF bar(600, 20, 120, 30);
     const QRectF card(560, 62, 300, 96);
-    presenter.barFrame = [bar](const QRectF&) { return bar; };
-    presenter.destFrame = [card](QSizeF) { return card; };
-    presenter.birthDuration = 0.5;
-    presenter.birthEase = [](double t) { return t; };
+    auto place = std::make_shared<FakeCardPlacement>();
+    place->bar = [bar](const QRectF&) { return bar; };
+    place->dest = [card](QSizeF) { return card; };
+    place->born = AgentCardPlacement::Birth { [](double t) { return t; }, 0.5 };
+    HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
     QStringList events;
-    presenter.takeOverBar = [&] { events << QStringLiteral("bar hidden"); };
-    presenter.didOpen = [&] { events << QStringLiteral("opened"); };
-    presenter.didClose = [&] { events << QStringLiteral("closed"); };
+    QObject::connect(&presenter, &HUDCardPresenter::barTakenOver, [&] { events << QStringLiteral("bar hidden"); });
+    QObject::connect(&presenter, &HUDCardPresenter::opened, [&] { events << QStringLiteral("opened"); });
+    QObject::connect(&presenter, &HUDCardPresenter::closed, [&] { events << QStringLiteral("closed"); });
     QStringList phases;
-    presenter.frameObserver = [&](const QString& phase, double) { phases << phase; };
+    QObject::connect(
+        &presenter, &HUDCardPresenter::frameStepped, [&](const QString& phase, double) { phases << phase; });
 
     AgentHUDRender render = AgentHUDRender::hidden();
     render.isVisible = true;
@@ -206,10 +208,11 @@ TEST(CardCloseMorph, NotchCardFreezesItsContentWhileItFolds)
     for (const bool notch : { true, false }) {
         SCOPED_TRACE(notch ? "notch card" : "bar card");
         ManualClock clock;
-        HUDCardPresenter presenter(QStringLiteral("prova"), clock, clock);
-        presenter.wantsNotchCard = [notch] { return notch; };
-        presenter.barFrame = [](const QRectF&) { return QRectF(600, 868, 200, 32); };
-        presenter.destFrame = [](QSizeF size) { return QRectF(QPointF(550, 900 - size.height()), size); };
+        auto place = std::make_shared<FakeCardPlacement>();
+        place->notch = notch;
+        place->bar = [](const QRectF&) { return QRectF(600, 868, 200, 32); };
+        place->dest = [](QSizeF size) { return QRectF(QPointF(550, 900 - size.height()), size); };
+        HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
         AgentHUDRender render = AgentHUDRender::hidden();
         render.isVisible = true;
         render.body = QStringLiteral("Bash: npm test");
@@ -254,12 +257,13 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         SCOPED_TRACE(row.name);
         const LogMark mark;
         ManualClock clock;
-        HUDCardPresenter presenter(QStringLiteral("bordo"), clock, clock);
-        presenter.wantsNotchCard = [] { return true; };
-        presenter.barFrame = [&](const QRectF&) { return QRectF(middle - 100, top - 32, 200, 32); };
-        presenter.destFrame = [&](QSizeF size) {
+        auto place = std::make_shared<FakeCardPlacement>();
+        place->notch = true;
+        place->bar = [&](const QRectF&) { return QRectF(middle - 100, top - 32, 200, 32); };
+        place->dest = [&](QSizeF size) {
             return QRectF(middle - size.width() / 2, top - size.height() - row.below, size.width(), size.height());
         };
+        HUDCardPresenter presenter(QStringLiteral("bordo"), place, clock, clock);
         AgentHUDRender render = AgentHUDRender::hidden();
         render.isVisible = true;
         render.body = QStringLiteral("Bash: npm test");

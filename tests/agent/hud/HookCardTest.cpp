@@ -25,6 +25,7 @@
 #include <QSet>
 
 #include "support/DesktopTestHelpers.h"
+#include "support/FakeCardPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct HookCard : ::testing::Test {
     AgentSessionStore store;
     AgentBridgeServer server;
-    HUDCardPresenter presenter { QStringLiteral("prova") };
+    HUDCardPresenter presenter { QStringLiteral("prova"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
     QString socket;
@@ -91,7 +92,7 @@ struct HookCard : ::testing::Test {
         server.store = &store;
         ASSERT_FALSE(server.startBridge(socket));
         presenter.alwaysExpanded = true;
-        presenter.onAction = [this](const QString& id) { controller.handleCardAction(id); };
+        QObject::connect(&presenter, &HUDCardPresenter::actionChosen, &controller, &AgentHUDController::handleCardAction);
         controller.start(false);
     }
     void TearDown() override { UserDefaults::standard().removeAll(); }

@@ -7,6 +7,7 @@
 #include "agent/hud/SignedOutCard.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenSpace.h"
+#include "support/FakeCardPlacement.h"
 #include "support/ManualClock.h"
 
 #include <QCoreApplication>
@@ -20,15 +21,20 @@ using namespace std::chrono_literals;
 
 struct HintCard : ::testing::Test {
     ManualClock clock;
-    SignedOutCard card { clock, clock };
+    std::shared_ptr<FakeCardPlacement> place = [] {
+        auto placement = std::make_shared<FakeCardPlacement>();
+        placement->bar = [](const QRectF&) { return QRectF(); };
+        placement->dest = [](QSizeF size) { return QRectF(QPointF(100, 100), size); };
+        return placement;
+    }();
+    SignedOutCard card { place, clock, clock };
     QStringList events;
 
     HintCard()
     {
-        card.onSignIn = [this] { events.append(QStringLiteral("sign in")); };
-        card.takeOverBar = [this] { events.append(QStringLiteral("bar hidden")); };
-        card.restoreBar = [this] { events.append(QStringLiteral("bar back")); };
-        card.destFrame = [](QSizeF size) { return QRectF(QPointF(100, 100), size); };
+        QObject::connect(&card, &SignedOutCard::signInRequested, [this] { events.append(QStringLiteral("sign in")); });
+        QObject::connect(&card, &SignedOutCard::barTakenOver, [this] { events.append(QStringLiteral("bar hidden")); });
+        QObject::connect(&card, &SignedOutCard::closed, [this] { events.append(QStringLiteral("bar back")); });
     }
     [[nodiscard]] double ring() const { return card.presenter().cardView()->render().ringProgress; }
     void beat(std::chrono::milliseconds by)

@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     float level = 0.6f;
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Readiness { [] { return true; }, [] { return true; }, [] { return false; } },
-        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), nullptr);
     home->setLevelProvider([&level] { return level; });
     home->wireCallbacks([] { std::fputs("dictate\n", stdout); }, [] {});
 
