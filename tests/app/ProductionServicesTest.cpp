@@ -125,11 +125,19 @@ bool waitUntilTrue(const std::function<bool()>& condition)
 
 // The session controller as the program makes it (PipelineCaptureControl), its broadcasts connected; it
 // hands no run to a pipeline.
-std::unique_ptr<DictationSessionController> productionSession(AudioRecorder& recorder, AppDelegate& delegate)
+// The session sync the program's start built for the dictation road and the account services.
+std::shared_ptr<SessionSyncWiring> programsSync(AppDelegate& delegate)
+{
+    const auto* capture = dynamic_cast<const PipelineCaptureControl*>(delegate.services().capture.get());
+    return capture ? capture->sessionSync() : nullptr;
+}
+
+std::unique_ptr<DictationSessionController> productionSession(
+    AudioRecorder& recorder, AppDelegate& delegate, SessionSyncWiring& sync)
 {
     auto session = std::make_unique<DictationSessionController>(
         makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
-    connectSessionBroadcasts(*session, delegate);
+    connectSessionBroadcasts(*session, delegate, sync);
     return session;
 }
 
@@ -254,7 +262,9 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
-    const auto session = productionSession(recorder, delegate);
+    const auto sync = programsSync(delegate);
+    ASSERT_TRUE(sync);
+    const auto session = productionSession(recorder, delegate, *sync);
     UserDefaults& defaults = UserDefaults::standard();
     const LogMark mark;
     Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 2.4);
@@ -269,7 +279,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QThread::msleep(10);
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
-    const PipelineServices pipeline = makePipelineServices(recorder);
+    const PipelineServices pipeline = makePipelineServices(recorder, sync);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     const int before = SessionSyncQueue::shared().count();
     pipeline.records->enqueueSync(
@@ -306,7 +316,9 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    const auto session = productionSession(recorder, delegate);
+    const auto sync = programsSync(delegate);
+    ASSERT_TRUE(sync);
+    const auto session = productionSession(recorder, delegate, *sync);
     const auto promptWindow = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Come ti trovi con Quenvale?"))
@@ -361,7 +373,7 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         }
     };
     const auto watch = std::make_shared<Watch>();
-    SyncedDictationRecords records(watch);
+    SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction());
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
@@ -517,7 +529,9 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    const auto session = productionSession(recorder, delegate);
+    const auto sync = programsSync(delegate);
+    ASSERT_TRUE(sync);
+    const auto session = productionSession(recorder, delegate, *sync);
     AgentHUDController& hud = AgentHUDWiring::controller();
     // The notch wings, the card's panel, the resting dot and the desktop (the application in front, each
     // agent's terminal application, the pointer, the clipboard) are the program's own.
@@ -547,7 +561,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.dictationAnswersCard());
 
     Q_EMIT session->dictationStarted(std::nullopt);
-    const PipelineServices pipeline = makePipelineServices(recorder);
+    const PipelineServices pipeline = makePipelineServices(recorder, sync);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -583,7 +597,9 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     SessionServices seams = makeSessionServices(recorder, delegate);
-    const auto session = productionSession(recorder, delegate);
+    const auto sync = programsSync(delegate);
+    ASSERT_TRUE(sync);
+    const auto session = productionSession(recorder, delegate, *sync);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentSessionStore::Session live;
     live.id = QStringLiteral("voce-ai-production");
@@ -599,7 +615,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
-    const PipelineServices pipeline = makePipelineServices(recorder);
+    const PipelineServices pipeline = makePipelineServices(recorder, sync);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);

@@ -1,5 +1,6 @@
 #include "account/AccountSyncedData.h"
 #include "account/AuthSession.h"
+#include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
 #include "agent/hud/AgentAlertWings.h"
@@ -14,6 +15,7 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
 #include "app/wiring/UpdateServices.h"
@@ -85,7 +87,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AssistantChatModel::production();
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production();
-    (void)SessionSyncUploader::Config::production();
+    (void)SessionSyncUploader::Config::production(SessionSyncQueue::shared());
     (void)UsagePinger::Config::production();
     (void)SelfImproveReviewer::Parts::production();
     (void)TeamDictionarySync::Environment::production();
@@ -157,6 +159,12 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         { "pipeline delivery", dynamic_cast<const InjectorTextDelivery*>(pipeline.delivery.get()) != nullptr },
         { "pipeline agent cards", dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()) != nullptr },
         { "pipeline clock", pipeline.clock == &Clock::system() },
+        // One session sync: what the dictations queue and count is what coming online and the launch send.
+        { "session sync",
+            capture->sessionSync()
+                && dynamic_cast<const SyncedDictationRecords&>(*pipeline.records).sync() == capture->sessionSync()
+                && dynamic_cast<const SessionAccountServices&>(*delegate->services().account).sessionSync()
+                    == capture->sessionSync() },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.role);

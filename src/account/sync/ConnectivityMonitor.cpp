@@ -1,7 +1,6 @@
 #include "account/sync/ConnectivityMonitor.h"
 
 #include "account/sync/NetworkPathSource.h"
-#include "account/sync/SystemNetworkPathSource.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 
@@ -25,12 +24,6 @@ ConnectivityMonitor::~ConnectivityMonitor()
     // Updates already queued finish before the state they touch goes away.
     m_alive.reset();
     m_queue.reset();
-}
-
-ConnectivityMonitor& ConnectivityMonitor::shared()
-{
-    static ConnectivityMonitor monitor(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system());
-    return monitor;
 }
 
 void ConnectivityMonitor::setOnBecameOnline(std::function<void()> callback)

@@ -20,9 +20,6 @@ public:
     ConnectivityMonitor(const ConnectivityMonitor&) = delete;
     ConnectivityMonitor& operator=(const ConnectivityMonitor&) = delete;
 
-    // Debounce 3 s, the desktop's network state, the system clock.
-    static ConnectivityMonitor& shared();
-
     void setOnBecameOnline(std::function<void()> callback);
     // Only the first call has an effect.
     void start();

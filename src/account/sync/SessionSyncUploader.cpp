@@ -90,10 +90,10 @@ SessionSyncUploader::SessionSyncUploader(Config config)
 
 SessionSyncUploader::~SessionSyncUploader() = default;
 
-SessionSyncUploader::Config SessionSyncUploader::Config::production()
+SessionSyncUploader::Config SessionSyncUploader::Config::production(SessionSyncQueue& queue)
 {
     Config c;
-    c.queue = &SessionSyncQueue::shared();
+    c.queue = &queue;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
     c.tokenProvider = [] { return SyncAccount::authToken(); };
     c.allowUpload = [] { return sharingAllowed(); };
@@ -128,7 +128,7 @@ SlotInventory SessionSyncUploader::Config::slotInventory() const
 
 SessionSyncUploader& SessionSyncUploader::shared()
 {
-    static SessionSyncUploader uploader(Config::production());
+    static SessionSyncUploader uploader(Config::production(SessionSyncQueue::shared()));
     return uploader;
 }
 

@@ -43,9 +43,9 @@ public:
         // Default: a delayed block on the uploader's queue.
         Delay delay;
 
-        // The shared queue, the production transport (20 s), the account's token, the sharing switches and
-        // consent, the sync base's api/sync/sessions; the rest the uploader's defaults.
-        [[nodiscard]] static Config production();
+        // This queue, the production transport (20 s), the account's token, the sharing switches and consent,
+        // the sync base's api/sync/sessions; the rest the uploader's defaults.
+        [[nodiscard]] static Config production(SessionSyncQueue& queue);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

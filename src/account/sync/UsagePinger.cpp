@@ -105,12 +105,6 @@ SlotInventory UsagePinger::Config::slotInventory() const
         .slot("scopeProvider", scopeProvider);
 }
 
-UsagePinger& UsagePinger::shared()
-{
-    static UsagePinger pinger(Config::production());
-    return pinger;
-}
-
 QString UsagePinger::dayKey(const QDateTime& date)
 {
     const QDate day = date.toTimeZone(QTimeZone::utc()).date();

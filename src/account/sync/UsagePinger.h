@@ -41,7 +41,6 @@ public:
     UsagePinger(const UsagePinger&) = delete;
     UsagePinger& operator=(const UsagePinger&) = delete;
 
-    static UsagePinger& shared();
     // The date's UTC day as "yyyy-mm-dd".
     [[nodiscard]] static QString dayKey(const QDateTime& date);
     // Whole seconds, halves away from zero; negative and non-finite durations count 0.

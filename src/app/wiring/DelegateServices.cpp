@@ -18,6 +18,7 @@
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
+#include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/SoundSelfTests.h"
 #include "app/wiring/UpdateServices.h"
@@ -76,13 +77,14 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>();
     services.windows = std::make_shared<MainWindowControllers>(
         std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
-    services.capture = std::make_shared<PipelineCaptureControl>();
+    const auto sessionSync = SessionSyncWiring::makeProduction();
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync);
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
+    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared(), sessionSync);
     services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())

@@ -30,8 +30,9 @@ struct PipelineCaptureControl::Parts {
     std::unique_ptr<DictationPipeline> pipeline;
 };
 
-PipelineCaptureControl::PipelineCaptureControl()
-    : m_parts(std::make_unique<Parts>())
+PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync)
+    : m_sync(std::move(sync))
+    , m_parts(std::make_unique<Parts>())
 {
 }
 
@@ -49,9 +50,9 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
-    connectSessionBroadcasts(*m_parts->controller, delegate);
+    connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
-        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
+        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder, m_sync));
 }
 
 DictationSessionController* PipelineCaptureControl::session() const

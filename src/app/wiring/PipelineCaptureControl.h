@@ -7,12 +7,13 @@
 class AppDelegate;
 class DictationPipeline;
 class DictationSessionController;
+class SessionSyncWiring;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    PipelineCaptureControl();
+    explicit PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;
@@ -41,8 +42,11 @@ public:
     // What connectDelegate made (none before): the production-wiring check reads their roles.
     [[nodiscard]] DictationSessionController* session() const;
     [[nodiscard]] DictationPipeline* pipeline() const;
+    // The session sync and usage ping the dictations reach (the same the account services start).
+    [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
 
 private:
     struct Parts;
+    std::shared_ptr<SessionSyncWiring> m_sync;
     std::unique_ptr<Parts> m_parts;
 };

@@ -26,7 +26,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     return s;
 }
 
-void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate)
+void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync)
 {
     const DelegateServices& services = delegate.services();
     AgentHUDWiring::connectSession(session);
@@ -35,7 +35,7 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
         [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); });
     QObject::connect(&session, &DictationSessionController::voiceToAgentDisarmed, &session,
         [agent] { agent->disarmVoiceToAgent(); });
-    SessionSyncWiring::connectSession(session);
+    sync.connectSession(session);
     QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
         [updater = services.updater, weak = QPointer<AppDelegate>(&delegate)] {
             if (weak)
@@ -44,10 +44,10 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
         });
 }
 
-PipelineServices makePipelineServices(AudioRecorder& recorder)
+PipelineServices makePipelineServices(AudioRecorder& recorder, const std::shared_ptr<SessionSyncWiring>& sync)
 {
     PipelineServices s = PipelineServices::production(recorder);
-    s.records = std::make_shared<SyncedDictationRecords>(s.records);
+    s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
     s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
     SlotAudit::check(s.slotInventory());
     return s;

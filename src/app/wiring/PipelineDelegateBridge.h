@@ -6,6 +6,7 @@
 class AppDelegate;
 class AudioRecorder;
 class DictationSessionController;
+class SessionSyncWiring;
 
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
 // frontmost application, welcome flag) and, for the rest, the delegate and the services it drives
@@ -17,8 +18,9 @@ class DictationSessionController;
 // dropped plan (the card open at the start is captured first), and of a delivery the usage counters, the
 // withdrawal of the last warning (whatever failed before works now), then the feedback prompt (after
 // the dictation was counted).
-void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate);
+void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
 // agent card and voice-to-agent. Checked for empty slots as it is built.
-[[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder);
+[[nodiscard]] PipelineServices makePipelineServices(
+    AudioRecorder& recorder, const std::shared_ptr<SessionSyncWiring>& sync);

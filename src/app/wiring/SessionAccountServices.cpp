@@ -18,8 +18,10 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/linux/LinuxFacilities.h"
 
-SessionAccountServices::SessionAccountServices(AuthSession& session, LoginRouter router)
+SessionAccountServices::SessionAccountServices(
+    AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router)
     : m_session(session)
+    , m_sync(std::move(sync))
     , m_router(std::move(router))
 {
 }
@@ -64,11 +66,11 @@ void SessionAccountServices::startMCPSync()
 }
 void SessionAccountServices::startConnectivityMonitor()
 {
-    SessionSyncWiring::startConnectivityMonitor();
+    m_sync->startConnectivityMonitor();
 }
 void SessionAccountServices::pingUsageIfDue()
 {
-    SessionSyncWiring::pingUsageIfDue();
+    m_sync->pingUsageIfDue();
 }
 void SessionAccountServices::startTeamDictionary()
 {

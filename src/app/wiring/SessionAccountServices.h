@@ -8,6 +8,7 @@
 
 class AuthSession;
 class SecretStore;
+class SessionSyncWiring;
 
 // The account seam of the delegate on the real account session: launch restore, browser sign-in and
 // its return, the signed-in checks of the start gate. It also hands the account token to the
@@ -15,7 +16,8 @@ class SecretStore;
 // connectivity, usage and team pieces are other subsystems': until they land they log and do nothing.
 class SessionAccountServices final : public AccountServices {
 public:
-    explicit SessionAccountServices(AuthSession& session, LoginRouter router = LoginRouter());
+    SessionAccountServices(
+        AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router = LoginRouter());
 
     void refreshConnectorTermsIfDue(bool force) override;
     void startMCPSync() override;
@@ -36,10 +38,13 @@ public:
     [[nodiscard]] static std::shared_ptr<SecretStore> openTokenStore();
     // Gives the account token to the clients of other subsystems that send it.
     static void connectTokenReaders();
+    // The session sync and usage ping the launch steps start.
+    [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
 
 private:
     void notBuilt(const char* piece) const;
 
     AuthSession& m_session;
+    std::shared_ptr<SessionSyncWiring> m_sync;
     LoginRouter m_router;
 };

@@ -5,11 +5,13 @@
 #include "account/sync/SessionSyncEnqueue.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
+#include "account/sync/SystemNetworkPathSource.h"
 #include "account/sync/UsagePinger.h"
 #include "core/AccountScope.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "history/DictationMetrics.h"
 #include "platform/ApplicationDisplayName.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -28,11 +30,29 @@ FinishedDictation delivered(const QString& raw, const QString& finalText, const 
     return dictation;
 }
 
-void enqueue(const FinishedDictation& dictation)
+void enqueue(const FinishedDictation& dictation, SessionSyncQueue& queue, SessionSyncUploader& uploader)
 {
-    enqueueSyncSession(dictation, SessionSyncQueue::shared(), [] { SessionSyncUploader::shared().flush(); });
+    enqueueSyncSession(dictation, queue, [&uploader] { uploader.flush(); });
 }
 } // namespace
+
+SessionSyncWiring::SessionSyncWiring(SessionSyncQueue& queue, SessionSyncUploader& uploader,
+    std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor)
+    : m_queue(queue)
+    , m_uploader(uploader)
+    , m_pinger(std::move(pinger))
+    , m_monitor(std::move(monitor))
+{
+}
+
+SessionSyncWiring::~SessionSyncWiring() = default;
+
+std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction()
+{
+    return std::make_shared<SessionSyncWiring>(SessionSyncQueue::shared(), SessionSyncUploader::shared(),
+        std::make_unique<UsagePinger>(UsagePinger::Config::production()),
+        std::make_unique<ConnectivityMonitor>(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system()));
+}
 
 void SessionSyncWiring::enqueueDelivered(const QString& raw, const QString& finalText,
     const std::optional<QString>& target, const std::optional<QString>& corrected, std::optional<double> editRatio)
@@ -42,7 +62,7 @@ void SessionSyncWiring::enqueueDelivered(const QString& raw, const QString& fina
     FinishedDictation dictation = delivered(raw, finalText, target);
     dictation.corrected = corrected;
     dictation.editRatio = editRatio;
-    enqueue(dictation);
+    enqueue(dictation, m_queue, m_uploader);
 }
 
 DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
@@ -51,34 +71,33 @@ DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
     // Whether the account shares its sessions is also a question for the moment of delivery.
     if (!isSessionSyncEnabled(UserDefaults::standard()))
         return {};
-    return [dictation = delivered(raw, finalText, target)](
+    return [dictation = delivered(raw, finalText, target), &queue = m_queue, &uploader = m_uploader](
                const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
         dictation.corrected = corrected;
         dictation.editRatio = editRatio;
-        enqueue(dictation);
+        enqueue(dictation, queue, uploader);
     };
 }
 
 void SessionSyncWiring::connectSession(DictationSessionController& session)
 {
     QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
-        [](const QString& finalText, double duration) {
-            UsagePinger::shared().record(lowercasedWords(finalText).size(), duration);
-            UsagePinger::shared().pingIfDue();
+        [pinger = m_pinger.get()](const QString& finalText, double duration) {
+            pinger->record(lowercasedWords(finalText).size(), duration);
+            pinger->pingIfDue();
         });
 }
 
 void SessionSyncWiring::startConnectivityMonitor()
 {
-    ConnectivityMonitor& monitor = ConnectivityMonitor::shared();
-    monitor.setOnBecameOnline([] {
-        SessionSyncUploader::shared().flush();
-        UsagePinger::shared().pingIfDue();
+    m_monitor->setOnBecameOnline([&uploader = m_uploader, pinger = m_pinger.get()] {
+        uploader.flush();
+        pinger->pingIfDue();
     });
-    monitor.start();
+    m_monitor->start();
 }
 
 void SessionSyncWiring::pingUsageIfDue()
 {
-    UsagePinger::shared().pingIfDue();
+    m_pinger->pingIfDue();
 }

@@ -2,8 +2,10 @@
 
 #include "app/wiring/SessionSyncWiring.h"
 
-SyncedDictationRecords::SyncedDictationRecords(std::shared_ptr<DictationRecords> kept)
+SyncedDictationRecords::SyncedDictationRecords(
+    std::shared_ptr<DictationRecords> kept, std::shared_ptr<SessionSyncWiring> sync)
     : m_kept(std::move(kept))
+    , m_sync(std::move(sync))
 {
 }
 
@@ -42,11 +44,11 @@ void SyncedDictationRecords::afterDeliveryWatch(const QString& finalText, const 
 {
     // The watch reports when it ends; the session it then queues is the one taken at delivery.
     m_kept->afterDeliveryWatch(finalText, raw, target, dictationId, mayLearn,
-        ended ? SessionSyncWiring::queueWhenWatchEnds(raw, finalText, target) : WatchEnded());
+        ended ? m_sync->queueWhenWatchEnds(raw, finalText, target) : WatchEnded());
 }
 
 void SyncedDictationRecords::enqueueSync(const QString& raw, const QString& finalText,
     const std::optional<QString>& target, const std::optional<QString>& corrected, std::optional<double> editRatio)
 {
-    SessionSyncWiring::enqueueDelivered(raw, finalText, target, corrected, editRatio);
+    m_sync->enqueueDelivered(raw, finalText, target, corrected, editRatio);
 }

@@ -4,11 +4,13 @@
 
 #include <memory>
 
+class SessionSyncWiring;
+
 // The dictation's records in the program: the dictation side's own, with session sync. A session is queued
 // with what it was at delivery (its account, its application), also when the edit watch ends seconds later.
 class SyncedDictationRecords final : public DictationRecords {
 public:
-    explicit SyncedDictationRecords(std::shared_ptr<DictationRecords> kept);
+    SyncedDictationRecords(std::shared_ptr<DictationRecords> kept, std::shared_ptr<SessionSyncWiring> sync);
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
     void updateHistory(const TranscriptionRecord& record) override;
@@ -23,7 +25,9 @@ public:
         const std::optional<QString>& corrected, std::optional<double> editRatio) override;
 
     [[nodiscard]] const std::shared_ptr<DictationRecords>& kept() const { return m_kept; }
+    [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sync() const { return m_sync; }
 
 private:
     std::shared_ptr<DictationRecords> m_kept;
+    std::shared_ptr<SessionSyncWiring> m_sync;
 };
