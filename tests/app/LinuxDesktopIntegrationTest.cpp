@@ -1,6 +1,7 @@
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
 
@@ -62,7 +63,7 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
-    PipelineCaptureControl control;
+    PipelineCaptureControl control(HistoryDictationRecords::production());
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

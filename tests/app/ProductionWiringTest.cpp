@@ -1,4 +1,5 @@
 #include "account/AccountSyncedData.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
@@ -67,8 +68,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices();
-    (void)MainWindowPages::audiosServices();
+    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production());
+    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production());
     (void)MainWindowPages::dictionaryEnvironment();
     (void)InsightsView::Services::shared();
     (void)ConnectorsPage::production();
@@ -292,12 +293,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
         { "audios section",
             [] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices();
+                AudiosSectionServices planted = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
-            [] { return MainWindowPages::audiosServices().slotInventory(); },
+            [] { return MainWindowPages::audiosServices(*HistoryLearningObjects::production()).slotInventory(); },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "edit monitor",
             [] {

@@ -28,11 +28,13 @@ struct PipelineCaptureControl::Parts {
     std::shared_ptr<InputMonitor> monitor;
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;
+    std::shared_ptr<DictationRecords> records;
 };
 
-PipelineCaptureControl::PipelineCaptureControl()
+PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<DictationRecords> records)
     : m_parts(std::make_unique<Parts>())
 {
+    m_parts->records = std::move(records);
 }
 
 PipelineCaptureControl::~PipelineCaptureControl() = default;
@@ -51,7 +53,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         });
     connectSessionBroadcasts(*m_parts->controller, delegate);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
-        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
+        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder, m_parts->records));
 }
 
 DictationSessionController* PipelineCaptureControl::session() const

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppDelegate;
+class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 
@@ -12,7 +13,8 @@ class DictationSessionController;
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    PipelineCaptureControl();
+    // records: the program's one history records, shared with the re-transcription.
+    explicit PipelineCaptureControl(std::shared_ptr<DictationRecords> records);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;

@@ -44,9 +44,9 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
         });
 }
 
-PipelineServices makePipelineServices(AudioRecorder& recorder)
+PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records)
 {
-    PipelineServices s = PipelineServices::production(recorder);
+    PipelineServices s = PipelineServices::production(recorder, std::move(records));
     s.records = std::make_shared<SyncedDictationRecords>(s.records);
     s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
     SlotAudit::check(s.slotInventory());

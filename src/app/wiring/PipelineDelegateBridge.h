@@ -20,5 +20,5 @@ class DictationSessionController;
 void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
-// agent card and voice-to-agent. Checked for empty slots as it is built.
-[[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder);
+// agent card and voice-to-agent, over the given records. Checked for empty slots as it is built.
+[[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records);
