@@ -1,6 +1,7 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainWindowController.h"
@@ -36,7 +37,7 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory();
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
         MainWindowController controller(hooks);
         FirstPaint paint;
         QElapsedTimer elapsed;
@@ -69,7 +70,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory();
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
         MainWindowController controller(hooks);
         controller.show(MainSection::dictation);
         settle();

@@ -13,6 +13,7 @@
 // (ready and warmed up; warm_up: from ready to the end of its warm-up, untimed) against the same request to a
 // server that has answered dictations before.
 #include "BenchSmoke.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "BuildPaths.h"
 #include "core/Injector.h"
 #include "core/SettingsKeys.h"
@@ -183,7 +184,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         state.SkipWithError(speech->error.toUtf8().constData());
         return;
     }
-    PipelineServices services = PipelineServices::production(recorder);
+    PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;

@@ -14,6 +14,7 @@
 #include "insights/InsightsView.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/DictationHomeView.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mcpguide/MCPConnectGuide.h"
@@ -30,6 +31,7 @@
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsView.h"
 #include "uikit/KitPaint.h"
+#include "uikit/QVToastCenter.h"
 #include "uikit/UIShots.h"
 
 #include <QDir>
@@ -69,7 +71,9 @@ MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset prese
     return [demo, preset, real = std::move(real)](MainSection section, QWidget* parent) -> QWidget* {
         switch (section) {
         case MainSection::dictation: {
-            DictationHomeServices services = DictationHomeServices::shared();
+            // Still frames never play a dictation's audio.
+            DictationHomeServices services
+                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()));
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
             services.scheduler = &still;

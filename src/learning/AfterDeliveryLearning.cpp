@@ -35,11 +35,12 @@ SlotInventory inventoryOf(const AfterDeliveryLearning::Parts& p)
 }
 } // namespace
 
-std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
+std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production(
+    std::shared_ptr<EditActivityMonitor> monitor, std::shared_ptr<Redictation> redictation)
 {
     Parts parts {
-        &EditActivityMonitor::shared(),
-        &Redictation::shared(),
+        std::move(monitor),
+        std::move(redictation),
         [](const QString& inserted, RewardSignal::Completion completion) {
             RewardSignal::observe(inserted, kObservationDelay, std::move(completion));
         },

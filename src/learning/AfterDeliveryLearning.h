@@ -21,8 +21,8 @@ class AfterDeliveryLearning final {
 public:
     using Observe = std::function<void(const QString& inserted, RewardSignal::Completion)>;
     struct Parts {
-        EditActivityMonitor* monitor = nullptr;
-        Redictation* redictation = nullptr;
+        std::shared_ptr<EditActivityMonitor> monitor;
+        std::shared_ptr<Redictation> redictation;
         Observe observe; // the reward observation, 20 s
         std::function<void(std::function<void()>)> runLearning; // a background queue
         std::function<QString()> learnedCorrectionsFile; // the current account's, read at delivery
@@ -34,8 +34,9 @@ public:
     };
     explicit AfterDeliveryLearning(Parts parts);
 
-    // The real edit watch, re-dictation memory, field reader and log of the current account.
-    static std::shared_ptr<AfterDeliveryLearning> production();
+    // Over the given edit watch and re-dictation memory: the real field reader and log of the current account.
+    static std::shared_ptr<AfterDeliveryLearning> production(
+        std::shared_ptr<EditActivityMonitor> monitor, std::shared_ptr<Redictation> redictation);
 
     // ended, when given, receives the signal the observation settled on, once it has been logged.
     void watchAfterDelivery(const QString& finalText, const std::optional<QString>& target, const QString& dictationId,

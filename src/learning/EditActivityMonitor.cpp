@@ -55,12 +55,6 @@ SlotInventory EditActivityMonitor::Parts::slotInventory() const
         .slot("scheduler", scheduler);
 }
 
-EditActivityMonitor& EditActivityMonitor::shared()
-{
-    static EditActivityMonitor* instance = new EditActivityMonitor(Parts::production());
-    return *instance;
-}
-
 void EditActivityMonitor::startEditWatch(
     const QString& id, qint64 insertedCount, const std::optional<QString>& app, VerdictCallback onVerdict)
 {

@@ -41,9 +41,6 @@ public:
     ~EditActivityMonitor() override;
     Q_DISABLE_COPY_MOVE(EditActivityMonitor)
 
-    // The program's monitor, over Parts::production().
-    static EditActivityMonitor& shared();
-
     void startEditWatch(
         const QString& id, qint64 insertedCount, const std::optional<QString>& app, VerdictCallback onVerdict);
     void finishEditWatch();

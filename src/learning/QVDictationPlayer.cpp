@@ -43,12 +43,6 @@ QVDictationPlayer::QVDictationPlayer(Toast toast)
 
 QVDictationPlayer::~QVDictationPlayer() = default;
 
-QVDictationPlayer& QVDictationPlayer::shared()
-{
-    static auto* player = new QVDictationPlayer; // lives as long as the program
-    return *player;
-}
-
 bool QVDictationPlayer::toggle(const QString& id, const std::optional<QString>& audioFile)
 {
     requireMainThread("QVDictationPlayer::toggle");

@@ -21,7 +21,7 @@ public:
     // toast: where the failures are shown; the shared toast centre when empty.
     explicit QVDictationPlayer(Toast toast = {});
     ~QVDictationPlayer() override;
-    static QVDictationPlayer& shared();
+    Q_DISABLE_COPY_MOVE(QVDictationPlayer)
 
     // Starts the dictation's audio, or stops it when it is the one playing. True when it started playback
     // or stopped the same dictation; false when playback did not start (a toast says why).

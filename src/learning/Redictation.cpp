@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-Redictation& Redictation::shared()
-{
-    static Redictation instance;
-    return instance;
-}
-
 std::optional<Redictation::Pair> Redictation::record(const Done& done)
 {
     std::lock_guard guard(m_mutex);

@@ -27,8 +27,6 @@ public:
     Redictation() = default;
     Q_DISABLE_COPY_MOVE(Redictation)
 
-    static Redictation& shared();
-
     std::optional<Pair> record(const Done& done);
     std::optional<Pair> noteDiscarded(const QString& id, const EditActivity::Verdict& verdict);
     void reset();

@@ -120,12 +120,6 @@ SlotInventory SelfImproveReviewer::Parts::slotInventory() const
         .slot("scheduler", scheduler);
 }
 
-SelfImproveReviewer& SelfImproveReviewer::shared()
-{
-    static SelfImproveReviewer* instance = new SelfImproveReviewer(Parts::production());
-    return *instance;
-}
-
 DispatchQueue& SelfImproveReviewer::queue()
 {
     return m_state->reviewQueue;

@@ -66,8 +66,6 @@ public:
     ~SelfImproveReviewer();
     Q_DISABLE_COPY_MOVE(SelfImproveReviewer)
 
-    static SelfImproveReviewer& shared();
-
     // Main thread, once at launch: the clean-up and consolidation, a first check, then one check an hour.
     void start();
     void tick();

@@ -1,6 +1,7 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "audios/views/AudiosSignIn.h"
 #include "support/BrowserStandIn.h"
@@ -12,7 +13,7 @@ TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
     BrowserStandIn browser;
     if (const auto earlier = PendingSignIn::shared().current())
         PendingSignIn::shared().finish(earlier->state);
-    const AudiosSectionServices services = MainWindowPages::audiosServices();
+    const AudiosSectionServices services = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";

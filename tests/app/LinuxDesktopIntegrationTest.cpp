@@ -2,6 +2,7 @@
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
 
@@ -63,7 +64,7 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
-    PipelineCaptureControl control(SessionSyncWiring::makeProduction());
+    PipelineCaptureControl control(SessionSyncWiring::makeProduction(), HistoryDictationRecords::production());
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

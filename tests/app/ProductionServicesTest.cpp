@@ -1,4 +1,6 @@
 #include "account/AuthTokenStore.h"
+#include "app/wiring/HistoryLearningObjects.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "admin/AdminDashboardView.h"
 #include "admin/DeveloperSectionView.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -279,7 +281,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QThread::msleep(10);
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
-    const PipelineServices pipeline = makePipelineServices(recorder, sync);
+    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     const int before = SessionSyncQueue::shared().count();
     pipeline.records->enqueueSync(
@@ -439,7 +441,7 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
     const DelegateServices services = DelegateServices::production();
     CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("casa"), QStringLiteral("Zentrix") });
     services.learning->startSelfImproveReviewer();
-    SelfImproveReviewer::shared().queue().sync([] {});
+    dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().queue().sync([] {});
     EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Zentrix") });
     CurrentAccount::setAutoDictionaryTerms({});
 }
@@ -462,7 +464,7 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(MainWindowPages::factory()(MainSection::audios, nullptr));
+        std::unique_ptr<QWidget> audios(MainWindowPages::factory(HistoryLearningObjects::production())(MainSection::audios, nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
@@ -561,7 +563,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.dictationAnswersCard());
 
     Q_EMIT session->dictationStarted(std::nullopt);
-    const PipelineServices pipeline = makePipelineServices(recorder, sync);
+    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -615,7 +617,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
-    const PipelineServices pipeline = makePipelineServices(recorder, sync);
+    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -665,7 +667,7 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 {
     AudioRecorder recorder;
-    const PipelineServices pipeline = PipelineServices::production(recorder);
+    const PipelineServices pipeline = PipelineServices::production(recorder, HistoryDictationRecords::production());
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
@@ -695,7 +697,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     services.account->startTeamDictionary();
     EXPECT_TRUE(TeamDictionarySync::shared().started());
 
-    const MainPageFactory factory = MainWindowPages::factory();
+    const MainPageFactory factory = MainWindowPages::factory(HistoryLearningObjects::production());
     QWidget parent;
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);

@@ -1,4 +1,5 @@
 #include "account/AccountSyncedData.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
@@ -76,8 +77,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices();
-    (void)MainWindowPages::audiosServices();
+    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production());
+    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production());
     (void)MainWindowPages::dictionaryEnvironment();
     (void)InsightsView::Services::shared();
     (void)ConnectorsPage::production();
@@ -338,12 +339,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
         { "audios section",
             [] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices();
+                AudiosSectionServices planted = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
-            [] { return MainWindowPages::audiosServices().slotInventory(); },
+            [] { return MainWindowPages::audiosServices(*HistoryLearningObjects::production()).slotInventory(); },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowPixels.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
@@ -75,7 +76,7 @@ struct HomePageLayout {
 
     explicit HomePageLayout(QSize size)
     {
-        hooks.pages = MainWindowPages::factory();
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
         view = std::make_unique<MainAppView>(hooks);
         view->resize(size);
         view->show();

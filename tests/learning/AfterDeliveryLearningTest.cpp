@@ -33,14 +33,15 @@ struct AfterDelivery : ::testing::Test {
     std::shared_ptr<FakeInputMonitor> input = std::make_shared<FakeInputMonitor>();
     std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
     ManualClock clock;
-    EditActivityMonitor monitor { EditActivityMonitor::Parts { [this] { return input; }, [this] { return frontmost; },
-        [] { return false; }, [](const QString& app) { return app == kChat; }, &clock } };
-    Redictation redictation;
+    std::shared_ptr<EditActivityMonitor> monitor = std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts {
+        [this] { return input; }, [this] { return frontmost; }, [] { return false; },
+        [](const QString& app) { return app == kChat; }, &clock });
+    std::shared_ptr<Redictation> redictation = std::make_shared<Redictation>();
     std::optional<QString> field; // what the focused field shows
     QStringList scored;
     AfterDeliveryLearning learning { AfterDeliveryLearning::Parts {
-        &monitor,
-        &redictation,
+        monitor,
+        redictation,
         [this](const QString& inserted, RewardSignal::Completion completion) {
             RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), clock,
                 [this] { return field; });
@@ -73,7 +74,7 @@ TEST_F(AfterDelivery, AnEditSeenInTheFieldIsLoggedAndLearnt)
     std::vector<RewardSignal> ended;
     learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-1"), true,
         [&](const RewardSignal& signal) { ended.push_back(signal); });
-    EXPECT_TRUE(monitor.isWatching());
+    EXPECT_TRUE(monitor->isWatching());
     field = QStringLiteral("Ciao, ci vediamo a milano domani");
     clock.advance(AfterDeliveryLearning::kObservationDelay);
     // What the watch ends with is what session sync keeps of the edit.
@@ -90,7 +91,7 @@ TEST_F(AfterDelivery, AnEditSeenInTheFieldIsLoggedAndLearnt)
     ASSERT_EQ(rules().size(), 1u);
     EXPECT_EQ(rules()[0].from, QStringLiteral("milanno"));
     EXPECT_EQ(rules()[0].to, QStringLiteral("milano"));
-    EXPECT_FALSE(monitor.isWatching()) << "taking the verdict ended the watch";
+    EXPECT_FALSE(monitor->isWatching()) << "taking the verdict ended the watch";
 }
 
 TEST_F(AfterDelivery, AnUnreadableFieldFallsBackToTheKeyVerdict)
@@ -116,7 +117,7 @@ TEST_F(AfterDelivery, WithoutLearningOnlyTheLogGrows)
 {
     field = QStringLiteral("ci vediamo a milanno domani");
     learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-3"), false);
-    EXPECT_FALSE(monitor.isWatching());
+    EXPECT_FALSE(monitor->isWatching());
     field = QStringLiteral("ci vediamo a milano domani");
     clock.advance(AfterDeliveryLearning::kObservationDelay);
     ASSERT_EQ(logEntries().size(), 1u);

@@ -1,4 +1,5 @@
 #include "core/AccountScope.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
@@ -233,7 +234,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder);
+    const PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
     EXPECT_EQ(services.transforms.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }

@@ -9,6 +9,7 @@
 #include "app/shell/ShellMain.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/DictationTextPaster.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/NotchCardPlaces.h"
@@ -25,6 +26,7 @@
 #include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include "devmodes/ProgramDeveloperModes.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/DictationOverlay.h"
@@ -71,21 +73,23 @@ DelegateServices DelegateServices::production()
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     installProcessHooks();
     DelegateServices services = nulls();
+    const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production();
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    services.windows = std::make_shared<MainWindowControllers>(
+    services.windows = std::make_shared<MainWindowControllers>(objects,
         std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records);
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
     services.account = std::make_shared<SessionAccountServices>(AuthSession::shared(), sessionSync);
-    services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
+    services.learning = std::make_shared<ReviewerLearningServices>(
+        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production()));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

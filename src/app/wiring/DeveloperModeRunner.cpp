@@ -7,6 +7,7 @@
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
@@ -53,8 +54,16 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
+            // The pages' objects are built with the first page, inside the world of the shots: the history
+            // follows its account folder.
+            auto pages = std::make_shared<MainPageFactory>();
+            const MainPageFactory lazyPages = [pages](MainSection section, QWidget* parent) {
+                if (!*pages)
+                    *pages = MainWindowPages::factory(HistoryLearningObjects::production());
+                return (*pages)(section, parent);
+            };
             // A shot that could not be written fails the run.
-            if (ScreenshotMode::run(MainWindowPages::factory()) > 0)
+            if (ScreenshotMode::run(lazyPages) > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:

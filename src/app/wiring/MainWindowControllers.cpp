@@ -13,13 +13,14 @@
 
 #include <QPointer>
 
-MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> others)
+MainWindowControllers::MainWindowControllers(
+    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_mainWindow(std::make_unique<MainWindowController>())
     , m_analytics(std::make_unique<AnalyticsWindowController>())
 {
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory();
+    hooks.pages = MainWindowPages::factory(std::move(objects));
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
         auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);

@@ -5,13 +5,15 @@
 #include <memory>
 
 class AnalyticsWindowController;
+struct HistoryLearningObjects;
 class MainWindowController;
 
 // The program's windows with the real main window; the rest go to the windows given (the settings window's
 // routing in production, the Null ones by default).
 class MainWindowControllers final : public ForwardingWindowControllers {
 public:
-    explicit MainWindowControllers(std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
+    explicit MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
+        std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 
     // The window's switch and settings rows act through the delegate.

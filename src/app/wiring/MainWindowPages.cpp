@@ -1,6 +1,7 @@
 #include "app/wiring/MainWindowPages.h"
 
 #include "account/AuthSession.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "account/LoginRouter.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
@@ -10,6 +11,7 @@
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
 #include "insights/InsightsView.h"
@@ -17,6 +19,7 @@
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/DictationHomeView.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
 #include "account/AuthTokenStore.h"
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
@@ -52,12 +55,12 @@ public:
 };
 
 // A stored dictation transcribed again through the dictation road's own recognizer and transforms.
-DictationHomeServices::Reprocess reprocessing()
+DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> records)
 {
     // The re-run never records: the recorder only completes the services' signature.
     static AudioRecorder recorder;
     auto parts = std::make_shared<DictationReprocessor::Parts>();
-    parts->services = PipelineServices::production(recorder);
+    parts->services = PipelineServices::production(recorder, std::move(records));
     parts->audioFile = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     parts->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
         if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
@@ -74,13 +77,13 @@ DictationHomeServices::Reprocess reprocessing()
 
 } // namespace
 
-DictationHomeServices MainWindowPages::homeServices()
+DictationHomeServices MainWindowPages::homeServices(const HistoryLearningObjects& objects)
 {
-    DictationHomeServices services = DictationHomeServices::shared();
+    DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
-    services.reprocess = reprocessing();
+    services.reprocess = reprocessing(objects.records);
     services.selectSection = [](const QString& raw) {
         if (const auto section = MainSections::fromRawValue(raw))
             MainNavigator::shared().setSection(*section);
@@ -90,9 +93,9 @@ DictationHomeServices MainWindowPages::homeServices()
 }
 
 // The audios section on the shared history, archive, syncer and player.
-AudiosSectionServices MainWindowPages::audiosServices()
+AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects)
 {
-    const DictationHomeServices home = DictationHomeServices::shared();
+    const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
     AudiosSectionServices services;
     services.history = home.history;
     services.syncer = AudiosSyncer::shared();
@@ -134,16 +137,16 @@ DictionaryModel::Environment MainWindowPages::dictionaryEnvironment()
 
 namespace MainWindowPages {
 
-MainPageFactory factory()
+MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects)
 {
-    return [](MainSection section, QWidget* parent) -> QWidget* {
+    return [objects = std::move(objects)](MainSection section, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
-            return new DictationHomeView(homeServices(), std::nullopt, parent);
+            return new DictationHomeView(homeServices(*objects), std::nullopt, parent);
         if (section == MainSection::insights)
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         if (section == MainSection::audios)
-            return new AudiosSectionView(audiosServices(), parent);
+            return new AudiosSectionView(audiosServices(*objects), parent);
         if (section == MainSection::dictionary)
             return new DictionarySectionView(dictionaryEnvironment(), std::nullopt, parent);
         if (section == MainSection::snippets)

@@ -5,15 +5,20 @@
 #include "mainwindow/home/DictationHomeServices.h"
 #include "personalization/sections/DictionaryModel.h"
 
+#include <memory>
+
+struct HistoryLearningObjects;
+
 // The main window's section pages as this build has them. A section whose page is not part of the
 // build shows the page that says so.
 namespace MainWindowPages {
 
-[[nodiscard]] MainPageFactory factory();
+// The pages over the history and learning objects the program's start built.
+[[nodiscard]] MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects);
 // The services of the home page, of the audios section and of the dictionary section, as the program gives
 // them (checked for empty slots as they are built).
-[[nodiscard]] DictationHomeServices homeServices();
-[[nodiscard]] AudiosSectionServices audiosServices();
+[[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects);
+[[nodiscard]] AudiosSectionServices audiosServices(const HistoryLearningObjects& objects);
 [[nodiscard]] DictionaryModel::Environment dictionaryEnvironment();
 
 } // namespace MainWindowPages

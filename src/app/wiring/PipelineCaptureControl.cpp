@@ -28,12 +28,15 @@ struct PipelineCaptureControl::Parts {
     std::shared_ptr<InputMonitor> monitor;
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;
+    std::shared_ptr<DictationRecords> records;
 };
 
-PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync)
+PipelineCaptureControl::PipelineCaptureControl(
+    std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records)
     : m_sync(std::move(sync))
     , m_parts(std::make_unique<Parts>())
 {
+    m_parts->records = std::move(records);
 }
 
 PipelineCaptureControl::~PipelineCaptureControl() = default;
@@ -52,7 +55,8 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         });
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
-        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder, m_sync));
+        m_parts->controller.get(), m_parts->controller.get(),
+        makePipelineServices(m_parts->recorder, m_parts->records, m_sync));
 }
 
 DictationSessionController* PipelineCaptureControl::session() const

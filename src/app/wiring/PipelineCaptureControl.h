@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppDelegate;
+class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
@@ -13,7 +14,8 @@ class SessionSyncWiring;
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    explicit PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync);
+    // records: the program's one history records, shared with the re-transcription.
+    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;

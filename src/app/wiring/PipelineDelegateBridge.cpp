@@ -44,9 +44,10 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
         });
 }
 
-PipelineServices makePipelineServices(AudioRecorder& recorder, const std::shared_ptr<SessionSyncWiring>& sync)
+PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
+    const std::shared_ptr<SessionSyncWiring>& sync)
 {
-    PipelineServices s = PipelineServices::production(recorder);
+    PipelineServices s = PipelineServices::production(recorder, std::move(records));
     s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
     s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
     SlotAudit::check(s.slotInventory());

@@ -21,6 +21,6 @@ class SessionSyncWiring;
 void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
-// agent card and voice-to-agent. Checked for empty slots as it is built.
-[[nodiscard]] PipelineServices makePipelineServices(
-    AudioRecorder& recorder, const std::shared_ptr<SessionSyncWiring>& sync);
+// agent card and voice-to-agent, over the given records. Checked for empty slots as it is built.
+[[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
+    const std::shared_ptr<SessionSyncWiring>& sync);

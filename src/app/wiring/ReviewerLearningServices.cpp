@@ -2,8 +2,8 @@
 
 #include "learning/SelfImproveReviewer.h"
 
-ReviewerLearningServices::ReviewerLearningServices(SelfImproveReviewer& reviewer)
-    : m_reviewer(reviewer)
+ReviewerLearningServices::ReviewerLearningServices(std::shared_ptr<SelfImproveReviewer> reviewer)
+    : m_reviewer(std::move(reviewer))
 {
 }
 
@@ -13,5 +13,5 @@ void ReviewerLearningServices::startSelfImproveReviewer()
     if (m_started)
         return;
     m_started = true;
-    m_reviewer.start();
+    m_reviewer->start();
 }

@@ -2,15 +2,18 @@
 
 #include "app/shell/LearningServices.h"
 
+#include <memory>
+
 class SelfImproveReviewer;
 
 // The self-improvement reviewer of the learning subsystem.
 class ReviewerLearningServices final : public LearningServices {
 public:
-    explicit ReviewerLearningServices(SelfImproveReviewer& reviewer);
+    explicit ReviewerLearningServices(std::shared_ptr<SelfImproveReviewer> reviewer);
     void startSelfImproveReviewer() override;
+    [[nodiscard]] SelfImproveReviewer& reviewer() const { return *m_reviewer; }
 
 private:
-    SelfImproveReviewer& m_reviewer;
+    std::shared_ptr<SelfImproveReviewer> m_reviewer;
     bool m_started = false;
 };

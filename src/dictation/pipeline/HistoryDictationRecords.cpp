@@ -6,18 +6,30 @@
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/AfterDeliveryLearning.h"
+#include "learning/EditActivityMonitor.h"
 #include "learning/Redictation.h"
 #include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
 
-HistoryDictationRecords::HistoryDictationRecords()
-    : m_learning(AfterDeliveryLearning::production())
+HistoryDictationRecords::HistoryDictationRecords(
+    std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation)
+    : m_learning(std::move(learning))
+    , m_redictation(std::move(redictation))
 {
     // What was learned from the history goes with it: clearing it resets the account's learned corrections.
-    TranscriptionHistoryStore::shared().setOnCleared([] {
-        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [] { Redictation::shared().reset(); });
+    TranscriptionHistoryStore::shared().setOnCleared([redictation = m_redictation] {
+        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [redictation] { redictation->reset(); });
     });
+}
+
+std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production()
+{
+    const auto redictation = std::make_shared<Redictation>();
+    return std::make_shared<HistoryDictationRecords>(
+        AfterDeliveryLearning::production(
+            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
+        redictation);
 }
 
 std::optional<QString> HistoryDictationRecords::archiveAudio(const QString& wav, const QString& id)

@@ -2,13 +2,19 @@
 
 #include "dictation/pipeline/DictationRecords.h"
 
+#include <memory>
+
 class AfterDeliveryLearning;
+class Redictation;
 
 // The program's records: the account's audio archive, the transcription history, the lifetime statistics
 // with their push, and the learning's edit watch. Session sync is the shell's (it derives from this).
 class HistoryDictationRecords : public DictationRecords {
 public:
-    HistoryDictationRecords();
+    // redictation: the memory the learning pairs re-dictations in; clearing the history empties it.
+    HistoryDictationRecords(std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation);
+    // Over an edit watch and a re-dictation memory of their own. The program builds one and hands it on.
+    [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production();
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
     void updateHistory(const TranscriptionRecord& record) override;
@@ -25,4 +31,5 @@ public:
 
 private:
     std::shared_ptr<AfterDeliveryLearning> m_learning;
+    std::shared_ptr<Redictation> m_redictation;
 };

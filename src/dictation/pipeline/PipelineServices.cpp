@@ -1,16 +1,15 @@
 #include "dictation/pipeline/PipelineServices.h"
 
-#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "platform/Clock.h"
 
-PipelineServices PipelineServices::production(AudioRecorder& recorder)
+PipelineServices PipelineServices::production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records)
 {
     PipelineServices s;
     s.engine = std::make_shared<ServerTranscriptionEngine>(recorder);
     s.transforms = TextTransforms::production();
-    s.records = std::make_shared<HistoryDictationRecords>();
+    s.records = std::move(records);
     s.delivery = std::make_shared<InjectorTextDelivery>();
     s.clock = &Clock::system();
     return s;

@@ -27,9 +27,10 @@ struct PipelineServices {
     // Every role and transform, for the production-wiring check: an empty role or a Null one is reported.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The dictation side's own: the engines, transforms, history and injector; the shell adds session sync
-    // and the agent card. The recorder converts the clips; it must outlive the services.
-    [[nodiscard]] static PipelineServices production(AudioRecorder& recorder);
+    // The dictation side's own: the engines, transforms and injector, on the given records (the program's
+    // one HistoryDictationRecords); the shell adds session sync and the agent card. The recorder converts the
+    // clips; it must outlive the services.
+    [[nodiscard]] static PipelineServices production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records);
 
     // Gives every empty role its Null implementation (the system clock for none) and returns their names.
     QStringList fillEmptyWithNulls();

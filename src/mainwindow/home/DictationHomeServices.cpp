@@ -18,7 +18,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-DictationHomeServices DictationHomeServices::shared()
+DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player)
 {
     DictationHomeServices s;
     s.history = &TranscriptionHistoryStore::shared();
@@ -28,7 +28,7 @@ DictationHomeServices DictationHomeServices::shared()
     s.toasts = &QVToastCenter::shared();
     s.clipboard = Facility<Clipboard>::get();
     s.runSavePanel = runQtSavePanel;
-    s.player = HomeAudioPlaying::makeReal();
+    s.player = std::move(player);
     s.reporter = HomeProblemReporting::makeReal();
     s.feedback = HomeFeedbackSending::makeReal();
     s.learnContext = [] { return CurrentAccount::learnContext(); };

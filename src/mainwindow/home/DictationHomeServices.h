@@ -67,9 +67,9 @@ struct DictationHomeServices {
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // The shared history, counters, account session, toasts and clipboard, the system clock, Qt's
-    // file dialog, and the real player, problem report and feedback request. The archive, the audio tools, the
-    // re-transcription and selectSection are the shell's to add.
-    [[nodiscard]] static DictationHomeServices shared();
+    // file dialog, the given player, and the real problem report and feedback request. The archive, the audio
+    // tools, the re-transcription and selectSection are the shell's to add.
+    [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player);
 };
 
 // Qt's save dialog (the desktop's own through the portal where one exists), window-modal, never

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QVDictationPlayer;
 class QVToastCenter;
 
 // The shared player of dictation audio, as the home page uses it: which record plays, play or stop
@@ -22,6 +23,6 @@ public:
 
     // Until the player exists: every toggle says playback is not available (toast and log line).
     [[nodiscard]] static std::shared_ptr<HomeAudioPlaying> makeNull(QVToastCenter& toasts);
-    // The shared dictation player.
-    [[nodiscard]] static std::shared_ptr<HomeAudioPlaying> makeReal();
+    // Over the program's one dictation player.
+    [[nodiscard]] static std::shared_ptr<HomeAudioPlaying> makeReal(std::shared_ptr<QVDictationPlayer> player);
 };

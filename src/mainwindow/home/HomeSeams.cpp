@@ -15,26 +15,27 @@ namespace {
 
 class PlayerSeam final : public HomeAudioPlaying {
 public:
-    explicit PlayerSeam(QVDictationPlayer& player)
-        : m_player(player)
+    explicit PlayerSeam(std::shared_ptr<QVDictationPlayer> player)
+        : m_player(std::move(player))
     {
     }
-    std::optional<QString> playingID() const override { return m_player.playingID(); }
+    std::optional<QString> playingID() const override { return m_player->playingID(); }
     void toggle(const QString& id, const std::optional<QString>& audioFile) override
     {
         // The player shows its own toast when playback cannot start.
-        (void)m_player.toggle(id, audioFile);
+        (void)m_player->toggle(id, audioFile);
     }
-    void stop() override { m_player.stop(); }
+    void stop() override { m_player->stop(); }
     void setOnChange(std::function<void()> changed) override
     {
         QObject::disconnect(m_connection);
         if (changed)
-            m_connection = QObject::connect(&m_player, &QVDictationPlayer::playingIDChanged, &m_player, changed);
+            m_connection
+                = QObject::connect(m_player.get(), &QVDictationPlayer::playingIDChanged, m_player.get(), changed);
     }
 
 private:
-    QVDictationPlayer& m_player;
+    std::shared_ptr<QVDictationPlayer> m_player;
     QMetaObject::Connection m_connection;
 };
 
@@ -74,9 +75,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<HomeAudioPlaying> HomeAudioPlaying::makeReal()
+std::shared_ptr<HomeAudioPlaying> HomeAudioPlaying::makeReal(std::shared_ptr<QVDictationPlayer> player)
 {
-    return std::make_shared<PlayerSeam>(QVDictationPlayer::shared());
+    return std::make_shared<PlayerSeam>(std::move(player));
 }
 
 std::shared_ptr<HomeProblemReporting> HomeProblemReporting::makeReal()

@@ -3,6 +3,8 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "learning/AfterDeliveryLearning.h"
+#include "learning/EditActivityMonitor.h"
 #include "learning/Redictation.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
@@ -25,7 +27,7 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
 
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder);
+    const PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
     TranscriptionHistoryStore::shared().clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
@@ -35,17 +37,19 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
 // a re-dictation could pair with.
 TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForgetsRecentDictations)
 {
+    const auto redictation = std::make_shared<Redictation>();
+    const auto records = std::make_shared<HistoryDictationRecords>(
+        AfterDeliveryLearning::production(
+            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
+        redictation);
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder);
-    ASSERT_NE(dynamic_cast<const HistoryDictationRecords*>(services.records.get()), nullptr);
+    const PipelineServices services = PipelineServices::production(recorder, records);
     EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");
-    Redictation::shared().reset();
-    Redictation::shared().record({ QStringLiteral("A"), QStringLiteral("vado a milanno"), app, now });
-    (void)Redictation::shared().noteDiscarded(QStringLiteral("A"), EditActivity::Verdict::discarded());
+    redictation->record({ QStringLiteral("A"), QStringLiteral("vado a milanno"), app, now });
+    (void)redictation->noteDiscarded(QStringLiteral("A"), EditActivity::Verdict::discarded());
     TranscriptionHistoryStore::shared().clear();
-    EXPECT_EQ(
-        Redictation::shared().record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
+    EXPECT_EQ(redictation->record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
         std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "agent/bridge/AgentBridgeServer.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
@@ -213,7 +214,7 @@ protected:
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(
-            controller.get(), controller.get(), PipelineServices::production(*recorder));
+            controller.get(), controller.get(), PipelineServices::production(*recorder, HistoryDictationRecords::production()));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         hotKey->onKeyDown = [this] { controller->hotkeyPressed(); };
         hotKey->onKeyUp = [this] { controller->hotkeyReleased(); };
@@ -412,7 +413,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qunsetenv("STANDIN_WHISPER_STATUS");
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
-    DictationReprocessor::Parts parts { PipelineServices::production(*recorder),
+    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production()),
         [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL({ record.id, record.audioFile }); },
         [](const QString& source, const QString& wav) -> std::optional<QString> {
             if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
@@ -570,7 +571,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services = PipelineServices::production(*recorder);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production());
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -661,7 +662,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce);
-    PipelineServices services = PipelineServices::production(*recorder);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production());
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
