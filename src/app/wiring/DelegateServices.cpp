@@ -73,8 +73,8 @@ DelegateServices DelegateServices::production()
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    services.windows = std::make_shared<MainWindowControllers>(
-        std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
+    services.windows = std::make_shared<MainWindowControllers>(std::make_shared<SettingsWindowRouting>(
+        services.desktop, std::make_shared<OnboardingWindowRouting>(services.windows)));
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
@@ -100,7 +100,5 @@ DelegateServices DelegateServices::production()
 
 std::unique_ptr<AppDelegate> makeWiredDelegate()
 {
-    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
-    SettingsWindowRouting::connectSettingsHost(*delegate);
-    return delegate;
+    return std::make_unique<AppDelegate>(DelegateServices::production());
 }
