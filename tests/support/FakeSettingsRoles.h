@@ -39,11 +39,11 @@ public:
     QStringList toasts;
 };
 
-// A profile update the test answers (called off the main thread); an administrator by the test's word.
+// A profile update the test answers (called off the main thread); nobody is an administrator.
 class ScriptedSettingsAccount final : public SettingsAccount {
 public:
     bool updateProfile(const QString& fullName, const QString& token) override { return update(fullName, token); }
-    [[nodiscard]] bool isAdminEmail(const std::optional<QString>&) const override { return admin; }
+    [[nodiscard]] bool isAdminEmail(const std::optional<QString>&) const override { return false; }
 
     std::function<bool(const QString& fullName, const QString& token)> update
         = [](const QString&, const QString&) { return false; };
