@@ -2,6 +2,7 @@
 // (the first open of a run) and an open window switched to the page.
 #include "OffscreenBenchMain.h"
 #include "account/AuthSession.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsWindowController.h"
@@ -69,7 +70,8 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     for (auto _ : state) {
         SettingsNavigator navigator;
-        SettingsWindowController controller(navigator, AuthSession::shared());
+        SettingsHost host;
+        SettingsWindowController controller(navigator, AuthSession::shared(), host);
         if (!record(state, showAndTime(controller, page), page))
             break;
     }
@@ -80,7 +82,8 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
 {
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared());
+    SettingsHost host;
+    SettingsWindowController controller(navigator, AuthSession::shared(), host);
     // Every timed switch starts on another page than the one switched to.
     const QString other = page == SettingsPageIds::team ? SettingsPageIds::sounds : SettingsPageIds::team;
     if (!showAndTime(controller, other)) {

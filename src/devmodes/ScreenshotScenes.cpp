@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsColors.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsView.h"
 #include "uikit/KitPaint.h"
@@ -208,7 +209,9 @@ QWidget* settingsWindow(const QString& tab, QSize size, std::optional<Connectors
     host->setFixedSize(size);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(SettingsNavigator::shared(), AuthSession::shared()));
+    // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
+    auto* settingsHost = new SettingsHost(SettingsHost::Roles::ownRoles(), host);
+    layout->addWidget(new SettingsView(SettingsNavigator::shared(), AuthSession::shared(), *settingsHost));
     if (guide) {
         layout->activate();
         (new MCPConnectGuideOverlay(*guide, host))->raise();

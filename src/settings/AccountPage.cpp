@@ -12,6 +12,7 @@
 #include "settings/AccountReplyGuard.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitTextField.h"
@@ -69,8 +70,9 @@ KitTextField* panelField(const QString& placeholder)
 
 } // namespace
 
-AccountPage::AccountPage(AuthSession& session, QWidget* parent)
+AccountPage::AccountPage(SettingsHost& host, AuthSession& session, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
     , m_session(session)
     , m_layout(column(this, 0))
     , m_deleteTimer(new QTimer(this))
@@ -292,8 +294,8 @@ void AccountPage::save()
     updateState();
     const AccountReplyGuard guard(QStringLiteral("profilo"));
     const QPointer<AccountPage> self(this);
-    requestQueue().async([self, full, token = *token, guard, update = SettingsHost::shared().updateProfile] {
-        const bool ok = update(full, token);
+    requestQueue().async([self, full, token = *token, guard, account = m_host.roles().account] {
+        const bool ok = account->updateProfile(full, token);
         onMain([self, ok, guard] {
             if (!self)
                 return;

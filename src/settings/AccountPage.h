@@ -13,12 +13,14 @@ class AuthSession;
 class QTimer;
 class QVBoxLayout;
 
+class SettingsHost;
+
 // The account: the sign-in form while signed out; the profile, sign-out and the two-click deletion while
 // signed in.
 class AccountPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit AccountPage(AuthSession& session, QWidget* parent = nullptr);
+    AccountPage(SettingsHost& host, AuthSession& session, QWidget* parent = nullptr);
     ~AccountPage() override;
 
     void loadNames();
@@ -36,6 +38,7 @@ public:
     [[nodiscard]] QVButton* signInButton() const { return m_signIn; }
 
 private:
+    SettingsHost& m_host;
     void rebuild();
     void updateState();
     [[nodiscard]] QWidget* signedOutFace();

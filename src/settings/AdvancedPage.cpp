@@ -16,10 +16,12 @@
 #include "uikit/QVPanelToggle.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QVBoxLayout>
 
-AdvancedPage::AdvancedPage(QWidget* parent)
+AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     auto* layout = SettingsWidgets::column(this, 0);
     auto* page = new QVPanelPage(translate(QStringLiteral("Avanzate"), QStringLiteral("Advanced")));
@@ -54,7 +56,7 @@ AdvancedPage::AdvancedPage(QWidget* parent)
             translate(QStringLiteral("Segnala un problema o un'idea"), QStringLiteral("Report a problem or an idea")),
             {}, false },
         SettingsWidgets::softButton(translate(QStringLiteral("Invia feedback…"), QStringLiteral("Send feedback…")),
-            [] { SettingsHost::shared().sendFeedback(); })));
+            [this] { Q_EMIT m_host.feedbackRequested(); })));
     page->addContent(diagnostics);
 
     auto& mover = ModelsFolderMover::shared();
@@ -76,7 +78,11 @@ void AdvancedPage::chooseModelsFolder()
 
 void AdvancedPage::moveModelsTo(const QString& folder)
 {
-    if (ModelsFolderMover::shared().start(folder))
+    // The local servers stop only once every file arrived.
+    if (ModelsFolderMover::shared().start(folder, [host = QPointer<SettingsHost>(&m_host)] {
+            if (host)
+                Q_EMIT host->localEnginesStopRequested();
+        }))
         showProgress(0);
 }
 

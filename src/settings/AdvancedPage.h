@@ -8,11 +8,13 @@ class KitText;
 class QVButton;
 class QVPanelRow;
 
+class SettingsHost;
+
 // The models folder, the debug switch and the feedback window. Reached only by its page id.
 class AdvancedPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit AdvancedPage(QWidget* parent = nullptr);
+    explicit AdvancedPage(SettingsHost& host, QWidget* parent = nullptr);
 
     // Asks for a folder, then moves the models there.
     void chooseModelsFolder();
@@ -23,6 +25,7 @@ public:
     [[nodiscard]] QString statusText() const;
 
 private:
+    SettingsHost& m_host;
     void showProgress(int percent);
     void showOutcome(bool ok, const QString& folder, FileFault::Kind fault, const QString& failure);
 

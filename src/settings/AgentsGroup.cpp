@@ -1,7 +1,6 @@
 #include "settings/AgentsGroup.h"
 
 #include "core/Localization.h"
-#include "settings/SettingsHost.h"
 #include "settings/SettingsShowcase.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/PanelTexts.h"
@@ -42,7 +41,7 @@ void AgentsGroup::setAgentHooks(bool on)
     // The switch shows the check, without running its action again.
     const QSignalBlocker quiet(m_toggle->toggle());
     m_toggle->toggle()->setOn(m_hooksInstalled);
-    SettingsHost::shared().refreshAgentMode();
+    Q_EMIT hooksChanged();
 }
 
 void AgentsGroup::recheck()

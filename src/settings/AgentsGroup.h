@@ -19,6 +19,10 @@ public:
     void recheck();
     [[nodiscard]] QVPanelToggle* toggleRow() const { return m_toggle; }
 
+Q_SIGNALS:
+    // The switch changed the agents' files.
+    void hooksChanged();
+
 private:
     AgentHookSwitch::Locations m_locations;
     bool m_hooksInstalled;

@@ -35,17 +35,14 @@ QWidget* homeSelectorRow(std::function<void()> changed)
 }
 
 // The dark or the light interface; the look is applied by the program's host.
-QWidget* themeSelectorRow(std::function<void()> changed)
+QWidget* themeSelectorRow(SettingsHost& host, std::function<void()> changed)
 {
     return new QVThemeSelectorRow({ [] { return readSetting(SettingsKeys::darkMode); },
                                       [changed](const bool& dark) {
                                           writeSetting(SettingsKeys::darkMode, dark);
                                           changed();
                                       } },
-        [](bool dark) {
-            if (SettingsHost::shared().applyAppearance)
-                SettingsHost::shared().applyAppearance(dark);
-        });
+        [&host](bool dark) { Q_EMIT host.appearanceChanged(dark); });
 }
 
 QVPanelPickerRow* pickerRow(const QString& title, const QString& caption, const QVariant& selection,
@@ -76,8 +73,9 @@ bool AppearancePage::homeIsBar(const UserDefaults& defaults)
     return readSetting(defaults, SettingsKeys::uiHome) == QLatin1String("bar");
 }
 
-AppearancePage::AppearancePage(QWidget* parent)
+AppearancePage::AppearancePage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
     , m_layout(SettingsWidgets::column(this, 0))
 {
     rebuild();
@@ -159,7 +157,7 @@ QWidget* AppearancePage::buildPage()
     }
 
     auto* theme = new QVPanelGroup(translate(QStringLiteral("Tema"), QStringLiteral("Theme")));
-    theme->addRow(themeSelectorRow(changed));
+    theme->addRow(themeSelectorRow(m_host, changed));
     page->addContent(theme);
 
     auto* writing = new QVPanelGroup;

@@ -5,13 +5,15 @@
 class QVBoxLayout;
 class UserDefaults;
 
+class SettingsHost;
+
 // How the dictation indicator looks and where it lives, the theme and the writing animation. Every control
 // is bound to a defaults key; the page keeps no state of its own and draws itself again after a change of
 // the home (the bar-only rows come and go).
 class AppearancePage final : public QWidget {
     Q_OBJECT
 public:
-    explicit AppearancePage(QWidget* parent = nullptr);
+    explicit AppearancePage(SettingsHost& host, QWidget* parent = nullptr);
 
     // On while typingSpeed is anything but "instant" (absent counts as "instant").
     [[nodiscard]] static bool writingAnimationOn(const UserDefaults& defaults);
@@ -23,6 +25,7 @@ public:
     void rebuild();
 
 private:
+    SettingsHost& m_host;
     [[nodiscard]] QWidget* buildPage();
 
     QVBoxLayout* m_layout;

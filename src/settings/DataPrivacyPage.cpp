@@ -16,6 +16,9 @@
 #include "settings/PrivacyActions.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsPrivacyData.h"
+#include "settings/SettingsNotices.h"
+#include "settings/SettingsDialogs.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/PanelTexts.h"
 #include "uikit/QVM3Switch.h"
@@ -62,8 +65,9 @@ QWidget* trailing(std::initializer_list<QWidget*> parts)
 
 } // namespace
 
-DataPrivacyPage::DataPrivacyPage(QWidget* parent)
+DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
@@ -192,7 +196,7 @@ void DataPrivacyPage::rebuild()
             {}, false },
         keepAudio));
     yours->addRow(new QVPanelSep);
-    const bool syncAvailable = bool(SettingsHost::shared().switchAudiosSync);
+    const bool syncAvailable = m_host.privacyData().audiosSyncAvailable();
     QString syncCaption = translate(
         QStringLiteral("Salva sui server di Quenvale, nel tuo account, le dettature di questo computer degli ultimi 90 "
                        "giorni con il loro audio, e mostra qui i vocali importati sull'iPhone."),
@@ -264,7 +268,7 @@ void DataPrivacyPage::updateState()
         m_clearLine->setVisible(!m_clearFailure.isEmpty());
     }
     if (m_wipeButton) {
-        m_wipeButton->setEnabled(!m_wiping && SettingsHost::shared().wipeRemoteAudios != nullptr);
+        m_wipeButton->setEnabled(!m_wiping && m_host.privacyData().audiosSyncAvailable());
         m_wipeBusy->setVisible(m_wiping);
     }
     if (m_exportLine) {
@@ -356,16 +360,15 @@ void DataPrivacyPage::clearLocalHistory()
 void DataPrivacyPage::setAudioSync(bool on)
 {
     writeSetting(SettingsKeys::audioSyncEnabled, on);
-    if (SettingsHost::shared().switchAudiosSync)
-        SettingsHost::shared().switchAudiosSync(on);
+    if (m_host.privacyData().audiosSyncAvailable())
+        m_host.privacyData().switchAudiosSync(on);
 }
 
 void DataPrivacyPage::confirmWipeSyncedAudios()
 {
-    auto& host = SettingsHost::shared();
-    if (!host.wipeRemoteAudios)
+    if (!m_host.privacyData().audiosSyncAvailable())
         return;
-    if (!host.confirm(
+    if (!m_host.dialogs().confirm(
             translate(QStringLiteral("Eliminare gli audio sincronizzati?"), QStringLiteral("Delete synced audios?")),
             translate(
                 QStringLiteral("Dettature e vocali importati verranno cancellati dai server di Quenvale e spariranno "
@@ -381,14 +384,14 @@ void DataPrivacyPage::confirmWipeSyncedAudios()
     updateState();
     const AccountReplyGuard guard(QStringLiteral("eliminazione audio"));
     const QPointer<DataPrivacyPage> self(this);
-    host.wipeRemoteAudios([self, guard](bool ok) {
+    m_host.privacyData().wipeRemoteAudios([self, guard, notices = m_host.roles().notices](bool ok) {
         if (self) {
             self->m_wiping = false;
             self->updateState();
         }
         if (!guard.stillCurrent())
             return;
-        SettingsHost::shared().showToast(ok
+        notices->showToast(ok
                 ? translate(QStringLiteral("Audio sincronizzati eliminati"), QStringLiteral("Synced audios deleted"))
                 : translate(
                     QStringLiteral("Eliminazione non riuscita, riprova"), QStringLiteral("Couldn't delete, try again")),
@@ -400,14 +403,12 @@ void DataPrivacyPage::confirmWipeSyncedAudios()
 
 void DataPrivacyPage::exportVoiceImprint()
 {
-    auto& host = SettingsHost::shared();
-    const QString path = host.chooseSaveFile(
+    const QString path = m_host.dialogs().chooseSaveFile(
         translate(QStringLiteral("Esporta impronta vocale"), QStringLiteral("Export voice imprint")),
         PrivacyActions::suggestedImprintFileName(QDate::currentDate()));
     if (path.isEmpty())
         return;
-    const auto outcome
-        = PrivacyActions::exportVoiceImprint(host.voiceImprint ? host.voiceImprint() : std::nullopt, path);
+    const auto outcome = PrivacyActions::exportVoiceImprint(m_host.privacyData().voiceImprint(), path);
     m_exportOk = outcome.ok;
     if (outcome.ok)
         m_exportStatus = translate(QStringLiteral("Esportata"), QStringLiteral("Exported"));

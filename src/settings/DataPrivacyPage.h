@@ -7,12 +7,14 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVPanelToggle.h"
 
+class SettingsHost;
+
 // What leaves the computer and what stays: privacy mode and session review, context awareness, local
 // storage, the local history and its audio, audios sync, the voice imprint.
 class DataPrivacyPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit DataPrivacyPage(QWidget* parent = nullptr);
+    explicit DataPrivacyPage(SettingsHost& host, QWidget* parent = nullptr);
 
     void setPrivacyMode(const QString& option);
     void setSessionSync(bool on);
@@ -36,6 +38,7 @@ Q_SIGNALS:
     void settled();
 
 private:
+    SettingsHost& m_host;
     void rebuild();
     void updateState();
     [[nodiscard]] bool shareWords() const;

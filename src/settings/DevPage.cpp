@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsDesktop.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
 #include "uikit/PanelTexts.h"
@@ -95,8 +96,9 @@ void DevPage::setInitialHalf(const QString& half)
     initialHalf() = half;
 }
 
-DevPage::DevPage(QWidget* parent)
+DevPage::DevPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
     , m_half(initialHalf() == QLatin1String("users") ? Half::users : Half::tools)
 {
     auto* layout = SettingsWidgets::column(this, 0);
@@ -198,8 +200,7 @@ void DevPage::setFlash(const QString& text)
 
 void DevPage::replayOnboarding()
 {
-    if (SettingsHost::shared().replayOnboarding)
-        SettingsHost::shared().replayOnboarding();
+    Q_EMIT m_host.onboardingReplayRequested();
 }
 
 void DevPage::resetOnboarding()
@@ -211,18 +212,17 @@ void DevPage::resetOnboarding()
 
 void DevPage::restartEngines()
 {
-    if (SettingsHost::shared().restartEngines)
-        SettingsHost::shared().restartEngines();
+    Q_EMIT m_host.enginesRestartRequested();
     setFlash(translate(QStringLiteral("Riavvio dei motori…"), QStringLiteral("Engines restarting…")));
 }
 
 void DevPage::revealLog()
 {
     // The desktop opens folders, not a file selected in one: the log's folder, whether or not the file exists yet.
-    (void)SettingsHost::shared().openUrl(QUrl::fromLocalFile(QFileInfo(qv::logFilePath()).absolutePath()));
+    (void)m_host.desktop().openUrl(QUrl::fromLocalFile(QFileInfo(qv::logFilePath()).absolutePath()));
 }
 
 void DevPage::openModelsFolder()
 {
-    (void)SettingsHost::shared().openUrl(QUrl::fromLocalFile(modelsDirectory()));
+    (void)m_host.desktop().openUrl(QUrl::fromLocalFile(modelsDirectory()));
 }

@@ -6,6 +6,8 @@
 class QVBoxLayout;
 class QVPanelGroup;
 
+class SettingsHost;
+
 // The settings window's developer page, for administrators only: a segmented switch between the
 // tools (onboarding replay and reset, engine restart, the log and the models folder) and the users
 // overview of the admin tools.
@@ -14,7 +16,7 @@ class DevPage final : public QWidget {
 public:
     enum class Half { tools, users };
 
-    explicit DevPage(QWidget* parent = nullptr);
+    explicit DevPage(SettingsHost& host, QWidget* parent = nullptr);
 
     void selectHalf(Half half);
     [[nodiscard]] Half half() const { return m_half; }
@@ -35,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    SettingsHost& m_host;
     void rebuild();
     void showFlash();
 

@@ -103,8 +103,9 @@ void GeneralPage::pickInterfaceLanguage(const QString& code, UserDefaults& defau
     writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
 }
 
-GeneralPage::GeneralPage(QWidget* parent)
+GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     auto* layout = SettingsWidgets::column(this, 0);
     auto* page = new QVPanelPage(translate(QStringLiteral("Generale"), QStringLiteral("General")));
@@ -120,8 +121,10 @@ GeneralPage::GeneralPage(QWidget* parent)
                                   translate(QStringLiteral("Microfono integrato (consigliato)"),
                                       QStringLiteral("Built-in mic (recommended)")),
                                   {}, false },
-        new ChangePopoverButton(changeLabel(),
-            [this] { return new MicPickerPopover([this](const QString& name) { m_micRow->setCaption(name); }); }));
+        new ChangePopoverButton(changeLabel(), [this] {
+            return new MicPickerPopover(m_host.roles().desktop, m_host.roles().notices,
+                [this](const QString& name) { m_micRow->setCaption(name); });
+        }));
     first->addRow(m_micRow);
     first->addRow(new QVPanelSep);
     m_languageRow
@@ -174,7 +177,7 @@ GeneralPage::GeneralPage(QWidget* parent)
         translate(QStringLiteral("Interruttore generale — accende o spegne la dettatura ovunque."),
             QStringLiteral("Master switch — turn dictation on or off everywhere.")),
         false, readSetting(SettingsKeys::dictationEnabled),
-        [](bool on) { SettingsHost::shared().setGlobalDictationEnabled(on); }));
+        [this](bool on) { Q_EMIT m_host.globalDictationSwitched(on); }));
     startup->addRow(new QVPanelSep);
     m_launchRow
         = new QVPanelToggle(translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login")),
@@ -215,5 +218,5 @@ void GeneralPage::showShortcutsSheet()
         return;
     }
     m_sheetDialog = ShortcutsSheet::openDialog(
-        window(), [] { SettingsHost::shared().hotkeyChanged(); }, [this] { refreshCaptions(); });
+        window(), [this] { Q_EMIT m_host.hotkeyChanged(); }, [this] { refreshCaptions(); });
 }

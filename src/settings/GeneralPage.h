@@ -11,12 +11,14 @@ class QVPanelRow;
 class QVPanelToggle;
 class UserDefaults;
 
+class SettingsHost;
+
 // The first page: the dictation shortcut (and its sheet), the microphone, the two languages and the
 // startup switches.
 class GeneralPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit GeneralPage(QWidget* parent = nullptr);
+    explicit GeneralPage(SettingsHost& host, QWidget* parent = nullptr);
 
     // "Hold <shortcut label> and speak."
     [[nodiscard]] static QString shortcutCaption();
@@ -41,6 +43,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    SettingsHost& m_host;
     void refreshCaptions();
 
     QVPanelRow* m_shortcutRow = nullptr;

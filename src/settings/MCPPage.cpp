@@ -380,8 +380,11 @@ void MCPPage::render()
     assistants->addRow(new QVPanelSep);
     assistants->addRow(addressRow());
     page->addContent(assistants);
-    if (readSetting(SettingsKeys::agentBridge))
-        page->addContent(new AgentsGroup);
+    if (readSetting(SettingsKeys::agentBridge)) {
+        auto* agents = new AgentsGroup;
+        connect(agents, &AgentsGroup::hooksChanged, this, &MCPPage::agentFilesChanged);
+        page->addContent(agents);
+    }
     m_layout->addWidget(body);
     body->show();
     Q_EMIT changed();

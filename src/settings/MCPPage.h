@@ -60,6 +60,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The agents group's switch changed the agents' files.
+    void agentFilesChanged();
 
 private:
     void render();

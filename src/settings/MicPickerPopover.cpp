@@ -2,7 +2,8 @@
 
 #include "core/Localization.h"
 #include "platform/Facility.h"
-#include "settings/SettingsHost.h"
+#include "settings/SettingsDesktop.h"
+#include "settings/SettingsNotices.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
@@ -48,12 +49,19 @@ private:
 
 } // namespace
 
-MicPickerPopover::MicPickerPopover(
+MicPickerPopover::MicPickerPopover(std::shared_ptr<SettingsDesktop> desktop, std::shared_ptr<SettingsNotices> notices,
     std::function<void(const QString&)> named, std::shared_ptr<AudioDeviceList> devices, QWidget* parent)
     : QWidget(parent)
+    , m_desktop(std::move(desktop))
+    , m_notices(std::move(notices))
     , m_named(std::move(named))
     , m_list(devices ? std::move(devices) : Facility<AudioDeviceList>::get())
 {
+    QStringList absent;
+    fillEmptyRole<NullSettingsDesktop>(m_desktop, "desktop", absent);
+    fillEmptyRole<NullSettingsNotices>(m_notices, "notices", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("microfoni: senza ") + absent.join(QStringLiteral(", ")));
     m_devices = m_list->inputDevices();
     m_selected = m_list->defaultInputUid();
     auto* layout = column(this, 6);
@@ -71,11 +79,10 @@ MicPickerPopover::MicPickerPopover(
     layout->addSpacing(4);
     layout->addWidget(
         softButton(translate(QStringLiteral("Apri le impostazioni audio…"), QStringLiteral("Open Sound Settings…")),
-            [] {
-                if (!SettingsHost::shared().openSoundSettings())
-                    SettingsHost::shared().showToast(
-                        translate(QStringLiteral("Nessun programma per le impostazioni audio"),
-                            QStringLiteral("No sound settings program found")),
+            [this] {
+                if (!m_desktop->openSoundSettings())
+                    m_notices->showToast(translate(QStringLiteral("Nessun programma per le impostazioni audio"),
+                                             QStringLiteral("No sound settings program found")),
                         QVToastCenter::Kind::off);
             }),
         0, Qt::AlignLeft);

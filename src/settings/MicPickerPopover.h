@@ -9,15 +9,19 @@
 #include <optional>
 
 class QVBoxLayout;
+class SettingsDesktop;
+class SettingsNotices;
 
 // The list of input devices behind the General page's "Change" button. Picking one makes it the sound
 // server's default input (the recorder records from it); the program keeps no choice of its own.
 class MicPickerPopover final : public QWidget {
     Q_OBJECT
 public:
-    // named: told the picked device's name, so the page's caption follows at once.
-    explicit MicPickerPopover(std::function<void(const QString& name)> named,
-        std::shared_ptr<AudioDeviceList> devices = nullptr, QWidget* parent = nullptr);
+    // desktop opens the sound settings, notices says when none exist (an empty one gets its Null); named: told
+    // the picked device's name, so the page's caption follows at once.
+    MicPickerPopover(std::shared_ptr<SettingsDesktop> desktop, std::shared_ptr<SettingsNotices> notices,
+        std::function<void(const QString& name)> named, std::shared_ptr<AudioDeviceList> devices = nullptr,
+        QWidget* parent = nullptr);
 
     [[nodiscard]] const QList<AudioDeviceList::Device>& devices() const { return m_devices; }
     [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
@@ -27,6 +31,8 @@ public:
 private:
     void rebuild();
 
+    std::shared_ptr<SettingsDesktop> m_desktop;
+    std::shared_ptr<SettingsNotices> m_notices;
     std::function<void(const QString&)> m_named;
     std::shared_ptr<AudioDeviceList> m_list;
     QList<AudioDeviceList::Device> m_devices;

@@ -8,7 +8,6 @@
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "settings/ModelsFolderMove.h"
-#include "settings/SettingsHost.h"
 
 #include <QDir>
 
@@ -26,7 +25,7 @@ ModelsFolderMover& ModelsFolderMover::shared()
     return *mover;
 }
 
-bool ModelsFolderMover::start(const QString& folder)
+bool ModelsFolderMover::start(const QString& folder, std::function<void()> moved)
 {
     if (m_running)
         return false;
@@ -35,7 +34,7 @@ bool ModelsFolderMover::start(const QString& folder)
     const QString oldFolder = modelsDirectory();
     QDir().mkpath(folder);
     qv::log(QStringLiteral("modelli: sposto da ") + oldFolder + QStringLiteral(" a ") + folder);
-    m_queue->async([this, oldFolder, folder] {
+    m_queue->async([this, oldFolder, folder, moved = std::move(moved)] {
         const auto plan = ModelsFolderMove::plan(oldFolder, folder);
         auto lastPercent = std::make_shared<int>(-1);
         const auto outcome = ModelsFolderMove::run(plan, [this, lastPercent](qint64 done, qint64 total) {
@@ -48,7 +47,7 @@ bool ModelsFolderMover::start(const QString& folder)
                 Q_EMIT progressed(percent);
             });
         });
-        onMain(this, [this, folder, outcome] {
+        onMain(this, [this, folder, outcome, moved] {
             m_running = false;
             if (!outcome.ok) {
                 qv::log(QStringLiteral("modelli: spostamento fallito — ") + outcome.failure);
@@ -57,7 +56,7 @@ bool ModelsFolderMover::start(const QString& folder)
             }
             writeSetting(SettingsKeys::modelsDir, folder);
             ModelsFolderMove::removeCopiedSources(outcome);
-            SettingsHost::shared().stopLocalEngines();
+            moved();
             qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);
             Q_EMIT finished(true, folder, FileFault::Kind::other, {});
         });

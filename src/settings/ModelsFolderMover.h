@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DispatchQueue;
@@ -20,8 +21,9 @@ public:
     ~ModelsFolderMover() override;
     static ModelsFolderMover& shared();
 
-    // False when a move is already running.
-    bool start(const QString& folder);
+    // False when a move is already running. moved runs on the main thread once every file arrived and the
+    // setting changed, before finished.
+    bool start(const QString& folder, std::function<void()> moved);
     [[nodiscard]] bool isRunning() const { return m_running; }
     // 0 to 100 while running.
     [[nodiscard]] int percent() const { return m_percent; }

@@ -1,96 +1,59 @@
 #include "settings/SettingsHost.h"
 
-#include "account/AuthClient.h"
-#include "core/Settings.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "settings/SettingsPageIds.h"
-#include "uikit/QVTheme.h"
-#include "uikit/SoundCuePlayer.h"
+#include "settings/KitSettingsNotices.h"
+#include "settings/ModalSettingsDialogs.h"
+#include "settings/ServerSettingsAccount.h"
+#include "settings/SettingsAccount.h"
+#include "settings/SettingsDesktop.h"
+#include "settings/SettingsDialogs.h"
+#include "settings/SettingsNotices.h"
+#include "settings/SettingsPrivacyData.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QWidget>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QProcess>
+#include <QMetaMethod>
 
-SettingsHost SettingsHost::defaults()
+SettingsHost::Roles SettingsHost::Roles::ownRoles()
 {
-    SettingsHost host;
-    host.setGlobalDictationEnabled = [](bool on) { setDictationEnabled(on); };
-    host.hotkeyChanged = [] { NotificationCenter::shared().post(qzHotkeyChanged); };
-    host.sendFeedback = [] { qv::log(QStringLiteral("impostazioni: finestra del feedback non disponibile")); };
-    host.stopLocalEngines = [] {};
-    host.refreshAgentMode = [] {};
-    host.openUrl = [](const QUrl& url) {
-        return QProcess::startDetached(
-            QStringLiteral("xdg-open"), { url.isLocalFile() ? url.toLocalFile() : url.toString() });
-    };
-    host.openSoundSettings = [] {
-        return QProcess::startDetached(QStringLiteral("pavucontrol"), {})
-            || QProcess::startDetached(QStringLiteral("gnome-control-center"), { QStringLiteral("sound") });
-    };
-    host.applyAppearance = [](bool dark) {
-        // Every open window of the program follows at once.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            QVTheme::setScheme(window, dark ? ColorScheme::dark : ColorScheme::light);
-            window->update();
-        }
-    };
-    host.playSoundNow = [](SoundCue cue, const QString& moment) { ::playSoundNow(cue, moment); };
-    host.showToast
-        = [](const QString& text, QVToastCenter::Kind kind) { QVToastCenter::shared().showToast(text, kind); };
-    host.confirm
-        = [](const QString& message, const QString& details, const QString& destructive, const QString& cancel) {
-              QMessageBox box(QMessageBox::Warning, message, message);
-              box.setInformativeText(details);
-              auto* yes = box.addButton(destructive, QMessageBox::DestructiveRole);
-              box.addButton(cancel, QMessageBox::RejectRole);
-              box.exec();
-              return box.clickedButton() == static_cast<QAbstractButton*>(yes);
-          };
-    host.chooseSaveFile = [](const QString& title, const QString& proposedName) {
-        return QFileDialog::getSaveFileName(nullptr, title, QDir::home().filePath(proposedName));
-    };
-    host.updateProfile = [](const QString& fullName, const QString& token) {
-        return AuthClient::updateProfile(AuthClient::baseURL(), fullName, std::nullopt, token);
-    };
-    host.isAdminEmail = [](const std::optional<QString>& email) { return ::isAdminEmail(email); };
-    return host;
+    Roles roles;
+    roles.dialogs = std::make_shared<ModalSettingsDialogs>();
+    roles.notices = std::make_shared<KitSettingsNotices>();
+    roles.account = std::make_shared<ServerSettingsAccount>();
+    return roles;
 }
 
-SettingsHost& SettingsHost::shared()
+SettingsHost::SettingsHost(Roles roles, QObject* parent)
+    : QObject(parent)
+    , m_roles(std::move(roles))
 {
-    static SettingsHost host = defaults();
-    return host;
+    QStringList absent;
+    fillEmptyRole<NullSettingsDesktop>(m_roles.desktop, "desktop", absent);
+    fillEmptyRole<NullSettingsDialogs>(m_roles.dialogs, "dialogs", absent);
+    fillEmptyRole<NullSettingsNotices>(m_roles.notices, "notices", absent);
+    fillEmptyRole<NullSettingsAccount>(m_roles.account, "account", absent);
+    fillEmptyRole<NullSettingsPrivacyData>(m_roles.privacyData, "privacyData", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
 }
+
+SettingsHost::~SettingsHost() = default;
 
 SlotInventory SettingsHost::slotInventory() const
 {
-    const auto& [setGlobalDictationEnabled, hotkeyChanged, sendFeedback, stopLocalEngines, refreshAgentMode, openUrl,
-        openSoundSettings, applyAppearance, playSoundNow, showToast, switchAudiosSync, wipeRemoteAudios, voiceImprint,
-        confirm, chooseSaveFile, updateProfile, replayOnboarding, restartEngines, isAdminEmail]
-        = *this;
+    // A structured binding of all the roles: a role added to them must be named here.
+    const auto& [desktop, dialogs, notices, account, privacyData] = m_roles;
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
     return SlotInventory("SettingsHost")
-        .slot("setGlobalDictationEnabled", setGlobalDictationEnabled)
-        .slot("hotkeyChanged", hotkeyChanged)
-        .slot("sendFeedback", sendFeedback)
-        .slot("stopLocalEngines", stopLocalEngines)
-        .slot("refreshAgentMode", refreshAgentMode)
-        .slot("openUrl", openUrl)
-        .slot("openSoundSettings", openSoundSettings)
-        .slot("applyAppearance", applyAppearance)
-        .slot("playSoundNow", playSoundNow)
-        .slot("showToast", showToast)
-        .slot("switchAudiosSync", switchAudiosSync)
-        .slot("wipeRemoteAudios", wipeRemoteAudios)
-        .slot("voiceImprint", voiceImprint)
-        .slot("confirm", confirm)
-        .slot("chooseSaveFile", chooseSaveFile)
-        .slot("updateProfile", updateProfile)
-        .slot("replayOnboarding", replayOnboarding)
-        .slot("restartEngines", restartEngines)
-        .slot("isAdminEmail", isAdminEmail);
+        .role("desktop", desktop)
+        .role("dialogs", dialogs)
+        .role("notices", notices)
+        .role("account", account)
+        .role("privacyData", privacyData)
+        .slot("globalDictationSwitched", heard(&SettingsHost::globalDictationSwitched))
+        .slot("hotkeyChanged", heard(&SettingsHost::hotkeyChanged))
+        .slot("feedbackRequested", heard(&SettingsHost::feedbackRequested))
+        .slot("localEnginesStopRequested", heard(&SettingsHost::localEnginesStopRequested))
+        .slot("agentFilesChanged", heard(&SettingsHost::agentFilesChanged))
+        .slot("appearanceChanged", heard(&SettingsHost::appearanceChanged))
+        .slot("onboardingReplayRequested", heard(&SettingsHost::onboardingReplayRequested))
+        .slot("enginesRestartRequested", heard(&SettingsHost::enginesRestartRequested));
 }

@@ -1,65 +1,70 @@
 #pragma once
 
 #include "core/SlotInventory.h"
-#include "uikit/QVToastCenter.h"
-#include "uikit/SoundCue.h"
 
-#include <QByteArray>
+#include <QObject>
 #include <QString>
-#include <QUrl>
 
-#include <functional>
-#include <optional>
+#include <memory>
+
+class SettingsAccount;
+class SettingsDesktop;
+class SettingsDialogs;
+class SettingsNotices;
+class SettingsPrivacyData;
 
 // Posted when the dictation shortcut was changed; the shell installs the hot key again.
 inline const QString qzHotkeyChanged = QStringLiteral("qzHotkeyChanged");
 
-// What the settings pages ask of the program around them. The defaults reach the subsystems the settings
-// folder can reach itself; the shell replaces the ones it owns (the global switch, the engines, the
-// feedback window, the audios syncer) when it wires the window. A step nobody provides says so.
-struct SettingsHost {
-    // The global dictation switch (stores the key, posts, applies its effects).
-    std::function<void(bool on)> setGlobalDictationEnabled;
-    // Re-register the dictation hot key from the stored keys.
-    std::function<void()> hotkeyChanged;
-    std::function<void()> sendFeedback;
-    // Stop both local servers; the next local transcription and cleanup start them again.
-    std::function<void()> stopLocalEngines;
-    // After the agents' files changed: start or stop the agent bridge accordingly.
-    std::function<void()> refreshAgentMode;
-    // Opens a link or a folder with the desktop (xdg-open); false when nothing could open it.
-    std::function<bool(const QUrl& url)> openUrl;
-    // The desktop's sound settings (where the microphone is allowed and chosen); false when none exists.
-    std::function<bool()> openSoundSettings;
-    // Applies darkMode to the application's look at once.
-    std::function<void(bool dark)> applyAppearance;
-    std::function<void(SoundCue cue, const QString& moment)> playSoundNow;
-    std::function<void(const QString& text, QVToastCenter::Kind kind)> showToast;
-    // Two-way audios sync; none means this build has no audios syncer.
-    std::function<void(bool on)> switchAudiosSync;
-    // Deletes the synced audios on the server; done(true) on success, on the main thread.
-    std::function<void(std::function<void(bool ok)> done)> wipeRemoteAudios;
-    // The voice imprint as JSON; none when this build cannot make one.
-    std::function<std::optional<QByteArray>()> voiceImprint;
-    // A warning that asks before something that cannot be undone; true when the destructive button was chosen.
-    std::function<bool(
-        const QString& message, const QString& details, const QString& destructive, const QString& cancel)>
-        confirm;
-    // Where to save a file (a save dialog); empty when the user cancelled.
-    std::function<QString(const QString& title, const QString& proposedName)> chooseSaveFile;
-    // Sends the profile's full name to the account service; blocking, called off the main thread.
-    std::function<bool(const QString& fullName, const QString& token)> updateProfile;
-    // The developer page's tools: the onboarding shown again now, and the local engines restarted.
-    std::function<void()> replayOnboarding;
-    std::function<void()> restartEngines;
-    // Whether an e-mail belongs to an administrator.
-    std::function<bool(const std::optional<QString>& email)> isAdminEmail;
+// What the settings pages ask of the program around them, and what they tell it. The window's owner builds
+// one and hands it to the window; the pages ask its roles and emit its signals. Main thread only.
+class SettingsHost final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsHost)
+public:
+    // An empty role gets its Null implementation (logged once).
+    struct Roles {
+        std::shared_ptr<SettingsDesktop> desktop;
+        std::shared_ptr<SettingsDialogs> dialogs;
+        std::shared_ptr<SettingsNotices> notices;
+        std::shared_ptr<SettingsAccount> account;
+        std::shared_ptr<SettingsPrivacyData> privacyData;
 
-    // Every slot, for the production-wiring check.
+        // The roles the settings window fills itself: its dialogs, the kit's cues and toasts, the account
+        // service. The desktop and the privacy data stay empty.
+        [[nodiscard]] static Roles ownRoles();
+    };
+
+    explicit SettingsHost(Roles roles = Roles::ownRoles(), QObject* parent = nullptr);
+    ~SettingsHost() override;
+
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
+    [[nodiscard]] SettingsDesktop& desktop() const { return *m_roles.desktop; }
+    [[nodiscard]] SettingsDialogs& dialogs() const { return *m_roles.dialogs; }
+    [[nodiscard]] SettingsNotices& notices() const { return *m_roles.notices; }
+    [[nodiscard]] SettingsAccount& account() const { return *m_roles.account; }
+    [[nodiscard]] SettingsPrivacyData& privacyData() const { return *m_roles.privacyData; }
+
+    // Every role (a Null one counts as empty) and whether each signal has a listener, for the
+    // production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The program's host: the defaults until the shell installs its own steps.
-    static SettingsHost& shared();
-    // The defaults alone (tests start from them).
-    [[nodiscard]] static SettingsHost defaults();
+Q_SIGNALS:
+    // The global dictation switch was flipped (the listener stores the key, posts, applies its effects).
+    void globalDictationSwitched(bool on);
+    // The dictation shortcut changed: the hot key is registered again from the stored keys.
+    void hotkeyChanged();
+    void feedbackRequested();
+    // The models folder moved: both local servers stop, and the next transcription and cleanup start them again.
+    void localEnginesStopRequested();
+    // The agents' files changed: the agent bridge starts or stops accordingly.
+    void agentFilesChanged();
+    // darkMode was written: the application's look follows at once.
+    void appearanceChanged(bool dark);
+    // The developer page's tools: the onboarding shown again now, and the local engines restarted.
+    void onboardingReplayRequested();
+    void enginesRestartRequested();
+
+private:
+    Roles m_roles;
 };

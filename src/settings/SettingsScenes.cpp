@@ -8,6 +8,7 @@
 #include "settings/DevPage.h"
 #include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsView.h"
@@ -44,7 +45,8 @@ QWidget* viewOn(const QString& id, AuthSession& session)
     navigator->setTab(id);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(*navigator, session));
+    layout->addWidget(
+        new SettingsView(*navigator, session, *new SettingsHost(SettingsHost::Roles::ownRoles(), holder)));
     holder->setFixedSize(940, 640);
     return holder;
 }
@@ -118,7 +120,7 @@ QList<UIShots::Scene> scenes()
                      return page;
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
-        [](ColorScheme) { return new MicPickerPopover([](const QString&) {}); } });
+        [](ColorScheme) { return new MicPickerPopover({}, {}, [](const QString&) {}); } });
     return list;
 }
 

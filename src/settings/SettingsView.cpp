@@ -14,6 +14,7 @@
 #include "settings/MCPPage.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsSidebar.h"
@@ -79,10 +80,11 @@ protected:
 
 } // namespace
 
-SettingsView::SettingsView(SettingsNavigator& navigator, AuthSession& session, QWidget* parent)
+SettingsView::SettingsView(SettingsNavigator& navigator, AuthSession& session, SettingsHost& host, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_session(session)
+    , m_host(host)
 {
     m_card = new QWidget(this);
     auto* cardLayout = SettingsWidgets::row(m_card, 0);
@@ -124,7 +126,7 @@ SettingsView::SettingsView(SettingsNavigator& navigator, AuthSession& session, Q
 bool SettingsView::isAdmin() const
 {
     const auto& user = m_session.user();
-    return SettingsHost::shared().isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt);
+    return m_host.roles().account->isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt);
 }
 
 void SettingsView::refreshSidebar()
@@ -146,35 +148,38 @@ void SettingsView::showPage(bool force)
         m_page->deleteLater();
     }
     m_shownPage = id;
-    m_page = makePage(id, m_session);
+    m_page = makePage(id, m_session, m_host);
     m_pageHolder->addWidget(m_page);
     Q_EMIT pageShown(id);
 }
 
-QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
+QWidget* SettingsView::makePage(const QString& id, AuthSession& session, SettingsHost& host)
 {
     using namespace SettingsPageIds;
     if (id == dictation)
         return new DictationPage;
     if (id == appearance)
-        return new AppearancePage;
+        return new AppearancePage(host);
     if (id == sounds)
-        return new SoundsPage;
+        return new SoundsPage(host);
     if (id == advanced)
-        return new AdvancedPage;
+        return new AdvancedPage(host);
     if (id == account)
-        return new AccountPage(session);
+        return new AccountPage(host, session);
     if (id == privacy)
-        return new DataPrivacyPage;
+        return new DataPrivacyPage(host);
     if (id == connectors)
         return new ConnectorsPage(session);
-    if (id == mcp)
-        return new MCPPage(session);
+    if (id == mcp) {
+        auto* page = new MCPPage(session);
+        connect(page, &MCPPage::agentFilesChanged, &host, &SettingsHost::agentFilesChanged);
+        return page;
+    }
     if (id == team)
-        return new TeamPage;
+        return new TeamPage(host);
     if (id == dev)
-        return new DevPage;
-    return new GeneralPage;
+        return new DevPage(host);
+    return new GeneralPage(host);
 }
 
 void SettingsView::applyDirection()

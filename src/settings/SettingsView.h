@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AuthSession;
+class SettingsHost;
 class SettingsNavigator;
 class SettingsSidebar;
 class QHBoxLayout;
@@ -13,10 +14,11 @@ class QHBoxLayout;
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
-    SettingsView(SettingsNavigator& navigator, AuthSession& session, QWidget* parent = nullptr);
+    // host: what the pages ask of the program and tell it; it outlives the view.
+    SettingsView(SettingsNavigator& navigator, AuthSession& session, SettingsHost& host, QWidget* parent = nullptr);
 
     // The page for an id as the page switch builds it (also for the renderer).
-    [[nodiscard]] static QWidget* makePage(const QString& pageId, AuthSession& session);
+    [[nodiscard]] static QWidget* makePage(const QString& pageId, AuthSession& session, SettingsHost& host);
 
     [[nodiscard]] SettingsSidebar* sidebar() const { return m_sidebar; }
     [[nodiscard]] QWidget* page() const { return m_page; }
@@ -43,6 +45,7 @@ private:
 
     SettingsNavigator& m_navigator;
     AuthSession& m_session;
+    SettingsHost& m_host;
     QWidget* m_card;
     QWidget* m_frame;
     SettingsSidebar* m_sidebar;

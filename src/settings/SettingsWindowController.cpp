@@ -21,10 +21,12 @@ namespace {
 const QSize windowSize(940, 640);
 } // namespace
 
-SettingsWindowController::SettingsWindowController(SettingsNavigator& navigator, AuthSession& session, QObject* parent)
+SettingsWindowController::SettingsWindowController(
+    SettingsNavigator& navigator, AuthSession& session, SettingsHost& host, QObject* parent)
     : QObject(parent)
     , m_navigator(navigator)
     , m_session(session)
+    , m_host(host)
 {
 }
 
@@ -56,7 +58,7 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
             QVTheme::setScheme(window,
                 UserDefaults::standard().boolValue(SettingsKeys::darkMode.name()) ? ColorScheme::dark
                                                                                   : ColorScheme::light);
-        m_view = new SettingsView(m_navigator, m_session);
+        m_view = new SettingsView(m_navigator, m_session, m_host);
         // On a small screen or at a large scale the window is as large as the screen allows and the view
         // scrolls inside it.
         WindowFit::holdScrolling(window, m_view);

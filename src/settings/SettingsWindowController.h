@@ -9,6 +9,7 @@
 #include "settings/SettingsView.h"
 
 class AuthSession;
+class SettingsHost;
 class SettingsNavigator;
 class QWidget;
 
@@ -19,7 +20,9 @@ class SettingsWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsWindowController)
 public:
-    explicit SettingsWindowController(SettingsNavigator& navigator, AuthSession& session, QObject* parent = nullptr);
+    // host: what the pages ask of the program and tell it; it outlives the controller.
+    SettingsWindowController(
+        SettingsNavigator& navigator, AuthSession& session, SettingsHost& host, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     // Selects the page when an id is given (stored as given), then shows the window in front.
@@ -39,6 +42,7 @@ private:
 
     SettingsNavigator& m_navigator;
     AuthSession& m_session;
+    SettingsHost& m_host;
     QPointer<QWidget> m_window;
     QPointer<SettingsView> m_view;
     bool m_awaitingPaint = false;

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsNotices.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
@@ -56,28 +57,29 @@ SoundCue cue(Switch which, bool on)
     return SoundCue::notice;
 }
 
-void play(Switch which, bool on)
+void play(SettingsNotices& notices, Switch which, bool on)
 {
-    SettingsHost::shared().playSoundNow(cue(which, on), momentLabel(which, on));
+    notices.playSoundNow(cue(which, on), momentLabel(which, on));
 }
 
 } // namespace SoundPreview
 
 namespace {
 
-QVPanelToggle* soundToggle(
-    const QString& title, const QString& caption, const BoolSetting& setting, SoundPreview::Switch which)
+QVPanelToggle* soundToggle(SettingsHost& host, const QString& title, const QString& caption, const BoolSetting& setting,
+    SoundPreview::Switch which)
 {
-    return new QVPanelToggle(title, caption, false, readSetting(setting), [setting, which](bool on) {
+    return new QVPanelToggle(title, caption, false, readSetting(setting), [&host, setting, which](bool on) {
         writeSetting(setting, on);
-        SoundPreview::play(which, on);
+        SoundPreview::play(host.notices(), which, on);
     });
 }
 
 } // namespace
 
-SoundsPage::SoundsPage(QWidget* parent)
+SoundsPage::SoundsPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     using SoundPreview::Switch;
     auto* layout = SettingsWidgets::column(this, 0);
@@ -85,32 +87,35 @@ SoundsPage::SoundsPage(QWidget* parent)
     layout->addWidget(page);
 
     auto* sound = new QVPanelGroup(translate(QStringLiteral("Suoni"), QStringLiteral("Sound")));
-    sound->addRow(soundToggle(translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")),
-        {}, SettingsKeys::soundsEnabled, Switch::dictationSounds));
+    sound->addRow(
+        soundToggle(m_host, translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")), {},
+            SettingsKeys::soundsEnabled, Switch::dictationSounds));
     sound->addRow(new QVPanelSep);
-    sound->addRow(soundToggle(translate(QStringLiteral("Suono quando accendi o spegni Quenvale"),
-                                  QStringLiteral("Sound when you turn Quenvale on or off")),
+    sound->addRow(soundToggle(m_host,
+        translate(QStringLiteral("Suono quando accendi o spegni Quenvale"),
+            QStringLiteral("Sound when you turn Quenvale on or off")),
         translate(QStringLiteral("Il segnale dell'interruttore globale, separato dai suoni di dettatura."),
             QStringLiteral("The global switch chime, separate from the dictation sounds.")),
         SettingsKeys::toggleSoundEnabled, Switch::globalToggleSound));
     sound->addRow(new QVPanelSep);
-    sound->addRow(soundToggle(
+    sound->addRow(soundToggle(m_host,
         translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")), {},
         SettingsKeys::betaMuteMusic, Switch::muteMusic));
     if (readSetting(SettingsKeys::agentBridge)) {
         sound->addRow(new QVPanelSep);
-        sound->addRow(soundToggle(translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),
-            translate(QStringLiteral("Ti avvisa quando un agente di codice ha bisogno di te o ha finito."),
-                QStringLiteral("Tells you when a coding agent needs you or has finished.")),
-            SettingsKeys::agentSounds, Switch::agentSounds));
+        sound->addRow(
+            soundToggle(m_host, translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),
+                translate(QStringLiteral("Ti avvisa quando un agente di codice ha bisogno di te o ha finito."),
+                    QStringLiteral("Tells you when a coding agent needs you or has finished.")),
+                SettingsKeys::agentSounds, Switch::agentSounds));
     }
     page->addContent(sound);
 
     auto* notices = new QVPanelGroup(translate(QStringLiteral("Notifiche"), QStringLiteral("Notifications")));
-    notices->addRow(
-        soundToggle(translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
-            translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
-                QStringLiteral("Let Quenvale tell you when a new version is available.")),
-            SettingsKeys::notifyUpdates, Switch::updateNotifications));
+    notices->addRow(soundToggle(m_host,
+        translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
+        translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
+            QStringLiteral("Let Quenvale tell you when a new version is available.")),
+        SettingsKeys::notifyUpdates, Switch::updateNotifications));
     page->addContent(notices);
 }

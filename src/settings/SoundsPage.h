@@ -5,11 +5,17 @@
 #include <QString>
 #include <QWidget>
 
+class SettingsHost;
+class SettingsNotices;
+
 // The five sound and alert switches; each flip plays a short preview of what was switched.
 class SoundsPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit SoundsPage(QWidget* parent = nullptr);
+    explicit SoundsPage(SettingsHost& host, QWidget* parent = nullptr);
+
+private:
+    SettingsHost& m_host;
 };
 
 namespace SoundPreview {
@@ -20,6 +26,6 @@ enum class Switch { dictationSounds, globalToggleSound, agentSounds, muteMusic, 
 [[nodiscard]] QString momentLabel(Switch which, bool on);
 [[nodiscard]] SoundCue cue(Switch which, bool on);
 // Plays the preview at once, whatever the sound switches say.
-void play(Switch which, bool on);
+void play(SettingsNotices& notices, Switch which, bool on);
 
 } // namespace SoundPreview

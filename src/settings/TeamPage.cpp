@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsDesktop.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
@@ -75,8 +76,9 @@ std::optional<QUrl> TeamPage::inviteURL(const QStringList& emails)
     return url;
 }
 
-TeamPage::TeamPage(QWidget* parent)
+TeamPage::TeamPage(SettingsHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     auto* layout = SettingsWidgets::column(this, 0);
     auto* page = new QVPanelPage(QStringLiteral("Team"));
@@ -159,6 +161,5 @@ void TeamPage::sendInvites()
     const auto url = inviteURL(m_emails);
     if (!url)
         return;
-    if (SettingsHost::shared().openUrl)
-        SettingsHost::shared().openUrl(*url);
+    m_host.desktop().openUrl(*url);
 }

@@ -7,12 +7,14 @@
 class QVButton;
 class QVBoxLayout;
 
+class SettingsHost;
+
 // The settings page that invites colleagues: e-mail fields, and Continue hands a ready e-mail to the
 // user's mail program. Talks to no server and keeps nothing.
 class TeamPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit TeamPage(QWidget* parent = nullptr);
+    explicit TeamPage(SettingsHost& host, QWidget* parent = nullptr);
 
     // The entries trimmed of spaces and tabs that hold both "@" and "."; order, case and duplicates kept.
     [[nodiscard]] static QStringList validEmails(const QStringList& emails);
@@ -26,6 +28,7 @@ public:
     [[nodiscard]] QVButton* continueButton() const { return m_continue; }
 
 private:
+    SettingsHost& m_host;
     void addFieldWidget(int index);
 
     QStringList m_emails { QString(), QString(), QString() };

@@ -11,20 +11,18 @@ class DevPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = SettingsHost::shared();
-        SettingsHost::shared().restartEngines = [this] { ++restarts; };
-        SettingsHost::shared().replayOnboarding = [this] { ++replays; };
+        QObject::connect(&host, &SettingsHost::enginesRestartRequested, [this] { ++restarts; });
+        QObject::connect(&host, &SettingsHost::onboardingReplayRequested, [this] { ++replays; });
     }
-    void TearDown() override { SettingsHost::shared() = saved; }
 
-    SettingsHost saved;
+    SettingsHost host;
     int restarts = 0;
     int replays = 0;
 };
 
 TEST_F(DevPageTest, ToolsAskTheProgramAndConfirmWithAFlash)
 {
-    DevPage page;
+    DevPage page(host);
     EXPECT_EQ(page.half(), DevPage::Half::tools);
     page.replayOnboarding();
     EXPECT_EQ(replays, 1);

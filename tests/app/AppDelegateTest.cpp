@@ -836,7 +836,8 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
-    ShortcutsSheetModel sheet(UserDefaults::standard(), SettingsHost::defaults().hotkeyChanged);
+    ShortcutsSheetModel sheet(
+        UserDefaults::standard(), [] { NotificationCenter::shared().post(qzHotkeyChanged); });
     ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)

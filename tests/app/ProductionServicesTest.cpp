@@ -636,11 +636,11 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 {
     AppDelegate delegate(DelegateServices::production());
-    SettingsWindowRouting::connectSettingsHost(delegate);
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
     ASSERT_TRUE(routing);
+    routing->connectDelegate(delegate);
     delegate.perform(MenuAction::openShortcuts);
     SettingsWindowController& settings = routing->settings();
     ASSERT_TRUE(settings.window());
@@ -652,10 +652,9 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 
     writeSetting(SettingsKeys::dictationEnabled, true);
     const LogMark mark;
-    SettingsHost::shared().setGlobalDictationEnabled(false);
+    Q_EMIT routing->host().globalDictationSwitched(false);
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("dall'interruttore globale")));
-    SettingsHost::shared() = SettingsHost::defaults();
     settings.window()->hide();
 }
 

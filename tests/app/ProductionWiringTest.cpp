@@ -24,7 +24,9 @@
 #include "app/shell/CaptureControl.h"
 #include "app/shell/HomeControl.h"
 #include "app/shell/SoundCues.h"
+#include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
+#include "app/wiring/SettingsWindowRouting.h"
 #include "app/shell/ShellMain.h"
 #include "app/shell/WindowControllers.h"
 #include "assistant/AssistantChatModel.h"
@@ -52,7 +54,9 @@
 #include "personalization/team/TeamDictionarySync.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
+#include "settings/SettingsDesktop.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsPrivacyData.h"
 #include "update/Updater.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
@@ -70,7 +74,6 @@ namespace {
 // pinger, reviewer and edit monitor (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
-    SettingsHost::shared() = SettingsHost::defaults(); // as the program's host starts
     auto delegate = makeWiredDelegate();
     // The launch's first steps (AppDelegate::finishLaunching) connect the capture (the session's and the
     // pipeline's services) and the windows (the onboarding window's hooks).
@@ -108,6 +111,13 @@ PipelineCaptureControl& programsCapture(AppDelegate& delegate)
     return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
 }
 
+// What the program's settings window asks of the program and tells it.
+const SettingsHost& programsSettingsHost(AppDelegate& delegate)
+{
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
+}
+
 // The screen the program's session shows its dictations on.
 const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
 {
@@ -126,9 +136,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
-    for (const char* bundle :
-        { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay",
-            "AgentCardHosting" })
+    for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
+             "NotchOverlay", "AgentCardHosting", "SettingsHost" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -225,6 +234,17 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
         QStringLiteral("BarCardPlacement"));
 }
 
+// The settings window's roles are the program's own and every signal its pages send has a listener.
+TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    EXPECT_EQ(programsSettingsHost(*delegate).slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("SettingsHost"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("desktop")), QStringLiteral("ProgramSettingsDesktop"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("privacyData")), QStringLiteral("ProgramPrivacyData"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ServerSettingsAccount"));
+}
+
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
 // case checks the emptied bundle, then the program's own again, so the findings stay the program's.
 TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
@@ -237,15 +257,19 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        { "settings host",
-            [] {
-                SettingsHost host = SettingsHost::shared();
-                host.openUrl = nullptr;
-                host.restartEngines = nullptr;
-                return host.slotInventory();
+        { "a settings host with Null roles that nobody listens to",
+            [&delegate] {
+                SettingsHost::Roles planted = programsSettingsHost(*delegate).roles();
+                planted.desktop = std::make_shared<NullSettingsDesktop>();
+                planted.privacyData = std::make_shared<NullSettingsPrivacyData>();
+                return SettingsHost(planted).slotInventory();
             },
-            [] { return SettingsHost::shared().slotInventory(); },
-            { QStringLiteral("openUrl"), QStringLiteral("restartEngines") } },
+            [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
+            { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("globalDictationSwitched"),
+                QStringLiteral("hotkeyChanged"), QStringLiteral("feedbackRequested"),
+                QStringLiteral("localEnginesStopRequested"), QStringLiteral("agentFilesChanged"),
+                QStringLiteral("appearanceChanged"), QStringLiteral("onboardingReplayRequested"),
+                QStringLiteral("enginesRestartRequested") } },
         { "connectors page",
             [] {
                 ConnectorsPage::Services services = ConnectorsPage::production();

@@ -7,6 +7,7 @@
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HistoryRowView.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
@@ -112,15 +113,17 @@ struct HomePageLayout {
     }
 };
 
-// The settings window on a page.
+// The settings window on a page, on the roles given (the window's own by default).
 struct SettingsLayout {
     SettingsNavigator navigator;
+    SettingsHost host;
     std::unique_ptr<SettingsView> view;
 
-    SettingsLayout(QSize size, const QString& page)
+    SettingsLayout(QSize size, const QString& page, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
+        : host(std::move(roles))
     {
         navigator.setTab(page);
-        view = std::make_unique<SettingsView>(navigator, AuthSession::shared());
+        view = std::make_unique<SettingsView>(navigator, AuthSession::shared(), host);
         view->resize(size);
         view->show();
         for (int i = 0; i < 5; ++i)

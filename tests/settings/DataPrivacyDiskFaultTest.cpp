@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "settings/SettingsHost.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -19,11 +20,11 @@ static const bool g_imprintDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
 {
     (void)g_imprintDiskMounts;
-    const auto restore = qScopeGuard([savedHost = SettingsHost::shared()] {
-        SettingsHost::shared() = savedHost;
-        setAppLanguage(QStringLiteral("it"));
-    });
-    SettingsHost::shared().voiceImprint = [] { return std::optional(QByteArray(8 * 1024, 'v')); };
+    const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
+    auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
+    auto privacyData = std::make_shared<ScriptedPrivacyData>();
+    privacyData->imprint = QByteArray(8 * 1024, 'v');
+    SettingsHost host({ .dialogs = dialogs, .privacyData = privacyData });
     setAppLanguage(QStringLiteral("de"));
     for (const auto& [fault, cause] : diskFaultCauses) {
         SCOPED_TRACE(fault.name);
@@ -31,9 +32,8 @@ TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
-        SettingsHost::shared().chooseSaveFile
-            = [&](const QString&, const QString& name) { return QDir(disk.path()).filePath(name); };
-        DataPrivacyPage page;
+        dialogs->savePath = [&](const QString& name) { return QDir(disk.path()).filePath(name); };
+        DataPrivacyPage page(host);
         page.exportVoiceImprint();
         EXPECT_EQ(page.exportStatus().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
         mendDisk(disk, fault);

@@ -25,8 +25,7 @@ static const bool g_modelsDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
 {
     (void)g_modelsDiskMounts;
-    const SettingsHost savedHost = SettingsHost::shared();
-    SettingsHost::shared().stopLocalEngines = [] {};
+    SettingsHost host;
     setAppLanguage(QStringLiteral("de"));
     const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
     QDir().mkpath(modelsDirectory());
@@ -41,7 +40,7 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
-        AdvancedPage page;
+        AdvancedPage page(host);
         std::optional<bool> outcome;
         const auto connection = QObject::connect(
             &ModelsFolderMover::shared(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
@@ -57,5 +56,4 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
     }
     QFile::remove(model);
     setAppLanguage(QStringLiteral("it"));
-    SettingsHost::shared() = savedHost;
 }

@@ -35,6 +35,7 @@
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/HeldPrompt.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/LogLines.h"
 #include "support/TextFit.h"
 #include "uikit/QVM3Switch.h"
@@ -65,12 +66,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Restores the program's host after a case replaced some of its steps.
-struct HostGuard {
-    SettingsHost saved = SettingsHost::shared();
-    ~HostGuard() { SettingsHost::shared() = saved; }
-};
 
 void click(QWidget* widget, QPointF at)
 {
@@ -105,6 +100,9 @@ bool hasRowTitled(QWidget* root, const QString& title)
 struct English : ::testing::Test {
     void SetUp() override { setAppLanguage(QStringLiteral("en")); }
     void TearDown() override { setAppLanguage(QStringLiteral("it")); }
+
+    // The window's own roles, as its owner gives them.
+    SettingsHost host;
 };
 
 using SettingsWindow = English;
@@ -112,7 +110,7 @@ using SettingsWindow = English;
 TEST_F(SettingsWindow, OpensOnPageIdsKeepsItsPlaceAndIsMadeOnce)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared());
+    SettingsWindowController controller(navigator, AuthSession::shared(), host);
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(window);
@@ -158,7 +156,7 @@ TEST_F(SettingsWindow, ClickingARowStoresItsIdAndShowsThePage)
 {
     SettingsNavigator navigator;
     navigator.setTab(QStringLiteral("vibe"));
-    SettingsView view(navigator, AuthSession::shared());
+    SettingsView view(navigator, AuthSession::shared(), host);
     view.resize(940, 640);
     view.show();
     auto* sidebar = view.sidebar();
@@ -171,7 +169,7 @@ TEST_F(SettingsWindow, ClickingARowStoresItsIdAndShowsThePage)
 TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared());
+    SettingsWindowController controller(navigator, AuthSession::shared(), host);
     controller.show();
     const QRect before = controller.window()->geometry();
     controller.show(QStringLiteral("dev"));
@@ -191,7 +189,7 @@ TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
 TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared());
+    SettingsWindowController controller(navigator, AuthSession::shared(), host);
     QStringList painted;
     QObject::connect(
         &controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) { painted.append(id); });
@@ -324,7 +322,7 @@ TEST_F(SettingsWindow, ARefusedKeyStopsTheRecorderAndRecordingSuspendsTheDictati
 
 TEST_F(SettingsWindow, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry)
 {
-    GeneralPage page;
+    GeneralPage page(host);
     auto* toggle = page.launchAtLoginRow()->toggle();
     EXPECT_FALSE(toggle->isOn());
     toggle->setOn(true);
@@ -348,13 +346,13 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
 {
     auto& defaults = UserDefaults::standard();
     {
-        AppearancePage page;
+        AppearancePage page(host);
         EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Bar style")));
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Position")));
     }
     writeSetting(defaults, SettingsKeys::uiHome, QStringLiteral("notch"));
-    AppearancePage page;
+    AppearancePage page(host);
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
     EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Bar style")));
     EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Size")));
@@ -369,11 +367,10 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
 // writes nothing.
 TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
 {
-    HostGuard guard;
     QList<bool> applied;
-    SettingsHost::shared().applyAppearance = [&](bool dark) { applied.append(dark); };
+    QObject::connect(&host, &SettingsHost::appearanceChanged, [&](bool dark) { applied.append(dark); });
     auto& defaults = UserDefaults::standard();
-    AppearancePage page;
+    AppearancePage page(host);
     auto* home = page.findChild<QVHomeSelectorRow*>();
     auto* theme = page.findChild<QVThemeSelectorRow*>();
     ASSERT_TRUE(home && theme);
@@ -412,23 +409,21 @@ TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
 
 TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
 {
-    HostGuard guard;
-    QStringList played;
-    SettingsHost::shared().playSoundNow = [&](SoundCue, const QString& moment) { played.append(moment); };
+    auto notices = std::make_shared<RecordingSettingsNotices>();
+    SettingsHost recording({ .notices = notices });
     writeSetting(SettingsKeys::agentBridge, false);
-    SoundsPage page;
+    SoundsPage page(recording);
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
     auto* row = toggleTitled(&page, QStringLiteral("Dictation sounds"));
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->toggle()->isOn());
     row->toggle()->setOn(false);
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::soundsEnabled.name()));
-    EXPECT_EQ(played, QStringList { QStringLiteral("anteprima-dictationSounds-off") });
+    EXPECT_EQ(notices->played, QStringList { QStringLiteral("anteprima-dictationSounds-off") });
 }
 
 // A model in the current models folder, and the engines' stops counted.
 struct ModelsMove : English {
-    HostGuard guard;
     int stops = 0;
     QTemporaryDir target;
     const QString modelName = QStringLiteral("ggml-small.bin");
@@ -436,7 +431,7 @@ struct ModelsMove : English {
     QString oldModel() const { return QDir(modelsDirectory()).filePath(modelName); }
     void writeModel(const QByteArray& bytes)
     {
-        SettingsHost::shared().stopLocalEngines = [this] { ++stops; };
+        QObject::connect(&host, &SettingsHost::localEnginesStopRequested, [this] { ++stops; });
         QDir().mkpath(modelsDirectory());
         QFile file(oldModel());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -469,7 +464,7 @@ TEST_F(ModelsMove, FolderMovesOffTheMainThreadThenSwitches)
     writeModel(model);
     const QString oldModelPath = oldModel();
     const QString newFolder = target.filePath(QStringLiteral("models"));
-    AdvancedPage page;
+    AdvancedPage page(host);
     ASSERT_TRUE(move(page, newFolder));
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::modelsDir.name()), newFolder);
     EXPECT_EQ(page.shownPath(), newFolder);
@@ -489,7 +484,7 @@ TEST_F(ModelsMove, AFailedMoveKeepsTheSettingAndSaysSo)
     QFile plain(blocker);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    AdvancedPage page;
+    AdvancedPage page(host);
     EXPECT_FALSE(move(page, QDir(blocker).filePath(QStringLiteral("models"))));
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::modelsDir.name()));
     EXPECT_EQ(stops, 0);
@@ -509,7 +504,7 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
     clip.close();
     ASSERT_TRUE(QFileInfo::exists(store.fileURL()));
-    DataPrivacyPage page;
+    DataPrivacyPage page(host);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
     page.clearLocalHistory();
@@ -521,12 +516,12 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
 
 TEST_F(SettingsWindow, PrivateModeDisablesTheReviewSwitch)
 {
-    DataPrivacyPage page;
+    DataPrivacyPage page(host);
     page.setSessionSync(true);
     EXPECT_TRUE(page.sessionSync());
     page.setPrivacyMode(QStringLiteral("private"));
     EXPECT_FALSE(page.sessionSync());
-    DataPrivacyPage again;
+    DataPrivacyPage again(host);
     ASSERT_TRUE(again.reviewRow());
     EXPECT_FALSE(again.reviewRow()->isEnabled());
     EXPECT_FALSE(again.reviewRow()->toggle()->isOn());
@@ -536,8 +531,9 @@ TEST_F(SettingsWindow, PrivateModeDisablesTheReviewSwitch)
 // "Done" only after the queue was emptied; an export that cannot be made is reported.
 TEST_F(SettingsWindow, SendNowAndExportReportFailures)
 {
-    HostGuard guard;
-    DataPrivacyPage page;
+    auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
+    SettingsHost withoutImprint({ .dialogs = dialogs });
+    DataPrivacyPage page(withoutImprint);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
     page.sendPendingNow();
@@ -546,8 +542,7 @@ TEST_F(SettingsWindow, SendNowAndExportReportFailures)
     EXPECT_EQ(page.sendStatus(), QStringLiteral("Done"));
 
     QTemporaryDir folder;
-    SettingsHost::shared().chooseSaveFile = [&](const QString&, const QString& name) { return folder.filePath(name); };
-    SettingsHost::shared().voiceImprint = {};
+    dialogs->savePath = [&](const QString& name) { return folder.filePath(name); };
     page.exportVoiceImprint();
     EXPECT_EQ(page.exportStatus(), QStringLiteral("Export isn't available in this version"));
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
@@ -558,10 +553,9 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
     QTemporaryDir root;
     const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
         root.filePath(QStringLiteral("hooks")) };
-    HostGuard guard;
     int refreshes = 0;
-    SettingsHost::shared().refreshAgentMode = [&] { ++refreshes; };
     AgentsGroup group(locations);
+    QObject::connect(&group, &AgentsGroup::hooksChanged, [&] { ++refreshes; });
     EXPECT_FALSE(group.hooksInstalled());
     group.toggleRow()->toggle()->setOn(true);
     EXPECT_TRUE(group.hooksInstalled());
@@ -580,7 +574,7 @@ TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
     removeSetting(SettingsKeys::agentBridge);
     SettingsNavigator navigator;
     navigator.setTab(SettingsPageIds::mcp);
-    SettingsView view(navigator, AuthSession::shared());
+    SettingsView view(navigator, AuthSession::shared(), host);
     view.resize(940, 640);
     view.show();
     auto* page = view.findChild<QVPanelPage*>();
@@ -602,10 +596,10 @@ TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
 // A profile save answered after another account signed in is not shown on this account's page.
 TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
 {
-    HostGuard guard;
     std::atomic<bool> release = false;
     std::atomic<bool> asked = false;
-    SettingsHost::shared().updateProfile = [&](const QString& name, const QString& token) {
+    auto account = std::make_shared<ScriptedSettingsAccount>();
+    account->update = [&](const QString& name, const QString& token) {
         EXPECT_EQ(name, QStringLiteral("Marta Neri"));
         EXPECT_EQ(token, QStringLiteral("token-1"));
         asked = true;
@@ -618,7 +612,8 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
     plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
-    AccountPage page(AuthSession::shared());
+    SettingsHost scripted({ .account = account });
+    AccountPage page(scripted, AuthSession::shared());
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
     // Another account signs in while the request runs.
@@ -635,7 +630,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
 TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 {
     deleteAuthToken();
-    AccountPage page(AuthSession::shared());
+    AccountPage page(host, AuthSession::shared());
     page.save();
     EXPECT_EQ(page.saveStatusText(), QStringLiteral("Sign in to save"));
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::accountFirstName.name()));
@@ -668,7 +663,7 @@ TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
         setAppLanguage(QString::fromUtf8(language));
         for (const QString& id : SettingsPageIds::knownIds()) {
             SCOPED_TRACE((id + QLatin1Char(' ') + QString::fromUtf8(language)).toStdString());
-            std::unique_ptr<QWidget> page(SettingsView::makePage(id, AuthSession::shared()));
+            std::unique_ptr<QWidget> page(SettingsView::makePage(id, AuthSession::shared(), host));
             for (const KitText* text : page->findChildren<KitText*>()) {
                 const QString shown = text->text();
                 EXPECT_FALSE(shown.contains(QStringLiteral(" Mac"))) << shown.toStdString();
@@ -678,7 +673,7 @@ TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
         }
     }
     // Without an audios syncer the sync row says so instead of promising uploads.
-    DataPrivacyPage privacy;
+    DataPrivacyPage privacy(host);
     EXPECT_TRUE(hasRowTitled(&privacy, QStringLiteral("Sync audios with your iPhone")));
     bool saysUnavailable = false;
     for (const auto* row : all<QVPanelRow>(&privacy))
@@ -737,7 +732,7 @@ TEST_F(English, TheAccountPageSaysWhyTheSignInWaitsOnTheKeyring)
     c.defaults = &defaults;
     c.authBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/api/auth")); };
     AuthSession session(std::move(c));
-    AccountPage page(session);
+    AccountPage page(host, session);
     // The page rebuilds itself when the user changes: the line that counts is the one of the page shown.
     const auto notice = [&page] {
         for (const KitText* shown : page.findChildren<KitText*>(QStringLiteral("account-keyring")))

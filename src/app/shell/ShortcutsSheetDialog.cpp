@@ -1,5 +1,6 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 
+#include "platform/NotificationCenter.h"
 #include "settings/SettingsHost.h"
 #include "settings/ShortcutsSheet.h"
 
@@ -8,12 +9,7 @@ namespace ShortcutsSheetDialog {
 void open(QWidget* window, std::function<void()> closed)
 {
     ShortcutsSheet::openDialog(
-        window,
-        [] {
-            if (SettingsHost::shared().hotkeyChanged)
-                SettingsHost::shared().hotkeyChanged();
-        },
-        std::move(closed));
+        window, [] { NotificationCenter::shared().post(qzHotkeyChanged); }, std::move(closed));
 }
 
 } // namespace ShortcutsSheetDialog

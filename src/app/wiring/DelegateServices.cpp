@@ -79,7 +79,8 @@ DelegateServices DelegateServices::production()
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
     services.windows = std::make_shared<MainWindowControllers>(objects,
-        std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
+        std::make_shared<SettingsWindowRouting>(
+            services.desktop, std::make_shared<OnboardingWindowRouting>(services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records);
     services.injector = std::make_shared<DictationTextPaster>();
@@ -107,7 +108,5 @@ DelegateServices DelegateServices::production()
 
 std::unique_ptr<AppDelegate> makeWiredDelegate()
 {
-    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
-    SettingsWindowRouting::connectSettingsHost(*delegate);
-    return delegate;
+    return std::make_unique<AppDelegate>(DelegateServices::production());
 }

@@ -6,6 +6,7 @@
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/OnboardingHomeHooks.h"
+#include "app/wiring/ProgramSettingsDesktop.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
@@ -21,6 +22,7 @@
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/KitSettingsNotices.h"
 #include "settings/MicPickerPopover.h"
 
 #include <QCoreApplication>
@@ -128,7 +130,9 @@ public:
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
-        return new MicPickerPopover(std::move(picked));
+        return new MicPickerPopover(
+            delegate ? std::make_shared<ProgramSettingsDesktop>(delegate->services().desktop) : nullptr,
+            std::make_shared<KitSettingsNotices>(), std::move(picked));
     }
 };
 

@@ -1,7 +1,4 @@
 #include "app/wiring/SettingsWindowRouting.h"
-#include "personalization/VoiceImprint.h"
-
-#include <QPointer>
 
 #include "account/AuthSession.h"
 #include "admin/AdminCheck.h"
@@ -9,21 +6,35 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
-#include "audios/sync/AudiosSyncer.h"
+#include "app/wiring/ProgramPrivacyData.h"
+#include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "platform/Log.h"
-#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
+#include "uikit/QVTheme.h"
 
+#include <QApplication>
 #include <QWidget>
 
-#include <thread>
+namespace {
+SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop)
+{
+    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+    roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
+    roles.privacyData = std::make_shared<ProgramPrivacyData>();
+    return roles;
+}
+} // namespace
 
-SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowControllers> others)
+SettingsWindowRouting::SettingsWindowRouting(
+    std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
-    , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared()))
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop))))
+    , m_settings(
+          std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared(), *m_host))
 {
 }
 
@@ -56,61 +67,36 @@ void SettingsWindowRouting::hideWindowsForSignIn()
     ForwardingWindowControllers::hideWindowsForSignIn();
 }
 
-void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
+void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
 {
-    // The host is a static that outlives the delegate and the application: it holds the services weakly,
-    // so the windows are never destroyed at exit, after the application object.
-    auto& host = SettingsHost::shared();
+    ForwardingWindowControllers::connectDelegate(delegate);
+    SettingsHost& host = *m_host;
+    // The connections end with the host or the delegate, whichever goes first.
+    QObject::connect(&host, &SettingsHost::globalDictationSwitched, &delegate, &AppDelegate::setGlobalDictationEnabled);
+    QObject::connect(&host, &SettingsHost::onboardingReplayRequested, &delegate, &AppDelegate::replayOnboarding);
+    QObject::connect(&host, &SettingsHost::enginesRestartRequested, &delegate, &AppDelegate::restartEngines);
+    QObject::connect(
+        &host, &SettingsHost::hotkeyChanged, &delegate, [] { NotificationCenter::shared().post(qzHotkeyChanged); });
     const DelegateServices& services = delegate.services();
-    QPointer<AppDelegate> weakDelegate(&delegate);
-    host.setGlobalDictationEnabled = [weakDelegate](bool on) {
-        if (weakDelegate)
-            weakDelegate->setGlobalDictationEnabled(on);
-    };
-    // The audios sync's switch and the deletion of what it synced (the request runs off the main thread).
-    if (AudiosSyncer::shared()) {
-        host.switchAudiosSync = [](bool on) {
-            if (const auto syncer = AudiosSyncer::shared())
-                syncer->switchSync(on);
-        };
-        host.wipeRemoteAudios = [](std::function<void(bool ok)> done) {
-            std::thread([done = std::move(done)] {
-                const auto syncer = AudiosSyncer::shared();
-                const bool ok = syncer && syncer->wipeRemoteAudios();
-                onMain([done, ok] { done(ok); });
-            }).detach();
-        };
-    }
-    host.sendFeedback = [windows = std::weak_ptr(services.windows)] {
+    QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();
-    };
-    host.stopLocalEngines = [engines = std::weak_ptr(services.engines)] {
-        if (const auto e = engines.lock()) {
-            e->stopSpeechServer();
-            e->stopLanguageModelServer();
+    });
+    QObject::connect(
+        &host, &SettingsHost::localEnginesStopRequested, &delegate, [engines = std::weak_ptr(services.engines)] {
+            if (const auto e = engines.lock()) {
+                e->stopSpeechServer();
+                e->stopLanguageModelServer();
+            }
+        });
+    QObject::connect(&host, &SettingsHost::agentFilesChanged, &delegate,
+        [] { AgentModeActivation::shared().refreshAgentMode(false); });
+    QObject::connect(&host, &SettingsHost::appearanceChanged, &delegate, [](bool dark) {
+        // Every open window of the program follows at once.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            QVTheme::setScheme(window, dark ? ColorScheme::dark : ColorScheme::light);
+            window->update();
         }
-    };
-    host.refreshAgentMode = [] { AgentModeActivation::shared().refreshAgentMode(false); };
-    host.replayOnboarding = [weakDelegate] {
-        if (weakDelegate)
-            weakDelegate->replayOnboarding();
-    };
-    host.restartEngines = [weakDelegate] {
-        if (weakDelegate)
-            weakDelegate->restartEngines();
-    };
-    host.openUrl = [desktop = std::weak_ptr(services.desktop)](const QUrl& url) {
-        const auto d = desktop.lock();
-        if (d)
-            d->openUrl(url);
-        return bool(d);
-    };
-    host.openSoundSettings = [desktop = std::weak_ptr(services.desktop)] {
-        const auto d = desktop.lock();
-        return d && d->openSoundSettings();
-    };
-    host.voiceImprint
-        = [] { return std::optional<QByteArray>(VoiceImprint::current(QDateTime::currentDateTime()).jsonData()); };
+    });
     SlotAudit::check(host.slotInventory());
 }

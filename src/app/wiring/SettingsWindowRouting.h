@@ -4,33 +4,37 @@
 
 #include <memory>
 
-class SettingsWindowController;
 class AdminDashboardWindowController;
-struct DelegateServices;
-class AppDelegate;
+class DesktopIntegration;
+class SettingsHost;
+class SettingsWindowController;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; the
 // admin dashboard opens here too, for an administrator's account; every other window goes to the
 // controllers it wraps.
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
-    explicit SettingsWindowRouting(std::shared_ptr<WindowControllers> others);
+    // desktop: what the pages open links, folders and the sound settings with.
+    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
+    // What the pages ask of the program and tell it.
+    [[nodiscard]] SettingsHost& host() const { return *m_host; }
+
+    // What the pages tell the program reaches the delegate's global switch, the engines, the feedback window,
+    // the onboarding and agent mode.
+    void connectDelegate(AppDelegate& delegate) override;
 
     void showSettings(const QString& page) override;
     void showAdminDashboard() override;
     void hideWindowsForSignIn() override;
 
-    // What the settings pages ask of the program: the delegate's global switch, the engines, the feedback
-    // window, the desktop and agent mode.
-    static void connectSettingsHost(AppDelegate& delegate);
-
     // The admin dashboard, made on its first opening; none before.
     [[nodiscard]] AdminDashboardWindowController* adminDashboard() const { return m_adminDashboard.get(); }
 
 private:
+    std::unique_ptr<SettingsHost> m_host;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<AdminDashboardWindowController> m_adminDashboard;
 };

@@ -9,6 +9,7 @@
 #include "audios/views/AudiosSyncIntro.h"
 #include "insights/AnalyticsWindowController.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
 #include "update/FeedbackView.h"
@@ -51,10 +52,12 @@ int main(int argc, char** argv)
     // the notice comes.
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
+    SettingsHost settingsHost;
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;
     const auto openSettings = [&](const std::optional<QString>& page) {
-        settings = std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared());
+        settings = std::make_unique<SettingsWindowController>(
+            SettingsNavigator::shared(), AuthSession::shared(), settingsHost);
         settings->show(page);
     };
     std::set<QWidget*> before;

@@ -32,6 +32,7 @@
 #include "settings/SettingsView.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/EarlierToday.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
@@ -393,11 +394,11 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     const QString settingsWindow = found->first;
     SettingsLayout general(found->second.size(), SettingsPageIds::general);
     ASSERT_TRUE(clickIn(first, settingsWindow, general.sidebarRow(SettingsPageIds::privacy)));
-    // Laid out here as there: the page offers the sync and its deletion only with the program's services.
-    SettingsHost& host = SettingsHost::shared();
-    host.switchAudiosSync = [](bool) {};
-    host.wipeRemoteAudios = [](const std::function<void(bool)>&) {};
-    SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy);
+    // Laid out here as there: the page offers the sync and its deletion only with the program's services. The
+    // confirmation the page asks for is recorded with its words, and declined.
+    auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
+    SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy,
+        { .dialogs = dialogs, .privacyData = std::make_shared<ScriptedPrivacyData>() });
     auto* dataPage = privacy.view->findChild<DataPrivacyPage*>();
     ASSERT_NE(dataPage, nullptr);
     QVButton* wipe = dataPage->wipeButton();
@@ -411,13 +412,8 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_TRUE(clickIn(first, settingsWindow, centreIn(privacy.view.get(), wipe)));
     // The confirmation the page asks for, built here with the same words at the size it gets there: where
     // its deleting button lies.
-    QStringList asked;
-    host.confirm
-        = [&](const QString& message, const QString& details, const QString& destructive, const QString& cancel) {
-              asked = { message, details, destructive, cancel };
-              return false;
-          };
     dataPage->confirmWipeSyncedAudios();
+    const QStringList asked = dialogs->asked;
     ASSERT_EQ(asked.size(), 4);
     QMessageBox confirmation(QMessageBox::Warning, asked.at(0), asked.at(0));
     confirmation.setInformativeText(asked.at(1));

@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "settings/CompositorBindingsBlock.h"
 #include "settings/GeneralPage.h"
+#include "settings/SettingsHost.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SwaySession.h"
 #include "uikit/QVButton.h"
@@ -41,7 +42,8 @@ TEST(CompositorBindingsOnSway, settingsShowsTheLinesAndWhetherSwayHasThem)
     ASSERT_TRUE(Facility<CompositorBindings>::get()->isAvailable()) << error.toStdString();
     setAppLanguage(QStringLiteral("en"));
 
-    GeneralPage page;
+    SettingsHost host;
+    GeneralPage page(host);
     page.resize(900, 700);
     page.show();
     CompositorBindingsBlock* block = page.compositorBindings();

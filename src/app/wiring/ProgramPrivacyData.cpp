@@ -1,0 +1,34 @@
+#include "app/wiring/ProgramPrivacyData.h"
+
+#include "audios/sync/AudiosSyncer.h"
+#include "personalization/VoiceImprint.h"
+#include "platform/MainThread.h"
+
+#include <QDateTime>
+
+#include <thread>
+
+bool ProgramPrivacyData::audiosSyncAvailable() const
+{
+    return AudiosSyncer::shared() != nullptr;
+}
+
+void ProgramPrivacyData::switchAudiosSync(bool on)
+{
+    if (const auto syncer = AudiosSyncer::shared())
+        syncer->switchSync(on);
+}
+
+void ProgramPrivacyData::wipeRemoteAudios(std::function<void(bool ok)> done)
+{
+    std::thread([done = std::move(done)] {
+        const auto syncer = AudiosSyncer::shared();
+        const bool ok = syncer && syncer->wipeRemoteAudios();
+        onMain([done, ok] { done(ok); });
+    }).detach();
+}
+
+std::optional<QByteArray> ProgramPrivacyData::voiceImprint() const
+{
+    return VoiceImprint::current(QDateTime::currentDateTime()).jsonData();
+}

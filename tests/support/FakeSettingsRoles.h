@@ -1,0 +1,63 @@
+#pragma once
+
+#include "settings/SettingsAccount.h"
+#include "settings/SettingsDialogs.h"
+#include "settings/SettingsNotices.h"
+#include "settings/SettingsPrivacyData.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// The settings pages' dialogs as a test answers them: each confirmation is recorded with its words and answered
+// with `confirmAnswer`; a save dialog answers savePath(proposed name) (empty: cancelled).
+class ScriptedSettingsDialogs final : public SettingsDialogs {
+public:
+    bool confirm(
+        const QString& message, const QString& details, const QString& destructive, const QString& cancel) override
+    {
+        asked = { message, details, destructive, cancel };
+        return confirmAnswer;
+    }
+    QString chooseSaveFile(const QString&, const QString& proposedName) override
+    {
+        return savePath ? savePath(proposedName) : QString();
+    }
+
+    bool confirmAnswer = false;
+    QStringList asked;
+    std::function<QString(const QString& proposedName)> savePath;
+};
+
+// The cues the pages play, by moment; toasts by text.
+class RecordingSettingsNotices final : public SettingsNotices {
+public:
+    void playSoundNow(SoundCue, const QString& moment) override { played.append(moment); }
+    void showToast(const QString& text, QVToastCenter::Kind) override { toasts.append(text); }
+
+    QStringList played;
+    QStringList toasts;
+};
+
+// A profile update the test answers (called off the main thread); nobody is an administrator.
+class ScriptedSettingsAccount final : public SettingsAccount {
+public:
+    bool updateProfile(const QString& fullName, const QString& token) override { return update(fullName, token); }
+    [[nodiscard]] bool isAdminEmail(const std::optional<QString>&) const override { return false; }
+
+    std::function<bool(const QString& fullName, const QString& token)> update
+        = [](const QString&, const QString&) { return false; };
+    bool admin = false;
+};
+
+// An audios sync that is there and does nothing, and the imprint the test gives.
+class ScriptedPrivacyData final : public SettingsPrivacyData {
+public:
+    [[nodiscard]] bool audiosSyncAvailable() const override { return syncAvailable; }
+    void switchAudiosSync(bool) override { }
+    void wipeRemoteAudios(std::function<void(bool ok)>) override { }
+    [[nodiscard]] std::optional<QByteArray> voiceImprint() const override { return imprint; }
+
+    bool syncAvailable = true;
+    std::optional<QByteArray> imprint;
+};
