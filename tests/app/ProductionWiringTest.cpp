@@ -1,4 +1,5 @@
 #include "account/AccountSyncedData.h"
+#include "admin/AdminServices.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
@@ -62,8 +63,8 @@
 
 namespace {
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
-// audios, insights and dictionary pages, the settings window's connectors and assistants pages, the agent card
-// once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
+// audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
+// card once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
 // pinger, reviewer and edit monitor (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
@@ -80,6 +81,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)InsightsView::Services::shared();
     (void)ConnectorsPage::production();
     (void)MCPPage::production();
+    (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
     (void)AssistantChatModel::production();
@@ -125,7 +127,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     }
     for (const char* bundle :
         { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay",
-            "AgentCardHosting" })
+            "AgentCardHosting", "AdminServices" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -367,6 +369,16 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("placement"), QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"),
                 QStringLiteral("closed"), QStringLiteral("signInRequested") } },
+        { "admin pages",
+            [] {
+                AdminServices planted = AdminServices::program();
+                planted.requests = std::make_shared<NullAdminRequests>();
+                planted.account = nullptr;
+                planted.hints = std::make_shared<NullRestingHintTrial>();
+                return planted.slotInventory();
+            },
+            [] { return AdminServices::program().slotInventory(); },
+            { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();
