@@ -1,17 +1,12 @@
 #include "admin/AdminClient.h"
 
-#include "account/AuthTokenStore.h"
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
-#include "core/Localization.h"
-#include "platform/NotificationCenter.h"
 #include "platform/HttpClient.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QUrlQuery>
-#include <QWidget>
 
 using namespace std::chrono_literals;
 
@@ -133,37 +128,6 @@ AdminOutcome<AdminUserSessionsResponse> AdminClient::fetchAdminUserSessions(
 {
     return fetch<AdminUserSessionsResponse>(
         userSessionsURL(bases, userId), token, 25s, Headers::all, &AdminDecode::userSessions);
-}
-
-AdminServices AdminServices::against(const AdminClient::Bases& bases)
-{
-    AdminServices services;
-    services.overview = [bases](const QString& token) { return AdminClient::fetchAdminOverview(bases, token); };
-    services.insights = [bases](const QString& token) { return AdminClient::fetchAdminInsights(bases, token); };
-    services.userSessions = [bases](const QString& userId, const QString& token) {
-        return AdminClient::fetchAdminUserSessions(bases, userId, token);
-    };
-    services.token = [] { return authToken(); };
-    return services;
-}
-
-AdminServices AdminServices::program()
-{
-    AdminServices services = against(AdminClient::Bases::program());
-    services.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
-    services.tryRestingHint = [](const QString& word) {
-        // The program's windows step aside so the card is seen on the desktop; the bar and its floating
-        // panels stay, since the card comes out of the bar, and so does the tray icon's own window.
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            const Qt::WindowType type = widget->windowType();
-            if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)
-                && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
-                widget->hide();
-        }
-        // The delegate shows the card; the key is the one its notifications carry their object under.
-        NotificationCenter::shared().post(qvProvaRiquadro, { { QStringLiteral("object"), word } });
-    };
-    return services;
 }
 
 void runOnPool(std::function<void()> work)

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <optional>
 #include <variant>
 
 // Why an admin request failed. server, network, unauthorized and forbidden are what the server or the
@@ -47,23 +46,6 @@ struct Bases {
 [[nodiscard]] AdminOutcome<AdminUserSessionsResponse> fetchAdminUserSessions(
     const Bases& bases, const QString& userId, const QString& token);
 } // namespace AdminClient
-
-// What the admin pages need from outside: the three requests (blocking, run off the main thread) and the
-// account token. Tests give their own.
-struct AdminServices {
-    std::function<AdminOutcome<AdminOverviewResponse>(const QString& token)> overview;
-    std::function<AdminOutcome<AdminInsights>(const QString& token)> insights;
-    std::function<AdminOutcome<AdminUserSessionsResponse>(const QString& userId, const QString& token)> userSessions;
-    std::function<std::optional<QString>()> token;
-    // Brings the resting bar's hint card ("benvenuto" or "disconnesso") onto the desktop; none: nothing.
-    std::function<void(const QString& word)> tryRestingHint;
-    // Views that show a preview instead of loading (the screenshot mode).
-    bool screenshotMode = false;
-
-    // The program's bases and the signed-in account's token.
-    [[nodiscard]] static AdminServices program();
-    [[nodiscard]] static AdminServices against(const AdminClient::Bases& bases);
-};
 
 // Runs work on the shared thread pool and hands its result to done on the main thread, unless
 // context is gone by then.

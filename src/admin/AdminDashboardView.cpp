@@ -278,9 +278,8 @@ AdminDashboardView::AdminDashboardView(AdminServices services, QWidget* parent)
     m_tabBar = new DashboardTabBar([this] { return m_state.tab; }, [this](const QString& tab) { selectTab(tab); });
     stack->addWidget(m_tabBar);
 
-    m_table = new AdminUsersTable(dashboardColumns(), {});
-    m_table->setDetail(detailLines);
-    m_table->setOnRowClicked([this](const AdminUserRow& row) { toggleExpanded(row.id); });
+    m_table = new AdminUsersTable(dashboardColumns(), {}, detailLines);
+    connect(m_table, &AdminUsersTable::rowClicked, this, [this](const AdminUserRow& row) { toggleExpanded(row.id); });
     m_tableCard = m_table;
     m_tableCard->hide();
     m_tabHolder = column(0);
@@ -319,7 +318,7 @@ void AdminDashboardView::reload()
 {
     if (!m_state.insights && !m_state.insightsLoading)
         reloadInsights();
-    const std::optional<QString> token = m_services.token();
+    const std::optional<QString> token = m_services.account->token();
     if (!token || token->isEmpty()) {
         m_state.errorText = notSignedIn;
         m_state.loading = false;
@@ -330,7 +329,7 @@ void AdminDashboardView::reload()
     m_state.errorText.reset();
     refresh();
     runAdminRequest<AdminOutcome<AdminOverviewResponse>>(
-        this, [overview = m_services.overview, token = *token] { return overview(token); },
+        this, [requests = m_services.requests, token = *token] { return requests->overview(token); },
         [this](AdminOutcome<AdminOverviewResponse> outcome) {
             if (auto* response = std::get_if<AdminOverviewResponse>(&outcome)) {
                 m_state.rows = std::move(response->users);
@@ -346,12 +345,12 @@ void AdminDashboardView::reload()
 
 void AdminDashboardView::reloadInsights()
 {
-    const std::optional<QString> token = m_services.token();
+    const std::optional<QString> token = m_services.account->token();
     if (!token || token->isEmpty())
         return;
     m_state.insightsLoading = true;
     runAdminRequest<AdminOutcome<AdminInsights>>(
-        this, [insights = m_services.insights, token = *token] { return insights(token); },
+        this, [requests = m_services.requests, token = *token] { return requests->insights(token); },
         [this](AdminOutcome<AdminInsights> outcome) {
             m_state.insightsLoading = false;
             if (auto* insights = std::get_if<AdminInsights>(&outcome)) {

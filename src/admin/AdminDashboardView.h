@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/AdminClient.h"
+#include "admin/AdminServices.h"
 #include "admin/AdminRecords.h"
 
 #include <QDateTime>
@@ -80,7 +80,7 @@ private:
 // The dashboard's window: made on the first show, hidden when closed, shown again with its state.
 class AdminDashboardWindowController final {
 public:
-    explicit AdminDashboardWindowController(AdminServices services = AdminServices::program());
+    explicit AdminDashboardWindowController(AdminServices services);
     ~AdminDashboardWindowController();
     void show();
     [[nodiscard]] QWidget* window() const { return m_window; }

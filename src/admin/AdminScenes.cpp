@@ -8,11 +8,10 @@ namespace AdminScenes {
 namespace {
 constexpr double sceneNowMs = 1'773'846'000'000.0; // 18 March 2026, afternoon
 
+// Nothing to ask and nobody signed in: the scenes present their states without loading.
 AdminServices offline()
 {
-    AdminServices services;
-    services.token = [] { return std::optional<QString>(); };
-    return services;
+    return {};
 }
 
 // Both views' states start from the same sample: the users, their usage and insights at the scenes' time.

@@ -16,10 +16,11 @@ constexpr int detailSpacing = 6;
 constexpr int detailPadding = 12;
 } // namespace
 
-AdminUsersTable::AdminUsersTable(QList<Column> columns, Look look, QWidget* parent)
+AdminUsersTable::AdminUsersTable(QList<Column> columns, Look look, DetailLines detail, QWidget* parent)
     : QWidget(parent)
     , m_columns(std::move(columns))
     , m_look(std::move(look))
+    , m_detail(detail)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -29,12 +30,6 @@ AdminUsersTable::AdminUsersTable(QList<Column> columns, Look look, QWidget* pare
 void AdminUsersTable::setRows(QList<AdminUserRow> rows)
 {
     m_rows = std::move(rows);
-    relayout();
-}
-
-void AdminUsersTable::setDetail(std::function<QList<AdminParts::Line>(const AdminUserRow&)> lines)
-{
-    m_detail = std::move(lines);
     relayout();
 }
 
@@ -235,16 +230,16 @@ void AdminUsersTable::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (at.y() < headerHeight) {
         for (int i = 0; i < m_columns.size(); ++i)
-            if (columnRects(0, headerHeight)[i].adjusted(-gap / 2, 0, gap / 2, 0).contains(at) && m_onHeader) {
-                m_onHeader(i);
+            if (columnRects(0, headerHeight)[i].adjusted(-gap / 2, 0, gap / 2, 0).contains(at)) {
+                Q_EMIT headerClicked(i);
                 return;
             }
         return;
     }
     const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), at.y());
     const qsizetype index = (after - m_tops.cbegin()) - 1;
-    if (index >= 0 && index < m_rows.size() && m_onRow) {
+    if (index >= 0 && index < m_rows.size()) {
         const AdminUserRow row = m_rows[index];
-        m_onRow(row);
+        Q_EMIT rowClicked(row);
     }
 }

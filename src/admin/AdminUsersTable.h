@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 // The users table of both admin pages, painted row by row: only the rows in view cost anything, so a
@@ -25,7 +24,7 @@ public:
         QString header;
         int width = 0; // 0: the remaining width (the user column)
         Qt::Alignment alignment = Qt::AlignLeft;
-        std::function<Cell(const AdminUserRow&)> cell; // none for the user column
+        Cell (*cell)(const AdminUserRow&) = nullptr; // none for the user column
     };
     struct Look {
         double emailPoints = 13;
@@ -35,17 +34,16 @@ public:
         QString emptyText; // shown under the header when there are no rows
     };
 
-    AdminUsersTable(QList<Column> columns, Look look, QWidget* parent = nullptr);
+    // The detail panel under the open entries (the dashboard's): lines of one row.
+    using DetailLines = QList<AdminParts::Line> (*)(const AdminUserRow&);
+
+    AdminUsersTable(QList<Column> columns, Look look, DetailLines detail = nullptr, QWidget* parent = nullptr);
 
     void setRows(QList<AdminUserRow> rows);
     [[nodiscard]] const QList<AdminUserRow>& rows() const { return m_rows; }
-    // The detail panel under the open entries (the dashboard's); lines of one row.
-    void setDetail(std::function<QList<AdminParts::Line>(const AdminUserRow&)> lines);
     void setExpanded(const QSet<QString>& ids);
     // The column whose header shows the sort chevron, and its direction.
     void setSortMark(std::optional<int> column, bool ascending);
-    void setOnHeaderClicked(std::function<void(int column)> action) { m_onHeader = std::move(action); }
-    void setOnRowClicked(std::function<void(const AdminUserRow&)> action) { m_onRow = std::move(action); }
 
     // Geometry, in this widget's coordinates: the header's and the entries' rectangles.
     static constexpr int headerHeight = 34;
@@ -54,6 +52,12 @@ public:
     [[nodiscard]] QRect headerRect(int column) const;
     [[nodiscard]] int detailHeight() const;
     [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A click on a column's title.
+    void headerClicked(int column);
+    // A click on a user's entry.
+    void rowClicked(const AdminUserRow& row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,10 +73,8 @@ private:
     Look m_look;
     QList<AdminUserRow> m_rows;
     QList<int> m_tops; // each entry's top
-    std::function<QList<AdminParts::Line>(const AdminUserRow&)> m_detail;
+    DetailLines m_detail;
     QSet<QString> m_expanded;
     std::optional<int> m_sortColumn;
     bool m_ascending = false;
-    std::function<void(int)> m_onHeader;
-    std::function<void(const AdminUserRow&)> m_onRow;
 };

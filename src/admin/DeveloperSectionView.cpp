@@ -197,10 +197,7 @@ DeveloperSectionView::DeveloperSectionView(AdminServices services, QWidget* pare
     for (const QString& word : { QStringLiteral("benvenuto"), QStringLiteral("disconnesso") }) {
         auto* button = new QVButton(word, { ButtonLook::Style::primary, false, false, false });
         button->setObjectName(QStringLiteral("hint-") + word);
-        button->setAction([this, word] {
-            if (m_services.tryRestingHint)
-                m_services.tryRestingHint(word);
-        });
+        button->setAction([this, word] { m_services.hints->show(word); });
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -244,8 +241,8 @@ DeveloperSectionView::DeveloperSectionView(AdminServices services, QWidget* pare
 
     m_table = new AdminUsersTable(
         developerColumns(), { 14, true, 11, true, QStringLiteral("Nessun utente per questo filtro.") });
-    m_table->setOnHeaderClicked([this](int column) { toggleSort(columnFields[column]); });
-    m_table->setOnRowClicked([this](const AdminUserRow& row) { openUser(row); });
+    connect(m_table, &AdminUsersTable::headerClicked, this, [this](int column) { toggleSort(columnFields[column]); });
+    connect(m_table, &AdminUsersTable::rowClicked, this, &DeveloperSectionView::openUser);
     m_tableCard = m_table;
     m_overview->addBlock(m_tableCard);
     refresh();
@@ -266,7 +263,7 @@ void DeveloperSectionView::loadIfNeeded()
 
 void DeveloperSectionView::loadOverview()
 {
-    const std::optional<QString> token = m_services.token();
+    const std::optional<QString> token = m_services.account->token();
     if (!token || token->isEmpty()) {
         m_state.errorText = notSignedIn;
         refresh();
@@ -282,17 +279,17 @@ void DeveloperSectionView::loadOverview()
     // The two requests run side by side; a failed insights request just leaves the quality card empty.
     runAdminRequest<Both>(
         this,
-        [services = m_services, token = *token] {
+        [requests = m_services.requests, token = *token] {
             auto insights = std::make_shared<std::optional<AdminInsights>>();
             auto done = std::make_shared<std::promise<void>>();
             auto finished = done->get_future();
-            runOnPool([services, token, insights, done] {
-                auto outcome = services.insights(token);
+            runOnPool([requests, token, insights, done] {
+                auto outcome = requests->insights(token);
                 if (auto* value = std::get_if<AdminInsights>(&outcome))
                     *insights = std::move(*value);
                 done->set_value();
             });
-            Both both { services.overview(token), std::nullopt };
+            Both both { requests->overview(token), std::nullopt };
             finished.wait();
             both.insights = std::move(*insights);
             return both;
@@ -318,13 +315,16 @@ void DeveloperSectionView::openUser(const AdminUserRow& row)
     m_state.userConsent = true;
     m_state.userError.reset();
     if (!m_services.screenshotMode) {
-        const std::optional<QString> token = m_services.token();
+        const std::optional<QString> token = m_services.account->token();
         if (!token || token->isEmpty()) {
             m_state.userError = QStringLiteral("Sessione non valida.");
         } else {
             m_state.userLoading = true;
             runAdminRequest<AdminOutcome<AdminUserSessionsResponse>>(
-                this, [sessions = m_services.userSessions, id = row.id, token = *token] { return sessions(id, token); },
+                this,
+                [requests = m_services.requests, id = row.id, token = *token] {
+                    return requests->userSessions(id, token);
+                },
                 [this, id = row.id](AdminOutcome<AdminUserSessionsResponse> outcome) {
                     // A reply for a user no longer shown is dropped: it must not fill another user's page.
                     if (!m_state.selectedUser || m_state.selectedUser->id != id)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/AdminClient.h"
+#include "admin/AdminServices.h"
 #include "admin/AdminRecords.h"
 #include "admin/DeveloperRows.h"
 

@@ -5,6 +5,7 @@
 #include "WindowPixels.h"
 #include "admin/AdminDashboardView.h"
 #include "AdminSeed.h"
+#include "FixedAdminAccount.h"
 #include "admin/AdminUsersTable.h"
 #include "account/AuthTokenStore.h"
 #include "platform/AppPaths.h"
@@ -83,7 +84,7 @@ TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAcc
 
         // The same view here, at the window's size, from the same endpoints with the same token.
         AdminServices services = AdminServices::against({ desktop.backend().baseUrl(), desktop.backend().baseUrl() });
-        services.token = [token] { return std::optional<QString>(token); };
+        services.account = std::make_shared<FixedAdminAccount>(token);
         AdminDashboardView here(services);
         here.resize(found->second.size());
         here.show();

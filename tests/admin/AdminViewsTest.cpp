@@ -1,4 +1,5 @@
 #include "AdminSeed.h"
+#include "FixedAdminAccount.h"
 #include "admin/AdminDashboardView.h"
 #include "admin/AdminFormat.h"
 #include "admin/AdminScenes.h"
@@ -8,6 +9,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "uikit/QVButton.h"
 
+#include <QMouseEvent>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -48,24 +50,42 @@ struct ScriptedServer {
     // A request the view started may still be running on the pool after the view is gone: it reads this server.
     ~ScriptedServer() { QThreadPool::globalInstance()->waitForDone(); }
 
+    // The server as the pages' requests and account.
+    class Roles final : public AdminRequests, public AdminAccount {
+    public:
+        explicit Roles(ScriptedServer& server)
+            : m_server(server)
+        {
+        }
+        AdminOutcome<AdminOverviewResponse> overview(const QString&) const override
+        {
+            ++m_server.overviews;
+            std::lock_guard guard(m_server.lock);
+            return m_server.overview;
+        }
+        AdminOutcome<AdminInsights> insights(const QString&) const override
+        {
+            ++m_server.insights;
+            std::lock_guard guard(m_server.lock);
+            return m_server.insightsAnswer;
+        }
+        AdminOutcome<AdminUserSessionsResponse> userSessions(const QString& id, const QString&) const override
+        {
+            ++m_server.sessions;
+            return m_server.userSessions(id);
+        }
+        std::optional<QString> token() const override { return m_server.token; }
+
+    private:
+        ScriptedServer& m_server;
+    };
+
     AdminServices services()
     {
+        const auto roles = std::make_shared<Roles>(*this);
         AdminServices s;
-        s.overview = [this](const QString&) {
-            ++overviews;
-            std::lock_guard guard(lock);
-            return overview;
-        };
-        s.insights = [this](const QString&) {
-            ++insights;
-            std::lock_guard guard(lock);
-            return insightsAnswer;
-        };
-        s.userSessions = [this](const QString& id, const QString&) {
-            ++sessions;
-            return userSessions(id);
-        };
-        s.token = [this] { return token; };
+        s.requests = roles;
+        s.account = roles;
         return s;
     }
 };
@@ -224,6 +244,20 @@ TEST(AdminDashboardView, SignedOutRefreshFailureAndTheInsightsRetry)
     EXPECT_TRUE(view.shownTexts().contains(QStringLiteral("Errore del server (HTTP 500). Riprova più tardi.")));
 }
 
+// A click as the table gets it: the button let go at a point of the table.
+void clickAt(QWidget* widget, QPoint at)
+{
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The hint cards the developer section asked for, in order.
+struct RecordedHints final : RestingHintTrial {
+    QStringList words;
+    void show(const QString& word) override { words << word; }
+};
+
 TEST(AdminDashboardView, EntriesOpenAndCloseAndSurviveAReload)
 {
     ScriptedServer server;
@@ -241,6 +275,44 @@ TEST(AdminDashboardView, EntriesOpenAndCloseAndSurviveAReload)
     EXPECT_TRUE(view.state().expanded.contains(QStringLiteral("2")));
     view.toggleExpanded(QStringLiteral("2"));
     EXPECT_EQ(table->height(), closed);
+    // A click on the entry opens and closes it the same way.
+    view.show();
+    clickAt(table, table->entryRect(1).center());
+    EXPECT_EQ(view.state().expanded, QSet<QString> { QStringLiteral("2") });
+    clickAt(table, table->entryRect(1).center());
+    EXPECT_TRUE(view.state().expanded.isEmpty());
+}
+
+TEST(DeveloperSectionView, ClicksOnTheTableAndTheHintButtonsReachThePage)
+{
+    ScriptedServer server;
+    server.overview = AdminOverviewResponse { { user("1", "a@b.c"), user("2", "d@e.f") }, 2, std::nullopt, 1 };
+    server.userSessions = [](const QString& id) -> AdminOutcome<AdminUserSessionsResponse> {
+        AdminUserSessionsResponse response;
+        response.userId = id;
+        return response;
+    };
+    const auto hints = std::make_shared<RecordedHints>();
+    AdminServices services = server.services();
+    services.hints = hints;
+    DeveloperSectionView view(services);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return view.state().rows.size() == 2; }));
+    for (const char* word : { "benvenuto", "disconnesso" }) {
+        auto* button = view.findChild<QVButton*>(QStringLiteral("hint-") + QLatin1String(word));
+        ASSERT_NE(button, nullptr) << word;
+        button->trigger();
+    }
+    EXPECT_EQ(hints->words, (QStringList { QStringLiteral("benvenuto"), QStringLiteral("disconnesso") }));
+    AdminUsersTable* table = view.usersTable();
+    clickAt(table, table->headerRect(1).center());
+    EXPECT_EQ(view.state().sort, SortField::created);
+    const QString first = table->rows()[0].id;
+    clickAt(table, table->entryRect(0).center());
+    ASSERT_TRUE(view.state().selectedUser);
+    EXPECT_EQ(view.state().selectedUser->id, first);
+    ASSERT_TRUE(waitFor([&] { return !view.state().userLoading; }));
 }
 
 TEST(DeveloperSectionView, AReplyForAnotherUserIsDropped)
@@ -316,7 +388,7 @@ protected:
     AdminServices services(const QString& token) const
     {
         AdminServices s = AdminServices::against({ backend.baseUrl(), backend.baseUrl() });
-        s.token = [token] { return std::optional<QString>(token); };
+        s.account = std::make_shared<FixedAdminAccount>(token);
         return s;
     }
     BackendProcess backend;

@@ -1,4 +1,5 @@
 #include "account/AccountSyncedData.h"
+#include "admin/AdminServices.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncQueue.h"
@@ -69,8 +70,8 @@
 
 namespace {
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
-// audios, insights and dictionary pages, the settings window's connectors and assistants pages, the agent card
-// once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
+// audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
+// card once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
 // pinger, reviewer and edit monitor (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
@@ -86,6 +87,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)InsightsView::Services::shared();
     (void)ConnectorsPage::production();
     (void)MCPPage::production();
+    (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
     (void)AssistantChatModel::production();
@@ -137,7 +139,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
-             "NotchOverlay", "AgentCardHosting", "SettingsHost" })
+             "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -400,6 +402,16 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("placement"), QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"),
                 QStringLiteral("closed"), QStringLiteral("signInRequested") } },
+        { "admin pages",
+            [] {
+                AdminServices planted = AdminServices::program();
+                planted.requests = std::make_shared<NullAdminRequests>();
+                planted.account = nullptr;
+                planted.hints = std::make_shared<NullRestingHintTrial>();
+                return planted.slotInventory();
+            },
+            [] { return AdminServices::program().slotInventory(); },
+            { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

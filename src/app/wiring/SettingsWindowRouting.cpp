@@ -55,7 +55,7 @@ void SettingsWindowRouting::showAdminDashboard()
         return;
     }
     if (!m_adminDashboard)
-        m_adminDashboard = std::make_unique<AdminDashboardWindowController>();
+        m_adminDashboard = std::make_unique<AdminDashboardWindowController>(AdminServices::program());
     m_adminDashboard->show();
 }
 void SettingsWindowRouting::hideWindowsForSignIn()

@@ -1,0 +1,32 @@
+#include "admin/AdminServices.h"
+
+#include "admin/BackendAdminRequests.h"
+#include "admin/DesktopRestingHintTrial.h"
+#include "admin/SignedInAdminAccount.h"
+
+#include <QtGlobal>
+
+AdminServices AdminServices::against(const AdminClient::Bases& bases)
+{
+    AdminServices services;
+    services.requests = std::make_shared<BackendAdminRequests>(bases);
+    services.account = std::make_shared<SignedInAdminAccount>();
+    return services;
+}
+
+AdminServices AdminServices::program()
+{
+    AdminServices services = against(AdminClient::Bases::program());
+    services.hints = std::make_shared<DesktopRestingHintTrial>();
+    services.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
+    SlotAudit::check(services.slotInventory());
+    return services;
+}
+
+SlotInventory AdminServices::slotInventory() const
+{
+    // A structured binding of every member: a member added to the services must be named here.
+    // screenshotMode is a value, not a slot.
+    const auto& [requests, account, hints, screenshotMode] = *this;
+    return SlotInventory("AdminServices").role("requests", requests).role("account", account).role("hints", hints);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "admin/AdminAccount.h"
+#include "admin/AdminRequests.h"
+#include "admin/RestingHintTrial.h"
+#include "core/SlotInventory.h"
+
+#include <memory>
+
+// What the admin pages need from outside: the requests, the account they are asked as, and the bar whose hint
+// cards the developer section brings out. Tests give their own; an unfilled role is the Null one.
+struct AdminServices {
+    std::shared_ptr<AdminRequests> requests = std::make_shared<NullAdminRequests>();
+    std::shared_ptr<AdminAccount> account = std::make_shared<NullAdminAccount>();
+    std::shared_ptr<RestingHintTrial> hints = std::make_shared<NullRestingHintTrial>();
+    // Views that show a preview instead of loading (the screenshot mode).
+    bool screenshotMode = false;
+
+    // The program's bases, the signed-in account and the program's bar.
+    [[nodiscard]] static AdminServices program();
+    // The endpoints at the bases, asked as the signed-in account; no bar.
+    [[nodiscard]] static AdminServices against(const AdminClient::Bases& bases);
+    // The three roles, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+};
