@@ -9,8 +9,12 @@
 #include "agent/hud/SignedOutCard.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/BarReadiness.h"
 #include "app/wiring/DelegateStartGate.h"
+#include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
+#include "app/wiring/OnboardingHomeHooks.h"
+#include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
@@ -45,6 +49,7 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "onboarding/OnboardingWindowController.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "settings/ConnectorsPage.h"
@@ -105,6 +110,15 @@ PipelineCaptureControl& programsCapture(AppDelegate& delegate)
     return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
 }
 
+// The onboarding's routing among the program's windows.
+OnboardingWindowRouting& programsOnboarding(AppDelegate& delegate)
+{
+    WindowControllers* windows = delegate.services().windows.get();
+    while (!dynamic_cast<OnboardingWindowRouting*>(windows))
+        windows = dynamic_cast<ForwardingWindowControllers&>(*windows).others().get();
+    return dynamic_cast<OnboardingWindowRouting&>(*windows);
+}
+
 // The screen the program's session shows its dictations on.
 const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
 {
@@ -125,7 +139,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     }
     for (const char* bundle :
         { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController", "NotchOverlay",
-            "AgentCardHosting" })
+            "AgentCardHosting", "OverlayHomeControl", "OnboardingWindowController", "OnboardingHomeHooks" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -216,6 +230,39 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
         QStringLiteral("BarCardPlacement"));
 }
 
+// The home, the notch wings and the onboarding's window and home hooks as the program builds them: each holds
+// the program's own roles, and the onboarding window's signals are heard.
+TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
+    ASSERT_NE(onboarding.hooks(), nullptr);
+    EXPECT_EQ(programsHome(*delegate).roles().slotInventory().empty(), QStringList());
+    EXPECT_EQ(NotchOverlay::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
+    EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes();
+    const struct {
+        const char* bundle;
+        const char* role;
+        const char* type;
+    } rows[] = {
+        { "OverlayHomeControl", "readiness", "DelegateBarReadiness" },
+        { "OverlayHomeControl", "cardStatus", "HUDAgentCardStatus" },
+        { "OverlayHomeControl", "cardNotchPlaces", "NotchCardPlaces" },
+        { "NotchOverlay", "screens", "DesktopNotchScreens" },
+        { "NotchOverlay", "home", "SettingsHomeChoice" },
+        { "NotchOverlay", "motion", "SettingsNotchMotion" },
+        { "NotchOverlay", "sounds", "PlayerNotchSounds" },
+        { "OnboardingHomeHooks", "recorderLevel", "RecorderListeningLevel" },
+        { "OnboardingHomeHooks", "homeChoice", "SettingsHomeChoice" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.bundle) + "." + row.role);
+        EXPECT_EQ(roleTypes.value(QLatin1String(row.bundle)).value(QLatin1String(row.role)), QLatin1String(row.type));
+    }
+}
+
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
 // case checks the emptied bundle, then the program's own again, so the findings stay the program's.
 TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
@@ -298,12 +345,31 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return AgentHUDWiring::controller().roles().slotInventory(); },
             { QStringLiteral("wings"), QStringLiteral("desktop") } },
-        { "notch wings nobody listens to",
+        { "notch wings with Null roles nobody listens to",
             [] {
-                const NotchOverlay unheard { NotchOverlay::Environment {} };
+                const NotchOverlay unheard { NotchOverlay::Roles {} };
                 return unheard.slotInventory();
             },
-            [] { return NotchOverlay::shared().slotInventory(); }, { QStringLiteral("agentAlertPreempted") } },
+            [] { return NotchOverlay::shared().slotInventory(); },
+            { QStringLiteral("screens"), QStringLiteral("home"), QStringLiteral("motion"), QStringLiteral("sounds"),
+                QStringLiteral("agentAlertPreempted") } },
+        { "a Null planted in the home's roles",
+            [&delegate] {
+                OverlayHomeControl::Roles planted = programsHome(*delegate).roles();
+                planted.readiness = std::make_shared<NullBarReadiness>();
+                planted.cardStatus = nullptr;
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsHome(*delegate).roles().slotInventory(); },
+            { QStringLiteral("readiness"), QStringLiteral("cardStatus") } },
+        { "onboarding window nobody hears",
+            [] { return OnboardingWindowController(nullptr).slotInventory(); },
+            [&delegate] { return programsOnboarding(*delegate).controller().slotInventory(); },
+            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"), QStringLiteral("audiosSyncIntroDue") } },
+        { "onboarding's home hooks with Null roles",
+            [] { return OnboardingHomeHooks(nullptr, nullptr, nullptr).slotInventory(); },
+            [&delegate] { return programsOnboarding(*delegate).hooks()->slotInventory(); },
+            { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
         { "updater",
             [] {
                 const Updater planted(Updater::Hooks::production(), std::make_shared<NullRunningProgram>());
