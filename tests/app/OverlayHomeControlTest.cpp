@@ -83,7 +83,8 @@ protected:
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>() },
             overlay, caret, NotchOverlayControl::makeNull(), clock, clock);
-        home->wireCallbacks([this] { ++dictations; }, [this] { ++welcomes; });
+        QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
+        QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
     void TearDown() override
     {

@@ -46,6 +46,7 @@
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
+#include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
@@ -231,13 +232,13 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
 }
 
 // The home, the notch wings and the onboarding's window and home hooks as the program builds them: each holds
-// the program's own roles, and the onboarding window's signals are heard.
+// the program's own roles, and the home's and the onboarding window's signals are heard.
 TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
 {
     const auto delegate = buildTheProgramsWiring();
     OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
     ASSERT_NE(onboarding.hooks(), nullptr);
-    EXPECT_EQ(programsHome(*delegate).roles().slotInventory().empty(), QStringList());
+    EXPECT_EQ(programsHome(*delegate).slotInventory().empty(), QStringList());
     EXPECT_EQ(NotchOverlay::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
@@ -362,6 +363,14 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return programsHome(*delegate).roles().slotInventory(); },
             { QStringLiteral("readiness"), QStringLiteral("cardStatus") } },
+        { "a home nobody hears",
+            [&delegate] {
+                const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+                return unheard.slotInventory();
+            },
+            [&delegate] { return programsHome(*delegate).slotInventory(); },
+            { QStringLiteral("dictateRequested"), QStringLiteral("firstExpanded") } },
         { "onboarding window nobody hears",
             [] { return OnboardingWindowController(nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).controller().slotInventory(); },

@@ -21,7 +21,6 @@ public:
         level = std::move(l);
         calls.append(QStringLiteral("level"));
     }
-    void wireCallbacks(std::function<void()>, std::function<void()>) override { }
     void activateOverlayIfReady() override { }
     void applyNotchHover() override { }
     void collapseNotchOnResign() override { }

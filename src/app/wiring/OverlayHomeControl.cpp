@@ -29,6 +29,7 @@
 #include "platform/UserDefaults.h"
 #include "uikit/QVConfetti.h"
 
+#include <QMetaMethod>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -71,6 +72,29 @@ OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOve
             m_hint->closeForAgentCard();
     });
     SlotAudit::check(m_agent->slotInventory());
+    const QPointer<OverlayHomeControl> home(this);
+    m_overlay->onDictate = [home] {
+        if (home)
+            Q_EMIT home->dictateRequested();
+    };
+    // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
+    const QPointer<DictationOverlay> pill(m_overlay.get());
+    m_caret->onFallback = [pill](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
+        if (pill)
+            pill->setThinking(phase, start);
+    };
+    m_caret->onFallbackWords = [pill](std::optional<int> words) {
+        if (pill)
+            pill->setThinkingWords(words);
+    };
+}
+
+SlotInventory OverlayHomeControl::slotInventory() const
+{
+    SlotInventory inventory = m_roles.slotInventory();
+    inventory.slot("dictateRequested", isSignalConnected(QMetaMethod::fromSignal(&HomeControl::dictateRequested)))
+        .slot("firstExpanded", isSignalConnected(QMetaMethod::fromSignal(&HomeControl::firstExpanded)));
+    return inventory;
 }
 
 SlotInventory OverlayHomeControl::Roles::slotInventory() const
@@ -97,22 +121,6 @@ void OverlayHomeControl::setLevelProvider(std::function<float()> level)
     m_overlay->setLevelProvider(std::move(level));
 }
 
-void OverlayHomeControl::wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand)
-{
-    m_overlay->onDictate = std::move(dictate);
-    m_firstExpand = std::move(firstExpand);
-    // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
-    const QPointer<DictationOverlay> overlay(m_overlay.get());
-    m_caret->onFallback = [overlay](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
-        if (overlay)
-            overlay->setThinking(phase, start);
-    };
-    m_caret->onFallbackWords = [overlay](std::optional<int> words) {
-        if (overlay)
-            overlay->setThinkingWords(words);
-    };
-}
-
 void OverlayHomeControl::activateOverlayIfReady()
 {
     const bool onboardingVisible = m_roles.readiness->onboardingVisible();
@@ -122,10 +130,9 @@ void OverlayHomeControl::activateOverlayIfReady()
     const bool hasModel = m_roles.readiness->hasUsableASRModel();
     if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
         && !onboardingVisible) {
-        const std::function<void()> firstExpand = m_firstExpand;
-        m_overlay->onFirstExpand = [firstExpand] {
-            if (firstExpand)
-                firstExpand();
+        m_overlay->onFirstExpand = [home = QPointer<OverlayHomeControl>(this)] {
+            if (home)
+                Q_EMIT home->firstExpanded();
         };
         m_overlay->activate();
         return;

@@ -24,6 +24,7 @@ struct QVHintKind;
 // The delegate's home: what each dictation state makes the bar home, the notch wings and the caret
 // indicator show, when the resting bar is switched on at all, and the notch hover handling.
 class OverlayHomeControl final : public HomeControl {
+    Q_OBJECT
 public:
     // What the home asks of its neighbours: whether the bar may show, the agent card's state, where the agent
     // card hangs in the notch home. An empty role gets its Null implementation (logged).
@@ -42,7 +43,6 @@ public:
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;
-    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override;
     void activateOverlayIfReady() override;
     void applyNotchHover() override;
     void collapseNotchOnResign() override;
@@ -75,6 +75,8 @@ public:
 
     // The roles it holds (an empty one was given its Null).
     [[nodiscard]] const Roles& roles() const { return m_roles; }
+    // Its roles, and whether each signal is heard, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
     [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
@@ -112,7 +114,6 @@ private:
     std::function<void()> m_signIn;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    std::function<void()> m_firstExpand;
     bool m_onboardingHomeActivated = false;
     AppDelegateState m_lastState = AppDelegateState::idle;
     Scheduler::Token m_pointerWatch = 0;

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
             std::make_shared<HUDAgentCardStatus>() },
         std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
     home->setLevelProvider([&level] { return level; });
-    home->wireCallbacks([] { std::fputs("dictate\n", stdout); }, [] {});
+    QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
