@@ -14,7 +14,7 @@ void BM_OnboardingWindowToFirstStepPainted(benchmark::State& state)
 {
     QImage image(QSize(1200, 786), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        OnboardingWindowController controller(OnboardingHost::makeNull(), {});
+        OnboardingWindowController controller(OnboardingHost::makeNull());
         controller.show();
         QWidget* window = controller.window();
         window->grab(); // lays out and paints every child once

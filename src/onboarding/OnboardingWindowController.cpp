@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -149,19 +150,18 @@ void bringToFront(QWidget* window)
 }
 } // namespace
 
-SlotInventory OnboardingWindowController::Hooks::slotInventory() const
+OnboardingWindowController::OnboardingWindowController(std::shared_ptr<OnboardingHost> host)
+    : m_host(std::move(host))
 {
-    // A structured binding of every member: a member added to the hooks must be named here.
-    const auto& [firstShow, scheduleAudiosSyncIntro] = *this;
-    return SlotInventory("OnboardingWindowController::Hooks")
-        .slot("firstShow", firstShow)
-        .slot("scheduleAudiosSyncIntro", scheduleAudiosSyncIntro);
 }
 
-OnboardingWindowController::OnboardingWindowController(std::shared_ptr<OnboardingHost> host, Hooks hooks)
-    : m_host(std::move(host))
-    , m_hooks(std::move(hooks))
+SlotInventory OnboardingWindowController::slotInventory() const
 {
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    return SlotInventory("OnboardingWindowController")
+        .slot("firstShowOfProcess", heard(&OnboardingWindowController::firstShowOfProcess))
+        .slot("finished", heard(&OnboardingWindowController::finished))
+        .slot("audiosSyncIntroDue", heard(&OnboardingWindowController::audiosSyncIntroDue));
 }
 
 OnboardingWindowController::~OnboardingWindowController()
@@ -225,8 +225,7 @@ void OnboardingWindowController::show(bool resume)
 {
     if (!firstShowFlag()) {
         firstShowFlag() = true;
-        if (m_hooks.firstShow)
-            m_hooks.firstShow();
+        Q_EMIT firstShowOfProcess();
     }
     if (!m_window) {
         std::weak_ptr<bool> alive = m_alive;
@@ -286,17 +285,16 @@ void OnboardingWindowController::showSignInOnly(std::function<void()> completion
 void OnboardingWindowController::continueAfterSignIn(std::function<void()> completion)
 {
     std::weak_ptr<bool> alive = m_alive;
-    auto hooks = m_hooks;
     present(
-        [this, alive, completion = std::move(completion), hooks] {
+        [this, alive, completion = std::move(completion)] {
             writeSetting(SettingsKeys::onboardingDone, true);
             markUserOnboarded(UserDefaults::standard());
             if (alive.lock())
                 dropWindow();
             if (completion)
                 completion();
-            if (hooks.scheduleAudiosSyncIntro)
-                hooks.scheduleAudiosSyncIntro();
+            if (alive.lock())
+                Q_EMIT audiosSyncIntroDue();
         },
         OnboardingFlow::Step::chooseHome, false);
 }
@@ -309,8 +307,6 @@ void OnboardingWindowController::finish()
     // The window is kept (closed): a later show may bring it back.
     if (m_window)
         m_window->close();
-    if (onFinished)
-        onFinished();
-    if (m_hooks.scheduleAudiosSyncIntro)
-        m_hooks.scheduleAudiosSyncIntro();
+    Q_EMIT finished();
+    Q_EMIT audiosSyncIntroDue();
 }

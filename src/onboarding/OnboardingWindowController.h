@@ -3,6 +3,7 @@
 #include "core/SlotInventory.h"
 #include "onboarding/OnboardingFlow.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,23 +14,13 @@ class BackgroundModelDownloads;
 class OnboardingHost;
 class OnboardingView;
 
-// The onboarding window: made around an OnboardingView, shown in front of everything, and what runs
+// The onboarding window: made around an OnboardingView, shown in front of everything; it tells its owner
 // when the onboarding ends. One per application delegate; main thread only.
-class OnboardingWindowController final {
+class OnboardingWindowController final : public QObject {
+    Q_OBJECT
 public:
-    struct Hooks {
-        // The first show of the process: the model defaults and the background downloads.
-        std::function<void()> firstShow;
-        std::function<void()> scheduleAudiosSyncIntro;
-
-        [[nodiscard]] SlotInventory slotInventory() const;
-    };
-
-    OnboardingWindowController(std::shared_ptr<OnboardingHost> host, Hooks hooks);
-    ~OnboardingWindowController();
-
-    // Set by the delegate before show(); called by finish().
-    std::function<void()> onFinished;
+    explicit OnboardingWindowController(std::shared_ptr<OnboardingHost> host);
+    ~OnboardingWindowController() override;
 
     // From the first step, or (resume) from where the user had got to when a later start shows the onboarding
     // again for want of a speech model.
@@ -46,7 +37,10 @@ public:
     // The window holds the full onboarding (not the sign-in-only variant).
     [[nodiscard]] bool isFullOnboarding() const;
 
-    // The first show of this process has run its hook (the process-wide once flag).
+    // Whether each signal is heard, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+
+    // The first show of this process has told firstShowOfProcess (the process-wide once flag).
     [[nodiscard]] static bool firstShowDone();
 
     // The developer preview: the whole flow from its first step in a window of its own, whose end does
@@ -59,12 +53,19 @@ public:
     static constexpr int width = 1200;
     static constexpr int height = 786;
 
+Q_SIGNALS:
+    // The first show of the process: time for the model defaults and the background downloads.
+    void firstShowOfProcess();
+    // The onboarding ended through its last step.
+    void finished();
+    // The onboarding ended (through its last step, or after a sign-in): time to introduce the audios sync.
+    void audiosSyncIntroDue();
+
 private:
     void finish();
     static QWidget* makeWindow(OnboardingView* view, bool preview = false);
 
     std::shared_ptr<OnboardingHost> m_host;
-    Hooks m_hooks;
     QPointer<QWidget> m_window;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

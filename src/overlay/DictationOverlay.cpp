@@ -141,29 +141,18 @@ void DictationOverlay::buildRestingBar()
     m_restingView->setParent(m_restingPanel);
     m_restingView->setGeometry(0, 0, int(length), int(thickness + 8));
     m_restingPanel->resize(m_restingView->size());
-    QPointer<DictationOverlay> weak(this);
-    m_restingView->edgeForPoint
-        = [weak](QPointF point) { return weak ? weak->nearestEdge(point) : QStringLiteral("bottom"); };
-    m_restingView->onHoverEnter = [weak] {
-        if (weak)
-            weak->hoverEntered();
-    };
-    m_restingView->dragBegan = [weak] {
-        if (weak)
-            weak->beginFreeDrag();
-    };
-    m_restingView->dragMoved = [weak](QPointF point) {
-        if (weak)
-            weak->moveFreeDrag(point);
-    };
-    m_restingView->commitSnap = [weak](const QString& edge) {
-        if (weak)
-            weak->snapToEdge(edge);
-    };
-    m_restingView->onDictate = [weak] {
-        if (weak && weak->onDictate)
-            weak->onDictate();
-    };
+    RestingMorphView* view = m_restingView;
+    QObject::connect(view, &RestingMorphView::hoverEntered, this, [this] { hoverEntered(); });
+    QObject::connect(view, &RestingMorphView::dragBegan, this, [this] { beginFreeDrag(); });
+    QObject::connect(view, &RestingMorphView::dragMoved, this, [this, view](QPointF point) {
+        moveFreeDrag(point);
+        view->setDragEdge(nearestEdge(point));
+    });
+    QObject::connect(view, &RestingMorphView::snapCommitted, this, [this](const QString& edge) { snapToEdge(edge); });
+    QObject::connect(view, &RestingMorphView::dictateRequested, this, [this] {
+        if (onDictate)
+            onDictate();
+    });
     applyThinking(*m_restingView);
 }
 

@@ -109,8 +109,7 @@ void RestingMorphView::setDragBadge(bool on)
 void RestingMorphView::pointerEntered()
 {
     setCursor(m_isDragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    if (onHoverEnter)
-        onHoverEnter();
+    Q_EMIT hoverEntered();
 }
 
 void RestingMorphView::pressed(QPointF screenPoint)
@@ -129,14 +128,10 @@ void RestingMorphView::dragged(QPointF screenPoint)
             return;
         m_isDragging = true;
         setCursor(Qt::ClosedHandCursor);
-        if (dragBegan)
-            dragBegan();
+        Q_EMIT dragBegan();
     }
     setCursor(Qt::ClosedHandCursor);
-    if (dragMoved)
-        dragMoved(screenPoint);
-    if (edgeForPoint)
-        m_dragEdge = edgeForPoint(screenPoint);
+    Q_EMIT dragMoved(screenPoint);
 }
 
 void RestingMorphView::released()
@@ -144,13 +139,11 @@ void RestingMorphView::released()
     m_pressed = false;
     if (m_isDragging) {
         m_isDragging = false;
-        if (commitSnap)
-            commitSnap(m_dragEdge);
+        Q_EMIT snapCommitted(m_dragEdge);
         setCursor(Qt::ArrowCursor);
         return;
     }
-    if (onDictate)
-        onDictate();
+    Q_EMIT dictateRequested();
 }
 
 RestingLook::Render RestingMorphView::describe() const

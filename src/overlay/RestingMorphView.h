@@ -9,12 +9,11 @@
 #include <QPointF>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 // The resting bar's view: a thin capsule at a screen edge that grows into the labelled "Dictate"
 // button under the pointer, or into the pill during a dictation, and turns into a round badge while
-// dragged. Pointer positions handed to the callbacks are in the y-up screen space.
+// dragged. Pointer positions its signals carry are in the y-up screen space.
 class RestingMorphView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RestingMorphView)
@@ -35,13 +34,8 @@ public:
     void pressed(QPointF screenPoint);
     void dragged(QPointF screenPoint);
     void released();
-
-    std::function<QString(QPointF)> edgeForPoint;
-    std::function<void()> dragBegan;
-    std::function<void(QPointF)> dragMoved;
-    std::function<void(QString)> commitSnap;
-    std::function<void()> onHoverEnter;
-    std::function<void()> onDictate;
+    // The edge the badge would snap to where the drag is now (the owner's answer to dragMoved).
+    void setDragEdge(const QString& edge) { m_dragEdge = edge; }
 
     [[nodiscard]] QString edge() const { return m_edge; }
     [[nodiscard]] double progress() const { return m_progress; }
@@ -59,6 +53,16 @@ public:
 
     // The unscaled labelled-button shape: (max(label width + 32, 70), 36).
     [[nodiscard]] static QSizeF buttonTarget();
+
+Q_SIGNALS:
+    void hoverEntered();
+    // The press became a drag: the bar turns into the badge.
+    void dragBegan();
+    void dragMoved(QPointF screenPoint);
+    // The drag ended: the badge snaps to the edge last set.
+    void snapCommitted(const QString& edge);
+    // A click on the bar.
+    void dictateRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

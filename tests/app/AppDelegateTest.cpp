@@ -135,7 +135,6 @@ const QStringList launchWithMainWindow = {
     "purgeTempRecordings 3600",
     "setLevelProvider",
     "setOnMaxDuration",
-    "wireCallbacks",
     "activateOverlayIfReady",
     "showMainWindow",
     "showReadyCard",
@@ -393,6 +392,18 @@ TEST_F(AppDelegateTest, welcomeCardShowsOnceAndWaitsWhileAnotherCardIsUp)
     EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::restingHintWelcomeShown.name()));
     delegate->showWelcomeCard();
     EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" }) << "once per installation";
+}
+
+// The bar's click dictates from the overlay; its first expansion brings the welcome card.
+TEST_F(AppDelegateTest, theHomesClickAndFirstExpansionReachTheDelegate)
+{
+    auto delegate = makeDelegate();
+    fake->hintCardVisible = false;
+    HomeControl& home = *fake;
+    fake->clear();
+    Q_EMIT home.dictateRequested();
+    Q_EMIT home.firstExpanded();
+    EXPECT_EQ(fake->calls(), (QStringList { "dictateFromOverlay", "showWelcomeCard" }));
 }
 
 TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)

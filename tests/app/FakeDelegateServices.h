@@ -160,7 +160,6 @@ public:
     std::optional<QString> voiceToAgentPlan(const std::optional<QString>&) override { return std::nullopt; }
     // HomeControl
     void setLevelProvider(std::function<float()>) override { call(QStringLiteral("setLevelProvider")); }
-    void wireCallbacks(std::function<void()>, std::function<void()>) override { call(QStringLiteral("wireCallbacks")); }
     void activateOverlayIfReady() override { call(QStringLiteral("activateOverlayIfReady")); }
     void applyNotchHover() override { call(QStringLiteral("applyNotchHover")); }
     void collapseNotchOnResign() override { call(QStringLiteral("collapseNotchOnResign")); }

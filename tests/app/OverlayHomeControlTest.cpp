@@ -6,6 +6,7 @@
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/HUDAgentCardStatus.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
@@ -17,6 +18,7 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeBarReadiness.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -63,6 +65,14 @@ public:
     bool isShowing() const override { return showing; }
 };
 
+// A signed-in, onboarded user with a speech model, and the program's agent card.
+OverlayHomeControl::Roles readyHome()
+{
+    static const bool yes = true;
+    static const bool no = false;
+    return { std::make_shared<FakeBarReadiness>(yes, yes, no), std::make_shared<HUDAgentCardStatus>() };
+}
+
 class HomeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,10 +80,11 @@ protected:
         UserDefaults::standard().removeAll();
         overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
         home = std::make_unique<OverlayHomeControl>(
-            OverlayHomeControl::Readiness {
-                [this] { return signedIn; }, [this] { return hasModel; }, [this] { return onboardingVisible; } },
-            overlay, caret, NotchOverlayControl::makeNull(), nullptr, clock, clock);
-        home->wireCallbacks([this] { ++dictations; }, [this] { ++welcomes; });
+            OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
+                std::make_shared<HUDAgentCardStatus>() },
+            overlay, caret, NotchOverlayControl::makeNull(), clock, clock);
+        QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
+        QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
     void TearDown() override
     {
@@ -385,8 +396,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -414,8 +424,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->visible = false;
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
-    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -455,8 +464,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
-        CaretIndicatorControl::makeNull(), notch, nullptr, clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

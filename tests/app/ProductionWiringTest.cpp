@@ -17,11 +17,15 @@
 #include "app/shell/WindowControllers.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/BarReadiness.h"
 #include "app/wiring/DelegateStartGate.h"
+#include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
+#include "app/wiring/OnboardingHomeHooks.h"
+#include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
@@ -47,9 +51,11 @@
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
+#include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "onboarding/OnboardingWindowController.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clock.h"
@@ -120,6 +126,15 @@ const SettingsHost& programsSettingsHost(AppDelegate& delegate)
     return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
 }
 
+// The onboarding's routing among the program's windows.
+OnboardingWindowRouting& programsOnboarding(AppDelegate& delegate)
+{
+    WindowControllers* windows = delegate.services().windows.get();
+    while (!dynamic_cast<OnboardingWindowRouting*>(windows))
+        windows = dynamic_cast<ForwardingWindowControllers&>(*windows).others().get();
+    return dynamic_cast<OnboardingWindowRouting&>(*windows);
+}
+
 // The screen the program's session shows its dictations on.
 const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
 {
@@ -139,7 +154,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
         EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
-             "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices" })
+             "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices", "OverlayHomeControl",
+             "OnboardingWindowController", "OnboardingHomeHooks" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -247,6 +263,39 @@ TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreH
     EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ServerSettingsAccount"));
 }
 
+// The home, the notch wings and the onboarding's window and home hooks as the program builds them: each holds
+// the program's own roles, and the home's and the onboarding window's signals are heard.
+TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
+    ASSERT_NE(onboarding.hooks(), nullptr);
+    EXPECT_EQ(programsHome(*delegate).slotInventory().empty(), QStringList());
+    EXPECT_EQ(NotchOverlay::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
+    EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes();
+    const struct {
+        const char* bundle;
+        const char* role;
+        const char* type;
+    } rows[] = {
+        { "OverlayHomeControl", "readiness", "DelegateBarReadiness" },
+        { "OverlayHomeControl", "cardStatus", "HUDAgentCardStatus" },
+        { "OverlayHomeControl", "cardNotchPlaces", "NotchCardPlaces" },
+        { "NotchOverlay", "screens", "DesktopNotchScreens" },
+        { "NotchOverlay", "home", "SettingsHomeChoice" },
+        { "NotchOverlay", "motion", "SettingsNotchMotion" },
+        { "NotchOverlay", "sounds", "PlayerNotchSounds" },
+        { "OnboardingHomeHooks", "recorderLevel", "RecorderListeningLevel" },
+        { "OnboardingHomeHooks", "homeChoice", "SettingsHomeChoice" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.bundle) + "." + row.role);
+        EXPECT_EQ(roleTypes.value(QLatin1String(row.bundle)).value(QLatin1String(row.role)), QLatin1String(row.type));
+    }
+}
+
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
 // case checks the emptied bundle, then the program's own again, so the findings stay the program's.
 TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
@@ -333,12 +382,39 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return AgentHUDWiring::controller().roles().slotInventory(); },
             { QStringLiteral("wings"), QStringLiteral("desktop") } },
-        { "notch wings nobody listens to",
+        { "notch wings with Null roles nobody listens to",
             [] {
-                const NotchOverlay unheard { NotchOverlay::Environment {} };
+                const NotchOverlay unheard { NotchOverlay::Roles {} };
                 return unheard.slotInventory();
             },
-            [] { return NotchOverlay::shared().slotInventory(); }, { QStringLiteral("agentAlertPreempted") } },
+            [] { return NotchOverlay::shared().slotInventory(); },
+            { QStringLiteral("screens"), QStringLiteral("home"), QStringLiteral("motion"), QStringLiteral("sounds"),
+                QStringLiteral("agentAlertPreempted") } },
+        { "a Null planted in the home's roles",
+            [&delegate] {
+                OverlayHomeControl::Roles planted = programsHome(*delegate).roles();
+                planted.readiness = std::make_shared<NullBarReadiness>();
+                planted.cardStatus = nullptr;
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsHome(*delegate).roles().slotInventory(); },
+            { QStringLiteral("readiness"), QStringLiteral("cardStatus") } },
+        { "a home nobody hears",
+            [&delegate] {
+                const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+                return unheard.slotInventory();
+            },
+            [&delegate] { return programsHome(*delegate).slotInventory(); },
+            { QStringLiteral("dictateRequested"), QStringLiteral("firstExpanded") } },
+        { "onboarding window nobody hears",
+            [] { return OnboardingWindowController(nullptr).slotInventory(); },
+            [&delegate] { return programsOnboarding(*delegate).controller().slotInventory(); },
+            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"), QStringLiteral("audiosSyncIntroDue") } },
+        { "onboarding's home hooks with Null roles",
+            [] { return OnboardingHomeHooks(nullptr, nullptr, nullptr).slotInventory(); },
+            [&delegate] { return programsOnboarding(*delegate).hooks()->slotInventory(); },
+            { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
         { "updater",
             [] {
                 const Updater planted(Updater::Hooks::production(), std::make_shared<NullRunningProgram>());

@@ -1,5 +1,7 @@
 #include "app/shell/HomeControl.h"
 #include "app/wiring/OnboardingHomeHooks.h"
+#include "overlay/HomeChoice.h"
+#include "overlay/ListeningLevel.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@ public:
         level = std::move(l);
         calls.append(QStringLiteral("level"));
     }
-    void wireCallbacks(std::function<void()>, std::function<void()>) override { }
     void activateOverlayIfReady() override { }
     void applyNotchHover() override { }
     void collapseNotchOnResign() override { }
@@ -67,11 +68,26 @@ public:
     std::function<void()> pendingText;
 };
 
+// The recorder's level, steady at a quarter.
+struct QuarterLevel final : ListeningLevel {
+    float level() const override { return 0.25f; }
+};
+
+// The home the test chose, as it is at each question.
+struct FixtureHome final : HomeChoice {
+    explicit FixtureHome(const bool& notch)
+        : notch(notch)
+    {
+    }
+    bool isNotch() const override { return notch; }
+    const bool& notch;
+};
+
 struct Fixture {
     std::shared_ptr<RecordingHome> home = std::make_shared<RecordingHome>();
     ManualClock clock;
     bool notch = false;
-    OnboardingHomeHooks hooks { home, [] { return 0.25f; }, [this] { return notch; }, clock };
+    OnboardingHomeHooks hooks { home, std::make_shared<QuarterLevel>(), std::make_shared<FixtureHome>(notch), clock };
 };
 } // namespace
 

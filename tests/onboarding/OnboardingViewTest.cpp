@@ -547,7 +547,7 @@ TEST(OnboardingWindow, ClosingTheWindowOnTheMicrophoneTestGivesTheDictationKeyBa
 {
     clearKeys();
     auto host = std::make_shared<RecordingHost>();
-    OnboardingWindowController controller(host, { [] {}, [] {} });
+    OnboardingWindowController controller(host);
     controller.show();
     ASSERT_TRUE(controller.view());
     while (controller.view()->step() != Step::testMic)
@@ -575,8 +575,10 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     int intros = 0;
     int finished = 0;
     auto host = std::make_shared<RecordingHost>();
-    OnboardingWindowController controller(host, { [&] { ++firstShows; }, [&] { ++intros; } });
-    controller.onFinished = [&] { ++finished; };
+    OnboardingWindowController controller(host);
+    QObject::connect(&controller, &OnboardingWindowController::firstShowOfProcess, [&] { ++firstShows; });
+    QObject::connect(&controller, &OnboardingWindowController::audiosSyncIntroDue, [&] { ++intros; });
+    QObject::connect(&controller, &OnboardingWindowController::finished, [&] { ++finished; });
     // Once per process: an earlier case (or run) of this process may have had it.
     const bool before = OnboardingWindowController::firstShowDone();
     controller.show();
@@ -627,7 +629,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
     clearKeys();
     auto host = std::make_shared<RecordingHost>();
     {
-        OnboardingWindowController first(host, {});
+        OnboardingWindowController first(host);
         first.show(true);
         ASSERT_TRUE(first.view());
         EXPECT_EQ(first.view()->step(), Step::signUp) << "nothing to pick up on a first start";
@@ -653,7 +655,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
         SCOPED_TRACE(row.what);
         if (row.finished)
             writeSetting(SettingsKeys::onboardingDone, true);
-        OnboardingWindowController later(host, {});
+        OnboardingWindowController later(host);
         later.show(true);
         ASSERT_TRUE(later.view());
         EXPECT_EQ(later.view()->step(), row.expected);
@@ -661,7 +663,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
         EXPECT_EQ(dictationLanguage(), QStringLiteral("fr"));
     }
     // A replay (show without resuming) starts over, in English.
-    OnboardingWindowController replay(host, {});
+    OnboardingWindowController replay(host);
     replay.show();
     ASSERT_TRUE(replay.view());
     EXPECT_EQ(replay.view()->step(), Step::signUp);
@@ -692,7 +694,7 @@ TEST(OnboardingWindow, ReadsFromTheRightInArabicAndUrdu)
 
         // The sign-in-only window keeps the language it is opened in: its sign-in column leads.
         setAppLanguage(code);
-        OnboardingWindowController signIn(host, {});
+        OnboardingWindowController signIn(host);
         signIn.showSignInOnly([] {});
         ASSERT_TRUE(signIn.view());
         settle();
@@ -705,7 +707,7 @@ TEST(OnboardingWindow, ReadsFromTheRightInArabicAndUrdu)
         signIn.dropWindow();
 
         // The full onboarding starts in English, from the left; the language step's choice turns it.
-        OnboardingWindowController controller(host, {});
+        OnboardingWindowController controller(host);
         controller.show();
         ASSERT_TRUE(controller.view());
         window = controller.window();
@@ -932,7 +934,7 @@ TEST(OnboardingWindow, TheDownloadNoticeNeverCoversContinue)
     clearKeys();
     setAppLanguage(QStringLiteral("en"));
     auto host = std::make_shared<RecordingHost>();
-    OnboardingWindowController controller(host, { [] {}, [] {} });
+    OnboardingWindowController controller(host);
     controller.show();
     ASSERT_TRUE(controller.view());
     QWidget* window = controller.window();

@@ -62,6 +62,10 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
     , m_pendingSignIn(pendingSignIn)
     , m_pipelineQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.pipeline")))
 {
+    // The bar's click dictates; its first expansion under the pointer shows the welcome card.
+    HomeControl* home = m_services.home.get();
+    connect(home, &HomeControl::dictateRequested, this, [this] { m_services.capture->dictateFromOverlay(); });
+    connect(home, &HomeControl::firstExpanded, this, &AppDelegate::showWelcomeCard);
 }
 
 AppDelegate::~AppDelegate()
@@ -180,7 +184,7 @@ void AppDelegate::buildMenusAndStatusItem()
     updateStatusIcon();
 }
 
-// The home views' level and callbacks, the overlay, and the voice-detection model they need soon.
+// The home views' level, the overlay, and the voice-detection model they need soon.
 void AppDelegate::wireHomeViews()
 {
     QPointer<AppDelegate> weak(this);
@@ -190,15 +194,6 @@ void AppDelegate::wireHomeViews()
         if (weak)
             weak->m_services.capture->finishCaptureIfCapturing();
     });
-    m_services.home->wireCallbacks(
-        [weak] {
-            if (weak)
-                weak->m_services.capture->dictateFromOverlay();
-        },
-        [weak] {
-            if (weak)
-                weak->showWelcomeCard();
-        });
     m_services.home->activateOverlayIfReady();
     m_scheduler.schedule(0ms, [weak] {
         if (weak)

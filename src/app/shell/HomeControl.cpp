@@ -7,11 +7,6 @@ namespace {
 class NullHomeControl final : public HomeControl, public NullRole {
 public:
     void setLevelProvider(std::function<float()> level) override { Q_UNUSED(level) }
-    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override
-    {
-        Q_UNUSED(dictate)
-        Q_UNUSED(firstExpand)
-    }
     void activateOverlayIfReady() override { }
     void applyNotchHover() override { }
     void collapseNotchOnResign() override { }

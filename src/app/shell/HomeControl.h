@@ -3,6 +3,7 @@
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/NotchOverlayControl.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,13 +11,11 @@
 
 // The dictation overlay, the notch home and the caret indicator, as the delegate drives them.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
-class HomeControl {
+class HomeControl : public QObject {
+    Q_OBJECT
 public:
-    virtual ~HomeControl() = default;
+    ~HomeControl() override = default;
     virtual void setLevelProvider(std::function<float()> level) = 0;
-    // The caret indicator's fall-back callbacks, the overlay's dictate action and what the bar's
-    // first expansion under the pointer does (the welcome card).
-    virtual void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) = 0;
     virtual void activateOverlayIfReady() = 0;
     virtual void applyNotchHover() = 0;
     virtual void collapseNotchOnResign() = 0;
@@ -75,4 +74,10 @@ public:
     virtual void presentState(AppDelegateState state) = 0;
 
     [[nodiscard]] static std::shared_ptr<HomeControl> makeNull();
+
+Q_SIGNALS:
+    // The user clicked the bar to dictate.
+    void dictateRequested();
+    // The bar expanded under the pointer for the first time (time for the welcome card).
+    void firstExpanded();
 };

@@ -8,7 +8,9 @@
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/ShellMain.h"
 #include "app/wiring/AgentModeServices.h"
+#include "app/wiring/DelegateBarReadiness.h"
 #include "app/wiring/DictationTextPaster.h"
+#include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
@@ -95,14 +97,14 @@ DelegateServices DelegateServices::production()
         if (const auto w = windows.lock())
             w->showFeedback();
     });
-    OverlayHomeControl::Readiness readiness {
-        [account = services.account] { return account->hasAuthToken(); },
-        [engines = services.engines] { return engines->hasUsableASRModel(); },
-        [windows = services.windows] { return windows->isOnboardingVisible(); },
-    };
-    SlotAudit::check(readiness.slotInventory());
-    services.home = std::make_shared<OverlayHomeControl>(std::move(readiness), std::make_shared<DictationOverlay>(),
-        std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>(), std::make_shared<NotchCardPlaces>());
+    auto home = std::make_shared<OverlayHomeControl>(
+        OverlayHomeControl::Roles {
+            std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
+            std::make_shared<HUDAgentCardStatus>(), std::make_shared<NotchCardPlaces>() },
+        std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
+        std::make_shared<NotchOverlayHome>());
+    SlotAudit::check(home->roles().slotInventory());
+    services.home = std::move(home);
     return services;
 }
 

@@ -3,18 +3,37 @@
 #include "app/shell/HomeControl.h"
 #include "core/Localization.h"
 #include "onboarding/showcase/GreetingLine.h"
+#include "overlay/HomeChoice.h"
+#include "overlay/ListeningLevel.h"
 #include "overlay/OverlayFonts.h"
 #include "platform/Log.h"
 
 using namespace std::chrono_literals;
 
-OnboardingHomeHooks::OnboardingHomeHooks(std::shared_ptr<HomeControl> home, std::function<float()> recorderLevel,
-    std::function<bool()> homeIsNotch, Scheduler& scheduler)
+OnboardingHomeHooks::OnboardingHomeHooks(std::shared_ptr<HomeControl> home,
+    std::shared_ptr<ListeningLevel> recorderLevel, std::shared_ptr<HomeChoice> homeChoice, Scheduler& scheduler)
     : m_home(std::move(home))
     , m_recorderLevel(std::move(recorderLevel))
-    , m_homeIsNotch(std::move(homeIsNotch))
+    , m_homeChoice(std::move(homeChoice))
     , m_scheduler(scheduler)
 {
+    QStringList absent;
+    fillEmptyRole<NullListeningLevel>(m_recorderLevel, "recorderLevel", absent);
+    fillEmptyRole<NullHomeChoice>(m_homeChoice, "homeChoice", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("onboarding: casa senza ") + absent.join(QStringLiteral(", ")));
+}
+
+SlotInventory OnboardingHomeHooks::slotInventory() const
+{
+    return SlotInventory("OnboardingHomeHooks")
+        .role("recorderLevel", m_recorderLevel)
+        .role("homeChoice", m_homeChoice);
+}
+
+void OnboardingHomeHooks::followRecorder()
+{
+    m_home->setLevelProvider([level = m_recorderLevel] { return level->level(); });
 }
 
 OnboardingHomeHooks::~OnboardingHomeHooks()
@@ -69,7 +88,7 @@ void OnboardingHomeHooks::showOnboardingGreeting(const QString& firstName, std::
         if (completion)
             completion();
     };
-    if (m_homeIsNotch()) {
+    if (m_homeChoice->isNotch()) {
         // The wings show the line once and fold back; the finish step runs when it is gone.
         const QFont font = line.runs.isEmpty() ? QFont() : line.runs.first().font;
         m_home->showNotchText({ line.plainText(), font, notchTitleColour(false) }, false, finish);
@@ -114,7 +133,7 @@ void OnboardingHomeHooks::showOnboardingHomeText(const QString& text, bool done)
         return;
     }
     const QString shown = withFlag(text, onboardingFlag);
-    if (m_homeIsNotch()) {
+    if (m_homeChoice->isNotch()) {
         QFont font = OverlayFonts::system(17, QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
         m_home->showNotchText({ done ? notchDoneText(shown) : shown, font, notchTitleColour(done) }, true, nullptr);
@@ -137,7 +156,7 @@ void OnboardingHomeHooks::resetOnboardingHome()
         };
         return;
     }
-    if (m_homeIsNotch()) {
+    if (m_homeChoice->isNotch()) {
         m_home->hideNotchNow();
         return;
     }
@@ -153,7 +172,7 @@ void OnboardingHomeHooks::showOnboardingKeyUpdated()
 {
     if (!activated())
         return;
-    if (m_homeIsNotch()) {
+    if (m_homeChoice->isNotch()) {
         m_home->showNotchCheck();
         return;
     }
@@ -165,14 +184,14 @@ void OnboardingHomeHooks::setOnboardingHomeListening(bool listening, bool writin
 {
     if (!activated())
         return;
-    if (m_homeIsNotch()) {
+    if (m_homeChoice->isNotch()) {
         if (listening) {
             m_home->setLevelProvider(std::move(level));
             m_home->setNotchLook(NotchOverlayControl::Look::listening);
         } else if (writing) {
             m_home->setNotchLook(NotchOverlayControl::Look::writing);
         } else {
-            m_home->setLevelProvider(m_recorderLevel);
+            followRecorder();
             m_home->setNotchLook(std::nullopt);
         }
         return;
@@ -188,5 +207,5 @@ void OnboardingHomeHooks::setOnboardingHomeListening(bool listening, bool writin
         return;
     }
     m_home->overlayRefresh();
-    m_home->setLevelProvider(m_recorderLevel);
+    followRecorder();
 }

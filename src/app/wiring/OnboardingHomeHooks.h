@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 
 #include <QColor>
@@ -9,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+class HomeChoice;
 class HomeControl;
+class ListeningLevel;
 
 // The delegate's hooks through which the onboarding speaks on the dictation home: the greeting, the
 // step titles, the key-updated flash and the microphone test's listening look. While the greeting
@@ -17,8 +20,10 @@ class HomeControl;
 // nothing until the onboarding has chosen the home. Main thread only.
 class OnboardingHomeHooks final {
 public:
-    OnboardingHomeHooks(std::shared_ptr<HomeControl> home, std::function<float()> recorderLevel,
-        std::function<bool()> homeIsNotch, Scheduler& scheduler = Scheduler::main());
+    // recorderLevel: what the home's wave follows outside the microphone test; homeChoice: whether the
+    // onboarding speaks in the notch's wings or on the bar. An empty role gets its Null (logged).
+    OnboardingHomeHooks(std::shared_ptr<HomeControl> home, std::shared_ptr<ListeningLevel> recorderLevel,
+        std::shared_ptr<HomeChoice> homeChoice, Scheduler& scheduler = Scheduler::main());
     ~OnboardingHomeHooks();
     OnboardingHomeHooks(const OnboardingHomeHooks&) = delete;
     OnboardingHomeHooks& operator=(const OnboardingHomeHooks&) = delete;
@@ -42,13 +47,19 @@ public:
     // The globe of a title replaced by the flag, when there is one.
     [[nodiscard]] static QString withFlag(const QString& text, const std::optional<QString>& flag);
 
+    // The roles it holds, a Null one counted as empty, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+
 private:
     [[nodiscard]] bool activated() const;
     void finishGreeting(std::function<void()> completion);
 
     std::shared_ptr<HomeControl> m_home;
-    std::function<float()> m_recorderLevel;
-    std::function<bool()> m_homeIsNotch;
+    // The home's wave back on the recorder's level.
+    void followRecorder();
+
+    std::shared_ptr<ListeningLevel> m_recorderLevel;
+    std::shared_ptr<HomeChoice> m_homeChoice;
     Scheduler& m_scheduler;
     bool m_greeting = false;
     std::function<void()> m_pendingHome;

@@ -7,6 +7,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/OnboardingHomeHooks.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
+#include "app/wiring/RecorderListeningLevel.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
@@ -16,6 +17,7 @@
 #include "onboarding/OnboardingModels.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/TestMicrophone.h"
+#include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchScreens.h"
 #include "platform/AudioCapture.h"
 #include "platform/DispatchQueue.h"
@@ -140,9 +142,18 @@ OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControlle
     : ForwardingWindowControllers(std::move(others))
     , m_host(std::make_shared<AppOnboardingHost>())
 {
-    // Without hooks until the delegate connects (the launch's first step): they run the delegate's services.
-    OnboardingWindowController::Hooks hooks;
-    m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
+    // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
+    // delegate's services.
+    adoptController();
+}
+
+void OnboardingWindowRouting::adoptController()
+{
+    m_controller = std::make_unique<OnboardingWindowController>(m_host);
+    QObject::connect(m_controller.get(), &OnboardingWindowController::finished, m_controller.get(), [this] {
+        if (m_finished)
+            m_finished();
+    });
 }
 
 OnboardingWindowRouting::~OnboardingWindowRouting() = default;
@@ -152,12 +163,13 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
     m_delegate = &delegate;
     m_host->delegate = &delegate;
     QPointer<AppDelegate> weak(&delegate);
-    m_hooks = std::make_unique<OnboardingHomeHooks>(
-        delegate.services().home, [weak]() -> float { return weak ? weak->services().capture->recorderLevel() : 0.0f; },
-        [] { return homeIsNotch(); });
+    m_hooks = std::make_unique<OnboardingHomeHooks>(delegate.services().home,
+        std::make_shared<RecorderListeningLevel>(delegate), std::make_shared<SettingsHomeChoice>());
+    SlotAudit::check(m_hooks->slotInventory());
     m_host->hooks = m_hooks.get();
-    OnboardingWindowController::Hooks hooks;
-    hooks.firstShow = [weak] {
+    adoptController();
+    OnboardingWindowController* controller = m_controller.get();
+    QObject::connect(controller, &OnboardingWindowController::firstShowOfProcess, controller, [weak] {
         OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
         static BackgroundModelDownloads* downloads = nullptr;
         if (!downloads)
@@ -174,25 +186,24 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
                 },
                 {}, qApp);
         downloads->start(UserDefaults::standard());
-    };
-    hooks.scheduleAudiosSyncIntro = [weak] {
+    });
+    QObject::connect(controller, &OnboardingWindowController::audiosSyncIntroDue, controller, [weak] {
         if (weak)
             weak->services().audios->showAudiosSyncIntro();
-    };
-    SlotAudit::check(hooks.slotInventory());
-    m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
+    });
+    SlotAudit::check(controller->slotInventory());
     ForwardingWindowControllers::connectDelegate(delegate);
 }
 
 void OnboardingWindowRouting::showOnboarding(std::function<void()> completion)
 {
-    m_controller->onFinished = std::move(completion);
+    m_finished = std::move(completion);
     m_controller->show(true);
 }
 
 void OnboardingWindowRouting::replayOnboarding(std::function<void()> completion)
 {
-    m_controller->onFinished = std::move(completion);
+    m_finished = std::move(completion);
     m_controller->dropWindow();
     m_controller->show();
 }

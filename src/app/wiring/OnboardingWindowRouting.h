@@ -31,8 +31,13 @@ public:
     [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
 
 private:
+    // A controller of the routing's host, whose end runs the last show's completion.
+    void adoptController();
+
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;
     QPointer<AppDelegate> m_delegate;
+    // What the onboarding's end runs, given by the last show.
+    std::function<void()> m_finished;
 };

@@ -2,17 +2,18 @@
 
 #include "core/SettingsKeys.h"
 
-#include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/AgentCardStatus.h"
+#include "app/wiring/BarReadiness.h"
 #include "app/wiring/HomeListeningLevel.h"
 #include "app/shell/ShellSettings.h"
 #include "core/Settings.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardNotchPlaces.h"
 #include "overlay/AgentCardPresenter.h"
 #include "agent/hud/BarCardPlacement.h"
 #include "overlay/CaretIndicatorControl.h"
@@ -28,6 +29,7 @@
 #include "platform/UserDefaults.h"
 #include "uikit/QVConfetti.h"
 
+#include <QMetaMethod>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -45,36 +47,64 @@ QVHintKind testHintKind(const QString& kind)
 }
 } // namespace
 
-SlotInventory OverlayHomeControl::Readiness::slotInventory() const
-{
-    // A structured binding of every member: a member added to the readiness must be named here.
-    const auto& [hasAuthToken, hasUsableASRModel, onboardingVisible] = *this;
-    return SlotInventory("OverlayHomeControl::Readiness")
-        .slot("hasAuthToken", hasAuthToken)
-        .slot("hasUsableASRModel", hasUsableASRModel)
-        .slot("onboardingVisible", onboardingVisible);
-}
-
-OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
-    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-    std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces, Clock& clock, Scheduler& scheduler)
-    : m_readiness(std::move(readiness))
+OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
+    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch, Clock& clock,
+    Scheduler& scheduler)
+    : m_roles(std::move(roles))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
     , m_level(std::make_shared<HomeListeningLevel>())
-    , m_agent(std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch,
-          AgentCardHosting::Roles { std::move(cardNotchPlaces), m_level }, clock, scheduler))
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
-    dictationStartedWithCardOpen = [] { return AgentHUDWiring::controller().dictationForOpenCard(); };
+    QStringList absent;
+    fillEmptyRole<NullBarReadiness>(m_roles.readiness, "readiness", absent);
+    fillEmptyRole<NullAgentCardStatus>(m_roles.cardStatus, "cardStatus", absent);
+    fillEmptyRole<NullAgentCardNotchPlaces>(m_roles.cardNotchPlaces, "cardNotchPlaces", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("home: senza ") + absent.join(QStringLiteral(", ")));
+    m_agent = std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch,
+        AgentCardHosting::Roles { m_roles.cardNotchPlaces, m_level }, clock, scheduler);
     // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
     QObject::connect(m_agent.get(), &AgentCardHosting::cardAboutToShow, m_agent.get(), [this] {
         if (m_hint)
             m_hint->closeForAgentCard();
     });
     SlotAudit::check(m_agent->slotInventory());
+    const QPointer<OverlayHomeControl> home(this);
+    m_overlay->onDictate = [home] {
+        if (home)
+            Q_EMIT home->dictateRequested();
+    };
+    // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
+    const QPointer<DictationOverlay> pill(m_overlay.get());
+    m_caret->onFallback = [pill](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
+        if (pill)
+            pill->setThinking(phase, start);
+    };
+    m_caret->onFallbackWords = [pill](std::optional<int> words) {
+        if (pill)
+            pill->setThinkingWords(words);
+    };
+}
+
+SlotInventory OverlayHomeControl::slotInventory() const
+{
+    SlotInventory inventory = m_roles.slotInventory();
+    inventory.slot("dictateRequested", isSignalConnected(QMetaMethod::fromSignal(&HomeControl::dictateRequested)))
+        .slot("firstExpanded", isSignalConnected(QMetaMethod::fromSignal(&HomeControl::firstExpanded)));
+    return inventory;
+}
+
+SlotInventory OverlayHomeControl::Roles::slotInventory() const
+{
+    // A structured binding of all the roles: a role added must be named here.
+    const auto& [readiness, cardStatus, cardNotchPlaces] = *this;
+    return SlotInventory("OverlayHomeControl")
+        .role("readiness", readiness)
+        .role("cardStatus", cardStatus)
+        .role("cardNotchPlaces", cardNotchPlaces);
 }
 
 OverlayHomeControl::~OverlayHomeControl()
@@ -91,35 +121,18 @@ void OverlayHomeControl::setLevelProvider(std::function<float()> level)
     m_overlay->setLevelProvider(std::move(level));
 }
 
-void OverlayHomeControl::wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand)
-{
-    m_overlay->onDictate = std::move(dictate);
-    m_firstExpand = std::move(firstExpand);
-    // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
-    const QPointer<DictationOverlay> overlay(m_overlay.get());
-    m_caret->onFallback = [overlay](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
-        if (overlay)
-            overlay->setThinking(phase, start);
-    };
-    m_caret->onFallbackWords = [overlay](std::optional<int> words) {
-        if (overlay)
-            overlay->setThinkingWords(words);
-    };
-}
-
 void OverlayHomeControl::activateOverlayIfReady()
 {
-    const bool onboardingVisible = m_readiness.onboardingVisible && m_readiness.onboardingVisible();
+    const bool onboardingVisible = m_roles.readiness->onboardingVisible();
     if (onboardingVisible && m_onboardingHomeActivated)
         return;
-    const bool signedIn = m_readiness.hasAuthToken && m_readiness.hasAuthToken();
-    const bool hasModel = m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel();
+    const bool signedIn = m_roles.readiness->hasAuthToken();
+    const bool hasModel = m_roles.readiness->hasUsableASRModel();
     if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
         && !onboardingVisible) {
-        const std::function<void()> firstExpand = m_firstExpand;
-        m_overlay->onFirstExpand = [firstExpand] {
-            if (firstExpand)
-                firstExpand();
+        m_overlay->onFirstExpand = [home = QPointer<OverlayHomeControl>(this)] {
+            if (home)
+                Q_EMIT home->firstExpanded();
         };
         m_overlay->activate();
         return;
@@ -216,7 +229,7 @@ void OverlayHomeControl::hoverTick()
         return;
     }
     // The hover opens the wings only when nothing else wants them.
-    const bool allowed = m_lastState == AppDelegateState::idle && !AgentHUDWiring::connectPromptShowing()
+    const bool allowed = m_lastState == AppDelegateState::idle && !m_roles.cardStatus->connectPromptShowing()
         && !m_agent->agentCardVisible() && !m_onboardingHomeActivated;
     const NotchHover::Step step = NotchHover::tick(*wings, pointer, allowed);
     if (step.expand)
@@ -263,7 +276,7 @@ void OverlayHomeControl::showReadyCard()
         return;
     // "Ready" with no speech model (its download failed or is still under way) would be false: the card
     // waits for a start that has one.
-    if (!(m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel())) {
+    if (!m_roles.readiness->hasUsableASRModel()) {
         qv::log(QStringLiteral("home: scheda \"pronto\" rimandata, nessun modello vocale utilizzabile"));
         return;
     }
@@ -477,7 +490,7 @@ void OverlayHomeControl::setCaretWordCount(int words)
 
 bool OverlayHomeControl::agentConnectPromptShowing() const
 {
-    return AgentHUDWiring::connectPromptShowing();
+    return m_roles.cardStatus->connectPromptShowing();
 }
 
 void OverlayHomeControl::shakeAgentCard()
@@ -522,8 +535,8 @@ void OverlayHomeControl::updateOverlay(AppDelegateState state)
 {
     const bool recording = state == AppDelegateState::recording;
     const AgentCardPresenter* card = m_agent->presenter();
-    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch() && dictationStartedWithCardOpen
-        && dictationStartedWithCardOpen()) {
+    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch()
+        && m_roles.cardStatus->dictationStartedWithCardOpen()) {
         // The notch card shows the listening wave in place of the wings.
         m_agent->setAgentCardListening(recording);
         m_notch->close();

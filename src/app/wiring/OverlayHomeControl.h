@@ -12,6 +12,8 @@
 
 class AgentCardHosting;
 class AgentCardNotchPlaces;
+class AgentCardStatus;
+class BarReadiness;
 class HomeListeningLevel;
 class CaretIndicatorControl;
 class DictationOverlay;
@@ -22,25 +24,25 @@ struct QVHintKind;
 // The delegate's home: what each dictation state makes the bar home, the notch wings and the caret
 // indicator show, when the resting bar is switched on at all, and the notch hover handling.
 class OverlayHomeControl final : public HomeControl {
+    Q_OBJECT
 public:
-    // What decides whether the resting bar may show: the user is signed in, onboarded and has a speech model.
-    struct Readiness {
-        std::function<bool()> hasAuthToken;
-        std::function<bool()> hasUsableASRModel;
-        std::function<bool()> onboardingVisible;
+    // What the home asks of its neighbours: whether the bar may show, the agent card's state, where the agent
+    // card hangs in the notch home. An empty role gets its Null implementation (logged).
+    struct Roles {
+        std::shared_ptr<BarReadiness> readiness;
+        std::shared_ptr<AgentCardStatus> cardStatus;
+        std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces;
 
+        // Every role, a Null one counted as empty, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // cardNotchPlaces: where the agent card hangs in the notch home (empty: its Null, logged).
-    OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
+    OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;
-    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override;
     void activateOverlayIfReady() override;
     void applyNotchHover() override;
     void collapseNotchOnResign() override;
@@ -71,8 +73,10 @@ public:
     void shakeAgentCard() override;
     void presentState(AppDelegateState state) override;
 
-    // The agent card controller's note: the current dictation started while its card was open.
-    std::function<bool()> dictationStartedWithCardOpen;
+    // The roles it holds (an empty one was given its Null).
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
+    // Its roles, and whether each signal is heard, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
     [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
@@ -99,7 +103,7 @@ private:
     void stopHoverPoll();
     void stopHoverTimers();
 
-    Readiness m_readiness;
+    Roles m_roles;
     std::shared_ptr<DictationOverlay> m_overlay;
     std::shared_ptr<CaretIndicatorControl> m_caret;
     std::shared_ptr<NotchOverlayControl> m_notch;
@@ -110,7 +114,6 @@ private:
     std::function<void()> m_signIn;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    std::function<void()> m_firstExpand;
     bool m_onboardingHomeActivated = false;
     AppDelegateState m_lastState = AppDelegateState::idle;
     Scheduler::Token m_pointerWatch = 0;

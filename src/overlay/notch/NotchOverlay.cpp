@@ -1,17 +1,17 @@
 #include "overlay/notch/NotchOverlay.h"
 
-#include "core/SettingsKeys.h"
-
-#include "core/Settings.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
+#include "overlay/SettingsHomeChoice.h"
+#include "overlay/notch/DesktopNotchScreens.h"
 #include "overlay/notch/NotchScreens.h"
 #include "overlay/notch/NotchWingsLook.h"
+#include "overlay/notch/PlayerNotchSounds.h"
+#include "overlay/notch/SettingsNotchMotion.h"
 #include "platform/Log.h"
-#include "uikit/SoundCuePlayer.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
@@ -55,36 +55,40 @@ double mediaTime()
 }
 } // namespace
 
-NotchOverlay::NotchOverlay(Environment environment)
-    : m_env(std::move(environment))
-    , m_frameTicker(m_env.clock, m_env.scheduler)
-    , m_markTicker(m_env.clock, m_env.scheduler)
-    , m_alertTicker(m_env.clock, m_env.scheduler)
-    , m_frameSpring(m_env.clock, m_env.scheduler)
-    , m_boostSpring(m_env.clock, m_env.scheduler)
+NotchOverlay::Roles NotchOverlay::Roles::production()
 {
-    if (!m_env.screens)
-        m_env.screens = [] { return NotchScreens::current(); };
-    if (!m_env.homeIsNotch)
-        m_env.homeIsNotch = [] { return ::homeIsNotch(); };
-    if (!m_env.playSound)
-        m_env.playSound = [](SoundCue cue, const QString& moment) { ::playSound(cue, moment); };
-    if (!m_env.reduceMotion)
-        m_env.reduceMotion = [] { return false; };
-    if (!m_env.hoverExpandEnabled)
-        m_env.hoverExpandEnabled = [] { return readSetting(SettingsKeys::notchHoverExpand); };
+    return { std::make_shared<DesktopNotchScreens>(), std::make_shared<SettingsHomeChoice>(),
+        std::make_shared<SettingsNotchMotion>(), std::make_shared<PlayerNotchSounds>() };
+}
+
+NotchOverlay::NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler)
+    : m_roles(std::move(roles))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_frameTicker(clock, scheduler)
+    , m_markTicker(clock, scheduler)
+    , m_alertTicker(clock, scheduler)
+    , m_frameSpring(clock, scheduler)
+    , m_boostSpring(clock, scheduler)
+{
+    QStringList absent;
+    fillEmptyRole<NullNotchScreenSource>(m_roles.screens, "screens", absent);
+    fillEmptyRole<NullHomeChoice>(m_roles.home, "home", absent);
+    fillEmptyRole<NullNotchMotion>(m_roles.motion, "motion", absent);
+    fillEmptyRole<NullNotchSounds>(m_roles.sounds, "sounds", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("notch: ali senza ") + absent.join(QStringLiteral(", ")));
 }
 
 SlotInventory NotchOverlay::slotInventory() const
 {
-    // A structured binding of the whole environment: a slot added to it must be named here.
-    const auto& [clock, scheduler, screens, homeIsNotch, playSound, reduceMotion, hoverExpandEnabled] = m_env;
+    // A structured binding of all the roles: a role added must be named here.
+    const auto& [screens, home, motion, sounds] = m_roles;
     return SlotInventory("NotchOverlay")
-        .slot("screens", screens)
-        .slot("homeIsNotch", homeIsNotch)
-        .slot("playSound", playSound)
-        .slot("reduceMotion", reduceMotion)
-        .slot("hoverExpandEnabled", hoverExpandEnabled)
+        .role("screens", screens)
+        .role("home", home)
+        .role("motion", motion)
+        .role("sounds", sounds)
         .slot("agentAlertPreempted", isSignalConnected(QMetaMethod::fromSignal(&NotchOverlay::agentAlertPreempted)));
 }
 
@@ -92,12 +96,12 @@ NotchOverlay::~NotchOverlay()
 {
     *m_alive = false;
     for (const Scheduler::Token token : m_pending)
-        m_env.scheduler.cancel(token);
+        m_scheduler.cancel(token);
 }
 
 NotchOverlay& NotchOverlay::shared()
 {
-    static NotchOverlay overlay { Environment {} };
+    static NotchOverlay overlay { Roles::production() };
     return overlay;
 }
 
@@ -113,12 +117,12 @@ bool NotchOverlay::isPanelVisible() const
 
 std::optional<NotchScreen> NotchOverlay::targetScreen()
 {
-    const auto screens = m_env.screens();
+    const auto screens = m_roles.screens->screens();
     if (m_pinnedScreen && (m_isOpen || isPanelVisible()))
         for (const NotchScreen& s : screens)
             if (s.id == *m_pinnedScreen)
                 return s;
-    const auto index = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(m_env.clock.now()));
+    const auto index = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(m_clock.now()));
     m_pinnedScreen = index ? std::optional<QString>(screens[size_t(*index)].id) : std::nullopt;
     return index ? std::optional<NotchScreen>(screens[size_t(*index)]) : std::nullopt;
 }
@@ -128,7 +132,7 @@ std::optional<NotchOverlay::Display> NotchOverlay::display()
     const auto screen = targetScreen();
     if (!screen)
         return std::nullopt;
-    const auto screens = m_env.screens();
+    const auto screens = m_roles.screens->screens();
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     const auto rects = NotchGeometry::notchGeometry(*screen, notched ? &screens[size_t(*notched)] : nullptr);
     if (!rects)
@@ -143,7 +147,7 @@ void NotchOverlay::ensurePanel()
         m_panel->resize(10, 10);
     }
     if (!m_view) {
-        m_view = new NotchOverlayView(m_panel.get(), m_env.clock, m_env.scheduler);
+        m_view = new NotchOverlayView(m_panel.get(), m_clock, m_scheduler);
         m_view->setGeometry(0, 0, m_panel->width(), m_panel->height());
     }
     m_view->levelProvider = m_levelProvider;
@@ -227,7 +231,7 @@ double NotchOverlay::backingScale() const
 void NotchOverlay::later(double seconds, std::function<void()> work)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    m_pending.push_back(m_env.scheduler.schedule(
+    m_pending.push_back(m_scheduler.schedule(
         std::chrono::milliseconds(qint64(std::llround(seconds * 1000))), [alive, work = std::move(work)] {
             if (const auto live = alive.lock(); live && *live)
                 work();
@@ -313,10 +317,10 @@ void NotchOverlay::springFrame(const QRectF& target, QVSpring spring, Completion
 void NotchOverlay::runProgress(double duration, Curve curve, std::function<void(double)> setter, Completion completion)
 {
     m_markTicker.stop();
-    const auto start = m_env.clock.uptime();
+    const auto start = m_clock.uptime();
     const double span = std::max(duration, 0.0001);
     m_markTicker.start([this, start, span, curve, setter = std::move(setter), completion](double) {
-        const double seconds = std::chrono::duration<double>(m_env.clock.uptime() - start).count();
+        const double seconds = std::chrono::duration<double>(m_clock.uptime() - start).count();
         const double p = std::min(seconds / span, 1.0);
         setter(curve(p));
         if (m_view)
@@ -344,7 +348,7 @@ void NotchOverlay::openFully(const Display& d)
 
 void NotchOverlay::open(NotchPhase phase)
 {
-    if (!m_env.homeIsNotch())
+    if (!m_roles.home->isNotch())
         return;
     const auto d = display();
     if (!d)
@@ -370,7 +374,7 @@ void NotchOverlay::open(NotchPhase phase)
     m_view->greeting.reset();
     m_phase = phase;
     if (textWasShowing || !m_isOpen) {
-        m_env.playSound(SoundCue::cardExpand, QStringLiteral("notch-aperta"));
+        m_roles.sounds->play(SoundCue::cardExpand, QStringLiteral("notch-aperta"));
     } else if (!wasHovering) {
         m_view->phase = phase;
         m_view->update();
@@ -459,7 +463,7 @@ void NotchOverlay::showText(const NotchText& text, bool hold, Completion complet
     // The current wings in screen space, to start from where they are inside the new panel.
     const QRectF current = m_view->wingsFrame.translated(m_activePanelFrame.value_or(QRectF()).topLeft());
     if (!inPlace)
-        m_env.playSound(SoundCue::cardExpand, QStringLiteral("notch-testo"));
+        m_roles.sounds->play(SoundCue::cardExpand, QStringLiteral("notch-testo"));
     const QRectF notch = d->rects.notch;
     const QSizeF size = text.size();
     const double width = std::min(std::max(notch.width() + 96, size.width() + 48), d->screen.frame.width() - 40);

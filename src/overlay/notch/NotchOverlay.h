@@ -8,7 +8,6 @@
 #include "overlay/NotchHover.h"
 #include "overlay/notch/NotchOverlayView.h"
 #include "overlay/NotchText.h"
-#include "uikit/SoundCue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +20,11 @@
 #include <optional>
 #include <vector>
 
+class HomeChoice;
 class NonActivatingPanel;
+class NotchMotion;
+class NotchScreenSource;
+class NotchSounds;
 
 // The notch home: black wings around the notch that show the dictation (waveform, pulse, check,
 // cross), short texts below the notch, agent alerts and the hover expansion. One panel that never
@@ -33,17 +36,19 @@ public:
     using Completion = std::function<void()>;
     using Curve = double (*)(double);
 
-    struct Environment {
-        Clock& clock = Clock::system();
-        Scheduler& scheduler = Scheduler::main();
-        std::function<std::vector<NotchScreen>()> screens;
-        std::function<bool()> homeIsNotch;
-        std::function<void(SoundCue, const QString&)> playSound;
-        std::function<bool()> reduceMotion;
-        std::function<bool()> hoverExpandEnabled;
+    // What the wings ask of the desktop: its screens, the home the user chose and how the wings may move,
+    // the cue player. An empty role gets its Null implementation (logged).
+    struct Roles {
+        std::shared_ptr<NotchScreenSource> screens;
+        std::shared_ptr<HomeChoice> home;
+        std::shared_ptr<NotchMotion> motion;
+        std::shared_ptr<NotchSounds> sounds;
+
+        // The desktop's screens, the user's settings and the program's cue player.
+        [[nodiscard]] static Roles production();
     };
 
-    explicit NotchOverlay(Environment environment);
+    explicit NotchOverlay(Roles roles, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~NotchOverlay();
     NotchOverlay(const NotchOverlay&) = delete;
     NotchOverlay& operator=(const NotchOverlay&) = delete;
@@ -76,7 +81,8 @@ public:
     [[nodiscard]] std::optional<NotchHover::Wings> hoverWings(QPointF pointer) const;
     void setHoverBoost(bool on);
     void endHoverBoost();
-    // The environment's slots and whether agentAlertPreempted is heard, for the production-wiring check.
+    // The roles it holds (a Null one counted as empty) and whether agentAlertPreempted is heard, for the
+    // production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // Frame runs print their statistics on standard output (the greeting demo).
@@ -124,7 +130,9 @@ private:
     [[nodiscard]] double backingScale() const;
     [[nodiscard]] QRectF fullLocal() const;
 
-    Environment m_env;
+    Roles m_roles;
+    Clock& m_clock;
+    Scheduler& m_scheduler;
     std::unique_ptr<NonActivatingPanel> m_panel;
     QPointer<NotchOverlayView> m_view; // a child of the panel
     QVDisplayTicker m_frameTicker;

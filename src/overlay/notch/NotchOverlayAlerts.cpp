@@ -9,7 +9,7 @@
 
 bool NotchOverlay::showAgentAlert(NotchAlert kind, bool fromCard)
 {
-    if (!m_env.homeIsNotch())
+    if (!m_roles.home->isNotch())
         return false;
     if (m_agentAlert && m_isOpen) {
         if (*m_agentAlert != kind) {
@@ -42,7 +42,7 @@ bool NotchOverlay::showAgentAlert(NotchAlert kind, bool fromCard)
     m_view->errorScale = 1;
     m_view->phase = NotchPhase::listening;
     m_view->agentAlert = kind;
-    m_view->alertReduceMotion = m_env.reduceMotion();
+    m_view->alertReduceMotion = m_roles.motion->reduceMotion();
     adopt(*d, d->rects.panel);
     if (fromCard) {
         m_frameTicker.stop();
@@ -142,7 +142,7 @@ void NotchOverlay::handleScreenChange()
 
 std::optional<NotchHover::Wings> NotchOverlay::hoverWings(QPointF pointer) const
 {
-    const auto screens = m_env.screens();
+    const auto screens = m_roles.screens->screens();
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     std::optional<int> index = NotchGeometry::screenContaining(screens, pointer);
     if (!index)
@@ -158,11 +158,11 @@ std::optional<NotchHover::Wings> NotchOverlay::hoverWings(QPointF pointer) const
 
 void NotchOverlay::hoverExpand()
 {
-    if (!m_env.homeIsNotch() || !m_env.hoverExpandEnabled())
+    if (!m_roles.home->isNotch() || !m_roles.motion->hoverExpands())
         return;
-    const auto screens = m_env.screens();
+    const auto screens = m_roles.screens->screens();
     std::optional<int> index;
-    if (const auto pointer = NotchScreens::currentClues(m_env.clock.now()).pointer)
+    if (const auto pointer = NotchScreens::currentClues(m_clock.now()).pointer)
         index = NotchGeometry::screenContaining(screens, *pointer);
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     if (!index)

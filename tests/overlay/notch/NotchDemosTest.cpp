@@ -1,6 +1,7 @@
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 
+#include "NotchTestRoles.h"
 #include "NotchTestScreens.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -10,21 +11,15 @@
 namespace {
 using namespace std::chrono_literals;
 
-struct DemoFixture : ::testing::Test {
+struct DemoFixture : ::testing::Test, NotchTestRoles {
     ManualClock clock;
-    bool home = true;
-    std::vector<NotchScreen> screens;
     std::unique_ptr<NotchOverlay> overlay;
     std::vector<int> exits;
 
     DemoFixture()
     {
         screens = { notchedLaptop() };
-        NotchOverlay::Environment env { clock, clock };
-        env.screens = [this] { return screens; };
-        env.homeIsNotch = [this] { return home; };
-        env.playSound = [](SoundCue, const QString&) {};
-        overlay = std::make_unique<NotchOverlay>(std::move(env));
+        overlay = std::make_unique<NotchOverlay>(roles(), clock, clock);
     }
     ~DemoFixture() override { NotchOverlay::setPrintFrameStatistics(false); }
 

@@ -2,6 +2,7 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 
+#include "NotchTestRoles.h"
 #include "NotchTestScreens.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -11,20 +12,14 @@
 namespace {
 using namespace std::chrono_literals;
 
-struct NotchFixture : ::testing::Test {
+struct NotchFixture : ::testing::Test, NotchTestRoles {
     ManualClock clock;
-    std::vector<NotchScreen> screens { notchedLaptop() };
-    bool home = true;
-    QStringList sounds;
     std::unique_ptr<NotchOverlay> overlay;
 
     NotchFixture()
     {
-        NotchOverlay::Environment env { clock, clock };
-        env.screens = [this] { return screens; };
-        env.homeIsNotch = [this] { return home; };
-        env.playSound = [this](SoundCue, const QString& moment) { sounds << moment; };
-        overlay = std::make_unique<NotchOverlay>(std::move(env));
+        screens = { notchedLaptop() };
+        overlay = std::make_unique<NotchOverlay>(roles(), clock, clock);
     }
 
     // Frames come every 16 ms of the manual clock.

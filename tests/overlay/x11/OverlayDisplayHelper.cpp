@@ -5,6 +5,7 @@
 //   state resting=<0|1> pill=<0|1> resting=<x,y,w,h> pill=<x,y,w,h> morph=<t> bar=<window> veils=<window,...>
 // with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
 // drag badge while dragged) and of the drop-target veils.
+#include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "core/SettingsKeys.h"
 #include "dictation/pipeline/AppDelegateState.h"
@@ -14,6 +15,7 @@
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/NotchOverlayControl.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeBarReadiness.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -65,11 +67,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     writeSetting(SettingsKeys::onboardingDone, true);
     float level = 0.6f;
+    const bool ready = true;
+    const bool onboarding = false;
     auto home = std::make_shared<OverlayHomeControl>(
-        OverlayHomeControl::Readiness { [] { return true; }, [] { return true; }, [] { return false; } },
-        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), nullptr);
+        OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
+            std::make_shared<HUDAgentCardStatus>() },
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
     home->setLevelProvider([&level] { return level; });
-    home->wireCallbacks([] { std::fputs("dictate\n", stdout); }, [] {});
+    QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

@@ -1,0 +1,8 @@
+#include "overlay/notch/DesktopNotchScreens.h"
+
+#include "overlay/notch/NotchScreens.h"
+
+std::vector<NotchScreen> DesktopNotchScreens::screens() const
+{
+    return NotchScreens::current();
+}

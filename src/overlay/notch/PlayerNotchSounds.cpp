@@ -1,0 +1,8 @@
+#include "overlay/notch/PlayerNotchSounds.h"
+
+#include "uikit/SoundCuePlayer.h"
+
+void PlayerNotchSounds::play(SoundCue cue, const QString& moment)
+{
+    playSound(cue, moment);
+}

@@ -1,0 +1,14 @@
+#include "overlay/notch/SettingsNotchMotion.h"
+
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+
+bool SettingsNotchMotion::hoverExpands() const
+{
+    return readSetting(SettingsKeys::notchHoverExpand);
+}
+
+bool SettingsNotchMotion::reduceMotion() const
+{
+    return false;
+}
