@@ -37,7 +37,6 @@ void BM_DecodeAndLayOutOverview(benchmark::State& state)
 {
     const QByteArray body = overviewBody(int(state.range(0)));
     AdminServices services;
-    services.token = [] { return std::optional<QString>(); };
     for (auto _ : state) {
         QString error;
         auto overview = AdminDecode::overview(body, &error);
