@@ -109,13 +109,6 @@ LoopbackSignInReturn::LoopbackSignInReturn(PendingSignIn& pending)
 
 LoopbackSignInReturn::~LoopbackSignInReturn() = default;
 
-LoopbackSignInReturn& LoopbackSignInReturn::shared()
-{
-    // Never destroyed: its listener would otherwise outlive the application object at exit.
-    static auto* instance = new LoopbackSignInReturn(PendingSignIn::shared());
-    return *instance;
-}
-
 void LoopbackSignInReturn::enable(Deliver deliver)
 {
     m_deliver = std::move(deliver);

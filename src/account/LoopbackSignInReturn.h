@@ -31,8 +31,6 @@ public:
     ~LoopbackSignInReturn() override;
     Q_DISABLE_COPY_MOVE(LoopbackSignInReturn)
 
-    static LoopbackSignInReturn& shared();
-
     // From now on each sign-in is handed back on loopback.
     void enable(Deliver deliver);
     [[nodiscard]] bool isEnabled() const;

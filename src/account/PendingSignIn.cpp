@@ -22,12 +22,6 @@ PendingSignIn::PendingSignIn(Clock& clock)
 {
 }
 
-PendingSignIn& PendingSignIn::shared()
-{
-    static PendingSignIn instance(Clock::system());
-    return instance;
-}
-
 QString PendingSignIn::challengeOf(const QString& verifier)
 {
     return QString::fromLatin1(

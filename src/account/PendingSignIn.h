@@ -24,7 +24,6 @@ public:
     };
 
     explicit PendingSignIn(Clock& clock);
-    static PendingSignIn& shared();
 
     // A new sign-in with its own state and verifier; an earlier one that has not returned is given up.
     Start begin();

@@ -4,7 +4,6 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
-#include "account/LoginRouter.h"
 #include "connectors/AuthorizedGet.h"
 #include "connectors/ConnectorTerms.h"
 #include "core/AccountScope.h"
@@ -36,7 +35,7 @@ void runInBackground(std::function<void()> fn)
 
 } // namespace
 
-ConnectorsPage::Services ConnectorsPage::production()
+ConnectorsPage::Services ConnectorsPage::production(std::shared_ptr<SettingsAccount> account)
 {
     Services s;
     s.token = [] { return authToken(); };
@@ -51,7 +50,7 @@ ConnectorsPage::Services ConnectorsPage::production()
     };
     s.openInBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.refreshTerms = [](bool force) { ConnectorTerms::refreshConnectorTermsIfDue(force); };
-    s.signIn = [] { LoginRouter().openSignIn(); };
+    s.signIn = [account = std::move(account)] { account->openSignIn(); };
     SlotAudit::check(s.slotInventory());
     return s;
 }

@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthSession;
 class QVBoxLayout;
+class SettingsAccount;
 
 // The settings page that connects outside services to the account: their list from the backend,
 // the browser authorisation, the disconnection, and the switch and refresh of the names they bias
@@ -36,9 +38,10 @@ public:
 
         [[nodiscard]] SlotInventory slotInventory() const;
     };
-    [[nodiscard]] static Services production();
+    // The sign-in opens through the settings window's account.
+    [[nodiscard]] static Services production(std::shared_ptr<SettingsAccount> account);
 
-    explicit ConnectorsPage(AuthSession& session, Services services = production(), QWidget* parent = nullptr);
+    ConnectorsPage(AuthSession& session, Services services, QWidget* parent = nullptr);
 
     void load();
     void beginConnect(const ConnectorsClient::Connector& connector);

@@ -4,7 +4,6 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
-#include "account/LoginRouter.h"
 #include "connectors/AuthorizedGet.h"
 #include "connectors/McpSync.h"
 #include "mcpguide/MCPConnectGuide.h"
@@ -144,7 +143,7 @@ ConnectorsClient::MCPStatus MCPPage::demoStatus()
                 ms(utc(2025, 9, 10, 10, 26, 40)) } } };
 }
 
-MCPPage::Services MCPPage::production()
+MCPPage::Services MCPPage::production(std::shared_ptr<SettingsAccount> account)
 {
     Services s;
     s.token = [] { return authToken(); };
@@ -154,7 +153,7 @@ MCPPage::Services MCPPage::production()
     s.presentGuide = [](ConnectorsClient::MCPConnectKind kind) { MCPGuidePresenter::shared().present(kind); };
     s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
-    s.signIn = [] { LoginRouter().openSignIn(); };
+    s.signIn = [account = std::move(account)] { account->openSignIn(); };
     s.revoke = [](const QString& token, const QString& clientId) {
         return ConnectorsClient::revokeMCPClient(ConnectorsClient::base(), clientId, token);
     };

@@ -8,6 +8,7 @@
 #include "settings/DevPage.h"
 #include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
@@ -113,7 +114,7 @@ QList<UIShots::Scene> scenes()
                      return page;
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
-                     MCPPage::Services services = MCPPage::production();
+                     MCPPage::Services services = MCPPage::production(std::make_shared<NullSettingsAccount>());
                      services.demo = MCPPage::demoStatus();
                      auto* page = new MCPPage(sampleSignedInSession(), services);
                      page->setFixedSize(720, 640);

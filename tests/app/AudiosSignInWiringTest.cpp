@@ -1,6 +1,7 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "audios/views/AudiosSignIn.h"
@@ -11,11 +12,11 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    if (const auto earlier = PendingSignIn::shared().current())
-        PendingSignIn::shared().finish(earlier->state);
-    const AudiosSectionServices services = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const AudiosSectionServices services
+        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *account);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";
-    EXPECT_TRUE(PendingSignIn::shared().isPending()) << "its return link would be refused";
+    EXPECT_TRUE(account->pendingSignIn->isPending()) << "its return link would be refused";
 }

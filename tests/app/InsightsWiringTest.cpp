@@ -1,4 +1,5 @@
 #include "app/wiring/MainWindowControllers.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "insights/AnalyticsWindowController.h"
@@ -22,12 +23,13 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    std::unique_ptr<QWidget> page(MainWindowPages::factory(HistoryLearningObjects::production())(MainSection::insights, nullptr));
+    std::unique_ptr<QWidget> page(MainWindowPages::factory(
+        HistoryLearningObjects::production(), AccountObjects::production())(MainSection::insights, nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(HistoryLearningObjects::production());
+    MainWindowControllers windows(HistoryLearningObjects::production(), AccountObjects::production());
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

@@ -1,4 +1,5 @@
 #include "ProgramLog.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
@@ -61,7 +62,7 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
 
     // The same view, laid out here at the window's size, tells where its controls are.
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
+    hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
     MainAppView layout(hooks);
     layout.resize(found->second.size());
     layout.show();

@@ -1,4 +1,5 @@
 #include "account/AuthTokenStore.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "admin/AdminDashboardView.h"
@@ -464,7 +465,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(MainWindowPages::factory(HistoryLearningObjects::production())(MainSection::audios, nullptr));
+        std::unique_ptr<QWidget> audios(MainWindowPages::factory(
+            HistoryLearningObjects::production(), AccountObjects::production())(MainSection::audios, nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
@@ -696,7 +698,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     services.account->startTeamDictionary();
     EXPECT_TRUE(TeamDictionarySync::shared().started());
 
-    const MainPageFactory factory = MainWindowPages::factory(HistoryLearningObjects::production());
+    const MainPageFactory factory
+        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
     QWidget parent;
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);

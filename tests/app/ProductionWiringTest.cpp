@@ -1,5 +1,7 @@
 #include "account/AccountSyncedData.h"
 #include "account/AuthSession.h"
+#include "account/LoopbackSignInReturn.h"
+#include "account/PendingSignIn.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
@@ -9,6 +11,7 @@
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/SignedOutCard.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
 #include "app/shell/HomeControl.h"
@@ -61,12 +64,15 @@
 #include "platform/Clock.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsDesktop.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsPrivacyData.h"
 #include "update/Updater.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
+
+#include "support/BrowserStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,8 @@
 #include <vector>
 
 namespace {
+const SettingsHost& programsSettingsHost(AppDelegate& delegate);
+
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
 // audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
 // card once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
@@ -88,11 +96,11 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().windows->connectDelegate(*delegate);
     (void)AuthSession::Collaborators::production();
     (void)MainWindowPages::homeServices(*HistoryLearningObjects::production());
-    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production());
+    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *delegate->services().accountObjects);
     (void)MainWindowPages::dictionaryEnvironment();
     (void)InsightsView::Services::shared();
-    (void)ConnectorsPage::production();
-    (void)MCPPage::production();
+    (void)ConnectorsPage::production(programsSettingsHost(*delegate).roles().account);
+    (void)MCPPage::production(programsSettingsHost(*delegate).roles().account);
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
@@ -263,6 +271,48 @@ TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreH
     EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ServerSettingsAccount"));
 }
 
+// The browser sign-in's trust chain as the program's start builds it: one sign-in under way, which every opener of
+// the sign-in page begins (the delegate's for the tray, the cards and the onboarding; the settings window's for its
+// pages; the main window's audios section's), which the loopback return sends the browser on to, and against which
+// the delegate checks the return link. A second pending sign-in anywhere would refuse the return of a sign-in the
+// user really began.
+TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)
+{
+    BrowserStandIn browser;
+    const DelegateServices services = DelegateServices::production();
+    const std::shared_ptr<const AccountObjects> objects = services.accountObjects;
+    ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn) << "the start left a sign-in object empty";
+    AppDelegate delegate(services);
+    delegate.services().windows->connectDelegate(delegate);
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
+    const AudiosSectionServices audios
+        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *windows.account());
+    PendingSignIn& pending = *objects->pendingSignIn;
+    const struct {
+        const char* opener;
+        std::function<void()> open;
+    } rows[] = {
+        { "the delegate's", [&delegate] { delegate.openSignIn(); } },
+        { "the settings window's account", [&delegate] { programsSettingsHost(delegate).account().openSignIn(); } },
+        { "the audios section's", [&audios] { audios.signIn->openSignIn(); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.opener);
+        if (const auto earlier = pending.current())
+            pending.finish(earlier->state);
+        const qsizetype opened = browser.opened.size();
+        row.open();
+        EXPECT_EQ(browser.opened.size(), opened + 1) << "the sign-in page was not opened";
+        const std::optional<PendingSignIn::Start> begun = pending.current();
+        ASSERT_TRUE(begun) << "the opener began a sign-in of its own: its return would be refused";
+        EXPECT_EQ(objects->signInReturn->answer("GET /sign-in HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true).status, 303)
+            << "the loopback return does not send the browser on to this sign-in";
+        delegate.handleDeepLink({ QStringLiteral("quenvale://auth#code=c0de&state=") + begun->state });
+        EXPECT_FALSE(pending.claim(begun->state)) << "the delegate did not take the return as this sign-in's";
+    }
+}
+
 // The home, the notch wings and the onboarding's window and home hooks as the program builds them: each holds
 // the program's own roles, and the home's and the onboarding window's signals are heard.
 TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
@@ -322,12 +372,16 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("appearanceChanged"), QStringLiteral("onboardingReplayRequested"),
                 QStringLiteral("enginesRestartRequested") } },
         { "connectors page",
-            [] {
-                ConnectorsPage::Services services = ConnectorsPage::production();
+            [&delegate] {
+                ConnectorsPage::Services services
+                    = ConnectorsPage::production(programsSettingsHost(*delegate).roles().account);
                 services.signIn = nullptr;
                 return services.slotInventory();
             },
-            [] { return ConnectorsPage::production().slotInventory(); }, { QStringLiteral("signIn") } },
+            [&delegate] {
+                return ConnectorsPage::production(programsSettingsHost(*delegate).roles().account).slotInventory();
+            },
+            { QStringLiteral("signIn") } },
         { "insights page's sources",
             [] {
                 InsightsView::Services services = InsightsView::Services::shared();
@@ -407,10 +461,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
             { QStringLiteral("dictateRequested"), QStringLiteral("firstExpanded") } },
-        { "onboarding window nobody hears",
-            [] { return OnboardingWindowController(nullptr).slotInventory(); },
+        { "onboarding window nobody hears", [] { return OnboardingWindowController(nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).controller().slotInventory(); },
-            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"), QStringLiteral("audiosSyncIntroDue") } },
+            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"),
+                QStringLiteral("audiosSyncIntroDue") } },
         { "onboarding's home hooks with Null roles",
             [] { return OnboardingHomeHooks(nullptr, nullptr, nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).hooks()->slotInventory(); },
@@ -441,12 +495,17 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
         { "audios section",
             [] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
+                AudiosSectionServices planted = MainWindowPages::audiosServices(
+                    *HistoryLearningObjects::production(), *AccountObjects::production());
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
-            [] { return MainWindowPages::audiosServices(*HistoryLearningObjects::production()).slotInventory(); },
+            [] {
+                return MainWindowPages::audiosServices(
+                    *HistoryLearningObjects::production(), *AccountObjects::production())
+                    .slotInventory();
+            },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {
@@ -468,8 +527,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement") } },
-        { "hint card with a Null placement nobody hears",
-            [] { return SignedOutCard(nullptr).slotInventory(); },
+        { "hint card with a Null placement nobody hears", [] { return SignedOutCard(nullptr).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();

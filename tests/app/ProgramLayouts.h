@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowPixels.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
 #include "app/wiring/MainWindowPages.h"
@@ -77,7 +78,7 @@ struct HomePageLayout {
 
     explicit HomePageLayout(QSize size)
     {
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
         view = std::make_unique<MainAppView>(hooks);
         view->resize(size);
         view->show();

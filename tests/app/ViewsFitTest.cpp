@@ -2,6 +2,7 @@
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
 #include "app/wiring/MainWindowPages.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "assistant/AssistantScenes.h"
 #include "core/L10nState.h"
@@ -141,7 +142,10 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
         setAppLanguage(code);
         QCoreApplication::processEvents();
         const Window windows[] = {
-            { "main", MainWindowScenes::scenes(MainWindowPages::factory(HistoryLearningObjects::production())) + AssistantScenes::scenes(),
+            { "main",
+                MainWindowScenes::scenes(
+                    MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production()))
+                    + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(), QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },

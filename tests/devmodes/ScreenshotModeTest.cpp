@@ -2,6 +2,7 @@
 // shot that cannot be written fails the run, and neither a run nor its interruption touches the user's
 // settings or data.
 #include "ModeProgram.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 
 #include "agent/hud/QVHintKind.h"
@@ -189,7 +190,9 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    expectShots(folder, ScreenshotScenes::correctionShots(MainWindowPages::factory(HistoryLearningObjects::production())));
+    expectShots(folder,
+        ScreenshotScenes::correctionShots(
+            MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production())));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -333,7 +336,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const MainPageFactory pages = MainWindowPages::factory(HistoryLearningObjects::production());
+    const MainPageFactory pages
+        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(pages)
         + ScreenshotScenes::correctionShots(pages) + ScreenshotScenes::audioShots(pages) + ScreenshotScenes::mcpShots();

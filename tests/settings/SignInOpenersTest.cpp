@@ -2,9 +2,12 @@
 // link that follows is honoured instead of being refused as one nobody asked for.
 #include "support/BrowserStandIn.h"
 #include "account/LoginRouter.h"
+#include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
+#include "platform/Clock.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
+#include "settings/ServerSettingsAccount.h"
 
 #include <functional>
 
@@ -15,21 +18,24 @@ namespace {
 TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
 {
     BrowserStandIn browser;
+    const auto pending = std::make_shared<PendingSignIn>(Clock::system());
+    const LoginRouter router(pending, std::make_shared<LoopbackSignInReturn>(*pending));
+    const auto account = std::make_shared<ServerSettingsAccount>(router);
     const struct {
         const char* page;
         std::function<void()> signIn;
     } rows[] = {
-        { "connectors", ConnectorsPage::production().signIn },
-        { "assistants (MCP)", MCPPage::production().signIn },
-        { "the router the audios section and the summaries use", [] { LoginRouter().openSignIn(); } },
+        { "connectors", ConnectorsPage::production(account).signIn },
+        { "assistants (MCP)", MCPPage::production(account).signIn },
+        { "the router the audios section and the summaries use", [&router] { router.openSignIn(); } },
     };
     for (const auto& row : rows) {
-        if (const auto earlier = PendingSignIn::shared().current())
-            PendingSignIn::shared().finish(earlier->state);
+        if (const auto earlier = pending->current())
+            pending->finish(earlier->state);
         const qsizetype before = browser.opened.size();
         row.signIn();
         EXPECT_EQ(browser.opened.size(), before + 1) << row.page << ": the sign-in page was not opened";
-        EXPECT_TRUE(PendingSignIn::shared().isPending()) << row.page << ": its return link would be refused";
+        EXPECT_TRUE(pending->isPending()) << row.page << ": its return link would be refused";
     }
 }
 

@@ -44,6 +44,7 @@ class ScriptedSettingsAccount final : public SettingsAccount {
 public:
     bool updateProfile(const QString& fullName, const QString& token) override { return update(fullName, token); }
     [[nodiscard]] bool isAdminEmail(const std::optional<QString>&) const override { return false; }
+    void openSignIn() override { }
 
     std::function<bool(const QString& fullName, const QString& token)> update
         = [](const QString&, const QString&) { return false; };

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "account/PendingSignIn.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/DeepLink.h"
 #include "app/shell/MainMenuModel.h"
 #include "app/shell/MenuBuilder.h"
@@ -51,7 +52,8 @@ QString tr2(const QString& italian, const QString& english)
 } // namespace
 
 AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
-    : AppDelegate(std::move(services), Scheduler::main(), PendingSignIn::shared(), parent)
+    // A copy: the services' own objects, which the delegate keeps, hold the pending sign-in.
+    : AppDelegate(services, Scheduler::main(), *services.accountObjects->pendingSignIn, parent)
 {
 }
 

@@ -41,6 +41,7 @@ class AppDelegate final : public QObject {
 public:
     using State = AppDelegateState;
 
+    // Checks sign-in returns against the services' pending sign-in (services.accountObjects).
     explicit AppDelegate(DelegateServices services, QObject* parent = nullptr);
     // Tests drive time and the sign-in window.
     AppDelegate(

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+struct AccountObjects;
+
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
 struct DelegateServices {
     std::shared_ptr<EngineControl> engines;
@@ -35,6 +37,9 @@ struct DelegateServices {
     std::shared_ptr<MicrophoneSource> microphones;
     std::shared_ptr<DesktopIntegration> desktop;
     std::shared_ptr<SelfTests> selfTests;
+    // The sign-in under way and its loopback return: the ones every sign-in opener of the program begins on and
+    // hands back through, so the delegate checks returns against the sign-in the program itself began.
+    std::shared_ptr<const AccountObjects> accountObjects;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

@@ -1,6 +1,7 @@
 #include "app/shell/ShellMain.h"
 
 #include "account/LoopbackSignInReturn.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DataFolderLock.h"
 #include "app/shell/DeveloperModeRunner.h"
@@ -219,7 +220,8 @@ int runQuenvale(int argc, char** argv)
     AppDelegate& delegate = *wired;
     // The sign-in page then hands the return link back over loopback, to the same handler.
     if (!linkHandlerRegistered)
-        LoopbackSignInReturn::shared().enable([&delegate](const QString& link) { delegate.handleDeepLink({ link }); });
+        delegate.services().accountObjects->signInReturn->enable(
+            [&delegate](const QString& link) { delegate.handleDeepLink({ link }); });
     DictationCommandService dictationCommands(
         [&delegate](const QString& command) { return delegate.services().capture->remoteDictation(command); });
     dictationCommands.registerOn(QDBusConnection::sessionBus());

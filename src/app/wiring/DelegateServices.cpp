@@ -2,6 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
 #include "app/shell/HistoryHooks.h"
@@ -54,6 +55,8 @@ DelegateServices DelegateServices::nulls()
         MicrophoneSource::makeNull(),
         DesktopIntegration::makeNull(),
         SelfTests::makeNull(),
+        // A sign-in nobody begins: every return link is refused.
+        AccountObjects::production(),
     };
 }
 
@@ -76,13 +79,15 @@ DelegateServices DelegateServices::production()
     installProcessHooks();
     DelegateServices services = nulls();
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production();
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    services.accountObjects = account;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    services.windows = std::make_shared<MainWindowControllers>(objects,
+    services.windows = std::make_shared<MainWindowControllers>(objects, account,
         std::make_shared<SettingsWindowRouting>(
-            services.desktop, std::make_shared<OnboardingWindowRouting>(services.windows)));
+            services.desktop, account, std::make_shared<OnboardingWindowRouting>(services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records);
     services.injector = std::make_shared<DictationTextPaster>();
@@ -90,7 +95,8 @@ DelegateServices DelegateServices::production()
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared(), sessionSync);
+    services.account
+        = std::make_shared<SessionAccountServices>(AuthSession::shared(), sessionSync, account->loginRouter());
     services.learning = std::make_shared<ReviewerLearningServices>(
         std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production()));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {

@@ -1,5 +1,6 @@
 #include "app/shell/DeveloperModeRunner.h"
 
+#include "app/shell/AccountObjects.h"
 #include "app/shell/DelegateServices.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 
@@ -59,7 +60,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             auto pages = std::make_shared<MainPageFactory>();
             const MainPageFactory lazyPages = [pages](MainSection section, QWidget* parent) {
                 if (!*pages)
-                    *pages = MainWindowPages::factory(HistoryLearningObjects::production());
+                    *pages
+                        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
                 return (*pages)(section, parent);
             };
             // A shot that could not be written fails the run.

@@ -13,14 +13,15 @@
 
 #include <QPointer>
 
-MainWindowControllers::MainWindowControllers(
-    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<WindowControllers> others)
+MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
+    , m_account(std::move(account))
     , m_mainWindow(std::make_unique<MainWindowController>())
     , m_analytics(std::make_unique<AnalyticsWindowController>())
 {
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(std::move(objects));
+    hooks.pages = MainWindowPages::factory(std::move(objects), m_account);
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
         auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+struct AccountObjects;
 class AnalyticsWindowController;
 struct HistoryLearningObjects;
 class MainWindowController;
@@ -12,7 +13,8 @@ class MainWindowController;
 // routing in production, the Null ones by default).
 class MainWindowControllers final : public ForwardingWindowControllers {
 public:
-    explicit MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
+    MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
+        std::shared_ptr<const AccountObjects> account,
         std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.
     [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
+    // The account objects the pages were given.
+    [[nodiscard]] const std::shared_ptr<const AccountObjects>& account() const { return m_account; }
 
     void showMainWindow() override;
     void showFeedback() override;
@@ -29,6 +33,7 @@ public:
     void setAssistantOpen(bool open) override;
 
 private:
+    std::shared_ptr<const AccountObjects> m_account;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;
 };

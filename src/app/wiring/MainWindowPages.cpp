@@ -1,8 +1,8 @@
 #include "app/wiring/MainWindowPages.h"
 
 #include "account/AuthSession.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
-#include "account/LoginRouter.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
@@ -50,8 +50,15 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 // The program's account session, and its browser sign-in.
 class SessionAudiosSignIn final : public AudiosSignIn {
 public:
+    explicit SessionAudiosSignIn(LoginRouter router)
+        : m_router(std::move(router))
+    {
+    }
     [[nodiscard]] bool signedIn() const override { return AuthSession::shared().user().has_value(); }
-    void openSignIn() override { LoginRouter().openSignIn(); }
+    void openSignIn() override { m_router.openSignIn(); }
+
+private:
+    LoginRouter m_router;
 };
 
 // A stored dictation transcribed again through the dictation road's own recognizer and transforms.
@@ -93,14 +100,15 @@ DictationHomeServices MainWindowPages::homeServices(const HistoryLearningObjects
 }
 
 // The audios section on the shared history, archive, syncer and player.
-AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects)
+AudiosSectionServices MainWindowPages::audiosServices(
+    const HistoryLearningObjects& objects, const AccountObjects& account)
 {
     const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
     AudiosSectionServices services;
     services.history = home.history;
     services.syncer = AudiosSyncer::shared();
     services.summarizer = ImportedAudioSummarizer::shared();
-    services.signIn = std::make_shared<SessionAudiosSignIn>();
+    services.signIn = std::make_shared<SessionAudiosSignIn>(account.loginRouter());
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
     services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(sharedAudioArchive());
@@ -137,16 +145,17 @@ DictionaryModel::Environment MainWindowPages::dictionaryEnvironment()
 
 namespace MainWindowPages {
 
-MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects)
+MainPageFactory factory(
+    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account)
 {
-    return [objects = std::move(objects)](MainSection section, QWidget* parent) -> QWidget* {
+    return [objects, account](MainSection section, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
             return new DictationHomeView(homeServices(*objects), std::nullopt, parent);
         if (section == MainSection::insights)
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         if (section == MainSection::audios)
-            return new AudiosSectionView(audiosServices(*objects), parent);
+            return new AudiosSectionView(audiosServices(*objects, *account), parent);
         if (section == MainSection::dictionary)
             return new DictionarySectionView(dictionaryEnvironment(), std::nullopt, parent);
         if (section == MainSection::snippets)

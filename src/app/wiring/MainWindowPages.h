@@ -7,18 +7,21 @@
 
 #include <memory>
 
+struct AccountObjects;
 struct HistoryLearningObjects;
 
 // The main window's section pages as this build has them. A section whose page is not part of the
 // build shows the page that says so.
 namespace MainWindowPages {
 
-// The pages over the history and learning objects the program's start built.
-[[nodiscard]] MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects);
+// The pages over the history, learning and account objects the program's start built.
+[[nodiscard]] MainPageFactory factory(
+    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account);
 // The services of the home page, of the audios section and of the dictionary section, as the program gives
 // them (checked for empty slots as they are built).
 [[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects);
-[[nodiscard]] AudiosSectionServices audiosServices(const HistoryLearningObjects& objects);
+[[nodiscard]] AudiosSectionServices audiosServices(
+    const HistoryLearningObjects& objects, const AccountObjects& account);
 [[nodiscard]] DictionaryModel::Environment dictionaryEnvironment();
 
 } // namespace MainWindowPages

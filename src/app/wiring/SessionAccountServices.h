@@ -16,8 +16,8 @@ class SessionSyncWiring;
 // connectivity, usage and team pieces are other subsystems': until they land they log and do nothing.
 class SessionAccountServices final : public AccountServices {
 public:
-    SessionAccountServices(
-        AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router = LoginRouter());
+    // router: the program's opener of the browser sign-in.
+    SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router);
 
     void refreshConnectorTermsIfDue(bool force) override;
     void startMCPSync() override;

@@ -4,6 +4,7 @@
 #include "admin/AdminCheck.h"
 #include "admin/AdminDashboardView.h"
 #include "agent/bridge/AgentModeActivation.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
 #include "app/wiring/ProgramPrivacyData.h"
@@ -11,6 +12,7 @@
 #include "core/SlotInventory.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "settings/ServerSettingsAccount.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
@@ -20,19 +22,20 @@
 #include <QWidget>
 
 namespace {
-SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop)
+SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
+    roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
     roles.privacyData = std::make_shared<ProgramPrivacyData>();
     return roles;
 }
 } // namespace
 
-SettingsWindowRouting::SettingsWindowRouting(
-    std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others)
+SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop))))
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account)))
     , m_settings(
           std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared(), *m_host))
 {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+struct AccountObjects;
 class AdminDashboardWindowController;
 class DesktopIntegration;
 class SettingsHost;
@@ -14,8 +15,10 @@ class SettingsWindowController;
 // controllers it wraps.
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
-    // desktop: what the pages open links, folders and the sound settings with.
-    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others);
+    // desktop: what the pages open links, folders and the sound settings with; account: what they open the
+    // sign-in with.
+    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
+        std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
