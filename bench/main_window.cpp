@@ -1,6 +1,7 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
+#include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
@@ -37,7 +38,7 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
         MainWindowController controller(hooks);
         FirstPaint paint;
         QElapsedTimer elapsed;
@@ -70,7 +71,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
         MainWindowController controller(hooks);
         controller.show(MainSection::dictation);
         settle();
