@@ -71,7 +71,8 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     for (auto _ : state) {
         SettingsNavigator navigator;
         SettingsHost host;
-        SettingsWindowController controller(navigator, AuthSession::shared(), host);
+        AuthSession session { AuthSession::Collaborators {} };
+        SettingsWindowController controller(navigator, session, host);
         if (!record(state, showAndTime(controller, page), page))
             break;
     }
@@ -83,7 +84,8 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
     SettingsHost host;
-    SettingsWindowController controller(navigator, AuthSession::shared(), host);
+    AuthSession session { AuthSession::Collaborators {} };
+    SettingsWindowController controller(navigator, session, host);
     // Every timed switch starts on another page than the one switched to.
     const QString other = page == SettingsPageIds::team ? SettingsPageIds::sounds : SettingsPageIds::team;
     if (!showAndTime(controller, other)) {

@@ -93,19 +93,6 @@ std::optional<QString> AuthSession::keyringNotice() const
 
 AuthSession::~AuthSession() = default;
 
-AuthSession& AuthSession::shared()
-{
-    static AuthSession* session = [] {
-        auto* made = new AuthSession(Collaborators::production());
-        // What is kept per account (history, archive, statistics) follows every change of the signed-in account,
-        // before the change's caller goes on.
-        connect(
-            made, &AuthSession::accountChanged, made, [] { ::handleAccountChange(); }, Qt::DirectConnection);
-        return made;
-    }();
-    return *session;
-}
-
 void AuthSession::drainWorker()
 {
     m_worker->sync([] {});

@@ -40,7 +40,6 @@ public:
 
     explicit AuthSession(Collaborators collaborators, QObject* parent = nullptr);
     ~AuthSession() override;
-    static AuthSession& shared();
     // Its collaborators, a Null one counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const { return m_c.slotInventory(); }
 

@@ -44,8 +44,9 @@ QList<UIShots::Scene> stoppable(QList<UIShots::Scene> scenes)
     return scenes;
 }
 
-int renderScenes(const QString& only, const MainPageFactory& pages)
+int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& program)
 {
+    AuthSession& session = program.session;
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
         return 0;
@@ -60,33 +61,33 @@ int renderScenes(const QString& only, const MainPageFactory& pages)
     if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
         L10nState::shared().setLang(lang);
     if (otherGroups.contains(only))
-        ScreenshotWorld::signInDemo();
+        ScreenshotWorld::signInDemo(session);
     // One group alone, without the kit's scenes.
     if (only == QLatin1String("mcp"))
         return UIShots::run(stoppable(MCPGuideScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(session), directory);
     if (only == QLatin1String("audios"))
         return UIShots::run(stoppable(AudiosScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::audioShots(pages), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::audioShots(program), directory);
     if (only == QLatin1String("correggi"))
         return UIShots::run(stoppable(HomeScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::correctionShots(pages), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::correctionShots(program), directory);
     if (only == QLatin1String("notch"))
         return UIShots::run(stoppable(NotchScenes::scenes() + AgentHUDScenes::scenes()), false);
     qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
     // The first scene comes before any account exists: the sign-up step as a new user meets it.
     const bool signedOutShot = UIShots::renderHostedView(new OnboardingView(nullptr, {}, OnboardingFlow::Step::signUp, false),
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
-    ScreenshotWorld::signInDemo();
+    ScreenshotWorld::signInDemo(session);
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
-        + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() + BlockScenes::scenes()
-        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(pages)
+        + AgentHUDScenes::scenes() + SettingsScenes::scenes(session) + ShowcaseScenes::scenes() + BlockScenes::scenes()
+        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(program.pages)
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
-                + ScreenshotScenes::mainWindowShots(pages) + ScreenshotScenes::correctionShots(pages)
-                + ScreenshotScenes::audioShots(pages) + ScreenshotScenes::mcpShots(),
+                + ScreenshotScenes::mainWindowShots(program) + ScreenshotScenes::correctionShots(program)
+                + ScreenshotScenes::audioShots(program) + ScreenshotScenes::mcpShots(session),
             directory)
         + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);
     qv::log(QStringLiteral("ui-shots: fine"));
@@ -94,7 +95,7 @@ int renderScenes(const QString& only, const MainPageFactory& pages)
 }
 } // namespace
 
-int run(const MainPageFactory& programPages)
+int run(const MainPageFactory& programPages, const std::function<AuthSession&()>& programSession)
 {
     // Nothing of the run may reach the user's own settings or data: without its private world it stops.
     if (const QString problem = ScreenshotWorld::enter(); !problem.isEmpty()) {
@@ -104,7 +105,7 @@ int run(const MainPageFactory& programPages)
     }
     int failed = IconSheet::render();
     failed += OverlayShots::render();
-    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), programPages);
+    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), { programPages, programSession() });
     ScreenshotWorld::leave();
     return failed;
 }

@@ -67,14 +67,15 @@ private:
 };
 
 // The pages of the main window on the demo's content; the others as the program has them.
-MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real)
+MainPageFactory demoPages(
+    std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real, AuthSession& session)
 {
-    return [demo, preset, real = std::move(real)](MainSection section, QWidget* parent) -> QWidget* {
+    return [demo, preset, real = std::move(real), &session](MainSection section, QWidget* parent) -> QWidget* {
         switch (section) {
         case MainSection::dictation: {
             // Still frames never play a dictation's audio.
             DictationHomeServices services
-                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()));
+                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()), &session);
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
             services.scheduler = &still;
@@ -104,12 +105,12 @@ MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset prese
     };
 }
 
-QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const MainPageFactory& programPages,
-    HomeShotPreset preset = {})
+QWidget* mainWindow(
+    std::shared_ptr<const Demo> demo, MainSection section, const ProgramParts& program, HomeShotPreset preset = {})
 {
     MainNavigator::shared().setSection(section);
     MainWindowHooks hooks;
-    hooks.pages = demoPages(std::move(demo), preset, programPages);
+    hooks.pages = demoPages(std::move(demo), preset, program.pages, program.session);
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     auto* view = new MainAppView(hooks);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -202,7 +203,8 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
     return new SceneBackground(sheet, 0, Qt::AlignCenter);
 }
 // The settings window on a page, with the MCP connect guide open over it when a kind is given.
-QWidget* settingsWindow(const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
+QWidget* settingsWindow(
+    AuthSession& session, const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
 {
     SettingsNavigator::shared().setTab(tab);
     auto* host = new QWidget;
@@ -211,7 +213,7 @@ QWidget* settingsWindow(const QString& tab, QSize size, std::optional<Connectors
     layout->setContentsMargins(0, 0, 0, 0);
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
     auto* settingsHost = new SettingsHost(SettingsHost::Roles::ownRoles(), host);
-    layout->addWidget(new SettingsView(SettingsNavigator::shared(), AuthSession::shared(), *settingsHost));
+    layout->addWidget(new SettingsView(SettingsNavigator::shared(), session, *settingsHost));
     if (guide) {
         layout->activate();
         (new MCPConnectGuideOverlay(*guide, host))->raise();
@@ -248,7 +250,7 @@ QString timePart(double seconds, double factor)
 }
 } // namespace
 
-QList<Shot> mainWindowShots(const MainPageFactory& programPages)
+QList<Shot> mainWindowShots(const ProgramParts& program)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
@@ -256,61 +258,60 @@ QList<Shot> mainWindowShots(const MainPageFactory& programPages)
     for (MainSection section : { MainSection::dictation, MainSection::audios, MainSection::insights,
              MainSection::dictionary, MainSection::snippets }) {
         shots.append({ QStringLiteral("main-") + MainSections::rawValue(section) + QStringLiteral("-light"), 1120, 760,
-            ColorScheme::light, [demo, section, programPages] { return mainWindow(demo, section, programPages); } });
+            ColorScheme::light, [demo, section, program] { return mainWindow(demo, section, program); } });
     }
     for (ColorScheme scheme : passes) {
         for (const char* category : { "personal", "work", "email", "other", "cleanup" }) {
             const QString tab = QLatin1String(category);
             shots.append({ QStringLiteral("main-style-") + tab + QLatin1Char('-') + variant(scheme), 1120, 760, scheme,
-                [demo, tab, programPages] {
+                [demo, tab, program] {
                     StyleSectionView::setScreenshotTab(tab);
-                    return mainWindow(demo, MainSection::style, programPages);
+                    return mainWindow(demo, MainSection::style, program);
                 },
                 [] { StyleSectionView::setScreenshotTab(std::nullopt); } });
         }
     }
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("main-dictation-colonna-") + variant(scheme), 1120, 1400, scheme,
-            [demo, programPages] { return mainWindow(demo, MainSection::dictation, programPages); } });
+            [demo, program] { return mainWindow(demo, MainSection::dictation, program); } });
     shots.append({ QStringLiteral("main-dictation-vuota-light"), 1120, 760, ColorScheme::light,
-        [programPages] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation, programPages); } });
+        [program] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation, program); } });
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("main-assistant-overlay-") + variant(scheme), 1120, 760, scheme,
-            [demo, programPages] {
+            [demo, program] {
                 MainNavigator::shared().setAssistantOpen(true);
-                return mainWindow(demo, MainSection::dictation, programPages);
+                return mainWindow(demo, MainSection::dictation, program);
             },
             [] { MainNavigator::shared().setAssistantOpen(false); } });
     return shots;
 }
 
-QList<Shot> correctionShots(const MainPageFactory& programPages)
+QList<Shot> correctionShots(const ProgramParts& program)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
     // The third row: the chat message, corrected in place.
     for (ColorScheme scheme : passes) {
         shots.append(
-            { QStringLiteral("main-dictation-correggi-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
-                 return mainWindow(demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::editing });
+            { QStringLiteral("main-dictation-correggi-") + variant(scheme), 1120, 900, scheme, [demo, program] {
+                 return mainWindow(demo, MainSection::dictation, program, { 2, HomeShotPreset::State::editing });
              } });
         shots.append(
-            { QStringLiteral("main-dictation-corretta-") + variant(scheme), 1120, 900, scheme, [demo, programPages] {
-                 return mainWindow(
-                     demo, MainSection::dictation, programPages, { 2, HomeShotPreset::State::noticeLearned });
+            { QStringLiteral("main-dictation-corretta-") + variant(scheme), 1120, 900, scheme, [demo, program] {
+                 return mainWindow(demo, MainSection::dictation, program, { 2, HomeShotPreset::State::noticeLearned });
              } });
     }
     return shots;
 }
 
-QList<Shot> audioShots(const MainPageFactory& programPages)
+QList<Shot> audioShots(const ProgramParts& program)
 {
     const auto demo = sharedDemo();
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
         shots.append({ QStringLiteral("main-audios-") + v, 1120, 760, scheme,
-            [demo, programPages] { return mainWindow(demo, MainSection::audios, programPages); } });
+            [demo, program] { return mainWindow(demo, MainSection::audios, program); } });
         shots.append({ QStringLiteral("audios-banner-") + v, 900, 264, scheme,
             [] { return new SceneBackground(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")), 30, {}); } });
         const std::pair<const char*, SheetState> sheets[] = { { "summary", SheetState::summary },
@@ -375,7 +376,7 @@ bool writeCensoredProbe(const QString& directory)
     return PngFile::write(image, QDir(directory).filePath(QStringLiteral("censored-probe.png")), error);
 }
 
-QList<Shot> mcpShots()
+QList<Shot> mcpShots(AuthSession& session)
 {
     using ConnectorsClient::MCPConnectKind;
     const auto closeGuide = [] {
@@ -385,12 +386,12 @@ QList<Shot> mcpShots()
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
-        const auto page = [](const QString& tab, QSize size) {
-            return [tab, size] {
+        const auto page = [&session](const QString& tab, QSize size) {
+            return [&session, tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
                 writeSetting(SettingsKeys::agentBridge, true);
-                return settingsWindow(tab, size);
+                return settingsWindow(session, tab, size);
             };
         };
         shots.append({ QStringLiteral("sounds-") + v, 940, 640, scheme, page(QStringLiteral("sounds"), { 940, 640 }),
@@ -408,10 +409,10 @@ QList<Shot> mcpShots()
                 shots.append({ QStringLiteral("modal-") + QLatin1String(word) + QLatin1Char('-') + timePart(time, 10)
                         + QLatin1Char('-') + v,
                     940, 640, scheme,
-                    [kind, time] {
+                    [&session, kind, time] {
                         AgenticDemoTimeline::setFrozenTime(4.6);
                         MCPDesktopAnimation::fixedTime() = time;
-                        return settingsWindow(QStringLiteral("mcp"), { 940, 640 }, kind);
+                        return settingsWindow(session, QStringLiteral("mcp"), { 940, 640 }, kind);
                     },
                     closeGuide });
             }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class AuthSession;
 class QWidget;
 
 // The screenshot mode's scenes of the main window with the demo account's content, one list per group.
@@ -18,17 +19,24 @@ namespace ScreenshotScenes {
 
 using Shot = UIShots::FileShot;
 
+// What the shots take of the program: the main window's pages and the account session its windows show (which
+// outlives the shots).
+struct ProgramParts {
+    MainPageFactory pages;
+    AuthSession& session;
+};
+
 // Every section of the main window, the style section per category, the home page's whole column and its
 // empty state, and the assistant over the window.
-[[nodiscard]] QList<Shot> mainWindowShots(const MainPageFactory& programPages);
+[[nodiscard]] QList<Shot> mainWindowShots(const ProgramParts& program);
 // The home page with a dictation being corrected, and after its correction was learned.
-[[nodiscard]] QList<Shot> correctionShots(const MainPageFactory& programPages);
+[[nodiscard]] QList<Shot> correctionShots(const ProgramParts& program);
 // The audios section, the phone-app banner and the states of an imported voice note's sheet.
-[[nodiscard]] QList<Shot> audioShots(const MainPageFactory& programPages);
+[[nodiscard]] QList<Shot> audioShots(const ProgramParts& program);
 
 // The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
 // the agent-mode explainer whole and frame by frame.
-[[nodiscard]] QList<Shot> mcpShots();
+[[nodiscard]] QList<Shot> mcpShots(AuthSession& session);
 
 // The imported voice note of the full run open in its detail sheet, summarised, in both schemes.
 [[nodiscard]] QList<Shot> importedAudioShots();

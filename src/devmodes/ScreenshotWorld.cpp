@@ -64,13 +64,13 @@ QString enter()
     return {};
 }
 
-void signInDemo()
+void signInDemo(AuthSession& session)
 {
     // The demo account: its names, then the user, who takes them into the account's scope.
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::accountFirstName, ScreenshotDemo::demoFirstName);
     writeSetting(defaults, SettingsKeys::accountLastName, ScreenshotDemo::demoLastName);
-    AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
+    session.applyUser(ScreenshotDemo::demoUser());
 }
 
 QString folder()

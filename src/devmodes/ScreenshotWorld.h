@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class AuthSession;
+
 // The screenshot mode's private world: its settings, data and caches live in a fresh folder of their own
 // (mode 0700, under the user's runtime folder), so a run never reads or writes the user's files, and
 // nothing has to be put back by hand. SIGINT and SIGTERM only note the interruption; the run stops
@@ -12,8 +14,8 @@ namespace ScreenshotWorld {
 // text on success, else why the world could not be made (the run must not go on then: it would write the
 // user's own settings).
 [[nodiscard]] QString enter();
-// Signs the demo account in, inside the world (its names, then the user).
-void signInDemo();
+// Signs the demo account in to the session, inside the world (its names, then the user).
+void signInDemo(AuthSession& session);
 // The folder of the world (empty before enter()).
 [[nodiscard]] QString folder();
 [[nodiscard]] bool interrupted();

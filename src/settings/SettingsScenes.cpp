@@ -64,23 +64,23 @@ public:
 
 } // namespace
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(AuthSession& session)
 {
     QList<UIShots::Scene> list;
     for (const QString& id : SettingsPageIds::knownIds())
         list.append({ QStringLiteral("settings-") + id, 940, 640,
-            [id](ColorScheme) { return viewOn(id, AuthSession::shared()); } });
+            [id, &session](ColorScheme) { return viewOn(id, session); } });
     // The developer page on its users half; the override holds for this view only.
-    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [](ColorScheme) {
+    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&session](ColorScheme) {
                      DevPage::setInitialHalf(QStringLiteral("users"));
-                     QWidget* view = viewOn(SettingsPageIds::dev, AuthSession::shared());
+                     QWidget* view = viewOn(SettingsPageIds::dev, session);
                      DevPage::setInitialHalf(QString());
                      return view;
                  } });
     // The General page on sway: the lines for its key bindings under the shortcut.
-    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [](ColorScheme) {
+    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&session](ColorScheme) {
                      const ScopedFacility<CompositorBindings> sway(std::make_shared<SampleSwayBindings>());
-                     return viewOn(SettingsPageIds::general, AuthSession::shared());
+                     return viewOn(SettingsPageIds::general, session);
                  } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
         [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });

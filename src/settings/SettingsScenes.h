@@ -2,8 +2,11 @@
 
 #include "uikit/UIShots.h"
 
+class AuthSession;
+
 // The settings window's scenes for the offscreen renderer: the window on every page id, the shortcuts
-// sheet (showing the chips, and recording), the microphone picker and the signed-in account page.
+// sheet (showing the chips, and recording), the microphone picker and the signed-in account page. The window's
+// pages show the session given, which outlives the scenes.
 namespace SettingsScenes {
-[[nodiscard]] QList<UIShots::Scene> scenes();
+[[nodiscard]] QList<UIShots::Scene> scenes(AuthSession& session);
 } // namespace SettingsScenes

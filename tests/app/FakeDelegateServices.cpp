@@ -3,7 +3,8 @@
 DelegateServices FakeDelegateServices::services()
 {
     auto self = shared_from_this();
-    return { self, self, self, self, self, self, self, self, self, self, self, self, self, self, self };
+    // No account objects: each case gives the delegate its own pending sign-in.
+    return { nullptr, self, self, self, self, self, self, self, self, self, self, self, self, self, self, self };
 }
 
 QStringList FakeDelegateServices::calls() const

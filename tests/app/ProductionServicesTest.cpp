@@ -739,7 +739,7 @@ TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
     ASSERT_TRUE(routing);
     AuthTokenStore::shared().deleteAuthToken();
-    AuthSession& session = AuthSession::shared();
+    AuthSession& session = *delegate.services().accountObjects->session;
 
     session.applyUser({ QStringLiteral("u-7"), QStringLiteral("giulia@example.com"), std::nullopt });
     EXPECT_FALSE(offersAdminDashboard(delegate));

@@ -95,7 +95,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production());
+    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production(), *delegate->services().accountObjects);
     (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *delegate->services().accountObjects);
     (void)MainWindowPages::dictionaryEnvironment();
     (void)InsightsView::Services::shared();
@@ -230,7 +230,7 @@ TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
     ASSERT_NE(audios, nullptr);
     ASSERT_TRUE(audios->syncer());
     EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList { QStringLiteral("armTimer") });
-    EXPECT_EQ(AuthSession::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(delegate->services().accountObjects->session->slotInventory().empty(), QStringList());
     EXPECT_EQ(VoceAI::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(
         dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
@@ -281,7 +281,8 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     BrowserStandIn browser;
     const DelegateServices services = DelegateServices::production();
     const std::shared_ptr<const AccountObjects> objects = services.accountObjects;
-    ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn) << "the start left a sign-in object empty";
+    ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn && objects->session)
+        << "the start left an account object empty";
     AppDelegate delegate(services);
     delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
@@ -492,7 +493,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.syncedData = std::make_shared<NullAccountSyncedData>();
                 return planted.slotInventory();
             },
-            [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
+            [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
+            { QStringLiteral("syncedData") } },
         { "audios section",
             [] {
                 AudiosSectionServices planted = MainWindowPages::audiosServices(

@@ -118,13 +118,14 @@ struct HomePageLayout {
 struct SettingsLayout {
     SettingsNavigator navigator;
     SettingsHost host;
+    AuthSession session { AuthSession::Collaborators {} };
     std::unique_ptr<SettingsView> view;
 
     SettingsLayout(QSize size, const QString& page, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
         : host(std::move(roles))
     {
         navigator.setTab(page);
-        view = std::make_unique<SettingsView>(navigator, AuthSession::shared(), host);
+        view = std::make_unique<SettingsView>(navigator, session, host);
         view->resize(size);
         view->show();
         for (int i = 0; i < 5; ++i)

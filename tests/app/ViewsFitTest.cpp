@@ -138,16 +138,16 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
     }));
     QStringList faults;
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
         const Window windows[] = {
             { "main",
-                MainWindowScenes::scenes(
-                    MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production()))
+                MainWindowScenes::scenes(MainWindowPages::factory(HistoryLearningObjects::production(), account))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
-            { "settings", SettingsScenes::scenes(), QSize(940, 640) },
+            { "settings", SettingsScenes::scenes(*account->session), QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays", OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes(), QSize() },
             { "onboarding", OnboardingScenes::scenes(), QSize() },

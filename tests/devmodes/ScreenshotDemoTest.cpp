@@ -113,7 +113,8 @@ TEST(ScreenshotDemo, theImportedNoteDiffersOnlyInItsSummary)
 // The developer page is an administrator's: the demo account is one, so its scene shows that page.
 TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
 {
-    AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
+    AuthSession session { AuthSession::Collaborators {} };
+    session.applyUser(ScreenshotDemo::demoUser());
     // Each scene on its half: the users one, then the tools one again.
     const std::pair<QString, DevPage::Half> rows[]
         = { { QStringLiteral("settings-dev-utenti"), DevPage::Half::users },
@@ -121,7 +122,7 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
     for (const auto& [name, half] : rows) {
         SCOPED_TRACE(name.toStdString());
         int found = 0;
-        for (const UIShots::Scene& scene : SettingsScenes::scenes()) {
+        for (const UIShots::Scene& scene : SettingsScenes::scenes(session)) {
             if (scene.name != name)
                 continue;
             ++found;
@@ -132,7 +133,7 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
         }
         EXPECT_EQ(found, 1);
     }
-    AuthSession::shared().clearLocalSession();
+    session.clearLocalSession();
 }
 
 } // namespace

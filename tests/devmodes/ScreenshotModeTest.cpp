@@ -2,6 +2,7 @@
 // shot that cannot be written fails the run, and neither a run nor its interruption touches the user's
 // settings or data.
 #include "ModeProgram.h"
+#include "account/AuthSession.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 
@@ -129,7 +130,8 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QList<UIShots::Scene> scenes = MCPGuideScenes::scenes();
-    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots();
+    AuthSession session { AuthSession::Collaborators {} };
+    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots(session);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size() + shots.size());
     expectShots(folder, shots);
     for (const UIShots::Scene& scene : scenes) {
@@ -190,9 +192,10 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
     expectShots(folder,
         ScreenshotScenes::correctionShots(
-            MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production())));
+            { MainWindowPages::factory(HistoryLearningObjects::production(), account), *account->session }));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -336,11 +339,14 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const MainPageFactory pages
-        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const ScreenshotScenes::ProgramParts program {
+        MainWindowPages::factory(HistoryLearningObjects::production(), account), *account->session
+    };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
-        + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(pages)
-        + ScreenshotScenes::correctionShots(pages) + ScreenshotScenes::audioShots(pages) + ScreenshotScenes::mcpShots();
+        + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)
+        + ScreenshotScenes::correctionShots(program) + ScreenshotScenes::audioShots(program)
+        + ScreenshotScenes::mcpShots(program.session);
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name + QStringLiteral(".png"));

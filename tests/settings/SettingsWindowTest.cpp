@@ -101,8 +101,9 @@ struct English : ::testing::Test {
     void SetUp() override { setAppLanguage(QStringLiteral("en")); }
     void TearDown() override { setAppLanguage(QStringLiteral("it")); }
 
-    // The window's own roles, as its owner gives them.
+    // The window's own roles, as its owner gives them, and an account session of the case's own.
     SettingsHost host;
+    AuthSession accountSession { AuthSession::Collaborators {} };
 };
 
 using SettingsWindow = English;
@@ -110,7 +111,7 @@ using SettingsWindow = English;
 TEST_F(SettingsWindow, OpensOnPageIdsKeepsItsPlaceAndIsMadeOnce)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared(), host);
+    SettingsWindowController controller(navigator, accountSession, host);
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(window);
@@ -156,7 +157,7 @@ TEST_F(SettingsWindow, ClickingARowStoresItsIdAndShowsThePage)
 {
     SettingsNavigator navigator;
     navigator.setTab(QStringLiteral("vibe"));
-    SettingsView view(navigator, AuthSession::shared(), host);
+    SettingsView view(navigator, accountSession, host);
     view.resize(940, 640);
     view.show();
     auto* sidebar = view.sidebar();
@@ -169,7 +170,7 @@ TEST_F(SettingsWindow, ClickingARowStoresItsIdAndShowsThePage)
 TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared(), host);
+    SettingsWindowController controller(navigator, accountSession, host);
     controller.show();
     const QRect before = controller.window()->geometry();
     controller.show(QStringLiteral("dev"));
@@ -189,7 +190,7 @@ TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
 TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
 {
     SettingsNavigator navigator;
-    SettingsWindowController controller(navigator, AuthSession::shared(), host);
+    SettingsWindowController controller(navigator, accountSession, host);
     QStringList painted;
     QObject::connect(
         &controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) { painted.append(id); });
@@ -574,7 +575,7 @@ TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
     removeSetting(SettingsKeys::agentBridge);
     SettingsNavigator navigator;
     navigator.setTab(SettingsPageIds::mcp);
-    SettingsView view(navigator, AuthSession::shared(), host);
+    SettingsView view(navigator, accountSession, host);
     view.resize(940, 640);
     view.show();
     auto* page = view.findChild<QVPanelPage*>();
@@ -613,7 +614,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
     SettingsHost scripted({ .account = account });
-    AccountPage page(scripted, AuthSession::shared());
+    AccountPage page(scripted, accountSession);
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
     // Another account signs in while the request runs.
@@ -630,7 +631,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
 TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 {
     deleteAuthToken();
-    AccountPage page(host, AuthSession::shared());
+    AccountPage page(host, accountSession);
     page.save();
     EXPECT_EQ(page.saveStatusText(), QStringLiteral("Sign in to save"));
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::accountFirstName.name()));
@@ -640,7 +641,7 @@ TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
 {
     QTemporaryDir folder;
-    const auto scenes = SettingsScenes::scenes();
+    const auto scenes = SettingsScenes::scenes(accountSession);
     const int written = UIShots::renderScenes(scenes, folder.path());
     EXPECT_EQ(written, scenes.size() * 2);
     for (const auto& scene : scenes)
@@ -663,7 +664,7 @@ TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
         setAppLanguage(QString::fromUtf8(language));
         for (const QString& id : SettingsPageIds::knownIds()) {
             SCOPED_TRACE((id + QLatin1Char(' ') + QString::fromUtf8(language)).toStdString());
-            std::unique_ptr<QWidget> page(SettingsView::makePage(id, AuthSession::shared(), host));
+            std::unique_ptr<QWidget> page(SettingsView::makePage(id, accountSession, host));
             for (const KitText* text : page->findChildren<KitText*>()) {
                 const QString shown = text->text();
                 EXPECT_FALSE(shown.contains(QStringLiteral(" Mac"))) << shown.toStdString();

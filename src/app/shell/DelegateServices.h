@@ -22,6 +22,10 @@ struct AccountObjects;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
 struct DelegateServices {
+    // The account's session, the sign-in under way and its loopback return: the ones every window shows and every
+    // sign-in opener begins on and hands back through, so the delegate checks returns against the sign-in the
+    // program itself began. First, so that it goes last: the services below hold its session.
+    std::shared_ptr<const AccountObjects> accountObjects;
     std::shared_ptr<EngineControl> engines;
     std::shared_ptr<CaptureControl> capture;
     std::shared_ptr<HistoryHooks> history;
@@ -37,9 +41,6 @@ struct DelegateServices {
     std::shared_ptr<MicrophoneSource> microphones;
     std::shared_ptr<DesktopIntegration> desktop;
     std::shared_ptr<SelfTests> selfTests;
-    // The sign-in under way and its loopback return: the ones every sign-in opener of the program begins on and
-    // hands back through, so the delegate checks returns against the sign-in the program itself began.
-    std::shared_ptr<const AccountObjects> accountObjects;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

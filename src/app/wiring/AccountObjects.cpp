@@ -1,13 +1,34 @@
 #include "app/shell/AccountObjects.h"
 
+#include "account/AuthSession.h"
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
+#include "core/AccountScope.h"
 #include "platform/Clock.h"
 
-std::shared_ptr<const AccountObjects> AccountObjects::production()
+namespace {
+std::shared_ptr<AccountObjects> signInObjects()
 {
     auto objects = std::make_shared<AccountObjects>();
     objects->pendingSignIn = std::make_shared<PendingSignIn>(Clock::system());
     objects->signInReturn = std::make_shared<LoopbackSignInReturn>(*objects->pendingSignIn);
     return objects;
+}
+} // namespace
+
+std::shared_ptr<const AccountObjects> AccountObjects::production()
+{
+    auto objects = signInObjects();
+    objects->session = std::make_shared<AuthSession>(AuthSession::Collaborators::production());
+    // What is kept per account (history, archive, statistics) follows every change of the signed-in account, before
+    // the change's caller goes on.
+    AuthSession* session = objects->session.get();
+    QObject::connect(
+        session, &AuthSession::accountChanged, session, [] { ::handleAccountChange(); }, Qt::DirectConnection);
+    return objects;
+}
+
+std::shared_ptr<const AccountObjects> AccountObjects::signInOnly()
+{
+    return signInObjects();
 }

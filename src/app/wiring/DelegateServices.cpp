@@ -40,6 +40,7 @@
 DelegateServices DelegateServices::nulls()
 {
     return {
+        AccountObjects::signInOnly(),
         EngineControl::makeNull(),
         CaptureControl::makeNull(),
         HistoryHooks::makeNull(),
@@ -55,8 +56,6 @@ DelegateServices DelegateServices::nulls()
         MicrophoneSource::makeNull(),
         DesktopIntegration::makeNull(),
         SelfTests::makeNull(),
-        // A sign-in nobody begins: every return link is refused.
-        AccountObjects::production(),
     };
 }
 
@@ -87,7 +86,7 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>();
     services.windows = std::make_shared<MainWindowControllers>(objects, account,
         std::make_shared<SettingsWindowRouting>(
-            services.desktop, account, std::make_shared<OnboardingWindowRouting>(services.windows)));
+            services.desktop, account, std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records);
     services.injector = std::make_shared<DictationTextPaster>();
@@ -95,8 +94,7 @@ DelegateServices DelegateServices::production()
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    services.account
-        = std::make_shared<SessionAccountServices>(AuthSession::shared(), sessionSync, account->loginRouter());
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSync, account->loginRouter());
     services.learning = std::make_shared<ReviewerLearningServices>(
         std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production()));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {

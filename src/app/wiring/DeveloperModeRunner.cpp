@@ -4,6 +4,7 @@
 #include "app/shell/DelegateServices.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 
+#include "account/AuthSession.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AgentHUDWiring.h"
@@ -55,17 +56,24 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            // The pages' objects are built with the first page, inside the world of the shots: the history
-            // follows its account folder.
+            // The pages' objects and the account's are built on first use, inside the world of the shots: the
+            // history follows its account folder, the session its settings.
+            auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
+            const auto accountObjects = [account] {
+                if (!*account)
+                    *account = AccountObjects::production();
+                return *account;
+            };
             auto pages = std::make_shared<MainPageFactory>();
-            const MainPageFactory lazyPages = [pages](MainSection section, QWidget* parent) {
+            const MainPageFactory lazyPages = [pages, accountObjects](MainSection section, QWidget* parent) {
                 if (!*pages)
-                    *pages
-                        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+                    *pages = MainWindowPages::factory(HistoryLearningObjects::production(), accountObjects());
                 return (*pages)(section, parent);
             };
             // A shot that could not be written fails the run.
-            if (ScreenshotMode::run(lazyPages) > 0)
+            if (ScreenshotMode::run(
+                    lazyPages, [accountObjects]() -> AuthSession& { return *accountObjects()->session; })
+                > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:

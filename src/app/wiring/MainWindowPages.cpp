@@ -50,14 +50,16 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 // The program's account session, and its browser sign-in.
 class SessionAudiosSignIn final : public AudiosSignIn {
 public:
-    explicit SessionAudiosSignIn(LoginRouter router)
-        : m_router(std::move(router))
+    SessionAudiosSignIn(std::shared_ptr<AuthSession> session, LoginRouter router)
+        : m_session(std::move(session))
+        , m_router(std::move(router))
     {
     }
-    [[nodiscard]] bool signedIn() const override { return AuthSession::shared().user().has_value(); }
+    [[nodiscard]] bool signedIn() const override { return m_session->user().has_value(); }
     void openSignIn() override { m_router.openSignIn(); }
 
 private:
+    std::shared_ptr<AuthSession> m_session;
     LoginRouter m_router;
 };
 
@@ -84,9 +86,11 @@ DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> 
 
 } // namespace
 
-DictationHomeServices MainWindowPages::homeServices(const HistoryLearningObjects& objects)
+DictationHomeServices MainWindowPages::homeServices(
+    const HistoryLearningObjects& objects, const AccountObjects& account)
 {
-    DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
+    DictationHomeServices services
+        = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
@@ -103,12 +107,13 @@ DictationHomeServices MainWindowPages::homeServices(const HistoryLearningObjects
 AudiosSectionServices MainWindowPages::audiosServices(
     const HistoryLearningObjects& objects, const AccountObjects& account)
 {
-    const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
+    const DictationHomeServices home
+        = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     AudiosSectionServices services;
     services.history = home.history;
     services.syncer = AudiosSyncer::shared();
     services.summarizer = ImportedAudioSummarizer::shared();
-    services.signIn = std::make_shared<SessionAudiosSignIn>(account.loginRouter());
+    services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
     services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(sharedAudioArchive());
@@ -151,7 +156,7 @@ MainPageFactory factory(
     return [objects, account](MainSection section, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
-            return new DictationHomeView(homeServices(*objects), std::nullopt, parent);
+            return new DictationHomeView(homeServices(*objects, *account), std::nullopt, parent);
         if (section == MainSection::insights)
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         if (section == MainSection::audios)

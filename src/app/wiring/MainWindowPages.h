@@ -18,8 +18,8 @@ namespace MainWindowPages {
 [[nodiscard]] MainPageFactory factory(
     std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account);
 // The services of the home page, of the audios section and of the dictionary section, as the program gives
-// them (checked for empty slots as they are built).
-[[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects);
+// them (checked for empty slots as they are built). The account objects outlive what is built on them.
+[[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account);
 [[nodiscard]] AudiosSectionServices audiosServices(
     const HistoryLearningObjects& objects, const AccountObjects& account);
 [[nodiscard]] DictionaryModel::Environment dictionaryEnvironment();

@@ -32,21 +32,20 @@
 // What the onboarding asks of the program, answered by the delegate, the account and the desktop.
 class AppOnboardingHost final : public OnboardingHost {
 public:
-    AppOnboardingHost()
+    explicit AppOnboardingHost(AuthSession& session)
+        : m_session(session)
     {
-        QObject::connect(&AuthSession::shared(), &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
-        QObject::connect(
-            &AuthSession::shared(), &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
-        QObject::connect(
-            &AuthSession::shared(), &AuthSession::keyringNoticeChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(&session, &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(&session, &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(&session, &AuthSession::keyringNoticeChanged, this, &OnboardingHost::signedInChanged);
     }
 
     QPointer<AppDelegate> delegate;
     OnboardingHomeHooks* hooks = nullptr;
 
-    bool signedIn() const override { return AuthSession::shared().user().has_value(); }
-    std::optional<QString> signInProblem() const override { return AuthSession::shared().errorMessage(); }
-    std::optional<QString> keyringNotice() const override { return AuthSession::shared().keyringNotice(); }
+    bool signedIn() const override { return m_session.user().has_value(); }
+    std::optional<QString> signInProblem() const override { return m_session.errorMessage(); }
+    std::optional<QString> keyringNotice() const override { return m_session.keyringNotice(); }
     void openSignIn() override
     {
         // Through the delegate, so that the browser's return link is accepted.
@@ -68,7 +67,7 @@ public:
             sendProfession();
             return;
         }
-        AuthSession::shared().saveName(name, sendProfession);
+        m_session.saveName(name, sendProfession);
     }
     bool hasDelegate() const override { return delegate && hooks; }
     void showGreeting(const QString& firstName) override
@@ -136,11 +135,14 @@ public:
             delegate ? std::make_shared<ProgramSettingsDesktop>(delegate->services().desktop) : nullptr,
             std::make_shared<KitSettingsNotices>(), std::move(picked));
     }
+
+private:
+    AuthSession& m_session;
 };
 
-OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControllers> others)
+OnboardingWindowRouting::OnboardingWindowRouting(AuthSession& session, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
-    , m_host(std::make_shared<AppOnboardingHost>())
+    , m_host(std::make_shared<AppOnboardingHost>(session))
 {
     // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
     // delegate's services.

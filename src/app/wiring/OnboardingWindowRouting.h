@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppDelegate;
+class AuthSession;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
@@ -16,7 +17,8 @@ class AppOnboardingHost;
 // the dictation keys.
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
-    explicit OnboardingWindowRouting(std::shared_ptr<WindowControllers> others);
+    // session: the account the onboarding signs in and greets.
+    OnboardingWindowRouting(AuthSession& session, std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }

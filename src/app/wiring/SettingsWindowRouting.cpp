@@ -35,9 +35,9 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
+    , m_session(*account->session)
     , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account)))
-    , m_settings(
-          std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared(), *m_host))
+    , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), m_session, *m_host))
 {
 }
 
@@ -52,7 +52,7 @@ void SettingsWindowRouting::showSettings(const QString& page)
 void SettingsWindowRouting::showAdminDashboard()
 {
     // Only an administrator's account gets the window; the server still refuses anybody else's token.
-    const auto& user = AuthSession::shared().user();
+    const auto& user = m_session.user();
     if (!isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt)) {
         qv::log(QStringLiteral("admin: dashboard non disponibile per questo account"));
         return;

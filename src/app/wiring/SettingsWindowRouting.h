@@ -6,6 +6,7 @@
 
 struct AccountObjects;
 class AdminDashboardWindowController;
+class AuthSession;
 class DesktopIntegration;
 class SettingsHost;
 class SettingsWindowController;
@@ -15,8 +16,8 @@ class SettingsWindowController;
 // controllers it wraps.
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
-    // desktop: what the pages open links, folders and the sound settings with; account: what they open the
-    // sign-in with.
+    // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
+    // what they open the sign-in with.
     SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
         std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
@@ -37,6 +38,7 @@ public:
     [[nodiscard]] AdminDashboardWindowController* adminDashboard() const { return m_adminDashboard.get(); }
 
 private:
+    AuthSession& m_session;
     std::unique_ptr<SettingsHost> m_host;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<AdminDashboardWindowController> m_adminDashboard;

@@ -18,13 +18,13 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player)
+DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session)
 {
     DictationHomeServices s;
     s.history = &TranscriptionHistoryStore::shared();
     s.localStats = [] { return LifetimeStatsStore::shared().snapshot(); };
     s.remoteCacheFile = [] { return LifetimeSyncer::remoteCacheURL(currentAccountScope()); };
-    s.session = &AuthSession::shared();
+    s.session = session;
     s.toasts = &QVToastCenter::shared();
     s.clipboard = Facility<Clipboard>::get();
     s.runSavePanel = runQtSavePanel;

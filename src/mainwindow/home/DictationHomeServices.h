@@ -66,10 +66,10 @@ struct DictationHomeServices {
     // Every slot, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The shared history, counters, account session, toasts and clipboard, the system clock, Qt's
-    // file dialog, the given player, and the real problem report and feedback request. The archive, the audio
-    // tools, the re-transcription and selectSection are the shell's to add.
-    [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player);
+    // The shared history, counters, toasts and clipboard, the system clock, Qt's file dialog, the given player
+    // and account session, and the real problem report and feedback request. The archive, the audio tools, the
+    // re-transcription and selectSection are the shell's to add.
+    [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session);
 };
 
 // Qt's save dialog (the desktop's own through the portal where one exists), window-modal, never

@@ -53,11 +53,11 @@ int main(int argc, char** argv)
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
     SettingsHost settingsHost;
+    AuthSession session { AuthSession::Collaborators {} };
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;
     const auto openSettings = [&](const std::optional<QString>& page) {
-        settings = std::make_unique<SettingsWindowController>(
-            SettingsNavigator::shared(), AuthSession::shared(), settingsHost);
+        settings = std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), session, settingsHost);
         settings->show(page);
     };
     std::set<QWidget*> before;
