@@ -8,10 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthSession;
 class QVBoxLayout;
+class SettingsPrivacyData;
 
 // The settings page that connects outside AI assistants to the MCP server: for Claude and ChatGPT
 // whether a client is known and when it last read, the button to the connect guide, the server's
@@ -36,10 +38,11 @@ public:
 
         [[nodiscard]] SlotInventory slotInventory() const;
     };
-    [[nodiscard]] static Services production();
+    // The program's own: the account's token and status, the guide, the upload of dictations through privacyData.
+    [[nodiscard]] static Services production(std::shared_ptr<SettingsPrivacyData> privacyData);
     [[nodiscard]] static ConnectorsClient::MCPStatus demoStatus();
 
-    explicit MCPPage(AuthSession& session, Services services = production(), QWidget* parent = nullptr);
+    MCPPage(AuthSession& session, Services services, QWidget* parent = nullptr);
 
     void refreshOnAppear();
     void copyConnectURL();

@@ -11,6 +11,7 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
+#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutsSheet.h"
@@ -113,7 +114,7 @@ QList<UIShots::Scene> scenes()
                      return page;
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
-                     MCPPage::Services services = MCPPage::production();
+                     MCPPage::Services services = MCPPage::production(std::make_shared<NullSettingsPrivacyData>());
                      services.demo = MCPPage::demoStatus();
                      auto* page = new MCPPage(sampleSignedInSession(), services);
                      page->setFixedSize(720, 640);

@@ -22,12 +22,13 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    std::unique_ptr<QWidget> page(MainWindowPages::factory(HistoryLearningObjects::production())(MainSection::insights, nullptr));
+    const auto objects = HistoryLearningObjects::production();
+    std::unique_ptr<QWidget> page(MainWindowPages::factory(objects)(MainSection::insights, nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(HistoryLearningObjects::production());
+    MainWindowControllers windows(objects);
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

@@ -22,6 +22,7 @@
 #include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/HistoryLearningObjects.h"
+#include "app/wiring/HistoryStoreHooks.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/OnboardingHomeHooks.h"
@@ -29,6 +30,8 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/ProgramPrivacyData.h"
+#include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/ShellDictationUi.h"
@@ -44,8 +47,13 @@
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/InjectorTextDelivery.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "history/HistoryAccount.h"
+#include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
@@ -75,6 +83,19 @@
 #include <vector>
 
 namespace {
+// The history and learning objects the program's start built and handed to the main window's pages.
+const HistoryLearningObjects& programsObjects(AppDelegate& delegate)
+{
+    return *dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).objects();
+}
+
+// What the program's settings window asks of the program and tells it.
+const SettingsHost& programsSettingsHost(AppDelegate& delegate)
+{
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
+}
+
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
 // audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
 // card once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
@@ -86,22 +107,23 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     // pipeline's services) and the windows (the onboarding window's hooks).
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
+    const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production());
-    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production());
+    (void)MainWindowPages::homeServices(objects);
+    (void)MainWindowPages::audiosServices(objects);
     (void)MainWindowPages::dictionaryEnvironment();
-    (void)InsightsView::Services::shared();
+    (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)ConnectorsPage::production();
-    (void)MCPPage::production();
+    (void)MCPPage::production(programsSettingsHost(*delegate).roles().privacyData);
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
     (void)AssistantChatModel::production();
     (void)VoceAI::production();
-    (void)LifetimeSyncer::Collaborators::production();
+    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(SessionSyncQueue::shared());
     (void)UsagePinger::Config::production();
-    (void)SelfImproveReviewer::Parts::production();
+    (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
     (void)TeamDictionarySync::Environment::production();
     (void)EditActivityMonitor::Parts::production();
     return delegate;
@@ -117,13 +139,6 @@ OverlayHomeControl& programsHome(AppDelegate& delegate)
 PipelineCaptureControl& programsCapture(AppDelegate& delegate)
 {
     return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
-}
-
-// What the program's settings window asks of the program and tells it.
-const SettingsHost& programsSettingsHost(AppDelegate& delegate)
-{
-    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
-    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
 }
 
 // The onboarding's routing among the program's windows.
@@ -211,6 +226,79 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         QStringLiteral("OverlayHomeControl"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("ShellDictationUi")).value(QStringLiteral("sounds")),
         QStringLiteral("KitSoundCues"));
+}
+
+// One history for the program: the start builds it once and every user holds that one (none a second store,
+// none without), so the dictations the pipeline records are what the home page, the audios sync (which follow its
+// changes), the privacy actions, the history seam, the reviewer, the engines' vocabulary, the MCP sync and the
+// statistics read; the counters and their push are the start's one too.
+TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const HistoryStores& stores = programsObjects(*delegate).stores;
+    ASSERT_TRUE(stores.history && stores.stats && stores.syncer && stores.account);
+    const PipelineServices& pipeline = programsCapture(*delegate).pipeline()->services();
+    const auto* recorded = dynamic_cast<const HistoryDictationRecords*>(
+        dynamic_cast<const SyncedDictationRecords&>(*pipeline.records).kept().get());
+    ASSERT_NE(recorded, nullptr);
+    const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
+    ASSERT_NE(hooks, nullptr);
+    const auto* engines = dynamic_cast<const PipelineEngineEnvironment*>(EngineEnvironment::current().get());
+    ASSERT_NE(engines, nullptr);
+    const auto* privacy
+        = dynamic_cast<const ProgramPrivacyData*>(programsSettingsHost(*delegate).roles().privacyData.get());
+    ASSERT_NE(privacy, nullptr);
+    const struct {
+        const char* user;
+        const TranscriptionHistoryStore* history;
+    } holders[] = {
+        { "the pipeline's records", recorded->stores().history.get() },
+        { "the history seam", hooks->stores().history.get() },
+        { "the home page", MainWindowPages::homeServices(programsObjects(*delegate)).history },
+        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate)).history },
+        { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
+        { "the privacy actions", privacy->history().get() },
+        { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
+        { "the engines' vocabulary", engines->history().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.history, stores.history.get());
+    }
+    EXPECT_EQ(recorded->stores().stats, stores.stats);
+    EXPECT_EQ(recorded->stores().syncer, stores.syncer);
+    EXPECT_EQ(hooks->stores().account, stores.account);
+
+    // The users that read through functions see a dictation appended to the start's history, and the home's
+    // counters count it.
+    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate));
+    const auto counted
+        = [&home] { return LifetimeStats::total(home.localStats(), LifetimeStats::Counter::dictations); };
+    const auto before = counted();
+    const TranscriptionRecord dictation = TranscriptionRecord::make(
+        QDateTime::currentDateTimeUtc(), QStringLiteral("una sola cronologia"), QStringLiteral("Una sola cronologia."));
+    stores.history->append(dictation);
+    EXPECT_EQ(counted(), before + 1);
+    const auto holds = [&dictation](const std::vector<TranscriptionRecord>& records) {
+        return std::any_of(
+            records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; });
+    };
+    const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
+    ASSERT_NE(account, nullptr);
+    const struct {
+        const char* user;
+        std::function<std::vector<TranscriptionRecord>()> records;
+    } readers[] = {
+        { "the MCP sync", account->mcpSync().history },
+        { "the insights window",
+            dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources().records },
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.user);
+        EXPECT_TRUE(holds(reader.records()));
+    }
+    (void)stores.history->remove(dictation.id);
 }
 
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
@@ -329,21 +417,29 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return ConnectorsPage::production().slotInventory(); }, { QStringLiteral("signIn") } },
         { "insights page's sources",
-            [] {
-                InsightsView::Services services = InsightsView::Services::shared();
+            [&delegate] {
+                InsightsView::Services services
+                    = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
                 services.sources.remoteCacheFile = nullptr;
                 return services.slotInventory();
             },
-            [] { return InsightsView::Services::shared().slotInventory(); },
+            [&delegate] {
+                return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
+                    .slotInventory();
+            },
             { QStringLiteral("sources.remoteCacheFile") } },
         { "lifetime syncer",
-            [] {
-                LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production();
+            [&delegate] {
+                LifetimeSyncer::Collaborators collaborators
+                    = LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats);
                 collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
-            [] { return LifetimeSyncer::Collaborators::production().slotInventory(); },
+            [&delegate] {
+                return LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats)
+                    .slotInventory();
+            },
             { QStringLiteral("account"), QStringLiteral("scheduler") } },
         { "a Null planted in the session's roles",
             [&delegate] {
@@ -407,10 +503,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
             { QStringLiteral("dictateRequested"), QStringLiteral("firstExpanded") } },
-        { "onboarding window nobody hears",
-            [] { return OnboardingWindowController(nullptr).slotInventory(); },
+        { "onboarding window nobody hears", [] { return OnboardingWindowController(nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).controller().slotInventory(); },
-            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"), QStringLiteral("audiosSyncIntroDue") } },
+            { QStringLiteral("firstShowOfProcess"), QStringLiteral("finished"),
+                QStringLiteral("audiosSyncIntroDue") } },
         { "onboarding's home hooks with Null roles",
             [] { return OnboardingHomeHooks(nullptr, nullptr, nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).hooks()->slotInventory(); },
@@ -440,13 +536,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return AuthSession::shared().slotInventory(); }, { QStringLiteral("syncedData") } },
         { "audios section",
-            [] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices(*HistoryLearningObjects::production());
+            [&delegate] {
+                AudiosSectionServices planted = MainWindowPages::audiosServices(programsObjects(*delegate));
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
-            [] { return MainWindowPages::audiosServices(*HistoryLearningObjects::production()).slotInventory(); },
+            [&delegate] { return MainWindowPages::audiosServices(programsObjects(*delegate)).slotInventory(); },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {
@@ -468,8 +564,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement") } },
-        { "hint card with a Null placement nobody hears",
-            [] { return SignedOutCard(nullptr).slotInventory(); },
+        { "hint card with a Null placement nobody hears", [] { return SignedOutCard(nullptr).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();

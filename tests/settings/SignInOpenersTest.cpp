@@ -5,6 +5,7 @@
 #include "account/PendingSignIn.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
+#include "settings/SettingsPrivacyData.h"
 
 #include <functional>
 
@@ -20,7 +21,7 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
         std::function<void()> signIn;
     } rows[] = {
         { "connectors", ConnectorsPage::production().signIn },
-        { "assistants (MCP)", MCPPage::production().signIn },
+        { "assistants (MCP)", MCPPage::production(std::make_shared<NullSettingsPrivacyData>()).signIn },
         { "the router the audios section and the summaries use", [] { LoginRouter().openSignIn(); } },
     };
     for (const auto& row : rows) {

@@ -11,6 +11,7 @@
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
+#include "history/HistoryStores.h"
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/MockupSelfCheck.h"
@@ -47,6 +48,14 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+
+namespace {
+// The engine self-tests' history: the program's, built inside the run's private settings.
+std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
+{
+    return HistoryStores::production().history;
+}
+} // namespace
 
 DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
 {
@@ -148,9 +157,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);
         };
     case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory); };
     case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(); };
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestHistory); };
     default:
         return {};
     }

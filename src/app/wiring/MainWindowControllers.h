@@ -21,6 +21,8 @@ public:
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.
     [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
+    // The history and learning objects the pages and the insights window were given.
+    [[nodiscard]] const std::shared_ptr<const HistoryLearningObjects>& objects() const { return m_objects; }
 
     void showMainWindow() override;
     void showFeedback() override;
@@ -29,6 +31,7 @@ public:
     void setAssistantOpen(bool open) override;
 
 private:
+    std::shared_ptr<const HistoryLearningObjects> m_objects;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;
 };

@@ -14,6 +14,7 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
+#include "history/LifetimeStatsStore.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SectionPlaceholderPage.h"
@@ -80,6 +81,8 @@ DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> 
 DictationHomeServices MainWindowPages::homeServices(const HistoryLearningObjects& objects)
 {
     DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
+    services.history = objects.stores.history.get();
+    services.localStats = [stats = objects.stores.stats] { return stats->snapshot(); };
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
@@ -97,7 +100,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
 {
     const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player));
     AudiosSectionServices services;
-    services.history = home.history;
+    services.history = objects.stores.history.get();
     services.syncer = AudiosSyncer::shared();
     services.summarizer = ImportedAudioSummarizer::shared();
     services.signIn = std::make_shared<SessionAudiosSignIn>();
@@ -144,7 +147,8 @@ MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects)
         if (section == MainSection::dictation)
             return new DictationHomeView(homeServices(*objects), std::nullopt, parent);
         if (section == MainSection::insights)
-            return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
+            return new InsightsView(
+                std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);
         if (section == MainSection::audios)
             return new AudiosSectionView(audiosServices(*objects), parent);
         if (section == MainSection::dictionary)

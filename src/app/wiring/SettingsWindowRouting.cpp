@@ -20,19 +20,20 @@
 #include <QWidget>
 
 namespace {
-SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop)
+SettingsHost::Roles programsRoles(
+    std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<TranscriptionHistoryStore> history)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
-    roles.privacyData = std::make_shared<ProgramPrivacyData>();
+    roles.privacyData = std::make_shared<ProgramPrivacyData>(std::move(history));
     return roles;
 }
 } // namespace
 
-SettingsWindowRouting::SettingsWindowRouting(
-    std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others)
+SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop))))
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), std::move(history))))
     , m_settings(
           std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared(), *m_host))
 {

@@ -8,14 +8,17 @@ class AdminDashboardWindowController;
 class DesktopIntegration;
 class SettingsHost;
 class SettingsWindowController;
+class TranscriptionHistoryStore;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; the
 // admin dashboard opens here too, for an administrator's account; every other window goes to the
 // controllers it wraps.
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
-    // desktop: what the pages open links, folders and the sound settings with.
-    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowControllers> others);
+    // desktop: what the pages open links, folders and the sound settings with; history: the program's one history,
+    // which the data page clears.
+    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
+        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
