@@ -271,21 +271,11 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     EXPECT_EQ(hooks->stores().account, stores.account);
 
     // The users that read through functions see a dictation appended to the start's history, and the home's
-    // counters count it.
-    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate));
-    const auto counted
-        = [&home] { return LifetimeStats::total(home.localStats(), LifetimeStats::Counter::dictations); };
-    const auto before = counted();
-    const TranscriptionRecord dictation = TranscriptionRecord::make(
-        QDateTime::currentDateTimeUtc(), QStringLiteral("una sola cronologia"), QStringLiteral("Una sola cronologia."));
-    stores.history->append(dictation);
-    EXPECT_EQ(counted(), before + 1);
-    const auto holds = [&dictation](const std::vector<TranscriptionRecord>& records) {
-        return std::any_of(
-            records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; });
-    };
+    // counters count it. Each reads first: a store of its own would keep what it read then (the file is the
+    // same account's), and miss the dictation.
     const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
     ASSERT_NE(account, nullptr);
+    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate));
     const struct {
         const char* user;
         std::function<std::vector<TranscriptionRecord>()> records;
@@ -294,9 +284,20 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
         { "the insights window",
             dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources().records },
     };
+    for (const auto& reader : readers)
+        (void)reader.records();
+    const auto counted
+        = [&home] { return LifetimeStats::total(home.localStats(), LifetimeStats::Counter::dictations); };
+    const auto before = counted();
+    const TranscriptionRecord dictation = TranscriptionRecord::make(
+        QDateTime::currentDateTimeUtc(), QStringLiteral("una sola cronologia"), QStringLiteral("Una sola cronologia."));
+    stores.history->append(dictation);
+    EXPECT_EQ(counted(), before + 1);
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.user);
-        EXPECT_TRUE(holds(reader.records()));
+        const std::vector<TranscriptionRecord> records = reader.records();
+        EXPECT_TRUE(std::any_of(
+            records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
 }
