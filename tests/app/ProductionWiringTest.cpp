@@ -296,8 +296,8 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.user);
         const std::vector<TranscriptionRecord> records = reader.records();
-        EXPECT_TRUE(std::any_of(
-            records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
+        EXPECT_TRUE(
+            std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
 }
