@@ -35,7 +35,7 @@ void BM_InsightsScreenFirstPaint(benchmark::State& state)
     QTemporaryDir folder;
     TranscriptionHistoryStore store(writeHistory(folder.path(), int(state.range(0))), 2000, 30);
     (void)store.records(); // the store reads its file once; the screen then reads memory
-    InsightsView::Services services = InsightsView::Services::shared();
+    InsightsView::Services services = InsightsView::Services::program(InsightsLoader::unread());
     services.sources.records = [&store] { return store.records(); };
     services.sources.localStats = [] { return LifetimeStats(); };
     services.sources.remoteCacheFile = [&folder] { return folder.filePath(QStringLiteral("lifetime-remote.json")); };

@@ -74,7 +74,8 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
-    PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
+    PipelineServices services
+        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -184,7 +184,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         state.SkipWithError(speech->error.toUtf8().constData());
         return;
     }
-    PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
+    PipelineServices services
+        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;

@@ -535,7 +535,8 @@ QWidget* DeveloperSectionView::detailPage()
         page->addBlock(text(QStringLiteral("Ultimi 90 giorni (ritenzione della sincronizzazione). WPM, ritmo e durata "
                                            "restano vuoti: il server non conserva la durata."),
             12, inkAt(0.4), QFont::Normal, true));
-        auto* insights = new InsightsView(DeveloperRows::adminSessionRecords(m_state.userSessions), true);
+        auto* insights = new InsightsView(DeveloperRows::adminSessionRecords(m_state.userSessions), true,
+            InsightsView::Services::program(InsightsLoader::unread()));
         insights->setMinimumHeight(620);
         page->addBlock(insights);
     } else {

@@ -72,16 +72,15 @@ void inBackground(std::function<void()> fn)
 
 namespace MCPSync {
 
-Services production()
+Services production(std::shared_ptr<TranscriptionHistoryStore> history)
 {
     Services s;
     s.token = [] { return authToken(); };
     s.base = ConnectorsClient::base();
     s.defaults = &UserDefaults::standard();
-    s.history = [] {
+    s.history = [history = std::move(history)] {
         std::vector<TranscriptionRecord> records;
-        TranscriptionHistoryStore& store = TranscriptionHistoryStore::shared();
-        store.queue().sync([&] { records = store.records(); });
+        history->queue().sync([&] { records = history->records(); });
         return records;
     };
     s.snippetsPath = [](const QString& scope) {
@@ -290,9 +289,9 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
     return GateOutcome::upload;
 }
 
-void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status)
+void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status, const Services& services)
 {
-    (void)gate(status, production());
+    (void)gate(status, services);
 }
 
 bool runRound(const Services& services)
@@ -356,31 +355,31 @@ std::optional<QDateTime> lastRoundAt()
     return lastRound;
 }
 
-void start()
+void start(const Services& services)
 {
     static QTimer* timer = nullptr;
     if (timer)
         return;
-    inBackground([] { runRound(production()); });
+    inBackground([services] { runRound(services); });
     timer = new QTimer(qApp);
     timer->setInterval(300 * 1000);
-    QObject::connect(timer, &QTimer::timeout, [] { inBackground([] { runRound(production()); }); });
+    QObject::connect(timer, &QTimer::timeout, [services] { inBackground([services] { runRound(services); }); });
     timer->start();
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, timer, [](Qt::ApplicationState state) {
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, timer, [services](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
         const auto last = lastRoundAt();
         if (last && last->secsTo(QDateTime::currentDateTimeUtc()) < 60)
             return;
-        inBackground([] { runRound(production()); });
+        inBackground([services] { runRound(services); });
     });
-    inBackground([] { uploadPending(std::nullopt); });
+    inBackground([services] { uploadPending(std::nullopt, services); });
 }
 
-void accountChanged()
+void accountChanged(const Services& services)
 {
-    inBackground([] { runRound(production()); });
-    inBackground([] { uploadPending(std::nullopt); });
+    inBackground([services] { runRound(services); });
+    inBackground([services] { uploadPending(std::nullopt, services); });
 }
 
 } // namespace MCPSync

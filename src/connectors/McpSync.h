@@ -8,9 +8,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class TranscriptionHistoryStore;
 class UserDefaults;
 
 // Keeps the app and the backend's MCP side in step for the signed-in account: a round pulls what
@@ -36,7 +38,8 @@ struct Services {
     std::function<QString(const QString& scope)> snippetsPath;
     std::function<QDateTime()> now;
 };
-[[nodiscard]] Services production();
+// The account's token, the backend, the standard defaults, the dictations of history and the account's snippets.
+[[nodiscard]] Services production(std::shared_ptr<TranscriptionHistoryStore> history);
 
 // The terms added to the dictionary of the scope; written is set false when it could not be stored.
 [[nodiscard]] QStringList addInboxTerms(
@@ -59,15 +62,15 @@ void clearLastPushedAt(UserDefaults& defaults);
 enum class GateOutcome { upload, noClients, privacy, noStatus, busy, signedOut, accountChanged };
 // One gate pass; with a status the gate does not read it again.
 GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& status, const Services& services);
-void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status);
+void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status, const Services& services);
 
 // One round, bound to the account it started for: a page is applied to that account and acknowledged
 // with its token, or, when the account changed meanwhile, neither. False when another was running.
 bool runRound(const Services& services);
 // The launch: a round now, every 300 s and on activation after 60 s; a gate pass. Main thread, once.
-void start();
+void start(const Services& services);
 // The account changed: a round and a gate pass.
-void accountChanged();
+void accountChanged(const Services& services);
 // The end of the last round (the activation throttle).
 [[nodiscard]] std::optional<QDateTime> lastRoundAt();
 

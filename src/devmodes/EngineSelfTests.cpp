@@ -139,7 +139,7 @@ void print(const QString& line = QString())
 // and signal handlers that only note the interruption.
 class Session final {
 public:
-    Session()
+    explicit Session(const EngineSelfTests::HistoryMaker& history)
     {
         m_folder = DevModes::makePrivateFolder(QStringLiteral("qv-selftest-"));
         if (m_folder.isEmpty()) {
@@ -165,7 +165,7 @@ public:
         }
         for (const int signal : { SIGINT, SIGTERM, SIGPIPE })
             std::signal(signal, noteInterruption);
-        PipelineEngineEnvironment::install();
+        PipelineEngineEnvironment::install(history());
     }
 
     // The cleaner's call, on a thread of its own so an interruption is noticed while it waits.
@@ -290,11 +290,11 @@ QList<Check> checks(const QString& level, const QString& raw, const QStringList&
     };
 }
 
-void run()
+void run(const EngineSelfTests::HistoryMaker& history)
 {
     if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
         return;
-    Session session;
+    Session session(history);
     struct Case {
         QString lingua;
         QString grezzo;
@@ -487,11 +487,11 @@ QList<Check> checks(StyleTone tone, StyleCategory category, const QString& raw, 
     return list;
 }
 
-void run()
+void run(const EngineSelfTests::HistoryMaker& history)
 {
     if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") != QLatin1String("1"))
         return;
-    Session session;
+    Session session(history);
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class TranscriptionHistoryStore;
+
 // The self-tests of the cleanup levels and of the writing tones, run with the cleanup engine this
 // machine has configured. They work on a private copy of the settings, so the user's own are never
 // written, whatever ends the run.
@@ -26,6 +31,8 @@ QStringList tokens(const QString& text);
 int passesFromEnvironment(const char* name);
 // Whether k of n passes is a strict majority.
 bool majority(int k, int n);
+// Builds the history the engines' environment reads, once the run's private settings are in place.
+using HistoryMaker = std::function<std::shared_ptr<TranscriptionHistoryStore>()>;
 
 } // namespace EngineSelfTests
 
@@ -34,11 +41,11 @@ QList<EngineSelfTests::Check> checks(const QString& level, const QString& raw, c
     const QStringList& outputs, const QList<double>& seconds);
 // Nothing unless QUENVALE_CLEANUP_SELFTEST is "1"; otherwise the whole test, and the process ends
 // (0 all green, 1 otherwise, 130 when interrupted).
-void run();
+void run(const EngineSelfTests::HistoryMaker& history);
 } // namespace CleanupLevelSelfTest
 
 namespace StyleToneSelfTest {
 QList<EngineSelfTests::Check> checks(StyleTone tone, StyleCategory category, const QString& raw, const QString& output);
 // As the cleanup-level self-test, for QUENVALE_STYLE_SELFTEST.
-void run();
+void run(const EngineSelfTests::HistoryMaker& history);
 } // namespace StyleToneSelfTest

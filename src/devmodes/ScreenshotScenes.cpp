@@ -88,7 +88,8 @@ MainPageFactory demoPages(
             return home;
         }
         case MainSection::insights:
-            return new InsightsView(demo->records, true, InsightsView::Services::shared(), parent);
+            return new InsightsView(
+                demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
         case MainSection::dictionary: {
             DictionaryModel::Environment environment;
             environment.token = [] { return std::optional<QString>(); };

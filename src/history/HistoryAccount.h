@@ -22,9 +22,6 @@ public:
     explicit HistoryAccount(Parts parts);
     Q_DISABLE_COPY_MOVE(HistoryAccount)
 
-    // The shared history, counters and syncer.
-    static HistoryAccount& shared();
-
     // Sets the history file, warms the lifetime counters up and starts the pull, in that order.
     // Returns at once: the warm-up and the pull run in the background.
     void launchedOrAccountChanged();

@@ -1,5 +1,6 @@
 #include "history/InsightsLoader.h"
 
+#include "history/HistoryStores.h"
 #include "history/InsightsComputation.h"
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
@@ -14,11 +15,30 @@
 #include <QFileInfo>
 #include <QPointer>
 
-InsightsLoader::Sources InsightsLoader::sharedSources()
+InsightsLoader::Sources InsightsLoader::of(const HistoryStores& stores)
 {
-    return { [] { return TranscriptionHistoryStore::shared().records(); },
-        [] { return LifetimeStatsStore::shared().snapshot(); },
+    return { [history = stores.history] { return history->records(); },
+        [stats = stores.stats] { return stats->snapshot(); },
         [] { return LifetimeSyncer::remoteCacheURL(currentAccountScope()); } };
+}
+
+InsightsLoader::Sources InsightsLoader::unread()
+{
+    const auto unheard = [](const char* source) {
+        qv::log(QStringLiteral("insights: %1 letto da una schermata senza cronologia").arg(QLatin1String(source)));
+    };
+    return { [unheard] {
+                unheard("records");
+                return std::vector<TranscriptionRecord>();
+            },
+        [unheard] {
+            unheard("localStats");
+            return LifetimeStats();
+        },
+        [unheard] {
+            unheard("remoteCacheFile");
+            return QString();
+        } };
 }
 
 LifetimeStats InsightsLoader::mergedWithRemote(const LifetimeStats& local, const QString& remoteCacheFile)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QObject;
+struct HistoryStores;
 
 // The insights of the account signed in now, as the screens show them: the history records, and this
 // device's lifetime counters plus the other devices' sums that the lifetime sync cached.
@@ -22,8 +23,10 @@ public:
         std::function<LifetimeStats()> localStats; // brought up to date from the history
         std::function<QString()> remoteCacheFile; // lifetime-remote.json of the account
     };
-    // The shared history, the shared counters and the current account's cache file.
-    [[nodiscard]] static Sources sharedSources();
+    // The program's history and counters, and the current account's cache file.
+    [[nodiscard]] static Sources of(const HistoryStores& stores);
+    // For screens that are given their records or figures and never read: each source logs and answers nothing.
+    [[nodiscard]] static Sources unread();
 
     // local plus the counters in remoteCacheFile; local alone when that file is missing or does not decode.
     [[nodiscard]] static LifetimeStats mergedWithRemote(const LifetimeStats& local, const QString& remoteCacheFile);

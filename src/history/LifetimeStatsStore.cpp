@@ -35,13 +35,6 @@ LifetimeStatsStore::~LifetimeStatsStore()
     UnsavedWrites::shared().forget(unsavedKey());
 }
 
-LifetimeStatsStore& LifetimeStatsStore::shared()
-{
-    static LifetimeStatsStore* store
-        = new LifetimeStatsStore([] { return userDataDirectory(); }, &TranscriptionHistoryStore::shared());
-    return *store;
-}
-
 QString LifetimeStatsStore::filePath() const
 {
     return QDir(m_dataFolder()).filePath(QStringLiteral("lifetime-stats.json"));

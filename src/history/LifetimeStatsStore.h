@@ -27,9 +27,6 @@ public:
     ~LifetimeStatsStore();
     Q_DISABLE_COPY_MOVE(LifetimeStatsStore)
 
-    // The current account's counters over the shared history.
-    static LifetimeStatsStore& shared();
-
     // Counts one dictation asynchronously unless it is not newer than the newest counted; posts qvStatsChanged.
     void record(const TranscriptionRecord& record, const QTimeZone& zone = QTimeZone::systemTimeZone());
     // Brings the counters up to date from records; call on queue().

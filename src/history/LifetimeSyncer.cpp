@@ -70,26 +70,30 @@ public:
     [[nodiscard]] QString email() const override { return readSetting(SettingsKeys::authEmail); }
 };
 
-// The shared counters, sent under the device identifier of the standard defaults.
+// The program's counters, sent under the device identifier of the standard defaults.
 class StoredLifetimeCounters final : public LifetimeCounters {
 public:
+    explicit StoredLifetimeCounters(std::shared_ptr<LifetimeStatsStore> stats)
+        : m_stats(std::move(stats))
+    {
+    }
     [[nodiscard]] QString deviceID() const override
     {
         return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
     }
-    [[nodiscard]] std::optional<LifetimeStats> snapshot() const override
-    {
-        return LifetimeStatsStore::shared().snapshot();
-    }
+    [[nodiscard]] std::optional<LifetimeStats> snapshot() const override { return m_stats->snapshot(); }
+
+private:
+    std::shared_ptr<LifetimeStatsStore> m_stats;
 };
 } // namespace
 
-LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
+LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(std::shared_ptr<LifetimeStatsStore> stats)
 {
     Collaborators c;
     c.transport = std::make_shared<HttpLifetimeTransport>(20);
     c.url = lifetimeStatsURL();
-    c.counters = std::make_shared<StoredLifetimeCounters>();
+    c.counters = std::make_shared<StoredLifetimeCounters>(std::move(stats));
     c.account = std::make_shared<SignedInLifetimeAccount>();
     c.cacheFolder = appSupportDirectory();
     c.clock = &Clock::system();
@@ -109,18 +113,6 @@ SlotInventory LifetimeSyncer::Collaborators::slotInventory() const
         .role("account", account)
         .slot("clock", clock)
         .slot("scheduler", scheduler);
-}
-
-LifetimeSyncer& LifetimeSyncer::shared()
-{
-    static LifetimeSyncer* syncer = new LifetimeSyncer(Collaborators::production()); // lives for the process
-    return *syncer;
-}
-
-void LifetimeSyncer::startPull()
-{
-    static DispatchQueue* background = new DispatchQueue(QStringLiteral("quenvale.lifetime-sync.start"));
-    background->async([] { shared().pushNow(); });
 }
 
 LifetimeSyncer::LifetimeSyncer(Collaborators collaborators)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class Clock;
+class LifetimeStatsStore;
 class Scheduler;
 class UserDefaults;
 
@@ -37,9 +38,9 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
-        // The lifetime endpoint, the shared counters, the standard defaults, the account's token reader
+        // The lifetime endpoint, the counters of stats, the standard defaults, the account's token reader
         // installed by setAuthTokenProvider, the system clock and the main scheduler.
-        [[nodiscard]] static Collaborators production();
+        [[nodiscard]] static Collaborators production(std::shared_ptr<LifetimeStatsStore> stats);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
@@ -47,12 +48,8 @@ public:
     ~LifetimeSyncer();
     Q_DISABLE_COPY_MOVE(LifetimeSyncer)
 
-    // The process-wide syncer: the lifetime endpoint, the shared counters, the standard defaults.
-    static LifetimeSyncer& shared();
     // The account subsystem installs its token reader here; until then nobody counts as signed in.
     static void setAuthTokenProvider(std::function<std::optional<QString>()> provider);
-    // One cycle of the shared syncer from a background thread (launch and account change).
-    static void startPull();
 
     void schedulePush(double delaySeconds);
     void pushNow();

@@ -36,13 +36,6 @@ QString TranscriptionHistoryStore::accountHistoryFile()
     return userDataDirectory() + QStringLiteral("/history.jsonl");
 }
 
-TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
-{
-    static TranscriptionHistoryStore* store
-        = new TranscriptionHistoryStore(&accountHistoryFile, 2000, 30); // lives for the process
-    return *store;
-}
-
 void TranscriptionHistoryStore::loadAll()
 {
     followAccount();

@@ -34,8 +34,6 @@ public:
     ~TranscriptionHistoryStore();
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
 
-    // The current account's history.jsonl, 2,000 records, 30 days; made on first use, follows the account.
-    static TranscriptionHistoryStore& shared();
     // The history file of the account signed in now.
     [[nodiscard]] static QString accountHistoryFile();
 

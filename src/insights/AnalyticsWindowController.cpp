@@ -19,7 +19,7 @@ void AnalyticsWindowController::show()
         window->setWindowTitle(windowTitle);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new InsightsView(std::nullopt, false));
+        layout->addWidget(new InsightsView(std::nullopt, false, InsightsView::Services::program(m_sources)));
         WindowFit::keepOnScreen(window, QSize(940, 720), QSize(820, 560));
         m_window = window;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/InsightsLoader.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -8,16 +10,22 @@
 // kept; closing it only hides it.
 class AnalyticsWindowController final {
 public:
-    AnalyticsWindowController() = default;
+    // sources: the program's history and counters, which the window shows.
+    explicit AnalyticsWindowController(InsightsLoader::Sources sources)
+        : m_sources(std::move(sources))
+    {
+    }
     ~AnalyticsWindowController();
     Q_DISABLE_COPY_MOVE(AnalyticsWindowController)
 
     void show();
     void hide();
     [[nodiscard]] QWidget* window() const { return m_window; }
+    [[nodiscard]] const InsightsLoader::Sources& sources() const { return m_sources; }
 
     static inline const QString windowTitle = QStringLiteral("Insights Quenvale");
 
 private:
+    InsightsLoader::Sources m_sources;
     QPointer<QWidget> m_window;
 };

@@ -32,7 +32,7 @@ SceneClock& sceneClock()
 
 InsightsView::Services sceneServices()
 {
-    InsightsView::Services s = InsightsView::Services::shared();
+    InsightsView::Services s = InsightsView::Services::program(InsightsLoader::unread());
     s.clock = &sceneClock();
     s.scheduler = &sceneClock();
     s.zone = QTimeZone::utc();

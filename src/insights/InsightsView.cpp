@@ -29,10 +29,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-InsightsView::Services InsightsView::Services::shared()
+InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources sources)
 {
     Services s;
-    s.sources = InsightsLoader::sharedSources();
+    s.sources = std::move(sources);
     s.clock = &Clock::system();
     s.scheduler = &Scheduler::main();
     s.firstWeekday = QLocale().firstDayOfWeek();

@@ -48,20 +48,20 @@ public:
         // Cards drawn in place at once and never moved (the screenshot mode).
         bool screenshotMode = false;
 
-        // The shared history and counters, the system clock, the user's names, the desktop's names
-        // and icons, the sheet in a window-modal dialog; the screenshot mode when QUENVALE_UI_SHOTS is present.
-        [[nodiscard]] static Services shared();
+        // The given sources, the system clock, the user's names, the desktop's names and icons, the sheet in a
+        // window-modal dialog; the screenshot mode when QUENVALE_UI_SHOTS is present.
+        [[nodiscard]] static Services program(InsightsLoader::Sources sources);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    InsightsView(std::optional<std::vector<TranscriptionRecord>> injectedRecords, bool embedded,
-        Services services = Services::shared(), QWidget* parent = nullptr);
+    InsightsView(std::optional<std::vector<TranscriptionRecord>> injectedRecords, bool embedded, Services services,
+        QWidget* parent = nullptr);
     ~InsightsView() override;
 
     // A screen over statistics computed elsewhere (a user's statistics in the administrator's
     // dashboard): it never reads the history or the counters.
     [[nodiscard]] static InsightsView* withData(
-        InsightsData data, bool embedded, Services services = Services::shared(), QWidget* parent = nullptr);
+        InsightsData data, bool embedded, Services services, QWidget* parent = nullptr);
 
     // Recomputes the statistics (off the main thread when they come from the stores); then runs
     // after the new figures are shown.

@@ -69,17 +69,22 @@ SelfImproveReviewer::SelfImproveReviewer(Parts parts)
 {
 }
 
+TranscriptionHistoryStore* SelfImproveReviewer::store() const
+{
+    return m_state->parts.store;
+}
+
 SelfImproveReviewer::~SelfImproveReviewer()
 {
     if (m_state->timer && m_state->parts.scheduler)
         m_state->parts.scheduler->cancel(*m_state->timer);
 }
 
-SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production()
+SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionHistoryStore& store)
 {
     Parts parts {
         std::make_shared<LocalReviewerModel>(),
-        &TranscriptionHistoryStore::shared(),
+        &store,
         &UserDefaults::standard(),
         [] { return currentAccountScope(); },
         [] { return CurrentAccount::learnedCorrectionsFile(); },

@@ -45,9 +45,10 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
-        // The local model, the shared history, the standard defaults, the current account's lists and files,
-        // the backend's upload route, the system clock and the main scheduler.
-        [[nodiscard]] static Parts production();
+        // The local model, the given history (the program's, which outlives the reviewer), the standard
+        // defaults, the current account's lists and files, the backend's upload route, the system clock and the
+        // main scheduler.
+        [[nodiscard]] static Parts production(TranscriptionHistoryStore& store);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     struct ReviewResult {
@@ -77,6 +78,8 @@ public:
     void uploadNewWords(const QStringList& words, int attempt);
 
     [[nodiscard]] DispatchQueue& queue();
+    // The history it reviews.
+    [[nodiscard]] TranscriptionHistoryStore* store() const;
     [[nodiscard]] std::optional<QDateTime> lastRun() const;
 
     // The dictations go in as JSON data, never as text the model could take for instructions.

@@ -342,8 +342,8 @@ void DataPrivacyPage::clearLocalHistory()
     m_clearFailure.clear();
     updateState();
     const QPointer<DataPrivacyPage> self(this);
-    workQueue().async([self] {
-        const auto outcome = PrivacyActions::clearLocalHistory();
+    workQueue().async([self, privacyData = m_host.roles().privacyData] {
+        const auto outcome = privacyData->clearLocalHistory();
         onMain([self, outcome] {
             if (!self)
                 return;

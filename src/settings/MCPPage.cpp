@@ -5,7 +5,6 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "connectors/AuthorizedGet.h"
-#include "connectors/McpSync.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "core/AccountScope.h"
 #include "core/Endpoints.h"
@@ -20,6 +19,7 @@
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentsGroup.h"
 #include "settings/SettingsColors.h"
+#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVPanelGroup.h"
@@ -143,7 +143,8 @@ ConnectorsClient::MCPStatus MCPPage::demoStatus()
                 ms(utc(2025, 9, 10, 10, 26, 40)) } } };
 }
 
-MCPPage::Services MCPPage::production(std::shared_ptr<SettingsAccount> account)
+MCPPage::Services MCPPage::production(
+    std::shared_ptr<SettingsAccount> account, std::shared_ptr<SettingsPrivacyData> privacyData)
 {
     Services s;
     s.token = [] { return authToken(); };
@@ -151,7 +152,8 @@ MCPPage::Services MCPPage::production(std::shared_ptr<SettingsAccount> account)
         return authorizedGetMCPStatus(ConnectorsClient::base(), QStringLiteral("/api/mcp/status"), token);
     };
     s.presentGuide = [](ConnectorsClient::MCPConnectKind kind) { MCPGuidePresenter::shared().present(kind); };
-    s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
+    s.uploadPending = [privacyData = std::move(privacyData)](
+                          const ConnectorsClient::MCPStatus& status) { privacyData->uploadMCPDictations(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [account = std::move(account)] { account->openSignIn(); };
     s.revoke = [](const QString& token, const QString& clientId) {

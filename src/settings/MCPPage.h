@@ -14,6 +14,7 @@
 class AuthSession;
 class QVBoxLayout;
 class SettingsAccount;
+class SettingsPrivacyData;
 
 // The settings page that connects outside AI assistants to the MCP server: for Claude and ChatGPT
 // whether a client is known and when it last read, the button to the connect guide, the server's
@@ -38,8 +39,10 @@ public:
 
         [[nodiscard]] SlotInventory slotInventory() const;
     };
-    // The sign-in opens through the settings window's account.
-    [[nodiscard]] static Services production(std::shared_ptr<SettingsAccount> account);
+    // The program's own: the account's token and status, the guide, the upload of dictations through privacyData;
+    // the sign-in opens through the settings window's account.
+    [[nodiscard]] static Services production(
+        std::shared_ptr<SettingsAccount> account, std::shared_ptr<SettingsPrivacyData> privacyData);
     [[nodiscard]] static ConnectorsClient::MCPStatus demoStatus();
 
     MCPPage(AuthSession& session, Services services, QWidget* parent = nullptr);

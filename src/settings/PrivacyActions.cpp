@@ -46,9 +46,8 @@ bool setSessionSync(bool on, UserDefaults& defaults)
     return enabled;
 }
 
-ClearOutcome clearLocalHistory()
+ClearOutcome clearLocalHistory(TranscriptionHistoryStore& store)
 {
-    auto& store = TranscriptionHistoryStore::shared();
     store.clear();
     const QString audioFolder = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
     AudioArchive(audioFolder).deleteAll();

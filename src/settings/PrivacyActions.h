@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class TranscriptionHistoryStore;
 class UserDefaults;
 
 // The Data and Privacy page's operations that a test can run without the page.
@@ -26,7 +27,7 @@ struct ClearOutcome {
 };
 // Removes the account's history and its archived audio (blocking: run it off the main thread), then checks
 // that both are gone. The lifetime statistics stay.
-[[nodiscard]] ClearOutcome clearLocalHistory();
+[[nodiscard]] ClearOutcome clearLocalHistory(TranscriptionHistoryStore& store);
 
 // "Quenvale-impronta-vocale-yyyy-MM-dd.json", whatever the language and region.
 [[nodiscard]] QString suggestedImprintFileName(const QDate& date);

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "connectors/McpTypes.h"
 #include "core/SlotInventory.h"
 #include "platform/Log.h"
+#include "settings/PrivacyActions.h"
 
 #include <QByteArray>
 
 #include <functional>
 #include <optional>
 
-// What the data and privacy page does with the user's data beyond this computer's settings: the two-way
-// audios sync, the deletion of what it synced, the voice imprint.
+// What the settings pages do with the user's data beyond this computer's settings: the history and its audio,
+// the dictations sent to the assistants connected over MCP, the two-way audios sync, the deletion of what it
+// synced, the voice imprint.
 class SettingsPrivacyData {
 public:
     virtual ~SettingsPrivacyData() = default;
+    // Empties the program's history and its archived audio (blocking: called off the main thread).
+    [[nodiscard]] virtual PrivacyActions::ClearOutcome clearLocalHistory() = 0;
+    // After the MCP page read the status: sends the recent dictations the status allows (blocking: off the main
+    // thread).
+    virtual void uploadMCPDictations(const ConnectorsClient::MCPStatus& status) = 0;
     // False when this build has no audios syncer: the page offers neither the sync nor its deletion.
     [[nodiscard]] virtual bool audiosSyncAvailable() const = 0;
     virtual void switchAudiosSync(bool on) = 0;
@@ -22,9 +30,18 @@ public:
     [[nodiscard]] virtual std::optional<QByteArray> voiceImprint() const = 0;
 };
 
-// No audios syncer and no imprint: the page says both are not available in this version.
+// No history, no audios syncer and no imprint: the page says none is available in this version.
 class NullSettingsPrivacyData final : public SettingsPrivacyData, public NullRole {
 public:
+    [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
+    {
+        qv::log(QStringLiteral("impostazioni: nessuna cronologia da svuotare"));
+        return { false, QStringLiteral("no history") };
+    }
+    void uploadMCPDictations(const ConnectorsClient::MCPStatus&) override
+    {
+        qv::log(QStringLiteral("impostazioni: nessuna cronologia da inviare agli assistenti MCP"));
+    }
     [[nodiscard]] bool audiosSyncAvailable() const override { return false; }
     void switchAudiosSync(bool) override { qv::log(QStringLiteral("impostazioni: nessuna sincronizzazione audio")); }
     void wipeRemoteAudios(std::function<void(bool ok)> done) override

@@ -12,6 +12,7 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
+#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutsSheet.h"
@@ -114,7 +115,8 @@ QList<UIShots::Scene> scenes(AuthSession& session)
                      return page;
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
-                     MCPPage::Services services = MCPPage::production(std::make_shared<NullSettingsAccount>());
+                     MCPPage::Services services = MCPPage::production(
+                         std::make_shared<NullSettingsAccount>(), std::make_shared<NullSettingsPrivacyData>());
                      services.demo = MCPPage::demoStatus();
                      auto* page = new MCPPage(sampleSignedInSession(), services);
                      page->setFixedSize(720, 640);

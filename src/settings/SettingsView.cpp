@@ -171,7 +171,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session, Setting
     if (id == connectors)
         return new ConnectorsPage(session, ConnectorsPage::production(host.roles().account));
     if (id == mcp) {
-        auto* page = new MCPPage(session, MCPPage::production(host.roles().account));
+        auto* page = new MCPPage(session, MCPPage::production(host.roles().account, host.roles().privacyData));
         connect(page, &MCPPage::agentFilesChanged, &host, &SettingsHost::agentFilesChanged);
         return page;
     }

@@ -23,13 +23,14 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    std::unique_ptr<QWidget> page(MainWindowPages::factory(
-        HistoryLearningObjects::production(), AccountObjects::production())(MainSection::insights, nullptr));
+    const auto objects = HistoryLearningObjects::production();
+    std::unique_ptr<QWidget> page(
+        MainWindowPages::factory(objects, AccountObjects::production())(MainSection::insights, nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(HistoryLearningObjects::production(), AccountObjects::production());
+    MainWindowControllers windows(objects, AccountObjects::production());
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

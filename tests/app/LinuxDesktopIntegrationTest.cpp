@@ -64,7 +64,9 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
-    PipelineCaptureControl control(SessionSyncWiring::makeProduction(), HistoryDictationRecords::production());
+    const HistoryStores stores = HistoryStores::production();
+    PipelineCaptureControl control(
+        SessionSyncWiring::makeProduction(), HistoryDictationRecords::production(stores), stores.history);
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

@@ -184,10 +184,12 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 {
     const DelegateServices services = DelegateServices::production();
+    // The records the program's dictation road writes through.
+    DictationRecords& pipeline = *dynamic_cast<const MainWindowControllers&>(*services.windows).objects()->records;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    TranscriptionHistoryStore::shared().append(
+    pipeline.appendHistory(
         TranscriptionRecord::make(now.addSecs(-5), QStringLiteral("prima"), QStringLiteral("Prima dettatura.")));
-    TranscriptionHistoryStore::shared().append(
+    pipeline.appendHistory(
         TranscriptionRecord::make(now, QStringLiteral("ultima"), QStringLiteral("Ultima dettatura.")));
     EXPECT_EQ(services.history->lastFinalText(), QStringLiteral("Ultima dettatura."));
 }
@@ -234,7 +236,8 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
     const DelegateServices services = DelegateServices::production();
     // The environment the capture side installs when the delegate connects it.
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    ScopedFacility<EngineEnvironment> engines(
+        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
@@ -282,7 +285,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QThread::msleep(10);
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
-    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
+    const PipelineServices pipeline
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     const int before = SessionSyncQueue::shared().count();
     pipeline.records->enqueueSync(
@@ -565,7 +569,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.dictationAnswersCard());
 
     Q_EMIT session->dictationStarted(std::nullopt);
-    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
+    const PipelineServices pipeline
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -582,7 +587,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    ScopedFacility<EngineEnvironment> engines(
+        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
@@ -619,7 +625,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
-    const PipelineServices pipeline = makePipelineServices(recorder, HistoryDictationRecords::production(), sync);
+    const PipelineServices pipeline
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -668,7 +675,8 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 {
     AudioRecorder recorder;
-    const PipelineServices pipeline = PipelineServices::production(recorder, HistoryDictationRecords::production());
+    const PipelineServices pipeline
+        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
@@ -686,7 +694,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current();
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    ScopedFacility<EngineEnvironment> engines(
+        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
@@ -710,8 +719,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 // before the sync notice is answered the channel has no socket.
 TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
 {
-    const auto audios = std::dynamic_pointer_cast<ProductionAudiosServices>(AudiosServices::makeProduction());
-    ASSERT_NE(audios, nullptr);
+    const auto audios = std::make_shared<ProductionAudiosServices>(HistoryStores::production().history);
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     EXPECT_EQ(AudiosLive::shared(), audios->live());

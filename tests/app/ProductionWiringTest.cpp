@@ -25,6 +25,7 @@
 #include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/HistoryLearningObjects.h"
+#include "app/wiring/HistoryStoreHooks.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/OnboardingHomeHooks.h"
@@ -32,6 +33,8 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/ProgramPrivacyData.h"
+#include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/ShellDictationUi.h"
@@ -47,8 +50,13 @@
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/InjectorTextDelivery.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "history/HistoryAccount.h"
+#include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
@@ -81,7 +89,18 @@
 #include <vector>
 
 namespace {
-const SettingsHost& programsSettingsHost(AppDelegate& delegate);
+// The history and learning objects the program's start built and handed to the main window's pages.
+const HistoryLearningObjects& programsObjects(AppDelegate& delegate)
+{
+    return *dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).objects();
+}
+
+// What the program's settings window asks of the program and tells it.
+const SettingsHost& programsSettingsHost(AppDelegate& delegate)
+{
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
+}
 
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
 // audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
@@ -94,22 +113,24 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     // pipeline's services) and the windows (the onboarding window's hooks).
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
+    const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices(*HistoryLearningObjects::production(), *delegate->services().accountObjects);
-    (void)MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *delegate->services().accountObjects);
+    (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects);
+    (void)MainWindowPages::audiosServices(objects, *delegate->services().accountObjects);
     (void)MainWindowPages::dictionaryEnvironment();
-    (void)InsightsView::Services::shared();
+    (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)ConnectorsPage::production(programsSettingsHost(*delegate).roles().account);
-    (void)MCPPage::production(programsSettingsHost(*delegate).roles().account);
+    (void)MCPPage::production(
+        programsSettingsHost(*delegate).roles().account, programsSettingsHost(*delegate).roles().privacyData);
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
     (void)AssistantChatModel::production();
     (void)VoceAI::production();
-    (void)LifetimeSyncer::Collaborators::production();
+    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(SessionSyncQueue::shared());
     (void)UsagePinger::Config::production();
-    (void)SelfImproveReviewer::Parts::production();
+    (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
     (void)TeamDictionarySync::Environment::production();
     (void)EditActivityMonitor::Parts::production();
     return delegate;
@@ -125,13 +146,6 @@ OverlayHomeControl& programsHome(AppDelegate& delegate)
 PipelineCaptureControl& programsCapture(AppDelegate& delegate)
 {
     return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
-}
-
-// What the program's settings window asks of the program and tells it.
-const SettingsHost& programsSettingsHost(AppDelegate& delegate)
-{
-    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
-    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
 }
 
 // The onboarding's routing among the program's windows.
@@ -221,6 +235,80 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         QStringLiteral("KitSoundCues"));
 }
 
+// One history for the program: the start builds it once and every user holds that one (none a second store,
+// none without), so the dictations the pipeline records are what the home page, the audios sync (which follow its
+// changes), the privacy actions, the history seam, the reviewer, the engines' vocabulary, the MCP sync and the
+// statistics read; the counters and their push are the start's one too.
+TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const HistoryStores& stores = programsObjects(*delegate).stores;
+    ASSERT_TRUE(stores.history && stores.stats && stores.syncer && stores.account);
+    const PipelineServices& pipeline = programsCapture(*delegate).pipeline()->services();
+    const auto* recorded = dynamic_cast<const HistoryDictationRecords*>(
+        dynamic_cast<const SyncedDictationRecords&>(*pipeline.records).kept().get());
+    ASSERT_NE(recorded, nullptr);
+    const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
+    ASSERT_NE(hooks, nullptr);
+    const auto* engines = dynamic_cast<const PipelineEngineEnvironment*>(EngineEnvironment::current().get());
+    ASSERT_NE(engines, nullptr);
+    const auto* privacy
+        = dynamic_cast<const ProgramPrivacyData*>(programsSettingsHost(*delegate).roles().privacyData.get());
+    ASSERT_NE(privacy, nullptr);
+    const struct {
+        const char* user;
+        const TranscriptionHistoryStore* history;
+    } holders[] = {
+        { "the pipeline's records", recorded->stores().history.get() },
+        { "the history seam", hooks->stores().history.get() },
+        { "the home page", MainWindowPages::homeServices(programsObjects(*delegate)).history },
+        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate)).history },
+        { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
+        { "the privacy actions", privacy->history().get() },
+        { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
+        { "the engines' vocabulary", engines->history().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.history, stores.history.get());
+    }
+    EXPECT_EQ(recorded->stores().stats, stores.stats);
+    EXPECT_EQ(recorded->stores().syncer, stores.syncer);
+    EXPECT_EQ(hooks->stores().account, stores.account);
+
+    // The users that read through functions see a dictation appended to the start's history, and the home's
+    // counters count it. Each reads first: a store of its own would keep what it read then (the file is the
+    // same account's), and miss the dictation.
+    const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
+    ASSERT_NE(account, nullptr);
+    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate));
+    const struct {
+        const char* user;
+        std::function<std::vector<TranscriptionRecord>()> records;
+    } readers[] = {
+        { "the MCP sync", account->mcpSync().history },
+        { "the insights window",
+            dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources().records },
+    };
+    for (const auto& reader : readers)
+        (void)reader.records();
+    const auto counted
+        = [&home] { return LifetimeStats::total(home.localStats(), LifetimeStats::Counter::dictations); };
+    const auto before = counted();
+    const TranscriptionRecord dictation = TranscriptionRecord::make(
+        QDateTime::currentDateTimeUtc(), QStringLiteral("una sola cronologia"), QStringLiteral("Una sola cronologia."));
+    stores.history->append(dictation);
+    EXPECT_EQ(counted(), before + 1);
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.user);
+        const std::vector<TranscriptionRecord> records = reader.records();
+        EXPECT_TRUE(
+            std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
+    }
+    (void)stores.history->remove(dictation.id);
+}
+
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
 // audios syncer arms its own timers.
 TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
@@ -288,7 +376,7 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
     const AudiosSectionServices audios
-        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *windows.account());
+        = MainWindowPages::audiosServices(*windows.objects(), *windows.account());
     PendingSignIn& pending = *objects->pendingSignIn;
     const struct {
         const char* opener;
@@ -384,21 +472,29 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("signIn") } },
         { "insights page's sources",
-            [] {
-                InsightsView::Services services = InsightsView::Services::shared();
+            [&delegate] {
+                InsightsView::Services services
+                    = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
                 services.sources.remoteCacheFile = nullptr;
                 return services.slotInventory();
             },
-            [] { return InsightsView::Services::shared().slotInventory(); },
+            [&delegate] {
+                return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
+                    .slotInventory();
+            },
             { QStringLiteral("sources.remoteCacheFile") } },
         { "lifetime syncer",
-            [] {
-                LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production();
+            [&delegate] {
+                LifetimeSyncer::Collaborators collaborators
+                    = LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats);
                 collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
-            [] { return LifetimeSyncer::Collaborators::production().slotInventory(); },
+            [&delegate] {
+                return LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats)
+                    .slotInventory();
+            },
             { QStringLiteral("account"), QStringLiteral("scheduler") } },
         { "a Null planted in the session's roles",
             [&delegate] {
@@ -496,16 +592,15 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
             { QStringLiteral("syncedData") } },
         { "audios section",
-            [] {
+            [&delegate] {
                 AudiosSectionServices planted = MainWindowPages::audiosServices(
-                    *HistoryLearningObjects::production(), *AccountObjects::production());
+                    programsObjects(*delegate), *delegate->services().accountObjects);
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
-            [] {
-                return MainWindowPages::audiosServices(
-                    *HistoryLearningObjects::production(), *AccountObjects::production())
+            [&delegate] {
+                return MainWindowPages::audiosServices(programsObjects(*delegate), *delegate->services().accountObjects)
                     .slotInventory();
             },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },

@@ -1,6 +1,7 @@
 #include "history/HistoryAccount.h"
 
 #include "HistoryTestSupport.h"
+#include "history/HistoryStores.h"
 #include "history/InsightsLoader.h"
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
@@ -67,6 +68,24 @@ TEST(HistoryAccount, TheLaunchCountsTheWholeHistoryBeforeTheFirstDictation)
     LifetimeStats onDisk;
     stats.queue().sync([&] { onDisk = stats.load({}, rome); });
     EXPECT_EQ(dictations(onDisk), 4);
+}
+
+// The program's stores are one: the counters, the insights and what follows the account read the history the
+// bundle holds, so a dictation appended to it is counted and shown.
+TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
+{
+    const HistoryStores stores = HistoryStores::production();
+    stores.account->launchedOrAccountChanged();
+    stores.stats->drainWarmUp();
+    const InsightsLoader::Sources sources = InsightsLoader::of(stores);
+    const size_t shown = sources.records().size();
+    const qint64 counted = dictations(stores.stats->snapshot(rome));
+
+    stores.history->append(recordAt(QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(sources.records().size(), shown + 1);
+    EXPECT_EQ(dictations(stores.stats->snapshot(rome)), counted + 1);
+    EXPECT_EQ(dictations(sources.localStats()), counted + 1);
+    EXPECT_EQ(stores.history->fileURL(), TranscriptionHistoryStore::accountHistoryFile());
 }
 
 namespace {

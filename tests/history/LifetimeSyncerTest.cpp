@@ -2,6 +2,7 @@
 #include "history/LifetimeSyncer.h"
 
 #include "HistoryTestSupport.h"
+#include "history/HistoryStores.h"
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -392,15 +393,16 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
     EXPECT_EQ(LifetimeSyncer::lifetimeDeviceID(defaults), made);
 }
 
-TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
+TEST(HistoryProductionStores, FollowTheCoreFoldersAndEndpoint)
 {
     const LogMark logWatch;
-    EXPECT_EQ(TranscriptionHistoryStore::shared().fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
-    EXPECT_EQ(LifetimeStatsStore::shared().filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
+    const HistoryStores stores = HistoryStores::production();
+    EXPECT_EQ(stores.history->fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
+    EXPECT_EQ(stores.stats->filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),
         appSupportDirectory() + QStringLiteral("/lifetime-remote.json"));
     // Without the account subsystem's token nobody is signed in: nothing is sent.
-    LifetimeSyncer::shared().pushNow();
-    LifetimeSyncer::shared().drain();
+    stores.syncer->pushNow();
+    stores.syncer->drain();
     EXPECT_FALSE(logWatch.linesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
 }

@@ -311,7 +311,7 @@ TEST_F(InsightsScreen, TheHighlightsButtonRefreshesThenPresentsTheSheetWithTheNe
 TEST_F(InsightsScreen, TheSheetOpensInADialogAndItsCloseButtonEndsIt)
 {
     InsightsView::Services services = testServices(clock, true);
-    services.presentHighlights = InsightsView::Services::shared().presentHighlights;
+    services.presentHighlights = InsightsView::Services::program(InsightsLoader::unread()).presentHighlights;
     InsightsData figures;
     figures.totalWords = 4321;
     std::unique_ptr<InsightsView> view(InsightsView::withData(figures, false, services));
@@ -356,7 +356,7 @@ TEST(InsightsAppIcons, AnAppWithoutAnIconOfItsOwnGetsTheGenericOneDrawnInItsBox)
     // No desktop entry for the identifier, and (offscreen) no icon theme either.
     AppIcons::setLookupForTesting([](const QString&) -> std::optional<QIcon> { return std::nullopt; });
     const std::optional<QIcon> icon
-        = InsightsView::Services::shared().iconOf(QStringLiteral("org.example.NotInstalled"));
+        = InsightsView::Services::program(InsightsLoader::unread()).iconOf(QStringLiteral("org.example.NotInstalled"));
     AppIcons::setLookupForTesting({});
     ASSERT_TRUE(icon.has_value());
     ASSERT_FALSE(icon->isNull());

@@ -229,12 +229,14 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    ScopedFacility<EngineEnvironment> engines(
+        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
     const QString prompt = RecognitionPrompt::recognitionPrompt();
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
+    const PipelineServices services
+        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
     EXPECT_EQ(services.transforms.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }

@@ -496,7 +496,10 @@ TEST_F(ModelsMove, AFailedMoveKeepsTheSettingAndSaysSo)
 
 TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
 {
-    auto& store = TranscriptionHistoryStore::shared();
+    auto privacyData = std::make_shared<ScriptedPrivacyData>();
+    privacyData->history = std::make_shared<TranscriptionHistoryStore>(TranscriptionHistoryStore::accountHistoryFile());
+    TranscriptionHistoryStore& store = *privacyData->history;
+    SettingsHost clearing({ .privacyData = privacyData });
     store.append(
         TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
     const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
@@ -505,7 +508,7 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
     clip.close();
     ASSERT_TRUE(QFileInfo::exists(store.fileURL()));
-    DataPrivacyPage page(host);
+    DataPrivacyPage page(clearing);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
     page.clearLocalHistory();

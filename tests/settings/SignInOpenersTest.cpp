@@ -8,6 +8,7 @@
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
 #include "settings/ServerSettingsAccount.h"
+#include "settings/SettingsPrivacyData.h"
 
 #include <functional>
 
@@ -26,7 +27,7 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
         std::function<void()> signIn;
     } rows[] = {
         { "connectors", ConnectorsPage::production(account).signIn },
-        { "assistants (MCP)", MCPPage::production(account).signIn },
+        { "assistants (MCP)", MCPPage::production(account, std::make_shared<NullSettingsPrivacyData>()).signIn },
         { "the router the audios section and the summaries use", [&router] { router.openSignIn(); } },
     };
     for (const auto& row : rows) {

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class TranscriptionHistoryStore;
 
 // The settings pages' dialogs as a test answers them: each confirmation is recorded with its words and answered
 // with `confirmAnswer`; a save dialog answers savePath(proposed name) (empty: cancelled).
@@ -51,9 +54,16 @@ public:
     bool admin = false;
 };
 
-// An audios sync that is there and does nothing, and the imprint the test gives.
+// An audios sync that is there and does nothing, and the imprint the test gives; the history the test gives,
+// cleared as the program clears its own, and nothing sent to the MCP assistants.
 class ScriptedPrivacyData final : public SettingsPrivacyData {
 public:
+    [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
+    {
+        return history ? PrivacyActions::clearLocalHistory(*history)
+                       : PrivacyActions::ClearOutcome { false, QStringLiteral("no history") };
+    }
+    void uploadMCPDictations(const ConnectorsClient::MCPStatus&) override { }
     [[nodiscard]] bool audiosSyncAvailable() const override { return syncAvailable; }
     void switchAudiosSync(bool) override { }
     void wipeRemoteAudios(std::function<void(bool ok)>) override { }
@@ -61,4 +71,5 @@ public:
 
     bool syncAvailable = true;
     std::optional<QByteArray> imprint;
+    std::shared_ptr<TranscriptionHistoryStore> history;
 };

@@ -16,7 +16,4 @@ public:
     virtual void stopAudiosSync() { }
 
     [[nodiscard]] static std::shared_ptr<AudiosServices> makeNull();
-    // The shared audios syncer on the program's account, history, audio archive and defaults (installed
-    // as AudiosSyncer::shared()), and the one-time notice.
-    [[nodiscard]] static std::shared_ptr<AudiosServices> makeProduction();
 };

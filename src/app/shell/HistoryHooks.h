@@ -5,7 +5,7 @@
 #include <memory>
 
 // The history, its lifetime statistics and the newest dictation's text.
-// makeShared() drives the history subsystem's shared stores; makeNull() does nothing and answers no.
+// The wiring's HistoryStoreHooks drives the program's history stores; makeNull() does nothing and answers no.
 class HistoryHooks {
 public:
     virtual ~HistoryHooks() = default;
@@ -18,5 +18,4 @@ public:
     [[nodiscard]] virtual std::optional<QString> lastFinalText() const = 0;
 
     [[nodiscard]] static std::shared_ptr<HistoryHooks> makeNull();
-    [[nodiscard]] static std::shared_ptr<HistoryHooks> makeShared();
 };

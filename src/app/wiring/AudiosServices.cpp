@@ -64,11 +64,6 @@ std::shared_ptr<AudiosServices> AudiosServices::makeNull()
     return std::make_shared<NullAudiosServices>();
 }
 
-std::shared_ptr<AudiosServices> AudiosServices::makeProduction()
-{
-    return std::make_shared<ProductionAudiosServices>();
-}
-
 // Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer.
 std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
 {
@@ -88,7 +83,8 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return std::make_shared<ImportedAudioSummarizer>(std::move(c));
 }
 
-ProductionAudiosServices::ProductionAudiosServices()
+ProductionAudiosServices::ProductionAudiosServices(std::shared_ptr<TranscriptionHistoryStore> history)
+    : m_history(std::move(history))
 {
     auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
@@ -96,7 +92,7 @@ ProductionAudiosServices::ProductionAudiosServices()
     c.baseURL = apiBaseURL();
     c.account = std::make_shared<SignedInAudiosSyncAccount>();
     c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
-    c.history = &TranscriptionHistoryStore::shared();
+    c.history = m_history.get();
     c.archive = &sharedAudioArchive();
     c.defaults = &defaults;
     c.audioTools = Facility<AudioTools>::get();

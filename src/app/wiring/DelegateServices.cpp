@@ -13,6 +13,7 @@
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/HistoryLearningObjects.h"
+#include "app/wiring/HistoryStoreHooks.h"
 #include "app/wiring/KitSoundCues.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/NotchCardPlaces.h"
@@ -20,12 +21,14 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineEngineControl.h"
+#include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/SoundSelfTests.h"
 #include "app/wiring/UpdateServices.h"
+#include "connectors/McpSync.h"
 #include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include "devmodes/ProgramDeveloperModes.h"
@@ -84,19 +87,21 @@ DelegateServices DelegateServices::production()
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
+    const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     services.windows = std::make_shared<MainWindowControllers>(objects, account,
-        std::make_shared<SettingsWindowRouting>(
-            services.desktop, account, std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
+        std::make_shared<SettingsWindowRouting>(services.desktop, account, history,
+            std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records, history);
     services.injector = std::make_shared<DictationTextPaster>();
-    services.history = HistoryHooks::makeShared();
-    services.audios = AudiosServices::makeProduction();
+    services.history = std::make_shared<HistoryStoreHooks>(objects->stores);
+    services.audios = std::make_shared<ProductionAudiosServices>(history);
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSync, account->loginRouter());
+    services.account = std::make_shared<SessionAccountServices>(
+        *account->session, sessionSync, MCPSync::production(history), account->loginRouter());
     services.learning = std::make_shared<ReviewerLearningServices>(
-        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production()));
+        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

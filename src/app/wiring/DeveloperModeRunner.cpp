@@ -13,6 +13,7 @@
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
+#include "history/HistoryStores.h"
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/MockupSelfCheck.h"
@@ -49,6 +50,14 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+
+namespace {
+// The engine self-tests' history: the program's, built inside the run's private settings.
+std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
+{
+    return HistoryStores::production().history;
+}
+} // namespace
 
 DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
 {
@@ -158,9 +167,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);
         };
     case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory); };
     case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(); };
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestHistory); };
     default:
         return {};
     }

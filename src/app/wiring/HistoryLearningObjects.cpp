@@ -6,7 +6,8 @@
 std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production()
 {
     auto objects = std::make_shared<HistoryLearningObjects>();
-    objects->records = HistoryDictationRecords::production();
+    objects->stores = HistoryStores::production();
+    objects->records = HistoryDictationRecords::production(objects->stores);
     objects->player = std::make_shared<QVDictationPlayer>();
     return objects;
 }

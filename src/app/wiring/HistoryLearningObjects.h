@@ -1,14 +1,18 @@
 #pragma once
 
+#include "history/HistoryStores.h"
+
 #include <memory>
 
 class HistoryDictationRecords;
 class QVDictationPlayer;
 
 // The history and learning subsystems' long-lived objects: built once by the program's start and handed by
-// constructor to those that use them, so the pipeline and the re-transcription share one edit watch and one
-// re-dictation memory, and the home page and the audios section one player.
+// constructor to those that use them, so the pipeline, the home page, the audios sync, the privacy actions and
+// the statistics share one history and one set of lifetime counters, the pipeline and the re-transcription one
+// edit watch and one re-dictation memory, and the home page and the audios section one player.
 struct HistoryLearningObjects {
+    HistoryStores stores; // the account's history, its lifetime counters, their push and the account's follow-up
     std::shared_ptr<HistoryDictationRecords> records; // the dictation road's history, counters and edit watch
     std::shared_ptr<QVDictationPlayer> player;
 

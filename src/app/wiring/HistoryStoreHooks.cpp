@@ -7,15 +7,14 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
 
-// Declared with the shell's seam; the wiring knows the history subsystem behind it.
-std::shared_ptr<HistoryHooks> HistoryHooks::makeShared()
+HistoryStoreHooks::HistoryStoreHooks(HistoryStores stores)
+    : m_stores(std::move(stores))
 {
-    return std::make_shared<HistoryStoreHooks>();
 }
 
 void HistoryStoreHooks::launchedOrAccountChanged()
 {
-    HistoryAccount::shared().launchedOrAccountChanged();
+    m_stores.account->launchedOrAccountChanged();
 }
 
 void HistoryStoreHooks::hookChangesToAudiosSync()
@@ -32,7 +31,7 @@ void HistoryStoreHooks::hookChangesToAudiosSync()
 
 std::optional<QString> HistoryStoreHooks::lastFinalText() const
 {
-    const std::vector<TranscriptionRecord> records = TranscriptionHistoryStore::shared().records();
+    const std::vector<TranscriptionRecord> records = m_stores.history->records();
     if (records.empty())
         return std::nullopt;
     return records.back().finalText;

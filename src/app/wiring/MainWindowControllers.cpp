@@ -1,6 +1,7 @@
 #include "app/wiring/MainWindowControllers.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "insights/AnalyticsWindowController.h"
 #include "assistant/AssistantChatPanel.h"
@@ -16,12 +17,13 @@
 MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
+    , m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_mainWindow(std::make_unique<MainWindowController>())
-    , m_analytics(std::make_unique<AnalyticsWindowController>())
+    , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
 {
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(std::move(objects), m_account);
+    hooks.pages = MainWindowPages::factory(m_objects, m_account);
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
         auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);

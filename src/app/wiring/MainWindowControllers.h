@@ -23,6 +23,8 @@ public:
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.
     [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
+    // The history and learning objects the pages and the insights window were given.
+    [[nodiscard]] const std::shared_ptr<const HistoryLearningObjects>& objects() const { return m_objects; }
     // The account objects the pages were given.
     [[nodiscard]] const std::shared_ptr<const AccountObjects>& account() const { return m_account; }
 
@@ -33,6 +35,7 @@ public:
     void setAssistantOpen(bool open) override;
 
 private:
+    std::shared_ptr<const HistoryLearningObjects> m_objects;
     std::shared_ptr<const AccountObjects> m_account;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;

@@ -14,6 +14,7 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
+#include "history/LifetimeStatsStore.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SectionPlaceholderPage.h"
@@ -91,6 +92,8 @@ DictationHomeServices MainWindowPages::homeServices(
 {
     DictationHomeServices services
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
+    services.history = objects.stores.history.get();
+    services.localStats = [stats = objects.stores.stats] { return stats->snapshot(); };
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
@@ -110,7 +113,7 @@ AudiosSectionServices MainWindowPages::audiosServices(
     const DictationHomeServices home
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     AudiosSectionServices services;
-    services.history = home.history;
+    services.history = objects.stores.history.get();
     services.syncer = AudiosSyncer::shared();
     services.summarizer = ImportedAudioSummarizer::shared();
     services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
@@ -158,7 +161,8 @@ MainPageFactory factory(
         if (section == MainSection::dictation)
             return new DictationHomeView(homeServices(*objects, *account), std::nullopt, parent);
         if (section == MainSection::insights)
-            return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
+            return new InsightsView(
+                std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);
         if (section == MainSection::audios)
             return new AudiosSectionView(audiosServices(*objects, *account), parent);
         if (section == MainSection::dictionary)

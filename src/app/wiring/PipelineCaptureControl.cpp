@@ -31,9 +31,10 @@ struct PipelineCaptureControl::Parts {
     std::shared_ptr<DictationRecords> records;
 };
 
-PipelineCaptureControl::PipelineCaptureControl(
-    std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records)
+PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync,
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history)
     : m_sync(std::move(sync))
+    , m_history(std::move(history))
     , m_parts(std::make_unique<Parts>())
 {
     m_parts->records = std::move(records);
@@ -45,7 +46,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
 {
     if (m_parts->controller)
         return;
-    PipelineEngineEnvironment::install();
+    PipelineEngineEnvironment::install(m_history);
     SessionServices services = makeSessionServices(m_parts->recorder, delegate);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(

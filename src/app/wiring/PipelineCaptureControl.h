@@ -9,13 +9,16 @@ class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
+class TranscriptionHistoryStore;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    // records: the program's one history records, shared with the re-transcription.
-    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records);
+    // records: the program's one history records, shared with the re-transcription; history: the program's one
+    // history, which the engines' vocabulary reads.
+    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records,
+        std::shared_ptr<TranscriptionHistoryStore> history);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;
@@ -50,5 +53,6 @@ public:
 private:
     struct Parts;
     std::shared_ptr<SessionSyncWiring> m_sync;
+    std::shared_ptr<TranscriptionHistoryStore> m_history;
     std::unique_ptr<Parts> m_parts;
 };

@@ -10,17 +10,21 @@ class AudiosLive;
 class AudiosSyncer;
 class AudiosSyncIntro;
 class ImportedAudioSummarizer;
+class TranscriptionHistoryStore;
 
-// The real one: the syncer on the program's account, history, audio archive and defaults, and the notice.
+// The real one: the syncer on the program's account, history, audio archive and defaults (installed as
+// AudiosSyncer::shared()), and the one-time notice.
 class ProductionAudiosServices final : public AudiosServices {
 public:
-    ProductionAudiosServices();
+    // history: the program's one history, whose changes the syncer follows.
+    explicit ProductionAudiosServices(std::shared_ptr<TranscriptionHistoryStore> history);
     ~ProductionAudiosServices() override;
     void startAudiosSync() override;
     void showAudiosSyncIntro() override;
     void applySyncIdentity() override;
     void stopAudiosSync() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
+    [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
     [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
     [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
     [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
@@ -28,6 +32,7 @@ public:
     [[nodiscard]] const std::shared_ptr<AudiosLive>& live() const { return m_live; }
 
 private:
+    std::shared_ptr<TranscriptionHistoryStore> m_history; // before the syncer, which follows it: goes after it
     std::shared_ptr<AudiosSyncer> m_syncer;
     std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
     std::shared_ptr<AudiosLive> m_live;

@@ -1,12 +1,29 @@
 #include "app/wiring/ProgramPrivacyData.h"
 
 #include "audios/sync/AudiosSyncer.h"
+#include "connectors/McpSync.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "personalization/VoiceImprint.h"
 #include "platform/MainThread.h"
 
 #include <QDateTime>
 
 #include <thread>
+
+ProgramPrivacyData::ProgramPrivacyData(std::shared_ptr<TranscriptionHistoryStore> history)
+    : m_history(std::move(history))
+{
+}
+
+PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
+{
+    return PrivacyActions::clearLocalHistory(*m_history);
+}
+
+void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& status)
+{
+    MCPSync::uploadPending(status, MCPSync::production(m_history));
+}
 
 bool ProgramPrivacyData::audiosSyncAvailable() const
 {

@@ -19,9 +19,10 @@
 #include "platform/linux/LinuxFacilities.h"
 
 SessionAccountServices::SessionAccountServices(
-    AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router)
+    AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp, LoginRouter router)
     : m_session(session)
     , m_sync(std::move(sync))
+    , m_mcp(std::move(mcp))
     , m_router(std::move(router))
 {
 }
@@ -60,9 +61,9 @@ void SessionAccountServices::startMCPSync()
     // The launch starts the schedule; every later call (an account change) runs a round and an upload pass.
     static bool started = false;
     if (std::exchange(started, true))
-        MCPSync::accountChanged();
+        MCPSync::accountChanged(m_mcp);
     else
-        MCPSync::start();
+        MCPSync::start(m_mcp);
 }
 void SessionAccountServices::startConnectivityMonitor()
 {

@@ -3,6 +3,7 @@
 #include "app/shell/AccountServices.h"
 
 #include "account/LoginRouter.h"
+#include "connectors/McpSync.h"
 
 #include <memory>
 
@@ -16,8 +17,10 @@ class SessionSyncWiring;
 // connectivity, usage and team pieces are other subsystems': until they land they log and do nothing.
 class SessionAccountServices final : public AccountServices {
 public:
-    // router: the program's opener of the browser sign-in.
-    SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, LoginRouter router);
+    // mcp: what the MCP rounds and upload passes reach (the program's history among them); router: the program's
+    // opener of the browser sign-in.
+    SessionAccountServices(
+        AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp, LoginRouter router);
 
     void refreshConnectorTermsIfDue(bool force) override;
     void startMCPSync() override;
@@ -40,11 +43,13 @@ public:
     static void connectTokenReaders();
     // The session sync and usage ping the launch steps start.
     [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
+    [[nodiscard]] const MCPSync::Services& mcpSync() const { return m_mcp; }
 
 private:
     void notBuilt(const char* piece) const;
 
     AuthSession& m_session;
     std::shared_ptr<SessionSyncWiring> m_sync;
+    MCPSync::Services m_mcp;
     LoginRouter m_router;
 };

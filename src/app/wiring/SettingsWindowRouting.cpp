@@ -22,21 +22,23 @@
 #include <QWidget>
 
 namespace {
-SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account)
+SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
+    std::shared_ptr<TranscriptionHistoryStore> history)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
     roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
-    roles.privacyData = std::make_shared<ProgramPrivacyData>();
+    roles.privacyData = std::make_shared<ProgramPrivacyData>(std::move(history));
     return roles;
 }
 } // namespace
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account)))
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(history))))
     , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), m_session, *m_host))
 {
 }

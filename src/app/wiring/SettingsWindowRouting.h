@@ -10,6 +10,7 @@ class AuthSession;
 class DesktopIntegration;
 class SettingsHost;
 class SettingsWindowController;
+class TranscriptionHistoryStore;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; the
 // admin dashboard opens here too, for an administrator's account; every other window goes to the
@@ -17,9 +18,9 @@ class SettingsWindowController;
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
     // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
-    // what they open the sign-in with.
+    // what they open the sign-in with; history: the program's one history, which the data page clears.
     SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
-        std::shared_ptr<WindowControllers> others);
+        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }

@@ -13,20 +13,21 @@
 #include "textproc/LearnedCorrections.h"
 
 HistoryDictationRecords::HistoryDictationRecords(
-    std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation)
-    : m_learning(std::move(learning))
+    HistoryStores stores, std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation)
+    : m_stores(std::move(stores))
+    , m_learning(std::move(learning))
     , m_redictation(std::move(redictation))
 {
     // What was learned from the history goes with it: clearing it resets the account's learned corrections.
-    TranscriptionHistoryStore::shared().setOnCleared([redictation = m_redictation] {
+    m_stores.history->setOnCleared([redictation = m_redictation] {
         LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [redictation] { redictation->reset(); });
     });
 }
 
-std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production()
+std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(const HistoryStores& stores)
 {
     const auto redictation = std::make_shared<Redictation>();
-    return std::make_shared<HistoryDictationRecords>(
+    return std::make_shared<HistoryDictationRecords>(stores,
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
         redictation);
@@ -39,17 +40,17 @@ std::optional<QString> HistoryDictationRecords::archiveAudio(const QString& wav,
 
 void HistoryDictationRecords::appendHistory(const TranscriptionRecord& record)
 {
-    TranscriptionHistoryStore::shared().append(record);
+    m_stores.history->append(record);
 }
 
 void HistoryDictationRecords::updateHistory(const TranscriptionRecord& record)
 {
-    (void)TranscriptionHistoryStore::shared().update(record);
+    (void)m_stores.history->update(record);
 }
 
 void HistoryDictationRecords::pruneArchive()
 {
-    const auto references = TranscriptionHistoryStore::shared().audioReferences();
+    const auto references = m_stores.history->audioReferences();
     if (!references) {
         qv::log(QStringLiteral("audio: cronologia non letta per intero, nessun file rimosso"));
         return;
@@ -62,8 +63,8 @@ void HistoryDictationRecords::pruneArchive()
 
 void HistoryDictationRecords::recordLifetimeStats(const TranscriptionRecord& record)
 {
-    LifetimeStatsStore::shared().record(record);
-    LifetimeSyncer::shared().schedulePush(20);
+    m_stores.stats->record(record);
+    m_stores.syncer->schedulePush(20);
 }
 
 void HistoryDictationRecords::afterDeliveryWatch(const QString& finalText, const QString&,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictation/pipeline/DictationRecords.h"
+#include "history/HistoryStores.h"
 
 #include <memory>
 
@@ -11,10 +12,15 @@ class Redictation;
 // with their push, and the learning's edit watch. Session sync is the shell's (it derives from this).
 class HistoryDictationRecords : public DictationRecords {
 public:
-    // redictation: the memory the learning pairs re-dictations in; clearing the history empties it.
-    HistoryDictationRecords(std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation);
-    // Over an edit watch and a re-dictation memory of their own. The program builds one and hands it on.
-    [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production();
+    // stores: the history the records go to, the lifetime counters and their push. redictation: the memory the
+    // learning pairs re-dictations in; clearing the history empties it.
+    HistoryDictationRecords(HistoryStores stores, std::shared_ptr<AfterDeliveryLearning> learning,
+        std::shared_ptr<Redictation> redictation);
+    // Over the stores, with an edit watch and a re-dictation memory of their own. The program builds one and
+    // hands it on.
+    [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production(const HistoryStores& stores);
+    // The history the dictations are recorded in, the counters and the push they reach.
+    [[nodiscard]] const HistoryStores& stores() const { return m_stores; }
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
     void updateHistory(const TranscriptionRecord& record) override;
@@ -30,6 +36,7 @@ public:
     }
 
 private:
+    HistoryStores m_stores;
     std::shared_ptr<AfterDeliveryLearning> m_learning;
     std::shared_ptr<Redictation> m_redictation;
 };

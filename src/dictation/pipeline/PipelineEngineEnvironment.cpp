@@ -16,14 +16,15 @@
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 
-namespace {
-
-std::vector<TranscriptionRecord> allRecords()
+PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history)
+    : m_history(std::move(history))
 {
-    return TranscriptionHistoryStore::shared().records();
 }
 
-} // namespace
+std::function<std::vector<TranscriptionRecord>()> PipelineEngineEnvironment::allRecords() const
+{
+    return [history = m_history] { return history->records(); };
+}
 
 std::optional<QString> PipelineEngineEnvironment::authToken() const
 {
@@ -45,7 +46,7 @@ QStringList PipelineEngineEnvironment::vocabularyHints() const
     inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext());
     inputs.historyUsable = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled()
         && !readSetting(SettingsKeys::werCapture);
-    inputs.records = allRecords;
+    inputs.records = allRecords();
     inputs.isKnownWord = RawTranscriptFilters::isKnownWord;
     return VocabularyHints::vocabularyHints(inputs, QDateTime::currentDateTimeUtc());
 }
@@ -67,7 +68,7 @@ QString PipelineEngineEnvironment::currentApp() const
 
 QStringList PipelineEngineEnvironment::appVocabularyHints(const QString& app, int limit) const
 {
-    return VocabularyHints::appVocabularyHints(app, limit, allRecords);
+    return VocabularyHints::appVocabularyHints(app, limit, allRecords());
 }
 
 QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
@@ -76,10 +77,10 @@ QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
         app.isEmpty() ? std::nullopt : std::optional<QString>(app), QDateTime::currentDateTime());
 }
 
-void PipelineEngineEnvironment::install()
+void PipelineEngineEnvironment::install(std::shared_ptr<TranscriptionHistoryStore> history)
 {
     (void)EngineEnvironment::makeNull(); // the model catalog's lookup, as the built-in environment does
-    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>());
+    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>(std::move(history)));
     // The imported tone reads the installed style pack from here on.
     setStylePackView(StylePacks::view());
 }

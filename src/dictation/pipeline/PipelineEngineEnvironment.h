@@ -1,11 +1,21 @@
 #pragma once
 
 #include "engines/EngineEnvironment.h"
+#include "history/TranscriptionRecord.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TranscriptionHistoryStore;
 
 // The engines' environment with the account's token and the dictation side's recognition vocabulary: the ordered dictionary
 // hints, the application's own terms from the history, the recent dictations' terms and the target.
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
+    // history: the dictations the application's own terms come from.
+    explicit PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history);
+
     // The signed-in account's token, for the cloud engines.
     std::optional<QString> authToken() const override;
     QStringList vocabularyHints() const override;
@@ -19,6 +29,13 @@ public:
     QStringList appVocabularyHints(const QString& app, int limit) const override;
     QStringList recentTerms(const QString& app) const override;
 
-    // Installs it as the shared engine environment (once, at launch).
-    static void install();
+    // Installs one over history as the shared engine environment (once, at launch).
+    static void install(std::shared_ptr<TranscriptionHistoryStore> history);
+    [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
+
+private:
+    // Every record of the history, read when called.
+    [[nodiscard]] std::function<std::vector<TranscriptionRecord>()> allRecords() const;
+
+    std::shared_ptr<TranscriptionHistoryStore> m_history;
 };

@@ -2,9 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "core/AccountScope.h"
-#include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
-#include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/HomeProblemReporting.h"
@@ -21,8 +19,6 @@
 DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session)
 {
     DictationHomeServices s;
-    s.history = &TranscriptionHistoryStore::shared();
-    s.localStats = [] { return LifetimeStatsStore::shared().snapshot(); };
     s.remoteCacheFile = [] { return LifetimeSyncer::remoteCacheURL(currentAccountScope()); };
     s.session = session;
     s.toasts = &QVToastCenter::shared();

@@ -66,9 +66,9 @@ struct DictationHomeServices {
     // Every slot, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The shared history, counters, toasts and clipboard, the system clock, Qt's file dialog, the given player
-    // and account session, and the real problem report and feedback request. The archive, the audio tools, the
-    // re-transcription and selectSection are the shell's to add.
+    // The account's remote counters, the given account session, toasts and clipboard, the system clock, Qt's
+    // file dialog, the given player, and the real problem report and feedback request. The history and this
+    // device's counters, the archive, the audio tools, the re-transcription and selectSection are the shell's to add.
     [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session);
 };
 

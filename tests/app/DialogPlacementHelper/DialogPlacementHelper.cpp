@@ -7,6 +7,7 @@
 #include "admin/AdminDashboardView.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 #include "audios/views/AudiosSyncIntro.h"
+#include "history/HistoryStores.h"
 #include "insights/AnalyticsWindowController.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "settings/SettingsHost.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("feedback")) {
         FeedbackWindowController::shared().show();
     } else if (which == QLatin1String("analytics")) {
-        analytics = std::make_unique<AnalyticsWindowController>();
+        analytics = std::make_unique<AnalyticsWindowController>(InsightsLoader::of(HistoryStores::production()));
         analytics->show();
     } else {
         std::fputs("usage: qv_dialog_placement_helper <notice|update|admin|settings|settings-dev|shortcuts|mcp-guide|"

@@ -3,6 +3,8 @@
 #include "core/AccountScope.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/RecognizedTextCleanup.h"
+#include "history/HistoryStores.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
@@ -37,7 +39,8 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 // must know them too, or the echo is typed into the user's text.
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
-    ScopedFacility<EngineEnvironment> guard(std::make_shared<PipelineEngineEnvironment>());
+    ScopedFacility<EngineEnvironment> guard(
+        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
     const auto environment = EngineEnvironment::current();
     EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));

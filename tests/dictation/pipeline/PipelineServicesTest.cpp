@@ -27,8 +27,10 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
 
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder, HistoryDictationRecords::production());
-    TranscriptionHistoryStore::shared().clear();
+    const HistoryStores stores = HistoryStores::production();
+    const PipelineServices services
+        = PipelineServices::production(recorder, HistoryDictationRecords::production(stores));
+    stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
 }
@@ -38,7 +40,8 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
 TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForgetsRecentDictations)
 {
     const auto redictation = std::make_shared<Redictation>();
-    const auto records = std::make_shared<HistoryDictationRecords>(
+    const HistoryStores stores = HistoryStores::production();
+    const auto records = std::make_shared<HistoryDictationRecords>(stores,
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
         redictation);
@@ -49,7 +52,7 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
     const QString app = QStringLiteral("org.telegram.desktop");
     redictation->record({ QStringLiteral("A"), QStringLiteral("vado a milanno"), app, now });
     (void)redictation->noteDiscarded(QStringLiteral("A"), EditActivity::Verdict::discarded());
-    TranscriptionHistoryStore::shared().clear();
+    stores.history->clear();
     EXPECT_EQ(redictation->record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
         std::nullopt);
 }

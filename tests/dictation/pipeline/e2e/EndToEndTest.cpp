@@ -213,8 +213,8 @@ protected:
         recorder = std::make_unique<AudioRecorder>();
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
-        pipeline = std::make_unique<DictationPipeline>(
-            controller.get(), controller.get(), PipelineServices::production(*recorder, HistoryDictationRecords::production()));
+        pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
+            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores)));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         hotKey->onKeyDown = [this] { controller->hotkeyPressed(); };
         hotKey->onKeyUp = [this] { controller->hotkeyReleased(); };
@@ -323,6 +323,8 @@ protected:
     std::shared_ptr<FakeEngineEnvironment> environment;
     std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
     std::vector<std::shared_ptr<void>> guards;
+    // The history, counters and syncer the dictations are recorded in; the queue's runs end before they go.
+    const HistoryStores stores = HistoryStores::production();
     DispatchQueue queue { QStringLiteral("quenvale.pipeline") };
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<DictationSessionController> controller;
@@ -345,7 +347,7 @@ TEST_F(EndToEndTest, ShortcutDictationIsCleanedTypedRecordedAndTimed)
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     // Recorded after the typing, with the audio archived.
     pipeline->waitForRecording();
-    const auto records = TranscriptionHistoryStore::shared().records();
+    const auto records = stores.history->records();
     ASSERT_FALSE(records.empty());
     EXPECT_TRUE(records.back().audioFile.has_value());
     EXPECT_EQ(records.back().raw, spoken);
@@ -388,7 +390,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qputenv("STANDIN_WHISPER_REPLY", "internal error");
     restartSpeechServer();
     startReceiver();
-    const size_t before = TranscriptionHistoryStore::shared().records().size();
+    const size_t before = stores.history->records().size();
     dictate();
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
     EXPECT_EQ(messages.first(),
@@ -396,7 +398,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
             "Il riconoscimento vocale ha dato una risposta non valida — audio salvato nella cronologia: «Ritrascrivi» per riprovare"));
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
-    const auto records = TranscriptionHistoryStore::shared().records();
+    const auto records = stores.history->records();
     ASSERT_EQ(records.size(), before + 1);
     const TranscriptionRecord kept = records.back();
     EXPECT_TRUE(kept.finalText.isEmpty());
@@ -413,8 +415,11 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qunsetenv("STANDIN_WHISPER_STATUS");
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
-    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production()),
-        [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL({ record.id, record.audioFile }); },
+    DictationReprocessor::Parts parts { PipelineServices::production(
+                                            *recorder, HistoryDictationRecords::production(stores)),
+        [](const TranscriptionRecord& record) {
+            return sharedAudioArchive().audioURL({ record.id, record.audioFile });
+        },
         [](const QString& source, const QString& wav) -> std::optional<QString> {
             if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
                 return error->description;
@@ -446,14 +451,14 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDisk
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
         messages.clear();
-        const size_t before = TranscriptionHistoryStore::shared().records().size();
+        const size_t before = stores.history->records().size();
         dictate();
         ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
         EXPECT_EQ(messages.first(),
             QStringLiteral("Il riconoscimento vocale ha dato una risposta non valida — audio tenuto finché il disco lo "
                            "permette, poi salvato nella cronologia"));
         EXPECT_TRUE(idleAgain());
-        const auto records = TranscriptionHistoryStore::shared().records();
+        const auto records = stores.history->records();
         ASSERT_EQ(records.size(), before + 1);
         const QString id = records.back().id;
         EXPECT_EQ(records.back().audioFile, std::nullopt);
@@ -464,7 +469,7 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDisk
         mendDisk(disk, fault);
         EXPECT_TRUE(UnsavedWrites::shared().retryNow()) << UnsavedWrites::shared().pending().join(u'\n').toStdString();
         std::optional<TranscriptionRecord> landed;
-        for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
+        for (const TranscriptionRecord& record : stores.history->records())
             if (record.id == id)
                 landed = record;
         ASSERT_TRUE(landed && landed->audioFile) << "the record never got its audio";
@@ -571,7 +576,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production());
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores));
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -662,7 +667,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce);
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production());
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores));
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
@@ -731,7 +736,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 // on the user's behalf), and both texts arrive whole, in order.
 TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
 {
-    const size_t before = TranscriptionHistoryStore::shared().records().size();
+    const size_t before = stores.history->records().size();
     startReceiver();
     // The first run waits on the pipeline queue until the second press holds the shortcut.
     std::promise<void> gate;
@@ -751,7 +756,7 @@ TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     EXPECT_EQ(controller->pipelineToken(), 2);
     pipeline->waitForRecording();
-    EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before + 2);
+    EXPECT_EQ(stores.history->records().size(), before + 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

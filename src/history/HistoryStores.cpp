@@ -1,0 +1,19 @@
+#include "history/HistoryStores.h"
+
+#include "core/AppFolders.h"
+#include "history/HistoryAccount.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+
+HistoryStores HistoryStores::production()
+{
+    HistoryStores stores;
+    stores.history
+        = std::make_shared<TranscriptionHistoryStore>(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
+    stores.stats = std::make_shared<LifetimeStatsStore>([] { return userDataDirectory(); }, stores.history.get());
+    stores.syncer = std::make_shared<LifetimeSyncer>(LifetimeSyncer::Collaborators::production(stores.stats));
+    stores.account = std::make_shared<HistoryAccount>(HistoryAccount::Parts { stores.history.get(), stores.stats.get(),
+        &TranscriptionHistoryStore::accountHistoryFile, [syncer = stores.syncer] { syncer->pushNow(); } });
+    return stores;
+}
