@@ -262,8 +262,8 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     } holders[] = {
         { "the pipeline's records", recorded->stores().history.get() },
         { "the history seam", hooks->stores().history.get() },
-        { "the home page", MainWindowPages::homeServices(programsObjects(*delegate)).history },
-        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate)).history },
+        { "the home page", MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects).history },
+        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
         { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
         { "the privacy actions", privacy->history().get() },
         { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
@@ -282,7 +282,7 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     // same account's), and miss the dictation.
     const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
     ASSERT_NE(account, nullptr);
-    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate));
+    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects);
     const struct {
         const char* user;
         std::function<std::vector<TranscriptionRecord>()> records;
