@@ -188,7 +188,8 @@ void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
     xterm.start(QStringLiteral("xterm"),
         { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    QDeadlineTimer deadline(30000);
+    // The deadline only catches a terminal that never opens: on a loaded machine it can take long to map.
+    QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired() && !(front->frontmost() && front->frontmost()->pid == xterm.processId()))
         QThread::msleep(50);
     if (!front->frontmost() || front->frontmost()->pid != xterm.processId()) {
