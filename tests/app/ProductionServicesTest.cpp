@@ -678,9 +678,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const PipelineServices pipeline
         = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
     setStyleTone(StyleCategory::work, StyleTone::excited);
-    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
+    EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
-    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
+    EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
     removeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(StyleCategory::work)));
 
     storeTeamTerms({ QStringLiteral("Girasole") });

@@ -518,11 +518,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.records = std::make_shared<NullDictationRecords>();
                 planted.delivery = std::make_shared<NullTextDelivery>();
                 planted.agentCards = std::make_shared<NullAgentCardRouting>();
-                planted.transforms.formatTone = nullptr;
+                planted.transforms = std::make_shared<NullTextTransforms>();
                 return planted.slotInventory();
             },
             [&delegate] { return programsCapture(*delegate).pipeline()->services().slotInventory(); },
-            { QStringLiteral("engine"), QStringLiteral("transforms.formatTone"), QStringLiteral("records"),
+            { QStringLiteral("engine"), QStringLiteral("transforms"), QStringLiteral("records"),
                 QStringLiteral("delivery"), QStringLiteral("agentCards") } },
         { "a Null planted in the agent card's roles",
             [] {

@@ -237,7 +237,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     AudioRecorder recorder;
     const PipelineServices services
         = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
-    EXPECT_EQ(services.transforms.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
+    EXPECT_EQ(services.transforms->finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }
 

@@ -273,7 +273,7 @@ void DictationPipeline::run(const PipelineRun& input)
         RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
 
     // Raw-transcript filters.
-    v.filtered = m_services.transforms.dedupRepeatedWords(v.raw);
+    v.filtered = m_services.transforms->dedupRepeatedWords(v.raw);
     logChange(QStringLiteral("dedup ripetizioni"), v.raw, v.filtered);
     const bool vad = m_services.engine->voiceActivityDetection();
     if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
@@ -297,7 +297,7 @@ void DictationPipeline::run(const PipelineRun& input)
     if (tooLong())
         return;
     const QString beforeCommands = v.filtered;
-    v.filtered = TranscriptTransforms::spokenForms(m_services.transforms, v.filtered, dictationLanguage());
+    v.filtered = TranscriptTransforms::spokenForms(*m_services.transforms, v.filtered, dictationLanguage());
     logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
     if (tooLong())
         return;
@@ -323,9 +323,9 @@ void DictationPipeline::run(const PipelineRun& input)
         onMain(context, [host, words] { host->ui().setCaretWordCount(words); });
     }
     v.trusted = m_services.delivery->accessibilityTrusted();
-    v.snippets = m_services.transforms.loadSnippets();
+    v.snippets = m_services.transforms->loadSnippets();
     v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
-        && m_services.transforms.containsSnippetTrigger(v.filtered, v.snippets);
+        && m_services.transforms->containsSnippetTrigger(v.filtered, v.snippets);
     v.emailLayout = input.emailMode
         || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
@@ -440,7 +440,7 @@ void DictationPipeline::finalText(Values& v)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
     const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(), v.emailLayout };
     QString text = TranscriptTransforms::finish(
-        m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
+        *m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
             if (label == TranscriptTransforms::kSnippetsStep) {
                 if (after == before)
                     return;
@@ -456,7 +456,7 @@ void DictationPipeline::finalText(Values& v)
         });
     if (in.textBeforeCaret) {
         const QString before = text;
-        text = m_services.transforms.adjustCaseToCaret(text, *in.textBeforeCaret);
+        text = m_services.transforms->adjustCaseToCaret(text, *in.textBeforeCaret);
         logChange(QStringLiteral("capitalizzazione AX"), before, text);
     }
     v.finalText = text;

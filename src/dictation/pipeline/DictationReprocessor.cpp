@@ -49,7 +49,7 @@ bool isUntranscribed(const TranscriptionRecord& record)
 
 QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
 {
-    const QString spoken = TranscriptTransforms::spokenForms(s.transforms, s.transforms.dedupRepeatedWords(raw), dictationLanguage());
+    const QString spoken = TranscriptTransforms::spokenForms(*s.transforms, s.transforms->dedupRepeatedWords(raw), dictationLanguage());
     if (Text::trimWhitespace(spoken).isEmpty())
         return {};
     const AppContext context = readSetting(SettingsKeys::contextAwareCleanup)
@@ -60,7 +60,7 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     const bool email = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
     const QString cleaned = s.engine->clean(spoken, context, category);
     return TranscriptTransforms::finish(
-        s.transforms, cleaned, { context, category, s.transforms.loadSnippets(), s.clock->now(), email });
+        *s.transforms, cleaned, { context, category, s.transforms->loadSnippets(), s.clock->now(), email });
 }
 
 std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, const TranscriptionRecord& record)

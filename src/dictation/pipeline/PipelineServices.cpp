@@ -1,6 +1,7 @@
 #include "dictation/pipeline/PipelineServices.h"
 
 #include "dictation/pipeline/InjectorTextDelivery.h"
+#include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "platform/Clock.h"
 
@@ -8,7 +9,7 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder, std::shar
 {
     PipelineServices s;
     s.engine = std::make_shared<ServerTranscriptionEngine>(recorder);
-    s.transforms = TextTransforms::production();
+    s.transforms = std::make_shared<ProductionTextTransforms>();
     s.records = std::move(records);
     s.delivery = std::make_shared<InjectorTextDelivery>();
     s.clock = &Clock::system();
@@ -19,6 +20,7 @@ QStringList PipelineServices::fillEmptyWithNulls()
 {
     QStringList names;
     fillEmptyRole<NullTranscriptionEngine>(engine, "engine", names);
+    fillEmptyRole<NullTextTransforms>(transforms, "transforms", names);
     fillEmptyRole<NullDictationRecords>(records, "records", names);
     fillEmptyRole<NullTextDelivery>(delivery, "delivery", names);
     fillEmptyRole<NullAgentCardRouting>(agentCards, "agentCards", names);
@@ -35,7 +37,7 @@ SlotInventory PipelineServices::slotInventory() const
     const auto& [engine, transforms, records, delivery, agentCards, clock] = *this;
     return SlotInventory("PipelineServices")
         .role("engine", engine)
-        .nested("transforms", transforms.slotInventory())
+        .role("transforms", transforms)
         .role("records", records)
         .role("delivery", delivery)
         .role("agentCards", agentCards)

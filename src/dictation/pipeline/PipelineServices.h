@@ -13,12 +13,12 @@ class AudioRecorder;
 class Clock;
 
 // Everything a pipeline run reaches outside itself, one role each, so the order of the steps can be
-// tested with fakes; the text transforms are a value of functions.
+// tested with fakes.
 struct PipelineServices {
     using WatchEnded = DictationRecords::WatchEnded;
 
     std::shared_ptr<TranscriptionEngine> engine;
-    TextTransforms transforms;
+    std::shared_ptr<TextTransforms> transforms;
     std::shared_ptr<DictationRecords> records;
     std::shared_ptr<TextDelivery> delivery;
     std::shared_ptr<AgentCardRouting> agentCards;

@@ -8,26 +8,42 @@
 #include <QMap>
 #include <QString>
 
-#include <functional>
+// The text transforms of a transcript, in the order the run applies them. The program's are pure functions of
+// the text and of the account's stored terms, corrections and snippets; a test overrides the step it watches.
+class TextTransforms {
+public:
+    virtual ~TextTransforms() = default;
 
-// The text transforms of a transcript, pure functions of text, in the order the run applies them; a value,
-// so a test swaps one step.
-struct TextTransforms {
-    std::function<QString(const QString&)> dedupRepeatedWords;
-    std::function<QString(const QString&, const QString& language)> voiceCommands;
-    std::function<QString(const QString&)> resolveHomophones;
-    std::function<QMap<QString, QString>()> loadSnippets;
-    std::function<bool(const QString&, const QMap<QString, QString>&)> containsSnippetTrigger;
+    [[nodiscard]] virtual QString dedupRepeatedWords(const QString& text) const = 0;
+    [[nodiscard]] virtual QString voiceCommands(const QString& text, const QString& language) const = 0;
+    [[nodiscard]] virtual QString resolveHomophones(const QString& text) const = 0;
+    [[nodiscard]] virtual QMap<QString, QString> loadSnippets() const = 0;
+    [[nodiscard]] virtual bool containsSnippetTrigger(const QString& text, const QMap<QString, QString>& snippets) const = 0;
     // Known recognition fixes, term correction, learned corrections, the self-correction comma rule.
-    std::function<QString(const QString&, AppContext context)> finalCorrections;
-    std::function<QString(const QString&, AppContext context)> adaptToContext;
-    std::function<QString(const QString&, const QMap<QString, QString>&, const QDateTime&)> expandSnippets;
-    std::function<QString(const QString&)> layoutEmail;
-    std::function<QString(const QString&, StyleCategory)> formatTone;
-    std::function<QString(const QString&, const QString& before)> adjustCaseToCaret;
+    [[nodiscard]] virtual QString finalCorrections(const QString& text, AppContext context) const = 0;
+    [[nodiscard]] virtual QString adaptToContext(const QString& text, AppContext context) const = 0;
+    [[nodiscard]] virtual QString expandSnippets(
+        const QString& text, const QMap<QString, QString>& snippets, const QDateTime& now) const = 0;
+    [[nodiscard]] virtual QString layoutEmail(const QString& text) const = 0;
+    [[nodiscard]] virtual QString formatTone(const QString& text, StyleCategory category) const = 0;
+    [[nodiscard]] virtual QString adjustCaseToCaret(const QString& text, const QString& before) const = 0;
+};
 
-    // Every transform, for the production-wiring check.
-    [[nodiscard]] SlotInventory slotInventory() const;
-    // The program's transforms, with the account's terms, corrections and snippets.
-    [[nodiscard]] static TextTransforms production();
+// Where no transforms were given: the text passes unchanged, with no snippets.
+class NullTextTransforms final : public TextTransforms, public NullRole {
+public:
+    [[nodiscard]] QString dedupRepeatedWords(const QString& text) const override { return text; }
+    [[nodiscard]] QString voiceCommands(const QString& text, const QString&) const override { return text; }
+    [[nodiscard]] QString resolveHomophones(const QString& text) const override { return text; }
+    [[nodiscard]] QMap<QString, QString> loadSnippets() const override { return {}; }
+    [[nodiscard]] bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override { return false; }
+    [[nodiscard]] QString finalCorrections(const QString& text, AppContext) const override { return text; }
+    [[nodiscard]] QString adaptToContext(const QString& text, AppContext) const override { return text; }
+    [[nodiscard]] QString expandSnippets(const QString& text, const QMap<QString, QString>&, const QDateTime&) const override
+    {
+        return text;
+    }
+    [[nodiscard]] QString layoutEmail(const QString& text) const override { return text; }
+    [[nodiscard]] QString formatTone(const QString& text, StyleCategory) const override { return text; }
+    [[nodiscard]] QString adjustCaseToCaret(const QString& text, const QString&) const override { return text; }
 };

@@ -459,7 +459,11 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
     world.clipboard.clear();
     world.recognition = RecognitionResult::success(QString(6000, u'a'));
     auto services = world.services();
-    services.transforms.resolveHomophones = [](const QString& t) { return t + QLatin1Char('!'); };
+    struct Marking final : FakePipelineWorld::Transforms {
+        using Transforms::Transforms;
+        QString resolveHomophones(const QString& t) const override { return t + QLatin1Char('!'); }
+    };
+    services.transforms = std::make_shared<Marking>(world);
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(runFor(world.makeClip()));
     drainMainQueue();
@@ -589,10 +593,20 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
     run.emailMode = true;
     PipelineServices services = world.services();
     QList<StyleCategory> seen;
-    services.transforms.formatTone = [&seen, tone = services.transforms.formatTone](const QString& t, StyleCategory category) {
-        seen.append(category);
-        return tone(t, category);
+    struct Watching final : FakePipelineWorld::Transforms {
+        Watching(FakePipelineWorld& world, QList<StyleCategory>& seen)
+            : Transforms(world)
+            , seen(seen)
+        {
+        }
+        QString formatTone(const QString& t, StyleCategory category) const override
+        {
+            seen.append(category);
+            return Transforms::formatTone(t, category);
+        }
+        QList<StyleCategory>& seen;
     };
+    services.transforms = std::make_shared<Watching>(world, seen);
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(run);
     drainMainQueue();

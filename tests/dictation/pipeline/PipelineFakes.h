@@ -94,49 +94,38 @@ struct FakePipelineWorld {
         return s;
     }
 
-    TextTransforms transforms()
-    {
-        TextTransforms s;
-        s.dedupRepeatedWords = [this](const QString& t) {
-            calls.append(QStringLiteral("dedup"));
+    // Every transform passes the text unchanged and notes its step; a test overrides the step it watches.
+    class Transforms : public TextTransforms {
+    public:
+        explicit Transforms(FakePipelineWorld& world)
+            : w(world)
+        {
+        }
+        QString dedupRepeatedWords(const QString& t) const override { return noted("dedup", t); }
+        QString voiceCommands(const QString& t, const QString&) const override { return noted("commands", t); }
+        QString resolveHomophones(const QString& t) const override { return noted("homophones", t); }
+        QMap<QString, QString> loadSnippets() const override { return {}; }
+        bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override { return false; }
+        QString finalCorrections(const QString& t, AppContext) const override { return noted("corrections", t); }
+        QString adaptToContext(const QString& t, AppContext) const override { return noted("adapt", t); }
+        QString expandSnippets(const QString& t, const QMap<QString, QString>&, const QDateTime&) const override
+        {
+            return noted("snippets", t);
+        }
+        QString layoutEmail(const QString& t) const override { return noted("email", t); }
+        QString formatTone(const QString& t, StyleCategory) const override { return noted("tone", t); }
+        QString adjustCaseToCaret(const QString& t, const QString&) const override { return noted("caret", t); }
+
+    private:
+        QString noted(const char* step, const QString& t) const
+        {
+            w.calls.append(QLatin1String(step));
             return t;
-        };
-        s.voiceCommands = [this](const QString& t, const QString&) {
-            calls.append(QStringLiteral("commands"));
-            return t;
-        };
-        s.resolveHomophones = [this](const QString& t) {
-            calls.append(QStringLiteral("homophones"));
-            return t;
-        };
-        s.loadSnippets = [] { return QMap<QString, QString> {}; };
-        s.containsSnippetTrigger = [](const QString&, const QMap<QString, QString>&) { return false; };
-        s.finalCorrections = [this](const QString& t, AppContext) {
-            calls.append(QStringLiteral("corrections"));
-            return t;
-        };
-        s.adaptToContext = [this](const QString& t, AppContext) {
-            calls.append(QStringLiteral("adapt"));
-            return t;
-        };
-        s.expandSnippets = [this](const QString& t, const QMap<QString, QString>&, const QDateTime&) {
-            calls.append(QStringLiteral("snippets"));
-            return t;
-        };
-        s.layoutEmail = [this](const QString& t) {
-            calls.append(QStringLiteral("email"));
-            return t;
-        };
-        s.formatTone = [this](const QString& t, StyleCategory) {
-            calls.append(QStringLiteral("tone"));
-            return t;
-        };
-        s.adjustCaseToCaret = [this](const QString& t, const QString&) {
-            calls.append(QStringLiteral("caret"));
-            return t;
-        };
-        return s;
-    }
+        }
+        FakePipelineWorld& w;
+    };
+
+    std::shared_ptr<TextTransforms> transforms() { return std::make_shared<Transforms>(*this); }
 
 private:
     class Engine final : public TranscriptionEngine {

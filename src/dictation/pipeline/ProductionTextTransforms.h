@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dictation/pipeline/TextTransforms.h"
+
+// The program's transforms, with the account's terms, corrections and snippets.
+class ProductionTextTransforms : public TextTransforms {
+public:
+    [[nodiscard]] QString dedupRepeatedWords(const QString& text) const override;
+    [[nodiscard]] QString voiceCommands(const QString& text, const QString& language) const override;
+    [[nodiscard]] QString resolveHomophones(const QString& text) const override;
+    [[nodiscard]] QMap<QString, QString> loadSnippets() const override;
+    [[nodiscard]] bool containsSnippetTrigger(const QString& text, const QMap<QString, QString>& snippets) const override;
+    [[nodiscard]] QString finalCorrections(const QString& text, AppContext context) const override;
+    [[nodiscard]] QString adaptToContext(const QString& text, AppContext context) const override;
+    [[nodiscard]] QString expandSnippets(
+        const QString& text, const QMap<QString, QString>& snippets, const QDateTime& now) const override;
+    [[nodiscard]] QString layoutEmail(const QString& text) const override;
+    [[nodiscard]] QString formatTone(const QString& text, StyleCategory category) const override;
+    [[nodiscard]] QString adjustCaseToCaret(const QString& text, const QString& before) const override;
+};
