@@ -1,11 +1,11 @@
 #pragma once
 
 #include "learning/EditActivity.h"
+#include "learning/LearningEnvironment.h"
 #include "learning/Redictation.h"
 #include "learning/RewardSignal.h"
 #include "textproc/LearnedCorrections.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -19,18 +19,10 @@ class EditActivityMonitor;
 // watchAfterDelivery and the completions run on the main thread; learning runs on a background queue.
 class AfterDeliveryLearning final {
 public:
-    using Observe = std::function<void(const QString& inserted, RewardSignal::Completion)>;
     struct Parts {
         std::shared_ptr<EditActivityMonitor> monitor;
         std::shared_ptr<Redictation> redictation;
-        Observe observe; // the reward observation, 20 s
-        std::function<void(std::function<void()>)> runLearning; // a background queue
-        std::function<QString()> learnedCorrectionsFile; // the current account's, read at delivery
-        std::function<QString()> rewardLogFile; // the current account's, read at delivery
-        std::function<std::optional<QString>(const std::optional<QString>& target)> appName;
-        std::function<LearnedCorrections::LearnContext()> learnContext;
-        std::function<QDateTime()> now;
-        std::function<void(const QString& file)> logScore;
+        std::shared_ptr<LearningEnvironment> environment;
     };
     explicit AfterDeliveryLearning(Parts parts);
 

@@ -33,29 +33,37 @@ struct AfterDelivery : ::testing::Test {
     std::shared_ptr<FakeInputMonitor> input = std::make_shared<FakeInputMonitor>();
     std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
     ManualClock clock;
-    std::shared_ptr<EditActivityMonitor> monitor = std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts {
-        [this] { return input; }, [this] { return frontmost; }, [] { return false; },
-        [](const QString& app) { return app == kChat; }, &clock });
+    std::shared_ptr<EditActivityMonitor> monitor = std::make_shared<EditActivityMonitor>(
+        EditActivityMonitor::Parts { [this] { return input; }, [this] { return frontmost; }, [] { return false; },
+            [](const QString& app) { return app == kChat; }, &clock });
     std::shared_ptr<Redictation> redictation = std::make_shared<Redictation>();
     std::optional<QString> field; // what the focused field shows
     QStringList scored;
+    // Learning runs at once; the files are the fixture's, the application's name is its identity.
+    struct Environment final : LearningEnvironment {
+        explicit Environment(AfterDelivery& test)
+            : t(test)
+        {
+        }
+        void observe(const QString& inserted, RewardSignal::Completion completion) override
+        {
+            RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), t.clock,
+                [this] { return t.field; });
+        }
+        void runLearning(std::function<void()> work) override { work(); }
+        QString learnedCorrectionsFile() const override
+        {
+            return t.folder + QStringLiteral("/learned-corrections.json");
+        }
+        QString rewardLogFile() const override { return t.folder + QStringLiteral("/reward-log.jsonl"); }
+        std::optional<QString> appName(const std::optional<QString>& target) const override { return target; }
+        LearnedCorrections::LearnContext learnContext() const override { return { isCommon, {} }; }
+        QDateTime now() const override { return t.clock.now(); }
+        void logScore(const QString& file) override { t.scored.append(file); }
+        AfterDelivery& t;
+    };
     AfterDeliveryLearning learning { AfterDeliveryLearning::Parts {
-        monitor,
-        redictation,
-        [this](const QString& inserted, RewardSignal::Completion completion) {
-            RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), clock,
-                [this] { return field; });
-        },
-        [](std::function<void()> work) { work(); },
-        [this] { return folder + QStringLiteral("/learned-corrections.json"); },
-        [this] { return folder + QStringLiteral("/reward-log.jsonl"); },
-        [](const std::optional<QString>& target) { return target; },
-        [] {
-            return LearnedCorrections::LearnContext { isCommon, {} };
-        },
-        [this] { return clock.now(); },
-        [this](const QString& file) { scored.append(file); },
-    } };
+        monitor, redictation, std::make_shared<Environment>(*this) } };
 
     void SetUp() override { frontmost->setFrontmost(kChat); }
     std::vector<RewardStats::Entry> logEntries()

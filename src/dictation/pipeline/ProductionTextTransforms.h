@@ -9,7 +9,8 @@ public:
     [[nodiscard]] QString voiceCommands(const QString& text, const QString& language) const override;
     [[nodiscard]] QString resolveHomophones(const QString& text) const override;
     [[nodiscard]] QMap<QString, QString> loadSnippets() const override;
-    [[nodiscard]] bool containsSnippetTrigger(const QString& text, const QMap<QString, QString>& snippets) const override;
+    [[nodiscard]] bool containsSnippetTrigger(
+        const QString& text, const QMap<QString, QString>& snippets) const override;
     [[nodiscard]] QString finalCorrections(const QString& text, AppContext context) const override;
     [[nodiscard]] QString adaptToContext(const QString& text, AppContext context) const override;
     [[nodiscard]] QString expandSnippets(

@@ -18,7 +18,8 @@ public:
     [[nodiscard]] virtual QString voiceCommands(const QString& text, const QString& language) const = 0;
     [[nodiscard]] virtual QString resolveHomophones(const QString& text) const = 0;
     [[nodiscard]] virtual QMap<QString, QString> loadSnippets() const = 0;
-    [[nodiscard]] virtual bool containsSnippetTrigger(const QString& text, const QMap<QString, QString>& snippets) const = 0;
+    [[nodiscard]] virtual bool containsSnippetTrigger(
+        const QString& text, const QMap<QString, QString>& snippets) const = 0;
     // Known recognition fixes, term correction, learned corrections, the self-correction comma rule.
     [[nodiscard]] virtual QString finalCorrections(const QString& text, AppContext context) const = 0;
     [[nodiscard]] virtual QString adaptToContext(const QString& text, AppContext context) const = 0;
@@ -36,10 +37,14 @@ public:
     [[nodiscard]] QString voiceCommands(const QString& text, const QString&) const override { return text; }
     [[nodiscard]] QString resolveHomophones(const QString& text) const override { return text; }
     [[nodiscard]] QMap<QString, QString> loadSnippets() const override { return {}; }
-    [[nodiscard]] bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override { return false; }
+    [[nodiscard]] bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override
+    {
+        return false;
+    }
     [[nodiscard]] QString finalCorrections(const QString& text, AppContext) const override { return text; }
     [[nodiscard]] QString adaptToContext(const QString& text, AppContext) const override { return text; }
-    [[nodiscard]] QString expandSnippets(const QString& text, const QMap<QString, QString>&, const QDateTime&) const override
+    [[nodiscard]] QString expandSnippets(
+        const QString& text, const QMap<QString, QString>&, const QDateTime&) const override
     {
         return text;
     }

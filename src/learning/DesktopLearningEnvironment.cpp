@@ -1,0 +1,51 @@
+#include "learning/DesktopLearningEnvironment.h"
+
+#include "learning/AfterDeliveryLearning.h"
+#include "learning/RewardStats.h"
+#include "platform/ApplicationDisplayName.h"
+#include "textproc/CurrentAccount.h"
+
+#include <QThreadPool>
+
+void DesktopLearningEnvironment::observe(const QString& inserted, RewardSignal::Completion completion)
+{
+    RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion));
+}
+
+void DesktopLearningEnvironment::runLearning(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+QString DesktopLearningEnvironment::learnedCorrectionsFile() const
+{
+    return CurrentAccount::learnedCorrectionsFile();
+}
+
+QString DesktopLearningEnvironment::rewardLogFile() const
+{
+    return RewardStats::defaultFile();
+}
+
+std::optional<QString> DesktopLearningEnvironment::appName(const std::optional<QString>& target) const
+{
+    if (!target)
+        return std::nullopt;
+    // Its display name when the desktop knows one, else its identity.
+    return ApplicationDisplayName::forApplicationId(*target).value_or(*target);
+}
+
+LearnedCorrections::LearnContext DesktopLearningEnvironment::learnContext() const
+{
+    return CurrentAccount::learnContext();
+}
+
+QDateTime DesktopLearningEnvironment::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+void DesktopLearningEnvironment::logScore(const QString& file)
+{
+    RewardStats::logScore(file);
+}
