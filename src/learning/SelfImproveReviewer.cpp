@@ -7,6 +7,7 @@
 #include "core/Endpoints.h"
 #include "core/Settings.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "learning/DesktopReviewerEnvironment.h"
 #include "learning/LocalReviewerModel.h"
 #include "learning/ReviewTermFilters.h"
 #include "learning/RewardStats.h"
@@ -86,15 +87,9 @@ SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionH
         std::make_shared<LocalReviewerModel>(),
         &store,
         &UserDefaults::standard(),
-        [] { return currentAccountScope(); },
-        [] { return CurrentAccount::learnedCorrectionsFile(); },
-        [] { return RewardStats::defaultFile(); },
-        [] { return dictionaryTerms(); },
-        [] { return ::localDataStorageEnabled(); },
+        std::make_shared<DesktopReviewerEnvironment>(),
         [](const QString& word) { return CurrentAccount::isCommonWord(word); },
         asrCorrections(),
-        [] { return apiBaseURL().resolved(QUrl(QStringLiteral("/api/improve/words"))); },
-        [](const HttpRequest& request) { return HttpClient::perform(request); },
         &Clock::system(),
         &Scheduler::main(),
     };
@@ -106,21 +101,13 @@ SlotInventory SelfImproveReviewer::Parts::slotInventory() const
 {
     // A structured binding of every member: a member added to the parts must be named here.
     // recognitionCorrections is a value, not a slot.
-    const auto& [model, store, defaults, scope, learnedCorrectionsFile, rewardLogFile, userTerms,
-        localDataStorageEnabled, isCommonWord, recognitionCorrections, uploadURL, send, clock, scheduler]
-        = *this;
+    const auto& [model, store, defaults, environment, isCommonWord, recognitionCorrections, clock, scheduler] = *this;
     return SlotInventory("SelfImproveReviewer::Parts")
         .slot("model", model)
         .slot("store", store)
         .slot("defaults", defaults)
-        .slot("scope", scope)
-        .slot("learnedCorrectionsFile", learnedCorrectionsFile)
-        .slot("rewardLogFile", rewardLogFile)
-        .slot("userTerms", userTerms)
-        .slot("localDataStorageEnabled", localDataStorageEnabled)
+        .role("environment", environment)
         .slot("isCommonWord", isCommonWord)
-        .slot("uploadURL", uploadURL)
-        .slot("send", send)
         .slot("clock", clock)
         .slot("scheduler", scheduler);
 }
@@ -142,12 +129,12 @@ StoredSetting<DateValue> SelfImproveReviewer::lastRunKey(const QString& scope)
 
 std::optional<QDateTime> SelfImproveReviewer::lastRun() const
 {
-    return m_state->parts.defaults->date(lastRunKey(m_state->parts.scope()).name());
+    return m_state->parts.defaults->date(lastRunKey(m_state->parts.environment->scope()).name());
 }
 
 void SelfImproveReviewer::setLastRun(const QDateTime& when)
 {
-    writeSetting(*m_state->parts.defaults, lastRunKey(m_state->parts.scope()), when.toUTC());
+    writeSetting(*m_state->parts.defaults, lastRunKey(m_state->parts.environment->scope()), when.toUTC());
 }
 
 void SelfImproveReviewer::start()
@@ -196,23 +183,23 @@ void SelfImproveReviewer::tick()
 void SelfImproveReviewer::consolidateFromRewardLog()
 {
     const Parts& p = m_state->parts;
-    if (!setting(SettingsKeys::historyEnabled) || !p.localDataStorageEnabled()
+    if (!setting(SettingsKeys::historyEnabled) || !p.environment->localDataStorageEnabled()
         || setting(SettingsKeys::werCapture))
         return;
-    const auto contents = readWholeFile(p.rewardLogFile());
+    const auto contents = readWholeFile(p.environment->rewardLogFile());
     if (!contents)
         return;
     const std::vector<TranscriptionRecord> records = p.store->records();
-    (void)LearnedCorrections::consolidate(
-        records, RewardStats::keptIDs(*contents), p.learnedCorrectionsFile(), p.clock->now(), p.isCommonWord);
+    (void)LearnedCorrections::consolidate(records, RewardStats::keptIDs(*contents),
+        p.environment->learnedCorrectionsFile(), p.clock->now(), p.isCommonWord);
 }
 
 void SelfImproveReviewer::cleanAutoDictionaryAtLaunch()
 {
     const Parts& p = m_state->parts;
-    const QSet<QString> wrongForms = LearnedCorrections::wrongForms(p.learnedCorrectionsFile());
-    const QStringList userTerms = p.userTerms();
-    DictionaryTerms::updateAutoDictionaryTerms(*p.defaults, p.scope(), [&](const QStringList& entries) {
+    const QSet<QString> wrongForms = LearnedCorrections::wrongForms(p.environment->learnedCorrectionsFile());
+    const QStringList userTerms = p.environment->userTerms();
+    DictionaryTerms::updateAutoDictionaryTerms(*p.defaults, p.environment->scope(), [&](const QStringList& entries) {
         return ReviewTermFilters::pruneFuzzyCollisions(
             ReviewTermFilters::autoDictionaryHygiene(entries, wrongForms, p.isCommonWord), userTerms);
     });
@@ -248,12 +235,12 @@ std::optional<SelfImproveReviewer::ReviewResult> SelfImproveReviewer::review(boo
         setLastRun(p.clock->now());
         return std::nullopt;
     }
-    const QSet<QString> wrongForms = LearnedCorrections::wrongForms(p.learnedCorrectionsFile());
+    const QSet<QString> wrongForms = LearnedCorrections::wrongForms(p.environment->learnedCorrectionsFile());
     const std::vector<TranscriptionRecord> all = p.store->records();
     const QStringList accepted
         = ReviewTermFilters::filterCandidatesByEvidence(reply->candidates, all, wrongForms, p.isCommonWord);
-    const QStringList userTerms = p.userTerms();
-    const QString scope = p.scope();
+    const QStringList userTerms = p.environment->userTerms();
+    const QString scope = p.environment->scope();
     QStringList applied;
     // The whole upkeep under the dictionary's one lock, so learning that removes a form meanwhile is not undone.
     const QStringList kept = DictionaryTerms::updateAutoDictionaryTerms(*p.defaults, scope, [&](const QStringList& e) {
@@ -305,12 +292,12 @@ void SelfImproveReviewer::uploadNewWords(const QStringList& words, int attempt)
         const QStringList sent = words.mid(0, kUploadWords);
         HttpRequest request;
         request.method = "POST";
-        request.url = state->parts.uploadURL();
+        request.url = state->parts.environment->uploadURL();
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         request.timeout = std::chrono::seconds(15);
         request.body = QJsonDocument(QJsonObject { { QStringLiteral("words"), QJsonArray::fromStringList(sent) } })
                            .toJson(QJsonDocument::Compact);
-        const HttpResult result = state->parts.send(request);
+        const HttpResult result = state->parts.environment->send(request);
         if (result.ok()) {
             qv::log(QStringLiteral("self-improve: upload ok (%1 parole)").arg(sent.size()));
         } else if (attempt >= 2) {

@@ -2,15 +2,14 @@
 
 #include "core/SettingsKeys.h"
 #include "core/SlotInventory.h"
+#include "learning/ReviewerEnvironment.h"
 #include "textproc/LearnedCorrections.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +20,6 @@ class ReviewerModel;
 class Scheduler;
 class TranscriptionHistoryStore;
 class UserDefaults;
-struct HttpRequest;
-struct HttpResult;
 struct TranscriptionRecord;
 
 // Once a day shows a language model the newest dictations and grows the automatic dictionary from the names
@@ -33,15 +30,9 @@ public:
         std::shared_ptr<ReviewerModel> model;
         TranscriptionHistoryStore* store = nullptr;
         UserDefaults* defaults = nullptr;
-        std::function<QString()> scope; // the account whose lists and review date are used
-        std::function<QString()> learnedCorrectionsFile;
-        std::function<QString()> rewardLogFile;
-        std::function<QStringList()> userTerms;
-        std::function<bool()> localDataStorageEnabled;
+        std::shared_ptr<ReviewerEnvironment> environment; // the current account's lists and files, the upload
         LearnedCorrections::WordTest isCommonWord;
         QHash<QString, QString> recognitionCorrections;
-        std::function<QUrl()> uploadURL;
-        std::function<HttpResult(const HttpRequest&)> send;
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 

@@ -39,6 +39,35 @@ TranscriptionRecord sample(const QString& raw, const QString& finalText, std::op
     return record;
 }
 
+// The self-test's own folder and terms; nothing leaves the machine.
+class SelfTestEnvironment final : public ReviewerEnvironment {
+public:
+    SelfTestEnvironment(QString scope, const QTemporaryDir& folder, QStringList userTerms)
+        : m_scope(std::move(scope))
+        , m_folder(folder.path())
+        , m_userTerms(std::move(userTerms))
+    {
+    }
+    QString scope() const override { return m_scope; }
+    QString learnedCorrectionsFile() const override
+    {
+        return m_folder.filePath(QStringLiteral("learned-corrections.json"));
+    }
+    QString rewardLogFile() const override { return m_folder.filePath(QStringLiteral("reward-log.jsonl")); }
+    QStringList userTerms() const override { return m_userTerms; }
+    bool localDataStorageEnabled() const override { return true; }
+    QUrl uploadURL() const override { return {}; }
+    HttpResult send(const HttpRequest&) override
+    {
+        return HttpResult { HttpError::other, QStringLiteral("self-test"), {} };
+    }
+
+private:
+    QString m_scope;
+    QDir m_folder;
+    QStringList m_userTerms;
+};
+
 } // namespace
 
 bool run(const UserDefaults& userSettings, const QStringList& userTerms)
@@ -70,17 +99,9 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
         std::make_shared<FakeModel>(),
         &history,
         &settings,
-        [scope] { return scope; },
-        [&folder] { return folder.filePath(QStringLiteral("learned-corrections.json")); },
-        [&folder] { return folder.filePath(QStringLiteral("reward-log.jsonl")); },
-        [userTerms] { return userTerms; },
-        [] { return true; },
+        std::make_shared<SelfTestEnvironment>(scope, folder, userTerms),
         [](const QString& word) { return CurrentAccount::isCommonWord(word); },
         asrCorrections(),
-        [] { return QUrl(); },
-        [](const HttpRequest&) {
-            return HttpResult { HttpError::other, QStringLiteral("self-test"), {} };
-        },
         &Clock::system(),
         &Scheduler::main(),
     });

@@ -77,6 +77,25 @@ struct Reviewer : ::testing::Test {
     QString scope = QStringLiteral("user-1");
     std::unique_ptr<SelfImproveReviewer> reviewer;
 
+    // The fixture's scope, folder and terms; words go to the stand-in backend.
+    struct Environment final : ReviewerEnvironment {
+        explicit Environment(Reviewer& test)
+            : t(test)
+        {
+        }
+        QString scope() const override { return t.scope; }
+        QString learnedCorrectionsFile() const override
+        {
+            return t.folder + QStringLiteral("/learned-corrections.json");
+        }
+        QString rewardLogFile() const override { return t.folder + QStringLiteral("/reward-log.jsonl"); }
+        QStringList userTerms() const override { return { QStringLiteral("Kubernetes") }; }
+        bool localDataStorageEnabled() const override { return true; }
+        QUrl uploadURL() const override { return QUrl(t.server.baseUrl() + QStringLiteral("/api/improve/words")); }
+        HttpResult send(const HttpRequest& request) override { return HttpClient::perform(request); }
+        Reviewer& t;
+    };
+
     void SetUp() override
     {
         server.post("/completion", [this](const httplib::Request&, httplib::Response& response) {
@@ -90,15 +109,9 @@ struct Reviewer : ::testing::Test {
             model,
             &store,
             &defaults,
-            [this] { return scope; },
-            [this] { return folder + QStringLiteral("/learned-corrections.json"); },
-            [this] { return folder + QStringLiteral("/reward-log.jsonl"); },
-            [] { return QStringList { QStringLiteral("Kubernetes") }; },
-            [] { return true; },
+            std::make_shared<Environment>(*this),
             isCommon,
             { { QStringLiteral("cloud code"), QStringLiteral("Claude Code") } },
-            [this] { return QUrl(server.baseUrl() + QStringLiteral("/api/improve/words")); },
-            [](const HttpRequest& request) { return HttpClient::perform(request); },
             &clock,
             &clock,
         });
