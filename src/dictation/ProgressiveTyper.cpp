@@ -12,17 +12,20 @@ bool isSentenceEnd(QChar ch)
 }
 } // namespace
 
-std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(
-    AppContext context, Corrections corrections, std::optional<QString> expectedBundleID)
+std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context, Corrections corrections,
+    std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType, std::function<void()> onFirstType)
 {
-    return std::shared_ptr<ProgressiveTyper>(
-        new ProgressiveTyper(context, std::move(corrections), std::move(expectedBundleID)));
+    return std::shared_ptr<ProgressiveTyper>(new ProgressiveTyper(context, std::move(corrections),
+        std::move(expectedBundleID), std::move(beforeFirstType), std::move(onFirstType)));
 }
 
-ProgressiveTyper::ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID)
+ProgressiveTyper::ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID,
+    std::function<void()> beforeFirstType, std::function<void()> onFirstType)
     : m_context(context)
     , m_corrections(std::move(corrections))
     , m_expectedBundleID(std::move(expectedBundleID))
+    , m_beforeFirstType(std::move(beforeFirstType))
+    , m_onFirstType(std::move(onFirstType))
     , m_typeQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.progressive-typing")))
 {
 }
@@ -111,11 +114,11 @@ void ProgressiveTyper::typeSegment(const QString& text)
     auto block = Injector::injectionBlock(m_expectedBundleID);
     if (!block) {
         if (!m_firstTypeDone) {
-            if (beforeFirstType)
-                beforeFirstType();
+            if (m_beforeFirstType)
+                m_beforeFirstType();
             m_firstTypeDone = true;
-            if (onFirstType)
-                onFirstType();
+            if (m_onFirstType)
+                m_onFirstType();
         }
         // The application was just checked, so only a password field or the typing itself can still
         // refuse; text that did not arrive must reach the clipboard, so that refusal is kept too.

@@ -24,14 +24,13 @@ public:
         std::function<QString(const QString&, bool wholeText)> applyLearned;
     };
 
-    static std::shared_ptr<ProgressiveTyper> create(
-        AppContext context, Corrections corrections, std::optional<QString> expectedBundleID);
+    // Just before the first segment is typed, beforeFirstType then onFirstType run once, on the typing queue.
+    static std::shared_ptr<ProgressiveTyper> create(AppContext context, Corrections corrections,
+        std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType = {},
+        std::function<void()> onFirstType = {});
     ~ProgressiveTyper();
     ProgressiveTyper(const ProgressiveTyper&) = delete;
     ProgressiveTyper& operator=(const ProgressiveTyper&) = delete;
-
-    std::function<void()> beforeFirstType;
-    std::function<void()> onFirstType;
 
     void feed(const QString& delta);
     QString finish(bool dropTrailingQuote, const std::function<QString(const QString&)>& transform = {});
@@ -46,13 +45,16 @@ public:
     [[nodiscard]] static QString dropSelfCorrectionComma(const QString& text);
 
 private:
-    ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID);
+    ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID,
+        std::function<void()> beforeFirstType, std::function<void()> onFirstType);
     void processSegment(const QString& segment, bool wholeText);
     void typeSegment(const QString& text);
 
     AppContext m_context;
     Corrections m_corrections;
     std::optional<QString> m_expectedBundleID;
+    std::function<void()> m_beforeFirstType;
+    std::function<void()> m_onFirstType;
     std::unique_ptr<DispatchQueue> m_typeQueue;
     mutable std::mutex m_lock;
     QString m_pending;

@@ -47,9 +47,10 @@ TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
         segments << t + (whole ? QStringLiteral("|whole") : QString());
         return t;
     };
-    auto typer = ProgressiveTyper::create(AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"));
-    typer->beforeFirstType = [&] { hooks << QStringLiteral("before:") + fakes.typer->transcript(); };
-    typer->onFirstType = [&] { hooks << QStringLiteral("first"); };
+    auto typer = ProgressiveTyper::create(
+        AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"),
+        [&] { hooks << QStringLiteral("before:") + fakes.typer->transcript(); },
+        [&] { hooks << QStringLiteral("first"); });
     typer->feed(QStringLiteral("Ciao"));
     EXPECT_TRUE(segments.isEmpty());
     typer->feed(QStringLiteral(". Come"));

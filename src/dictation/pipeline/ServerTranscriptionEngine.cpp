@@ -66,9 +66,10 @@ QString ServerTranscriptionEngine::clean(const QString& text, AppContext context
 StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, AppContext context,
     StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
 {
-    auto typer = ProgressiveTyper::create(context, typerCorrections(context), target);
-    typer->beforeFirstType = [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); };
-    typer->onFirstType = std::move(onFirstType);
+    auto typer = ProgressiveTyper::create(
+        context, typerCorrections(context), target,
+        [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); },
+        std::move(onFirstType));
     const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
         [typer](const QString& delta) { typer->feed(delta); });
     StreamedCleanup result;
