@@ -137,11 +137,13 @@ std::optional<double> screenTopAbove(const QRectF& card)
 }
 
 struct Bench {
-    explicit Bench(std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
-        : card(std::move(notchPlaces))
+    Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+        : wings(wings)
+        , card(std::move(notchPlaces))
     {
     }
 
+    NotchOverlay& wings;
     QString folder;
     HostedAgentCard card;
     QHash<QString, Tally> tallies;
@@ -264,7 +266,7 @@ void closeCard(Bench& bench)
 
 } // namespace
 
-void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
 {
     (void)QDir().mkpath(folder);
     if (!notchHome()) {
@@ -273,7 +275,7 @@ void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlace
     }
     ignoreNotchOccupancy();
 
-    static Bench* bench = new Bench(std::move(notchPlaces));
+    static Bench* bench = new Bench(wings, std::move(notchPlaces));
     bench->folder = folder;
     BordoBench::frameProbe() = [](AgentCardPresenter& presenter, const QString& label, double progress) {
         bench->measure(presenter, label, progress);
@@ -284,7 +286,7 @@ void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlace
         { 0.3,
             [] {
                 bench->startPhase(QStringLiteral("avviso"));
-                NotchOverlay::shared().showAgentAlert(NotchAlert::question, false);
+                bench->wings.showAgentAlert(NotchAlert::question, false);
             } },
         { 1.2, [] { bench->card.hosting.overlayMain(bench->questionCard); } },
         { 2.4,

@@ -14,6 +14,7 @@
 
 class AgentCardNotchPlaces;
 class AgentHUDController;
+class NotchOverlay;
 
 // The agent card's top edge under the notch, measured frame by frame: a fixed script of cards opens,
 // resizes, closes and expands at the notch of a fresh overlay; every animation tick of the card is
@@ -48,9 +49,9 @@ bool phasePassed(const Tally& tally);
 // "BORDOBENCH <phase>: fotogrammi=… scostati=… peggiore=… pt scatti[…] → PASS|FAIL".
 QString reportLine(const QString& phase, const Tally& tally);
 
-// On the main thread with the switch's value as the shots' folder, the card placed at the notch as the
-// running home places it; returns at once after scheduling the script.
-void run(const QString& folder, std::shared_ptr<AgentCardNotchPlaces> notchPlaces);
+// On the main thread with the switch's value as the shots' folder, the card placed at the notch of the given
+// wings as the running home places it; returns at once after scheduling the script.
+void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and

@@ -165,12 +165,6 @@ VoceAI::VoceAI(Dependencies dependencies)
 
 VoceAI::~VoceAI() = default;
 
-VoceAI& VoceAI::shared()
-{
-    static auto* instance = new VoceAI(production());
-    return *instance;
-}
-
 bool VoceAI::isRegistered() const
 {
     return m_hotKey->isRegistered();

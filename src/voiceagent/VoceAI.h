@@ -73,9 +73,9 @@ public:
     };
     [[nodiscard]] static Dependencies production();
 
+    // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);
     ~VoceAI() override;
-    static VoceAI& shared();
     // The roles it holds, a Null one counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const { return m_dependencies.slotInventory(); }
 

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/DesktopIntegration.h"
+#include "voiceagent/VoceAI.h"
 
 #include <QStringList>
 
@@ -23,7 +24,7 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
     {
-        AgentModeServices services(desktop);
+        AgentModeServices services(std::make_shared<VoceAI>(VoceAI::production()), desktop);
         Q_EMIT AgentModeActivation::shared().bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
     }
     ASSERT_EQ(desktop->explained.size(), 1);

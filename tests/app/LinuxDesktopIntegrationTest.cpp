@@ -5,6 +5,7 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
+#include "voiceagent/VoceAI.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -65,8 +66,8 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
     const HistoryStores stores = HistoryStores::production();
-    PipelineCaptureControl control(
-        SessionSyncWiring::makeProduction(), HistoryDictationRecords::production(stores), stores.history);
+    PipelineCaptureControl control(SessionSyncWiring::makeProduction(), HistoryDictationRecords::production(stores),
+        stores.history, std::make_shared<VoceAI>(VoceAI::production()));
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

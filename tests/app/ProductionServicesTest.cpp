@@ -135,6 +135,13 @@ std::shared_ptr<SessionSyncWiring> programsSync(AppDelegate& delegate)
     return capture ? capture->sessionSync() : nullptr;
 }
 
+// The voice-to-agent controller the program's start built, as agent mode holds it.
+std::shared_ptr<VoceAI> agentModesVoice(AppDelegate& delegate)
+{
+    const auto* agent = dynamic_cast<const AgentModeServices*>(delegate.services().agent.get());
+    return agent ? agent->voice() : nullptr;
+}
+
 std::unique_ptr<DictationSessionController> productionSession(
     AudioRecorder& recorder, AppDelegate& delegate, SessionSyncWiring& sync)
 {
@@ -286,7 +293,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
     const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
+        agentModesVoice(delegate));
     ASSERT_TRUE(pipeline.records->syncsSessions());
     const int before = SessionSyncQueue::shared().count();
     pipeline.records->enqueueSync(
@@ -570,7 +578,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 
     Q_EMIT session->dictationStarted(std::nullopt);
     const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
+        agentModesVoice(delegate));
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -620,20 +629,23 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     store.upsert(live);
     TerminalRouter::shared().setDryRun(true);
 
+    const std::shared_ptr<VoceAI> voice = agentModesVoice(delegate);
+    ASSERT_TRUE(voice);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
-    VoceAI::shared().arm();
+    voice->arm();
     Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
     const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync);
+        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
+        agentModesVoice(delegate));
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
     // The plan is taken once: a second delivery for the session types the text as usual.
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
 
-    VoceAI::shared().arm();
+    voice->arm();
     Q_EMIT session->voiceToAgentDisarmed();
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), std::nullopt);
     TerminalRouter::shared().setDryRun(false);

@@ -20,6 +20,7 @@
 #include "app/shell/WindowControllers.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/AgentModeServices.h"
 #include "app/wiring/BarReadiness.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/ForwardingWindowControllers.h"
@@ -28,6 +29,8 @@
 #include "app/wiring/HistoryStoreHooks.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
+#include "app/wiring/NotchAlertWings.h"
+#include "app/wiring/NotchCardPlaces.h"
 #include "app/wiring/OnboardingHomeHooks.h"
 #include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
@@ -66,6 +69,7 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "overlay/notch/NotchOverlayHome.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
@@ -155,6 +159,19 @@ OnboardingWindowRouting& programsOnboarding(AppDelegate& delegate)
     while (!dynamic_cast<OnboardingWindowRouting*>(windows))
         windows = dynamic_cast<ForwardingWindowControllers&>(*windows).others().get();
     return dynamic_cast<OnboardingWindowRouting&>(*windows);
+}
+
+// The voice-to-agent controller the program's start built, as agent mode holds it (none when the seam is another).
+std::shared_ptr<VoceAI> programsVoice(AppDelegate& delegate)
+{
+    const auto* agent = dynamic_cast<const AgentModeServices*>(delegate.services().agent.get());
+    return agent ? agent->voice() : nullptr;
+}
+
+// The notch wings the run's agent card controller shows its alerts in.
+const NotchOverlay& programsWings()
+{
+    return dynamic_cast<const NotchAlertWings&>(*AgentHUDWiring::controller().roles().wings).notch();
 }
 
 // The screen the program's session shows its dictations on.
@@ -319,9 +336,45 @@ TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
     ASSERT_TRUE(audios->syncer());
     EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList { QStringLiteral("armTimer") });
     EXPECT_EQ(delegate->services().accountObjects->session->slotInventory().empty(), QStringList());
-    EXPECT_EQ(VoceAI::shared().slotInventory().empty(), QStringList());
+    ASSERT_TRUE(programsVoice(*delegate));
+    EXPECT_EQ(programsVoice(*delegate)->slotInventory().empty(), QStringList());
     EXPECT_EQ(
         dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
+}
+
+// One set of notch wings and one voice-to-agent controller for the program, each handed by the start to every user
+// and none Null. The home shows the dictation in the wings the agent card's controller shows its alerts in and the card
+// hangs from; wings of their own would be a second panel over the notch, whose alert the card would never find. The
+// plan agent mode freezes at an armed dictation's start is the one the dictation road's delivery takes; a controller
+// of its own would find no plan and type the text as usual.
+TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEveryUser)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OverlayHomeControl& home = programsHome(*delegate);
+    const NotchOverlay& wings = programsWings();
+    EXPECT_EQ(wings.slotInventory().empty(), QStringList());
+    const auto* shown = dynamic_cast<const NotchOverlayHome*>(home.notchOverlay());
+    ASSERT_NE(shown, nullptr) << "the home's notch is not the program's wings";
+    const auto* places = dynamic_cast<const NotchCardPlaces*>(home.roles().cardNotchPlaces.get());
+    ASSERT_NE(places, nullptr) << "the agent card has no notch places";
+    const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
+    ASSERT_TRUE(voice) << "agent mode holds no voice-to-agent controller";
+    EXPECT_EQ(voice->slotInventory().empty(), QStringList());
+    const auto* routing = dynamic_cast<const HUDAgentCardRouting*>(
+        programsCapture(*delegate).pipeline()->services().agentCards.get());
+    ASSERT_NE(routing, nullptr);
+    const struct {
+        const char* user;
+        bool holdsTheStartsOwn;
+    } users[] = {
+        { "the home's wings", &shown->overlay() == &wings },
+        { "the agent card's notch places", &places->wings() == &wings },
+        { "the dictation road's delivery to agents", routing->voice() == voice },
+    };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.user);
+        EXPECT_TRUE(user.holdsTheStartsOwn);
+    }
 }
 
 // The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
@@ -410,7 +463,7 @@ TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
     OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
     ASSERT_NE(onboarding.hooks(), nullptr);
     EXPECT_EQ(programsHome(*delegate).slotInventory().empty(), QStringList());
-    EXPECT_EQ(NotchOverlay::shared().slotInventory().empty(), QStringList());
+    EXPECT_EQ(programsWings().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
     const auto roleTypes = SlotAudit::roleTypes();
@@ -538,7 +591,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const NotchOverlay unheard { NotchOverlay::Roles {} };
                 return unheard.slotInventory();
             },
-            [] { return NotchOverlay::shared().slotInventory(); },
+            [] { return programsWings().slotInventory(); },
             { QStringLiteral("screens"), QStringLiteral("home"), QStringLiteral("motion"), QStringLiteral("sounds"),
                 QStringLiteral("agentAlertPreempted") } },
         { "a Null planted in the home's roles",
@@ -582,7 +635,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.screen = nullptr;
                 return VoceAI(planted).slotInventory();
             },
-            [] { return VoceAI::shared().slotInventory(); }, { QStringLiteral("terminal"), QStringLiteral("screen") } },
+            [&delegate] { return programsVoice(*delegate)->slotInventory(); },
+            { QStringLiteral("terminal"), QStringLiteral("screen") } },
         { "account session",
             [] {
                 AuthSession::Collaborators planted = AuthSession::Collaborators::production();

@@ -23,14 +23,36 @@
 
 namespace {
 // The notch wings' one answer the card needs back: a dictation took the band from the agent alert.
-void wireNotch(AgentHUDController& hud)
+void wireNotch(NotchOverlay& notch, AgentHUDController& hud)
 {
-    NotchOverlay& notch = NotchOverlay::shared();
     QObject::connect(&notch, &NotchOverlay::agentAlertPreempted, &hud, &AgentHUDController::alertPreempted);
     SlotAudit::check(notch.slotInventory());
 }
 
-void observeScreens()
+// The run's card controller and the program's notch wings it shows its alerts in.
+struct HUDRun {
+    NotchOverlay& wings;
+    AgentHUDController& hud;
+};
+
+const HUDRun& hudRun()
+{
+    static const HUDRun run = [] {
+        NotchOverlay& wings = NotchOverlay::shared();
+        AgentHUDController::Roles roles;
+        roles.card = std::make_shared<HostedAgentCardPanel>();
+        roles.wings = std::make_shared<NotchAlertWings>(wings);
+        roles.dot = std::make_shared<ScreenRestingDot>();
+        roles.desktop = std::make_shared<ProgramAgentHUDDesktop>();
+        auto* hud = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
+            std::make_shared<RouterTerminalTyper>(), std::move(roles));
+        wireNotch(wings, *hud);
+        return HUDRun { wings, *hud };
+    }();
+    return run;
+}
+
+void observeScreens(NotchOverlay& wings)
 {
     static bool observing = false;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -38,9 +60,9 @@ void observeScreens()
         return;
     observing = true;
     // The wings and the open card are placed afresh.
-    const auto changed = [] {
+    const auto changed = [&wings] {
         NotchOccupancy::shared().forgetCachedAnswer();
-        NotchOverlay::shared().handleScreenChange();
+        wings.handleScreenChange();
         if (AgentCardHosting* hosting = AgentCardHosting::current())
             hosting->relayoutAfterScreenChange();
     };
@@ -61,24 +83,13 @@ namespace AgentHUDWiring {
 
 AgentHUDController& controller()
 {
-    static auto* instance = [] {
-        AgentHUDController::Roles roles;
-        roles.card = std::make_shared<HostedAgentCardPanel>();
-        roles.wings = std::make_shared<NotchAlertWings>(NotchOverlay::shared());
-        roles.dot = std::make_shared<ScreenRestingDot>();
-        roles.desktop = std::make_shared<ProgramAgentHUDDesktop>();
-        auto* hud = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
-            std::make_shared<RouterTerminalTyper>(), std::move(roles));
-        wireNotch(*hud);
-        return hud;
-    }();
-    return *instance;
+    return hudRun().hud;
 }
 
 void startAgentHUD()
 {
     AgentHUDController& hud = controller();
-    observeScreens();
+    observeScreens(hudRun().wings);
     // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
     BordoProbeObservers::install(
         [](const QString&) {

@@ -6,26 +6,26 @@
 #include "app/shell/ShellSettings.h"
 #include "voiceagent/VoceAI.h"
 
-AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
+AgentModeServices::AgentModeServices(std::shared_ptr<VoceAI> voice, std::shared_ptr<DesktopIntegration> desktop)
+    : m_voice(std::move(voice))
 {
     // Agent mode starts and stops the card controller.
     AgentHUDWiring::install();
-    // The voice-to-agent shortcut lives while agent mode is on, beside the card.
-    static bool chained = false;
+    // The voice-to-agent shortcut lives while agent mode is on, beside the card, as long as this controller does.
     AgentModeActivation& activation = AgentModeActivation::shared();
-    if (!chained) {
-        chained = true;
-        activation.onConnected = [shown = activation.onConnected] {
-            if (shown)
-                shown();
-            VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
-        };
-        activation.onDisconnected = [hidden = activation.onDisconnected] {
-            if (hidden)
-                hidden();
-            VoceAI::shared().stop();
-        };
-    }
+    const std::weak_ptr<VoceAI> kept = m_voice;
+    activation.onConnected = [shown = activation.onConnected, kept] {
+        if (shown)
+            shown();
+        if (const auto voice = kept.lock())
+            voice->start(dictationKeyDown(), dictationKeyUp());
+    };
+    activation.onDisconnected = [hidden = activation.onDisconnected, kept] {
+        if (hidden)
+            hidden();
+        if (const auto voice = kept.lock())
+            voice->stop();
+    };
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
@@ -66,22 +66,22 @@ void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> key
 void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)
 {
     QObject::disconnect(m_voiceHints); // one handler: a later one takes the place of the earlier
-    m_voiceHints = QObject::connect(&VoceAI::shared(), &VoceAI::hinted, &m_connections, std::move(showHint));
+    m_voiceHints = QObject::connect(m_voice.get(), &VoceAI::hinted, &m_connections, std::move(showHint));
 }
 
 void AgentModeServices::noteDictationStart(const std::optional<QString>&)
 {
-    VoceAI::shared().beginCapture();
+    m_voice->beginCapture();
 }
 
 void AgentModeServices::disarmVoiceToAgent()
 {
-    VoceAI::shared().disarm();
+    m_voice->disarm();
 }
 
 std::optional<QString> AgentModeServices::voiceToAgentPlan(const std::optional<QString>&)
 {
-    const VoceAIPlan plan = VoceAI::shared().plan();
-    VoceAI::shared().keepPlan(plan);
+    const VoceAIPlan plan = m_voice->plan();
+    m_voice->keepPlan(plan);
     return plan.sessionID;
 }

@@ -5,13 +5,15 @@
 #include <QObject>
 
 class DesktopIntegration;
+class VoceAI;
 
 // Agent mode through the agent bridge's activation, with the voice-to-agent controller: its shortcut
 // shares the dictation shortcut's handlers and lives while agent mode is on.
 class AgentModeServices final : public AgentServices {
 public:
+    // voice: the voice-to-agent controller the start built, the one the dictation road delivers through.
     // desktop: where a bridge that could not start is explained to the user (nothing when null).
-    explicit AgentModeServices(std::shared_ptr<DesktopIntegration> desktop = nullptr);
+    explicit AgentModeServices(std::shared_ptr<VoceAI> voice, std::shared_ptr<DesktopIntegration> desktop = nullptr);
     void refreshAgentMode() override;
     void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
@@ -23,7 +25,10 @@ public:
     static std::function<void()>& dictationKeyDown();
     static std::function<void()>& dictationKeyUp();
 
+    [[nodiscard]] const std::shared_ptr<VoceAI>& voice() const { return m_voice; }
+
 private:
+    std::shared_ptr<VoceAI> m_voice;
     QObject m_connections; // ends the connections with this object
     QMetaObject::Connection m_voiceHints;
 };

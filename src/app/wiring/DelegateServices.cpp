@@ -36,9 +36,11 @@
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
 #include "textproc/CurrentAccount.h"
+#include "voiceagent/VoceAI.h"
 
 DelegateServices DelegateServices::nulls()
 {
@@ -85,14 +87,16 @@ DelegateServices DelegateServices::production()
     services.accountObjects = account;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
-    services.agent = std::make_shared<AgentModeServices>(services.desktop);
+    // One voice-to-agent controller: the plan agent mode freezes at a dictation's start is the one its delivery takes.
+    const auto voice = std::make_shared<VoceAI>(VoceAI::production());
+    services.agent = std::make_shared<AgentModeServices>(voice, services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     services.windows = std::make_shared<MainWindowControllers>(objects, account,
         std::make_shared<SettingsWindowRouting>(services.desktop, account, history,
             std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
     const auto sessionSync = SessionSyncWiring::makeProduction();
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records, history);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records, history, voice);
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores);
     services.audios = std::make_shared<ProductionAudiosServices>(history);
@@ -106,12 +110,14 @@ DelegateServices DelegateServices::production()
         if (const auto w = windows.lock())
             w->showFeedback();
     });
+    // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
+    NotchOverlay& wings = NotchOverlay::shared();
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
-            std::make_shared<HUDAgentCardStatus>(), std::make_shared<NotchCardPlaces>() },
+            std::make_shared<HUDAgentCardStatus>(), std::make_shared<NotchCardPlaces>(wings) },
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
-        std::make_shared<NotchOverlayHome>());
+        std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());
     services.home = std::move(home);
     return services;

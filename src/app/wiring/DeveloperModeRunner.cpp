@@ -116,9 +116,10 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
             const QScreen* screen = QGuiApplication::primaryScreen();
-            // The demos end the process themselves, with their own status.
+            // The demos end the process themselves, with their own status; the wings are theirs alone.
+            static auto* wings = new NotchOverlay(NotchOverlay::Roles::production());
             static const NotchDemos::Host host {
-                NotchOverlay::shared(),
+                *wings,
                 Clock::system(),
                 Scheduler::main(),
                 // The status is the verdict: nothing left to tidy may crash on the way out and change it.
@@ -160,8 +161,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             AgentReplyE2E::run(*controller);
         };
     case DeveloperMode::bordoBench:
-        return
-            [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, std::make_shared<NotchCardPlaces>()); };
+        // The card hangs from the program's wings, whose alert the bench shows.
+        return [](const DeveloperSwitch& chosen) {
+            NotchOverlay& wings = NotchOverlay::shared();
+            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings));
+        };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
             BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);

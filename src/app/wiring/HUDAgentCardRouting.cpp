@@ -3,14 +3,15 @@
 #include "agent/hud/AgentHUDController.h"
 #include "app/wiring/VoiceAgentWiring.h"
 
-HUDAgentCardRouting::HUDAgentCardRouting(AgentHUDController& hud)
+HUDAgentCardRouting::HUDAgentCardRouting(AgentHUDController& hud, std::shared_ptr<VoceAI> voice)
     : m_hud(hud)
+    , m_voice(std::move(voice))
 {
 }
 
 std::optional<QString> HUDAgentCardRouting::deliverToAgent(const QString& text, const QString& sessionId)
 {
-    return VoiceAgentWiring::deliver(text, sessionId);
+    return VoiceAgentWiring::deliver(*m_voice, text, sessionId);
 }
 
 bool HUDAgentCardRouting::agentCardWaiting()

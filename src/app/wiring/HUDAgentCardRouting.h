@@ -2,18 +2,25 @@
 
 #include "dictation/pipeline/AgentCardRouting.h"
 
-class AgentHUDController;
+#include <memory>
 
-// The agent routing in the program: the run's agent card controller and the voice-to-agent plans.
+class AgentHUDController;
+class VoceAI;
+
+// The agent routing in the program: the run's agent card controller and the plans of the start's voice-to-agent
+// controller.
 class HUDAgentCardRouting final : public AgentCardRouting {
 public:
-    explicit HUDAgentCardRouting(AgentHUDController& hud);
+    HUDAgentCardRouting(AgentHUDController& hud, std::shared_ptr<VoceAI> voice);
     [[nodiscard]] std::optional<QString> deliverToAgent(const QString& text, const QString& sessionId) override;
     [[nodiscard]] bool agentCardWaiting() override;
     [[nodiscard]] int answerAgentCard(const QString& text, bool savedToHistory) override;
     [[nodiscard]] bool openAgentCardAtStart() override;
     [[nodiscard]] int answerOpenAgentCard(const QString& text) override;
 
+    [[nodiscard]] const std::shared_ptr<VoceAI>& voice() const { return m_voice; }
+
 private:
     AgentHUDController& m_hud;
+    std::shared_ptr<VoceAI> m_voice;
 };

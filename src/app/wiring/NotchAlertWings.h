@@ -18,6 +18,8 @@ public:
     [[nodiscard]] bool busy() const override;
     [[nodiscard]] bool alertClosing() const override;
 
+    [[nodiscard]] const NotchOverlay& notch() const { return m_notch; }
+
 private:
     NotchOverlay& m_notch;
 };

@@ -7,11 +7,11 @@
 
 namespace {
 // The notch the card hangs from: the wings' screen's.
-std::optional<NotchGeometry::Rects> cardNotch(NotchScreen* onScreen = nullptr)
+std::optional<NotchGeometry::Rects> cardNotch(NotchOverlay& wings, NotchScreen* onScreen = nullptr)
 {
     const auto screens = NotchScreens::current();
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
-    const std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
+    const std::optional<NotchScreen> screen = wings.targetScreen();
     if (!notched || !screen)
         return std::nullopt;
     if (onScreen)
@@ -28,9 +28,14 @@ std::optional<QRectF> atScreenTop(const std::optional<QRectF>& shape, const Notc
 }
 } // namespace
 
+NotchCardPlaces::NotchCardPlaces(NotchOverlay& wings)
+    : m_wings(wings)
+{
+}
+
 std::optional<QRectF> NotchCardPlaces::notchCardFrame(QSizeF size) const
 {
-    const auto rects = cardNotch();
+    const auto rects = cardNotch(m_wings);
     if (!rects)
         return std::nullopt;
     const NotchOccupancy::Answer band = NotchOccupancy::shared().occupancy();
@@ -40,27 +45,26 @@ std::optional<QRectF> NotchCardPlaces::notchCardFrame(QSizeF size) const
 
 std::optional<QRectF> NotchCardPlaces::notchFrame() const
 {
-    const auto rects = cardNotch();
+    const auto rects = cardNotch(m_wings);
     return rects ? std::optional<QRectF>(rects->notch) : std::nullopt;
 }
 
 std::optional<QRectF> NotchCardPlaces::notchWingsFrame() const
 {
     NotchScreen screen;
-    const auto rects = cardNotch(&screen);
+    const auto rects = cardNotch(m_wings, &screen);
     return rects ? atScreenTop(rects->panel, screen) : std::nullopt;
 }
 
 std::optional<QRectF> NotchCardPlaces::alertWingsFrame() const
 {
-    NotchOverlay& notch = NotchOverlay::shared();
     NotchScreen screen;
-    if (!notch.agentAlert() || !notch.isOpen() || !notch.isPanelVisible() || !cardNotch(&screen))
+    if (!m_wings.agentAlert() || !m_wings.isOpen() || !m_wings.isPanelVisible() || !cardNotch(m_wings, &screen))
         return std::nullopt;
-    return atScreenTop(notch.expandedFrame(), screen);
+    return atScreenTop(m_wings.expandedFrame(), screen);
 }
 
 std::optional<QRectF> NotchCardPlaces::wingLogoRect() const
 {
-    return NotchOverlay::shared().wingLogoRect();
+    return m_wings.wingLogoRect();
 }

@@ -32,9 +32,11 @@ struct PipelineCaptureControl::Parts {
 };
 
 PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync,
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history)
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<VoceAI> voice)
     : m_sync(std::move(sync))
     , m_history(std::move(history))
+    , m_voice(std::move(voice))
     , m_parts(std::make_unique<Parts>())
 {
     m_parts->records = std::move(records);
@@ -57,7 +59,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
         m_parts->controller.get(), m_parts->controller.get(),
-        makePipelineServices(m_parts->recorder, m_parts->records, m_sync));
+        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, m_voice));
 }
 
 DictationSessionController* PipelineCaptureControl::session() const

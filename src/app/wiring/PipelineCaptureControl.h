@@ -10,15 +10,16 @@ class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
 class TranscriptionHistoryStore;
+class VoceAI;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
     // records: the program's one history records, shared with the re-transcription; history: the program's one
-    // history, which the engines' vocabulary reads.
+    // history, which the engines' vocabulary reads; voice: the voice-to-agent controller agent mode arms.
     PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records,
-        std::shared_ptr<TranscriptionHistoryStore> history);
+        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<VoceAI> voice);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;
@@ -54,5 +55,6 @@ private:
     struct Parts;
     std::shared_ptr<SessionSyncWiring> m_sync;
     std::shared_ptr<TranscriptionHistoryStore> m_history;
+    std::shared_ptr<VoceAI> m_voice;
     std::unique_ptr<Parts> m_parts;
 };

@@ -45,11 +45,11 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
 }
 
 PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync)
+    const std::shared_ptr<SessionSyncWiring>& sync, std::shared_ptr<VoceAI> voice)
 {
     PipelineServices s = PipelineServices::production(recorder, std::move(records));
     s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
-    s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
+    s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller(), std::move(voice));
     SlotAudit::check(s.slotInventory());
     return s;
 }

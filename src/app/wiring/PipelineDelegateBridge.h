@@ -7,6 +7,7 @@ class AppDelegate;
 class AudioRecorder;
 class DictationSessionController;
 class SessionSyncWiring;
+class VoceAI;
 
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
 // frontmost application, welcome flag) and, for the rest, the delegate and the services it drives
@@ -21,6 +22,6 @@ class SessionSyncWiring;
 void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
-// agent card and voice-to-agent, over the given records. Checked for empty slots as it is built.
+// agent card and the given voice-to-agent controller, over the given records. Checked for empty slots as it is built.
 [[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync);
+    const std::shared_ptr<SessionSyncWiring>& sync, std::shared_ptr<VoceAI> voice);

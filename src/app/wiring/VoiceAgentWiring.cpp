@@ -4,12 +4,12 @@
 
 namespace VoiceAgentWiring {
 
-std::optional<QString> deliver(const QString& text, const QString& sessionID)
+std::optional<QString> deliver(VoceAI& voice, const QString& text, const QString& sessionID)
 {
-    const std::optional<VoceAIPlan> plan = VoceAI::shared().takePlan(sessionID);
+    const std::optional<VoceAIPlan> plan = voice.takePlan(sessionID);
     if (!plan)
         return text;
-    return VoceAI::shared().deliver(text, *plan);
+    return voice.deliver(text, *plan);
 }
 
 } // namespace VoiceAgentWiring

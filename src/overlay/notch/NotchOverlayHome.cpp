@@ -2,8 +2,8 @@
 
 #include "overlay/notch/NotchOverlay.h"
 
-NotchOverlayHome::NotchOverlayHome(NotchOverlay* overlay)
-    : m_overlay(overlay ? *overlay : NotchOverlay::shared())
+NotchOverlayHome::NotchOverlayHome(NotchOverlay& overlay)
+    : m_overlay(overlay)
 {
 }
 

@@ -7,8 +7,8 @@ class NotchOverlay;
 // The notch wings as the home drives them.
 class NotchOverlayHome final : public NotchOverlayControl {
 public:
-    // overlay: none for the program's shared wings.
-    explicit NotchOverlayHome(NotchOverlay* overlay = nullptr);
+    // overlay: the wings the program's start hands to the home.
+    explicit NotchOverlayHome(NotchOverlay& overlay);
 
     void open(Look look) override;
     void close() override;
@@ -30,6 +30,8 @@ public:
     void setLevelProvider(std::function<float()> level) override;
     [[nodiscard]] std::optional<NotchHover::Wings> hoverWings(QPointF pointer) const override;
     void hoverExpand() override;
+
+    [[nodiscard]] const NotchOverlay& overlay() const { return m_overlay; }
 
 private:
     NotchOverlay& m_overlay;

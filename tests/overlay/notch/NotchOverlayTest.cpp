@@ -204,7 +204,7 @@ TEST_F(NotchFixture, HoverExpansionIsOffByDefault)
 
 TEST_F(NotchFixture, TheHomeDrivesTheWingsThroughItsControl)
 {
-    NotchOverlayHome home(overlay.get());
+    NotchOverlayHome home(*overlay);
     home.open(NotchOverlayControl::Look::listening);
     home.open(NotchOverlayControl::Look::writing);
     EXPECT_EQ(overlay->phase(), NotchPhase::writing);
