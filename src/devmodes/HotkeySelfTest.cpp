@@ -24,39 +24,40 @@ const std::vector<HotkeySelfTest::Step>& HotkeySelfTest::script()
     return steps;
 }
 
-bool HotkeySelfTest::run(
-    const QString& switchValue, bool holdOptionToDictate, const Keys& keys, Scheduler& scheduler, const Log& log)
+bool HotkeySelfTest::run(const QString& switchValue, bool holdOptionToDictate, std::shared_ptr<SelfTestKeys> keys,
+    Scheduler& scheduler, std::shared_ptr<SelfTestLog> log)
 {
     if (switchValue != QStringLiteral("1"))
         return false;
-    log(QStringLiteral("SELFTEST: avvio (bareOption=%1)")
-            .arg(holdOptionToDictate ? QStringLiteral("true") : QStringLiteral("false")));
+    log->line(QStringLiteral("SELFTEST: avvio (bareOption=%1)")
+                  .arg(holdOptionToDictate ? QStringLiteral("true") : QStringLiteral("false")));
 
     // The bare-Option press itself honours holdOptionToDictate; the other steps act unconditionally.
-    const std::vector<std::function<void()>> actions = {
-        keys.sendBarePress,
-        keys.sendBareRelease,
-        keys.sendBarePress,
-        keys.hotkeyPressed,
-        keys.hotkeyReleased,
-        keys.sendBareRelease,
-        [keys] {
-            keys.bareOptionPressed();
-            keys.hotkeyPressed();
+    using Action = void (*)(SelfTestKeys&);
+    static const std::vector<Action> actions = {
+        [](SelfTestKeys& k) { k.sendBarePress(); },
+        [](SelfTestKeys& k) { k.sendBareRelease(); },
+        [](SelfTestKeys& k) { k.sendBarePress(); },
+        [](SelfTestKeys& k) { k.hotkeyPressed(); },
+        [](SelfTestKeys& k) { k.hotkeyReleased(); },
+        [](SelfTestKeys& k) { k.sendBareRelease(); },
+        [](SelfTestKeys& k) {
+            k.bareOptionPressed();
+            k.hotkeyPressed();
         },
-        keys.sendHotkeyUpThenBareRelease,
-        keys.sendBarePress,
-        keys.sendOtherKey,
-        keys.sendBareRelease,
-        [] {},
+        [](SelfTestKeys& k) { k.sendHotkeyUpThenBareRelease(); },
+        [](SelfTestKeys& k) { k.sendBarePress(); },
+        [](SelfTestKeys& k) { k.sendOtherKey(); },
+        [](SelfTestKeys& k) { k.sendBareRelease(); },
+        [](SelfTestKeys&) {},
     };
     const auto& steps = script();
     for (size_t i = 0; i < steps.size(); ++i) {
         const QString label = steps[i].label;
-        const auto action = actions[i];
-        scheduler.schedule(std::chrono::milliseconds(steps[i].delayMs), [log, label, action] {
-            log(QStringLiteral("SELFTEST ") + label);
-            action();
+        const Action action = actions[i];
+        scheduler.schedule(std::chrono::milliseconds(steps[i].delayMs), [keys, log, label, action] {
+            log->line(QStringLiteral("SELFTEST ") + label);
+            action(*keys);
         });
     }
     return true;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "devmodes/SelfTestKeys.h"
+#include "devmodes/SelfTestLog.h"
+
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 class Scheduler;
@@ -11,19 +14,6 @@ class Scheduler;
 // shortcut handlers at fixed moments after launch and logs each step (switch QUENVALE_HOTKEY_SELFTEST=1).
 class HotkeySelfTest final {
 public:
-    using Log = std::function<void(const QString&)>;
-
-    // The program's dictation keys the script feeds; the shell fills them from its capture control.
-    struct Keys {
-        std::function<void()> sendBarePress; // honours holdOptionToDictate
-        std::function<void()> sendBareRelease;
-        std::function<void()> bareOptionPressed; // unconditional
-        std::function<void()> hotkeyPressed;
-        std::function<void()> hotkeyReleased;
-        std::function<void()> sendHotkeyUpThenBareRelease;
-        std::function<void()> sendOtherKey;
-    };
-
     struct Step {
         int delayMs;
         QString label;
@@ -32,6 +22,6 @@ public:
     [[nodiscard]] static const std::vector<Step>& script();
 
     // Schedules every step when switchValue is exactly "1"; returns whether it did.
-    static bool run(
-        const QString& switchValue, bool holdOptionToDictate, const Keys& keys, Scheduler& scheduler, const Log& log);
+    static bool run(const QString& switchValue, bool holdOptionToDictate, std::shared_ptr<SelfTestKeys> keys,
+        Scheduler& scheduler, std::shared_ptr<SelfTestLog> log);
 };

@@ -60,15 +60,34 @@ bool matches(const QStringList& received, const QStringList& ignore, const QStri
     return filtered == expected;
 }
 
+SlotInventory Host::slotInventory() const
+{
+    // A structured binding of every member: a member added to the host must be named here.
+    const auto& [keys, program, log, scheduler] = *this;
+    return SlotInventory("SoundSelfTest::Host")
+        .role("keys", keys)
+        .role("program", program)
+        .role("log", log)
+        .slot("scheduler", scheduler);
+}
+
 std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bool toggleSoundAtStart)
 {
-    const auto press = h.barePress;
-    const auto release = h.bareRelease;
-    const auto repress = h.bareRepress;
-    const auto switchOn = [h] { h.setGlobalDictationEnabled(true); };
-    const auto pause = [h] {
-        h.forgetPauseNotice();
-        h.setGlobalDictationEnabled(false);
+    const std::shared_ptr<SelfTestKeys> keys = h.keys;
+    const std::shared_ptr<SoundSelfTestProgram> program = h.program;
+    const auto press = [keys] { keys->sendBarePress(); };
+    const auto release = [keys] { keys->sendBareRelease(); };
+    const auto repress = [keys] {
+        keys->sendBareRelease();
+        keys->sendBarePress();
+    };
+    const auto otherKey = [keys] { keys->sendOtherKey(); };
+    const auto hotkeyPressed = [keys] { keys->hotkeyPressed(); };
+    const auto hotkeyReleased = [keys] { keys->hotkeyReleased(); };
+    const auto switchOn = [program] { program->setGlobalDictationEnabled(true); };
+    const auto pause = [keys, program] {
+        keys->forgetPauseNotice();
+        program->setGlobalDictationEnabled(false);
     };
     // The pause notice's cue is silent, and the player records only what it plays: a paused press leaves
     // no moment, so the paused scenarios hear the two switch sounds alone.
@@ -78,13 +97,13 @@ std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bo
         { QStringLiteral("A flick 50ms"), { { ms(0), press }, { ms(50), release } }, ms(1200), {}, {} },
         { QStringLiteral("B scorciatoia 250ms"), { { ms(0), press }, { ms(250), release } }, ms(1200), {}, {} },
         { QStringLiteral("C scorciatoia 300ms"), { { ms(0), press }, { ms(300), release } }, ms(1200), {}, {} },
-        { QStringLiteral("D option+tasto"), { { ms(0), press }, { ms(200), h.otherKey }, { ms(300), release } },
-            ms(1200), {}, {} },
+        { QStringLiteral("D option+tasto"), { { ms(0), press }, { ms(200), otherKey }, { ms(300), release } }, ms(1200),
+            {}, {} },
         { QStringLiteral("E dettatura vera"), { { ms(0), press }, { ms(1200), release } }, ms(2000),
             { QStringLiteral("errore-dettatura") },
             { QStringLiteral("dettatura-confermata"), QStringLiteral("dettatura-conclusa") } },
         { QStringLiteral("F race carbon"),
-            { { ms(0), press }, { ms(250), release }, { ms(275), h.hotkeyPressed }, { ms(400), h.hotkeyReleased } },
+            { { ms(0), press }, { ms(250), release }, { ms(275), hotkeyPressed }, { ms(400), hotkeyReleased } },
             ms(1200), {}, {} },
         { QStringLiteral("G in pausa"),
             { { ms(0), pause }, { ms(300), press }, { ms(1500), release }, { ms(2000), switchOn } }, ms(1500), {},
@@ -94,10 +113,12 @@ std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bo
                 { ms(3200), switchOn } },
             ms(1500), {}, pausedExpected },
         { QStringLiteral("H interruttore muto"),
-            { { ms(0), [h, toggleKey] { h.setDefaultsBool(toggleKey, false); } },
-                { ms(200), [h] { h.setGlobalDictationEnabled(false); } }, { ms(800), switchOn },
+            { { ms(0), [program, toggleKey] { program->setDefaultsBool(toggleKey, false); } },
+                { ms(200), [program] { program->setGlobalDictationEnabled(false); } }, { ms(800), switchOn },
                 { ms(1200),
-                    [h, toggleKey, toggleSoundAtStart] { h.setDefaultsBool(toggleKey, toggleSoundAtStart); } } },
+                    [program, toggleKey, toggleSoundAtStart] {
+                        program->setDefaultsBool(toggleKey, toggleSoundAtStart);
+                    } } },
             ms(1200), {}, {} },
     };
 }
@@ -166,13 +187,13 @@ bool run(const QString& switchValue, const Host& host)
         return false;
     running() = true;
     auto failures = std::make_shared<int>(0);
-    host.log(QStringLiteral("SUONI SELFTEST: avvio (bareOption=%1, suoni=%2)")
-                 .arg(boolText(host.defaultsBool(
-                          SettingsKeys::holdOptionToDictate.name(), SettingsKeys::holdOptionToDictate.defaultValue)),
-                     boolText(host.defaultsBool(
-                         SettingsKeys::soundsEnabled.name(), SettingsKeys::soundsEnabled.defaultValue))));
-    const bool toggleSound
-        = host.defaultsBool(SettingsKeys::toggleSoundEnabled.name(), SettingsKeys::toggleSoundEnabled.defaultValue);
+    host.log->line(QStringLiteral("SUONI SELFTEST: avvio (bareOption=%1, suoni=%2)")
+                       .arg(boolText(host.program->defaultsBool(SettingsKeys::holdOptionToDictate.name(),
+                                SettingsKeys::holdOptionToDictate.defaultValue)),
+                           boolText(host.program->defaultsBool(
+                               SettingsKeys::soundsEnabled.name(), SettingsKeys::soundsEnabled.defaultValue))));
+    const bool toggleSound = host.program->defaultsBool(
+        SettingsKeys::toggleSoundEnabled.name(), SettingsKeys::toggleSoundEnabled.defaultValue);
     const QStringList toggleList = toggleSound ? QStringList { QStringLiteral("toggle-globale") } : QStringList {};
 
     // The real dictation of the run must not type into whatever application is in front.
@@ -188,8 +209,8 @@ bool run(const QString& switchValue, const Host& host)
     for (const Scenario& scenario : scenarios(host, toggleList, toggleSound)) {
         const QString label = scenario.label;
         scheduler.schedule(start, [host, label] {
-            host.clearPlayedMoments();
-            host.log(QStringLiteral("SUONI SELFTEST [%1]: avvio").arg(label));
+            host.program->clearPlayedMoments();
+            host.log->line(QStringLiteral("SUONI SELFTEST [%1]: avvio").arg(label));
         });
         Millis longest = ms(0);
         for (const Step& step : scenario.steps) {
@@ -198,13 +219,13 @@ bool run(const QString& switchValue, const Host& host)
         }
         scheduler.schedule(start + longest + scenario.settle,
             [host, label, failures, ignore = scenario.ignore, expected = scenario.expected] {
-                const QStringList received = host.playedMoments();
+                const QStringList received = host.program->playedMoments();
                 const bool pass = matches(received, ignore, expected);
                 if (!pass)
                     ++*failures;
-                host.log(QStringLiteral("SUONI SELFTEST [%1]: atteso %2, ricevuto %3 — %4")
-                             .arg(label, listText(expected), listText(received),
-                                 pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+                host.log->line(QStringLiteral("SUONI SELFTEST [%1]: atteso %2, ricevuto %3 — %4")
+                                   .arg(label, listText(expected), listText(received),
+                                       pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
             });
         start += longest + scenario.settle + ms(600);
     }
@@ -214,11 +235,11 @@ bool run(const QString& switchValue, const Host& host)
         PrimarySelection::install(replaced->selection);
         running() = false;
         if (const qsizetype count = held->held().size(); count > 0)
-            host.log(
+            host.log->line(
                 QStringLiteral("SUONI SELFTEST: %1 testi trattenuti, nessuno scritto nell'applicazione in primo piano")
                     .arg(count));
-        host.log(*failures == 0 ? QStringLiteral("SUONI SELFTEST: fine — TUTTO PASS")
-                                : QStringLiteral("SUONI SELFTEST: fine — %1 FAIL").arg(*failures));
+        host.log->line(*failures == 0 ? QStringLiteral("SUONI SELFTEST: fine — TUTTO PASS")
+                                      : QStringLiteral("SUONI SELFTEST: fine — %1 FAIL").arg(*failures));
     });
     return true;
 }

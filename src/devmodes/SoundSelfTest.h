@@ -1,6 +1,9 @@
 #pragma once
 
-#include "core/SettingsKeys.h"
+#include "core/SlotInventory.h"
+#include "devmodes/SelfTestKeys.h"
+#include "devmodes/SelfTestLog.h"
+#include "devmodes/SoundSelfTestProgram.h"
 #include "platform/Clipboard.h"
 #include "platform/SyntheticTyper.h"
 
@@ -23,20 +26,13 @@ namespace SoundSelfTest {
 
 // What the run drives and reads in the program. Every action runs on the main thread.
 struct Host {
-    std::function<void()> barePress; // honours holdOptionToDictate, as the real bare-Option path does
-    std::function<void()> bareRelease;
-    std::function<void()> bareRepress; // a release followed at once by a new press
-    std::function<void()> otherKey;
-    std::function<void()> hotkeyPressed; // the shortcut's key-down handler
-    std::function<void()> hotkeyReleased; // the shortcut's key-up handler
-    std::function<void()> forgetPauseNotice; // the next paused press shows its notice again
-    std::function<void(bool on)> setGlobalDictationEnabled;
-    std::function<bool(const QString& key, bool fallback)> defaultsBool;
-    std::function<void(const BoolSetting& setting, bool value)> setDefaultsBool;
-    std::function<QStringList()> playedMoments;
-    std::function<void()> clearPlayedMoments;
-    std::function<void(const QString&)> log;
+    std::shared_ptr<SelfTestKeys> keys = std::make_shared<NullSelfTestKeys>();
+    std::shared_ptr<SoundSelfTestProgram> program = std::make_shared<NullSoundSelfTestProgram>();
+    std::shared_ptr<SelfTestLog> log = std::make_shared<NullSelfTestLog>();
     Scheduler* scheduler = nullptr;
+
+    // Every role, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 };
 
 using Millis = std::chrono::milliseconds;

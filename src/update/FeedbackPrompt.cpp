@@ -33,7 +33,7 @@ UpdateAlert FeedbackPrompt::whatsNewAlert(const QString& version, const QString&
 }
 
 void FeedbackPrompt::showFeedbackPromptIfDue(
-    const AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback)
+    AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback)
 {
     if (readSetting(SettingsKeys::feedbackGiven))
         return;
@@ -43,13 +43,13 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
     writeSetting(SettingsKeys::feedbackPromptLastShown, now);
-    ask(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
+    ask.present(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();
     });
 }
 
-void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& currentVersion)
+void FeedbackPrompt::showWhatsNew(AlertPresenter& ask, const QString& currentVersion)
 {
     UserDefaults& defaults = UserDefaults::standard();
     const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
@@ -58,6 +58,6 @@ void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& curr
     writeSetting(defaults, SettingsKeys::lastSeenVersion, currentVersion);
     if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
         removeSetting(defaults, SettingsKeys::pendingChangelog);
-        ask(whatsNewAlert(currentVersion, *notes), false, [](int) {});
+        ask.present(whatsNewAlert(currentVersion, *notes), false, [](int) {});
     }
 }

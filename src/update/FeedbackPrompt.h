@@ -18,8 +18,8 @@ inline constexpr qint64 promptIntervalSeconds = 2592000;
 [[nodiscard]] UpdateAlert whatsNewAlert(const QString& version, const QString& notes);
 
 // After each delivered dictation (its count already added). openFeedback runs when the user agrees.
-void showFeedbackPromptIfDue(const AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback);
+void showFeedbackPromptIfDue(AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback);
 // Once per launch, after the updater has started.
-void showWhatsNew(const AlertPresenter& ask, const QString& currentVersion);
+void showWhatsNew(AlertPresenter& ask, const QString& currentVersion);
 
 } // namespace FeedbackPrompt

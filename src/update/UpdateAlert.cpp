@@ -1,5 +1,6 @@
 #include "update/UpdateAlert.h"
 
+#include "platform/Log.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -78,7 +80,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new UpdateAlertView(alert, this);
         layout->addWidget(m_view);
-        m_view->setOnAnswer([this](int index) { finish(index); });
+        connect(m_view, &UpdateAlertView::answered, this, [this](int index) { finish(index); });
         setFixedSize(UpdateAlertView::viewWidth, m_view->heightForWidth(UpdateAlertView::viewWidth));
         // Return answers with the default button as soon as the window has the keyboard.
         m_view->setFocus();
@@ -141,10 +143,7 @@ UpdateAlertView::UpdateAlertView(const UpdateAlert& alert, QWidget* parent)
         options.compact = true;
         auto* button = new QVButton(alert.buttons[i], options, this);
         button->setObjectName(QStringLiteral("alert-button-%1").arg(i));
-        button->setAction([this, index = int(i)] {
-            if (m_answer)
-                m_answer(index);
-        });
+        button->setAction([this, index = int(i)] { Q_EMIT answered(index); });
         buttons->insertWidget(1, button);
     }
     column->addLayout(buttons);
@@ -176,8 +175,9 @@ void UpdateAlertView::paintEvent(QPaintEvent*)
 
 void UpdateAlertView::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_alert.buttons.isEmpty() && m_answer) {
-        m_answer(0);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_alert.buttons.isEmpty()
+        && isSignalConnected(QMetaMethod::fromSignal(&UpdateAlertView::answered))) {
+        Q_EMIT answered(0);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -186,6 +186,12 @@ void UpdateAlertView::keyPressEvent(QKeyEvent* event)
 QWidget* UpdateAlertWindow::makeWindow(const UpdateAlert& alert, std::function<void(int)> answer)
 {
     return new AlertWindow(alert, std::move(answer));
+}
+
+void NullAlertPresenter::present(const UpdateAlert& alert, bool, std::function<void(int)> answer)
+{
+    qv::log(QStringLiteral("aggiornamento: nessuna finestra collegata, avviso non mostrato: ") + alert.title);
+    answer(-1);
 }
 
 void UpdateAlertWindow::present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,9 +21,19 @@ struct UpdateAlert {
     bool operator==(const UpdateAlert&) const = default;
 };
 
-// How an alert is put in front of the user; the answer is the index of the button, -1 when the window
-// was closed without one. Tests answer with their own.
-using AlertPresenter = std::function<void(const UpdateAlert& alert, bool activate, std::function<void(int)> answer)>;
+// How an alert is put in front of the user. answer is called once, with the index of the button, -1 when the
+// window was closed without one. Tests answer with their own.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    virtual void present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer) = 0;
+};
+
+// Nobody to show alerts: each is logged and answered as closed without a button.
+class NullAlertPresenter final : public AlertPresenter, public NullRole {
+public:
+    void present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer) override;
+};
 
 // The alert drawn with the kit: the symbol in a rounded tile, the title, the text, the buttons on the right.
 // When the window is shorter than the whole text (long release notes on a small screen), the text scrolls
@@ -32,12 +44,14 @@ public:
     static constexpr int viewWidth = 440;
 
     explicit UpdateAlertView(const UpdateAlert& alert, QWidget* parent = nullptr);
-    // Called with the index of a button when it is pressed.
-    void setOnAnswer(std::function<void(int)> answer) { m_answer = std::move(answer); }
     [[nodiscard]] const UpdateAlert& alert() const { return m_alert; }
     // The height that shows the whole text without scrolling.
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // A button was pressed (Return presses the first one), by its index.
+    void answered(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +59,6 @@ protected:
 
 private:
     UpdateAlert m_alert;
-    std::function<void(int)> m_answer;
     KitText* m_body = nullptr;
 };
 

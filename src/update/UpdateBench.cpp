@@ -1,9 +1,11 @@
 #include "update/UpdateBench.h"
+
 #include "platform/AtomicFile.h"
 #include "uikit/PngFile.h"
 
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "update/UpdateFeed.h"
 #include "update/UpdateLaunchCheck.h"
@@ -105,6 +107,23 @@ void benchPresent(const UpdateFeedEntry& entry, bool deferred)
     benchSchedule(
         1.0, [title = alert.title, entry, deferred, shownAfter] { benchSnapshot(title, entry, deferred, shownAfter); });
 }
+// The bench's feed, read straight; busy for the first seconds the bench was asked for; offers always wanted.
+class BenchLaunchHost final : public UpdateLaunchHost {
+public:
+    explicit BenchLaunchHost(QUrl feed)
+        : m_feed(std::move(feed))
+    {
+    }
+    void fetchFeed(std::function<void(std::optional<QByteArray>)> done) override
+    {
+        loadFeed(m_feed, nullptr, std::move(done));
+    }
+    bool isBusy() override { return benchIsBusy(); }
+    bool notifyEnabled() override { return true; }
+
+private:
+    QUrl m_feed;
+};
 } // namespace
 
 void UpdateBench::runUpdateBench(const QString& folder)
@@ -120,17 +139,9 @@ void UpdateBench::runUpdateBench(const QString& folder)
     s.busySeconds = ok && busy > 0 ? busy : 0;
     const QUrl feed = updateFeedURL();
 
-    UpdateLaunchCheck::Operations ops;
-    ops.fetch
-        = [feed](std::function<void(std::optional<QByteArray>)> done) { loadFeed(feed, nullptr, std::move(done)); };
-    ops.schedule = &benchSchedule;
-    ops.isBusy = &benchIsBusy;
-    ops.notifyEnabled = [] { return true; };
-    ops.currentVersion = s.current;
-    ops.currentBuild = std::nullopt;
-    ops.onAvailable = [](const std::optional<UpdateFeedEntry>&) {};
-    ops.present = &benchPresent;
-    s.check = UpdateLaunchCheck::make(std::move(ops));
+    s.check
+        = UpdateLaunchCheck::make(std::make_shared<BenchLaunchHost>(feed), Scheduler::main(), s.current, std::nullopt);
+    QObject::connect(s.check.get(), &UpdateLaunchCheck::offerDue, QCoreApplication::instance(), &benchPresent);
     std::weak_ptr<UpdateLaunchCheck> weak = s.check;
     benchSchedule(0.5, [weak] {
         if (const auto check = weak.lock())

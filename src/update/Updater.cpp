@@ -11,8 +11,11 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateVerifier.h"
+#include "update/RunningInstallPlace.h"
+#include "update/ServerUpdateFeedSource.h"
+#include "update/SettingsUpdatePreferences.h"
+#include "update/UpdaterLaunchHost.h"
+#include "update/WindowAlertPresenter.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,29 +24,22 @@
 #include <chrono>
 #include <memory>
 
-Updater::Hooks Updater::Hooks::production()
+Updater::Roles Updater::Roles::production()
 {
-    Hooks hooks;
-    hooks.feedURL = [] { return updateFeedURL(); };
-    hooks.fetch = [](const QUrl& url, QObject* context, std::function<void(std::optional<QByteArray>)> done) {
-        loadFeed(url, context, std::move(done));
-    };
-    hooks.schedule = [](double seconds, std::function<void()> action) {
-        Scheduler::main().schedule(std::chrono::milliseconds(qint64(seconds * 1000)), std::move(action));
-    };
-    hooks.ask = &UpdateAlertWindow::present;
-    hooks.notifyEnabled = [] { return readSetting(SettingsKeys::notifyUpdates); };
-    hooks.currentVersion = appVersion();
-    hooks.currentBuild = appBuildNumber();
-    hooks.layout = &UpdateInstaller::runningLayout;
-    hooks.publicKey = &UpdateVerifier::trustedKey;
-    return hooks;
+    Roles roles;
+    roles.feed = std::make_shared<ServerUpdateFeedSource>();
+    roles.alerts = std::make_shared<WindowAlertPresenter>();
+    roles.preferences = std::make_shared<SettingsUpdatePreferences>();
+    roles.install = std::make_shared<RunningInstallPlace>();
+    roles.scheduler = &Scheduler::main();
+    roles.currentVersion = appVersion();
+    roles.currentBuild = appBuildNumber();
+    return roles;
 }
 
-Updater::Updater(Hooks hooks, std::shared_ptr<RunningProgram> program, QObject* parent)
+Updater::Updater(Roles roles, QObject* parent)
     : QObject(parent)
-    , m_hooks(std::move(hooks))
-    , m_program(program ? std::move(program) : std::make_shared<NullRunningProgram>())
+    , m_roles(std::move(roles))
     , m_installQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.update.install")))
 {
 }
@@ -57,29 +53,13 @@ void Updater::start(std::function<bool()> isBusy)
 {
     if (isBusy)
         m_isBusy = std::move(isBusy);
-    const QUrl url = m_hooks.feedURL();
-    QPointer<Updater> weak(this);
-    UpdateLaunchCheck::Operations ops;
-    ops.fetch = [weak, url, fetch = m_hooks.fetch](std::function<void(std::optional<QByteArray>)> done) {
-        if (weak)
-            fetch(url, weak, std::move(done));
-    };
-    ops.schedule = m_hooks.schedule;
-    ops.isBusy = [weak] { return weak ? weak->m_isBusy() : false; };
-    ops.notifyEnabled = m_hooks.notifyEnabled;
-    ops.currentVersion = m_hooks.currentVersion;
-    ops.currentBuild = m_hooks.currentBuild;
-    ops.onAvailable = [weak](const std::optional<FeedEntry>& entry) {
-        if (weak)
-            weak->noteAvailable(entry);
-    };
-    ops.present = [weak](const FeedEntry& entry, bool deferred) {
-        if (weak)
-            weak->presentFromLaunch(entry, deferred);
-    };
-    m_launchCheck = UpdateLaunchCheck::make(std::move(ops));
+    m_launchCheck = UpdateLaunchCheck::make(
+        std::make_shared<UpdaterLaunchHost>(this, m_roles.feed, m_roles.feed->address(), m_roles.preferences, m_isBusy),
+        *m_roles.scheduler, m_roles.currentVersion, m_roles.currentBuild);
+    connect(m_launchCheck.get(), &UpdateLaunchCheck::feedRead, this, &Updater::noteAvailable);
+    connect(m_launchCheck.get(), &UpdateLaunchCheck::offerDue, this, &Updater::presentFromLaunch);
     std::weak_ptr<UpdateLaunchCheck> check = m_launchCheck;
-    m_hooks.schedule(launchDelaySeconds, [check] {
+    m_roles.scheduler->schedule(std::chrono::milliseconds(qint64(launchDelaySeconds * 1000)), [check] {
         if (const auto c = check.lock())
             c->run();
     });
@@ -89,7 +69,8 @@ void Updater::start(std::function<bool()> isBusy)
     connect(m_timer, &QTimer::timeout, this, &Updater::checkSilently);
     m_timer->start();
     // What killed installs and earlier updates left in the versions folder goes, off the main thread.
-    const UpdateInstaller::Layout layout = m_hooks.layout();
+    QPointer<Updater> weak(this);
+    const UpdateInstaller::Layout layout = m_roles.install->layout();
     m_installQueue->async([weak, layout] {
         const QStringList removed = UpdateInstaller::tidy(layout);
         onMain([weak, removed] {
@@ -101,7 +82,7 @@ void Updater::start(std::function<bool()> isBusy)
 
 void Updater::fetchLatest(std::function<void(std::optional<QByteArray>)> handler)
 {
-    m_hooks.fetch(m_hooks.feedURL(), this, std::move(handler));
+    m_roles.feed->fetch(m_roles.feed->address(), this, std::move(handler));
 }
 
 void Updater::checkSilently()
@@ -112,7 +93,7 @@ void Updater::checkSilently()
             return;
         if (const auto entry = decodeEntry(*body))
             weak->m_available
-                = isNewer(*entry, weak->m_hooks.currentVersion, weak->m_hooks.currentBuild) ? entry : std::nullopt;
+                = isNewer(*entry, weak->m_roles.currentVersion, weak->m_roles.currentBuild) ? entry : std::nullopt;
     });
 }
 
@@ -127,16 +108,16 @@ void Updater::checkNow()
         // what the menu offers stays as it was.
         if (!entry) {
             qv::log(QStringLiteral("aggiornamento: controllo non riuscito (feed non letto)"));
-            weak->m_hooks.ask(checkFailedAlert(), true, [](int) {});
+            weak->m_roles.alerts->present(checkFailedAlert(), true, [](int) {});
             return;
         }
-        if (isNewer(*entry, weak->m_hooks.currentVersion, weak->m_hooks.currentBuild)) {
+        if (isNewer(*entry, weak->m_roles.currentVersion, weak->m_roles.currentBuild)) {
             weak->m_available = entry;
             weak->showUpdateAlert(*entry, true);
             return;
         }
         weak->m_available.reset();
-        weak->m_hooks.ask(upToDateAlert(weak->m_hooks.currentVersion), true, [](int) {});
+        weak->m_roles.alerts->present(upToDateAlert(weak->m_roles.currentVersion), true, [](int) {});
     });
 }
 
@@ -144,7 +125,7 @@ void Updater::noteAvailable(const std::optional<FeedEntry>& entry)
 {
     if (entry)
         qv::log(QStringLiteral("aggiornamento disponibile: ") + entry->version + QStringLiteral(" (attuale ")
-            + m_hooks.currentVersion + QStringLiteral(")"));
+            + m_roles.currentVersion + QStringLiteral(")"));
     m_available = entry;
 }
 
@@ -158,7 +139,7 @@ void Updater::presentFromLaunch(const FeedEntry& entry, bool deferred)
 void Updater::showUpdateAlert(const FeedEntry& entry, bool activate)
 {
     QPointer<Updater> weak(this);
-    m_hooks.ask(makeUpdateAlert(entry, m_hooks.currentVersion), activate, [weak, entry](int answer) {
+    m_roles.alerts->present(makeUpdateAlert(entry, m_roles.currentVersion), activate, [weak, entry](int answer) {
         if (!weak)
             return;
         if (answer == 0) {
@@ -231,7 +212,7 @@ UpdateAlert Updater::failureAlert(const QString& message)
 
 void Updater::alertFailure(const QString& message)
 {
-    m_hooks.ask(failureAlert(message), true, [](int) {});
+    m_roles.alerts->present(failureAlert(message), true, [](int) {});
 }
 
 void Updater::startDownload(const FeedEntry& entry)
@@ -243,8 +224,8 @@ void Updater::startDownload(const FeedEntry& entry)
     m_download = Download { entry.version, 0, entry.size };
     Q_EMIT downloadChanged();
     QPointer<Updater> weak(this);
-    const UpdateInstaller::Layout layout = m_hooks.layout();
-    const QByteArray key = m_hooks.publicKey();
+    const UpdateInstaller::Layout layout = m_roles.install->layout();
+    const QByteArray key = m_roles.install->trustedKey();
     m_installQueue->async([weak, entry, layout, key, cancel = m_cancel] {
         // Posted to the main thread once per percent, not once per block received.
         auto shown = std::make_shared<int>(0);
@@ -291,11 +272,11 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
         break;
     }
     writeSetting(SettingsKeys::pendingChangelog, entry.changelog);
-    m_program->stopEngines();
-    if (m_program->relaunch(outcome.executable))
+    m_roles.program->stopEngines();
+    if (m_roles.program->relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
-    const UpdateInstaller::Layout layout = m_hooks.layout();
+    const UpdateInstaller::Layout layout = m_roles.install->layout();
     UpdateInstaller::rollback(layout.root);
     removeSetting(SettingsKeys::pendingChangelog);
     const QString message = UpdateInstaller::message(UpdateInstaller::Error::replace);
@@ -304,22 +285,26 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     Q_EMIT installFailed(message);
 }
 
-SlotInventory Updater::Hooks::slotInventory() const
+SlotInventory Updater::Roles::slotInventory() const
 {
-    // A structured binding of every member: a member added to the hooks must be named here.
-    // currentVersion and currentBuild are values, not slots.
-    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey] = *this;
-    return SlotInventory("Updater::Hooks")
-        .slot("feedURL", feedURL)
-        .slot("fetch", fetch)
-        .slot("schedule", schedule)
-        .slot("ask", ask)
-        .slot("notifyEnabled", notifyEnabled)
-        .slot("layout", layout)
-        .slot("publicKey", publicKey);
+    // A structured binding of every member: a member added to the roles must be named here.
+    // currentVersion and currentBuild are values, not roles.
+    const auto& [feed, alerts, preferences, install, program, scheduler, currentVersion, currentBuild] = *this;
+    return SlotInventory("Updater::Roles")
+        .role("feed", feed)
+        .role("alerts", alerts)
+        .role("preferences", preferences)
+        .role("install", install)
+        .role("program", program)
+        .slot("scheduler", scheduler);
 }
 
 SlotInventory Updater::slotInventory() const
 {
-    return SlotInventory("Updater").nested("hooks", m_hooks.slotInventory()).role("program", m_program);
+    SlotInventory inventory("Updater");
+    inventory.nested("roles", m_roles.slotInventory());
+    // The launch check comes with the start.
+    if (m_launchCheck)
+        inventory.nested("launchCheck", m_launchCheck->slotInventory());
+    return inventory;
 }

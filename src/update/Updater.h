@@ -2,10 +2,13 @@
 
 #include "core/SlotInventory.h"
 #include "update/FeedEntry.h"
+#include "update/InstallPlace.h"
 #include "update/RunningProgram.h"
 #include "update/UpdateAlert.h"
 #include "update/UpdateInstaller.h"
+#include "update/UpdateFeedSource.h"
 #include "update/UpdateLaunchCheck.h"
+#include "update/UpdatePreferences.h"
 
 #include <QObject>
 #include <QUrl>
@@ -15,6 +18,7 @@
 #include <optional>
 
 class DispatchQueue;
+class Scheduler;
 class QTimer;
 
 // The program's one update service: the launch-time check 4 s after start, a silent check every day and
@@ -25,29 +29,29 @@ class Updater final : public QObject {
 public:
     using FeedEntry = UpdateFeedEntry;
 
-    // What the updater does to the world; tests replace these.
-    struct Hooks {
-        std::function<QUrl()> feedURL;
-        std::function<void(const QUrl&, QObject* context, std::function<void(std::optional<QByteArray>)>)> fetch;
-        std::function<void(double seconds, std::function<void()>)> schedule;
-        AlertPresenter ask;
-        std::function<bool()> notifyEnabled;
+    // What the updater reaches in the world; tests hold their own.
+    struct Roles {
+        std::shared_ptr<UpdateFeedSource> feed = std::make_shared<NullUpdateFeedSource>();
+        std::shared_ptr<AlertPresenter> alerts = std::make_shared<NullAlertPresenter>();
+        std::shared_ptr<UpdatePreferences> preferences = std::make_shared<NullUpdatePreferences>();
+        std::shared_ptr<InstallPlace> install = std::make_shared<NullInstallPlace>();
+        // Stopped and started again at the end of an install.
+        std::shared_ptr<RunningProgram> program = std::make_shared<NullRunningProgram>();
+        Scheduler* scheduler = nullptr;
+        // Values, not roles: what an update must be newer than.
         QString currentVersion;
         std::optional<QString> currentBuild;
-        std::function<UpdateInstaller::Layout()> layout;
-        std::function<QByteArray()> publicKey;
 
-        [[nodiscard]] static Hooks production();
-        // Every slot, for the production-wiring check.
+        // Every role but the running program, which the shell gives.
+        [[nodiscard]] static Roles production();
+        // Every role, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     static constexpr double launchDelaySeconds = 4.0;
     static constexpr int dailySeconds = 86400;
 
-    // program: stopped and started again at the end of an install; none: the Null one.
-    explicit Updater(
-        Hooks hooks = Hooks::production(), std::shared_ptr<RunningProgram> program = {}, QObject* parent = nullptr);
+    explicit Updater(Roles roles, QObject* parent = nullptr);
     ~Updater() override;
 
     [[nodiscard]] static std::optional<FeedEntry> decodeEntry(const QByteArray& bytes)
@@ -60,8 +64,9 @@ public:
         return FeedEntry::isNewer(entry, currentVersion, currentBuild);
     }
 
-    // The hooks and the roles, for the production-wiring check.
+    // The roles and whether the launch check's signals are heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
 
     // The launch check and the daily one; isBusy says whether a dictation runs, so the launch offer waits.
     void start(std::function<bool()> isBusy);
@@ -104,8 +109,7 @@ Q_SIGNALS:
 private:
     void finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry);
 
-    Hooks m_hooks;
-    std::shared_ptr<RunningProgram> m_program;
+    Roles m_roles;
     std::optional<FeedEntry> m_available;
     std::function<bool()> m_isBusy = [] { return false; };
     QTimer* m_timer = nullptr;

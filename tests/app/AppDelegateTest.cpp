@@ -153,6 +153,7 @@ const QStringList launchWithMainWindow = {
     "startTeamDictionary",
     "warmUpRecorder",
     "runSoundSelfTest",
+    "runHotkeySelfTest",
 };
 
 TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
@@ -540,8 +541,8 @@ TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
             list << action->shortcut().toString();
         return list;
     };
-    const QStringList expected { "Ctrl+,", "Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V",
-        "Ctrl+A", "Ctrl+W", "Ctrl+M" };
+    const QStringList expected { "Ctrl+,", "Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A",
+        "Ctrl+W", "Ctrl+M" };
     EXPECT_EQ(keys(), expected);
     ASSERT_EQ(menu.actions().size(), 3);
     EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("&Impostazioni…"));
@@ -564,7 +565,10 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
         QStringList shown;
         bool isAvailable() const override { return true; }
         QString unavailableReason() const override { return {}; }
-        void show(const QString& title, const QString& message) override { shown << title + QStringLiteral(": ") + message; }
+        void show(const QString& title, const QString& message) override
+        {
+            shown << title + QStringLiteral(": ") + message;
+        }
     };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
@@ -575,7 +579,8 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
     const QString message = QString(130, QLatin1Char('x'));
     delegate->showStatusWarning(QStringLiteral("errore dettatura"), message);
     delegate->showStatusWarning(QStringLiteral("hotkey"), QStringLiteral("seconda"));
-    EXPECT_EQ(recorder->shown, (QStringList { QStringLiteral("Quenvale: ") + message, QStringLiteral("Quenvale: seconda") }));
+    EXPECT_EQ(
+        recorder->shown, (QStringList { QStringLiteral("Quenvale: ") + message, QStringLiteral("Quenvale: seconda") }));
 }
 
 // A warning's notification goes once its cause is gone (a dictation went through); with none shown
@@ -596,7 +601,8 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
     recorder->events.clear();
     delegate->withdrawStatusWarning();
     EXPECT_TRUE(recorder->events.isEmpty()) << "nothing was shown";
-    delegate->showStatusWarning(QStringLiteral("errore dettatura"), QStringLiteral("Transcription model not downloaded"));
+    delegate->showStatusWarning(
+        QStringLiteral("errore dettatura"), QStringLiteral("Transcription model not downloaded"));
     delegate->withdrawStatusWarning();
     delegate->withdrawStatusWarning();
     EXPECT_EQ(recorder->events,
@@ -653,7 +659,8 @@ TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
     QCoreApplication::processEvents();
     ASSERT_EQ(alerts().size(), 1) << "told more than once";
     QWidget* alert = alerts().first();
-    EXPECT_EQ(alert->findChild<UpdateAlertView*>()->alert().title, QStringLiteral("Quenvale kann die Einstellungen nicht lesen"));
+    EXPECT_EQ(alert->findChild<UpdateAlertView*>()->alert().title,
+        QStringLiteral("Quenvale kann die Einstellungen nicht lesen"));
     const QString details = alert->findChild<UpdateAlertView*>()->alert().text;
     EXPECT_TRUE(details.contains(path) && details.contains(QStringLiteral("(keine Berechtigung, sie zu lesen)")))
         << details.toStdString();
@@ -847,8 +854,7 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
-    ShortcutsSheetModel sheet(
-        UserDefaults::standard(), [] { NotificationCenter::shared().post(qzHotkeyChanged); });
+    ShortcutsSheetModel sheet(UserDefaults::standard(), [] { NotificationCenter::shared().post(qzHotkeyChanged); });
     ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)
@@ -952,8 +958,9 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
     EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
     // The platform's reason (written for the log) stays out of what the user reads, in any language.
     EXPECT_EQ(delegate->statusItem()->toolTip(),
-        QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile qui: assegna «quenvale --dictation toggle» nelle "
-                       "impostazioni tastiera."));
+        QStringLiteral(
+            "⚠️ Scorciatoia di dettatura non disponibile qui: assegna «quenvale --dictation toggle» nelle "
+            "impostazioni tastiera."));
     delegate.reset();
     setAppLanguage(QStringLiteral("ar"));
     auto arabic = makeDelegate();

@@ -253,6 +253,7 @@ public:
     bool accessibilityUsable() override { return false; }
     // SelfTests
     void runSoundSelfTest() override { call(QStringLiteral("runSoundSelfTest")); }
+    void runHotkeySelfTest() override { call(QStringLiteral("runHotkeySelfTest")); }
 
 private:
     void call(const QString& line) const;

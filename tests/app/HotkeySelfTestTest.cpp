@@ -1,6 +1,6 @@
 #include "FakeDelegateServices.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/wiring/CaptureSelfTestKeys.h"
 #include "devmodes/HotkeySelfTest.h"
 #include "support/ManualClock.h"
 
@@ -8,13 +8,20 @@
 
 namespace {
 
+// The run's lines, kept in a list.
+struct ListLog final : SelfTestLog {
+    QStringList lines;
+    void line(const QString& text) override { lines << text; }
+};
+
 TEST(HotkeySelfTest, feedsTheScriptedKeysAtTheirMoments)
 {
     auto fake = std::make_shared<FakeDelegateServices>();
     ManualClock clock;
-    QStringList log;
-    ASSERT_TRUE(HotkeySelfTest::run(QStringLiteral("1"), true, AppDelegate::hotkeySelfTestKeys(*fake), clock,
-        [&](const QString& line) { log << line; }));
+    const auto lines = std::make_shared<ListLog>();
+    const QStringList& log = lines->lines;
+    ASSERT_TRUE(
+        HotkeySelfTest::run(QStringLiteral("1"), true, std::make_shared<CaptureSelfTestKeys>(fake), clock, lines));
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=true)" });
 
     clock.advance(std::chrono::milliseconds(999));
@@ -37,16 +44,16 @@ TEST(HotkeySelfTest, runsOnlyWhenTheSwitchIsExactlyOne)
 {
     auto fake = std::make_shared<FakeDelegateServices>();
     ManualClock clock;
-    QStringList log;
+    const auto lines = std::make_shared<ListLog>();
+    const QStringList& log = lines->lines;
+    const auto keys = std::make_shared<CaptureSelfTestKeys>(fake);
     for (const char* value : { "", "0", "true", " 1" }) {
         SCOPED_TRACE(value);
-        EXPECT_FALSE(HotkeySelfTest::run(QString::fromLatin1(value), true, AppDelegate::hotkeySelfTestKeys(*fake),
-            clock, [&](const QString& l) { log << l; }));
+        EXPECT_FALSE(HotkeySelfTest::run(QString::fromLatin1(value), true, keys, clock, lines));
     }
     EXPECT_EQ(clock.pending(), 0u);
     EXPECT_TRUE(log.isEmpty());
-    HotkeySelfTest::run(
-        QStringLiteral("1"), false, AppDelegate::hotkeySelfTestKeys(*fake), clock, [&](const QString& l) { log << l; });
+    HotkeySelfTest::run(QStringLiteral("1"), false, keys, clock, lines);
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=false)" });
 }
 

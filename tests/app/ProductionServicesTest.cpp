@@ -33,7 +33,7 @@
 #include "app/wiring/ScreenRestingDot.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
-#include "app/wiring/SoundSelfTests.h"
+#include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/UpdateServices.h"
 #include "audios/live/AudiosLive.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
@@ -179,7 +179,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
         { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
         { "updater", dynamic_cast<UpdateServices*>(services.updater.get()) != nullptr },
-        { "self-tests", dynamic_cast<SoundSelfTests*>(services.selfTests.get()) != nullptr },
+        { "self-tests", dynamic_cast<ProgramSelfTests*>(services.selfTests.get()) != nullptr },
         { "developer modes", dynamic_cast<const ProgramDeveloperModes*>(DeveloperModes::current().get()) != nullptr },
     };
     for (const auto& row : rows) {
@@ -699,7 +699,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     {
         QSaveFile pack(appSupportDirectory() + QStringLiteral("/pacchetto-dizionario.qvdict"));
         ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
-        pack.write(R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
+        pack.write(
+            R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
         ASSERT_TRUE(pack.commit());
     }
     resetPackCaches();
@@ -711,7 +712,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
-    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
+    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
+        QStringLiteral("Ciao"));
     storeTeamTerms({});
     DictionaryPacks::remove();
 

@@ -37,6 +37,7 @@
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramPrivacyData.h"
+#include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SettingsWindowRouting.h"
@@ -80,6 +81,10 @@
 #include "settings/SettingsDesktop.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsPrivacyData.h"
+#include "update/InstallPlace.h"
+#include "update/UpdateFeedSource.h"
+#include "update/UpdateLaunchCheck.h"
+#include "update/UpdatePreferences.h"
 #include "update/Updater.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
@@ -114,9 +119,10 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     auto delegate = makeWiredDelegate();
     // The launch's first steps (AppDelegate::finishLaunching) connect the capture (the session's and the
-    // pipeline's services) and the windows (the onboarding window's hooks).
+    // pipeline's services), the windows (the onboarding window's hooks) and the self-tests (the sound run's program).
     delegate->services().capture->connectDelegate(*delegate);
     delegate->services().windows->connectDelegate(*delegate);
+    delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production();
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects);
@@ -194,7 +200,7 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     }
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
              "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices", "OverlayHomeControl",
-             "OnboardingWindowController", "OnboardingHomeHooks" })
+             "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -279,8 +285,10 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     } holders[] = {
         { "the pipeline's records", recorded->stores().history.get() },
         { "the history seam", hooks->stores().history.get() },
-        { "the home page", MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects).history },
-        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
+        { "the home page",
+            MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects).history },
+        { "the audios section",
+            MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
         { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
         { "the privacy actions", privacy->history().get() },
         { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
@@ -299,7 +307,8 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     // same account's), and miss the dictation.
     const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
     ASSERT_NE(account, nullptr);
-    const DictationHomeServices home = MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects);
+    const DictationHomeServices home
+        = MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects);
     const struct {
         const char* user;
         std::function<std::vector<TranscriptionRecord>()> records;
@@ -377,6 +386,45 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
     }
 }
 
+// The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers and
+// write to the program's log, and once the delegate connects they drive its global switch and read the player.
+TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& selfTests = dynamic_cast<const ProgramSelfTests&>(*delegate->services().selfTests);
+    EXPECT_EQ(selfTests.slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("SoundSelfTest::Host"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("keys")), QStringLiteral("CaptureSelfTestKeys"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("program")), QStringLiteral("DelegateSoundSelfTestProgram"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("log")), QStringLiteral("ProgramSelfTestLog"));
+}
+
+// The updater as the program's start builds it: each role is the program's own, and once the launch starts it,
+// its launch check asks the updater and is heard by it.
+TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    auto& updates = dynamic_cast<UpdateServices&>(*delegate->services().updater);
+    updates.start([] { return false; });
+    ASSERT_TRUE(updates.updater().launchCheck());
+    EXPECT_EQ(updates.updater().slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("Updater"));
+    const struct {
+        const char* role;
+        const char* type;
+    } rows[] = {
+        { "roles.feed", "ServerUpdateFeedSource" },
+        { "roles.alerts", "WindowAlertPresenter" },
+        { "roles.preferences", "SettingsUpdatePreferences" },
+        { "roles.install", "RunningInstallPlace" },
+        { "launchCheck.host", "UpdaterLaunchHost" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.role);
+        EXPECT_EQ(roleTypes.value(QLatin1String(row.role)), QLatin1String(row.type));
+    }
+}
+
 // The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
 // holds the program's own roles, and every signal they tell their owners is heard. The presenter comes with
 // the first card, the hint card with the first hint.
@@ -428,8 +476,7 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
-    const AudiosSectionServices audios
-        = MainWindowPages::audiosServices(*windows.objects(), *windows.account());
+    const AudiosSectionServices audios = MainWindowPages::audiosServices(*windows.objects(), *windows.account());
     PendingSignIn& pending = *objects->pendingSignIn;
     const struct {
         const char* opener;
@@ -619,15 +666,51 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return OnboardingHomeHooks(nullptr, nullptr, nullptr).slotInventory(); },
             [&delegate] { return programsOnboarding(*delegate).hooks()->slotInventory(); },
             { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
-        { "updater",
+        { "updater with a Null feed and program",
             [] {
-                const Updater planted(Updater::Hooks::production(), std::make_shared<NullRunningProgram>());
-                return planted.slotInventory();
+                Updater::Roles planted = Updater::Roles::production();
+                planted.feed = std::make_shared<NullUpdateFeedSource>();
+                return Updater(planted).slotInventory();
             },
             [&delegate] {
                 return dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory();
             },
-            { QStringLiteral("program") } },
+            { QStringLiteral("roles.feed"), QStringLiteral("roles.program") } },
+        { "updater with Null alerts, preferences and install place",
+            [&delegate] {
+                Updater::Roles planted = dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().roles();
+                planted.alerts = std::make_shared<NullAlertPresenter>();
+                planted.preferences = std::make_shared<NullUpdatePreferences>();
+                planted.install = std::make_shared<NullInstallPlace>();
+                planted.scheduler = nullptr;
+                return Updater(planted).slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory();
+            },
+            { QStringLiteral("roles.alerts"), QStringLiteral("roles.preferences"), QStringLiteral("roles.install"),
+                QStringLiteral("roles.scheduler") } },
+        { "update launch check with a Null host nobody hears",
+            [] {
+                return UpdateLaunchCheck::make(nullptr, Scheduler::main(), QStringLiteral("1.0.0"), std::nullopt)
+                    ->slotInventory();
+            },
+            [&delegate] {
+                Updater& updater = dynamic_cast<UpdateServices&>(*delegate->services().updater).updater();
+                updater.start([] { return false; });
+                return updater.launchCheck()->slotInventory();
+            },
+            { QStringLiteral("host"), QStringLiteral("feedRead"), QStringLiteral("offerDue") } },
+        { "self-tests with Null keys and log, before the delegate connects",
+            [] {
+                const ProgramSelfTests planted(
+                    std::make_shared<NullSelfTestKeys>(), std::make_shared<NullSelfTestLog>());
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<const ProgramSelfTests&>(*delegate->services().selfTests).slotInventory();
+            },
+            { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log") } },
         { "voice to agent",
             [] {
                 VoceAI::Dependencies planted = VoceAI::production();
@@ -647,8 +730,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("syncedData") } },
         { "audios section",
             [&delegate] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices(
-                    programsObjects(*delegate), *delegate->services().accountObjects);
+                AudiosSectionServices planted
+                    = MainWindowPages::audiosServices(programsObjects(*delegate), *delegate->services().accountObjects);
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
@@ -661,8 +744,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {
                 DictationOverlay& overlay = programsHome(*delegate).overlay();
-                const AgentCardHosting planted(
-                    overlay, overlay.desktop(), NotchOverlayControl::makeNull(), {}, Clock::system(), Scheduler::main());
+                const AgentCardHosting planted(overlay, overlay.desktop(), NotchOverlayControl::makeNull(), {},
+                    Clock::system(), Scheduler::main());
                 return planted.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).agent().slotInventory(); },

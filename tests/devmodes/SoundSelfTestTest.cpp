@@ -17,7 +17,7 @@ namespace {
 
 // A program stand-in: every action is written down with the time it ran, the player plays what the
 // script says the program would play for it, and the settings are a map.
-struct FakeProgram {
+struct FakeProgram : SelfTestKeys, SoundSelfTestProgram, SelfTestLog {
     ManualClock clock;
     QStringList lines;
     QStringList actions;
@@ -33,29 +33,32 @@ struct FakeProgram {
         played += playsOn.value(name);
     }
 
+    void sendBarePress() override { act(QStringLiteral("press")); }
+    void sendBareRelease() override { act(QStringLiteral("release")); }
+    void bareOptionPressed() override { act(QStringLiteral("bareOption")); }
+    void hotkeyPressed() override { act(QStringLiteral("hotkeyDown")); }
+    void hotkeyReleased() override { act(QStringLiteral("hotkeyUp")); }
+    void sendHotkeyUpThenBareRelease() override { act(QStringLiteral("hotkeyUpThenRelease")); }
+    void sendOtherKey() override { act(QStringLiteral("other")); }
+    void forgetPauseNotice() override { act(QStringLiteral("forget")); }
+    void setGlobalDictationEnabled(bool on) override
+    {
+        act(on ? QStringLiteral("on") : QStringLiteral("off"));
+        if (on != dictationOn && defaults.value(SettingsKeys::toggleSoundEnabled.name(), true))
+            played.append(QStringLiteral("toggle-globale"));
+        dictationOn = on;
+    }
+    bool defaultsBool(const QString& key, bool fallback) override { return defaults.value(key, fallback); }
+    void setDefaultsBool(const BoolSetting& setting, bool value) override { defaults[setting.name()] = value; }
+    QStringList playedMoments() override { return played; }
+    void clearPlayedMoments() override { played.clear(); }
+    void line(const QString& text) override { lines.append(text); }
+
+    // The run's roles, all this stand-in, which the test keeps alive.
     SoundSelfTest::Host host()
     {
-        SoundSelfTest::Host h;
-        h.barePress = [this] { act(QStringLiteral("press")); };
-        h.bareRelease = [this] { act(QStringLiteral("release")); };
-        h.bareRepress = [this] { act(QStringLiteral("repress")); };
-        h.otherKey = [this] { act(QStringLiteral("other")); };
-        h.hotkeyPressed = [this] { act(QStringLiteral("hotkeyDown")); };
-        h.hotkeyReleased = [this] { act(QStringLiteral("hotkeyUp")); };
-        h.forgetPauseNotice = [this] { act(QStringLiteral("forget")); };
-        h.setGlobalDictationEnabled = [this](bool on) {
-            act(on ? QStringLiteral("on") : QStringLiteral("off"));
-            if (on != dictationOn && defaults.value(SettingsKeys::toggleSoundEnabled.name(), true))
-                played.append(QStringLiteral("toggle-globale"));
-            dictationOn = on;
-        };
-        h.defaultsBool = [this](const QString& key, bool fallback) { return defaults.value(key, fallback); };
-        h.setDefaultsBool = [this](const BoolSetting& setting, bool value) { defaults[setting.name()] = value; };
-        h.playedMoments = [this] { return played; };
-        h.clearPlayedMoments = [this] { played.clear(); };
-        h.log = [this](const QString& line) { lines.append(line); };
-        h.scheduler = &clock;
-        return h;
+        const std::shared_ptr<FakeProgram> self(std::shared_ptr<void>(), this);
+        return { self, self, self, &clock };
     }
 };
 
@@ -87,22 +90,25 @@ TEST(SoundSelfTest, onlyExactlyOneStartsTheRun)
 // table, the mute scenario puts the toggle sound back, and the summary comes at 27.5 s.
 TEST(SoundSelfTest, aProgramThatPlaysTheRightMomentsPassesEveryScenarioOnSchedule)
 {
-    FakeProgram program;
-    program.defaults[SettingsKeys::holdOptionToDictate.name()] = false;
     // E's dictation: confirmed while still held, ended at the release, with an error the check ignores.
-    int presses = 0; // E's press is the fifth
-    auto host = program.host();
-    host.barePress = [&] {
-        ++presses;
-        program.act(QStringLiteral("press"));
-        if (presses == 5)
-            program.played.append(QStringLiteral("dettatura-confermata"));
-    };
-    host.bareRelease = [&] {
-        program.act(QStringLiteral("release"));
-        if (presses == 5)
-            program.played += QStringList { QStringLiteral("errore-dettatura"), QStringLiteral("dettatura-conclusa") };
-    };
+    struct DictatingProgram final : FakeProgram {
+        int presses = 0; // E's press is the fifth
+        void sendBarePress() override
+        {
+            ++presses;
+            act(QStringLiteral("press"));
+            if (presses == 5)
+                played.append(QStringLiteral("dettatura-confermata"));
+        }
+        void sendBareRelease() override
+        {
+            act(QStringLiteral("release"));
+            if (presses == 5)
+                played += QStringList { QStringLiteral("errore-dettatura"), QStringLiteral("dettatura-conclusa") };
+        }
+    } program;
+    program.defaults[SettingsKeys::holdOptionToDictate.name()] = false;
+    const SoundSelfTest::Host host = program.host();
     ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), host));
     EXPECT_TRUE(SoundSelfTest::isRunning());
     ASSERT_EQ(program.lines.value(0), QStringLiteral("SUONI SELFTEST: avvio (bareOption=false, suoni=true)"));
@@ -130,7 +136,8 @@ TEST(SoundSelfTest, aProgramThatPlaysTheRightMomentsPassesEveryScenarioOnSchedul
 
     // Steps at the scenario's start plus their delays: A at 1 s, E at 9.1 s, G2's re-presses, H's switch.
     for (const char* step : { "press@1000", "release@1050", "press@9100", "release@10300", "hotkeyDown@13175",
-             "hotkeyUp@13300", "forget@19200", "repress@20400", "repress@21300", "on@22400", "off@24700", "on@25300" })
+             "hotkeyUp@13300", "forget@19200", "release@20400", "press@20400", "release@21300", "press@21300",
+             "on@22400", "off@24700", "on@25300" })
         EXPECT_TRUE(program.actions.contains(QString::fromLatin1(step))) << step << "\n"
                                                                          << program.actions.join(u' ').toStdString();
 }

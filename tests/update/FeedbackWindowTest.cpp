@@ -121,16 +121,15 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
 }
 
 // The alerts the prompt and the note raise, answered by the test.
-struct Alerts {
+struct Alerts final : AlertPresenter {
     QList<UpdateAlert> shown;
     int answer = 1;
-    AlertPresenter presenter()
+    void present(const UpdateAlert& alert, bool, std::function<void(int)> done) override
     {
-        return [this](const UpdateAlert& alert, bool, std::function<void(int)> done) {
-            shown.append(alert);
-            done(answer);
-        };
+        shown.append(alert);
+        done(answer);
     }
+    AlertPresenter& presenter() { return *this; }
 };
 
 class FeedbackPromptTest : public ::testing::Test {

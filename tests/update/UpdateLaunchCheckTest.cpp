@@ -14,7 +14,7 @@ namespace {
 const QByteArray newerFeed = R"({"version":"2.0.0","url":"https://x/q.tar.gz","changelog":"n"})";
 
 // A launch check on a virtual clock: the fetch answers at once, busy until the clock passes busyUntil.
-struct Harness {
+struct Harness final : UpdateLaunchHost {
     ManualClock clock;
     QDateTime start = clock.now();
     std::optional<QByteArray> body = newerFeed;
@@ -26,20 +26,19 @@ struct Harness {
     QList<bool> presented; // the deferred flags
     std::shared_ptr<UpdateLaunchCheck> check;
 
+    void fetchFeed(std::function<void(std::optional<QByteArray>)> done) override { done(body); }
+    bool isBusy() override { return busyForever || start.secsTo(clock.now()) < busyFor.count(); }
+    bool notifyEnabled() override { return notify; }
+
     std::shared_ptr<UpdateLaunchCheck> make()
     {
-        UpdateLaunchCheck::Operations ops;
-        ops.fetch = [this](std::function<void(std::optional<QByteArray>)> done) { done(body); };
-        ops.schedule = [this](double seconds, std::function<void()> action) {
-            clock.schedule(std::chrono::milliseconds(qint64(seconds * 1000)), std::move(action));
-        };
-        ops.isBusy = [this] { return busyForever || start.secsTo(clock.now()) < busyFor.count(); };
-        ops.notifyEnabled = [this] { return notify; };
-        ops.currentVersion = QStringLiteral("1.0.0");
-        ops.currentBuild = build;
-        ops.onAvailable = [this](const std::optional<UpdateFeedEntry>& entry) { available.append(entry); };
-        ops.present = [this](const UpdateFeedEntry&, bool deferred) { presented.append(deferred); };
-        check = UpdateLaunchCheck::make(std::move(ops));
+        // The host is this harness, which outlives the check.
+        check = UpdateLaunchCheck::make(
+            std::shared_ptr<Harness>(std::shared_ptr<void>(), this), clock, QStringLiteral("1.0.0"), build);
+        QObject::connect(check.get(), &UpdateLaunchCheck::feedRead,
+            [this](const std::optional<UpdateFeedEntry>& entry) { available.append(entry); });
+        QObject::connect(check.get(), &UpdateLaunchCheck::offerDue,
+            [this](const UpdateFeedEntry&, bool deferred) { presented.append(deferred); });
         return check;
     }
     void advance(std::chrono::milliseconds by) { clock.advance(by); }

@@ -1,8 +1,10 @@
 #include "core/SettingsKeys.h"
 #include "ReleaseFixture.h"
 
+#include "update/UpdateFeed.h"
 #include "update/Updater.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -20,7 +22,7 @@
 namespace {
 
 // An updater whose feed, alerts, schedule and relaunch the test holds; the install is the real one.
-struct Harness {
+struct Harness final : UpdateFeedSource, AlertPresenter, UpdatePreferences, InstallPlace, Scheduler {
     StandInServer server;
     QByteArray feed;
     QByteArray tarball;
@@ -42,7 +44,7 @@ struct Harness {
         }
     };
     std::shared_ptr<RecordingProgram> program = std::make_shared<RecordingProgram>();
-    UpdateInstaller::Layout layout;
+    UpdateInstaller::Layout installLayout;
     std::optional<QUrl> feedOverride;
     std::unique_ptr<Updater> updater;
     std::mutex holdMutex;
@@ -79,8 +81,8 @@ struct Harness {
                 return;
             }
             // The first half, then the rest once the test lets it go.
-            response.set_content_provider(size_t(tarball.size()), "application/gzip",
-                [this](size_t offset, size_t, httplib::DataSink& sink) {
+            response.set_content_provider(
+                size_t(tarball.size()), "application/gzip", [this](size_t offset, size_t, httplib::DataSink& sink) {
                     const qsizetype half = tarball.size() / 2;
                     if (offset == 0)
                         return sink.write(tarball.constData(), size_t(half));
@@ -93,28 +95,48 @@ struct Harness {
             response.set_content(signature.toStdString(), "application/octet-stream");
         });
         server.start();
-        Updater::Hooks hooks = Updater::Hooks::production();
-        hooks.feedURL
-            = [this] { return feedOverride.value_or(QUrl(server.baseUrl() + QStringLiteral("/updates.json"))); };
-        hooks.schedule = [this](double, std::function<void()> action) { scheduled.append(std::move(action)); };
-        hooks.ask = [this](const UpdateAlert& alert, bool activate, std::function<void(int)> answer) {
-            alerts.append(alert);
-            activations.append(activate);
-            answer(answers.isEmpty() ? -1 : answers.takeFirst());
-        };
-        hooks.notifyEnabled = [] { return true; };
-        hooks.currentVersion = QStringLiteral("1.0.0");
-        hooks.currentBuild = std::nullopt;
-        hooks.layout = [this] { return layout; };
-        hooks.publicKey = [] { return testPublicKey(); };
-        updater = std::make_unique<Updater>(hooks, program);
+        // The roles are this harness, which outlives the updater.
+        const std::shared_ptr<Harness> self(std::shared_ptr<void>(), this);
+        Updater::Roles roles;
+        roles.feed = self;
+        roles.alerts = self;
+        roles.preferences = self;
+        roles.install = self;
+        roles.program = program;
+        roles.scheduler = this;
+        roles.currentVersion = QStringLiteral("1.0.0");
+        roles.currentBuild = std::nullopt;
+        updater = std::make_unique<Updater>(roles);
     }
+
+    // The stand-in's feed, or where the test points it, read as the program reads its feed.
+    QUrl address() override { return feedOverride.value_or(QUrl(server.baseUrl() + QStringLiteral("/updates.json"))); }
+    void fetch(const QUrl& url, QObject* context, std::function<void(std::optional<QByteArray>)> done) override
+    {
+        loadFeed(url, context, std::move(done));
+    }
+    void present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer) override
+    {
+        alerts.append(alert);
+        activations.append(activate);
+        answer(answers.isEmpty() ? -1 : answers.takeFirst());
+    }
+    bool notifyEnabled() override { return true; }
+    UpdateInstaller::Layout layout() override { return installLayout; }
+    QByteArray trustedKey() override { return testPublicKey(); }
+    // Held until the test runs it.
+    Token schedule(std::chrono::milliseconds, std::function<void()> work) override
+    {
+        scheduled.append(std::move(work));
+        return Token(scheduled.size());
+    }
+    void cancel(Token) override { }
 
     void useRelease(const ReleaseFixture& fixture, const QString& changelog = QStringLiteral("• Novità"))
     {
         tarball = fixture.tarball;
         signature = fixture.signature;
-        layout = fixture.layout();
+        installLayout = fixture.layout();
         UpdateFeedEntry entry = fixture.entry(server.baseUrl() + QStringLiteral("/q.tar.gz"));
         feed = QStringLiteral(R"({"version":"%1","url":"%2","changelog":"%3","size":%4,"sha256":"%5"})")
                    .arg(entry.version, entry.url, changelog, QString::number(entry.size), *entry.sha256)

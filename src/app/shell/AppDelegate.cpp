@@ -315,8 +315,8 @@ void AppDelegate::observeNotifications()
     observe(qzReplayOnboarding, [this](const QVariantMap&) { replayOnboarding(); });
     observe(qzRestartEngines, [this](const QVariantMap&) { restartEngines(); });
     observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
-        showSetAside(payload.value(QStringLiteral("store")).toString(), payload.value(QStringLiteral("path")).toString(),
-            payload.value(QStringLiteral("copy")).toString());
+        showSetAside(payload.value(QStringLiteral("store")).toString(),
+            payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("copy")).toString());
     });
     // Files set aside before anyone listened (the settings are read first of all).
     for (const UnsavedWrites::SetAside& aside : UnsavedWrites::shared().setAsideSoFar())
@@ -342,13 +342,13 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
         return;
     m_setAsideShown.insert(copy);
     const bool settings = store == QLatin1String("settings");
-    const QString text = settings
-        ? tr2(QStringLiteral("Le impostazioni erano danneggiate e sono state messe da parte"),
-              QStringLiteral("The settings were damaged and have been set aside"))
-        : tr2(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"),
-              QStringLiteral("The history held damaged data, which has been set aside"));
+    const QString text = settings ? tr2(QStringLiteral("Le impostazioni erano danneggiate e sono state messe da parte"),
+                             QStringLiteral("The settings were damaged and have been set aside"))
+                                  : tr2(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"),
+                                      QStringLiteral("The history held damaged data, which has been set aside"));
     const QString details = tr2(
-        QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.").arg(path, copy),
+        QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.")
+            .arg(path, copy),
         QStringLiteral("Quenvale could not read %1 and goes on without that data. A copy is in %2.").arg(path, copy));
     qv::log(QStringLiteral("avviso file messo da parte: %1 -> %2").arg(path, copy));
     // Where the other warnings go, and in a window that keeps the path to read: opened at a quiet moment and
@@ -555,8 +555,7 @@ void AppDelegate::handleLoggedOut()
 bool AppDelegate::isBusyForUpdate() const
 {
     return m_state != State::idle || m_services.windows->isOnboardingVisible()
-        || !readSetting(SettingsKeys::onboardingDone)
-        || !m_services.engines->hasUsableASRModel();
+        || !readSetting(SettingsKeys::onboardingDone) || !m_services.engines->hasUsableASRModel();
 }
 
 void AppDelegate::setState(State state)
@@ -1129,24 +1128,8 @@ void AppDelegate::showWelcomeCard()
     m_services.home->showWelcomeCard();
 }
 
-HotkeySelfTest::Keys AppDelegate::hotkeySelfTestKeys(CaptureControl& capture)
-{
-    CaptureControl* c = &capture;
-    return {
-        .sendBarePress = [c] { c->sendBarePress(); },
-        .sendBareRelease = [c] { c->sendBareRelease(); },
-        .bareOptionPressed = [c] { c->bareOptionPressed(); },
-        .hotkeyPressed = [c] { c->hotkeyPressed(); },
-        .hotkeyReleased = [c] { c->hotkeyReleased(); },
-        .sendHotkeyUpThenBareRelease = [c] { c->sendHotkeyUpThenBareRelease(); },
-        .sendOtherKey = [c] { c->sendOtherKey(); },
-    };
-}
-
 void AppDelegate::runHotkeySelfTest()
 {
     m_services.selfTests->runSoundSelfTest();
-    HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-        readSetting(SettingsKeys::holdOptionToDictate), hotkeySelfTestKeys(*m_services.capture), m_scheduler,
-        [](const QString& line) { qv::log(line); });
+    m_services.selfTests->runHotkeySelfTest();
 }

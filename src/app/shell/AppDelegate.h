@@ -3,7 +3,6 @@
 #include "app/shell/DelegateServices.h"
 #include "app/shell/MenuEntry.h"
 #include "core/FileFault.h"
-#include "devmodes/HotkeySelfTest.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "platform/UnsavedWrites.h"
 
@@ -136,8 +135,6 @@ public:
     void showWelcomeCard();
 
     void runHotkeySelfTest();
-    // The keys the hotkey self-test feeds, on the capture control's handlers.
-    [[nodiscard]] static HotkeySelfTest::Keys hotkeySelfTestKeys(CaptureControl& capture);
 
 private:
     // The launch's steps, in the order finishLaunching runs them.

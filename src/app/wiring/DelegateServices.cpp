@@ -9,6 +9,7 @@
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/ShellMain.h"
 #include "app/wiring/AgentModeServices.h"
+#include "app/wiring/CaptureSelfTestKeys.h"
 #include "app/wiring/DelegateBarReadiness.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
@@ -22,16 +23,17 @@
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
-#include "app/wiring/SoundSelfTests.h"
 #include "app/wiring/UpdateServices.h"
 #include "connectors/McpSync.h"
 #include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include "devmodes/ProgramDeveloperModes.h"
+#include "devmodes/ProgramSelfTestLog.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
@@ -101,7 +103,8 @@ DelegateServices DelegateServices::production()
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores);
     services.audios = std::make_shared<ProductionAudiosServices>(history);
     services.sounds = std::make_shared<KitSoundCues>();
-    services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
+    services.selfTests = std::make_shared<ProgramSelfTests>(
+        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>());
     services.account = std::make_shared<SessionAccountServices>(
         *account->session, sessionSync, MCPSync::production(history), account->loginRouter());
     services.learning = std::make_shared<ReviewerLearningServices>(

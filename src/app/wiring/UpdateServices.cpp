@@ -38,9 +38,17 @@ private:
 };
 } // namespace
 
+namespace {
+Updater::Roles programsRoles(std::shared_ptr<EngineControl> engines)
+{
+    Updater::Roles roles = Updater::Roles::production();
+    roles.program = std::make_shared<DelegateRunningProgram>(std::move(engines));
+    return roles;
+}
+} // namespace
+
 UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
-    : m_updater(
-        std::make_unique<Updater>(Updater::Hooks::production(), std::make_shared<DelegateRunningProgram>(engines)))
+    : m_updater(std::make_unique<Updater>(programsRoles(std::move(engines))))
     , m_openFeedback(std::move(openFeedback))
 {
     SlotAudit::check(m_updater->slotInventory());
@@ -51,6 +59,8 @@ UpdateServices::~UpdateServices() = default;
 void UpdateServices::start(std::function<bool()> isBusy)
 {
     m_updater->start(std::move(isBusy));
+    // Now with the launch check, whose signals the updater hears.
+    SlotAudit::check(m_updater->slotInventory());
 }
 
 std::optional<QString> UpdateServices::availableVersion() const
@@ -83,10 +93,10 @@ void UpdateServices::checkForUpdates()
 
 void UpdateServices::showWhatsNew()
 {
-    FeedbackPrompt::showWhatsNew(&UpdateAlertWindow::present, appVersion());
+    FeedbackPrompt::showWhatsNew(*m_updater->roles().alerts, appVersion());
 }
 
 void UpdateServices::showFeedbackPromptIfDue()
 {
-    FeedbackPrompt::showFeedbackPromptIfDue(&UpdateAlertWindow::present, Clock::system().now(), m_openFeedback);
+    FeedbackPrompt::showFeedbackPromptIfDue(*m_updater->roles().alerts, Clock::system().now(), m_openFeedback);
 }

@@ -1,0 +1,31 @@
+#include "app/wiring/ProgramSelfTests.h"
+
+#include "app/wiring/DelegateSoundSelfTestProgram.h"
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+#include "devmodes/HotkeySelfTest.h"
+#include "platform/Clock.h"
+
+ProgramSelfTests::ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log)
+{
+    m_host.keys = std::move(keys);
+    m_host.log = std::move(log);
+    m_host.scheduler = &Scheduler::main();
+}
+
+void ProgramSelfTests::connectDelegate(AppDelegate& delegate)
+{
+    m_host.program = std::make_shared<DelegateSoundSelfTestProgram>(delegate);
+    SlotAudit::check(m_host.slotInventory());
+}
+
+void ProgramSelfTests::runSoundSelfTest()
+{
+    SoundSelfTest::run(qEnvironmentVariable("QUENVALE_SOUND_SELFTEST"), m_host);
+}
+
+void ProgramSelfTests::runHotkeySelfTest()
+{
+    HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
+        readSetting(SettingsKeys::holdOptionToDictate), m_host.keys, *m_host.scheduler, m_host.log);
+}

@@ -1,0 +1,37 @@
+#include "devmodes/SoundSelfTestProgram.h"
+
+#include "platform/Log.h"
+
+namespace {
+void unwired(const char* what)
+{
+    qv::log(QStringLiteral("selftest suoni: nessun programma collegato (%1)").arg(QLatin1String(what)));
+}
+} // namespace
+
+void NullSoundSelfTestProgram::setGlobalDictationEnabled(bool)
+{
+    unwired("setGlobalDictationEnabled");
+}
+
+bool NullSoundSelfTestProgram::defaultsBool(const QString&, bool fallback)
+{
+    unwired("defaultsBool");
+    return fallback;
+}
+
+void NullSoundSelfTestProgram::setDefaultsBool(const BoolSetting&, bool)
+{
+    unwired("setDefaultsBool");
+}
+
+QStringList NullSoundSelfTestProgram::playedMoments()
+{
+    unwired("playedMoments");
+    return {};
+}
+
+void NullSoundSelfTestProgram::clearPlayedMoments()
+{
+    unwired("clearPlayedMoments");
+}

@@ -1,0 +1,9 @@
+#include "update/SettingsUpdatePreferences.h"
+
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+
+bool SettingsUpdatePreferences::notifyEnabled()
+{
+    return readSetting(SettingsKeys::notifyUpdates);
+}
