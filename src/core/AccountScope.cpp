@@ -286,10 +286,6 @@ void handleAccountChange()
     migrateStatsToScope(defaults, support);
     migrateStylesToScope(defaults);
     migrateMemoryToScope(defaults, support);
-    if (steps.pointHistoryStore)
-        steps.pointHistoryStore(userDataDirectory() + QStringLiteral("/history.jsonl"));
-    if (steps.pointAudioArchive)
-        steps.pointAudioArchive(userDataDirectory() + QStringLiteral("/audio"));
     migrateShareWordsToScope(defaults);
     if (steps.refreshLifetimeStats)
         steps.refreshLifetimeStats();

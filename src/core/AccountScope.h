@@ -54,9 +54,8 @@ void setShareWordsEnabled(bool enabled, UserDefaults& defaults);
 // What other subsystems do when the signed-in account changes. The application wires these at launch;
 // an empty step is skipped.
 struct AccountChangeSteps {
-    std::function<void(const QString& historyFile)> pointHistoryStore;
-    std::function<void(const QString& audioFolder)> pointAudioArchive;
-    std::function<void()> refreshLifetimeStats; // warm-up and pull of the other devices' statistics
+    // The history's file, its warm-up and the pull of the other devices' statistics.
+    std::function<void()> refreshLifetimeStats;
     std::function<void()> applySyncIdentity;
     std::function<void()> showAudiosSyncIntro; // run on the main thread 2 s after the change
     std::function<void()> refreshConnectorTerms;

@@ -224,8 +224,6 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
 {
     QStringList transcript;
     AccountChangeSteps steps;
-    steps.pointHistoryStore = [&](const QString& file) { transcript << QStringLiteral("history ") + file; };
-    steps.pointAudioArchive = [&](const QString& folder) { transcript << QStringLiteral("audio ") + folder; };
     steps.refreshLifetimeStats = [&] { transcript << QStringLiteral("stats"); };
     steps.applySyncIdentity = [&] { transcript << QStringLiteral("sync"); };
     steps.refreshConnectorTerms = [&] { transcript << QStringLiteral("connectors"); };
@@ -237,11 +235,11 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     handleAccountChange();
-    const QString folder = appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea");
     EXPECT_EQ(transcript,
-        (QStringList { QStringLiteral("history ") + folder + QStringLiteral("/history.jsonl"),
-            QStringLiteral("audio ") + folder + QStringLiteral("/audio"), QStringLiteral("stats"),
-            QStringLiteral("sync"), QStringLiteral("connectors"), QStringLiteral("mcp"), QStringLiteral("posted") }));
+        (QStringList { QStringLiteral("stats"), QStringLiteral("sync"), QStringLiteral("connectors"),
+            QStringLiteral("mcp"), QStringLiteral("posted") }));
+    // The followers find the new account's files under its own folder.
+    EXPECT_EQ(userDataDirectory(), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
     NotificationCenter::shared().remove(id);
