@@ -43,7 +43,7 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         AdvancedPage page(host);
         std::optional<bool> outcome;
         const auto connection = QObject::connect(
-            &ModelsFolderMover::shared(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
+            &host.modelsMover(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
         page.moveModelsTo(disk.path() + QStringLiteral("/models"));
         ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 20000));
         QObject::disconnect(connection);

@@ -442,7 +442,7 @@ struct ModelsMove : English {
     bool move(AdvancedPage& page, const QString& folder)
     {
         std::optional<bool> outcome;
-        const auto connection = QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished,
+        const auto connection = QObject::connect(&host.modelsMover(), &ModelsFolderMover::finished,
             [&](bool ok) { outcome = ok; });
         page.moveModelsTo(folder);
         EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
