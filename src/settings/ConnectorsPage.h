@@ -23,7 +23,8 @@ class ConnectorsPage final : public QWidget {
 public:
     // host: the connectors' requests and the sign-in; it outlives the page. refreshReloadDelayMs: how long after a
     // refresh of the names the list is read again.
-    ConnectorsPage(SettingsHost& host, AuthSession& session, int refreshReloadDelayMs = 1500, QWidget* parent = nullptr);
+    ConnectorsPage(
+        SettingsHost& host, AuthSession& session, int refreshReloadDelayMs = 1500, QWidget* parent = nullptr);
 
     void load();
     void beginConnect(const ConnectorsClient::Connector& connector);

@@ -45,12 +45,14 @@ public:
     }
     [[nodiscard]] std::variant<QUrl, ConnectorsClient::Failure> start(const QString& provider, const QString&) override
     {
-        qv::log(QStringLiteral("impostazioni: nessun servizio connettori, ") + provider + QStringLiteral(" non collegato"));
+        qv::log(
+            QStringLiteral("impostazioni: nessun servizio connettori, ") + provider + QStringLiteral(" non collegato"));
         return ConnectorsClient::Failure::network;
     }
     bool disconnect(const QString& provider, const QString&) override
     {
-        qv::log(QStringLiteral("impostazioni: nessun servizio connettori, ") + provider + QStringLiteral(" non scollegato"));
+        qv::log(QStringLiteral("impostazioni: nessun servizio connettori, ") + provider
+            + QStringLiteral(" non scollegato"));
         return false;
     }
     void openInBrowser(const QUrl& url) override

@@ -43,5 +43,8 @@ public:
         return false;
     }
     [[nodiscard]] QString serverAddress() const override { return {}; }
-    void copy(const QString&) override { qv::log(QStringLiteral("impostazioni: nessun server MCP, niente da copiare")); }
+    void copy(const QString&) override
+    {
+        qv::log(QStringLiteral("impostazioni: nessun server MCP, niente da copiare"));
+    }
 };

@@ -546,11 +546,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QWidget window;
                 routing.guide().present(ConnectorsClient::MCPConnectKind::chatgpt, &window);
                 const AdvancedPage page(routing.host());
-                const auto inventory = SlotInventory("settings window's listeners")
-                                           .nested("card",
-                                               dynamic_cast<const MCPConnectGuideOverlay&>(*routing.guide().overlay())
-                                                   .slotInventory())
-                                           .nested("mover", routing.host().modelsMover().slotInventory());
+                const auto inventory
+                    = SlotInventory("settings window's listeners")
+                          .nested("card",
+                              dynamic_cast<const MCPConnectGuideOverlay&>(*routing.guide().overlay()).slotInventory())
+                          .nested("mover", routing.host().modelsMover().slotInventory());
                 routing.guide().dismiss();
                 return inventory;
             },

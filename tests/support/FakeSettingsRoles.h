@@ -129,8 +129,8 @@ public:
     std::function<std::optional<QString>()> tokenOf = [] { return std::nullopt; };
     std::function<std::optional<ConnectorsClient::ConnectorsResponse>(const QString& token)> listOf
         = [](const QString&) { return std::nullopt; };
-    std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)>
-        startOf = [](const QString&, const QString&) { return ConnectorsClient::Failure::network; };
+    std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)> startOf
+        = [](const QString&, const QString&) { return ConnectorsClient::Failure::network; };
     std::function<bool(const QString& provider, const QString& token)> disconnectOf
         = [](const QString&, const QString&) { return false; };
     std::function<void(const QUrl&)> opened = [](const QUrl&) {};
