@@ -207,14 +207,15 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
 QWidget* settingsWindow(
     AuthSession& session, const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
 {
-    SettingsNavigator::shared().setTab(tab);
     auto* host = new QWidget;
+    auto* navigator = new SettingsNavigator(host);
+    navigator->setTab(tab);
     host->setFixedSize(size);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
     auto* settingsHost = new SettingsHost(SettingsHost::Roles::ownRoles(), host);
-    layout->addWidget(new SettingsView(SettingsNavigator::shared(), session, *settingsHost));
+    layout->addWidget(new SettingsView(*navigator, session, *settingsHost));
     if (guide) {
         layout->activate();
         (new MCPConnectGuideOverlay(*guide, host))->raise();

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QProcess>
 #include <QShortcut>
@@ -556,7 +557,7 @@ QLabel* label(const QString& s, const QFont& f, QWidget* parent)
 
 } // namespace
 
-QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
+QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& overlay, QWidget* parent)
 {
     const QString name = MCPConnectKinds::displayName(kind);
     auto* card = new Painted(
@@ -608,7 +609,7 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
         24);
     header->addWidget(badge);
     auto* close = new CloseButton(card);
-    QObject::connect(close, &QAbstractButton::clicked, [] { MCPGuidePresenter::shared().dismiss(); });
+    QObject::connect(close, &QAbstractButton::clicked, &overlay, &MCPConnectGuideOverlay::dismissRequested);
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -644,7 +645,7 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
     buttons->addStretch(1);
     auto* again = new QVButton(
         translate(QStringLiteral("Copia di nuovo"), QStringLiteral("Copy again")), { ButtonLook::Style::soft });
-    again->setAction([] { MCPGuidePresenter::shared().copyAgain(); });
+    again->setAction([overlay = &overlay] { Q_EMIT overlay->copyAgainRequested(); });
     auto* open = new QVButton(
         translate(QStringLiteral("Apri ") + name, QStringLiteral("Open ") + name), { ButtonLook::Style::dark });
     open->setAction([kind] { MCPConnectKinds::openAssistant(kind); });
@@ -669,7 +670,7 @@ MCPConnectGuideOverlay::MCPConnectGuideOverlay(MCPConnectKind kind, QWidget* par
     auto* stage = new QWidget;
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_card = makeMCPConnectGuideCard(kind, stage);
+    m_card = makeMCPConnectGuideCard(kind, *this, stage);
     layout->addWidget(m_card, 0, Qt::AlignCenter);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -687,12 +688,20 @@ MCPConnectGuideOverlay::MCPConnectGuideOverlay(MCPConnectKind kind, QWidget* par
     // Escape anywhere in the host window closes the guide and goes no further.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, [] { MCPGuidePresenter::shared().dismiss(); });
+    connect(escape, &QShortcut::activated, this, &MCPConnectGuideOverlay::dismissRequested);
 }
 
 QRect MCPConnectGuideOverlay::cardRect() const
 {
     return { m_card->mapTo(this, QPoint(0, 0)), m_card->size() };
+}
+
+SlotInventory MCPConnectGuideOverlay::slotInventory() const
+{
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    return SlotInventory("MCPConnectGuideOverlay")
+        .slot("dismissRequested", heard(&MCPConnectGuideOverlay::dismissRequested))
+        .slot("copyAgainRequested", heard(&MCPConnectGuideOverlay::copyAgainRequested));
 }
 
 void MCPConnectGuideOverlay::resizeEvent(QResizeEvent*)
@@ -721,23 +730,23 @@ void MCPConnectGuideOverlay::paintEvent(QPaintEvent*)
 void MCPConnectGuideOverlay::mousePressEvent(QMouseEvent* event)
 {
     if (!cardRect().contains(event->position().toPoint()))
-        MCPGuidePresenter::shared().dismiss();
+        Q_EMIT dismissRequested();
 }
 
 // ---- the presenter ----
 
-MCPGuidePresenter& MCPGuidePresenter::shared()
+MCPGuidePresenter::MCPGuidePresenter(std::function<void(const QString&)> copy, QObject* parent)
+    : QObject(parent)
+    , m_copy(std::move(copy))
 {
-    static auto* presenter = new MCPGuidePresenter;
-    return *presenter;
 }
 
 void MCPGuidePresenter::copyPrompt(MCPConnectKind kind)
 {
     const QString prompt
         = MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress());
-    if (copy)
-        copy(prompt);
+    if (m_copy)
+        m_copy(prompt);
     else
         Facility<Clipboard>::get()->setText(prompt);
     ++m_copyTick;
@@ -756,7 +765,10 @@ void MCPGuidePresenter::present(MCPConnectKind kind, QWidget* host)
     }
     delete m_overlay.data();
     if (m_host) {
-        m_overlay = new MCPConnectGuideOverlay(kind, m_host);
+        auto* overlay = new MCPConnectGuideOverlay(kind, m_host);
+        connect(overlay, &MCPConnectGuideOverlay::dismissRequested, this, &MCPGuidePresenter::dismiss);
+        connect(overlay, &MCPConnectGuideOverlay::copyAgainRequested, this, &MCPGuidePresenter::copyAgain);
+        m_overlay = overlay;
         m_overlay->show();
         m_overlay->raise();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/McpTypes.h"
+#include "core/SlotInventory.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -40,13 +41,13 @@ struct Key {
 
 // Shows and hides the guide over the window that was active when it was asked for: the prompt goes
 // to the clipboard first, then the card comes; Escape, the close button, the backdrop and the host
-// window's closing hide it. Main thread.
+// window's closing hide it. The program builds one, for one guide on screen at a time. Main thread.
 class MCPGuidePresenter final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MCPGuidePresenter)
 public:
-    static MCPGuidePresenter& shared();
-    // How the prompt reaches the clipboard (tests); the clipboard facility otherwise.
-    std::function<void(const QString&)> copy;
+    // copy: how the prompt reaches the clipboard (tests); empty: the clipboard facility.
+    explicit MCPGuidePresenter(std::function<void(const QString&)> copy = {}, QObject* parent = nullptr);
 
     void present(ConnectorsClient::MCPConnectKind kind, QWidget* host = nullptr);
     void dismiss();
@@ -64,6 +65,7 @@ protected:
 private:
     void copyPrompt(ConnectorsClient::MCPConnectKind kind);
     void teardown();
+    std::function<void(const QString&)> m_copy;
     std::optional<ConnectorsClient::MCPConnectKind> m_kind;
     int m_copyTick = 0;
     QPointer<QWidget> m_host;
@@ -91,11 +93,19 @@ private:
     qint64 m_start;
 };
 
-// The backdrop and the card over the host window.
+// The backdrop and the card over the host window. It hides nothing itself: it says what the user asked for.
 class MCPConnectGuideOverlay final : public QWidget {
+    Q_OBJECT
 public:
     MCPConnectGuideOverlay(ConnectorsClient::MCPConnectKind kind, QWidget* parent);
     [[nodiscard]] QRect cardRect() const;
+    // Whether each request has a listener, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+
+Q_SIGNALS:
+    // Escape, the close button or a click on the backdrop.
+    void dismissRequested();
+    void copyAgainRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,5 +117,7 @@ private:
     QWidget* m_card = nullptr;
 };
 
-// The card alone: header with the "Copied!" badge and close, the mock desktop, the prompt, the buttons.
-[[nodiscard]] QWidget* makeMCPConnectGuideCard(ConnectorsClient::MCPConnectKind kind, QWidget* parent);
+// The card alone: header with the "Copied!" badge and close, the mock desktop, the prompt, the buttons. Its close
+// and copy buttons are the overlay's requests.
+[[nodiscard]] QWidget* makeMCPConnectGuideCard(
+    ConnectorsClient::MCPConnectKind kind, MCPConnectGuideOverlay& overlay, QWidget* parent);

@@ -59,7 +59,7 @@ AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
             [this] { Q_EMIT m_host.feedbackRequested(); })));
     page->addContent(diagnostics);
 
-    auto& mover = ModelsFolderMover::shared();
+    ModelsFolderMover& mover = m_host.modelsMover();
     connect(&mover, &ModelsFolderMover::progressed, this, &AdvancedPage::showProgress);
     connect(&mover, &ModelsFolderMover::finished, this, &AdvancedPage::showOutcome);
     if (mover.isRunning())
@@ -79,7 +79,7 @@ void AdvancedPage::chooseModelsFolder()
 void AdvancedPage::moveModelsTo(const QString& folder)
 {
     // The local servers stop only once every file arrived.
-    if (ModelsFolderMover::shared().start(folder, [host = QPointer<SettingsHost>(&m_host)] {
+    if (m_host.modelsMover().start(folder, [host = QPointer<SettingsHost>(&m_host)] {
             if (host)
                 Q_EMIT host->localEnginesStopRequested();
         }))

@@ -3,8 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
-#include "account/AuthTokenStore.h"
-#include "connectors/AuthorizedGet.h"
 #include "connectors/ConnectorTerms.h"
 #include "core/AccountScope.h"
 #include "core/L10nState.h"
@@ -13,6 +11,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountReplyGuard.h"
+#include "settings/SettingsAccount.h"
+#include "settings/SettingsConnectors.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
@@ -20,11 +21,12 @@
 #include "uikit/QVPanelSep.h"
 #include "uikit/QVPanelToggle.h"
 
-#include <QDesktopServices>
 #include <QLocale>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -35,45 +37,11 @@ void runInBackground(std::function<void()> fn)
 
 } // namespace
 
-ConnectorsPage::Services ConnectorsPage::production(std::shared_ptr<SettingsAccount> account)
-{
-    Services s;
-    s.token = [] { return authToken(); };
-    s.list = [](const QString& token) {
-        return authorizedGetConnectors(ConnectorsClient::base(), QStringLiteral("/api/connectors"), token);
-    };
-    s.start = [](const QString& provider, const QString& token) {
-        return ConnectorsClient::startURL(ConnectorsClient::base(), provider, token);
-    };
-    s.disconnect = [](const QString& provider, const QString& token) {
-        return ConnectorsClient::disconnect(ConnectorsClient::base(), provider, token);
-    };
-    s.openInBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    s.refreshTerms = [](bool force) { ConnectorTerms::refreshConnectorTermsIfDue(force); };
-    s.signIn = [account = std::move(account)] { account->openSignIn(); };
-    SlotAudit::check(s.slotInventory());
-    return s;
-}
-
-SlotInventory ConnectorsPage::Services::slotInventory() const
-{
-    // A structured binding of every member: a member added to the services must be named here.
-    // refreshReloadDelayMs is a value, not a slot.
-    const auto& [token, list, start, disconnect, openInBrowser, refreshTerms, signIn, refreshReloadDelayMs] = *this;
-    return SlotInventory("ConnectorsPage::Services")
-        .slot("token", token)
-        .slot("list", list)
-        .slot("start", start)
-        .slot("disconnect", disconnect)
-        .slot("openInBrowser", openInBrowser)
-        .slot("refreshTerms", refreshTerms)
-        .slot("signIn", signIn);
-}
-
-ConnectorsPage::ConnectorsPage(AuthSession& session, Services services, QWidget* parent)
+ConnectorsPage::ConnectorsPage(SettingsHost& host, AuthSession& session, int refreshReloadDelayMs, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
     , m_session(session)
-    , m_services(std::move(services))
+    , m_refreshReloadDelayMs(refreshReloadDelayMs)
     , m_layout(SettingsWidgets::column(this, 0))
 {
     m_biasOn = readSetting(SettingsKeys::connectorBias);
@@ -130,7 +98,7 @@ std::optional<QString> ConnectorsPage::lastRefreshCaption(const std::optional<QD
 
 void ConnectorsPage::load()
 {
-    const auto token = m_services.token();
+    const auto token = m_host.roles().connectors->token();
     if (!token) {
         m_loading = false;
         render();
@@ -140,8 +108,8 @@ void ConnectorsPage::load()
     render();
     const AccountReplyGuard guard(QStringLiteral("connettori"));
     const QPointer<ConnectorsPage> self(this);
-    runInBackground([self, guard, list = m_services.list, token = *token] {
-        const auto reply = list(token);
+    runInBackground([self, guard, connectors = m_host.roles().connectors, token = *token] {
+        const auto reply = connectors->list(token);
         onMain([self, guard, reply] {
             if (!self)
                 return;
@@ -157,7 +125,7 @@ void ConnectorsPage::load()
 
 void ConnectorsPage::beginConnect(const ConnectorsClient::Connector& connector)
 {
-    const auto token = m_services.token();
+    const auto token = m_host.roles().connectors->token();
     if (!token)
         return;
     m_busy = connector.provider;
@@ -165,13 +133,13 @@ void ConnectorsPage::beginConnect(const ConnectorsClient::Connector& connector)
     render();
     const AccountReplyGuard guard(QStringLiteral("collegamento"));
     const QPointer<ConnectorsPage> self(this);
-    runInBackground([self, guard, start = m_services.start, connector, token = *token] {
-        const auto started = start(connector.provider, token);
+    runInBackground([self, guard, connectors = m_host.roles().connectors, connector, token = *token] {
+        const auto started = connectors->start(connector.provider, token);
         onMain([self, guard, started, connector] {
             if (!self || !guard.stillCurrent())
                 return;
             if (const auto* url = std::get_if<QUrl>(&started)) {
-                self->m_services.openInBrowser(*url);
+                self->m_host.roles().connectors->openInBrowser(*url);
                 self->m_note = translate(
                     QStringLiteral("Autorizza ") + connector.name + QStringLiteral(" nel browser, poi torna qui."),
                     QStringLiteral("Authorise ") + connector.name
@@ -192,13 +160,13 @@ void ConnectorsPage::beginConnect(const ConnectorsClient::Connector& connector)
 
 void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
 {
-    const auto token = m_services.token();
+    const auto token = m_host.roles().connectors->token();
     if (!token)
         return;
     const AccountReplyGuard guard(QStringLiteral("scollegamento"));
     const QPointer<ConnectorsPage> self(this);
-    runInBackground([self, guard, disconnect = m_services.disconnect, connector, token = *token] {
-        const bool done = disconnect(connector.provider, token);
+    runInBackground([self, guard, connectors = m_host.roles().connectors, connector, token = *token] {
+        const bool done = connectors->disconnect(connector.provider, token);
         onMain([self, guard, done, connector] {
             if (!self || !guard.stillCurrent())
                 return;
@@ -206,7 +174,7 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
             // still bias dictation, so the stored terms stay.
             if (done) {
                 ConnectorTerms::clearConnectorTerms(UserDefaults::standard());
-                self->m_services.refreshTerms(true);
+                self->m_host.roles().connectors->refreshTerms(true);
                 self->m_note = translate(
                     connector.name + QStringLiteral(" scollegato."), connector.name + QStringLiteral(" disconnected."));
             } else {
@@ -221,11 +189,11 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
 
 void ConnectorsPage::refreshTerms()
 {
-    m_services.refreshTerms(true);
+    m_host.roles().connectors->refreshTerms(true);
     m_note = translate(QStringLiteral("Sto rileggendo i tuoi servizi collegati…"),
         QStringLiteral("Refreshing your connected services…"));
     render();
-    QTimer::singleShot(m_services.refreshReloadDelayMs, this, [this] {
+    QTimer::singleShot(m_refreshReloadDelayMs, this, [this] {
         load();
         m_note.reset();
         render();
@@ -237,7 +205,12 @@ void ConnectorsPage::setBias(bool on)
     m_biasOn = on;
     writeSetting(SettingsKeys::connectorBias, on);
     if (on)
-        m_services.refreshTerms(true);
+        m_host.roles().connectors->refreshTerms(true);
+}
+
+void ConnectorsPage::signIn()
+{
+    m_host.account().openSignIn();
 }
 
 void ConnectorsPage::render()
@@ -326,10 +299,8 @@ void ConnectorsPage::render()
                 translate(QStringLiteral("I collegamenti vivono nel tuo account Quenvale, non su questo computer."),
                     QStringLiteral("Connections live in your Quenvale account, not on this computer.")),
                 QStringLiteral("person.crop.circle"), false },
-            SettingsWidgets::darkButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
-                if (m_services.signIn)
-                    m_services.signIn();
-            })));
+            SettingsWidgets::darkButton(
+                translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] { this->signIn(); })));
         page->addContent(signIn);
     }
     if (m_note) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "connectors/ConnectorsClient.h"
-#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,13 +8,11 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class AuthSession;
 class QVBoxLayout;
-class SettingsAccount;
+class SettingsHost;
 
 // The settings page that connects outside services to the account: their list from the backend,
 // the browser authorisation, the disconnection, and the switch and refresh of the names they bias
@@ -24,30 +21,17 @@ class SettingsAccount;
 class ConnectorsPage final : public QWidget {
     Q_OBJECT
 public:
-    // What the page asks of the backend and the desktop; production() is the program's own.
-    struct Services {
-        std::function<std::optional<QString>()> token;
-        std::function<std::optional<ConnectorsClient::ConnectorsResponse>(const QString& token)> list;
-        std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)>
-            start;
-        std::function<bool(const QString& provider, const QString& token)> disconnect;
-        std::function<void(const QUrl&)> openInBrowser;
-        std::function<void(bool force)> refreshTerms;
-        std::function<void()> signIn;
-        int refreshReloadDelayMs = 1500;
-
-        [[nodiscard]] SlotInventory slotInventory() const;
-    };
-    // The sign-in opens through the settings window's account.
-    [[nodiscard]] static Services production(std::shared_ptr<SettingsAccount> account);
-
-    ConnectorsPage(AuthSession& session, Services services, QWidget* parent = nullptr);
+    // host: the connectors' requests and the sign-in; it outlives the page. refreshReloadDelayMs: how long after a
+    // refresh of the names the list is read again.
+    ConnectorsPage(
+        SettingsHost& host, AuthSession& session, int refreshReloadDelayMs = 1500, QWidget* parent = nullptr);
 
     void load();
     void beginConnect(const ConnectorsClient::Connector& connector);
     void disconnect(const ConnectorsClient::Connector& connector);
     void refreshTerms();
     void setBias(bool on);
+    void signIn();
 
     [[nodiscard]] static QString rowCaption(const ConnectorsClient::Connector& connector);
     [[nodiscard]] static std::optional<QString> lastRefreshCaption(const std::optional<QDateTime>& updated);
@@ -66,8 +50,9 @@ Q_SIGNALS:
 private:
     void render();
 
+    SettingsHost& m_host;
     AuthSession& m_session;
-    Services m_services;
+    int m_refreshReloadDelayMs;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_body;
     QList<ConnectorsClient::Connector> m_connectors;

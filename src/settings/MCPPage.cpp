@@ -3,22 +3,21 @@
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
-#include "account/AuthTokenStore.h"
-#include "connectors/AuthorizedGet.h"
-#include "mcpguide/MCPConnectGuide.h"
 #include "core/AccountScope.h"
 #include "core/Endpoints.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
-#include "platform/Clipboard.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentsGroup.h"
+#include "settings/SettingsAccount.h"
 #include "settings/SettingsColors.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsMCP.h"
+#include "settings/SettingsMCPGuide.h"
 #include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
@@ -143,50 +142,21 @@ ConnectorsClient::MCPStatus MCPPage::demoStatus()
                 ms(utc(2025, 9, 10, 10, 26, 40)) } } };
 }
 
-MCPPage::Services MCPPage::production(
-    std::shared_ptr<SettingsAccount> account, std::shared_ptr<SettingsPrivacyData> privacyData)
+std::optional<ConnectorsClient::MCPStatus> MCPPage::shotsDemo()
 {
-    Services s;
-    s.token = [] { return authToken(); };
-    s.status = [](const QString& token) {
-        return authorizedGetMCPStatus(ConnectorsClient::base(), QStringLiteral("/api/mcp/status"), token);
-    };
-    s.presentGuide = [](ConnectorsClient::MCPConnectKind kind) { MCPGuidePresenter::shared().present(kind); };
-    s.uploadPending = [privacyData = std::move(privacyData)](
-                          const ConnectorsClient::MCPStatus& status) { privacyData->uploadMCPDictations(status); };
-    s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
-    s.signIn = [account = std::move(account)] { account->openSignIn(); };
-    s.revoke = [](const QString& token, const QString& clientId) {
-        return ConnectorsClient::revokeMCPClient(ConnectorsClient::base(), clientId, token);
-    };
-    s.connectURL = MCPConnectKinds::serverAddress();
-    if (!qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
-        s.demo = demoStatus();
-    SlotAudit::check(s.slotInventory());
-    return s;
+    if (qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
+        return std::nullopt;
+    return demoStatus();
 }
 
-SlotInventory MCPPage::Services::slotInventory() const
-{
-    // A structured binding of every member: a member added to the services must be named here.
-    // connectURL and demo are values, not slots.
-    const auto& [token, status, presentGuide, uploadPending, copy, signIn, revoke, connectURL, demo] = *this;
-    return SlotInventory("MCPPage::Services")
-        .slot("token", token)
-        .slot("status", status)
-        .slot("presentGuide", presentGuide)
-        .slot("uploadPending", uploadPending)
-        .slot("copy", copy)
-        .slot("signIn", signIn)
-        .slot("revoke", revoke);
-}
-
-MCPPage::MCPPage(AuthSession& session, Services services, QWidget* parent)
+MCPPage::MCPPage(
+    SettingsHost& host, AuthSession& session, std::optional<ConnectorsClient::MCPStatus> demo, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
     , m_session(session)
-    , m_services(std::move(services))
+    , m_demo(std::move(demo))
     , m_layout(SettingsWidgets::column(this, 0))
-    , m_status(m_services.demo)
+    , m_status(m_demo)
 {
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const auto&) {
         m_status.reset();
@@ -233,23 +203,24 @@ MCPPage::RowState MCPPage::rowState(MCPConnectKind kind, const std::optional<Con
 
 void MCPPage::refreshOnAppear()
 {
-    if (m_services.demo)
+    if (m_demo)
         return;
-    const auto token = m_services.token ? m_services.token() : std::nullopt;
+    const auto token = m_host.roles().mcp->token();
     if (!token)
         return;
     const AccountReplyGuard guard(QStringLiteral("stato MCP"));
     const QPointer<MCPPage> self(this);
-    QThreadPool::globalInstance()->start([self, guard, read = m_services.status, token = *token] {
-        const auto status = read(token);
+    QThreadPool::globalInstance()->start([self, guard, mcp = m_host.roles().mcp, token = *token] {
+        const auto status = mcp->status(token);
         onMain([self, guard, status] {
             if (!self || !guard.stillCurrent())
                 return;
             self->m_status = status;
             self->render();
-            if (status && self->m_services.uploadPending) {
-                auto upload = self->m_services.uploadPending;
-                QThreadPool::globalInstance()->start([upload, status] { upload(*status); });
+            if (status) {
+                QThreadPool::globalInstance()->start([privacyData = self->m_host.roles().privacyData, status] {
+                    privacyData->uploadMCPDictations(*status);
+                });
             }
         });
     });
@@ -257,32 +228,27 @@ void MCPPage::refreshOnAppear()
 
 void MCPPage::copyConnectURL()
 {
-    if (m_services.copy)
-        m_services.copy(m_services.connectURL);
+    m_host.roles().mcp->copy(m_host.roles().mcp->serverAddress());
     m_copied = true;
     render();
 }
 
 void MCPPage::presentGuide(MCPConnectKind kind)
 {
-    if (m_services.presentGuide) {
-        m_services.presentGuide(kind);
-        return;
-    }
-    qv::log(QStringLiteral("MCP: guida di collegamento non presente in questa build"));
+    m_host.mcpGuide().present(kind);
 }
 
 void MCPPage::revokeAccess(MCPConnectKind kind)
 {
-    const auto token = m_services.token ? m_services.token() : std::nullopt;
+    const auto token = m_host.roles().mcp->token();
     const auto app = m_status ? ConnectorsClient::connectedApp(kind, m_status->clients) : std::nullopt;
-    if (!token || !app || !m_services.revoke)
+    if (!token || !app)
         return;
     const QPointer<MCPPage> self(this);
-    QThreadPool::globalInstance()->start([self, revoke = m_services.revoke, token = *token, app = *app] {
+    QThreadPool::globalInstance()->start([self, mcp = m_host.roles().mcp, token = *token, app = *app] {
         bool all = true;
         for (const QString& id : app.clientIds)
-            all = revoke(token, id) && all;
+            all = mcp->revoke(token, id) && all;
         if (!all)
             qv::log(QStringLiteral("MCP: accesso di %1 non revocato del tutto").arg(app.name));
         onMain([self] {
@@ -290,6 +256,11 @@ void MCPPage::revokeAccess(MCPConnectKind kind)
                 self->refreshOnAppear();
         });
     });
+}
+
+void MCPPage::signIn()
+{
+    m_host.account().openSignIn();
 }
 
 QWidget* MCPPage::assistantRow(MCPConnectKind kind)
@@ -335,7 +306,7 @@ QWidget* MCPPage::addressRow()
     box->setMaximumWidth(420);
     auto* line = SettingsWidgets::row(box, 8);
     line->setContentsMargins(12, 9, 12, 9);
-    auto* url = SettingsWidgets::text(m_services.connectURL, 12.5);
+    auto* url = SettingsWidgets::text(m_host.roles().mcp->serverAddress(), 12.5);
     line->addWidget(url);
     line->addStretch(1);
     line->addSpacing(8);
@@ -368,10 +339,8 @@ void MCPPage::render()
         signIn->addRow(new QVPanelRow({ translate(QStringLiteral("Accedi per collegare le app di AI"),
                                             QStringLiteral("Sign in to connect AI apps")),
                                           {}, QStringLiteral("person.crop.circle"), false },
-            SettingsWidgets::darkButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
-                if (m_services.signIn)
-                    m_services.signIn();
-            })));
+            SettingsWidgets::darkButton(
+                translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] { this->signIn(); })));
         page->addContent(signIn);
     }
     auto* assistants = new QVPanelGroup;

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "connectors/McpTypes.h"
-#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class AuthSession;
 class QVBoxLayout;
-class SettingsAccount;
-class SettingsPrivacyData;
+class SettingsHost;
 
 // The settings page that connects outside AI assistants to the MCP server: for Claude and ChatGPT
 // whether a client is known and when it last read, the button to the connect guide, the server's
@@ -22,36 +18,21 @@ class SettingsPrivacyData;
 class MCPPage final : public QWidget {
     Q_OBJECT
 public:
-    struct Services {
-        std::function<std::optional<QString>()> token;
-        std::function<std::optional<ConnectorsClient::MCPStatus>(const QString& token)> status;
-        // The connect guide of an assistant; empty: not part of this build (logged).
-        std::function<void(ConnectorsClient::MCPConnectKind)> presentGuide;
-        // After each status read: the upload of pending dictations decides what to send.
-        std::function<void(const ConnectorsClient::MCPStatus&)> uploadPending;
-        std::function<void(const QString&)> copy;
-        std::function<void()> signIn;
-        // Ends a connected app's access (the token, the app's client id); false when it could not.
-        std::function<bool(const QString& token, const QString& clientId)> revoke;
-        QString connectURL;
-        // The screenshot mode's sample status instead of reading one.
-        std::optional<ConnectorsClient::MCPStatus> demo;
-
-        [[nodiscard]] SlotInventory slotInventory() const;
-    };
-    // The program's own: the account's token and status, the guide, the upload of dictations through privacyData;
-    // the sign-in opens through the settings window's account.
-    [[nodiscard]] static Services production(
-        std::shared_ptr<SettingsAccount> account, std::shared_ptr<SettingsPrivacyData> privacyData);
     [[nodiscard]] static ConnectorsClient::MCPStatus demoStatus();
+    // The sample status when the screenshot mode runs the program (QUENVALE_UI_SHOTS), else none.
+    [[nodiscard]] static std::optional<ConnectorsClient::MCPStatus> shotsDemo();
 
-    MCPPage(AuthSession& session, Services services, QWidget* parent = nullptr);
+    // host: the MCP server's requests, the connect guide, the upload of dictations, the sign-in; it outlives the
+    // page. demo: a status shown instead of reading one.
+    MCPPage(SettingsHost& host, AuthSession& session, std::optional<ConnectorsClient::MCPStatus> demo = std::nullopt,
+        QWidget* parent = nullptr);
 
     void refreshOnAppear();
     void copyConnectURL();
     void presentGuide(ConnectorsClient::MCPConnectKind kind);
     // Ends the access of every token the assistant holds, then reads the status again.
     void revokeAccess(ConnectorsClient::MCPConnectKind kind);
+    void signIn();
 
     [[nodiscard]] static QString lastAccessText(const std::optional<double>& lastUsedAtMs);
     // The caption of an assistant row and whether it counts as connected.
@@ -74,8 +55,10 @@ private:
     QWidget* assistantRow(ConnectorsClient::MCPConnectKind kind);
     QWidget* addressRow();
 
+    SettingsHost& m_host;
     AuthSession& m_session;
-    Services m_services;
+    // Shown instead of a status read; never read while set.
+    std::optional<ConnectorsClient::MCPStatus> m_demo;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_body;
     std::optional<ConnectorsClient::MCPStatus> m_status;

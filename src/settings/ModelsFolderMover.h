@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileFault.h"
+#include "core/SlotInventory.h"
 
 #include <QObject>
 #include <QString>
@@ -12,14 +13,15 @@ class DispatchQueue;
 
 // The one move of the models folder the program runs at a time. The files move on a worker; the result
 // comes back to the main thread, where the setting changes and the local servers stop only after every
-// file arrived. It outlives the page that started it: leaving the page does not stop or lose a move.
+// file arrived. The program's start builds one for the settings window, so it outlives the page that started
+// a move: leaving the page does not stop or lose a move. A move still under way when the mover goes (the
+// program quitting) is left to the process: the quit does not wait for the copy.
 class ModelsFolderMover final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ModelsFolderMover)
 public:
     explicit ModelsFolderMover(QObject* parent = nullptr);
     ~ModelsFolderMover() override;
-    static ModelsFolderMover& shared();
 
     // False when a move is already running. moved runs on the main thread once every file arrived and the
     // setting changed, before finished.
@@ -27,6 +29,8 @@ public:
     [[nodiscard]] bool isRunning() const { return m_running; }
     // 0 to 100 while running.
     [[nodiscard]] int percent() const { return m_percent; }
+    // Whether each signal has a listener, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
 Q_SIGNALS:
     void progressed(int percent);

@@ -2,11 +2,17 @@
 
 #include "platform/Log.h"
 #include "settings/KitSettingsNotices.h"
+#include "settings/ModelsFolderMover.h"
 #include "settings/ModalSettingsDialogs.h"
 #include "settings/ServerSettingsAccount.h"
+#include "settings/ServerSettingsConnectors.h"
+#include "settings/ServerSettingsMCP.h"
 #include "settings/SettingsAccount.h"
+#include "settings/SettingsConnectors.h"
 #include "settings/SettingsDesktop.h"
 #include "settings/SettingsDialogs.h"
+#include "settings/SettingsMCP.h"
+#include "settings/SettingsMCPGuide.h"
 #include "settings/SettingsNotices.h"
 #include "settings/SettingsPrivacyData.h"
 
@@ -18,6 +24,8 @@ SettingsHost::Roles SettingsHost::Roles::ownRoles()
     roles.dialogs = std::make_shared<ModalSettingsDialogs>();
     roles.notices = std::make_shared<KitSettingsNotices>();
     roles.account = std::make_shared<ServerSettingsAccount>();
+    roles.connectors = std::make_shared<ServerSettingsConnectors>();
+    roles.mcp = std::make_shared<ServerSettingsMCP>();
     return roles;
 }
 
@@ -31,8 +39,13 @@ SettingsHost::SettingsHost(Roles roles, QObject* parent)
     fillEmptyRole<NullSettingsNotices>(m_roles.notices, "notices", absent);
     fillEmptyRole<NullSettingsAccount>(m_roles.account, "account", absent);
     fillEmptyRole<NullSettingsPrivacyData>(m_roles.privacyData, "privacyData", absent);
+    fillEmptyRole<NullSettingsConnectors>(m_roles.connectors, "connectors", absent);
+    fillEmptyRole<NullSettingsMCP>(m_roles.mcp, "mcp", absent);
+    fillEmptyRole<NullSettingsMCPGuide>(m_roles.mcpGuide, "mcpGuide", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
+    if (!m_roles.modelsMover)
+        m_roles.modelsMover = std::make_shared<ModelsFolderMover>();
 }
 
 SettingsHost::~SettingsHost() = default;
@@ -40,7 +53,8 @@ SettingsHost::~SettingsHost() = default;
 SlotInventory SettingsHost::slotInventory() const
 {
     // A structured binding of all the roles: a role added to them must be named here.
-    const auto& [desktop, dialogs, notices, account, privacyData] = m_roles;
+    // The models mover is an object the host always holds, not a role.
+    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, modelsMover] = m_roles;
     const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
     return SlotInventory("SettingsHost")
         .role("desktop", desktop)
@@ -48,6 +62,9 @@ SlotInventory SettingsHost::slotInventory() const
         .role("notices", notices)
         .role("account", account)
         .role("privacyData", privacyData)
+        .role("connectors", connectors)
+        .role("mcp", mcp)
+        .role("mcpGuide", mcpGuide)
         .slot("globalDictationSwitched", heard(&SettingsHost::globalDictationSwitched))
         .slot("hotkeyChanged", heard(&SettingsHost::hotkeyChanged))
         .slot("feedbackRequested", heard(&SettingsHost::feedbackRequested))

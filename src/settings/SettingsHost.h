@@ -7,9 +7,13 @@
 
 #include <memory>
 
+class ModelsFolderMover;
 class SettingsAccount;
+class SettingsConnectors;
 class SettingsDesktop;
 class SettingsDialogs;
+class SettingsMCP;
+class SettingsMCPGuide;
 class SettingsNotices;
 class SettingsPrivacyData;
 
@@ -29,9 +33,16 @@ public:
         std::shared_ptr<SettingsNotices> notices;
         std::shared_ptr<SettingsAccount> account;
         std::shared_ptr<SettingsPrivacyData> privacyData;
+        std::shared_ptr<SettingsConnectors> connectors;
+        std::shared_ptr<SettingsMCP> mcp;
+        std::shared_ptr<SettingsMCPGuide> mcpGuide;
+        // The window's one move of the models folder, which outlives the page that starts it (an object, not a
+        // role: empty, the host makes its own).
+        std::shared_ptr<ModelsFolderMover> modelsMover;
 
         // The roles the settings window fills itself: its dialogs, the kit's cues and toasts, the account
-        // service. The desktop and the privacy data stay empty.
+        // service, the connectors' and the MCP server's requests. The desktop, the privacy data and the connect
+        // guide stay empty.
         [[nodiscard]] static Roles ownRoles();
     };
 
@@ -44,6 +55,8 @@ public:
     [[nodiscard]] SettingsNotices& notices() const { return *m_roles.notices; }
     [[nodiscard]] SettingsAccount& account() const { return *m_roles.account; }
     [[nodiscard]] SettingsPrivacyData& privacyData() const { return *m_roles.privacyData; }
+    [[nodiscard]] SettingsMCPGuide& mcpGuide() const { return *m_roles.mcpGuide; }
+    [[nodiscard]] ModelsFolderMover& modelsMover() const { return *m_roles.modelsMover; }
 
     // Every role (a Null one counts as empty) and whether each signal has a listener, for the
     // production-wiring check.

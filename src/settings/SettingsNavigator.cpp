@@ -5,12 +5,6 @@ SettingsNavigator::SettingsNavigator(QObject* parent)
 {
 }
 
-SettingsNavigator& SettingsNavigator::shared()
-{
-    static SettingsNavigator navigator;
-    return navigator;
-}
-
 void SettingsNavigator::setTab(const QString& tab)
 {
     m_tab = tab;

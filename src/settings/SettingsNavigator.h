@@ -4,13 +4,12 @@
 #include <QString>
 
 // Which settings page is wanted: the id last requested, stored as given (it may be an alias or unknown).
-// One for the whole run; not kept between runs.
+// The program's start builds one for the settings window, for the whole run; not kept between runs.
 class SettingsNavigator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsNavigator)
 public:
     explicit SettingsNavigator(QObject* parent = nullptr);
-    static SettingsNavigator& shared();
 
     [[nodiscard]] const QString& tab() const { return m_tab; }
     void setTab(const QString& tab);

@@ -8,11 +8,11 @@
 #include "settings/DevPage.h"
 #include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
-#include "settings/SettingsAccount.h"
+#include "settings/ServerSettingsMCP.h"
+#include "settings/SettingsConnectors.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
-#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutsSheet.h"
@@ -51,6 +51,43 @@ QWidget* viewOn(const QString& id, AuthSession& session)
         new SettingsView(*navigator, session, *new SettingsHost(SettingsHost::Roles::ownRoles(), holder)));
     holder->setFixedSize(940, 640);
     return holder;
+}
+
+// Three services of a signed-in account, one of them connected; nothing more is asked of them in a picture.
+class SampleConnectors final : public SettingsConnectors {
+public:
+    std::optional<QString> token() override { return QStringLiteral("sample"); }
+    std::optional<ConnectorsClient::ConnectorsResponse> list(const QString&) override
+    {
+        using Connector = ConnectorsClient::Connector;
+        return ConnectorsClient::ConnectorsResponse {
+            { Connector { QStringLiteral("google"), QStringLiteral("Google Calendar"), true, true,
+                  QStringLiteral("giulia@example.com"), 1, 2, false },
+                Connector { QStringLiteral("slack"), QStringLiteral("Slack"), false, true, {}, {}, {}, false },
+                Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {}, {}, false } },
+            128
+        };
+    }
+    std::variant<QUrl, ConnectorsClient::Failure> start(const QString& provider, const QString& token) override
+    {
+        return NullSettingsConnectors().start(provider, token);
+    }
+    bool disconnect(const QString& provider, const QString& token) override
+    {
+        return NullSettingsConnectors().disconnect(provider, token);
+    }
+    void openInBrowser(const QUrl& url) override { NullSettingsConnectors().openInBrowser(url); }
+    void refreshTerms(bool force) override { NullSettingsConnectors().refreshTerms(force); }
+};
+
+// A page of the sample account on a host of its own, which the page holds.
+template <class Page, class... Extra> QWidget* pageOn(const SettingsHost::Roles& roles, Extra... extra)
+{
+    auto* host = new SettingsHost(roles);
+    auto* page = new Page(*host, sampleSignedInSession(), extra...);
+    host->setParent(page);
+    page->setFixedSize(720, 640);
+    return page;
 }
 
 // sway as a session would have it, its configuration without the dictation's lines.
@@ -97,30 +134,14 @@ QList<UIShots::Scene> scenes(AuthSession& session)
                      return sheet;
                  } });
     list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [](ColorScheme) {
-                     ConnectorsPage::Services services;
-                     services.token = [] { return std::optional<QString>(QStringLiteral("sample")); };
-                     services.list = [](const QString&) {
-                         using Connector = ConnectorsClient::Connector;
-                         return std::optional<ConnectorsClient::ConnectorsResponse>(
-                             { { Connector { QStringLiteral("google"), QStringLiteral("Google Calendar"), true, true,
-                                     QStringLiteral("giulia@example.com"), 1, 2, false },
-                                   Connector { QStringLiteral("slack"), QStringLiteral("Slack"), false, true, {}, {},
-                                       {}, false },
-                                   Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {},
-                                       {}, false } },
-                                 128 });
-                     };
-                     auto* page = new ConnectorsPage(sampleSignedInSession(), services);
-                     page->setFixedSize(720, 640);
-                     return page;
+                     SettingsHost::Roles roles;
+                     roles.connectors = std::make_shared<SampleConnectors>();
+                     return pageOn<ConnectorsPage>(roles);
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
-                     MCPPage::Services services = MCPPage::production(
-                         std::make_shared<NullSettingsAccount>(), std::make_shared<NullSettingsPrivacyData>());
-                     services.demo = MCPPage::demoStatus();
-                     auto* page = new MCPPage(sampleSignedInSession(), services);
-                     page->setFixedSize(720, 640);
-                     return page;
+                     SettingsHost::Roles roles;
+                     roles.mcp = std::make_shared<ServerSettingsMCP>();
+                     return pageOn<MCPPage>(roles, MCPPage::demoStatus());
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover({}, {}, [](const QString&) {}); } });

@@ -169,9 +169,9 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session, Setting
     if (id == privacy)
         return new DataPrivacyPage(host);
     if (id == connectors)
-        return new ConnectorsPage(session, ConnectorsPage::production(host.roles().account));
+        return new ConnectorsPage(host, session);
     if (id == mcp) {
-        auto* page = new MCPPage(session, MCPPage::production(host.roles().account, host.roles().privacyData));
+        auto* page = new MCPPage(host, session, MCPPage::shotsDemo());
         connect(page, &MCPPage::agentFilesChanged, &host, &SettingsHost::agentFilesChanged);
         return page;
     }

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] static QWidget* makePage(const QString& pageId, AuthSession& session, SettingsHost& host);
 
     [[nodiscard]] SettingsSidebar* sidebar() const { return m_sidebar; }
+    [[nodiscard]] SettingsNavigator& navigator() const { return m_navigator; }
     [[nodiscard]] QWidget* page() const { return m_page; }
     // The id of the page shown.
     [[nodiscard]] const QString& shownPage() const { return m_shownPage; }

@@ -30,6 +30,7 @@ public:
 
     [[nodiscard]] QWidget* window() const { return m_window; }
     [[nodiscard]] SettingsView* view() const { return m_view; }
+    [[nodiscard]] SettingsNavigator& navigator() const { return m_navigator; }
     [[nodiscard]] static QString windowTitle();
 
 Q_SIGNALS:

@@ -323,13 +323,6 @@ FeedbackWindowController::~FeedbackWindowController()
     delete m_window;
 }
 
-FeedbackWindowController& FeedbackWindowController::shared()
-{
-    // Never destroyed: the window must not outlive the application object at exit.
-    static auto* controller = new FeedbackWindowController;
-    return *controller;
-}
-
 void FeedbackWindowController::show()
 {
     if (!m_window) {

@@ -68,16 +68,14 @@ private:
     QVButton* m_close = nullptr;
 };
 
-// The one feedback window of the run: created at the first show, centred then, hidden (never destroyed)
-// when closed, so a request under way still lands in its form.
+// The one feedback window of the run, which the program's start builds: created at the first show, centred then,
+// hidden (not destroyed) when closed, so a request under way still lands in its form. It goes with its owner.
 class FeedbackWindowController final {
 public:
     FeedbackWindowController() = default;
     ~FeedbackWindowController();
     FeedbackWindowController(const FeedbackWindowController&) = delete;
     FeedbackWindowController& operator=(const FeedbackWindowController&) = delete;
-
-    static FeedbackWindowController& shared();
 
     void show();
     void hide();

@@ -350,7 +350,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     prompt->close();
 
     delegate.services().windows->showFeedback();
-    QWidget* feedback = FeedbackWindowController::shared().window();
+    QWidget* feedback = dynamic_cast<MainWindowControllers&>(*delegate.services().windows).feedback().window();
     ASSERT_TRUE(feedback);
     EXPECT_TRUE(feedback->isVisible());
     delegate.services().windows->hideWindowsForSignIn();
@@ -667,7 +667,7 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     ASSERT_TRUE(settings.window());
     EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("general"));
-    SettingsNavigator::shared().setTab(QStringLiteral("privacy"));
+    routing->navigator().setTab(QStringLiteral("privacy"));
     delegate.perform(MenuAction::openSettings);
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
 

@@ -75,16 +75,24 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clock.h"
-#include "settings/ConnectorsPage.h"
-#include "settings/MCPPage.h"
+#include "mcpguide/MCPConnectGuide.h"
+#include "settings/AdvancedPage.h"
+#include "settings/ModelsFolderMover.h"
+#include "settings/OverlaySettingsMCPGuide.h"
 #include "settings/SettingsAccount.h"
+#include "settings/SettingsConnectors.h"
 #include "settings/SettingsDesktop.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsMCPGuide.h"
+#include "settings/SettingsNavigator.h"
 #include "settings/SettingsPrivacyData.h"
 #include "update/InstallPlace.h"
 #include "update/UpdateFeedSource.h"
 #include "update/UpdateLaunchCheck.h"
 #include "update/UpdatePreferences.h"
+#include "settings/SettingsView.h"
+#include "settings/SettingsWindowController.h"
+#include "update/FeedbackView.h"
 #include "update/Updater.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
@@ -104,15 +112,21 @@ const HistoryLearningObjects& programsObjects(AppDelegate& delegate)
     return *dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).objects();
 }
 
-// What the program's settings window asks of the program and tells it.
-const SettingsHost& programsSettingsHost(AppDelegate& delegate)
+// The program's settings window and what it holds: the page it shows, the connect guide.
+SettingsWindowRouting& programsSettings(AppDelegate& delegate)
 {
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
-    return dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
+    return dynamic_cast<SettingsWindowRouting&>(*windows.others());
+}
+
+// What the program's settings window asks of the program and tells it.
+SettingsHost& programsSettingsHost(AppDelegate& delegate)
+{
+    return programsSettings(delegate).host();
 }
 
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
-// audios, insights and dictionary pages, the settings window's connectors, assistants and admin pages, the agent
+// audios, insights and dictionary pages, the admin pages, the agent
 // card once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
 // pinger, reviewer and edit monitor (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
@@ -129,9 +143,6 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)MainWindowPages::audiosServices(objects, *delegate->services().accountObjects);
     (void)MainWindowPages::dictionaryEnvironment();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
-    (void)ConnectorsPage::production(programsSettingsHost(*delegate).roles().account);
-    (void)MCPPage::production(
-        programsSettingsHost(*delegate).roles().account, programsSettingsHost(*delegate).roles().privacyData);
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
@@ -455,9 +466,67 @@ TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreH
     const auto delegate = buildTheProgramsWiring();
     EXPECT_EQ(programsSettingsHost(*delegate).slotInventory().empty(), QStringList());
     const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("SettingsHost"));
-    EXPECT_EQ(roleTypes.value(QStringLiteral("desktop")), QStringLiteral("ProgramSettingsDesktop"));
-    EXPECT_EQ(roleTypes.value(QStringLiteral("privacyData")), QStringLiteral("ProgramPrivacyData"));
-    EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ServerSettingsAccount"));
+    const struct {
+        const char* role;
+        const char* type;
+    } rows[] = {
+        { "desktop", "ProgramSettingsDesktop" },
+        { "privacyData", "ProgramPrivacyData" },
+        { "account", "ServerSettingsAccount" },
+        { "connectors", "ServerSettingsConnectors" },
+        { "mcp", "ServerSettingsMCP" },
+        { "mcpGuide", "OverlaySettingsMCPGuide" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.role);
+        EXPECT_EQ(roleTypes.value(QLatin1String(row.role)), QLatin1String(row.type));
+    }
+}
+
+// The settings window's navigator, connect guide and models mover: the start builds one of each, the window, its
+// view, the MCP page and the advanced page hold that one (none a second), and the guide's card and the mover are
+// heard by the ones that show them.
+TEST(ProductionWiring, TheSettingsWindowsUsersHoldTheOneNavigatorGuideAndMoverTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    SettingsWindowRouting& routing = programsSettings(*delegate);
+    routing.showSettings(QStringLiteral("general"));
+    SettingsWindowController& settings = routing.settings();
+    ASSERT_NE(settings.view(), nullptr);
+    EXPECT_EQ(&settings.navigator(), &routing.navigator()) << "the window follows a navigator of its own";
+    EXPECT_EQ(&settings.view()->navigator(), &routing.navigator()) << "the view follows a navigator of its own";
+    routing.navigator().setTab(QStringLiteral("privacy"));
+    EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
+
+    const auto* guide = dynamic_cast<const OverlaySettingsMCPGuide*>(routing.host().roles().mcpGuide.get());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->presenter().get(), &routing.guide()) << "the MCP page opens a guide of its own";
+    routing.host().mcpGuide().present(ConnectorsClient::MCPConnectKind::chatgpt);
+    EXPECT_EQ(routing.guide().kind(), ConnectorsClient::MCPConnectKind::chatgpt);
+    routing.guide().present(ConnectorsClient::MCPConnectKind::claude, settings.window());
+    const auto* overlay = dynamic_cast<const MCPConnectGuideOverlay*>(routing.guide().overlay());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->slotInventory().empty(), QStringList());
+    routing.guide().dismiss();
+
+    // The advanced page listens to the window's one mover: a page with a mover of its own leaves this one unheard.
+    {
+        const AdvancedPage page(routing.host());
+        EXPECT_EQ(routing.host().modelsMover().slotInventory().empty(), QStringList());
+    }
+    settings.window()->hide();
+}
+
+// The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,
+// the feedback prompt's), not a second one.
+TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    auto& windows = dynamic_cast<MainWindowControllers&>(*delegate->services().windows);
+    Q_EMIT programsSettingsHost(*delegate).feedbackRequested();
+    ASSERT_NE(windows.feedback().window(), nullptr) << "the request opened a feedback window of its own";
+    EXPECT_TRUE(windows.feedback().window()->isVisible());
+    windows.feedback().hide();
 }
 
 // The browser sign-in's trust chain as the program's start builds it: one sign-in under way, which every opener of
@@ -552,25 +621,41 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 SettingsHost::Roles planted = programsSettingsHost(*delegate).roles();
                 planted.desktop = std::make_shared<NullSettingsDesktop>();
                 planted.privacyData = std::make_shared<NullSettingsPrivacyData>();
+                planted.connectors = std::make_shared<NullSettingsConnectors>();
+                planted.mcp = nullptr;
+                planted.mcpGuide = std::make_shared<NullSettingsMCPGuide>();
                 return SettingsHost(planted).slotInventory();
             },
             [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
-            { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("globalDictationSwitched"),
+            { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("connectors"),
+                QStringLiteral("mcp"), QStringLiteral("mcpGuide"), QStringLiteral("globalDictationSwitched"),
                 QStringLiteral("hotkeyChanged"), QStringLiteral("feedbackRequested"),
                 QStringLiteral("localEnginesStopRequested"), QStringLiteral("agentFilesChanged"),
                 QStringLiteral("appearanceChanged"), QStringLiteral("onboardingReplayRequested"),
                 QStringLiteral("enginesRestartRequested") } },
-        { "connectors page",
-            [&delegate] {
-                ConnectorsPage::Services services
-                    = ConnectorsPage::production(programsSettingsHost(*delegate).roles().account);
-                services.signIn = nullptr;
-                return services.slotInventory();
+        { "a connect guide's card and a models mover nobody hears",
+            [] {
+                QWidget window;
+                const MCPConnectGuideOverlay card(ConnectorsClient::MCPConnectKind::chatgpt, &window);
+                return SlotInventory("settings window's listeners")
+                    .nested("card", card.slotInventory())
+                    .nested("mover", ModelsFolderMover().slotInventory());
             },
             [&delegate] {
-                return ConnectorsPage::production(programsSettingsHost(*delegate).roles().account).slotInventory();
+                SettingsWindowRouting& routing = programsSettings(*delegate);
+                QWidget window;
+                routing.guide().present(ConnectorsClient::MCPConnectKind::chatgpt, &window);
+                const AdvancedPage page(routing.host());
+                const auto inventory
+                    = SlotInventory("settings window's listeners")
+                          .nested("card",
+                              dynamic_cast<const MCPConnectGuideOverlay&>(*routing.guide().overlay()).slotInventory())
+                          .nested("mover", routing.host().modelsMover().slotInventory());
+                routing.guide().dismiss();
+                return inventory;
             },
-            { QStringLiteral("signIn") } },
+            { QStringLiteral("card.dismissRequested"), QStringLiteral("card.copyAgainRequested"),
+                QStringLiteral("mover.progressed"), QStringLiteral("mover.finished") } },
         { "insights page's sources",
             [&delegate] {
                 InsightsView::Services services

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -83,9 +84,8 @@ TEST(QVMotion, KeyframesWithEaseInOut)
 
 TEST(MCPGuidePresenter, CopiesFirstShowsOverTheHostAndHides)
 {
-    MCPGuidePresenter& presenter = MCPGuidePresenter::shared();
     QStringList copied;
-    presenter.copy = [&copied](const QString& text) { copied.append(text); };
+    MCPGuidePresenter presenter([&copied](const QString& text) { copied.append(text); });
     presenter.copyAgain();
     EXPECT_TRUE(copied.isEmpty()) << "nothing to copy while hidden";
     const int before = presenter.copyTick();
@@ -103,7 +103,18 @@ TEST(MCPGuidePresenter, CopiesFirstShowsOverTheHostAndHides)
     EXPECT_EQ(presenter.copyTick(), before + 3);
     presenter.dismiss();
     EXPECT_FALSE(presenter.kind());
-    presenter.copy = {};
+    // A click on the backdrop, outside the card, hides the guide the presenter shows.
+    host.show();
+    presenter.present(MCPConnectKind::claude, &host);
+    auto* overlay = qobject_cast<MCPConnectGuideOverlay*>(presenter.overlay());
+    ASSERT_TRUE(overlay);
+    QCoreApplication::processEvents();
+    const QPointF backdrop(1, 1);
+    ASSERT_FALSE(overlay->cardRect().contains(backdrop.toPoint()));
+    QMouseEvent click(QEvent::MouseButtonPress, backdrop, overlay->mapToGlobal(backdrop), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay, &click);
+    EXPECT_FALSE(presenter.kind()) << "the backdrop's click did not reach the presenter";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "account/AuthSession.h"
 #include "connectors/ConnectorTerms.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsHost.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/TestEnvironment.h"
 
 #include <QThreadPool>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,20 +71,27 @@ TEST(ConnectorsPageCaptions, EachRuleInOrder)
 
 class ConnectorsPageTest : public ::testing::Test {
 protected:
-    ConnectorsPage::Services services()
+    // The backend the fixture's fields answer for.
+    std::shared_ptr<ScriptedSettingsConnectors> connectors()
     {
-        ConnectorsPage::Services s;
-        s.token = [this] { return token; };
-        s.list = [this](const QString&) {
+        auto s = std::make_shared<ScriptedSettingsConnectors>();
+        s->tokenOf = [this] { return token; };
+        s->listOf = [this](const QString&) {
             ++lists;
             return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, terms });
         };
-        s.start = [this](const QString&, const QString&) { return started; };
-        s.disconnect = [this](const QString&, const QString&) { return disconnects; };
-        s.openInBrowser = [this](const QUrl& url) { opened = url; };
-        s.refreshTerms = [this](bool) { ++refreshes; };
-        s.refreshReloadDelayMs = 10;
+        s->startOf = [this](const QString&, const QString&) { return started; };
+        s->disconnectOf = [this](const QString&, const QString&) { return disconnects; };
+        s->opened = [this](const QUrl& url) { opened = url; };
+        s->refreshed = [this](bool) { ++refreshes; };
         return s;
+    }
+    // A page over those connectors, on a host that outlives it; the names are read again 10 ms after a refresh.
+    std::unique_ptr<ConnectorsPage> makePage(std::shared_ptr<SettingsConnectors> backend = nullptr)
+    {
+        hosts.push_back(std::make_unique<SettingsHost>(
+            SettingsHost::Roles { .connectors = backend ? std::move(backend) : connectors() }));
+        return std::make_unique<ConnectorsPage>(*hosts.back(), signedInSession(), 10);
     }
     void TearDown() override
     {
@@ -97,11 +108,13 @@ protected:
     bool disconnects = true;
     std::optional<QUrl> opened;
     int refreshes = 0;
+    std::vector<std::unique_ptr<SettingsHost>> hosts;
 };
 
 TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
 {
-    ConnectorsPage page(signedInSession(), services());
+    const auto made = makePage();
+    ConnectorsPage& page = *made;
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     EXPECT_EQ(page.connectors().size(), 2);
     EXPECT_EQ(page.connectedCount(), 1);
@@ -126,7 +139,8 @@ TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
 TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
 {
     writeSetting(SettingsKeys::connectorTerms, QStringList { QStringLiteral("Zylo") });
-    ConnectorsPage page(signedInSession(), services());
+    const auto made = makePage();
+    ConnectorsPage& page = *made;
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     disconnects = false;
     page.disconnect(listed[1]);
@@ -146,16 +160,18 @@ TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
 
 TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
 {
-    ConnectorsPage page(signedInSession(), services());
+    const auto made = makePage();
+    ConnectorsPage& page = *made;
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     listed = { service(QStringLiteral("notion"), true) };
     // The account changes while the list is on its way.
-    ConnectorsPage::Services switching = services();
-    switching.list = [this](const QString&) {
+    const auto switching = connectors();
+    switching->listOf = [this](const QString&) {
         writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, 1 });
     };
-    ConnectorsPage other(signedInSession(), switching);
+    const auto madeOther = makePage(switching);
+    ConnectorsPage& other = *madeOther;
     ASSERT_TRUE(waitUntil([&] { return !other.loading(); }));
     EXPECT_TRUE(other.connectors().isEmpty());
     removeSetting(SettingsKeys::authUserId);
@@ -164,7 +180,8 @@ TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
 TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)
 {
     token.reset();
-    ConnectorsPage page(signedInSession(), services());
+    const auto made = makePage();
+    ConnectorsPage& page = *made;
     EXPECT_FALSE(page.loading());
     EXPECT_EQ(lists, 0);
     token = QStringLiteral("t");

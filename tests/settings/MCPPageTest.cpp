@@ -3,6 +3,8 @@
 
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsHost.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 
@@ -41,41 +43,46 @@ TEST(MCPPageRows, ConnectedSiblingOrNothing)
     EXPECT_TRUE(MCPPage::lastAccessText(1757865184000.0).startsWith(QStringLiteral("Ultimo accesso: ")));
 }
 
-// A session on its own settings file and the page's services with a token.
+// A session on its own settings file, and the page's roles as the test answers them, with a token.
 struct PageSetUp {
     PageSetUp()
     {
         collaborators.defaults = &defaults;
         session = std::make_unique<AuthSession>(collaborators);
-        services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    }
+    // The host once the test scripted its roles.
+    SettingsHost& host()
+    {
+        if (!made)
+            made = std::make_unique<SettingsHost>(
+                SettingsHost::Roles { .privacyData = privacyData, .mcp = mcp, .mcpGuide = guide });
+        return *made;
     }
     QTemporaryDir folder;
     UserDefaults defaults { folder.path() + QStringLiteral("/defaults.json") };
     AuthSession::Collaborators collaborators;
     std::unique_ptr<AuthSession> session;
-    MCPPage::Services services;
+    std::shared_ptr<ScriptedSettingsMCP> mcp = std::make_shared<ScriptedSettingsMCP>();
+    std::shared_ptr<RecordingMCPGuide> guide = std::make_shared<RecordingMCPGuide>();
+    std::shared_ptr<ScriptedPrivacyData> privacyData = std::make_shared<ScriptedPrivacyData>();
+    std::unique_ptr<SettingsHost> made;
 };
 
 TEST(MCPPage, StatusReadCopyAndGuide)
 {
     PageSetUp setUp;
-    MCPPage::Services& services = setUp.services;
-    services.status = [](const QString&) {
+    setUp.mcp->read = [](const QString&) {
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
     std::optional<MCPStatus> uploaded;
     std::mutex mutex;
-    services.uploadPending = [&](const MCPStatus& status) {
+    setUp.privacyData->upload = [&](const MCPStatus& status) {
         std::lock_guard lock(mutex);
         uploaded = status;
     };
-    QString copied;
-    services.copy = [&copied](const QString& text) { copied = text; };
-    std::optional<MCPConnectKind> guide;
-    services.presentGuide = [&guide](MCPConnectKind kind) { guide = kind; };
-    services.connectURL = QStringLiteral("https://api.example/mcp");
-    MCPPage page(*setUp.session, services);
+    setUp.mcp->address = QStringLiteral("https://api.example/mcp");
+    MCPPage page(setUp.host(), *setUp.session);
     QDeadlineTimer deadline(peerDeadline);
     const auto done = [&] {
         std::lock_guard lock(mutex);
@@ -86,10 +93,10 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     ASSERT_TRUE(done());
     EXPECT_TRUE(MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected);
     page.copyConnectURL();
-    EXPECT_EQ(copied, QStringLiteral("https://api.example/mcp"));
+    EXPECT_EQ(setUp.mcp->copied, QStringLiteral("https://api.example/mcp"));
     EXPECT_TRUE(page.copied());
     page.presentGuide(MCPConnectKind::claude);
-    EXPECT_EQ(guide, MCPConnectKind::claude);
+    EXPECT_EQ(setUp.guide->presented, MCPConnectKind::claude);
 }
 
 // The connected row's revoke ends the access of every token the assistant holds, then the page reads the
@@ -97,11 +104,10 @@ TEST(MCPPage, StatusReadCopyAndGuide)
 TEST(MCPPage, RevokeEndsEachTokenOfTheAssistantAndReadsTheStatusAgain)
 {
     PageSetUp setUp;
-    MCPPage::Services& services = setUp.services;
     std::mutex mutex;
     QStringList revoked;
     std::atomic<int> reads = 0;
-    services.status = [&](const QString&) {
+    setUp.mcp->read = [&](const QString&) {
         ++reads;
         std::lock_guard lock(mutex);
         QList<MCPClient> clients { MCPClient { QStringLiteral("c3"), QStringLiteral("Codex"), 1, {} } };
@@ -110,14 +116,13 @@ TEST(MCPPage, RevokeEndsEachTokenOfTheAssistantAndReadsTheStatusAgain)
                 clients.append(MCPClient { id, QStringLiteral("ChatGPT"), 1, 2000 });
         return std::optional<MCPStatus>(withClients(clients));
     };
-    services.revoke = [&](const QString& token, const QString& clientId) {
+    setUp.mcp->end = [&](const QString& token, const QString& clientId) {
         EXPECT_EQ(token, QStringLiteral("t"));
         std::lock_guard lock(mutex);
         revoked.append(clientId);
         return true;
     };
-    services.uploadPending = [](const MCPStatus&) {};
-    MCPPage page(*setUp.session, services);
+    MCPPage page(setUp.host(), *setUp.session);
     QDeadlineTimer deadline(peerDeadline);
     while (!page.status() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -138,17 +143,15 @@ TEST(MCPPage, RevokeEndsEachTokenOfTheAssistantAndReadsTheStatusAgain)
 TEST(MCPPage, AStatusForAnotherAccountIsDropped)
 {
     PageSetUp setUp;
-    MCPPage::Services& services = setUp.services;
-    services.status = [](const QString&) {
+    setUp.mcp->read = [](const QString&) {
         writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
     std::atomic<bool> uploaded = false;
-    services.uploadPending = [&uploaded](const MCPStatus&) { uploaded = true; };
-    services.connectURL = QStringLiteral("https://api.example/mcp");
+    setUp.privacyData->upload = [&uploaded](const MCPStatus&) { uploaded = true; };
     const LogMark mark;
-    MCPPage page(*setUp.session, services);
+    MCPPage page(setUp.host(), *setUp.session);
     QDeadlineTimer deadline(peerDeadline);
     const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
     while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())

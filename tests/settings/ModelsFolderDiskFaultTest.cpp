@@ -42,8 +42,8 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         ASSERT_TRUE(breakDisk(disk, fault));
         AdvancedPage page(host);
         std::optional<bool> outcome;
-        const auto connection = QObject::connect(
-            &ModelsFolderMover::shared(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
+        const auto connection
+            = QObject::connect(&host.modelsMover(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
         page.moveModelsTo(disk.path() + QStringLiteral("/models"));
         ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 20000));
         QObject::disconnect(connection);

@@ -442,8 +442,8 @@ struct ModelsMove : English {
     bool move(AdvancedPage& page, const QString& folder)
     {
         std::optional<bool> outcome;
-        const auto connection = QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished,
-            [&](bool ok) { outcome = ok; });
+        const auto connection
+            = QObject::connect(&host.modelsMover(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
         page.moveModelsTo(folder);
         EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
         EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::modelsDir.name())); // not before the files arrived

@@ -3,12 +3,17 @@
 #include "support/BrowserStandIn.h"
 #include "account/LoginRouter.h"
 #include "account/LoopbackSignInReturn.h"
+#include "account/AuthSession.h"
 #include "account/PendingSignIn.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
 #include "settings/ServerSettingsAccount.h"
-#include "settings/SettingsPrivacyData.h"
+#include "settings/SettingsHost.h"
+#include "support/FakeSettingsRoles.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -21,13 +26,25 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
     BrowserStandIn browser;
     const auto pending = std::make_shared<PendingSignIn>(Clock::system());
     const LoginRouter router(pending, std::make_shared<LoopbackSignInReturn>(*pending));
-    const auto account = std::make_shared<ServerSettingsAccount>(router);
+    // The pages of a settings window whose account is the program's, signed out.
+    const auto mcpServer = std::make_shared<ScriptedSettingsMCP>();
+    mcpServer->tokenValue.reset();
+    SettingsHost host({ .account = std::make_shared<ServerSettingsAccount>(router),
+        .connectors = std::make_shared<ScriptedSettingsConnectors>(),
+        .mcp = mcpServer });
+    const QTemporaryDir folder;
+    UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+    AuthSession::Collaborators collaborators;
+    collaborators.defaults = &defaults;
+    AuthSession session(collaborators);
+    ConnectorsPage connectors(host, session);
+    MCPPage mcp(host, session);
     const struct {
         const char* page;
         std::function<void()> signIn;
     } rows[] = {
-        { "connectors", ConnectorsPage::production(account).signIn },
-        { "assistants (MCP)", MCPPage::production(account, std::make_shared<NullSettingsPrivacyData>()).signIn },
+        { "connectors", [&connectors] { connectors.signIn(); } },
+        { "assistants (MCP)", [&mcp] { mcp.signIn(); } },
         { "the router the audios section and the summaries use", [&router] { router.openSignIn(); } },
     };
     for (const auto& row : rows) {

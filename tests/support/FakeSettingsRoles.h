@@ -1,7 +1,10 @@
 #pragma once
 
 #include "settings/SettingsAccount.h"
+#include "settings/SettingsConnectors.h"
 #include "settings/SettingsDialogs.h"
+#include "settings/SettingsMCP.h"
+#include "settings/SettingsMCPGuide.h"
 #include "settings/SettingsNotices.h"
 #include "settings/SettingsPrivacyData.h"
 
@@ -55,7 +58,8 @@ public:
 };
 
 // An audios sync that is there and does nothing, and the imprint the test gives; the history the test gives,
-// cleared as the program clears its own, and nothing sent to the MCP assistants.
+// cleared as the program clears its own; the dictations for the MCP assistants go to `upload` (off the main
+// thread).
 class ScriptedPrivacyData final : public SettingsPrivacyData {
 public:
     [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
@@ -63,13 +67,72 @@ public:
         return history ? PrivacyActions::clearLocalHistory(*history)
                        : PrivacyActions::ClearOutcome { false, QStringLiteral("no history") };
     }
-    void uploadMCPDictations(const ConnectorsClient::MCPStatus&) override { }
+    void uploadMCPDictations(const ConnectorsClient::MCPStatus& status) override { upload(status); }
     [[nodiscard]] bool audiosSyncAvailable() const override { return syncAvailable; }
     void switchAudiosSync(bool) override { }
     void wipeRemoteAudios(std::function<void(bool ok)>) override { }
     [[nodiscard]] std::optional<QByteArray> voiceImprint() const override { return imprint; }
 
+    std::function<void(const ConnectorsClient::MCPStatus&)> upload = [](const ConnectorsClient::MCPStatus&) {};
     bool syncAvailable = true;
     std::optional<QByteArray> imprint;
     std::shared_ptr<TranscriptionHistoryStore> history;
+};
+
+// The MCP server as the test answers it (the requests off the main thread); what the page copies is recorded.
+class ScriptedSettingsMCP final : public SettingsMCP {
+public:
+    [[nodiscard]] std::optional<QString> token() override { return tokenValue; }
+    [[nodiscard]] std::optional<ConnectorsClient::MCPStatus> status(const QString& token) override
+    {
+        return read(token);
+    }
+    bool revoke(const QString& token, const QString& clientId) override { return end(token, clientId); }
+    [[nodiscard]] QString serverAddress() const override { return address; }
+    void copy(const QString& text) override { copied = text; }
+
+    std::optional<QString> tokenValue = QStringLiteral("t");
+    std::function<std::optional<ConnectorsClient::MCPStatus>(const QString& token)> read
+        = [](const QString&) { return std::nullopt; };
+    std::function<bool(const QString& token, const QString& clientId)> end
+        = [](const QString&, const QString&) { return false; };
+    QString address = QStringLiteral("https://api.example/mcp");
+    QString copied;
+};
+
+// The connect guide: which assistant's was asked for last.
+class RecordingMCPGuide final : public SettingsMCPGuide {
+public:
+    void present(ConnectorsClient::MCPConnectKind kind) override { presented = kind; }
+
+    std::optional<ConnectorsClient::MCPConnectKind> presented;
+};
+
+// The connectors' backend as the test answers it (the requests off the main thread), signed out unless the test
+// gives a token; the browser and the refreshes of the names go where the test says.
+class ScriptedSettingsConnectors final : public SettingsConnectors {
+public:
+    [[nodiscard]] std::optional<QString> token() override { return tokenOf(); }
+    [[nodiscard]] std::optional<ConnectorsClient::ConnectorsResponse> list(const QString& token) override
+    {
+        return listOf(token);
+    }
+    [[nodiscard]] std::variant<QUrl, ConnectorsClient::Failure> start(
+        const QString& provider, const QString& token) override
+    {
+        return startOf(provider, token);
+    }
+    bool disconnect(const QString& provider, const QString& token) override { return disconnectOf(provider, token); }
+    void openInBrowser(const QUrl& url) override { opened(url); }
+    void refreshTerms(bool force) override { refreshed(force); }
+
+    std::function<std::optional<QString>()> tokenOf = [] { return std::nullopt; };
+    std::function<std::optional<ConnectorsClient::ConnectorsResponse>(const QString& token)> listOf
+        = [](const QString&) { return std::nullopt; };
+    std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)> startOf
+        = [](const QString&, const QString&) { return ConnectorsClient::Failure::network; };
+    std::function<bool(const QString& provider, const QString& token)> disconnectOf
+        = [](const QString&, const QString&) { return false; };
+    std::function<void(const QUrl&)> opened = [](const QUrl&) {};
+    std::function<void(bool force)> refreshed = [](bool) {};
 };

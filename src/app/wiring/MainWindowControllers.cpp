@@ -21,6 +21,7 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearni
     , m_account(std::move(account))
     , m_mainWindow(std::make_unique<MainWindowController>())
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
+    , m_feedback(std::make_unique<FeedbackWindowController>())
 {
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory(m_objects, m_account);
@@ -59,7 +60,7 @@ void MainWindowControllers::showMainWindow()
 
 void MainWindowControllers::showFeedback()
 {
-    FeedbackWindowController::shared().show();
+    m_feedback->show();
 }
 
 void MainWindowControllers::showAnalytics()
@@ -71,7 +72,7 @@ void MainWindowControllers::hideWindowsForSignIn()
 {
     m_mainWindow->hide();
     m_analytics->hide();
-    FeedbackWindowController::shared().hide();
+    m_feedback->hide();
     ForwardingWindowControllers::hideWindowsForSignIn();
 }
 

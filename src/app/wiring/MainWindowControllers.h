@@ -6,6 +6,7 @@
 
 struct AccountObjects;
 class AnalyticsWindowController;
+class FeedbackWindowController;
 struct HistoryLearningObjects;
 class MainWindowController;
 
@@ -23,6 +24,8 @@ public:
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.
     [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
+    // The feedback window, made on its first show; it goes before the application object.
+    [[nodiscard]] FeedbackWindowController& feedback() const { return *m_feedback; }
     // The history and learning objects the pages and the insights window were given.
     [[nodiscard]] const std::shared_ptr<const HistoryLearningObjects>& objects() const { return m_objects; }
     // The account objects the pages were given.
@@ -39,4 +42,5 @@ private:
     std::shared_ptr<const AccountObjects> m_account;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;
+    std::unique_ptr<FeedbackWindowController> m_feedback;
 };

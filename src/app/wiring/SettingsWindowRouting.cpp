@@ -10,8 +10,11 @@
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
+#include "mcpguide/MCPConnectGuide.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "settings/ModelsFolderMover.h"
+#include "settings/OverlaySettingsMCPGuide.h"
 #include "settings/ServerSettingsAccount.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -23,12 +26,14 @@
 
 namespace {
 SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<TranscriptionHistoryStore> history)
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<MCPGuidePresenter> guide)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
     roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
     roles.privacyData = std::make_shared<ProgramPrivacyData>(std::move(history));
+    roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
+    roles.modelsMover = std::make_shared<ModelsFolderMover>();
     return roles;
 }
 } // namespace
@@ -38,8 +43,10 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration>
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(history))))
-    , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), m_session, *m_host))
+    , m_guide(std::make_shared<MCPGuidePresenter>())
+    , m_navigator(std::make_unique<SettingsNavigator>())
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(history), m_guide)))
+    , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
 {
 }
 

@@ -8,7 +8,9 @@ struct AccountObjects;
 class AdminDashboardWindowController;
 class AuthSession;
 class DesktopIntegration;
+class MCPGuidePresenter;
 class SettingsHost;
+class SettingsNavigator;
 class SettingsWindowController;
 class TranscriptionHistoryStore;
 
@@ -24,6 +26,10 @@ public:
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
+    // Which page the window shows: the program's one, which the window and its view follow.
+    [[nodiscard]] SettingsNavigator& navigator() const { return *m_navigator; }
+    // The program's one connect guide, which the MCP page opens.
+    [[nodiscard]] MCPGuidePresenter& guide() const { return *m_guide; }
     // What the pages ask of the program and tell it.
     [[nodiscard]] SettingsHost& host() const { return *m_host; }
 
@@ -40,6 +46,8 @@ public:
 
 private:
     AuthSession& m_session;
+    std::shared_ptr<MCPGuidePresenter> m_guide;
+    std::unique_ptr<SettingsNavigator> m_navigator;
     std::unique_ptr<SettingsHost> m_host;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<AdminDashboardWindowController> m_adminDashboard;

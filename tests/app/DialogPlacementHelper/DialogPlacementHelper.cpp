@@ -54,11 +54,14 @@ int main(int argc, char** argv)
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
     SettingsHost settingsHost;
+    SettingsNavigator navigator;
+    MCPGuidePresenter guide;
+    FeedbackWindowController feedback;
     AuthSession session { AuthSession::Collaborators {} };
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;
     const auto openSettings = [&](const std::optional<QString>& page) {
-        settings = std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), session, settingsHost);
+        settings = std::make_unique<SettingsWindowController>(navigator, session, settingsHost);
         settings->show(page);
     };
     std::set<QWidget*> before;
@@ -105,9 +108,9 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("mcp-guide")) {
         // The guide covers the settings window it is opened over.
         openSettings(QStringLiteral("mcp"));
-        MCPGuidePresenter::shared().present(ConnectorsClient::MCPConnectKind::claude, settings->window());
+        guide.present(ConnectorsClient::MCPConnectKind::claude, settings->window());
     } else if (which == QLatin1String("feedback")) {
-        FeedbackWindowController::shared().show();
+        feedback.show();
     } else if (which == QLatin1String("analytics")) {
         analytics = std::make_unique<AnalyticsWindowController>(InsightsLoader::of(HistoryStores::production()));
         analytics->show();
