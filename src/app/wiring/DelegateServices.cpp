@@ -38,6 +38,7 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
+#include "personalization/team/TeamDictionarySync.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -98,8 +99,9 @@ DelegateServices DelegateServices::production()
     services.audios = std::make_shared<ProductionAudiosServices>(history);
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    services.account = std::make_shared<SessionAccountServices>(
-        *account->session, sessionSync, MCPSync::production(history), account->loginRouter());
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSync,
+        MCPSync::production(history), account->loginRouter(),
+        std::make_shared<TeamDictionarySync>(TeamDictionarySync::Environment::production()));
     services.learning = std::make_shared<ReviewerLearningServices>(
         std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
