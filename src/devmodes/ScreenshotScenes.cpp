@@ -90,14 +90,9 @@ MainPageFactory demoPages(
         case MainSection::insights:
             return new InsightsView(
                 demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
-        case MainSection::dictionary: {
-            DictionaryModel::Environment environment;
-            environment.token = [] { return std::optional<QString>(); };
-            environment.toast = [](const QString&) {};
-            environment.autoTerms = [] { return QStringList(); };
-            environment.copyText = [](const QString&) {};
-            return new DictionarySectionView(std::move(environment), demo->terms, parent);
-        }
+        case MainSection::dictionary:
+            // No account, backend or desktop: the demonstration's terms never reach them.
+            return new DictionarySectionView(DictionaryModel::Roles {}, demo->terms, parent);
         case MainSection::snippets:
             return new SnippetsSectionView(demo->snippets, parent);
         default:

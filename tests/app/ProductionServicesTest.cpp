@@ -719,7 +719,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 
     const DelegateServices services = DelegateServices::production();
     services.account->startTeamDictionary();
-    EXPECT_TRUE(TeamDictionarySync::shared().started());
+    const auto& teamDictionary = dynamic_cast<const SessionAccountServices&>(*services.account).teamDictionary();
+    ASSERT_NE(teamDictionary, nullptr);
+    EXPECT_TRUE(teamDictionary->started());
 
     const MainPageFactory factory
         = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());

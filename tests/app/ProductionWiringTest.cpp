@@ -73,6 +73,8 @@
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clock.h"
@@ -103,6 +105,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -141,7 +144,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AuthSession::Collaborators::production();
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects);
     (void)MainWindowPages::audiosServices(objects, *delegate->services().accountObjects);
-    (void)MainWindowPages::dictionaryEnvironment();
+    (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
@@ -155,6 +158,23 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)TeamDictionarySync::Environment::production();
     (void)EditActivityMonitor::Parts::production();
     return delegate;
+}
+
+// The dictionary section as the program's main window builds it, in a parent the caller keeps.
+DictionarySectionView& programsDictionaryPage(AppDelegate& delegate, QWidget& parent)
+{
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    QWidget* page = MainWindowPages::factory(windows.objects(), windows.account())(MainSection::dictionary, &parent);
+    return dynamic_cast<DictionarySectionView&>(*page);
+}
+
+// The suggestion banner at the top of a dictionary section.
+const SectionPromoBanner& bannerOf(const DictionarySectionView& page)
+{
+    const auto* banner = page.findChild<const SectionPromoBanner*>();
+    if (!banner)
+        throw std::runtime_error("the dictionary section shows no banner");
+    return *banner;
 }
 
 // The home the program's start built.
@@ -434,6 +454,29 @@ TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard
         SCOPED_TRACE(row.role);
         EXPECT_EQ(roleTypes.value(QLatin1String(row.role)), QLatin1String(row.type));
     }
+    }
+}
+
+// The dictionary section's roles as the program builds them are its own, its model and its banner are heard, and
+// the program holds one refresher of the team terms: the account seam's, which the launch starts.
+TEST(ProductionWiring, TheDictionarySectionAndTheTeamTermsAreTheProgramsOwn)
+{
+    // Counted across the build: other tests' programs may still be alive in this process.
+    const int refreshersBefore = TeamDictionarySync::liveCount();
+    const auto delegate = buildTheProgramsWiring();
+    EXPECT_EQ(TeamDictionarySync::liveCount() - refreshersBefore, 1)
+        << "the start built more than one refresher, or none";
+    const auto& account = dynamic_cast<const SessionAccountServices&>(*delegate->services().account);
+    EXPECT_NE(account.teamDictionary(), nullptr);
+
+    QWidget parent;
+    const DictionarySectionView& page = programsDictionaryPage(*delegate, parent);
+    EXPECT_EQ(page.model().slotInventory().empty(), QStringList());
+    EXPECT_EQ(bannerOf(page).slotInventory().empty(), QStringList());
+    const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("DictionaryModel"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("backend")), QStringLiteral("ServerTeamBackend"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ProgramDictionaryAccount"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("desktop")), QStringLiteral("ProgramDictionaryDesktop"));
 }
 
 // The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
@@ -865,6 +908,21 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return AdminServices::program().slotInventory(); },
             { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
+        { "dictionary section with Null roles nobody hears",
+            [] { return DictionaryModel(DictionaryModel::Roles {}, std::nullopt).slotInventory(); },
+            [&delegate] {
+                QWidget parent;
+                return programsDictionaryPage(*delegate, parent).model().slotInventory();
+            },
+            { QStringLiteral("backend"), QStringLiteral("account"), QStringLiteral("desktop"),
+                QStringLiteral("changed") } },
+        { "dictionary banner nobody hears",
+            [] { return std::unique_ptr<SectionPromoBanner>(makeDictionaryPromoBanner({}))->slotInventory(); },
+            [&delegate] {
+                QWidget parent;
+                return bannerOf(programsDictionaryPage(*delegate, parent)).slotInventory();
+            },
+            { QStringLiteral("closeRequested"), QStringLiteral("addRequested"), QStringLiteral("picked") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

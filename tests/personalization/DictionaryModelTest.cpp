@@ -4,6 +4,7 @@
 #include "personalization/PackStore.h"
 #include "personalization/TeamTerms.h"
 #include "personalization/sections/DictionaryModel.h"
+#include "personalization/sections/ServerTeamBackend.h"
 #include "platform/UserDefaults.h"
 #include "TeamAccounts.h"
 #include "support/DesktopTestHelpers.h"
@@ -17,6 +18,31 @@ namespace {
 using Row = DictionaryModel::Row;
 using Source = DictionaryModel::Source;
 using namespace TeamDictionaryClient;
+
+// The account as the test signs it in: the fixture's token as it is at each question, the learned terms given.
+class TestDictionaryAccount final : public DictionaryAccount {
+public:
+    TestDictionaryAccount(const std::optional<QString>& token, QStringList learned)
+        : m_token(token)
+        , m_learned(std::move(learned))
+    {
+    }
+    [[nodiscard]] std::optional<QString> token() const override { return m_token; }
+    [[nodiscard]] QStringList automaticTerms() const override { return m_learned; }
+
+private:
+    const std::optional<QString>& m_token;
+    QStringList m_learned;
+};
+
+// Keeps what the model confirms and copies.
+class RecordingDictionaryDesktop final : public DictionaryDesktop {
+public:
+    void confirm(const QString& text) override { toasts.append(text); }
+    void copy(const QString& text) override { copied = text; }
+    QStringList toasts;
+    QString copied;
+};
 
 class DictionaryModelTest : public ::testing::Test {
 protected:
@@ -33,22 +59,18 @@ protected:
         storeTeamTerms({});
         removeSetting(SettingsKeys::authUserId);
     }
-    DictionaryModel::Environment env(QStringList autoTerms = {})
+    DictionaryModel::Roles roles(QStringList autoTerms = {})
     {
-        DictionaryModel::Environment e;
-        e.autoTerms = [autoTerms] { return autoTerms; };
-        e.toast = [this](const QString& text) { toasts.append(text); };
-        e.copyText = [this](const QString& text) { copied = text; };
-        return e;
+        return { nullptr, std::make_shared<TestDictionaryAccount>(currentToken, std::move(autoTerms)), desktop };
     }
-    QStringList toasts;
-    QString copied;
+    std::optional<QString> currentToken;
+    std::shared_ptr<RecordingDictionaryDesktop> desktop = std::make_shared<RecordingDictionaryDesktop>();
 };
 
 TEST_F(DictionaryModelTest, PersonalTermsAddAndRemove)
 {
     setDictionaryText(QStringLiteral("a\n\n  b \r\nc"), UserDefaults::standard());
-    DictionaryModel model(env(), std::nullopt);
+    DictionaryModel model(roles(), std::nullopt);
     model.load();
     EXPECT_EQ(model.terms(), (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
     model.addWord(QStringLiteral("d"));
@@ -69,7 +91,7 @@ TEST_F(DictionaryModelTest, RowsOfEachFilterAndTheBannerChips)
 {
     setDictionaryText(QStringLiteral("ALPHA\nbeta"), UserDefaults::standard());
     DictionaryModel model(
-        env({ QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("gamma") }),
+        roles({ QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("gamma") }),
         std::nullopt);
     model.load();
     const QList<Row> all = model.rows();
@@ -89,7 +111,7 @@ TEST_F(DictionaryModelTest, RowsOfEachFilterAndTheBannerChips)
 TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 {
     setDictionaryText(QStringLiteral("vero"), UserDefaults::standard());
-    DictionaryModel model(env(), QStringList { QStringLiteral("Demo") });
+    DictionaryModel model(roles(), QStringList { QStringLiteral("Demo") });
     model.load();
     model.addWord(QStringLiteral("Nuovo"));
     model.removePersonalWord(QStringLiteral("Demo"));
@@ -102,13 +124,13 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
 {
     removeSetting(SettingsKeys::historyEnabled);
-    DictionaryModel model(env({ QStringLiteral("Postgres") }), std::nullopt);
+    DictionaryModel model(roles({ QStringLiteral("Postgres") }), std::nullopt);
     model.load();
     EXPECT_TRUE(model.historyEnabled());
     model.setHistoryEnabled(false);
     ASSERT_TRUE(UserDefaults::standard().contains(SettingsKeys::historyEnabled.name()));
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::historyEnabled.name()));
-    EXPECT_FALSE(DictionaryModel(env(), std::nullopt).historyEnabled());
+    EXPECT_FALSE(DictionaryModel(roles(), std::nullopt).historyEnabled());
     EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
@@ -120,7 +142,7 @@ TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
     PackError refusal;
     ASSERT_FALSE(std::holds_alternative<PackError>(DictionaryPacks::decode(
         R"({"version":1,"nome":"N","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zeta"]})")));
-    DictionaryModel model(env(), std::nullopt);
+    DictionaryModel model(roles(), std::nullopt);
     model.load();
     EXPECT_FALSE(model.pack());
     model.selectFilter(QStringLiteral("pack"));
@@ -128,8 +150,8 @@ TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
         translate(QStringLiteral("Nessun pacchetto importato."), QStringLiteral("No package imported.")));
     model.removePack();
     EXPECT_EQ(model.filter(), QStringLiteral("personal"));
-    EXPECT_EQ(
-        toasts, QStringList { translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")) });
+    EXPECT_EQ(desktop->toasts,
+        QStringList { translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")) });
 }
 
 // The team panel against the real backend.
@@ -144,12 +166,11 @@ protected:
         ASSERT_FALSE(token.isEmpty());
     }
     QString signUp(const QString& email) { return signUpOnBackend(backend, email); }
-    DictionaryModel::Environment teamEnv()
+    DictionaryModel::Roles teamRoles()
     {
-        DictionaryModel::Environment e = env();
-        e.backend = TeamBackend::at(teamBaseOf(backend));
-        e.token = [this] { return currentToken; };
-        return e;
+        DictionaryModel::Roles r = roles();
+        r.backend = std::make_shared<ServerTeamBackend>(teamBaseOf(backend));
+        return r;
     }
     bool settle(DictionaryModel& model)
     {
@@ -159,13 +180,12 @@ protected:
     BackendProcess backend;
     QString token;
     QString other;
-    std::optional<QString> currentToken;
 };
 
 TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
 {
     currentToken = token;
-    DictionaryModel model(teamEnv(), std::nullopt);
+    DictionaryModel model(teamRoles(), std::nullopt);
     model.load();
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::checking);
     ASSERT_TRUE(settle(model));
@@ -176,7 +196,7 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
     ASSERT_TRUE(settle(model));
     ASSERT_EQ(model.panelState(), DictionaryModel::PanelState::member);
     EXPECT_EQ(model.team()->name, QStringLiteral("Studio Girasole"));
-    EXPECT_TRUE(toasts.contains(translate(
+    EXPECT_TRUE(desktop->toasts.contains(translate(
         QStringLiteral("Team «Studio Girasole» creato"), QStringLiteral("Team \"Studio Girasole\" created"))));
 
     model.submitTeamTerm(QStringLiteral("Kubernetes"));
@@ -185,7 +205,7 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
     model.selectFilter(QStringLiteral("team"));
     EXPECT_EQ(model.rows(), (QList<Row> { { QStringLiteral("Kubernetes"), Source::team } }));
     model.copyInviteCode();
-    EXPECT_EQ(copied, model.team()->inviteCode);
+    EXPECT_EQ(desktop->copied, model.team()->inviteCode);
 
     model.removeRow({ QStringLiteral("Kubernetes"), Source::team });
     EXPECT_TRUE(model.teamBusy());
@@ -200,13 +220,14 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
     EXPECT_FALSE(model.teamError());
     ASSERT_TRUE(settle(model));
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
-    EXPECT_TRUE(toasts.contains(translate(QStringLiteral("Uscito dal team"), QStringLiteral("Left the team"))));
+    EXPECT_TRUE(
+        desktop->toasts.contains(translate(QStringLiteral("Uscito dal team"), QStringLiteral("Left the team"))));
 }
 
 TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
 {
     currentToken = token;
-    DictionaryModel model(teamEnv(), std::nullopt);
+    DictionaryModel model(teamRoles(), std::nullopt);
     model.load();
     ASSERT_TRUE(settle(model));
     model.submitCreateTeam(QStringLiteral("Squadra A"));

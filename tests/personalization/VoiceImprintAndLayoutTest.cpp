@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <QUrlQuery>
 
@@ -129,7 +130,7 @@ TEST(DictionarySection, TheBannersArabicParagraphKeepsItsInkInside)
         SCOPED_TRACE(width);
         QWidget page;
         page.setLayoutDirection(Qt::RightToLeft);
-        auto* banner = makeDictionaryPromoBanner({ QStringLiteral("Quenvale"), QStringLiteral("Kanban") }, {}, {}, {});
+        auto* banner = makeDictionaryPromoBanner({ QStringLiteral("Quenvale"), QStringLiteral("Kanban") });
         banner->setParent(&page);
         banner->setGeometry(0, 0, width, banner->heightForWidth(width));
         page.resize(banner->size());
@@ -158,12 +159,11 @@ TEST(SectionPromoBanners, ReadFromTheInterfaceLanguagesSide)
     const Kind kinds[] = {
         { "dictionary",
             [] {
-                return makeDictionaryPromoBanner(
-                    { QStringLiteral("Quenvale"), QStringLiteral("Kanban") }, [] {}, [](const QString&) {}, [] {});
+                return makeDictionaryPromoBanner({ QStringLiteral("Quenvale"), QStringLiteral("Kanban") });
             },
             QStringLiteral("Aggiungi parola"), QStringLiteral("Add new word") },
-        { "snippets", [] { return makeSnippetPromoBanner([] {}, [](const QString&, const QString&) {}, [] {}); },
-            QStringLiteral("Aggiungi nuovo snippet"), QStringLiteral("Add new snippet") },
+        { "snippets", [] { return makeSnippetPromoBanner(); }, QStringLiteral("Aggiungi nuovo snippet"),
+            QStringLiteral("Add new snippet") },
     };
     for (const Row& row : { Row { "ar", true }, Row { "ur", true }, Row { "en", false }, Row { "it", false } }) {
         setAppLanguage(QString::fromLatin1(row.language));
@@ -227,6 +227,60 @@ TEST(SectionPromoBanners, ReadFromTheInterfaceLanguagesSide)
         }
     }
     setAppLanguage(QStringLiteral("it"));
+}
+
+// Each click on a banner tells its section what was clicked: the add chip, a suggested word or a snippet example
+// (the whole row), the close button.
+TEST(SectionPromoBanners, TellTheirSectionWhatWasClicked)
+{
+    const QList<SnippetExample> examples = snippetPromoExamples();
+    struct Kind {
+        const char* name;
+        std::function<SectionPromoBanner*()> make;
+        QStringList expected;
+    };
+    const Kind kinds[] = {
+        { "dictionary",
+            [] {
+                return makeDictionaryPromoBanner({ QStringLiteral("Kanban"), QStringLiteral("Obsidian") });
+            },
+            { QStringLiteral("add"), QStringLiteral("word Kanban"), QStringLiteral("word Obsidian"),
+                QStringLiteral("close") } },
+        { "snippets", [] { return makeSnippetPromoBanner(); },
+            { QStringLiteral("snippet ") + examples[0].name + u'=' + examples[0].text,
+                QStringLiteral("snippet ") + examples[1].name + u'=' + examples[1].text,
+                QStringLiteral("snippet ") + examples[2].name + u'=' + examples[2].text, QStringLiteral("add"),
+                QStringLiteral("close") } },
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<SectionPromoBanner> banner(kind.make());
+        QStringList told;
+        QObject::connect(banner.get(), &SectionPromoBanner::addRequested, [&] { told << QStringLiteral("add"); });
+        QObject::connect(banner.get(), &SectionPromoBanner::wordPicked,
+            [&](const QString& word) { told << QStringLiteral("word ") + word; });
+        QObject::connect(
+            banner.get(), &SectionPromoBanner::snippetPicked, [&](const QString& trigger, const QString& text) {
+                told << QStringLiteral("snippet ") + trigger + u'=' + text;
+            });
+        QObject::connect(banner.get(), &SectionPromoBanner::closeRequested, [&] { told << QStringLiteral("close"); });
+        for (ChipButton* chip : banner->findChildren<ChipButton*>()) {
+            // A snippet example's chips let the click through to their row.
+            if (chip->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                if (chip->text().startsWith(u'“')) {
+                    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(chip->parentWidget(), &release);
+                }
+                continue;
+            }
+            chip->trigger();
+        }
+        const QList<InkSymbolButton*> close = banner->closeButton()->findChildren<InkSymbolButton*>();
+        ASSERT_EQ(close.size(), 1);
+        close.first()->trigger();
+        EXPECT_EQ(told, kind.expected);
+    }
 }
 
 TEST(TeamPage, InvitesOnlyAddressesThatLookValid)

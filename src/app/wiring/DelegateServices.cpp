@@ -41,6 +41,7 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
+#include "personalization/team/TeamDictionarySync.h"
 #include "textproc/CurrentAccount.h"
 #include "voiceagent/VoceAI.h"
 
@@ -105,8 +106,9 @@ DelegateServices DelegateServices::production()
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<ProgramSelfTests>(
         std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>());
-    services.account = std::make_shared<SessionAccountServices>(
-        *account->session, sessionSync, MCPSync::production(history), account->loginRouter());
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSync,
+        MCPSync::production(history), account->loginRouter(),
+        std::make_shared<TeamDictionarySync>(TeamDictionarySync::Environment::production()));
     services.learning = std::make_shared<ReviewerLearningServices>(
         std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {

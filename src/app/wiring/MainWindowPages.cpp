@@ -3,6 +3,8 @@
 #include "account/AuthSession.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
+#include "app/wiring/ProgramDictionaryAccount.h"
+#include "app/wiring/ProgramDictionaryDesktop.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
@@ -21,16 +23,12 @@
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
-#include "account/AuthTokenStore.h"
 #include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/ServerTeamBackend.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
 #include "platform/AudioTools.h"
-#include "textproc/CurrentAccount.h"
-#include "uikit/QVToastCenter.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include "platform/Facility.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -135,20 +133,12 @@ AudiosSectionServices MainWindowPages::audiosServices(
     return services;
 }
 
-DictionaryModel::Environment MainWindowPages::dictionaryEnvironment()
+DictionaryModel::Roles MainWindowPages::dictionaryRoles()
 {
-    DictionaryModel::Environment environment;
-    environment.backend = TeamBackend::production();
-    environment.token = [] { return ::authToken(); };
-    environment.toast
-        = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
-    environment.autoTerms = [] { return CurrentAccount::autoDictionaryTerms(); };
-    environment.copyText = [](const QString& text) {
-        QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setText(text);
-    };
-    SlotAudit::check(environment.slotInventory());
-    return environment;
+    DictionaryModel::Roles roles { std::make_shared<ServerTeamBackend>(TeamDictionaryClient::baseURL()),
+        std::make_shared<ProgramDictionaryAccount>(), std::make_shared<ProgramDictionaryDesktop>() };
+    SlotAudit::check(roles.slotInventory());
+    return roles;
 }
 
 namespace MainWindowPages {
@@ -166,7 +156,7 @@ MainPageFactory factory(
         if (section == MainSection::audios)
             return new AudiosSectionView(audiosServices(*objects, *account), parent);
         if (section == MainSection::dictionary)
-            return new DictionarySectionView(dictionaryEnvironment(), std::nullopt, parent);
+            return new DictionarySectionView(dictionaryRoles(), std::nullopt, parent);
         if (section == MainSection::snippets)
             return new SnippetsSectionView(std::nullopt, parent);
         if (section == MainSection::style)

@@ -22,6 +22,6 @@ namespace MainWindowPages {
 [[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account);
 [[nodiscard]] AudiosSectionServices audiosServices(
     const HistoryLearningObjects& objects, const AccountObjects& account);
-[[nodiscard]] DictionaryModel::Environment dictionaryEnvironment();
+[[nodiscard]] DictionaryModel::Roles dictionaryRoles();
 
 } // namespace MainWindowPages

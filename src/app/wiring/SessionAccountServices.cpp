@@ -18,12 +18,13 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/linux/LinuxFacilities.h"
 
-SessionAccountServices::SessionAccountServices(
-    AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp, LoginRouter router)
+SessionAccountServices::SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync,
+    MCPSync::Services mcp, LoginRouter router, std::shared_ptr<TeamDictionarySync> teamDictionary)
     : m_session(session)
     , m_sync(std::move(sync))
     , m_mcp(std::move(mcp))
     , m_router(std::move(router))
+    , m_teamDictionary(std::move(teamDictionary))
 {
 }
 
@@ -75,7 +76,7 @@ void SessionAccountServices::pingUsageIfDue()
 }
 void SessionAccountServices::startTeamDictionary()
 {
-    TeamDictionarySync::shared().start();
+    m_teamDictionary->start();
 }
 
 void SessionAccountServices::restoreSession(std::function<void()> done)

@@ -10,6 +10,7 @@
 class AuthSession;
 class SecretStore;
 class SessionSyncWiring;
+class TeamDictionarySync;
 
 // The account seam of the delegate on the real account session: launch restore, browser sign-in and
 // its return, the signed-in checks of the start gate. It also hands the account token to the
@@ -18,9 +19,9 @@ class SessionSyncWiring;
 class SessionAccountServices final : public AccountServices {
 public:
     // mcp: what the MCP rounds and upload passes reach (the program's history among them); router: the program's
-    // opener of the browser sign-in.
-    SessionAccountServices(
-        AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp, LoginRouter router);
+    // opener of the browser sign-in; teamDictionary: the program's refresher of the stored team terms.
+    SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp,
+        LoginRouter router, std::shared_ptr<TeamDictionarySync> teamDictionary);
 
     void refreshConnectorTermsIfDue(bool force) override;
     void startMCPSync() override;
@@ -44,6 +45,7 @@ public:
     // The session sync and usage ping the launch steps start.
     [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
     [[nodiscard]] const MCPSync::Services& mcpSync() const { return m_mcp; }
+    [[nodiscard]] const std::shared_ptr<TeamDictionarySync>& teamDictionary() const { return m_teamDictionary; }
 
 private:
     void notBuilt(const char* piece) const;
@@ -52,4 +54,5 @@ private:
     std::shared_ptr<SessionSyncWiring> m_sync;
     MCPSync::Services m_mcp;
     LoginRouter m_router;
+    std::shared_ptr<TeamDictionarySync> m_teamDictionary;
 };

@@ -10,6 +10,8 @@
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 using TeamDictionaryClient::Failure;
@@ -26,22 +28,22 @@ bool isLineSeparator(QChar c)
 }
 } // namespace
 
-SlotInventory DictionaryModel::Environment::slotInventory() const
+SlotInventory DictionaryModel::Roles::slotInventory() const
 {
-    // A structured binding of every member: a member added to the environment must be named here.
-    // backend is a bundle of its own, checked where it is built.
-    const auto& [backend, token, toast, autoTerms, copyText] = *this;
-    return SlotInventory("DictionaryModel::Environment")
-        .slot("token", token)
-        .slot("toast", toast)
-        .slot("autoTerms", autoTerms)
-        .slot("copyText", copyText);
+    // A structured binding of all the roles: a role added must be named here.
+    const auto& [backend, account, desktop] = *this;
+    return SlotInventory("DictionaryModel").role("backend", backend).role("account", account).role("desktop", desktop);
 }
 
-DictionaryModel::DictionaryModel(Environment environment, std::optional<QStringList> demoTerms)
-    : m_env(std::move(environment))
+DictionaryModel::DictionaryModel(Roles roles, std::optional<QStringList> demoTerms, QObject* parent)
+    : QObject(parent)
+    , m_roles(std::move(roles))
     , m_demoTerms(std::move(demoTerms))
 {
+    QStringList nulls;
+    fillEmptyRole<NullTeamBackend>(m_roles.backend, "backend", nulls);
+    fillEmptyRole<NullDictionaryAccount>(m_roles.account, "account", nulls);
+    fillEmptyRole<NullDictionaryDesktop>(m_roles.desktop, "desktop", nulls);
 }
 
 DictionaryModel::~DictionaryModel()
@@ -49,10 +51,46 @@ DictionaryModel::~DictionaryModel()
     *m_alive = false;
 }
 
-void DictionaryModel::changed()
+SlotInventory DictionaryModel::slotInventory() const
 {
-    if (onChange)
-        onChange();
+    SlotInventory inventory = m_roles.slotInventory();
+    inventory.slot("changed", isSignalConnected(QMetaMethod::fromSignal(&DictionaryModel::changed)));
+    return inventory;
+}
+
+std::optional<QString> DictionaryModel::currentToken() const
+{
+    return m_roles.account->token();
+}
+
+template <class T, class Handler> TeamDictionaryClient::Completion<T> DictionaryModel::current(Handler handler)
+{
+    return [this, handler = std::move(handler), generation = m_generation, alive = std::weak_ptr<bool>(m_alive)](
+               const Result<T>& result) {
+        if (alive.expired() || generation != m_generation)
+            return;
+        handler(result);
+    };
+}
+
+template <class Operation> void DictionaryModel::runTeamOperation(Operation operation)
+{
+    if (m_demoTerms)
+        return;
+    const auto token = currentToken();
+    if (!token)
+        return;
+    m_teamBusy = true;
+    Q_EMIT changed();
+    const quint64 generation = m_generation;
+    operation(*token, [this, generation, alive = std::weak_ptr<bool>(m_alive)](std::optional<Failure> failure) {
+        if (alive.expired() || generation != m_generation)
+            return;
+        m_teamBusy = false;
+        if (failure)
+            m_teamError = TeamDictionaryClient::message(*failure);
+        Q_EMIT changed();
+    });
 }
 
 QStringList DictionaryModel::splitTerms(const QString& raw)
@@ -79,7 +117,7 @@ QStringList DictionaryModel::automaticTerms() const
 {
     if (m_demoTerms)
         return *m_demoTerms;
-    return m_env.autoTerms ? m_env.autoTerms() : QStringList();
+    return m_roles.account->automaticTerms();
 }
 
 QList<DictionaryModel::Row> DictionaryModel::rows() const
@@ -178,13 +216,13 @@ bool DictionaryModel::canAdd(const QString& word) const
 void DictionaryModel::selectFilter(const QString& id)
 {
     m_filter = id;
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::closeBanner()
 {
     m_showBanner = false;
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::storeTerms(const QStringList& list)
@@ -194,7 +232,7 @@ void DictionaryModel::storeTerms(const QStringList& list)
     // Demonstration data never reaches the account's stored dictionary.
     if (!m_demoTerms)
         setDictionaryText(joined, UserDefaults::standard());
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::addWord(const QString& word)
@@ -204,7 +242,7 @@ void DictionaryModel::addWord(const QString& word)
         return;
     if (m_demoTerms) {
         m_demoTerms->append(t);
-        changed();
+        Q_EMIT changed();
         return;
     }
     storeTerms(terms() << t);
@@ -214,7 +252,7 @@ void DictionaryModel::removePersonalWord(const QString& word)
 {
     if (m_demoTerms) {
         m_demoTerms->removeAll(word);
-        changed();
+        Q_EMIT changed();
         return;
     }
     QStringList list = terms();
@@ -228,7 +266,7 @@ void DictionaryModel::removeRow(const Row& row)
         m_teamError.reset();
         const QString term = row.term;
         runTeamOperation([this, term](const QString& token, Finish finish) {
-            m_env.backend.removeTerm(term, token, current<bool>([this, token, finish](const Result<bool>& result) {
+            m_roles.backend->removeTerm(term, token, current<bool>([this, token, finish](const Result<bool>& result) {
                 if (const auto* failure = std::get_if<Failure>(&result))
                     return finish(*failure);
                 fetchTeamTerms(token, finish);
@@ -245,9 +283,8 @@ void DictionaryModel::removePack()
     DictionaryPacks::remove();
     m_pack.reset();
     m_filter = QStringLiteral("personal");
-    if (m_env.toast)
-        m_env.toast(translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")));
-    changed();
+    m_roles.desktop->confirm(translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")));
+    Q_EMIT changed();
 }
 
 bool DictionaryModel::historyEnabled() const
@@ -259,7 +296,7 @@ bool DictionaryModel::historyEnabled() const
 void DictionaryModel::setHistoryEnabled(bool enabled)
 {
     writeSetting(SettingsKeys::historyEnabled, enabled);
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::load()
@@ -267,14 +304,14 @@ void DictionaryModel::load()
     m_pack = DictionaryPacks::current();
     if (!m_demoTerms) {
         m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
-        if (const auto token = m_env.token ? m_env.token() : std::nullopt) {
-            changed();
+        if (currentToken()) {
+            Q_EMIT changed();
             runTeamOperation([this](const QString& t, Finish finish) { refreshTeam(t, finish); });
             return;
         }
     }
     m_teamLoaded = true;
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::identityChanged()
@@ -287,13 +324,13 @@ void DictionaryModel::identityChanged()
     m_team.reset();
     m_teamTerms.clear();
     m_teamLoaded = false;
-    if (!m_demoTerms && m_env.token && m_env.token()) {
-        changed();
+    if (!m_demoTerms && currentToken()) {
+        Q_EMIT changed();
         runTeamOperation([this](const QString& t, Finish finish) { refreshTeam(t, finish); });
         return;
     }
     m_teamLoaded = true;
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::reloadDictionary()
@@ -301,47 +338,16 @@ void DictionaryModel::reloadDictionary()
     if (m_demoTerms)
         return;
     m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
-    changed();
+    Q_EMIT changed();
 }
 
 DictionaryModel::PanelState DictionaryModel::panelState() const
 {
-    if (m_demoTerms || !m_env.token || !m_env.token())
+    if (m_demoTerms || !currentToken())
         return PanelState::signedOut;
     if (m_team)
         return PanelState::member;
     return m_teamLoaded ? PanelState::noTeam : PanelState::checking;
-}
-
-template <class T>
-TeamDictionaryClient::Completion<T> DictionaryModel::current(std::function<void(const Result<T>&)> handler)
-{
-    return [this, handler = std::move(handler), generation = m_generation, alive = std::weak_ptr<bool>(m_alive)](
-               const Result<T>& result) {
-        if (alive.expired() || generation != m_generation)
-            return;
-        handler(result);
-    };
-}
-
-void DictionaryModel::runTeamOperation(Operation operation)
-{
-    if (m_demoTerms)
-        return;
-    const auto token = m_env.token ? m_env.token() : std::nullopt;
-    if (!token)
-        return;
-    m_teamBusy = true;
-    changed();
-    const quint64 generation = m_generation;
-    operation(*token, [this, generation, alive = std::weak_ptr<bool>(m_alive)](std::optional<Failure> failure) {
-        if (alive.expired() || generation != m_generation)
-            return;
-        m_teamBusy = false;
-        if (failure)
-            m_teamError = TeamDictionaryClient::message(*failure);
-        changed();
-    });
 }
 
 void DictionaryModel::clearTeamCache()
@@ -354,7 +360,7 @@ void DictionaryModel::clearTeamCache()
 
 void DictionaryModel::refreshTeam(const QString& token, Finish finish)
 {
-    m_env.backend.fetchTeam(
+    m_roles.backend->fetchTeam(
         token, current<std::optional<Team>>([this, token, finish](const Result<std::optional<Team>>& result) {
             if (const auto* failure = std::get_if<Failure>(&result)) {
                 m_teamLoaded = true;
@@ -373,7 +379,7 @@ void DictionaryModel::refreshTeam(const QString& token, Finish finish)
 
 void DictionaryModel::fetchTeamTerms(const QString& token, Finish finish)
 {
-    m_env.backend.fetchTerms(token, current<QList<Term>>([this, finish](const Result<QList<Term>>& result) {
+    m_roles.backend->fetchTerms(token, current<QList<Term>>([this, finish](const Result<QList<Term>>& result) {
         if (const auto* failure = std::get_if<Failure>(&result)) {
             if (*failure != Failure::noTeam)
                 return finish(*failure);
@@ -401,15 +407,14 @@ void DictionaryModel::submitCreateTeam(const QString& name)
         return;
     m_teamError.reset();
     runTeamOperation([this, t](const QString& token, Finish finish) {
-        m_env.backend.createTeam(t, token, current<Team>([this, finish](const Result<Team>& result) {
+        m_roles.backend->createTeam(t, token, current<Team>([this, finish](const Result<Team>& result) {
             if (const auto* failure = std::get_if<Failure>(&result))
                 return finish(*failure);
             m_team = std::get<Team>(result);
             m_teamLoaded = true;
             m_teamTerms.clear();
-            if (m_env.toast)
-                m_env.toast(translate(QStringLiteral("Team «%1» creato").arg(m_team->name),
-                    QStringLiteral("Team \"%1\" created").arg(m_team->name)));
+            m_roles.desktop->confirm(translate(QStringLiteral("Team «%1» creato").arg(m_team->name),
+                QStringLiteral("Team \"%1\" created").arg(m_team->name)));
             finish(std::nullopt);
         }));
     });
@@ -422,14 +427,13 @@ void DictionaryModel::submitJoinTeam(const QString& code)
         return;
     m_teamError.reset();
     runTeamOperation([this, c](const QString& token, Finish finish) {
-        m_env.backend.joinTeam(c, token, current<Team>([this, token, finish](const Result<Team>& result) {
+        m_roles.backend->joinTeam(c, token, current<Team>([this, token, finish](const Result<Team>& result) {
             if (const auto* failure = std::get_if<Failure>(&result))
                 return finish(*failure);
             m_team = std::get<Team>(result);
             m_teamLoaded = true;
-            if (m_env.toast)
-                m_env.toast(translate(QStringLiteral("Sei nel team «%1»").arg(m_team->name),
-                    QStringLiteral("You're in team \"%1\"").arg(m_team->name)));
+            m_roles.desktop->confirm(translate(QStringLiteral("Sei nel team «%1»").arg(m_team->name),
+                QStringLiteral("You're in team \"%1\"").arg(m_team->name)));
             fetchTeamTerms(token, finish);
         }));
     });
@@ -442,7 +446,7 @@ void DictionaryModel::submitTeamTerm(const QString& term)
         return;
     m_teamError.reset();
     runTeamOperation([this, t](const QString& token, Finish finish) {
-        m_env.backend.addTerm(t, token, current<QString>([this, token, finish](const Result<QString>& result) {
+        m_roles.backend->addTerm(t, token, current<QString>([this, token, finish](const Result<QString>& result) {
             if (const auto* failure = std::get_if<Failure>(&result))
                 return finish(*failure);
             fetchTeamTerms(token, finish);
@@ -454,15 +458,14 @@ void DictionaryModel::leaveTeamAction()
 {
     m_teamError.reset();
     runTeamOperation([this](const QString& token, Finish finish) {
-        m_env.backend.leaveTeam(token, current<bool>([this, finish](const Result<bool>& result) {
+        m_roles.backend->leaveTeam(token, current<bool>([this, finish](const Result<bool>& result) {
             if (const auto* failure = std::get_if<Failure>(&result))
                 return finish(*failure);
             m_team.reset();
             m_teamTerms.clear();
             m_teamLoaded = true;
             clearTeamCache();
-            if (m_env.toast)
-                m_env.toast(translate(QStringLiteral("Uscito dal team"), QStringLiteral("Left the team")));
+            m_roles.desktop->confirm(translate(QStringLiteral("Uscito dal team"), QStringLiteral("Left the team")));
             finish(std::nullopt);
         }));
     });
@@ -472,16 +475,14 @@ void DictionaryModel::copyInviteCode()
 {
     if (!m_team)
         return;
-    if (m_env.copyText)
-        m_env.copyText(m_team->inviteCode);
-    if (m_env.toast)
-        m_env.toast(translate(QStringLiteral("Codice copiato"), QStringLiteral("Code copied")));
+    m_roles.desktop->copy(m_team->inviteCode);
+    m_roles.desktop->confirm(translate(QStringLiteral("Codice copiato"), QStringLiteral("Code copied")));
 }
 
 void DictionaryModel::dismissTeamError()
 {
     m_teamError.reset();
-    changed();
+    Q_EMIT changed();
 }
 
 void DictionaryModel::clearTeamError()

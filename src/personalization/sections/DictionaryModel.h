@@ -2,8 +2,11 @@
 
 #include "core/SlotInventory.h"
 #include "personalization/PackFiles.h"
+#include "personalization/sections/DictionaryAccount.h"
+#include "personalization/sections/DictionaryDesktop.h"
 #include "personalization/sections/TeamBackend.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +16,9 @@
 
 // The rules of the dictionary section and its team panel: the personal terms, the rows of each filter,
 // the suggestion chips, adding and removing words, the pack, and the team operations against the
-// backend. Main thread only; the view draws what it says and calls onChange's redraw.
-class DictionaryModel final {
+// backend. Main thread only; the view draws what it says and redraws on changed().
+class DictionaryModel final : public QObject {
+    Q_OBJECT
 public:
     enum class Source { personale, team, pacchetto, automatico };
     struct Row {
@@ -24,20 +28,21 @@ public:
     };
     enum class PanelState { signedOut, checking, noTeam, member };
 
-    struct Environment {
-        TeamBackend backend;
-        std::function<std::optional<QString>()> token;
-        std::function<void(const QString&)> toast; // a success confirmation
-        std::function<QStringList()> autoTerms;
-        std::function<void(const QString&)> copyText;
+    // An empty role is given its Null implementation.
+    struct Roles {
+        std::shared_ptr<TeamBackend> backend;
+        std::shared_ptr<DictionaryAccount> account;
+        std::shared_ptr<DictionaryDesktop> desktop;
 
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    DictionaryModel(Environment environment, std::optional<QStringList> demoTerms);
-    ~DictionaryModel();
+    DictionaryModel(Roles roles, std::optional<QStringList> demoTerms, QObject* parent = nullptr);
+    ~DictionaryModel() override;
 
-    std::function<void()> onChange;
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
+    // The roles, and whether changed() is heard.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // The personal terms: the stored text's lines trimmed of spaces and tabs, blank ones dropped.
     [[nodiscard]] QStringList terms() const;
@@ -87,20 +92,25 @@ public:
     [[nodiscard]] bool teamBusy() const { return m_teamBusy; }
     [[nodiscard]] bool isDemo() const { return m_demoTerms.has_value(); }
 
+Q_SIGNALS:
+    // What the section shows changed.
+    void changed();
+
 private:
+    // The one answer of a team operation: its failure, or none.
     using Finish = std::function<void(std::optional<TeamDictionaryClient::Failure>)>;
-    using Operation = std::function<void(const QString& token, Finish finish)>;
-    void runTeamOperation(Operation operation);
+    // operation(token, finish) sends the requests and calls finish once.
+    template <class Operation> void runTeamOperation(Operation operation);
     void refreshTeam(const QString& token, Finish finish);
     void fetchTeamTerms(const QString& token, Finish finish);
     void clearTeamCache();
     void storeTerms(const QStringList& terms);
-    void changed();
     // Wraps a reply handler so that one arriving after an account switch (or the section's end) is dropped.
-    template <class T>
-    TeamDictionaryClient::Completion<T> current(std::function<void(const TeamDictionaryClient::Result<T>&)> handler);
+    template <class T, class Handler> TeamDictionaryClient::Completion<T> current(Handler handler);
 
-    Environment m_env;
+    [[nodiscard]] std::optional<QString> currentToken() const;
+
+    Roles m_roles;
     std::optional<QStringList> m_demoTerms;
     QString m_dictionaryRaw;
     QString m_filter = QStringLiteral("all");

@@ -130,9 +130,9 @@ protected:
 } // namespace
 
 DictionarySectionView::DictionarySectionView(
-    DictionaryModel::Environment environment, std::optional<QStringList> demoTerms, QWidget* parent)
+    DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent)
     : QWidget(parent)
-    , m_model(std::make_unique<DictionaryModel>(std::move(environment), std::move(demoTerms)))
+    , m_model(std::make_unique<DictionaryModel>(std::move(roles), std::move(demoTerms)))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +146,8 @@ DictionarySectionView::DictionarySectionView(
     m_body = vbox(MainSectionScroll::spacing, &m_bodyLayout);
     m_scroll->addBlock(m_body);
 
-    m_model->onChange = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
+    connect(
+        m_model.get(), &DictionaryModel::changed, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     auto& center = NotificationCenter::shared();
     center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { m_model->identityChanged(); });
     center.observe(
@@ -171,10 +172,13 @@ void DictionarySectionView::rebuild()
     }
     m_bodyLayout->addWidget(filterBar());
     m_bodyLayout->addWidget(learnRow());
-    if (m_model->showBanner())
-        m_bodyLayout->addWidget(makeDictionaryPromoBanner(
-            m_model->bannerChips(), [this] { openAddSheet(); }, [this](const QString& word) { openAddSheet(word); },
-            [this] { m_model->closeBanner(); }));
+    if (m_model->showBanner()) {
+        SectionPromoBanner* banner = makeDictionaryPromoBanner(m_model->bannerChips());
+        connect(banner, &SectionPromoBanner::addRequested, this, [this] { openAddSheet(); });
+        connect(banner, &SectionPromoBanner::wordPicked, this, [this](const QString& word) { openAddSheet(word); });
+        connect(banner, &SectionPromoBanner::closeRequested, this, [this] { m_model->closeBanner(); });
+        m_bodyLayout->addWidget(banner);
+    }
     if (m_model->filter() == QStringLiteral("team"))
         m_bodyLayout->addWidget(teamPanel());
     else if (m_model->filter() == QStringLiteral("pack") && m_model->pack())
@@ -257,8 +261,11 @@ QWidget* DictionarySectionView::teamPanel()
     using State = DictionaryModel::PanelState;
     QVBoxLayout* column = nullptr;
     QWidget* panel = vbox(12, &column);
-    if (const auto& error = m_model->teamError())
-        column->addWidget(errorRow(*error, [this] { m_model->dismissTeamError(); }));
+    if (const auto& error = m_model->teamError()) {
+        auto* row = new ErrorRow(*error);
+        connect(row, &ErrorRow::closeRequested, this, [this] { m_model->dismissTeamError(); });
+        column->addWidget(row);
+    }
     const auto card = [](QWidget* content, int padding) {
         return new RoundedBox(
             content, padding, 14, [](const QVTheme& t) { return t.surface(); },
@@ -389,7 +396,7 @@ QWidget* DictionarySectionView::rowsBlock()
         if (row.source == DictionaryModel::Source::personale || row.source == DictionaryModel::Source::team) {
             auto* remove = new InkSymbolButton(
                 QStringLiteral("xmark.circle.fill"), 15, [](const QVTheme& t) { return t.textAt(0.4); });
-            remove->setAction([this, row] { m_model->removeRow(row); });
+            connect(remove, &InkSymbolButton::triggered, this, [this, row] { m_model->removeRow(row); });
             remove->setEnabled(row.source != DictionaryModel::Source::team || !m_model->teamBusy());
             line->addWidget(remove);
         }

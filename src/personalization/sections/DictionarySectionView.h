@@ -17,10 +17,11 @@ class DictionarySectionView final : public QWidget {
     Q_OBJECT
 public:
     DictionarySectionView(
-        DictionaryModel::Environment environment, std::optional<QStringList> demoTerms, QWidget* parent = nullptr);
+        DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent = nullptr);
     ~DictionarySectionView() override;
 
     [[nodiscard]] DictionaryModel& model() { return *m_model; }
+    [[nodiscard]] const DictionaryModel& model() const { return *m_model; }
 
     void openAddSheet(const QString& word = {});
     void openCreateTeamSheet();

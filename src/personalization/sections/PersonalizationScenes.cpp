@@ -29,29 +29,76 @@ QWidget* filling(QWidget* view, int width, int height)
     return view;
 }
 
-// A backend that answers at once: no team, or a team with three shared terms.
-DictionaryModel::Environment sceneEnvironment(bool signedIn, bool member)
-{
-    DictionaryModel::Environment env;
-    if (signedIn)
-        env.token = [] { return std::optional<QString>(QStringLiteral("scene")); };
-    const Team team { QStringLiteral("t"), QStringLiteral("Studio Girasole"), QStringLiteral("K7QW2MPX"),
-        QStringLiteral("owner"), 4, 3, 500 };
-    env.backend.fetchTeam = [member, team](const QString&, auto done) {
-        done(member ? std::optional<Team>(team) : std::optional<Team>());
-    };
-    env.backend.fetchTerms = [](const QString&, auto done) {
+// A backend that answers at once: no team, or a team with three shared terms. The scenes send no other request.
+class SceneTeamBackend final : public TeamBackend {
+public:
+    explicit SceneTeamBackend(bool member)
+        : m_member(member)
+    {
+    }
+    void fetchTeam(const QString&, Done<std::optional<Team>> done) override
+    {
+        const Team team { QStringLiteral("t"), QStringLiteral("Studio Girasole"), QStringLiteral("K7QW2MPX"),
+            QStringLiteral("owner"), 4, 3, 500 };
+        done(m_member ? std::optional<Team>(team) : std::optional<Team>());
+    }
+    void fetchTerms(const QString&, Done<QList<Term>> done) override
+    {
         done(QList<Term> { { QStringLiteral("Girasole"), std::nullopt, true },
             { QStringLiteral("Kubernetes"), std::nullopt, false },
             { QStringLiteral("Orlenz Cloud"), std::nullopt, false } });
-    };
-    env.autoTerms = [] { return QStringList { QStringLiteral("Postgres"), QStringLiteral("Figma") }; };
-    return env;
+    }
+    void createTeam(const QString& name, const QString& token, Done<Team> done) override
+    {
+        m_none.createTeam(name, token, std::move(done));
+    }
+    void joinTeam(const QString& code, const QString& token, Done<Team> done) override
+    {
+        m_none.joinTeam(code, token, std::move(done));
+    }
+    void leaveTeam(const QString& token, Done<bool> done) override { m_none.leaveTeam(token, std::move(done)); }
+    void addTerm(const QString& term, const QString& token, Done<QString> done) override
+    {
+        m_none.addTerm(term, token, std::move(done));
+    }
+    void removeTerm(const QString& term, const QString& token, Done<bool> done) override
+    {
+        m_none.removeTerm(term, token, std::move(done));
+    }
+
+private:
+    bool m_member;
+    NullTeamBackend m_none;
+};
+
+// Signed in or not, with two learned terms.
+class SceneDictionaryAccount final : public DictionaryAccount {
+public:
+    explicit SceneDictionaryAccount(bool signedIn)
+        : m_signedIn(signedIn)
+    {
+    }
+    [[nodiscard]] std::optional<QString> token() const override
+    {
+        return m_signedIn ? std::optional<QString>(QStringLiteral("scene")) : std::nullopt;
+    }
+    [[nodiscard]] QStringList automaticTerms() const override
+    {
+        return { QStringLiteral("Postgres"), QStringLiteral("Figma") };
+    }
+
+private:
+    bool m_signedIn;
+};
+
+DictionaryModel::Roles sceneRoles(bool signedIn, bool member)
+{
+    return { std::make_shared<SceneTeamBackend>(member), std::make_shared<SceneDictionaryAccount>(signedIn), nullptr };
 }
 
 QWidget* dictionary(bool signedIn, bool member, const QString& filter, bool demo)
 {
-    auto* view = new DictionarySectionView(sceneEnvironment(signedIn, member),
+    auto* view = new DictionarySectionView(sceneRoles(signedIn, member),
         demo ? std::optional<QStringList>(
             QStringList { QStringLiteral("Quenvale"), QStringLiteral("Mireva Ondine"), QStringLiteral("Kanban") })
              : std::nullopt);
@@ -115,16 +162,12 @@ QList<UIShots::Scene> scenes()
             } },
         { QStringLiteral("personalization-dictionary-banner"), 900, 360,
             [](ColorScheme) {
-                return padded(
-                    makeDictionaryPromoBanner(
-                        { QStringLiteral("Kanban"), QStringLiteral("Cloudflare"), QStringLiteral("Obsidian") }, [] {},
-                        [](const QString&) {}, [] {}),
+                return padded(makeDictionaryPromoBanner({ QStringLiteral("Kanban"), QStringLiteral("Cloudflare"),
+                                  QStringLiteral("Obsidian") }),
                     20);
             } },
         { QStringLiteral("personalization-snippet-banner"), 900, 420,
-            [](ColorScheme) {
-                return padded(makeSnippetPromoBanner([] {}, [](const QString&, const QString&) {}, [] {}), 20);
-            } },
+            [](ColorScheme) { return padded(makeSnippetPromoBanner(), 20); } },
     };
 }
 

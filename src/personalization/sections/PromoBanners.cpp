@@ -8,6 +8,7 @@
 #include "uikit/KitText.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -41,19 +42,14 @@ public:
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_action)
-            m_action();
-    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_action(); }
 
 private:
     std::function<void()> m_action;
 };
 } // namespace
 
-SectionPromoBanner::SectionPromoBanner(
-    const Frame& frame, QWidget* samples, std::function<void()> onClose, QWidget* parent)
+SectionPromoBanner::SectionPromoBanner(const Frame& frame, QWidget* samples, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
 {
@@ -92,9 +88,20 @@ SectionPromoBanner::SectionPromoBanner(
         QStringLiteral("xmark"), 12, [](const QVTheme&) { return QColor(255, 255, 255, 230); }, this);
     auto* closeBox = new RoundedBox(
         close, 7, 13, [](const QVTheme&) { return QColor(255, 255, 255, 46); }, {}, 1, this);
-    close->setAction(std::move(onClose));
+    connect(close, &InkSymbolButton::triggered, this, &SectionPromoBanner::closeRequested);
     m_close = closeBox;
     m_close->adjustSize();
+}
+
+SlotInventory SectionPromoBanner::slotInventory() const
+{
+    const auto heard = [this](const QMetaMethod& signal) { return isSignalConnected(signal); };
+    return SlotInventory("SectionPromoBanner")
+        .slot("closeRequested", heard(QMetaMethod::fromSignal(&SectionPromoBanner::closeRequested)))
+        .slot("addRequested", heard(QMetaMethod::fromSignal(&SectionPromoBanner::addRequested)))
+        .slot("picked",
+            heard(QMetaMethod::fromSignal(&SectionPromoBanner::wordPicked))
+                || heard(QMetaMethod::fromSignal(&SectionPromoBanner::snippetPicked)));
 }
 
 int SectionPromoBanner::heightForWidth(int width) const
@@ -133,16 +140,25 @@ QList<SnippetExample> snippetPromoExamples()
     };
 }
 
-SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
-    std::function<void(const QString&, const QString&)> onPick, std::function<void()> onClose)
+SectionPromoBanner* makeSnippetPromoBanner()
 {
+    const SectionPromoBanner::Frame frame { translate(QStringLiteral("Ciò che "), QStringLiteral("The stuff ")),
+        translate(QStringLiteral("tu"), QStringLiteral("you")),
+        translate(QStringLiteral(" non dovresti riscrivere."), QStringLiteral(" shouldn’t have to re-type.")),
+        translate(
+            QStringLiteral("Salva il testo che digiti spesso — un’email, una presentazione, un prompt — poi pronuncia "
+                           "una parola per inserirlo all’istante."),
+            QStringLiteral(
+                "Save text you type often — an email, intro, or prompt — then say a word to drop it in instantly.")),
+        QStringLiteral("ill-desk"), 0.58, 0.28 };
     auto* samples = new QWidget;
+    auto* banner = new SectionPromoBanner(frame, samples);
     auto* column = new QVBoxLayout(samples);
     column->setContentsMargins(0, 2, 0, 0);
     column->setSpacing(10);
     const QColor chipFill(255, 255, 255, 199);
     for (const SnippetExample& example : snippetPromoExamples()) {
-        auto* row = new ClickRow([onPick, example] { onPick(example.name, example.text); });
+        auto* row = new ClickRow([banner, example] { Q_EMIT banner->snippetPicked(example.name, example.text); });
         row->setToolTip(translate(QStringLiteral("Usa questo esempio"), QStringLiteral("Use this example")));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -168,38 +184,16 @@ SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
     }
     auto* add = new ChipButton(translate(QStringLiteral("Aggiungi nuovo snippet"), QStringLiteral("Add new snippet")),
         KitPaint::systemFont(15, QFont::Medium), kInk, kCream);
-    add->setAction(std::move(onAdd));
+    QObject::connect(add, &ChipButton::triggered, banner, &SectionPromoBanner::addRequested);
     column->addSpacing(4);
     column->addWidget(add, 0, Qt::AlignLeft);
-    SectionPromoBanner::Frame frame { translate(QStringLiteral("Ciò che "), QStringLiteral("The stuff ")),
-        translate(QStringLiteral("tu"), QStringLiteral("you")),
-        translate(QStringLiteral(" non dovresti riscrivere."), QStringLiteral(" shouldn’t have to re-type.")),
-        translate(
-            QStringLiteral("Salva il testo che digiti spesso — un’email, una presentazione, un prompt — poi pronuncia "
-                           "una parola per inserirlo all’istante."),
-            QStringLiteral(
-                "Save text you type often — an email, intro, or prompt — then say a word to drop it in instantly.")),
-        QStringLiteral("ill-desk"), 0.58, 0.28 };
-    return new SectionPromoBanner(frame, samples, std::move(onClose));
+    return banner;
 }
 
-SectionPromoBanner* makeDictionaryPromoBanner(const QStringList& chips, std::function<void()> onAdd,
-    std::function<void(const QString&)> onPick, std::function<void()> onClose)
+SectionPromoBanner* makeDictionaryPromoBanner(const QStringList& chips)
 {
-    auto* samples = new QWidget;
-    auto* wrap = new QVWrap(10, samples);
-    auto* add = new ChipButton(translate(QStringLiteral("Aggiungi parola"), QStringLiteral("Add new word")),
-        KitPaint::systemFont(15, QFont::Medium), kInk, kCream);
-    add->setAction(std::move(onAdd));
-    wrap->addWidget(add);
-    for (const QString& word : chips) {
-        auto* chip = new ChipButton(word, KitPaint::systemFont(15), kInk, QColor(255, 255, 255, 184));
-        chip->setToolTip(translate(QStringLiteral("Aggiungi «") + word + QStringLiteral("» al dizionario"),
-            QStringLiteral("Add “") + word + QStringLiteral("” to the dictionary")));
-        chip->setAction([onPick, word] { onPick(word); });
-        wrap->addWidget(chip);
-    }
-    SectionPromoBanner::Frame frame { translate(QStringLiteral("Quenvale scrive "), QStringLiteral("Quenvale writes ")),
+    const SectionPromoBanner::Frame frame { translate(
+                                                QStringLiteral("Quenvale scrive "), QStringLiteral("Quenvale writes ")),
         translate(QStringLiteral("come te"), QStringLiteral("the way you do")), QStringLiteral("."),
         translate(
             QStringLiteral("Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, "
@@ -210,5 +204,19 @@ SectionPromoBanner* makeDictionaryPromoBanner(const QStringList& chips, std::fun
                 "company jargon, client names or industry-specific lingo: it will write them exactly like "
                 "this. Share them with your colleagues from the Team tab.")),
         QStringLiteral("ill-cafe"), 0.62, 0.3 };
-    return new SectionPromoBanner(frame, samples, std::move(onClose));
+    auto* samples = new QWidget;
+    auto* banner = new SectionPromoBanner(frame, samples);
+    auto* wrap = new QVWrap(10, samples);
+    auto* add = new ChipButton(translate(QStringLiteral("Aggiungi parola"), QStringLiteral("Add new word")),
+        KitPaint::systemFont(15, QFont::Medium), kInk, kCream);
+    QObject::connect(add, &ChipButton::triggered, banner, &SectionPromoBanner::addRequested);
+    wrap->addWidget(add);
+    for (const QString& word : chips) {
+        auto* chip = new ChipButton(word, KitPaint::systemFont(15), kInk, QColor(255, 255, 255, 184));
+        chip->setToolTip(translate(QStringLiteral("Aggiungi «") + word + QStringLiteral("» al dizionario"),
+            QStringLiteral("Add “") + word + QStringLiteral("” to the dictionary")));
+        QObject::connect(chip, &ChipButton::triggered, banner, [banner, word] { Q_EMIT banner->wordPicked(word); });
+        wrap->addWidget(chip);
+    }
+    return banner;
 }

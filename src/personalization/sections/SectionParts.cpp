@@ -70,8 +70,8 @@ QSize InkSymbolButton::sizeHint() const
 
 void InkSymbolButton::trigger()
 {
-    if (isEnabled() && m_action)
-        m_action();
+    if (isEnabled())
+        Q_EMIT triggered();
 }
 
 void InkSymbolButton::paintEvent(QPaintEvent*)
@@ -120,7 +120,8 @@ QWidget* sourcePill(const QString& text)
     return box;
 }
 
-QWidget* errorRow(const QString& message, std::function<void()> onClose)
+ErrorRow::ErrorRow(const QString& message, QWidget* parent)
+    : QWidget(parent)
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -133,9 +134,12 @@ QWidget* errorRow(const QString& message, std::function<void()> onClose)
                        message, KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true),
         1);
     auto* close = new InkSymbolButton(QStringLiteral("xmark"), 11, [](const QVTheme& t) { return t.textAt(0.4); });
-    close->setAction(std::move(onClose));
+    connect(close, &InkSymbolButton::triggered, this, &ErrorRow::closeRequested);
     row->addWidget(close, 0, Qt::AlignTop);
-    return new RoundedBox(content, 14, 12, [](const QVTheme&) { return KitPaint::withOpacity(kWarningRed, 0.10); });
+    auto* band = new QVBoxLayout(this);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->addWidget(
+        new RoundedBox(content, 14, 12, [](const QVTheme&) { return KitPaint::withOpacity(kWarningRed, 0.10); }));
 }
 
 ChipButton::ChipButton(const QString& text, QFont font, QColor ink, QColor fill, QWidget* parent)

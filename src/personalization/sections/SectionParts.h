@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uikit/KitText.h"
 #include "uikit/QVTheme.h"
 
 #include <QColor>
@@ -7,8 +8,6 @@
 #include <QList>
 #include <QRect>
 #include <QWidget>
-
-#include <functional>
 
 class QPainter;
 
@@ -25,7 +24,8 @@ inline QColor textInk(const QVTheme& theme)
 class RoundedBox final : public QWidget {
     Q_OBJECT
 public:
-    using Ink = std::function<QColor(const QVTheme&)>;
+    // A colour of the theme, read at paint time (the kit's text reads its ink the same way).
+    using Ink = KitText::Ink;
     RoundedBox(QWidget* content, int padding, double radius, Ink fill, Ink stroke = {}, double strokeWidth = 1,
         QWidget* parent = nullptr);
     void setStroke(Ink stroke, double width);
@@ -40,14 +40,16 @@ private:
     double m_strokeWidth;
 };
 
-// A symbol of the kit's set without button chrome; runs its action on a click when enabled.
+// A symbol of the kit's set without button chrome; tells triggered() on a click when enabled.
 class InkSymbolButton final : public QWidget {
     Q_OBJECT
 public:
     InkSymbolButton(const QString& symbol, double points, RoundedBox::Ink ink, QWidget* parent = nullptr);
-    void setAction(std::function<void()> action) { m_action = std::move(action); }
     [[nodiscard]] QSize sizeHint() const override;
     void trigger();
+
+Q_SIGNALS:
+    void triggered();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +59,6 @@ private:
     QString m_symbol;
     double m_points;
     RoundedBox::Ink m_ink;
-    std::function<void()> m_action;
 };
 
 // The photo of a banner (stretched, or filling with its proportions kept) or, without one, a gradient from
@@ -75,22 +76,27 @@ void paintBannerBackdrop(QPainter& painter, const QRectF& bounds, const BannerBa
 // A text on a capsule of the violet wash, 11 pt medium violet.
 [[nodiscard]] QWidget* sourcePill(const QString& text);
 // The warning triangle, the wrapping message and a close button on a light red rounded band.
-[[nodiscard]] QWidget* errorRow(const QString& message, std::function<void()> onClose);
-// A clickable chip: text on a rounded rectangle of radius 12.
+class ErrorRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorRow(const QString& message, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void closeRequested();
+};
+// A clickable chip: text on a rounded rectangle of radius 12; tells triggered() on a click.
 class ChipButton final : public QWidget {
     Q_OBJECT
 public:
     ChipButton(const QString& text, QFont font, QColor ink, QColor fill, QWidget* parent = nullptr);
-    void setAction(std::function<void()> action) { m_action = std::move(action); }
     void setMaximumTextWidth(int width) { m_maxTextWidth = width; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] QString text() const { return m_text; }
-    void trigger()
-    {
-        if (m_action)
-            m_action();
-    }
+    void trigger() { Q_EMIT triggered(); }
+
+Q_SIGNALS:
+    void triggered();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,7 +108,6 @@ private:
     QColor m_ink;
     QColor m_fill;
     int m_maxTextWidth = 0;
-    std::function<void()> m_action;
 };
 
 // Children left to right, a new line when the next would pass the right edge; each child at its ideal size.

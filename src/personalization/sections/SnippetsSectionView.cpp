@@ -131,13 +131,17 @@ void SnippetsSectionView::rebuild()
             widget->deleteLater();
         delete item;
     }
-    if (m_showBanner)
-        m_bodyLayout->addWidget(makeSnippetPromoBanner([this] { openEditor({}, {}); },
-            [this](const QString& trigger, const QString& text) { openEditor(trigger, text); },
-            [this] {
-                m_showBanner = false;
-                QTimer::singleShot(0, this, [this] { rebuild(); });
-            }));
+    if (m_showBanner) {
+        SectionPromoBanner* banner = makeSnippetPromoBanner();
+        connect(banner, &SectionPromoBanner::addRequested, this, [this] { openEditor({}, {}); });
+        connect(banner, &SectionPromoBanner::snippetPicked, this,
+            [this](const QString& trigger, const QString& text) { openEditor(trigger, text); });
+        connect(banner, &SectionPromoBanner::closeRequested, this, [this] {
+            m_showBanner = false;
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        });
+        m_bodyLayout->addWidget(banner);
+    }
     const auto& snippets = m_model.snippets();
     if (snippets.isEmpty()) {
         auto* empty = new KitText(
@@ -167,7 +171,7 @@ void SnippetsSectionView::rebuild()
         auto* remove = new InkSymbolButton(
             QStringLiteral("xmark.circle.fill"), 15, [](const QVTheme& t) { return t.textAt(0.4); });
         const QString trigger = pair.trigger;
-        remove->setAction([this, trigger] {
+        connect(remove, &InkSymbolButton::triggered, this, [this, trigger] {
             if (const auto error = m_model.remove(trigger))
                 QVToastCenter::shared().showToast(*error, QVToastCenter::Kind::off);
             QTimer::singleShot(0, this, [this] { rebuild(); });

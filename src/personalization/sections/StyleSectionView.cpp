@@ -126,7 +126,7 @@ public:
                 auto* button = new ChipButton(action.title, buttonFont,
                     action.primary ? QColor(0x14, 0x15, 0x16) : QColor(Qt::white),
                     action.primary ? QColor(0xF4, 0xF0, 0xE7) : QColor(Qt::transparent));
-                button->setAction(action.run);
+                QObject::connect(button, &ChipButton::triggered, button, action.run);
                 buttons->addWidget(button);
             }
             column->addWidget(buttonRow);
@@ -401,11 +401,14 @@ QWidget* StyleSectionView::contextContent()
             [this] { removePack(); } });
     }
     column->addWidget(new StyleBanner(context.bannerTitle, lines, context.icons, actions, QStringLiteral("setup-bg")));
-    if (m_packError)
-        column->addWidget(errorRow(*m_packError, [this] {
+    if (m_packError) {
+        auto* error = new ErrorRow(*m_packError);
+        connect(error, &ErrorRow::closeRequested, this, [this] {
             m_packError.reset();
             QTimer::singleShot(0, this, [this] { rebuild(); });
-        }));
+        });
+        column->addWidget(error);
+    }
     auto* cards = new QVBoxLayout;
     cards->setSpacing(14);
     for (const StyleCardModel& card : StyleCardModel::cards(categoryRaw, m_pack)) {

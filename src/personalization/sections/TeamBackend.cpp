@@ -1,48 +1,40 @@
 #include "personalization/sections/TeamBackend.h"
 
-#include "core/SlotInventory.h"
+#include "platform/Log.h"
 
 namespace {
-SlotInventory inventoryOf(const TeamBackend& b)
+template <class T> void refuse(const char* request, const TeamBackend::Done<T>& done)
 {
-    // A structured binding of every member: a member added to the backend must be named here.
-    const auto& [fetchTeam, fetchTerms, createTeam, joinTeam, leaveTeam, addTerm, removeTerm] = b;
-    return SlotInventory("TeamBackend")
-        .slot("fetchTeam", fetchTeam)
-        .slot("fetchTerms", fetchTerms)
-        .slot("createTeam", createTeam)
-        .slot("joinTeam", joinTeam)
-        .slot("leaveTeam", leaveTeam)
-        .slot("addTerm", addTerm)
-        .slot("removeTerm", removeTerm);
+    qv::log(QStringLiteral("team: nessun backend collegato, richiesta %1 non inviata").arg(QLatin1String(request)));
+    done(TeamDictionaryClient::Failure::offline);
 }
 } // namespace
 
-TeamBackend TeamBackend::at(const QUrl& base)
+void NullTeamBackend::fetchTeam(const QString&, Done<std::optional<TeamDictionaryClient::Team>> done)
 {
-    namespace C = TeamDictionaryClient;
-    TeamBackend b;
-    b.fetchTeam = [base](const QString& token, auto done) { C::fetchTeam(base, token, std::move(done)); };
-    b.fetchTerms = [base](const QString& token, auto done) { C::fetchTerms(base, token, std::move(done)); };
-    b.createTeam = [base](const QString& name, const QString& token, auto done) {
-        C::createTeam(base, name, token, std::move(done));
-    };
-    b.joinTeam = [base](const QString& code, const QString& token, auto done) {
-        C::joinTeam(base, code, token, std::move(done));
-    };
-    b.leaveTeam = [base](const QString& token, auto done) { C::leaveTeam(base, token, std::move(done)); };
-    b.addTerm = [base](const QString& term, const QString& token, auto done) {
-        C::addTerm(base, term, token, std::move(done));
-    };
-    b.removeTerm = [base](const QString& term, const QString& token, auto done) {
-        C::removeTerm(base, term, token, std::move(done));
-    };
-    return b;
+    refuse("fetchTeam", done);
 }
-
-TeamBackend TeamBackend::production()
+void NullTeamBackend::fetchTerms(const QString&, Done<QList<TeamDictionaryClient::Term>> done)
 {
-    TeamBackend b = at(TeamDictionaryClient::baseURL());
-    SlotAudit::check(inventoryOf(b));
-    return b;
+    refuse("fetchTerms", done);
+}
+void NullTeamBackend::createTeam(const QString&, const QString&, Done<TeamDictionaryClient::Team> done)
+{
+    refuse("createTeam", done);
+}
+void NullTeamBackend::joinTeam(const QString&, const QString&, Done<TeamDictionaryClient::Team> done)
+{
+    refuse("joinTeam", done);
+}
+void NullTeamBackend::leaveTeam(const QString&, Done<bool> done)
+{
+    refuse("leaveTeam", done);
+}
+void NullTeamBackend::addTerm(const QString&, const QString&, Done<QString> done)
+{
+    refuse("addTerm", done);
+}
+void NullTeamBackend::removeTerm(const QString&, const QString&, Done<bool> done)
+{
+    refuse("removeTerm", done);
 }

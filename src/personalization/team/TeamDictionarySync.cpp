@@ -4,6 +4,7 @@
 #include "personalization/TeamTerms.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -11,6 +12,11 @@ std::mutex& providerLock()
 {
     static std::mutex lock;
     return lock;
+}
+std::atomic<int>& liveSyncs()
+{
+    static std::atomic<int> count { 0 };
+    return count;
 }
 std::function<std::optional<QString>()>& tokenProvider()
 {
@@ -22,10 +28,12 @@ std::function<std::optional<QString>()>& tokenProvider()
 TeamDictionarySync::TeamDictionarySync(Environment environment)
     : m_env(std::move(environment))
 {
+    ++liveSyncs();
 }
 
 TeamDictionarySync::~TeamDictionarySync()
 {
+    --liveSyncs();
     *m_alive = false;
     if (m_timer && m_env.scheduler)
         m_env.scheduler->cancel(*m_timer);
@@ -59,10 +67,9 @@ SlotInventory TeamDictionarySync::Environment::slotInventory() const
         .slot("scheduler", scheduler);
 }
 
-TeamDictionarySync& TeamDictionarySync::shared()
+int TeamDictionarySync::liveCount()
 {
-    static TeamDictionarySync sync(Environment::production());
-    return sync;
+    return liveSyncs().load();
 }
 
 void TeamDictionarySync::setTokenProvider(std::function<std::optional<QString>()> provider)

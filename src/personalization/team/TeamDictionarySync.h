@@ -13,7 +13,8 @@
 #include <optional>
 
 // Keeps the stored team terms current: once at start, then every 600 s, while a token exists. Writes
-// only a changed list and then posts qvDictionaryChanged. Main thread only.
+// only a changed list and then posts qvDictionaryChanged. Main thread only. The program's start builds one, over
+// Environment::production(), and hands it to the account seam that starts it.
 class TeamDictionarySync final {
 public:
     static constexpr std::chrono::seconds kInterval { 600 };
@@ -36,8 +37,9 @@ public:
     TeamDictionarySync(const TeamDictionarySync&) = delete;
     TeamDictionarySync& operator=(const TeamDictionarySync&) = delete;
 
-    // The program's refresher, over Environment::production().
-    static TeamDictionarySync& shared();
+    // How many refreshers are alive in the process: the program's start builds one, and a second would write
+    // the same stored terms on a clock of its own.
+    [[nodiscard]] static int liveCount();
     // The signed-in account's token (set by the shell at launch).
     static void setTokenProvider(std::function<std::optional<QString>()> provider);
 
