@@ -454,7 +454,6 @@ TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard
         SCOPED_TRACE(row.role);
         EXPECT_EQ(roleTypes.value(QLatin1String(row.role)), QLatin1String(row.type));
     }
-    }
 }
 
 // The dictionary section's roles as the program builds them are its own, its model and its banner are heard, and
