@@ -27,6 +27,7 @@
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
 #include "mainwindow/MainSection.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/AudioTools.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -156,6 +157,8 @@ DictationHomeView::DictationHomeView(
         m_s.reporter = HomeProblemReporting::makeNull(*m_s.toasts);
     if (!m_s.feedback)
         m_s.feedback = HomeFeedbackSending::makeNull();
+    if (!m_s.sections)
+        m_s.sections = std::make_shared<NullMainSectionRouting>();
     DisplayFonts::registerDisplayFonts();
     m_feedbackDone = defaultsBool(feedbackGivenKey, false);
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
@@ -810,10 +813,7 @@ void DictationHomeView::hideBanner()
 
 void DictationHomeView::openDictionarySection()
 {
-    if (m_s.selectSection)
-        m_s.selectSection(MainSections::rawValue(MainSection::dictionary));
-    else
-        qv::log(QStringLiteral("home: nessuna sezione dizionario da aprire"));
+    m_s.sections->openSection(MainSection::dictionary);
 }
 
 // Search.

@@ -58,6 +58,8 @@ public:
         std::optional<std::vector<TranscriptionRecord>> demoRecords = std::nullopt, QWidget* parent = nullptr);
     ~DictationHomeView() override;
 
+    // What the page was given, with its own stand-ins for what was missing.
+    [[nodiscard]] const DictationHomeServices& services() const { return m_s; }
     // The page's state, newest record first.
     [[nodiscard]] const std::vector<TranscriptionRecord>& records() const { return m_records; }
     // The figures of the statistics column; counted off the main thread, so the first ones arrive after the
