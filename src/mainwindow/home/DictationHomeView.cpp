@@ -561,14 +561,12 @@ void DictationHomeView::refreshRows()
 
 HistoryRowView* DictationHomeView::buildRow(int index)
 {
-    HistoryRowView::Intents intents;
-    intents.copy = [this](const TranscriptionRecord& r) { copyTranscript(r); };
-    intents.correct = [this](const TranscriptionRecord& r) { openCorrectionEditor(r); };
-    intents.report = [this](const TranscriptionRecord& r) { startReport(r); };
-    intents.togglePlayback = [this](const TranscriptionRecord& r) { togglePlayback(r); };
-    intents.menuItems
-        = [this](const TranscriptionRecord& r, const HomeRowActions::Conditions& c) { return moreMenuItems(r, c); };
-    intents.hoverChanged = [this](bool inside, const QString& id) {
+    auto* row = new HistoryRowView(*this, *m_s.clock, *m_s.scheduler);
+    connect(row, &HistoryRowView::copyRequested, this, &DictationHomeView::copyTranscript);
+    connect(row, &HistoryRowView::correctRequested, this, &DictationHomeView::openCorrectionEditor);
+    connect(row, &HistoryRowView::reportRequested, this, &DictationHomeView::startReport);
+    connect(row, &HistoryRowView::playbackToggled, this, &DictationHomeView::togglePlayback);
+    connect(row, &HistoryRowView::hoverChanged, this, [this](bool inside, const QString& id) {
         for (const auto& record : m_records) {
             if (record.id == id) {
                 rowHoverChanged(inside, record);
@@ -579,12 +577,11 @@ HistoryRowView* DictationHomeView::buildRow(int index)
             m_hoveredRow.reset();
             refreshRows();
         }
-    };
-    intents.hoveringAction = [this](bool hovering) { setHoveringRowAction(hovering); };
-    intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
-    intents.cancelCorrection = [this] { cancelCorrection(); };
-    intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
-    auto* row = new HistoryRowView(std::move(intents), *m_s.clock, *m_s.scheduler);
+    });
+    connect(row, &HistoryRowView::hoveringActionChanged, this, &DictationHomeView::setHoveringRowAction);
+    connect(row, &HistoryRowView::draftChanged, this, [this](const QString& draft) { m_editDraft = draft; });
+    connect(row, &HistoryRowView::correctionCancelled, this, &DictationHomeView::cancelCorrection);
+    connect(row, &HistoryRowView::correctionSaved, this, &DictationHomeView::saveCorrection);
     row->setModel(rowModel(index));
     return row;
 }
