@@ -5,6 +5,7 @@
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainSection.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
@@ -39,7 +40,7 @@ void openUntilFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         MainWindowHooks hooks;
         hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
-        MainWindowController controller(hooks);
+        MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
         FirstPaint paint;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -72,7 +73,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     for (auto _ : state) {
         MainWindowHooks hooks;
         hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
-        MainWindowController controller(hooks);
+        MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
         controller.show(MainSection::dictation);
         settle();
         const qint64 before = residentKiB();

@@ -11,6 +11,7 @@
 #include "ResidentMemory.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/SidebarRow.h"
 #include "platform/FrontmostApplication.h"
@@ -173,7 +174,7 @@ void idleProgram(benchmark::State& state)
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
         MainWindowHooks hooks;
         hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
-        MainAppView layout(hooks);
+        MainAppView layout(std::make_shared<MainNavigator>(), hooks);
         layout.resize(found->second.size());
         layout.show();
         QCoreApplication::processEvents();

@@ -7,7 +7,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "core/SnippetsFile.h"
-#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -199,11 +199,11 @@ bool storeSnippet(const QString& path, const QString& trigger, const QString& te
     return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
-AssistantActionResult AssistantAction::perform() const
+AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) const
 {
     switch (kind) {
     case Kind::openSection: {
-        MainNavigator::shared().setSection(section);
+        sections.openSection(section);
         const QString title = MainSections::title(section);
         return AssistantActionResult::done(pair(QStringLiteral("Aperta la sezione ") + title + QStringLiteral("."),
             QStringLiteral("Opened the ") + title + QStringLiteral(" section.")));

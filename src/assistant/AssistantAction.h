@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class MainSectionRouting;
+
 // What performing an action did: its result line, translated, and whether the change was made.
 struct AssistantActionResult {
     QString line;
@@ -40,8 +42,8 @@ struct AssistantAction {
     // The proposal line, translated.
     [[nodiscard]] QString summary() const;
     // Performs the action (main thread) and reports what it did; a change that could not be saved
-    // is a failure.
-    [[nodiscard]] AssistantActionResult perform() const;
+    // is a failure. A section opens through the main window's sections.
+    [[nodiscard]] AssistantActionResult perform(MainSectionRouting& sections) const;
 };
 
 // "none", "light", "medium" as the user reads them; any other text unchanged.

@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "core/SlotInventory.h"
 #include "core/SnippetsFile.h"
-#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -57,16 +57,16 @@ SlotInventory inventoryOf(const AssistantChatModel::Dependencies& d)
 }
 } // namespace
 
-AssistantChatModel::Dependencies AssistantChatModel::production()
+AssistantChatModel::Dependencies AssistantChatModel::production(std::shared_ptr<MainSectionRouting> sections)
 {
     Dependencies d;
     d.token = [] { return authToken(); };
     d.chat = [](const QString& token, const QList<QMap<QString, QString>>& messages, const QJsonObject& context) {
         return AuthClient::assistantChat(apiBaseURL(), token, messages, context);
     };
-    d.context = [] { return settingsSnapshot(); };
+    d.context = [sections] { return settingsSnapshot(sections->shownSection()); };
     d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
-    d.perform = [](const AssistantAction& action) { return action.perform(); };
+    d.perform = [sections](const AssistantAction& action) { return action.perform(*sections); };
     SlotAudit::check(inventoryOf(d));
     return d;
 }
@@ -112,12 +112,12 @@ QList<QMap<QString, QString>> AssistantChatModel::messageWindow(const QList<Assi
     return window;
 }
 
-QJsonObject AssistantChatModel::settingsSnapshot()
+QJsonObject AssistantChatModel::settingsSnapshot(MainSection shownSection)
 {
     const QString level
         = readSetting(SettingsKeys::cleanupLevel);
     return QJsonObject {
-        { QStringLiteral("section"), MainSections::rawValue(MainNavigator::shared().section()) },
+        { QStringLiteral("section"), MainSections::rawValue(shownSection) },
         { QStringLiteral("styleLevel"), level },
         { QStringLiteral("dictionaryCount"), int(dictionaryTerms().size()) },
         { QStringLiteral("snippetCount"), int(loadSnippetsFile().size()) },

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class MainSectionRouting;
+
 // One entry of the conversation.
 struct AssistantMessage {
     enum class Role { user, assistant, system };
@@ -44,9 +46,11 @@ public:
         std::function<void(std::function<void()>)> runInBackground;
         std::function<AssistantActionResult(const AssistantAction&)> perform;
     };
-    [[nodiscard]] static Dependencies production();
+    // The backend, the account's token and the program's settings; sections: the main window's, which the
+    // snapshot names and an accepted proposal opens.
+    [[nodiscard]] static Dependencies production(std::shared_ptr<MainSectionRouting> sections);
 
-    explicit AssistantChatModel(Dependencies dependencies = production(), QObject* parent = nullptr);
+    explicit AssistantChatModel(Dependencies dependencies, QObject* parent = nullptr);
 
     [[nodiscard]] const QList<AssistantMessage>& messages() const { return m_messages; }
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -60,7 +64,7 @@ public:
     // The window sent with a request: no system notes, the last 16.
     [[nodiscard]] static QList<QMap<QString, QString>> messageWindow(const QList<AssistantMessage>& messages);
     // The settings snapshot: section, styleLevel, dictionaryCount, snippetCount, language, appVersion.
-    [[nodiscard]] static QJsonObject settingsSnapshot();
+    [[nodiscard]] static QJsonObject settingsSnapshot(MainSection shownSection);
     // The chat note of a failed request.
     [[nodiscard]] static QString failureNote(const AuthFailure& failure);
 

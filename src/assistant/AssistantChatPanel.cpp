@@ -596,6 +596,21 @@ AssistantOverlay::AssistantOverlay(QWidget* parent, bool appeared, AssistantChat
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+AssistantOverlay* AssistantOverlay::overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent)
+{
+    AssistantChatModel::Dependencies dependencies = AssistantChatModel::production(navigator);
+    return overMainWindow(std::move(navigator), parent, std::move(dependencies));
+}
+
+AssistantOverlay* AssistantOverlay::overMainWindow(
+    std::shared_ptr<MainNavigator> navigator, QWidget* parent, AssistantChatModel::Dependencies dependencies)
+{
+    auto* overlay = new AssistantOverlay(parent, false, std::move(dependencies));
+    MainNavigator* window = navigator.get();
+    connect(overlay, &AssistantOverlay::closed, window, [window] { window->setAssistantOpen(false); });
+    return overlay;
+}
+
 QSize AssistantOverlay::sizeHint() const
 {
     // The backdrop fills the whole window; the host bounds this to its size.
@@ -640,7 +655,7 @@ void AssistantOverlay::close()
     connect(
         animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAppearance(v.toDouble()); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(160, &MainNavigator::shared(), [] { MainNavigator::shared().setAssistantOpen(false); });
+    QTimer::singleShot(160, this, [this] { Q_EMIT closed(); });
 }
 
 void AssistantOverlay::paintEvent(QPaintEvent*)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class MainNavigator;
+
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,8 +45,8 @@ namespace TypingDot {
 class AssistantChatPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit AssistantChatPanel(std::function<void()> onClose,
-        AssistantChatModel::Dependencies dependencies = AssistantChatModel::production(), QWidget* parent = nullptr);
+    AssistantChatPanel(
+        std::function<void()> onClose, AssistantChatModel::Dependencies dependencies, QWidget* parent = nullptr);
 
     [[nodiscard]] AssistantChatModel& model() { return *m_model; }
     [[nodiscard]] bool canSend() const;
@@ -80,13 +82,17 @@ private:
 };
 
 // The chat over the main window: a dimmed backdrop that closes it on a click and the 560 by 470 card
-// 22 points from the bottom-right corner. Closing fades for 0.16 s, then clears the navigator's flag.
+// 22 points from the bottom-right corner. Closing fades for 0.16 s, then says closed.
 class AssistantOverlay final : public QWidget {
     Q_OBJECT
 public:
     // appeared: start fully shown (the screenshot mode) instead of springing in.
-    explicit AssistantOverlay(QWidget* parent = nullptr, bool appeared = false,
-        AssistantChatModel::Dependencies dependencies = AssistantChatModel::production());
+    AssistantOverlay(QWidget* parent, bool appeared, AssistantChatModel::Dependencies dependencies);
+    // The assistant over a main window, on the program's services and the window's sections: its closing
+    // clears the navigator's flag (which takes it away).
+    [[nodiscard]] static AssistantOverlay* overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent);
+    [[nodiscard]] static AssistantOverlay* overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent,
+        AssistantChatModel::Dependencies dependencies);
 
     void close();
     [[nodiscard]] AssistantChatPanel* panel() const { return m_panel; }
@@ -94,6 +100,10 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     // Whether the card has finished its entrance.
     [[nodiscard]] double appearance() const { return m_appearance; }
+
+Q_SIGNALS:
+    // The closing fade is over.
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -70,7 +70,8 @@ private:
 MainPageFactory demoPages(
     std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real, AuthSession& session)
 {
-    return [demo, preset, real = std::move(real), &session](MainSection section, QWidget* parent) -> QWidget* {
+    return [demo, preset, real = std::move(real), &session](
+               MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
         switch (section) {
         case MainSection::dictation: {
             // Still frames never play a dictation's audio.
@@ -79,6 +80,7 @@ MainPageFactory demoPages(
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
             services.scheduler = &still;
+            services.sections = std::move(sections);
             auto* home = new DictationHomeView(std::move(services), demo->records, parent);
             // Set before the page comes on screen, so the row shows it still rather than arriving.
             if (preset.state != HomeShotPreset::State::none) {
@@ -96,19 +98,24 @@ MainPageFactory demoPages(
         case MainSection::snippets:
             return new SnippetsSectionView(demo->snippets, parent);
         default:
-            return real(section, parent);
+            return real(section, std::move(sections), parent);
         }
     };
 }
 
-QWidget* mainWindow(
-    std::shared_ptr<const Demo> demo, MainSection section, const ProgramParts& program, HomeShotPreset preset = {})
+// The window on a navigator of its own, on the section given, with the assistant open over it when asked.
+QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const ProgramParts& program,
+    HomeShotPreset preset = {}, bool assistantOpen = false)
 {
-    MainNavigator::shared().setSection(section);
+    auto navigator = std::make_shared<MainNavigator>();
+    navigator->setSection(section);
+    navigator->setAssistantOpen(assistantOpen);
     MainWindowHooks hooks;
     hooks.pages = demoPages(std::move(demo), preset, program.pages, program.session);
-    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
-    auto* view = new MainAppView(hooks);
+    hooks.assistant = [](std::shared_ptr<MainNavigator> navigator, QWidget* parent) -> QWidget* {
+        return AssistantOverlay::overMainWindow(std::move(navigator), parent);
+    };
+    auto* view = new MainAppView(std::move(navigator), hooks);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;
 }
@@ -275,11 +282,7 @@ QList<Shot> mainWindowShots(const ProgramParts& program)
         [program] { return mainWindow(std::make_shared<const Demo>(), MainSection::dictation, program); } });
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("main-assistant-overlay-") + variant(scheme), 1120, 760, scheme,
-            [demo, program] {
-                MainNavigator::shared().setAssistantOpen(true);
-                return mainWindow(demo, MainSection::dictation, program);
-            },
-            [] { MainNavigator::shared().setAssistantOpen(false); } });
+            [demo, program] { return mainWindow(demo, MainSection::dictation, program, {}, true); } });
     return shots;
 }
 

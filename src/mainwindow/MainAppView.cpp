@@ -70,10 +70,11 @@ bool MainAppView::isRightToLeft(const QString& language)
     return isRightToLeftLanguage(language);
 }
 
-MainAppView::MainAppView(MainWindowHooks hooks, QWidget* parent)
+MainAppView::MainAppView(std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QWidget* parent)
     : QWidget(parent)
+    , m_navigator(std::move(navigator))
     , m_hooks(std::move(hooks))
-    , m_sidebar(new MainSidebar(m_hooks.openSettings))
+    , m_sidebar(new MainSidebar(*m_navigator, m_hooks.openSettings))
     , m_card(new ContentCard)
     , m_topBar(new MainTopBar(m_hooks.setGlobalDictationEnabled))
     , m_pageHost(new QWidget)
@@ -102,10 +103,10 @@ MainAppView::MainAppView(MainWindowHooks hooks, QWidget* parent)
     m_toasts = new QVToastOverlay(QVToastCenter::shared(), this);
     applyDirection();
     connect(&L10nState::shared(), &L10nState::langChanged, this, &MainAppView::applyDirection);
-    connect(&MainNavigator::shared(), &MainNavigator::sectionChanged, this, &MainAppView::showSection);
-    connect(&MainNavigator::shared(), &MainNavigator::assistantOpenChanged, this, &MainAppView::showAssistant);
-    showSection(MainNavigator::shared().section());
-    showAssistant(MainNavigator::shared().assistantOpen());
+    connect(m_navigator.get(), &MainNavigator::sectionChanged, this, &MainAppView::showSection);
+    connect(m_navigator.get(), &MainNavigator::assistantOpenChanged, this, &MainAppView::showAssistant);
+    showSection(m_navigator->section());
+    showAssistant(m_navigator->assistantOpen());
 }
 
 void MainAppView::applyDirection()
@@ -120,7 +121,7 @@ void MainAppView::showSection(MainSection section)
 {
     // No transition: the old page goes, the new one comes with its initial state.
     delete m_page.data();
-    QWidget* page = m_hooks.pages ? m_hooks.pages(section, m_pageHost) : nullptr;
+    QWidget* page = m_hooks.pages ? m_hooks.pages(section, m_navigator, m_pageHost) : nullptr;
     if (!page)
         page = new SectionPlaceholderPage(section, m_pageHost);
     m_page = page;
@@ -141,7 +142,7 @@ void MainAppView::showAssistant(bool open)
         qv::log(QStringLiteral("finestra principale: assistente non disponibile in questa build"));
         return;
     }
-    m_assistant = m_hooks.assistant(this);
+    m_assistant = m_hooks.assistant(m_navigator, this);
     if (!m_assistant)
         return;
     placeAssistant();

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class MainNavigator;
 class MainSidebar;
 class MainTopBar;
 class QVToastOverlay;
@@ -13,7 +16,9 @@ class QVToastOverlay;
 // The main window's root: the sidebar on the leading side and, beside it, the rounded content card
 // with the top bar and the selected section's page. A page is made afresh each time its section is
 // selected and discarded when another is. Toasts show over everything; the assistant, while open,
-// over the bottom-trailing corner. Laid out right-to-left while the UI speaks Arabic or Urdu.
+// over the bottom-trailing corner. The navigator given says which section and whether the assistant; the
+// view hands it to the pages and the assistant it makes. Laid out right-to-left while the UI speaks Arabic
+// or Urdu.
 class MainAppView final : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +30,9 @@ public:
     static constexpr int cardTrailing = 12;
     static constexpr int cardBottom = 12;
 
-    explicit MainAppView(MainWindowHooks hooks, QWidget* parent = nullptr);
+    MainAppView(std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QWidget* parent = nullptr);
 
+    [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
     [[nodiscard]] MainSidebar* sidebar() const { return m_sidebar; }
     [[nodiscard]] MainTopBar* topBar() const { return m_topBar; }
     [[nodiscard]] QWidget* page() const { return m_page; }
@@ -45,6 +51,7 @@ private:
     void applyDirection();
     void placeAssistant();
 
+    std::shared_ptr<MainNavigator> m_navigator;
     MainWindowHooks m_hooks;
     MainSidebar* m_sidebar;
     QWidget* m_card;

@@ -2,13 +2,6 @@
 
 #include "platform/Log.h"
 
-MainNavigator& MainNavigator::shared()
-{
-    // Never released: views and other subsystems hold it until the process ends.
-    static MainNavigator* navigator = new MainNavigator;
-    return *navigator;
-}
-
 void MainNavigator::setSection(MainSection section)
 {
     if (section == m_section)

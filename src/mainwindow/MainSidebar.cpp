@@ -82,8 +82,9 @@ QString MainSidebar::symbolFor(MainSection section)
     return {};
 }
 
-MainSidebar::MainSidebar(OpenSettings settings, QWidget* parent)
+MainSidebar::MainSidebar(MainNavigator& navigator, OpenSettings settings, QWidget* parent)
     : QWidget(parent)
+    , m_navigator(navigator)
     , m_openSettings(std::move(settings))
     , m_list(new SectionList)
 {
@@ -110,7 +111,7 @@ MainSidebar::MainSidebar(OpenSettings settings, QWidget* parent)
     for (MainSection section : MainSections::allCases) {
         auto* row = new SidebarRow(SidebarRow::Kind::section, symbolFor(section), MainSections::title(section));
         // Without animation: the page changes at once.
-        row->setAction([section] { MainNavigator::shared().setSection(section); });
+        row->setAction([this, section] { m_navigator.setSection(section); });
         rowsColumn->addWidget(row);
         m_rows[section] = row;
     }
@@ -136,9 +137,9 @@ MainSidebar::MainSidebar(OpenSettings settings, QWidget* parent)
     m_footer[2]->setAction([this] { openHelp(); });
     column->addWidget(footer);
 
-    connect(&MainNavigator::shared(), &MainNavigator::sectionChanged, this, &MainSidebar::showSelection);
+    connect(&m_navigator, &MainNavigator::sectionChanged, this, &MainSidebar::showSelection);
     connect(&L10nState::shared(), &L10nState::langChanged, this, &MainSidebar::retranslate);
-    showSelection(MainNavigator::shared().section());
+    showSelection(m_navigator.section());
 }
 
 void MainSidebar::showSelection(MainSection section)
@@ -163,5 +164,5 @@ void MainSidebar::openSettings(const std::optional<QString>& page)
 
 void MainSidebar::openHelp()
 {
-    MainNavigator::shared().setAssistantOpen(true);
+    m_navigator.setAssistantOpen(true);
 }

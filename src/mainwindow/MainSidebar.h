@@ -9,12 +9,13 @@
 #include <map>
 #include <optional>
 
+class MainNavigator;
 class QScrollArea;
 class SidebarRow;
 
 // The main window's leading column: the logo, the six section rows (they shrink and scroll when the
-// window is short) and the footer's invite, settings and help rows. The selection lives in the shared
-// navigator; the sidebar holds nothing of its own.
+// window is short) and the footer's invite, settings and help rows. The selection lives in the window's
+// navigator, which outlives the sidebar; the sidebar holds nothing of its own.
 class MainSidebar final : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
     // The settings window, on a page ("team") or its current one (none).
     using OpenSettings = std::function<void(const std::optional<QString>& page)>;
 
-    explicit MainSidebar(OpenSettings openSettings, QWidget* parent = nullptr);
+    MainSidebar(MainNavigator& navigator, OpenSettings openSettings, QWidget* parent = nullptr);
 
     // Symbol of each section's row.
     [[nodiscard]] static QString symbolFor(MainSection section);
@@ -37,6 +38,7 @@ private:
     void retranslate();
     void showSelection(MainSection section);
 
+    MainNavigator& m_navigator;
     OpenSettings m_openSettings;
     std::map<MainSection, SidebarRow*> m_rows;
     QList<SidebarRow*> m_footer;

@@ -14,8 +14,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-MainWindowController::MainWindowController(MainWindowHooks hooks, QObject* parent)
+MainWindowController::MainWindowController(
+    std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QObject* parent)
     : QObject(parent)
+    , m_navigator(std::move(navigator))
     , m_hooks(std::make_shared<MainWindowHooks>(std::move(hooks)))
 {
 }
@@ -50,8 +52,9 @@ void MainWindowController::build()
     // The views reach the hooks as they are at each call.
     const std::shared_ptr<MainWindowHooks> hooks = m_hooks;
     MainWindowHooks forwarded;
-    forwarded.pages = [hooks](MainSection section, QWidget* parent) -> QWidget* {
-        return hooks->pages ? hooks->pages(section, parent) : nullptr;
+    forwarded.pages = [hooks](MainSection section, std::shared_ptr<MainSectionRouting> sections,
+                          QWidget* parent) -> QWidget* {
+        return hooks->pages ? hooks->pages(section, std::move(sections), parent) : nullptr;
     };
     forwarded.setGlobalDictationEnabled = [hooks](bool on) {
         if (hooks->setGlobalDictationEnabled)
@@ -66,9 +69,10 @@ void MainWindowController::build()
             qv::log(QStringLiteral("finestra principale: impostazioni non disponibili in questa build"));
     };
     if (m_hooks->assistant)
-        forwarded.assistant
-            = [hooks](QWidget* parent) { return hooks->assistant ? hooks->assistant(parent) : nullptr; };
-    m_view = new MainAppView(std::move(forwarded));
+        forwarded.assistant = [hooks](std::shared_ptr<MainNavigator> navigator, QWidget* parent) {
+            return hooks->assistant ? hooks->assistant(std::move(navigator), parent) : nullptr;
+        };
+    m_view = new MainAppView(m_navigator, std::move(forwarded));
     m_window = new QVTitlebarZoomWindow(m_view);
     // Centred at its default size where the screen has room, else as large as the screen lets it be; a
     // restored frame too is kept on the screen.
@@ -81,20 +85,20 @@ void MainWindowController::build()
 void MainWindowController::show(std::optional<MainSection> section)
 {
     if (section)
-        MainNavigator::shared().setSection(*section);
+        m_navigator->setSection(*section);
     const bool wasVisible = isVisible();
     if (!m_window)
         build();
     // The window opens on its selected section, a control a screen reader names, unless the focus is already
     // somewhere in it (where the user left it).
     if (!m_window->focusWidget() || m_window->focusWidget() == m_window)
-        if (SidebarRow* row = m_view->sidebar()->rowFor(MainNavigator::shared().section()))
+        if (SidebarRow* row = m_view->sidebar()->rowFor(m_navigator->section()))
             row->setFocus(Qt::ActiveWindowFocusReason);
     bringWindowToFront(m_window);
     if (!wasVisible) {
         placeOnMouseScreen();
         qv::log(QStringLiteral("finestra principale: mostrata (sezione ")
-            + MainSections::rawValue(MainNavigator::shared().section()) + QStringLiteral(")"));
+            + MainSections::rawValue(m_navigator->section()) + QStringLiteral(")"));
     }
 }
 

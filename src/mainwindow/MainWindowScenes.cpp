@@ -28,13 +28,14 @@ template <typename T> struct ScopedDefault {
 
 QWidget* window(MainSection section, const MainPageFactory& pages, bool dictationOn, bool unseen)
 {
-    MainNavigator::shared().setSection(section);
+    auto navigator = std::make_shared<MainNavigator>();
+    navigator->setSection(section);
     const ScopedDefault enabled(SettingsKeys::dictationEnabled, dictationOn);
     const ScopedDefault seen(SettingsKeys::whatsNewLastSeenVersion,
         unseen ? QString() : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(), QString()));
     MainWindowHooks hooks;
     hooks.pages = pages;
-    return new MainAppView(hooks);
+    return new MainAppView(std::move(navigator), hooks);
 }
 } // namespace
 

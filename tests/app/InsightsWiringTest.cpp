@@ -4,6 +4,7 @@
 #include "app/wiring/MainWindowPages.h"
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
+#include "mainwindow/MainNavigator.h"
 #include "support/TestEnvironment.h"
 #include "uikit/WindowFit.h"
 #include "BuildPaths.h"
@@ -25,7 +26,7 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
     const auto objects = HistoryLearningObjects::production();
     std::unique_ptr<QWidget> page(
-        MainWindowPages::factory(objects, AccountObjects::production())(MainSection::insights, nullptr));
+        MainWindowPages::factory(objects, AccountObjects::production())(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());

@@ -63,7 +63,7 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     // The same view, laid out here at the window's size, tells where its controls are.
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
-    MainAppView layout(hooks);
+    MainAppView layout(std::make_shared<MainNavigator>(), hooks);
     layout.resize(found->second.size());
     layout.show();
     QCoreApplication::processEvents();

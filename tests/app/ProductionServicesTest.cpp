@@ -464,7 +464,6 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
     writeSetting(SettingsKeys::toggleSoundEnabled, false);
-    MainNavigator::shared().setSection(MainSection::dictation);
     AppDelegate delegate(DelegateServices::production());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
@@ -478,7 +477,7 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
         << "the shell's factory gives the home page for dictation";
     {
         std::unique_ptr<QWidget> audios(MainWindowPages::factory(
-            HistoryLearningObjects::production(), AccountObjects::production())(MainSection::audios, nullptr));
+            HistoryLearningObjects::production(), AccountObjects::production())(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
@@ -726,9 +725,10 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const MainPageFactory factory
         = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
     QWidget parent;
-    EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
-    EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);
-    EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, &parent)), nullptr);
+    const auto sections = std::make_shared<MainNavigator>();
+    EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, sections, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, sections, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, sections, &parent)), nullptr);
 }
 
 // The audios seam opens the live channel beside the syncer and installs the summarizer the views use;

@@ -45,6 +45,7 @@
 #include "app/wiring/SyncedDictationRecords.h"
 #include "app/wiring/UpdateServices.h"
 #include "assistant/AssistantChatModel.h"
+#include "assistant/AssistantChatPanel.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSignIn.h"
@@ -64,6 +65,10 @@
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainWindowController.h"
+#include "mainwindow/home/DictationHomeView.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "overlay/AgentCardHosting.h"
@@ -100,6 +105,9 @@
 #include "voiceagent/VoceAI.h"
 
 #include "support/BrowserStandIn.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +121,12 @@ namespace {
 const HistoryLearningObjects& programsObjects(AppDelegate& delegate)
 {
     return *dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).objects();
+}
+
+// The navigation the program's start built for its main window.
+const std::shared_ptr<MainNavigator>& programsNavigator(AppDelegate& delegate)
+{
+    return dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).mainWindow().navigator();
 }
 
 // The program's settings window and what it holds: the page it shows, the connect guide.
@@ -142,14 +156,14 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production();
-    (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects);
+    (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
     (void)MainWindowPages::audiosServices(objects, *delegate->services().accountObjects);
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)AdminServices::program();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
-    (void)AssistantChatModel::production();
+    (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(SessionSyncQueue::shared());
@@ -317,9 +331,10 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
         { "the pipeline's records", recorded->stores().history.get() },
         { "the history seam", hooks->stores().history.get() },
         { "the home page",
-            MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects).history },
-        { "the audios section",
-            MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
+            MainWindowPages::homeServices(
+                programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate))
+                .history },
+        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
         { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
         { "the privacy actions", privacy->history().get() },
         { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
@@ -338,8 +353,8 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     // same account's), and miss the dictation.
     const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
     ASSERT_NE(account, nullptr);
-    const DictationHomeServices home
-        = MainWindowPages::homeServices(programsObjects(*delegate), *services.accountObjects);
+    const DictationHomeServices home = MainWindowPages::homeServices(
+        programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate));
     const struct {
         const char* user;
         std::function<std::vector<TranscriptionRecord>()> records;
@@ -646,6 +661,34 @@ TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
     }
 }
 
+// One navigation for the main window: the start builds it and hands it to the window, which hands it to the pages
+// and to the assistant it makes. A page holding a navigator of its own, or a Null one, would open its section in
+// no window on screen; an assistant closing through another would leave the window's flag set.
+TEST(ProductionWiring, TheMainWindowsPagesAndAssistantNavigateTheOneNavigatorTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    auto& windows = dynamic_cast<MainWindowControllers&>(*delegate->services().windows);
+    const std::shared_ptr<MainNavigator> navigator = programsNavigator(*delegate);
+    ASSERT_TRUE(navigator);
+    windows.showMainWindow();
+    const MainAppView* view = windows.mainWindow().view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->navigator(), navigator) << "the window follows a navigator of its own";
+    const auto* home = qobject_cast<const DictationHomeView*>(view->page());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->services().sections.get(), static_cast<MainSectionRouting*>(navigator.get()))
+        << "the home page opens sections through a navigation of its own";
+    EXPECT_EQ(home->services().slotInventory().empty(), QStringList());
+    // The delegate's seam opens the assistant over the window; its closing clears the same navigator's flag.
+    windows.setAssistantOpen(true);
+    auto* assistant = qobject_cast<AssistantOverlay*>(view->assistantLayer());
+    ASSERT_NE(assistant, nullptr);
+    assistant->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigator->assistantOpen(); }, int(peerDeadline.count())));
+    EXPECT_EQ(view->assistantLayer(), nullptr);
+    windows.mainWindow().hide();
+}
+
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
 // case checks the emptied bundle, then the program's own again, so the findings stay the program's.
 TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
@@ -855,6 +898,19 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
             { QStringLiteral("syncedData") } },
+        { "home page with a Null navigation",
+            [&delegate] {
+                DictationHomeServices planted = MainWindowPages::homeServices(programsObjects(*delegate),
+                    *delegate->services().accountObjects, programsNavigator(*delegate));
+                planted.sections = std::make_shared<NullMainSectionRouting>();
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return MainWindowPages::homeServices(programsObjects(*delegate), *delegate->services().accountObjects,
+                    programsNavigator(*delegate))
+                    .slotInventory();
+            },
+            { QStringLiteral("sections") } },
         { "audios section",
             [&delegate] {
                 AudiosSectionServices planted

@@ -6,6 +6,7 @@
 #include "account/AuthSession.h"
 #include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "settings/SettingsHost.h"
@@ -79,7 +80,7 @@ struct HomePageLayout {
     explicit HomePageLayout(QSize size)
     {
         hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
-        view = std::make_unique<MainAppView>(hooks);
+        view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(), hooks);
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();

@@ -99,14 +99,16 @@ protected:
         a.terms = std::move(list);
         return a;
     }
+    // The main window's navigation the actions open sections in.
+    MainNavigator sections;
 };
 
 TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
 {
     setDictionaryText(QStringLiteral("  Kubernetes \n\nGitLab"), UserDefaults::standard());
-    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(),
+    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(sections),
         AssistantActionResult::done(QStringLiteral("Erano già nel dizionario.")));
-    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(),
+    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(sections),
         AssistantActionResult::done(QStringLiteral("Aggiunti al dizionario: Zig, ZIG.")));
     EXPECT_EQ(dictionaryTerms(),
         (QStringList {
@@ -114,9 +116,9 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
     AssistantAction remove;
     remove.kind = AssistantAction::Kind::removeDictionaryTerm;
     remove.term = QStringLiteral("zig");
-    EXPECT_EQ(remove.perform(), AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
+    EXPECT_EQ(remove.perform(sections), AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
-    EXPECT_EQ(remove.perform(), AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
+    EXPECT_EQ(remove.perform(sections), AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
 }
 
 // A change that cannot be saved is reported as a failure, and nothing shows it as made: the
@@ -144,9 +146,9 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
         QStringList termsMeanwhile;
         std::optional<QString> levelMeanwhile;
         if (row.readable) {
-            added = terms({ QStringLiteral("Helm") }).perform();
-            removed = remove.perform();
-            levelResult = level.perform();
+            added = terms({ QStringLiteral("Helm") }).perform(sections);
+            removed = remove.perform(sections);
+            levelResult = level.perform(sections);
             termsMeanwhile = dictionaryTerms();
             levelMeanwhile = UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name());
         } else {
@@ -154,8 +156,8 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
             const QString aside = path + QStringLiteral(".aside");
             ASSERT_TRUE(QFile::rename(path, aside));
             ASSERT_TRUE(QDir().mkdir(path));
-            added = terms({ QStringLiteral("Helm") }).perform();
-            levelResult = level.perform();
+            added = terms({ QStringLiteral("Helm") }).perform(sections);
+            levelResult = level.perform(sections);
             ASSERT_TRUE(QDir().rmdir(path));
             ASSERT_TRUE(QFile::rename(aside, path));
         }
@@ -185,14 +187,13 @@ TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
     AssistantAction open;
     open.kind = AssistantAction::Kind::openSection;
     open.section = MainSection::snippets;
-    EXPECT_EQ(open.perform(), AssistantActionResult::done(QStringLiteral("Aperta la sezione Snippet.")));
-    EXPECT_EQ(MainNavigator::shared().section(), MainSection::snippets);
+    EXPECT_EQ(open.perform(sections), AssistantActionResult::done(QStringLiteral("Aperta la sezione Snippet.")));
+    EXPECT_EQ(sections.section(), MainSection::snippets);
     AssistantAction level;
     level.kind = AssistantAction::Kind::setStyleLevel;
     level.level = QStringLiteral("none");
-    EXPECT_EQ(level.perform(), AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
+    EXPECT_EQ(level.perform(sections), AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("none"));
-    MainNavigator::shared().setSection(MainSection::dictation);
 }
 
 TEST(AssistantSnippets, ReplacesATriggerAndNeverOverwritesAFileItCannotRead)

@@ -70,20 +70,25 @@ TEST(AssistantChatPanel, RowsFollowTheConversationAndTheSendRule)
 
 TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
 {
-    MainNavigator::shared().setAssistantOpen(true);
+    const auto navigator = std::make_shared<MainNavigator>();
+    navigator->setAssistantOpen(true);
     QList<std::function<void()>> held;
     int requests = 0;
-    AssistantOverlay overlay(nullptr, true, scripted(&held, &requests));
-    overlay.resize(900, 600);
-    EXPECT_EQ(overlay.cardRect(), QRect(900 - 22 - 560, 600 - 22 - 470, 560, 470));
-    // A click on the card keeps it; one on the backdrop closes it after the fade.
-    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.cardRect().center());
-    QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_TRUE(MainNavigator::shared().assistantOpen());
+    std::unique_ptr<AssistantOverlay> overlay(
+        AssistantOverlay::overMainWindow(navigator, nullptr, scripted(&held, &requests)));
+    overlay->resize(900, 600);
+    // Over a window it springs in.
     QDeadlineTimer deadline(peerDeadline);
-    while (MainNavigator::shared().assistantOpen() && !deadline.hasExpired())
+    while (overlay->appearance() < 1 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(MainNavigator::shared().assistantOpen());
+    EXPECT_EQ(overlay->cardRect(), QRect(900 - 22 - 560, 600 - 22 - 470, 560, 470));
+    // A click on the card keeps it; one on the backdrop closes it after the fade.
+    QTest::mouseClick(overlay.get(), Qt::LeftButton, {}, overlay->cardRect().center());
+    QTest::mouseClick(overlay.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(navigator->assistantOpen());
+    while (navigator->assistantOpen() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(navigator->assistantOpen());
 }
 
 // In a main window smaller than the card (a small screen at a large scale) the card lies inside the window, its

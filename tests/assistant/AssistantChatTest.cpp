@@ -84,12 +84,11 @@ protected:
         token = backend.signUp(QStringLiteral("chat@example.com"));
         ASSERT_FALSE(token.isEmpty());
         setDictionaryText(QString(), UserDefaults::standard());
-        MainNavigator::shared().setSection(MainSection::dictation);
     }
 
     AssistantChatModel::Dependencies dependencies(std::optional<QString> withToken)
     {
-        AssistantChatModel::Dependencies d = AssistantChatModel::production();
+        AssistantChatModel::Dependencies d = AssistantChatModel::production(sections);
         d.token = [withToken] { return withToken; };
         const QUrl base = backend.baseUrl();
         d.chat = [base](const QString& t, const QList<QMap<QString, QString>>& messages, const QJsonObject& context) {
@@ -98,6 +97,8 @@ protected:
         return d;
     }
 
+    // The main window's navigation: the snapshot names its section and a proposal opens one in it.
+    std::shared_ptr<MainNavigator> sections = std::make_shared<MainNavigator>();
     ChatModelStandIn model;
     BackendProcess backend;
     QString token;
@@ -119,7 +120,7 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     EXPECT_EQ(reply.text, QStringLiteral("Ecco."));
     EXPECT_EQ(reply.done,
         QList<AssistantActionResult> { AssistantActionResult::done(QStringLiteral("Aperta la sezione Dizionario.")) });
-    EXPECT_EQ(MainNavigator::shared().section(), MainSection::dictionary);
+    EXPECT_EQ(sections->section(), MainSection::dictionary);
     ASSERT_EQ(reply.pending.size(), 2);
     EXPECT_EQ(reply.pending[0].terms, QStringList { QStringLiteral("Zig") });
 
@@ -140,7 +141,6 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     chat.applyPending(reply.id);
     chat.cancelPending(reply.id);
     EXPECT_EQ(chat.messages()[2].done.size(), 3);
-    MainNavigator::shared().setSection(MainSection::dictation);
 }
 
 TEST_F(AssistantChatTest, FailuresBecomeNotesAndBlankOrBusySendsChangeNothing)

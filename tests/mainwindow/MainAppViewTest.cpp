@@ -26,19 +26,16 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        MainNavigator::shared().setSection(MainSection::dictation);
-        MainNavigator::shared().setAssistantOpen(false);
-        setAppLanguage(QStringLiteral("it"));
-    }
+    void SetUp() override { setAppLanguage(QStringLiteral("it")); }
     void TearDown() override { SetUp(); }
 
     // A factory that records what it made.
     MainWindowHooks recordingHooks()
     {
         MainWindowHooks hooks;
-        hooks.pages = [this](MainSection section, QWidget* parent) -> QWidget* {
+        hooks.pages = [this](MainSection section, std::shared_ptr<MainSectionRouting> sections,
+                          QWidget* parent) -> QWidget* {
+            EXPECT_EQ(sections, navigator) << "a page was given another navigation than the window's";
             made.push_back(section);
             return new SectionPlaceholderPage(section, parent);
         };
@@ -48,17 +45,19 @@ protected:
         return hooks;
     }
 
+    // The window's navigation, built by the test as the program's start builds it.
+    std::shared_ptr<MainNavigator> navigator = std::make_shared<MainNavigator>();
     std::vector<MainSection> made;
     QStringList settings;
 };
 
 TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 {
-    MainAppView view(recordingHooks());
+    MainAppView view(navigator, recordingHooks());
     view.resize(1120, 760);
     ASSERT_EQ(made, std::vector<MainSection>({ MainSection::dictation }));
     QPointer<QWidget> home = view.page();
-    MainNavigator::shared().setSection(MainSection::snippets);
+    navigator->setSection(MainSection::snippets);
     EXPECT_TRUE(home.isNull()) << "the old page is discarded";
     auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
     ASSERT_TRUE(page);
@@ -75,9 +74,9 @@ TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 
 TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 {
-    MainAppView view(MainWindowHooks {});
+    MainAppView view(navigator, MainWindowHooks {});
     for (MainSection section : MainSections::allCases) {
-        MainNavigator::shared().setSection(section);
+        navigator->setSection(section);
         auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
         ASSERT_TRUE(page) << MainSections::rawValue(section).toStdString();
         EXPECT_EQ(page->section(), section);
@@ -86,11 +85,11 @@ TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 
 TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 {
-    MainAppView view(recordingHooks());
+    MainAppView view(navigator, recordingHooks());
     MainSidebar* sidebar = view.sidebar();
     EXPECT_TRUE(sidebar->rowFor(MainSection::dictation)->isSelected());
     // The home page's banner, the assistant or the screenshot mode.
-    MainNavigator::shared().setSection(MainSection::dictionary);
+    navigator->setSection(MainSection::dictionary);
     for (MainSection section : MainSections::allCases)
         EXPECT_EQ(sidebar->rowFor(section)->isSelected(), section == MainSection::dictionary)
             << MainSections::rawValue(section).toStdString();
@@ -102,8 +101,8 @@ TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 
 TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 {
-    MainAppView view(recordingHooks());
-    MainNavigator::shared().setSection(MainSection::style);
+    MainAppView view(navigator, recordingHooks());
+    navigator->setSection(MainSection::style);
     const QList<SidebarRow*> footer = view.sidebar()->footerRows();
     ASSERT_EQ(footer.size(), 3);
     EXPECT_EQ(footer[0]->title(), QStringLiteral("Invita il team"));
@@ -115,8 +114,8 @@ TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
     // No assistant in this build: the navigator records it and the log says so.
     const LogMark mark;
     footer[2]->click();
-    EXPECT_TRUE(MainNavigator::shared().assistantOpen());
-    EXPECT_EQ(MainNavigator::shared().section(), MainSection::style);
+    EXPECT_TRUE(navigator->assistantOpen());
+    EXPECT_EQ(navigator->section(), MainSection::style);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("assistente non disponibile"))) << mark.since().toStdString();
     setAppLanguage(QStringLiteral("en"));
     EXPECT_EQ(footer[0]->title(), QStringLiteral("Invite your team"));
@@ -126,24 +125,25 @@ TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
 {
     MainWindowHooks hooks = recordingHooks();
-    hooks.assistant = [](QWidget* parent) {
+    hooks.assistant = [this](std::shared_ptr<MainNavigator> given, QWidget* parent) {
+        EXPECT_EQ(given, navigator);
         auto* chat = new QWidget(parent);
         chat->setObjectName(QStringLiteral("assistant"));
         return chat;
     };
-    MainAppView view(hooks);
+    MainAppView view(navigator, hooks);
     view.resize(1120, 760);
     EXPECT_FALSE(view.assistantLayer());
-    MainNavigator::shared().setAssistantOpen(true);
+    navigator->setAssistantOpen(true);
     ASSERT_TRUE(view.assistantLayer());
     QPointer<QWidget> chat = view.assistantLayer();
-    MainNavigator::shared().setAssistantOpen(false);
+    navigator->setAssistantOpen(false);
     EXPECT_TRUE(chat.isNull());
 }
 
 TEST_F(MainWindowTest, ShortWindowsShrinkTheSectionListAndKeepHeaderAndFooter)
 {
-    MainAppView view(recordingHooks());
+    MainAppView view(navigator, recordingHooks());
     view.setMinimumSize(0, 0);
     view.resize(1120, 760);
     view.show();
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     for (const char* language : { "ar", "ur", "en" }) {
         SCOPED_TRACE(language);
         setAppLanguage(QString::fromLatin1(language));
-        MainAppView view(recordingHooks());
+        MainAppView view(navigator, recordingHooks());
         view.resize(1120, 760);
         view.show();
         pump(10);
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     }
     // A change of language flips the open window at once.
     setAppLanguage(QStringLiteral("it"));
-    MainAppView view(recordingHooks());
+    MainAppView view(navigator, recordingHooks());
     setAppLanguage(QStringLiteral("ar"));
     EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
     setAppLanguage(QStringLiteral("it"));
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
 
 TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
 {
-    MainWindowController controller(recordingHooks());
+    MainWindowController controller(navigator, recordingHooks());
     EXPECT_FALSE(controller.window());
     const LogMark mark;
     controller.show();
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
     controller.show(MainSection::insights);
     EXPECT_EQ(controller.window(), window.data());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(MainNavigator::shared().section(), MainSection::insights);
+    EXPECT_EQ(navigator->section(), MainSection::insights);
     // Shown while visible: only the section changes.
     const QPoint where = window->pos();
     controller.show(MainSection::style);
@@ -247,20 +247,20 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         EXPECT_EQ(QVTitlebarZoomWindow::parseFrame(QString::fromLatin1(row.text), QSize(900, 620)), row.frame)
             << row.text;
     {
-        MainWindowController controller(recordingHooks());
+        MainWindowController controller(navigator, recordingHooks());
         controller.show();
         controller.window()->setGeometry(40, 50, 1000, 700);
         controller.hide();
     }
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()),
         QStringLiteral("40 50 1000 700"));
-    MainWindowController again(recordingHooks());
+    MainWindowController again(navigator, recordingHooks());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
     writeSetting(SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
-    MainWindowController third(recordingHooks());
+    MainWindowController third(navigator, recordingHooks());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
@@ -272,12 +272,12 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 {
     for (const MainSection section : { MainSection::audios, MainSection::style, MainSection::dictation }) {
         SCOPED_TRACE(MainSections::rawValue(section).toStdString());
-        MainWindowController controller(recordingHooks());
+        MainWindowController controller(navigator, recordingHooks());
         controller.show(section);
         EXPECT_EQ(controller.window()->focusWidget(), controller.view()->sidebar()->rowFor(section));
         controller.hide();
     }
-    MainWindowController controller(recordingHooks());
+    MainWindowController controller(navigator, recordingHooks());
     controller.show(MainSection::audios);
     QWidget* left = controller.view()->sidebar()->rowFor(MainSection::snippets);
     left->setFocus(Qt::TabFocusReason);
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
 {
-    MainWindowController controller(recordingHooks());
+    MainWindowController controller(navigator, recordingHooks());
     controller.show();
     QWidget* window = controller.window();
     QWidget* bar = controller.view()->topBar();

@@ -1,8 +1,9 @@
-// The sections, the shared navigator and the window's geometry rules, as tables.
+// The sections, the navigator and the window's geometry rules, as tables.
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSection.h"
 #include "mainwindow/MainWindowPlacement.h"
+#include "support/LogLines.h"
 
 #include <QSignalSpy>
 
@@ -64,7 +65,22 @@ TEST(MainNavigator, StartsOnTheHomePageAndNotifiesOnlyRealChanges)
     EXPECT_EQ(sections.at(0).at(0).value<MainSection>(), MainSection::style);
     EXPECT_EQ(assistant.size(), 1);
     EXPECT_TRUE(navigator.assistantOpen());
-    EXPECT_EQ(&MainNavigator::shared(), &MainNavigator::shared());
+    // As the pages' and the assistant's navigation: opening a section and the section shown are the same state.
+    MainSectionRouting& routing = navigator;
+    routing.openSection(MainSection::insights);
+    EXPECT_EQ(navigator.section(), MainSection::insights);
+    EXPECT_EQ(routing.shownSection(), MainSection::insights);
+    EXPECT_EQ(sections.size(), 3);
+}
+
+// Without a window, a page's request to open a section is said in the log, and the home is the section shown.
+TEST(MainNavigator, TheNullNavigationSaysWhatItCouldNotOpen)
+{
+    NullMainSectionRouting routing;
+    const LogMark mark;
+    routing.openSection(MainSection::dictionary);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("non collegata: la sezione dictionary non si apre")));
+    EXPECT_EQ(routing.shownSection(), MainSection::dictation);
 }
 
 TEST(MainWindowPlacement, ShowingAgainMovesToThePointersScreenOnlyWhenNeeded)

@@ -51,7 +51,6 @@ protected:
         directory = testHome() + QStringLiteral("/shots/main");
         QDir().mkpath(directory);
     }
-    void TearDown() override { MainNavigator::shared().setSection(MainSection::dictation); }
     QImage shot(const QString& name, const char* scheme) const
     {
         return QImage(

@@ -74,10 +74,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 return *account;
             };
             auto pages = std::make_shared<MainPageFactory>();
-            const MainPageFactory lazyPages = [pages, accountObjects](MainSection section, QWidget* parent) {
+            const MainPageFactory lazyPages = [pages, accountObjects](MainSection section,
+                                                  std::shared_ptr<MainSectionRouting> sections, QWidget* parent) {
                 if (!*pages)
                     *pages = MainWindowPages::factory(HistoryLearningObjects::production(), accountObjects());
-                return (*pages)(section, parent);
+                return (*pages)(section, std::move(sections), parent);
             };
             // A shot that could not be written fails the run.
             if (ScreenshotMode::run(

@@ -19,13 +19,15 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearni
     : ForwardingWindowControllers(std::move(others))
     , m_objects(std::move(objects))
     , m_account(std::move(account))
-    , m_mainWindow(std::make_unique<MainWindowController>())
+    , m_mainWindow(std::make_unique<MainWindowController>(std::make_shared<MainNavigator>()))
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
     , m_feedback(std::make_unique<FeedbackWindowController>())
 {
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory(m_objects, m_account);
-    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
+    hooks.assistant = [](std::shared_ptr<MainNavigator> navigator, QWidget* parent) -> QWidget* {
+        return AssistantOverlay::overMainWindow(std::move(navigator), parent);
+    };
     hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
         auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);
         notice->setContentsMargins(24, 0, 24, 12);
@@ -78,5 +80,5 @@ void MainWindowControllers::hideWindowsForSignIn()
 
 void MainWindowControllers::setAssistantOpen(bool open)
 {
-    MainNavigator::shared().setAssistantOpen(open);
+    m_mainWindow->navigator()->setAssistantOpen(open);
 }

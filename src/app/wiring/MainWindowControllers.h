@@ -21,6 +21,7 @@ public:
 
     // The window's switch and settings rows act through the delegate.
     void connectDelegate(AppDelegate& delegate) override;
+    // The main window, on the one navigator the start built for it.
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.
     [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }

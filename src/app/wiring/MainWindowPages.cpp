@@ -18,7 +18,7 @@
 #include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeStatsStore.h"
 #include "insights/InsightsView.h"
-#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/DictationHomeView.h"
@@ -86,7 +86,7 @@ DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> 
 } // namespace
 
 DictationHomeServices MainWindowPages::homeServices(
-    const HistoryLearningObjects& objects, const AccountObjects& account)
+    const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
     DictationHomeServices services
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
@@ -96,10 +96,7 @@ DictationHomeServices MainWindowPages::homeServices(
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
     services.reprocess = reprocessing(objects.records);
-    services.selectSection = [](const QString& raw) {
-        if (const auto section = MainSections::fromRawValue(raw))
-            MainNavigator::shared().setSection(*section);
-    };
+    services.sections = std::move(sections);
     SlotAudit::check(services.slotInventory());
     return services;
 }
@@ -146,10 +143,11 @@ namespace MainWindowPages {
 MainPageFactory factory(
     std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account)
 {
-    return [objects, account](MainSection section, QWidget* parent) -> QWidget* {
+    return [objects, account](
+               MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
-            return new DictationHomeView(homeServices(*objects, *account), std::nullopt, parent);
+            return new DictationHomeView(homeServices(*objects, *account, std::move(sections)), std::nullopt, parent);
         if (section == MainSection::insights)
             return new InsightsView(
                 std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);

@@ -14,12 +14,14 @@ struct HistoryLearningObjects;
 // build shows the page that says so.
 namespace MainWindowPages {
 
-// The pages over the history, learning and account objects the program's start built.
+// The pages over the history, learning and account objects the program's start built; each page opens other
+// sections through the sections of the window that makes it.
 [[nodiscard]] MainPageFactory factory(
     std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account);
 // The services of the home page, of the audios section and of the dictionary section, as the program gives
 // them (checked for empty slots as they are built). The account objects outlive what is built on them.
-[[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account);
+[[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account,
+    std::shared_ptr<MainSectionRouting> sections);
 [[nodiscard]] AudiosSectionServices audiosServices(
     const HistoryLearningObjects& objects, const AccountObjects& account);
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();

@@ -6,6 +6,7 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/HomeProblemReporting.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
@@ -38,7 +39,7 @@ SlotInventory DictationHomeServices::slotInventory() const
     // A structured binding of every member: a member added to the bundle must be named here.
     // learnedCorrectionsFile and zone are values, not slots.
     const auto& [history, localStats, remoteCacheFile, session, toasts, clipboard, audioURL, deleteAudio, audioTools,
-        runSavePanel, reprocess, player, reporter, feedback, learnedCorrectionsFile, learnContext, selectSection, clock,
+        runSavePanel, reprocess, player, reporter, feedback, learnedCorrectionsFile, learnContext, sections, clock,
         scheduler, zone]
         = *this;
     return SlotInventory("DictationHomeServices")
@@ -57,7 +58,7 @@ SlotInventory DictationHomeServices::slotInventory() const
         .slot("reporter", reporter)
         .slot("feedback", feedback)
         .slot("learnContext", learnContext)
-        .slot("selectSection", selectSection)
+        .role("sections", sections)
         .slot("clock", clock)
         .slot("scheduler", scheduler);
 }

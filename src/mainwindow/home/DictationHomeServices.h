@@ -20,6 +20,7 @@ class Clock;
 class HomeAudioPlaying;
 class HomeFeedbackSending;
 class HomeProblemReporting;
+class MainSectionRouting;
 class QVToastCenter;
 class QWidget;
 class Scheduler;
@@ -56,8 +57,8 @@ struct DictationHomeServices {
     QString learnedCorrectionsFile;
     std::function<LearnedCorrections::LearnContext()> learnContext;
 
-    // Selects another section of the window (the team banner opens "dictionary").
-    std::function<void(const QString& section)> selectSection;
+    // The window's navigation: the team banner opens the dictionary section.
+    std::shared_ptr<MainSectionRouting> sections;
 
     Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
@@ -68,7 +69,8 @@ struct DictationHomeServices {
 
     // The account's remote counters, the given account session, toasts and clipboard, the system clock, Qt's
     // file dialog, the given player, and the real problem report and feedback request. The history and this
-    // device's counters, the archive, the audio tools, the re-transcription and selectSection are the shell's to add.
+    // device's counters, the archive, the audio tools, the re-transcription and the window's sections are the
+    // shell's to add.
     [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session);
 };
 

@@ -27,6 +27,7 @@
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
 #include "mainwindow/MainSection.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/AudioTools.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -156,6 +157,8 @@ DictationHomeView::DictationHomeView(
         m_s.reporter = HomeProblemReporting::makeNull(*m_s.toasts);
     if (!m_s.feedback)
         m_s.feedback = HomeFeedbackSending::makeNull();
+    if (!m_s.sections)
+        m_s.sections = std::make_shared<NullMainSectionRouting>();
     DisplayFonts::registerDisplayFonts();
     m_feedbackDone = defaultsBool(feedbackGivenKey, false);
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
@@ -558,14 +561,12 @@ void DictationHomeView::refreshRows()
 
 HistoryRowView* DictationHomeView::buildRow(int index)
 {
-    HistoryRowView::Intents intents;
-    intents.copy = [this](const TranscriptionRecord& r) { copyTranscript(r); };
-    intents.correct = [this](const TranscriptionRecord& r) { openCorrectionEditor(r); };
-    intents.report = [this](const TranscriptionRecord& r) { startReport(r); };
-    intents.togglePlayback = [this](const TranscriptionRecord& r) { togglePlayback(r); };
-    intents.menuItems
-        = [this](const TranscriptionRecord& r, const HomeRowActions::Conditions& c) { return moreMenuItems(r, c); };
-    intents.hoverChanged = [this](bool inside, const QString& id) {
+    auto* row = new HistoryRowView(*this, *m_s.clock, *m_s.scheduler);
+    connect(row, &HistoryRowView::copyRequested, this, &DictationHomeView::copyTranscript);
+    connect(row, &HistoryRowView::correctRequested, this, &DictationHomeView::openCorrectionEditor);
+    connect(row, &HistoryRowView::reportRequested, this, &DictationHomeView::startReport);
+    connect(row, &HistoryRowView::playbackToggled, this, &DictationHomeView::togglePlayback);
+    connect(row, &HistoryRowView::hoverChanged, this, [this](bool inside, const QString& id) {
         for (const auto& record : m_records) {
             if (record.id == id) {
                 rowHoverChanged(inside, record);
@@ -576,12 +577,11 @@ HistoryRowView* DictationHomeView::buildRow(int index)
             m_hoveredRow.reset();
             refreshRows();
         }
-    };
-    intents.hoveringAction = [this](bool hovering) { setHoveringRowAction(hovering); };
-    intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
-    intents.cancelCorrection = [this] { cancelCorrection(); };
-    intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
-    auto* row = new HistoryRowView(std::move(intents), *m_s.clock, *m_s.scheduler);
+    });
+    connect(row, &HistoryRowView::hoveringActionChanged, this, &DictationHomeView::setHoveringRowAction);
+    connect(row, &HistoryRowView::draftChanged, this, [this](const QString& draft) { m_editDraft = draft; });
+    connect(row, &HistoryRowView::correctionCancelled, this, &DictationHomeView::cancelCorrection);
+    connect(row, &HistoryRowView::correctionSaved, this, &DictationHomeView::saveCorrection);
     row->setModel(rowModel(index));
     return row;
 }
@@ -810,10 +810,7 @@ void DictationHomeView::hideBanner()
 
 void DictationHomeView::openDictionarySection()
 {
-    if (m_s.selectSection)
-        m_s.selectSection(MainSections::rawValue(MainSection::dictionary));
-    else
-        qv::log(QStringLiteral("home: nessuna sezione dizionario da aprire"));
+    m_s.sections->openSection(MainSection::dictionary);
 }
 
 // Search.

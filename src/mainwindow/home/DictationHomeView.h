@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 #include "history/InsightsData.h"
 #include "history/TranscriptionRecord.h"
+#include "mainwindow/home/HistoryRowMenu.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeRowActions.h"
@@ -48,7 +49,7 @@ struct HomeShotPreset {
 // card or the team dictionary banner, the history with its search, inline correction and row
 // actions, and the statistics column. It reloads when it comes on screen and on every change of the
 // history, the statistics or the account. With demo records it shows them and changes nothing stored.
-class DictationHomeView final : public QWidget {
+class DictationHomeView final : public QWidget, public HistoryRowMenu {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds noticeLifetime { 3500 };
@@ -58,6 +59,8 @@ public:
         std::optional<std::vector<TranscriptionRecord>> demoRecords = std::nullopt, QWidget* parent = nullptr);
     ~DictationHomeView() override;
 
+    // What the page was given, with its own stand-ins for what was missing.
+    [[nodiscard]] const DictationHomeServices& services() const { return m_s; }
     // The page's state, newest record first.
     [[nodiscard]] const std::vector<TranscriptionRecord>& records() const { return m_records; }
     // The figures of the statistics column; counted off the main thread, so the first ones arrive after the
@@ -129,7 +132,7 @@ public:
     void togglePlayback(const TranscriptionRecord& record);
     void startReport(const TranscriptionRecord& record);
     [[nodiscard]] QList<QVActionMenuItem> moreMenuItems(
-        const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions);
+        const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions) override;
     void undoAIEdit(const TranscriptionRecord& record);
     void redoAIEdit(const TranscriptionRecord& record);
     // Stores the record changed by an undo or redo and copies its text; says so, or that it failed.

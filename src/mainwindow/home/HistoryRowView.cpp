@@ -1,5 +1,7 @@
 #include "mainwindow/home/HistoryRowView.h"
 
+#include "mainwindow/home/HistoryRowMenu.h"
+
 #include "core/Localization.h"
 #include "mainwindow/home/CorrectionEditor.h"
 #include "uikit/blocks/SheetOverlay.h"
@@ -38,9 +40,9 @@ QFont noticeFont()
 
 } // namespace
 
-HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent)
+HistoryRowView::HistoryRowView(HistoryRowMenu& menu, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : KitControl(QAccessible::ListItem, parent)
-    , m_intents(std::move(intents))
+    , m_menu(menu)
     , m_bar(new QWidget(this))
     , m_barLayout(new QHBoxLayout(m_bar))
     , m_barFade(new QGraphicsOpacityEffect(m_bar))
@@ -73,8 +75,8 @@ HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& schedul
 void HistoryRowView::press()
 {
     // While editing, the keys belong to the editor: the row itself copies nothing.
-    if (!m_model.editing && m_intents.copy)
-        m_intents.copy(m_model.record);
+    if (!m_model.editing)
+        Q_EMIT copyRequested(m_model.record);
 }
 
 QString HistoryRowView::ownText() const
@@ -100,15 +102,15 @@ void HistoryRowView::focusMoved(QWidget* from, QWidget* to)
         m_barMotion.moveTo(showsBar() ? 1 : 0, HomeMotion::actionBarFade);
         barFrame();
     }
-    if (!m_intents.hoverChanged || inRow(from) == inRow(to))
+    if (inRow(from) == inRow(to))
         return;
     // At the next turn, and only while the row lives: the focus also moves while the page around it is torn down.
     const bool inside = inRow(to);
     QTimer::singleShot(0, this, [this, inside] {
         if (inside)
-            m_intents.hoverChanged(true, m_model.record.id);
+            Q_EMIT hoverChanged(true, m_model.record.id);
         else if (!underMouse() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
-            m_intents.hoverChanged(false, m_model.record.id);
+            Q_EMIT hoverChanged(false, m_model.record.id);
     });
 }
 
@@ -131,11 +133,9 @@ void HistoryRowView::setModel(const Model& model)
     m_noticeMotion.moveTo(m_model.notice ? 1 : 0, still ? std::nullopt : m_model.noticeCurve);
     if (m_model.editing) {
         if (!m_editor) {
-            m_editor = new CorrectionEditor({ m_intents.draftChanged, m_intents.cancelCorrection,
-                                                [this] {
-                                                    if (m_intents.saveCorrection)
-                                                        m_intents.saveCorrection(m_model.record);
-                                                } },
+            m_editor = new CorrectionEditor({ [this](const QString& draft) { Q_EMIT draftChanged(draft); },
+                                                [this] { Q_EMIT correctionCancelled(); },
+                                                [this] { Q_EMIT correctionSaved(m_model.record); } },
                 this);
             m_editor->setGraphicsEffect(new QGraphicsOpacityEffect(m_editor));
         }
@@ -240,10 +240,7 @@ void HistoryRowView::rebuildBar()
         }
         delete item;
     }
-    auto hover = [this](bool inside) {
-        if (m_intents.hoveringAction)
-            m_intents.hoveringAction(inside);
-    };
+    auto hover = [this](bool inside) { Q_EMIT hoveringActionChanged(inside); };
     auto icon = [&](const QString& symbol, const QString& tip, std::function<void()> action) {
         auto* button = new QVIconButton({ symbol, barButton, 13, tip, 7, std::chrono::milliseconds(500), false });
         button->setAction(std::move(action));
@@ -254,32 +251,19 @@ void HistoryRowView::rebuildBar()
     if (slot == HomeRowActions::FirstSlot::progress) {
         m_barLayout->addWidget(new QVArcSpinner(barButton));
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
-        m_playButton = icon(playSymbol, playTip, [this] {
-            if (m_intents.togglePlayback)
-                m_intents.togglePlayback(m_model.record);
-        });
+        m_playButton = icon(playSymbol, playTip, [this] { Q_EMIT playbackToggled(m_model.record); });
         m_playFade = new QGraphicsOpacityEffect(m_playButton);
         m_playButton->setGraphicsEffect(m_playFade);
         playFrame();
     }
-    icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")), [this] {
-        if (m_intents.copy)
-            m_intents.copy(m_model.record);
-    });
+    icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")),
+        [this] { Q_EMIT copyRequested(m_model.record); });
     icon(QStringLiteral("character.cursor.ibeam"), translate(QStringLiteral("Correggi"), QStringLiteral("Correct")),
-        [this] {
-            if (m_intents.correct)
-                m_intents.correct(m_model.record);
-        });
-    icon(QStringLiteral("flag"), translate(QStringLiteral("Segnala"), QStringLiteral("Report")), [this] {
-        if (m_intents.report)
-            m_intents.report(m_model.record);
-    });
-    auto* menu = new QVActionMenuButton(
-        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 26, [this] {
-            return m_intents.menuItems ? m_intents.menuItems(m_model.record, m_model.conditions)
-                                       : QList<QVActionMenuItem>();
-        });
+        [this] { Q_EMIT correctRequested(m_model.record); });
+    icon(QStringLiteral("flag"), translate(QStringLiteral("Segnala"), QStringLiteral("Report")),
+        [this] { Q_EMIT reportRequested(m_model.record); });
+    auto* menu = new QVActionMenuButton(translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 26,
+        [this] { return m_menu.moreMenuItems(m_model.record, m_model.conditions); });
     menu->setOnHoverChange(hover);
     m_barLayout->addWidget(menu);
     m_bar->adjustSize();
@@ -471,15 +455,13 @@ void HistoryRowView::paintEvent(QPaintEvent*)
 void HistoryRowView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (m_intents.hoverChanged)
-        m_intents.hoverChanged(true, m_model.record.id);
+    Q_EMIT hoverChanged(true, m_model.record.id);
 }
 
 void HistoryRowView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (m_intents.hoverChanged)
-        m_intents.hoverChanged(false, m_model.record.id);
+    Q_EMIT hoverChanged(false, m_model.record.id);
 }
 
 void HistoryRowView::mouseReleaseEvent(QMouseEvent* event)
@@ -487,6 +469,5 @@ void HistoryRowView::mouseReleaseEvent(QMouseEvent* event)
     // While editing, clicks belong to the editor: the row itself copies nothing.
     if (event->button() != Qt::LeftButton || m_model.editing || !rect().contains(event->position().toPoint()))
         return;
-    if (m_intents.copy)
-        m_intents.copy(m_model.record);
+    Q_EMIT copyRequested(m_model.record);
 }

@@ -9,16 +9,17 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 class CorrectionEditor;
+class HistoryRowMenu;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
 // One dictation of the home page's history: its time and title, the action bar at its end (shown
 // while hovered, retrying or playing), the inline editor while it is corrected and the notice
-// under it. It shows the page's state and hands every click to the page.
+// under it. It shows the page's state and tells the page every click through its signals; the page's
+// menu gives the items of the "more" menu.
 class QVIconButton;
 
 class HistoryRowView final : public KitControl {
@@ -40,18 +41,6 @@ public:
         std::optional<HomeMotion::Curve> playCurve;
         [[nodiscard]] bool showsActions() const { return hovered || conditions.retrying || playing; }
     };
-    struct Intents {
-        std::function<void(const TranscriptionRecord&)> copy;
-        std::function<void(const TranscriptionRecord&)> correct;
-        std::function<void(const TranscriptionRecord&)> report;
-        std::function<void(const TranscriptionRecord&)> togglePlayback;
-        std::function<QList<QVActionMenuItem>(const TranscriptionRecord&, const HomeRowActions::Conditions&)> menuItems;
-        std::function<void(bool inside, const QString& id)> hoverChanged;
-        std::function<void(bool)> hoveringAction;
-        std::function<void(const QString&)> draftChanged;
-        std::function<void()> cancelCorrection;
-        std::function<void(const TranscriptionRecord&)> saveCorrection;
-    };
     static constexpr double timeWidth = 66;
     static constexpr double columnGap = 18;
     static constexpr double sidePadding = 4;
@@ -60,7 +49,8 @@ public:
     static constexpr int barButton = 26;
     static constexpr int barSpacing = 6;
 
-    HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+    // menu outlives the row (the page that owns the row).
+    HistoryRowView(HistoryRowMenu& menu, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
     void setModel(const Model& model);
     [[nodiscard]] const Model& model() const { return m_model; }
@@ -90,6 +80,20 @@ public:
     void press() override;
     [[nodiscard]] QString ownText() const override;
 
+Q_SIGNALS:
+    void copyRequested(const TranscriptionRecord& record);
+    void correctRequested(const TranscriptionRecord& record);
+    void reportRequested(const TranscriptionRecord& record);
+    void playbackToggled(const TranscriptionRecord& record);
+    // The pointer or the keyboard came into the row (inside) or left it; id: the record's.
+    void hoverChanged(bool inside, const QString& id);
+    // The pointer is over one of the action bar's buttons, or no longer.
+    void hoveringActionChanged(bool hovering);
+    // The correction's draft, its cancelling and its saving, from the editor.
+    void draftChanged(const QString& draft);
+    void correctionCancelled();
+    void correctionSaved(const TranscriptionRecord& record);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -115,7 +119,7 @@ private:
     [[nodiscard]] double noticeHeight() const;
     [[nodiscard]] static QStringList layoutTitle(const QString& text, double width);
 
-    Intents m_intents;
+    HistoryRowMenu& m_menu;
     Model m_model;
     QWidget* m_bar;
     QHBoxLayout* m_barLayout;

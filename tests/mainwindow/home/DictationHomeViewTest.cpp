@@ -25,6 +25,7 @@
 #include "mainwindow/home/HomeStatistics.h"
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
+#include "mainwindow/MainSectionRouting.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/Contrast.h"
@@ -67,6 +68,14 @@ bool isCommon(const QString& w)
     static const QSet<QString> words { "ho", "visto", "ieri", "milano", "oggi", "a", "casa" };
     return words.contains(w);
 }
+
+// The window's navigation, keeping the sections the page opened.
+class RecordingSections final : public MainSectionRouting {
+public:
+    [[nodiscard]] MainSection shownSection() const override { return MainSection::dictation; }
+    void openSection(MainSection section) override { opened.append(MainSections::rawValue(section)); }
+    QStringList opened;
+};
 
 // A clipboard that refuses every write.
 class RefusingClipboard final : public Clipboard {
@@ -127,7 +136,7 @@ struct HomePage : ::testing::Test {
     std::unique_ptr<AuthSession> session;
     std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
     std::shared_ptr<ScriptedFeedback> feedback = std::make_shared<ScriptedFeedback>();
-    QStringList sections;
+    std::shared_ptr<RecordingSections> sections = std::make_shared<RecordingSections>();
     QString archivedAudio;
     std::unique_ptr<DictationHomeView> page;
 
@@ -170,7 +179,7 @@ struct HomePage : ::testing::Test {
         s.feedback = feedback;
         s.learnedCorrectionsFile = rulesFile;
         s.learnContext = [] { return LearnedCorrections::LearnContext { isCommon, {} }; };
-        s.selectSection = [this](const QString& section) { sections.append(section); };
+        s.sections = sections;
         s.audioURL = [this](const TranscriptionRecord& r) {
             return r.audioFile ? std::optional(archivedAudio) : std::nullopt;
         };
@@ -676,7 +685,7 @@ TEST_F(HomePage, ClosingTheFeedbackCardKeepsItAwayAndTheBannerComesAndGoes)
     ASSERT_TRUE(page->bannerShown());
     ASSERT_TRUE(page->banner());
     page->banner()->primaryButton()->trigger();
-    EXPECT_EQ(sections, (QStringList { "dictionary" }));
+    EXPECT_EQ(sections->opened, (QStringList { "dictionary" }));
     page->hideBanner();
     EXPECT_FALSE(page->bannerShown());
     open(); // a page created later shows it again
