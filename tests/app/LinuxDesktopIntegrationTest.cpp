@@ -65,8 +65,8 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
     const HistoryStores stores = HistoryStores::production();
-    PipelineCaptureControl control(
-        SessionSyncWiring::makeProduction(), HistoryDictationRecords::production(stores), stores.history);
+    PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production()),
+        HistoryDictationRecords::production(stores), stores.history);
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

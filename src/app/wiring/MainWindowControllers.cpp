@@ -15,15 +15,17 @@
 #include <QPointer>
 
 MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
+    std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_objects(std::move(objects))
     , m_account(std::move(account))
+    , m_syncer(std::move(syncer))
     , m_mainWindow(std::make_unique<MainWindowController>())
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
 {
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(m_objects, m_account);
+    hooks.pages = MainWindowPages::factory(m_objects, m_account, m_syncer);
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
         auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);

@@ -7,7 +7,6 @@
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
-#include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "platform/Log.h"
@@ -15,6 +14,7 @@
 #include "settings/ServerSettingsAccount.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
+#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsWindowController.h"
 #include "uikit/QVTheme.h"
 
@@ -23,22 +23,22 @@
 
 namespace {
 SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<TranscriptionHistoryStore> history)
+    std::shared_ptr<SettingsPrivacyData> privacyData)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
     roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
-    roles.privacyData = std::make_shared<ProgramPrivacyData>(std::move(history));
+    roles.privacyData = std::move(privacyData);
     return roles;
 }
 } // namespace
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(history))))
+    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(privacyData))))
     , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), m_session, *m_host))
 {
 }
