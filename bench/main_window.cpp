@@ -1,6 +1,7 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
@@ -39,7 +40,8 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
+            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
         MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
         FirstPaint paint;
         QElapsedTimer elapsed;
@@ -72,7 +74,8 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
+            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
         MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
         controller.show(MainSection::dictation);
         settle();

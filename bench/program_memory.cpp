@@ -6,6 +6,7 @@
 //   typed into a window of its own; resident after the first 50 and after all 300, and the growth.
 // Smoke runs wait less and dictate a few times only, but still run the program itself.
 #include "BenchSmoke.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "ResidentMemory.h"
@@ -173,7 +174,8 @@ void idleProgram(benchmark::State& state)
         }
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
         MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
+            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
         MainAppView layout(std::make_shared<MainNavigator>(), hooks);
         layout.resize(found->second.size());
         layout.show();

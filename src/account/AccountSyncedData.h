@@ -18,9 +18,6 @@ public:
     virtual void pushBeforeSignOut(std::function<void()> done) = 0;
     // done runs on the main thread, whether or not the server answered.
     virtual void deleteServerData(const QString& token, std::function<void()> done) = 0;
-
-    // The audios syncer the shell installed and the session-sync uploader.
-    [[nodiscard]] static std::shared_ptr<AccountSyncedData> production();
 };
 
 // Nothing synced: each step goes on at once, and the log says what was skipped.

@@ -3,7 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "account/AccountNames.h"
-#include "account/AccountSyncedData.h"
+#include "account/ProgramAccountSyncedData.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
 #include "core/AccountScope.h"
@@ -20,13 +20,13 @@ namespace {
 const QString hasAuthedBeforeKey = SettingsKeys::hasAuthedBefore.name();
 } // namespace
 
-AuthSession::Collaborators AuthSession::Collaborators::production()
+AuthSession::Collaborators AuthSession::Collaborators::production(std::shared_ptr<SessionSyncUploader> uploader)
 {
     Collaborators c;
     c.tokens = &AuthTokenStore::shared();
     c.defaults = &UserDefaults::standard();
     c.authBase = [] { return AuthClient::baseURL(); };
-    c.syncedData = AccountSyncedData::production();
+    c.syncedData = std::make_shared<ProgramAccountSyncedData>(std::move(uploader));
     SlotAudit::check(c.slotInventory());
     return c;
 }

@@ -15,6 +15,7 @@
 class AccountSyncedData;
 class AuthTokenStore;
 class DispatchQueue;
+class SessionSyncUploader;
 class UserDefaults;
 
 // The account as the rest of the program sees it: who is signed in, whether an account operation
@@ -33,7 +34,9 @@ public:
         UserDefaults* defaults = nullptr;
         std::function<QUrl()> authBase; // the account service's base (AuthClient::baseURL)
         std::shared_ptr<AccountSyncedData> syncedData;
-        [[nodiscard]] static Collaborators production();
+        // The program's token store, defaults and account service; the synced data deletes the account's synced
+        // sessions through this uploader.
+        [[nodiscard]] static Collaborators production(std::shared_ptr<SessionSyncUploader> uploader);
         // Every slot, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
@@ -42,6 +45,7 @@ public:
     ~AuthSession() override;
     // Its collaborators, a Null one counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const { return m_c.slotInventory(); }
+    [[nodiscard]] const Collaborators& collaborators() const { return m_c; }
 
     [[nodiscard]] const std::optional<AuthUser>& user() const { return m_user; }
     [[nodiscard]] bool busy() const { return m_busy; }

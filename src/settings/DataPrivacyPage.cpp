@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncConsent.h"
-#include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
 #include "core/FileFault.h"
 #include "core/Localization.h"
@@ -299,14 +298,14 @@ QString DataPrivacyPage::exportStatus() const
 void DataPrivacyPage::setPrivacyMode(const QString& option)
 {
     const bool share = option == QLatin1String("share");
-    PrivacyActions::setPrivacyMode(share, UserDefaults::standard());
+    PrivacyActions::setPrivacyMode(share, UserDefaults::standard(), m_host.privacyData());
     if (!share)
         m_sessionSync = false;
 }
 
 void DataPrivacyPage::setSessionSync(bool on)
 {
-    m_sessionSync = PrivacyActions::setSessionSync(on, UserDefaults::standard());
+    m_sessionSync = PrivacyActions::setSessionSync(on, UserDefaults::standard(), m_host.privacyData());
     updateState();
 }
 
@@ -318,7 +317,7 @@ void DataPrivacyPage::sendPendingNow()
     updateState();
     const AccountReplyGuard guard(QStringLiteral("invio dettature"));
     const QPointer<DataPrivacyPage> self(this);
-    SessionSyncUploader::shared().flush([self, guard](int, int remaining) {
+    m_host.privacyData().sendPendingSessions([self, guard](int, int remaining) {
         onMain([self, guard, remaining] {
             if (!self)
                 return;

@@ -3,8 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncConsent.h"
-#include "account/sync/SessionSyncQueue.h"
-#include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "dictation/AudioArchive.h"
@@ -12,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsPrivacyData.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,7 +19,7 @@
 
 namespace PrivacyActions {
 
-void setPrivacyMode(bool share, UserDefaults& defaults)
+void setPrivacyMode(bool share, UserDefaults& defaults, SettingsPrivacyData& data)
 {
     writeSetting(defaults, SettingsKeys::shareWordsEnabled, share);
     setShareWordsEnabled(share, defaults);
@@ -28,20 +27,20 @@ void setPrivacyMode(bool share, UserDefaults& defaults)
         return;
     setSessionSyncEnabled(false, defaults);
     setSyncConsentGiven(false, defaults);
-    SessionSyncQueue::shared().clear();
+    data.dropPendingSessions();
 }
 
-bool setSessionSync(bool on, UserDefaults& defaults)
+bool setSessionSync(bool on, UserDefaults& defaults, SettingsPrivacyData& data)
 {
     const bool sharing = readSetting(defaults, SettingsKeys::shareWordsEnabled);
     const bool enabled = on && sharing;
     setSessionSyncEnabled(enabled, defaults);
     if (enabled) {
         grantSyncConsent(QDateTime::currentDateTime(), defaults);
-        SessionSyncUploader::shared().flush();
+        data.sendPendingSessions({});
     } else {
         setSyncConsentGiven(false, defaults);
-        SessionSyncQueue::shared().clear();
+        data.dropPendingSessions();
     }
     return enabled;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class SettingsPrivacyData;
 class TranscriptionHistoryStore;
 class UserDefaults;
 
@@ -17,9 +18,9 @@ namespace PrivacyActions {
 
 // Share Data (true) or Private (false). Private turns session sync off, withdraws the consent and
 // empties the queue of sessions not yet sent.
-void setPrivacyMode(bool share, UserDefaults& defaults);
-// The review switch: on only while sharing. Answers the value stored.
-bool setSessionSync(bool on, UserDefaults& defaults);
+void setPrivacyMode(bool share, UserDefaults& defaults, SettingsPrivacyData& data);
+// The review switch: on only while sharing; on sends what waits, off empties the queue. Answers the value stored.
+bool setSessionSync(bool on, UserDefaults& defaults, SettingsPrivacyData& data);
 
 struct ClearOutcome {
     bool ok = false;

@@ -11,11 +11,18 @@
 #include <optional>
 
 // What the settings pages do with the user's data beyond this computer's settings: the history and its audio,
-// the dictations sent to the assistants connected over MCP, the two-way audios sync, the deletion of what it
-// synced, the voice imprint.
+// the dictation sessions waiting for upload, the dictations sent to the assistants connected over MCP, the two-way
+// audios sync, the deletion of what it synced, the voice imprint.
 class SettingsPrivacyData {
 public:
+    using SendDone = std::function<void(int sent, int remaining)>;
+
     virtual ~SettingsPrivacyData() = default;
+    // Sends the sessions waiting for upload now; done (on the sender's queue, may be empty) with how many were sent
+    // and how many still wait.
+    virtual void sendPendingSessions(SendDone done) = 0;
+    // Empties the queue of sessions not yet sent.
+    virtual void dropPendingSessions() = 0;
     // Empties the program's history and its archived audio (blocking: called off the main thread).
     [[nodiscard]] virtual PrivacyActions::ClearOutcome clearLocalHistory() = 0;
     // After the MCP page read the status: sends the recent dictations the status allows (blocking: off the main
@@ -33,6 +40,17 @@ public:
 // No history, no audios syncer and no imprint: the page says none is available in this version.
 class NullSettingsPrivacyData final : public SettingsPrivacyData, public NullRole {
 public:
+    // No queue: nothing is sent and nothing waits.
+    void sendPendingSessions(SendDone done) override
+    {
+        qv::log(QStringLiteral("impostazioni: nessuna coda di sessioni da inviare"));
+        if (done)
+            done(0, 0);
+    }
+    void dropPendingSessions() override
+    {
+        qv::log(QStringLiteral("impostazioni: nessuna coda di sessioni da svuotare"));
+    }
     [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
     {
         qv::log(QStringLiteral("impostazioni: nessuna cronologia da svuotare"));

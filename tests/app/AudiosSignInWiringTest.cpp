@@ -1,6 +1,7 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
@@ -12,9 +13,10 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const std::shared_ptr<const AccountObjects> account
+        = AccountObjects::production(SessionSyncObjects::production().uploader);
     const AudiosSectionServices services
-        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *account);
+        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *account, nullptr);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";

@@ -1,4 +1,5 @@
 #include "app/wiring/MainWindowControllers.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
@@ -25,13 +26,14 @@ namespace {
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
     const auto objects = HistoryLearningObjects::production();
-    std::unique_ptr<QWidget> page(
-        MainWindowPages::factory(objects, AccountObjects::production())(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
+    const auto account = AccountObjects::production(SessionSyncObjects::production().uploader);
+    std::unique_ptr<QWidget> page(MainWindowPages::factory(objects, account, nullptr)(
+        MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(objects, AccountObjects::production());
+    MainWindowControllers windows(objects, account, nullptr);
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

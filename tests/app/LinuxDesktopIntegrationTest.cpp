@@ -66,8 +66,8 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
     const HistoryStores stores = HistoryStores::production();
-    PipelineCaptureControl control(SessionSyncWiring::makeProduction(), HistoryDictationRecords::production(stores),
-        stores.history, std::make_shared<VoceAI>(VoceAI::production()));
+    PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production()),
+        HistoryDictationRecords::production(stores), stores.history, std::make_shared<VoceAI>(VoceAI::production()));
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

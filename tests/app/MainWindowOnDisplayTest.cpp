@@ -1,4 +1,5 @@
 #include "ProgramLog.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
@@ -62,7 +63,8 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
 
     // The same view, laid out here at the window's size, tells where its controls are.
     MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+    hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
+        AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
     MainAppView layout(std::make_shared<MainNavigator>(), hooks);
     layout.resize(found->second.size());
     layout.show();

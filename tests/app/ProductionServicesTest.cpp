@@ -71,6 +71,7 @@
 #include "account/AuthSession.h"
 #include "account/AccountSyncedData.h"
 #include "account/sync/SessionSyncConsent.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SyncAccount.h"
 #include "agent/terminal/TerminalRouter.h"
@@ -296,19 +297,20 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
         agentModesVoice(delegate));
     ASSERT_TRUE(pipeline.records->syncsSessions());
-    const int before = SessionSyncQueue::shared().count();
+    SessionSyncQueue& queue = *sync->objects().queue;
+    const int before = queue.count();
     pipeline.records->enqueueSync(
         QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
-    EXPECT_EQ(SessionSyncQueue::shared().count(), before);
+    EXPECT_EQ(queue.count(), before);
     setSessionSyncEnabled(true, defaults);
     pipeline.records->enqueueSync(
         QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
-    EXPECT_EQ(SessionSyncQueue::shared().count(), before + 1);
+    EXPECT_EQ(queue.count(), before + 1);
     EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: sessione accodata (")).size(), 1);
     // Without consent nothing leaves.
     EXPECT_GE(waitForLine(mark, QStringLiteral("session-sync: consenso mancante, upload saltato ("), 1), 1);
 
-    const auto syncedData = AuthSession::Collaborators::production().syncedData;
+    const auto syncedData = delegate.services().accountObjects->session->collaborators().syncedData;
     ASSERT_TRUE(syncedData);
     bool done = false;
     syncedData->deleteServerData(QString(), [&done] { done = true; });
@@ -317,7 +319,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(done);
     EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: cancellazione dati saltata (non loggato)")).size(), 1);
-    EXPECT_EQ(SessionSyncQueue::shared().count(), 0);
+    EXPECT_EQ(queue.count(), 0);
 
     setSessionSyncEnabled(false, defaults);
     for (const IntegerSetting& key :
@@ -388,12 +390,13 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         }
     };
     const auto watch = std::make_shared<Watch>();
-    SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction());
+    const SessionSyncObjects sessions = SessionSyncObjects::production();
+    SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(sessions));
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
     QFile::remove(deliveredFile);
-    SessionSyncQueue::shared().clear();
+    sessions.queue->clear();
 
     records.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
@@ -419,7 +422,7 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     records.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-OFF"), true, [](const std::optional<QString>&, std::optional<double>) {});
     EXPECT_FALSE(watchEnded);
-    SessionSyncQueue::shared().clear();
+    sessions.queue->clear();
 }
 
 // The start gate of the program: every check it makes is answered by a real subsystem or by a Null one
@@ -476,13 +479,13 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(MainWindowPages::factory(
-            HistoryLearningObjects::production(), AccountObjects::production())(MainSection::audios, windows->mainWindow().navigator(), nullptr));
+        std::unique_ptr<QWidget> audios(MainWindowPages::factory(HistoryLearningObjects::production(),
+            windows->account(), windows->audiosSyncer())(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
         ASSERT_NE(seam, nullptr);
-        EXPECT_EQ(AudiosSyncer::shared(), seam->syncer()) << "the section and the settings use the program's syncer";
+        EXPECT_EQ(windows->audiosSyncer(), seam->syncer()) << "the section and the settings use the program's syncer";
         ASSERT_NE(seam->summarizer(), nullptr);
         EXPECT_EQ(section->summarizer(), seam->summarizer()) << "the section summarises with the program's summarizer";
     }
@@ -722,8 +725,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     ASSERT_NE(teamDictionary, nullptr);
     EXPECT_TRUE(teamDictionary->started());
 
-    const MainPageFactory factory
-        = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+    const MainPageFactory factory = MainWindowPages::factory(HistoryLearningObjects::production(),
+        AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, sections, &parent)), nullptr);
@@ -735,7 +738,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 // before the sync notice is answered the channel has no socket.
 TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
 {
-    const auto audios = std::make_shared<ProductionAudiosServices>(HistoryStores::production().history);
+    const auto history = HistoryStores::production().history;
+    const auto audios
+        = std::make_shared<ProductionAudiosServices>(history, ProductionAudiosServices::makeSyncer(history));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     EXPECT_EQ(AudiosLive::shared(), audios->live());

@@ -2,6 +2,8 @@
 #include "account/AuthSession.h"
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
+#include "account/ProgramAccountSyncedData.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
@@ -40,6 +42,7 @@
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
+#include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
@@ -129,6 +132,12 @@ const std::shared_ptr<MainNavigator>& programsNavigator(AppDelegate& delegate)
     return dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).mainWindow().navigator();
 }
 
+// The audios syncer the program's start handed to the main window's pages.
+const std::shared_ptr<AudiosSyncer>& programsAudiosSyncer(AppDelegate& delegate)
+{
+    return dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).audiosSyncer();
+}
+
 // The program's settings window and what it holds: the page it shows, the connect guide.
 SettingsWindowRouting& programsSettings(AppDelegate& delegate)
 {
@@ -155,9 +164,10 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().windows->connectDelegate(*delegate);
     delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
-    (void)AuthSession::Collaborators::production();
+    (void)AuthSession::Collaborators::production(delegate->services().sessionSync.uploader);
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
-    (void)MainWindowPages::audiosServices(objects, *delegate->services().accountObjects);
+    (void)MainWindowPages::audiosServices(
+        objects, *delegate->services().accountObjects, programsAudiosSyncer(*delegate));
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)AdminServices::program();
@@ -166,7 +176,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
-    (void)SessionSyncUploader::Config::production(SessionSyncQueue::shared());
+    (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
     (void)UsagePinger::Config::production();
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
     (void)TeamDictionarySync::Environment::production();
@@ -334,7 +344,10 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
             MainWindowPages::homeServices(
                 programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate))
                 .history },
-        { "the audios section", MainWindowPages::audiosServices(programsObjects(*delegate), *services.accountObjects).history },
+        { "the audios section",
+            MainWindowPages::audiosServices(
+                programsObjects(*delegate), *services.accountObjects, programsAudiosSyncer(*delegate))
+                .history },
         { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
         { "the privacy actions", privacy->history().get() },
         { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
@@ -379,6 +392,48 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
             std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
+}
+
+// One session sync and one audios sync for the program: the start builds the sessions' queue, its uploader and the
+// audios syncer once, and every user holds those, none a second one. So what the dictations queue is what coming
+// online, the data page and the account's deletion send or clear, and the audios section, the data page, the
+// archive's deletions and the quit reach the syncer that follows the history.
+TEST(ProductionWiring, EverySyncUserHoldsTheQueueUploaderAndSyncerTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const SessionSyncObjects& built = services.sessionSync;
+    ASSERT_TRUE(built.queue && built.uploader && services.audiosSyncer) << "the start left a sync object empty";
+    const SessionSyncObjects& dictations = programsCapture(*delegate).sessionSync()->objects();
+    const auto* privacy
+        = dynamic_cast<const ProgramPrivacyData*>(programsSettingsHost(*delegate).roles().privacyData.get());
+    ASSERT_NE(privacy, nullptr);
+    const auto* account = dynamic_cast<const ProgramAccountSyncedData*>(
+        services.accountObjects->session->collaborators().syncedData.get());
+    ASSERT_NE(account, nullptr);
+    const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
+    ASSERT_NE(hooks, nullptr);
+    const struct {
+        const char* user;
+        const void* held;
+        const void* built;
+    } holders[] = {
+        { "the dictation road's queue", dictations.queue.get(), built.queue.get() },
+        { "the dictation road's uploader", dictations.uploader.get(), built.uploader.get() },
+        { "the data page's queue", privacy->sessionSync().queue.get(), built.queue.get() },
+        { "the data page's uploader", privacy->sessionSync().uploader.get(), built.uploader.get() },
+        { "the account's deletion's uploader", account->uploader().get(), built.uploader.get() },
+        { "the audios seam's syncer", dynamic_cast<const ProductionAudiosServices&>(*services.audios).syncer().get(),
+            services.audiosSyncer.get() },
+        { "the main window's audios section's syncer", programsAudiosSyncer(*delegate).get(),
+            services.audiosSyncer.get() },
+        { "the data page's syncer", privacy->syncer().get(), services.audiosSyncer.get() },
+        { "the history hooks' syncer", hooks->syncer().get(), services.audiosSyncer.get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.held, holder.built);
+    }
 }
 
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
@@ -602,7 +657,8 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
-    const AudiosSectionServices audios = MainWindowPages::audiosServices(*windows.objects(), *windows.account());
+    const AudiosSectionServices audios
+        = MainWindowPages::audiosServices(*windows.objects(), *windows.account(), windows.audiosSyncer());
     PendingSignIn& pending = *objects->pendingSignIn;
     const struct {
         const char* opener;
@@ -891,8 +947,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return programsVoice(*delegate)->slotInventory(); },
             { QStringLiteral("terminal"), QStringLiteral("screen") } },
         { "account session",
-            [] {
-                AuthSession::Collaborators planted = AuthSession::Collaborators::production();
+            [&delegate] {
+                AuthSession::Collaborators planted
+                    = AuthSession::Collaborators::production(delegate->services().sessionSync.uploader);
                 planted.syncedData = std::make_shared<NullAccountSyncedData>();
                 return planted.slotInventory();
             },
@@ -913,14 +970,15 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("sections") } },
         { "audios section",
             [&delegate] {
-                AudiosSectionServices planted
-                    = MainWindowPages::audiosServices(programsObjects(*delegate), *delegate->services().accountObjects);
+                AudiosSectionServices planted = MainWindowPages::audiosServices(
+                    programsObjects(*delegate), *delegate->services().accountObjects, programsAudiosSyncer(*delegate));
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
             [&delegate] {
-                return MainWindowPages::audiosServices(programsObjects(*delegate), *delegate->services().accountObjects)
+                return MainWindowPages::audiosServices(
+                    programsObjects(*delegate), *delegate->services().accountObjects, programsAudiosSyncer(*delegate))
                     .slotInventory();
             },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowPixels.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
@@ -79,7 +80,8 @@ struct HomePageLayout {
 
     explicit HomePageLayout(QSize size)
     {
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(), AccountObjects::production());
+        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
+            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
         view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(), hooks);
         view->resize(size);
         view->show();

@@ -2,6 +2,7 @@
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
 #include "app/wiring/MainWindowPages.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "assistant/AssistantScenes.h"
@@ -138,13 +139,15 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
     }));
     QStringList faults;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const std::shared_ptr<const AccountObjects> account
+        = AccountObjects::production(SessionSyncObjects::production().uploader);
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
         const Window windows[] = {
             { "main",
-                MainWindowScenes::scenes(MainWindowPages::factory(HistoryLearningObjects::production(), account))
+                MainWindowScenes::scenes(
+                    MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(*account->session), QSize(940, 640) },

@@ -3,6 +3,7 @@
 // settings or data.
 #include "ModeProgram.h"
 #include "account/AuthSession.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 
@@ -192,10 +193,11 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const std::shared_ptr<const AccountObjects> account
+        = AccountObjects::production(SessionSyncObjects::production().uploader);
     expectShots(folder,
         ScreenshotScenes::correctionShots(
-            { MainWindowPages::factory(HistoryLearningObjects::production(), account), *account->session }));
+            { MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr), *account->session }));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -339,9 +341,10 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const std::shared_ptr<const AccountObjects> account
+        = AccountObjects::production(SessionSyncObjects::production().uploader);
     const ScreenshotScenes::ProgramParts program {
-        MainWindowPages::factory(HistoryLearningObjects::production(), account), *account->session
+        MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr), *account->session
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)

@@ -14,6 +14,7 @@
 #include "core/Localization.h"
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeSettingsRoles.h"
 #include "support/LogLines.h"
 
 #include <QDir>
@@ -291,17 +292,22 @@ TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)
 TEST(PrivacyActions, PrivateModeTurnsReviewOffAndWithdrawsConsent)
 {
     auto& defaults = UserDefaults::standard();
-    EXPECT_TRUE(PrivacyActions::setSessionSync(true, defaults));
+    ScriptedPrivacyData data;
+    EXPECT_TRUE(PrivacyActions::setSessionSync(true, defaults, data));
     EXPECT_TRUE(isSessionSyncEnabled(defaults));
     EXPECT_TRUE(isSyncConsentGiven(defaults));
-    PrivacyActions::setPrivacyMode(false, defaults);
+    EXPECT_EQ(data.sends, 1) << "turning the review on sends what waits";
+    PrivacyActions::setPrivacyMode(false, defaults, data);
     EXPECT_FALSE(defaults.boolValue(SettingsKeys::shareWordsEnabled.name()));
     EXPECT_FALSE(isSessionSyncEnabled(defaults));
     EXPECT_FALSE(isSyncConsentGiven(defaults));
+    EXPECT_EQ(data.drops, 1) << "Private mode empties the queue of sessions not yet sent";
     // In Private mode the review switch cannot be turned on; sharing again leaves it off.
-    EXPECT_FALSE(PrivacyActions::setSessionSync(true, defaults));
-    PrivacyActions::setPrivacyMode(true, defaults);
+    EXPECT_FALSE(PrivacyActions::setSessionSync(true, defaults, data));
+    PrivacyActions::setPrivacyMode(true, defaults, data);
     EXPECT_FALSE(isSessionSyncEnabled(defaults));
+    EXPECT_EQ(data.sends, 1);
+    EXPECT_EQ(data.drops, 2);
 }
 
 TEST(PrivacyActions, ExportNameAndFailuresAreReported)

@@ -536,13 +536,15 @@ TEST_F(SettingsWindow, PrivateModeDisablesTheReviewSwitch)
 TEST_F(SettingsWindow, SendNowAndExportReportFailures)
 {
     auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
-    SettingsHost withoutImprint({ .dialogs = dialogs });
+    auto data = std::make_shared<ScriptedPrivacyData>();
+    SettingsHost withoutImprint({ .dialogs = dialogs, .privacyData = data });
     DataPrivacyPage page(withoutImprint);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
     page.sendPendingNow();
     ASSERT_TRUE(waitFor([&] { return settled; }, 10000));
     // Nothing queued and nothing to send: the queue is empty, so the send is done.
+    EXPECT_EQ(data->sends, 1);
     EXPECT_EQ(page.sendStatus(), QStringLiteral("Done"));
 
     QTemporaryDir folder;

@@ -59,9 +59,17 @@ public:
 
 // An audios sync that is there and does nothing, and the imprint the test gives; the history the test gives,
 // cleared as the program clears its own; the dictations for the MCP assistants go to `upload` (off the main
-// thread).
+// thread). The session queue counts the sends and drops asked of it; a send answers at once that nothing was sent
+// and `waiting` sessions still wait.
 class ScriptedPrivacyData final : public SettingsPrivacyData {
 public:
+    void sendPendingSessions(SendDone done) override
+    {
+        ++sends;
+        if (done)
+            done(0, waiting);
+    }
+    void dropPendingSessions() override { ++drops; }
     [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
     {
         return history ? PrivacyActions::clearLocalHistory(*history)
@@ -74,6 +82,9 @@ public:
     [[nodiscard]] std::optional<QByteArray> voiceImprint() const override { return imprint; }
 
     std::function<void(const ConnectorsClient::MCPStatus&)> upload = [](const ConnectorsClient::MCPStatus&) {};
+    int sends = 0;
+    int drops = 0;
+    int waiting = 0;
     bool syncAvailable = true;
     std::optional<QByteArray> imprint;
     std::shared_ptr<TranscriptionHistoryStore> history;

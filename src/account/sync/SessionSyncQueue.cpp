@@ -51,12 +51,6 @@ SessionSyncQueue::~SessionSyncQueue()
         NotificationCenter::shared().remove(m_identityObserver);
 }
 
-SessionSyncQueue& SessionSyncQueue::shared()
-{
-    static SessionSyncQueue queue(appSupportDirectory(), 5000);
-    return queue;
-}
-
 QString SessionSyncQueue::fileFor(const QString& baseDirectory, const QString& scope)
 {
     if (scope == kAnon)

@@ -31,8 +31,6 @@ public:
     SessionSyncQueue(const SessionSyncQueue&) = delete;
     SessionSyncQueue& operator=(const SessionSyncQueue&) = delete;
 
-    // The application's queue on the support folder, cap 5000.
-    static SessionSyncQueue& shared();
     // sync-queue.jsonl of the scope below base ("anon": in base itself).
     [[nodiscard]] static QString fileFor(const QString& baseDirectory, const QString& scope);
 

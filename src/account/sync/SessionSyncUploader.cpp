@@ -126,12 +126,6 @@ SlotInventory SessionSyncUploader::Config::slotInventory() const
         .slot("delay", delay);
 }
 
-SessionSyncUploader& SessionSyncUploader::shared()
-{
-    static SessionSyncUploader uploader(Config::production(SessionSyncQueue::shared()));
-    return uploader;
-}
-
 bool SessionSyncUploader::sharingAllowed()
 {
     UserDefaults& defaults = UserDefaults::standard();

@@ -54,9 +54,6 @@ public:
     SessionSyncUploader(const SessionSyncUploader&) = delete;
     SessionSyncUploader& operator=(const SessionSyncUploader&) = delete;
 
-    // The application's uploader: the shared queue, the production transport (20 s), the account's token,
-    // the sharing switches and consent, the sync base's api/sync/sessions.
-    static SessionSyncUploader& shared();
     // Whether sharing is allowed now: shareWordsEnabled, the account's switch, then its consent.
     [[nodiscard]] static bool sharingAllowed();
     // The sync base followed by api/sync/sessions.

@@ -7,6 +7,7 @@
 class AuthSession;
 class LoopbackSignInReturn;
 class PendingSignIn;
+class SessionSyncUploader;
 
 // The account subsystem's long-lived objects: built once by the program's start (production() is defined by the
 // wiring) and handed by constructor to those that use them. The program has one account session, which every window
@@ -24,7 +25,9 @@ struct AccountObjects {
     // The opener of the browser sign-in over these objects.
     [[nodiscard]] LoginRouter loginRouter() const { return LoginRouter(pendingSignIn, signInReturn); }
 
-    [[nodiscard]] static std::shared_ptr<const AccountObjects> production();
+    // uploader: the session sync's, through which the session deletes the account's synced sessions with the account.
+    [[nodiscard]] static std::shared_ptr<const AccountObjects> production(
+        std::shared_ptr<SessionSyncUploader> uploader);
     // A sign-in nobody begins (every return link is refused), and no session: the delegate's Null services.
     [[nodiscard]] static std::shared_ptr<const AccountObjects> signInOnly();
 };

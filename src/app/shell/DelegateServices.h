@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountServices.h"
 #include "app/shell/AgentServices.h"
 #include "app/shell/AudiosServices.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 struct AccountObjects;
+class AudiosSyncer;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
 struct DelegateServices {
@@ -41,6 +43,11 @@ struct DelegateServices {
     std::shared_ptr<MicrophoneSource> microphones;
     std::shared_ptr<DesktopIntegration> desktop;
     std::shared_ptr<SelfTests> selfTests;
+    // The session sync's queue and uploader, and the audios syncer: the ones the dictations, the account's session,
+    // the settings' data page, the main window's audios section and the history's hooks all hold. Empty in the Null
+    // services.
+    SessionSyncObjects sessionSync;
+    std::shared_ptr<AudiosSyncer> audiosSyncer;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

@@ -83,8 +83,7 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return std::make_shared<ImportedAudioSummarizer>(std::move(c));
 }
 
-ProductionAudiosServices::ProductionAudiosServices(std::shared_ptr<TranscriptionHistoryStore> history)
-    : m_history(std::move(history))
+std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history)
 {
     auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
@@ -92,15 +91,24 @@ ProductionAudiosServices::ProductionAudiosServices(std::shared_ptr<Transcription
     c.baseURL = apiBaseURL();
     c.account = std::make_shared<SignedInAudiosSyncAccount>();
     c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
-    c.history = m_history.get();
+    c.history = history.get();
     c.archive = &sharedAudioArchive();
     c.defaults = &defaults;
     c.audioTools = Facility<AudioTools>::get();
     SlotAudit::check(c.slotInventory(),
         { { "now", "the syncer's own clock, the system's" },
             { "armTimer", "the syncer's work queue arms its own timers" } });
-    m_syncer = std::make_shared<AudiosSyncer>(std::move(c));
-    AudiosSyncer::setShared(m_syncer);
+    // The syncer follows the history by address: its deleter keeps the history until the syncer is gone.
+    return std::shared_ptr<AudiosSyncer>(
+        new AudiosSyncer(std::move(c)), [history = std::move(history)](AudiosSyncer* syncer) { delete syncer; });
+}
+
+ProductionAudiosServices::ProductionAudiosServices(
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudiosSyncer> syncer)
+    : m_history(std::move(history))
+    , m_syncer(std::move(syncer))
+{
+    auto& defaults = UserDefaults::standard();
     AccountAudiosSync::setShared(std::make_shared<SyncerForAccount>(m_syncer));
     m_summarizer = makeSummarizer(m_syncer);
     ImportedAudioSummarizer::setShared(m_summarizer);

@@ -22,6 +22,7 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/PipelineEngineControl.h"
+#include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
@@ -86,27 +87,33 @@ DelegateServices DelegateServices::production()
     installProcessHooks();
     DelegateServices services = nulls();
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production();
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
+    const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
+    // Before the account's objects: the session deletes the account's synced sessions through the uploader.
+    const SessionSyncObjects sessionSync = SessionSyncObjects::production();
+    const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(sessionSync.uploader);
     services.accountObjects = account;
+    services.sessionSync = sessionSync;
+    services.audiosSyncer = audiosSyncer;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     // One voice-to-agent controller: the plan agent mode freezes at a dictation's start is the one its delivery takes.
     const auto voice = std::make_shared<VoceAI>(VoceAI::production());
     services.agent = std::make_shared<AgentModeServices>(voice, services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
-    services.windows = std::make_shared<MainWindowControllers>(objects, account,
-        std::make_shared<SettingsWindowRouting>(services.desktop, account, history,
+    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer,
+        std::make_shared<SettingsWindowRouting>(services.desktop, account,
+            std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer),
             std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
-    const auto sessionSync = SessionSyncWiring::makeProduction();
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSync, objects->records, history, voice);
+    const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history, voice);
     services.injector = std::make_shared<DictationTextPaster>();
-    services.history = std::make_shared<HistoryStoreHooks>(objects->stores);
-    services.audios = std::make_shared<ProductionAudiosServices>(history);
+    services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer);
+    services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<ProgramSelfTests>(
         std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>());
-    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSync,
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSyncWiring,
         MCPSync::production(history), account->loginRouter(),
         std::make_shared<TeamDictionarySync>(TeamDictionarySync::Environment::production()));
     services.learning = std::make_shared<ReviewerLearningServices>(

@@ -5,6 +5,7 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 
 #include "account/AuthSession.h"
+#include "account/sync/SessionSyncObjects.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AgentHUDWiring.h"
@@ -66,18 +67,19 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
             // The pages' objects and the account's are built on first use, inside the world of the shots: the
-            // history follows its account folder, the session its settings.
+            // history follows its account folder, the session and its session sync their settings.
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account)
-                    *account = AccountObjects::production();
+                    *account = AccountObjects::production(SessionSyncObjects::production().uploader);
                 return *account;
             };
             auto pages = std::make_shared<MainPageFactory>();
             const MainPageFactory lazyPages = [pages, accountObjects](MainSection section,
                                                   std::shared_ptr<MainSectionRouting> sections, QWidget* parent) {
+                // No audios sync: the shots show the audios section without imports.
                 if (!*pages)
-                    *pages = MainWindowPages::factory(HistoryLearningObjects::production(), accountObjects());
+                    *pages = MainWindowPages::factory(HistoryLearningObjects::production(), accountObjects(), nullptr);
                 return (*pages)(section, std::move(sections), parent);
             };
             // A shot that could not be written fails the run.

@@ -7,8 +7,9 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
 
-HistoryStoreHooks::HistoryStoreHooks(HistoryStores stores)
+HistoryStoreHooks::HistoryStoreHooks(HistoryStores stores, std::shared_ptr<AudiosSyncer> syncer)
     : m_stores(std::move(stores))
+    , m_syncer(std::move(syncer))
 {
 }
 
@@ -19,14 +20,13 @@ void HistoryStoreHooks::launchedOrAccountChanged()
 
 void HistoryStoreHooks::hookChangesToAudiosSync()
 {
-    const std::shared_ptr<AudiosSyncer> syncer = AudiosSyncer::shared();
-    if (!syncer) {
+    if (!m_syncer) {
         qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
         return;
     }
     // The history's own changes reach the syncer through its signal; the archive's deletions through this hook.
     sharedAudioArchive().onDelete
-        = [syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
+        = [syncer = m_syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
 }
 
 std::optional<QString> HistoryStoreHooks::lastFinalText() const

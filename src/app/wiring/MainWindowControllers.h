@@ -6,6 +6,7 @@
 
 struct AccountObjects;
 class AnalyticsWindowController;
+class AudiosSyncer;
 class FeedbackWindowController;
 struct HistoryLearningObjects;
 class MainWindowController;
@@ -14,8 +15,9 @@ class MainWindowController;
 // routing in production, the Null ones by default).
 class MainWindowControllers final : public ForwardingWindowControllers {
 public:
+    // syncer: the audios section's (none: its imports stay empty).
     MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
-        std::shared_ptr<const AccountObjects> account,
+        std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
         std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 
@@ -31,6 +33,8 @@ public:
     [[nodiscard]] const std::shared_ptr<const HistoryLearningObjects>& objects() const { return m_objects; }
     // The account objects the pages were given.
     [[nodiscard]] const std::shared_ptr<const AccountObjects>& account() const { return m_account; }
+    // The audios syncer the pages were given.
+    [[nodiscard]] const std::shared_ptr<AudiosSyncer>& audiosSyncer() const { return m_syncer; }
 
     void showMainWindow() override;
     void showFeedback() override;
@@ -41,6 +45,7 @@ public:
 private:
     std::shared_ptr<const HistoryLearningObjects> m_objects;
     std::shared_ptr<const AccountObjects> m_account;
+    std::shared_ptr<AudiosSyncer> m_syncer;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;
     std::unique_ptr<FeedbackWindowController> m_feedback;

@@ -6,7 +6,6 @@
 #include "app/wiring/ProgramDictionaryAccount.h"
 #include "app/wiring/ProgramDictionaryDesktop.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
-#include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
 #include "audios/views/RecordAudioFiles.h"
@@ -103,13 +102,13 @@ DictationHomeServices MainWindowPages::homeServices(
 
 // The audios section on the shared history, archive, syncer and player.
 AudiosSectionServices MainWindowPages::audiosServices(
-    const HistoryLearningObjects& objects, const AccountObjects& account)
+    const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer)
 {
     const DictationHomeServices home
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
-    services.syncer = AudiosSyncer::shared();
+    services.syncer = std::move(syncer);
     services.summarizer = ImportedAudioSummarizer::shared();
     services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
     services.toasts = home.toasts;
@@ -140,10 +139,10 @@ DictionaryModel::Roles MainWindowPages::dictionaryRoles()
 
 namespace MainWindowPages {
 
-MainPageFactory factory(
-    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account)
+MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects,
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer)
 {
-    return [objects, account](
+    return [objects, account, syncer](
                MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
@@ -152,7 +151,7 @@ MainPageFactory factory(
             return new InsightsView(
                 std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);
         if (section == MainSection::audios)
-            return new AudiosSectionView(audiosServices(*objects, *account), parent);
+            return new AudiosSectionView(audiosServices(*objects, *account, syncer), parent);
         if (section == MainSection::dictionary)
             return new DictionarySectionView(dictionaryRoles(), std::nullopt, parent);
         if (section == MainSection::snippets)

@@ -12,12 +12,11 @@ class AudiosSyncIntro;
 class ImportedAudioSummarizer;
 class TranscriptionHistoryStore;
 
-// The real one: the syncer on the program's account, history, audio archive and defaults (installed as
-// AudiosSyncer::shared()), and the one-time notice.
+// The real one: the program's syncer, and the one-time notice.
 class ProductionAudiosServices final : public AudiosServices {
 public:
-    // history: the program's one history, whose changes the syncer follows.
-    explicit ProductionAudiosServices(std::shared_ptr<TranscriptionHistoryStore> history);
+    // history: the program's one history, whose changes syncer follows; syncer: the program's, from makeSyncer.
+    ProductionAudiosServices(std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudiosSyncer> syncer);
     ~ProductionAudiosServices() override;
     void startAudiosSync() override;
     void showAudiosSyncIntro() override;
@@ -26,13 +25,16 @@ public:
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
     [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
+    // The syncer on the program's account, this history, the audio archive and the defaults. It keeps the history
+    // until it goes itself.
+    [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history);
     [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
     [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
     // The live channel, once startAudiosSync opened it.
     [[nodiscard]] const std::shared_ptr<AudiosLive>& live() const { return m_live; }
 
 private:
-    std::shared_ptr<TranscriptionHistoryStore> m_history; // before the syncer, which follows it: goes after it
+    std::shared_ptr<TranscriptionHistoryStore> m_history;
     std::shared_ptr<AudiosSyncer> m_syncer;
     std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
     std::shared_ptr<AudiosLive> m_live;

@@ -1,5 +1,7 @@
 #include "app/wiring/ProgramPrivacyData.h"
 
+#include "account/sync/SessionSyncQueue.h"
+#include "account/sync/SessionSyncUploader.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "connectors/McpSync.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -10,9 +12,22 @@
 
 #include <thread>
 
-ProgramPrivacyData::ProgramPrivacyData(std::shared_ptr<TranscriptionHistoryStore> history)
+ProgramPrivacyData::ProgramPrivacyData(std::shared_ptr<TranscriptionHistoryStore> history,
+    SessionSyncObjects sessionSync, std::shared_ptr<AudiosSyncer> syncer)
     : m_history(std::move(history))
+    , m_sessionSync(std::move(sessionSync))
+    , m_syncer(std::move(syncer))
 {
+}
+
+void ProgramPrivacyData::sendPendingSessions(SendDone done)
+{
+    m_sessionSync.uploader->flush(std::move(done));
+}
+
+void ProgramPrivacyData::dropPendingSessions()
+{
+    m_sessionSync.queue->clear();
 }
 
 PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
@@ -27,19 +42,18 @@ void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& 
 
 bool ProgramPrivacyData::audiosSyncAvailable() const
 {
-    return AudiosSyncer::shared() != nullptr;
+    return m_syncer != nullptr;
 }
 
 void ProgramPrivacyData::switchAudiosSync(bool on)
 {
-    if (const auto syncer = AudiosSyncer::shared())
-        syncer->switchSync(on);
+    if (m_syncer)
+        m_syncer->switchSync(on);
 }
 
 void ProgramPrivacyData::wipeRemoteAudios(std::function<void(bool ok)> done)
 {
-    std::thread([done = std::move(done)] {
-        const auto syncer = AudiosSyncer::shared();
+    std::thread([syncer = m_syncer, done = std::move(done)] {
         const bool ok = syncer && syncer->wipeRemoteAudios();
         onMain([done, ok] { done(ok); });
     }).detach();

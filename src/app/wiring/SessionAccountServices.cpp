@@ -60,8 +60,7 @@ void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 void SessionAccountServices::startMCPSync()
 {
     // The launch starts the schedule; every later call (an account change) runs a round and an upload pass.
-    static bool started = false;
-    if (std::exchange(started, true))
+    if (std::exchange(m_mcpStarted, true))
         MCPSync::accountChanged(m_mcp);
     else
         MCPSync::start(m_mcp);

@@ -53,6 +53,7 @@ private:
     AuthSession& m_session;
     std::shared_ptr<SessionSyncWiring> m_sync;
     MCPSync::Services m_mcp;
+    bool m_mcpStarted = false; // the launch started the MCP schedule
     LoginRouter m_router;
     std::shared_ptr<TeamDictionarySync> m_teamDictionary;
 };

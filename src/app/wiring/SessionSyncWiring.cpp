@@ -36,10 +36,9 @@ void enqueue(const FinishedDictation& dictation, SessionSyncQueue& queue, Sessio
 }
 } // namespace
 
-SessionSyncWiring::SessionSyncWiring(SessionSyncQueue& queue, SessionSyncUploader& uploader,
-    std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor)
-    : m_queue(queue)
-    , m_uploader(uploader)
+SessionSyncWiring::SessionSyncWiring(
+    SessionSyncObjects sync, std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor)
+    : m_sync(std::move(sync))
     , m_pinger(std::move(pinger))
     , m_monitor(std::move(monitor))
 {
@@ -47,9 +46,9 @@ SessionSyncWiring::SessionSyncWiring(SessionSyncQueue& queue, SessionSyncUploade
 
 SessionSyncWiring::~SessionSyncWiring() = default;
 
-std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction()
+std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction(SessionSyncObjects sync)
 {
-    return std::make_shared<SessionSyncWiring>(SessionSyncQueue::shared(), SessionSyncUploader::shared(),
+    return std::make_shared<SessionSyncWiring>(std::move(sync),
         std::make_unique<UsagePinger>(UsagePinger::Config::production()),
         std::make_unique<ConnectivityMonitor>(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system()));
 }
@@ -62,7 +61,7 @@ void SessionSyncWiring::enqueueDelivered(const QString& raw, const QString& fina
     FinishedDictation dictation = delivered(raw, finalText, target);
     dictation.corrected = corrected;
     dictation.editRatio = editRatio;
-    enqueue(dictation, m_queue, m_uploader);
+    enqueue(dictation, *m_sync.queue, *m_sync.uploader);
 }
 
 DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
@@ -71,11 +70,11 @@ DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
     // Whether the account shares its sessions is also a question for the moment of delivery.
     if (!isSessionSyncEnabled(UserDefaults::standard()))
         return {};
-    return [dictation = delivered(raw, finalText, target), &queue = m_queue, &uploader = m_uploader](
+    return [dictation = delivered(raw, finalText, target), sync = m_sync](
                const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
         dictation.corrected = corrected;
         dictation.editRatio = editRatio;
-        enqueue(dictation, queue, uploader);
+        enqueue(dictation, *sync.queue, *sync.uploader);
     };
 }
 
@@ -90,8 +89,8 @@ void SessionSyncWiring::connectSession(DictationSessionController& session)
 
 void SessionSyncWiring::startConnectivityMonitor()
 {
-    m_monitor->setOnBecameOnline([&uploader = m_uploader, pinger = m_pinger.get()] {
-        uploader.flush();
+    m_monitor->setOnBecameOnline([uploader = m_sync.uploader.get(), pinger = m_pinger.get()] {
+        uploader->flush();
         pinger->pingIfDue();
     });
     m_monitor->start();

@@ -1,27 +1,28 @@
 #pragma once
 
+#include "account/sync/SessionSyncObjects.h"
 #include "dictation/pipeline/DictationRecords.h"
 
 #include <memory>
 
 class ConnectivityMonitor;
 class DictationSessionController;
-class SessionSyncQueue;
-class SessionSyncUploader;
 class UsagePinger;
 
 // How the dictation road and the launch reach session sync and the usage ping. Built once by the program's
 // start, which owns the usage pinger and the connectivity monitor through it.
 class SessionSyncWiring final {
 public:
-    SessionSyncWiring(SessionSyncQueue& queue, SessionSyncUploader& uploader, std::unique_ptr<UsagePinger> pinger,
-        std::unique_ptr<ConnectivityMonitor> monitor);
+    SessionSyncWiring(
+        SessionSyncObjects sync, std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor);
     ~SessionSyncWiring();
     Q_DISABLE_COPY_MOVE(SessionSyncWiring)
 
-    // The program's: its session queue and uploader, the production usage pinger, and a monitor of the
-    // desktop's network state (debounce 3 s, the system clock).
-    [[nodiscard]] static std::shared_ptr<SessionSyncWiring> makeProduction();
+    // Over the program's session queue and uploader: the production usage pinger, and a monitor of the desktop's
+    // network state (debounce 3 s, the system clock).
+    [[nodiscard]] static std::shared_ptr<SessionSyncWiring> makeProduction(SessionSyncObjects sync);
+    // The queue the dictations go to and the uploader that sends it.
+    [[nodiscard]] const SessionSyncObjects& objects() const { return m_sync; }
 
     // Queues a delivered dictation for sync when this account shares sessions, then asks for an upload.
     void enqueueDelivered(const QString& raw, const QString& finalText, const std::optional<QString>& target,
@@ -37,8 +38,7 @@ public:
     void pingUsageIfDue();
 
 private:
-    SessionSyncQueue& m_queue;
-    SessionSyncUploader& m_uploader;
+    SessionSyncObjects m_sync;
     std::unique_ptr<UsagePinger> m_pinger;
     std::unique_ptr<ConnectivityMonitor> m_monitor;
 };

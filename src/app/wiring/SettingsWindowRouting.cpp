@@ -7,7 +7,6 @@
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
-#include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
@@ -18,6 +17,7 @@
 #include "settings/ServerSettingsAccount.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
+#include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsWindowController.h"
 #include "uikit/QVTheme.h"
 
@@ -26,12 +26,12 @@
 
 namespace {
 SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<MCPGuidePresenter> guide)
+    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<MCPGuidePresenter> guide)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
     roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
-    roles.privacyData = std::make_shared<ProgramPrivacyData>(std::move(history));
+    roles.privacyData = std::move(privacyData);
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
     roles.modelsMover = std::make_shared<ModelsFolderMover>();
     return roles;
@@ -39,13 +39,14 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
 } // namespace
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>())
     , m_navigator(std::make_unique<SettingsNavigator>())
-    , m_host(std::make_unique<SettingsHost>(programsRoles(std::move(desktop), *account, std::move(history), m_guide)))
+    , m_host(std::make_unique<SettingsHost>(
+          programsRoles(std::move(desktop), *account, std::move(privacyData), m_guide)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
 {
 }

@@ -11,8 +11,8 @@ class DesktopIntegration;
 class MCPGuidePresenter;
 class SettingsHost;
 class SettingsNavigator;
+class SettingsPrivacyData;
 class SettingsWindowController;
-class TranscriptionHistoryStore;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; the
 // admin dashboard opens here too, for an administrator's account; every other window goes to the
@@ -20,9 +20,10 @@ class TranscriptionHistoryStore;
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
     // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
-    // what they open the sign-in with; history: the program's one history, which the data page clears.
+    // what they open the sign-in with; privacyData: what the data page clears, sends and switches (the program's one
+    // history, session sync and audios sync).
     SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
-        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<WindowControllers> others);
+        std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }

@@ -48,9 +48,6 @@ QString statusText(const AudiosHTTPResponse& response)
     return response.status ? QString::number(*response.status) : QStringLiteral("nil");
 }
 
-std::mutex sharedLock;
-std::shared_ptr<AudiosSyncer> sharedInstance;
-
 } // namespace
 
 AudiosSyncer::AudiosSyncer(Config config)
@@ -96,18 +93,6 @@ SlotInventory AudiosSyncer::Config::slotInventory() const
         .slot("now", now)
         .slot("armTimer", armTimer)
         .slot("audioTools", audioTools);
-}
-
-std::shared_ptr<AudiosSyncer> AudiosSyncer::shared()
-{
-    std::lock_guard guard(sharedLock);
-    return sharedInstance;
-}
-
-void AudiosSyncer::setShared(std::shared_ptr<AudiosSyncer> syncer)
-{
-    std::lock_guard guard(sharedLock);
-    sharedInstance = std::move(syncer);
 }
 
 QString AudiosSyncer::outcomeText(const RunOutcome& outcome)

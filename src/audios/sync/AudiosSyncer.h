@@ -89,9 +89,6 @@ public:
     ~AudiosSyncer() override;
     Q_DISABLE_COPY_MOVE(AudiosSyncer)
 
-    // The instance the program installed at start-up (none before).
-    static std::shared_ptr<AudiosSyncer> shared();
-    static void setShared(std::shared_ptr<AudiosSyncer> syncer);
     // Its configuration, a Null role counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const { return m_c.slotInventory(); }
 

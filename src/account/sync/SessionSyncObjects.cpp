@@ -1,0 +1,16 @@
+#include "account/sync/SessionSyncObjects.h"
+
+#include "account/sync/SessionSyncQueue.h"
+#include "account/sync/SessionSyncUploader.h"
+#include "core/AppFolders.h"
+
+SessionSyncObjects SessionSyncObjects::production()
+{
+    SessionSyncObjects objects;
+    objects.queue = std::make_shared<SessionSyncQueue>(appSupportDirectory(), 5000);
+    // The uploader holds the queue by address: its deleter keeps the queue until the uploader is gone.
+    objects.uploader = std::shared_ptr<SessionSyncUploader>(
+        new SessionSyncUploader(SessionSyncUploader::Config::production(*objects.queue)),
+        [queue = objects.queue](SessionSyncUploader* uploader) { delete uploader; });
+    return objects;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+class SessionSyncQueue;
+class SessionSyncUploader;
+
+// The session sync's long-lived objects, one of each for the program: the file of dictation sessions waiting for
+// upload and the uploader that empties it. The program's start builds them once and hands them to every user, so
+// what the dictations queue is what coming online, the data page and the deletion of the account send or clear.
+struct SessionSyncObjects {
+    std::shared_ptr<SessionSyncQueue> queue;
+    // Keeps the queue it delivers until it goes itself.
+    std::shared_ptr<SessionSyncUploader> uploader;
+
+    // The support folder's queue (5000 sessions, following the signed-in account) and the production uploader over
+    // it.
+    [[nodiscard]] static SessionSyncObjects production();
+};
