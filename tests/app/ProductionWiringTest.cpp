@@ -188,7 +188,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 DictionarySectionView& programsDictionaryPage(AppDelegate& delegate, QWidget& parent)
 {
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
-    QWidget* page = MainWindowPages::factory(windows.objects(), windows.account())(MainSection::dictionary, &parent);
+    QWidget* page = MainWindowPages::factory(windows.objects(), windows.account(), windows.audiosSyncer())(
+        MainSection::dictionary, windows.mainWindow().navigator(), &parent);
     return dynamic_cast<DictionarySectionView&>(*page);
 }
 
