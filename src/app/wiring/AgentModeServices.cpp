@@ -1,36 +1,33 @@
 #include "app/wiring/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
+#include "agent/hud/AgentHUDController.h"
+#include "app/shell/AgentObjects.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellSettings.h"
 #include "voiceagent/VoceAI.h"
 
-AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
+AgentModeServices::AgentModeServices(
+    std::shared_ptr<const AgentObjects> objects, std::shared_ptr<DesktopIntegration> desktop)
+    : m_objects(std::move(objects))
 {
-    // Agent mode starts and stops the card controller.
-    AgentHUDWiring::install();
-    // The voice-to-agent shortcut lives while agent mode is on, beside the card.
-    static bool chained = false;
-    AgentModeActivation& activation = AgentModeActivation::shared();
-    if (!chained) {
-        chained = true;
-        activation.onConnected = [shown = activation.onConnected] {
-            if (shown)
-                shown();
-            VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
-        };
-        activation.onDisconnected = [hidden = activation.onDisconnected] {
-            if (hidden)
-                hidden();
-            VoceAI::shared().stop();
-        };
-    }
+    // Agent mode starts and stops the card controller, and the voice-to-agent shortcut beside it.
+    AgentModeActivation& activation = *m_objects->activation;
+    AgentHUDController& hud = *m_objects->hud;
+    activation.onConnected = [agent = m_objects.get()] {
+        AgentHUDWiring::startAgentHUD(*agent);
+        VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
+    };
+    activation.onDisconnected = [&hud] {
+        hud.stop();
+        VoceAI::shared().stop();
+    };
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
-    QObject::connect(&AgentModeActivation::shared(), &AgentModeActivation::bridgeFailed,
-        &m_connections, [desktop](const QString& description) {
+    QObject::connect(
+        &activation, &AgentModeActivation::bridgeFailed, &m_connections, [desktop](const QString& description) {
             desktop->explain(ShellSettings::translate(QStringLiteral("Modalità agente non disponibile"),
                                  QStringLiteral("Agent mode unavailable")),
                 ShellSettings::translate(QStringLiteral("Gli agenti non possono raggiungere Quenvale: "),
@@ -42,7 +39,7 @@ AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop
 void AgentModeServices::refreshAgentMode()
 {
     // At launch the installed hooks are also realigned with what is on disk.
-    AgentModeActivation::shared().refreshAgentMode(true);
+    m_objects->activation->refreshAgentMode(true);
 }
 
 std::function<void()>& AgentModeServices::dictationKeyDown()

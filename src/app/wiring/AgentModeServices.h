@@ -4,14 +4,17 @@
 
 #include <QObject>
 
+struct AgentObjects;
 class DesktopIntegration;
 
 // Agent mode through the agent bridge's activation, with the voice-to-agent controller: its shortcut
 // shares the dictation shortcut's handlers and lives while agent mode is on.
 class AgentModeServices final : public AgentServices {
 public:
-    // desktop: where a bridge that could not start is explained to the user (nothing when null).
-    explicit AgentModeServices(std::shared_ptr<DesktopIntegration> desktop = nullptr);
+    // objects: the activation it drives and the card it starts and stops with agent mode. desktop: where a bridge
+    // that could not start is explained to the user (nothing when null).
+    explicit AgentModeServices(
+        std::shared_ptr<const AgentObjects> objects, std::shared_ptr<DesktopIntegration> desktop = nullptr);
     void refreshAgentMode() override;
     void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
@@ -23,7 +26,10 @@ public:
     static std::function<void()>& dictationKeyDown();
     static std::function<void()>& dictationKeyUp();
 
+    [[nodiscard]] const AgentObjects& objects() const { return *m_objects; }
+
 private:
+    std::shared_ptr<const AgentObjects> m_objects;
     QObject m_connections; // ends the connections with this object
     QMetaObject::Connection m_voiceHints;
 };

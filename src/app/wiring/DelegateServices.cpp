@@ -2,13 +2,16 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "agent/hud/HUDCardPresenter.h"
 #include "app/shell/AccountObjects.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
 #include "app/shell/HistoryHooks.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/ShellMain.h"
 #include "app/wiring/AgentModeServices.h"
+#include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/DelegateBarReadiness.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
@@ -44,6 +47,7 @@ DelegateServices DelegateServices::nulls()
 {
     return {
         AccountObjects::signInOnly(),
+        nullptr,
         EngineControl::makeNull(),
         CaptureControl::makeNull(),
         HistoryHooks::makeNull(),
@@ -83,9 +87,11 @@ DelegateServices DelegateServices::production()
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production();
     const std::shared_ptr<const AccountObjects> account = AccountObjects::production();
     services.accountObjects = account;
+    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production();
+    services.agentObjects = agent;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
-    services.agent = std::make_shared<AgentModeServices>(services.desktop);
+    services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     services.windows = std::make_shared<MainWindowControllers>(objects, account,
@@ -109,10 +115,12 @@ DelegateServices DelegateServices::production()
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
-            std::make_shared<HUDAgentCardStatus>(), std::make_shared<NotchCardPlaces>() },
+            std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(),
+            HUDCardPresenter::agentCards() },
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
         std::make_shared<NotchOverlayHome>());
     SlotAudit::check(home->roles().slotInventory());
+    agent->cardPanel->host(home->agent());
     services.home = std::move(home);
     return services;
 }

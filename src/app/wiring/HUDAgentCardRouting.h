@@ -13,6 +13,7 @@ public:
     [[nodiscard]] int answerAgentCard(const QString& text, bool savedToHistory) override;
     [[nodiscard]] bool openAgentCardAtStart() override;
     [[nodiscard]] int answerOpenAgentCard(const QString& text) override;
+    [[nodiscard]] const AgentHUDController& hud() const { return m_hud; }
 
 private:
     AgentHUDController& m_hud;

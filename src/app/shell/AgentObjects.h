@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+class AgentBridgeServer;
+class AgentHUDController;
+class AgentModeActivation;
+class AgentRestingDot;
+class AgentSessionStore;
+class AgentSummaryClient;
+class HostedAgentCardPanel;
+class TerminalRouter;
+
+// The agent subsystem's long-lived objects: built once by the program's start (production() is defined by the
+// wiring) and handed by constructor to those that use them. The program has one session store, which the bridge
+// feeds and the card and the voice shortcut read, one bridge, which agent mode starts and stops, one terminal
+// router, one summary cache, one resting dot and one card controller on one card panel.
+struct AgentObjects {
+    std::shared_ptr<AgentSessionStore> sessions;
+    // Its events go to sessions.
+    std::shared_ptr<AgentBridgeServer> bridge;
+    // Starts and stops bridge, and with it the card and the voice-to-agent shortcut.
+    std::shared_ptr<AgentModeActivation> activation;
+    std::shared_ptr<AgentSummaryClient> summaries;
+    std::shared_ptr<TerminalRouter> router;
+    std::shared_ptr<AgentRestingDot> restingDot;
+    // The card's panel on the home's card hosting, which the start hands it once the home is made.
+    std::shared_ptr<HostedAgentCardPanel> cardPanel;
+    // The card's controller over the objects above.
+    std::shared_ptr<AgentHUDController> hud;
+
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production();
+};
