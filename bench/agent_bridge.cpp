@@ -56,8 +56,7 @@ BENCHMARK(BM_DecodeAndReplyFourMiB)->Unit(benchmark::kMillisecond);
 void BM_SmallHookEventRoundTrip(benchmark::State& state)
 {
     AgentSessionStore store;
-    AgentBridgeServer server;
-    server.store = &store;
+    AgentBridgeServer server { store };
     const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-%1.sock").arg(::getpid()));
     if (server.startBridge(path)) {
         state.SkipWithError("the bridge did not start");
@@ -136,7 +135,7 @@ void sendPartsAndRead(const QString& path, const std::vector<QByteArray>& parts)
 // 4 MiB command text the big requests carry.
 struct BigRequestBridge {
     AgentSessionStore store;
-    AgentBridgeServer server;
+    AgentBridgeServer server { store };
     QString path;
     QByteArray command;
     bool started = false;
@@ -149,7 +148,6 @@ struct BigRequestBridge {
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
         store.setAnswererConnected(true);
-        server.store = &store;
         path = QDir::temp().filePath(QStringLiteral("%1-%2.sock").arg(QLatin1String(socketName)).arg(::getpid()));
         started = !server.startBridge(path);
         while (command.size() < 4000000)

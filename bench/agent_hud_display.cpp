@@ -105,7 +105,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 
 struct CardOnScreen {
     AgentSessionStore store;
-    AgentBridgeServer server;
+    AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
@@ -118,7 +118,6 @@ struct CardOnScreen {
         if (!AgentHooksInstaller::installHookScript(script))
             return false;
         socket = QDir(home).filePath(QStringLiteral("card.sock"));
-        server.store = &store;
         if (server.startBridge(socket))
             return false;
         presenter.alwaysExpanded = true;

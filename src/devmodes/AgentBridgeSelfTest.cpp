@@ -180,8 +180,7 @@ int runChecks()
     AgentSessionStore store;
     // The self-test stands for the agent card: requests are held until it answers them.
     store.setAnswererConnected(true);
-    AgentBridgeServer server;
-    server.store = &store;
+    AgentBridgeServer server(store);
     if (const auto error = server.startBridge(socketPath)) {
         check(QStringLiteral("server avviato"), false, error->description(), failures);
         return finish(failures, folder);
@@ -366,10 +365,9 @@ QString eventLine(const AgentEvent& event)
             orUnknown(event.common.permissionMode), text);
 }
 
-void serve()
+void serve(AgentBridgeServer& server)
 {
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_AGENT_SERVE_SECONDS", 120);
-    AgentBridgeServer& server = AgentBridgeServer::shared();
     server.autoAllow = true;
     server.onEvent = [](const AgentEvent& event) {
         const QString line = eventLine(event);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+class AgentBridgeServer;
+
 // The agent bridge exercised end to end in one process through the real hook script, and the
 // bridge served on a test socket with every request answered automatically.
 namespace AgentBridgeSelfTest {
@@ -46,6 +48,6 @@ QString stateText(const std::optional<AgentSessionStore::State>& state);
 // The line the test server prints for an event.
 QString eventLine(const AgentEvent& event);
 // Serves the shared bridge for QUENVALE_AGENT_SERVE_SECONDS, printing every event; ends the process.
-[[noreturn]] void serve();
+[[noreturn]] void serve(AgentBridgeServer& server);
 
 } // namespace AgentBridgeSelfTest

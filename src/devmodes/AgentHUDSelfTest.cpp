@@ -116,17 +116,18 @@ AgentHUDController::Roles cardOf(HostedAgentCard& card)
     return roles;
 }
 
-// Every piece of the run: the shared store, a fresh overlay hosting the card, a controller that types
+// Every piece of the run: the program's store, a fresh overlay hosting the card, a controller that types
 // into a recording typer, the answers the store delivered by tag, and the verdicts.
 struct Run {
-    AgentSessionStore& store = AgentSessionStore::shared();
+    AgentSessionStore& store;
     HostedAgentCard card;
     std::shared_ptr<RecordingTyper> typer = std::make_shared<RecordingTyper>();
     AgentHUDController controller { store, Clock::system(), typer, cardOf(card) };
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
-    Run()
+    explicit Run(AgentSessionStore& sessions)
+        : store(sessions)
     {
         store.reset();
         controller.reset();
@@ -444,10 +445,10 @@ void frontSession(Run& r, const Env& e1)
 
 } // namespace
 
-void run()
+void run(AgentSessionStore& store)
 {
     qv::log(QStringLiteral("SELFTEST hud: avvio"));
-    static Run* r = new Run();
+    static Run* r = new Run(store);
     const Env e1 { { "TERM_PROGRAM", "Apple_Terminal" }, { "TERM_SESSION_ID", "w0t0" }, { "PWD", p1 } };
     connectAndPermissions(*r, e1);
     questionAndDigest(*r, e1);

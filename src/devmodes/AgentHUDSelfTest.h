@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class AgentSessionStore;
+
 // The agent card end to end without a terminal, an agent or the bridge's socket: canned hook messages
 // go through the hook parser and the session store, the card controller turns them into cards on a
 // fresh overlay, buttons are pressed and answers spoken, and time moves through the dates handed to
@@ -21,6 +23,6 @@ QByteArray hookEnvelope(const QString& payload, const QMap<QString, QString>& en
 std::optional<AgentEvent> hookEvent(const QString& payload, const QMap<QString, QString>& environment);
 
 // Runs on the main thread inside the running event loop; never comes back.
-void run();
+void run(AgentSessionStore& store);
 
 } // namespace AgentHUDSelfTest

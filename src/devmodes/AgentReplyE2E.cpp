@@ -127,9 +127,9 @@ struct QuestionMemory {
 
 class Harness final {
 public:
-    Harness(AgentHUDController& controller, QString folder)
+    Harness(AgentHUDController& controller, AgentSessionStore& store, QString folder)
         : m_controller(controller)
-        , m_store(AgentSessionStore::shared())
+        , m_store(store)
         , m_folder(std::move(folder))
     {
     }
@@ -314,7 +314,7 @@ QString statusLine(const AgentSessionStore& store, const AgentHUDController& con
         + cardKind(controller);
 }
 
-void run(AgentHUDController& controller)
+void run(AgentHUDController& controller, AgentBridgeServer& server)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     const QString folder = qEnvironmentVariable("QUENVALE_REPLY_E2E_DIR");
@@ -331,7 +331,6 @@ void run(AgentHUDController& controller)
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_REPLY_E2E_SECONDS", 420);
 
     // Nothing is answered by itself: every answer comes from the card.
-    AgentBridgeServer& server = AgentBridgeServer::shared();
     server.autoAllow = false;
     if (const auto error = server.startBridge(socket)) {
         DevModes::printError(QStringLiteral("REPLY E2E: ponte non avviato — ") + error->description());
@@ -342,14 +341,14 @@ void run(AgentHUDController& controller)
     qv::log(ready);
     DevModes::printError(ready);
 
-    static Harness* harness = new Harness(controller, QDir(folder).absolutePath());
+    static Harness* harness = new Harness(controller, server.store(), QDir(folder).absolutePath());
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(200);
     QObject::connect(timer, &QTimer::timeout, [] { harness->tick(); });
     timer->start();
     const qint64 limit = qint64(std::clamp(seconds, 0.0, 30.0 * 24 * 3600) * 1000.0);
-    QTimer::singleShot(std::chrono::milliseconds(limit), QCoreApplication::instance(), [] {
-        AgentBridgeServer::shared().stopBridge();
+    QTimer::singleShot(std::chrono::milliseconds(limit), QCoreApplication::instance(), [&server] {
+        server.stopBridge();
         DevModes::endProcess(0);
     });
 }

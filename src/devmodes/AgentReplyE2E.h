@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AgentBridgeServer;
 class AgentHUDDesktop;
 class AgentSessionStore;
 
@@ -24,6 +25,6 @@ QString statusLine(const AgentSessionStore& store, const AgentHUDController& con
 // The harness's card: the given desktop, wings that are in use and always find room, no card panel or dot.
 [[nodiscard]] AgentHUDController::Roles headlessRoles(std::shared_ptr<AgentHUDDesktop> desktop);
 // On the main thread, with a controller made with headlessRoles; ends the process when a precondition fails.
-void run(AgentHUDController& controller);
+void run(AgentHUDController& controller, AgentBridgeServer& server);
 
 } // namespace AgentReplyE2E

@@ -318,7 +318,8 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
         QTimer::singleShot(std::chrono::milliseconds(qRound(delay * 1000)), QCoreApplication::instance(), step);
 }
 
-void runLiveMeasure(AgentHUDController& controller, const std::function<void()>& startOnOverlay)
+void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server,
+    const std::function<void(AgentCardHosting&)>& startOnOverlay)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (socket.isEmpty()) {
@@ -336,7 +337,6 @@ void runLiveMeasure(AgentHUDController& controller, const std::function<void()>&
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_BORDO_REALE_SECONDS", 300);
 
     // Nothing is answered by itself: a destructive request waits for the card like any other.
-    AgentBridgeServer& server = AgentBridgeServer::shared();
     server.autoAllow = false;
     if (const auto error = server.startBridge(socket)) {
         DevModes::printError(QStringLiteral("BORDOREALE: ponte non avviato — ") + error->description());
@@ -346,7 +346,6 @@ void runLiveMeasure(AgentHUDController& controller, const std::function<void()>&
     qv::log(QStringLiteral("BORDOREALE: occupazione della notch ignorata (si misura la card attaccata)"));
     // The overlay (and its card hosting) for the rest of the run.
     static HostedAgentCard* overlay = new HostedAgentCard();
-    (void)overlay;
     // Summaries come as from the backend, a little later, without a request.
     controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
         QTimer::singleShot(std::chrono::milliseconds(1800), QCoreApplication::instance(), [done] {
@@ -355,13 +354,13 @@ void runLiveMeasure(AgentHUDController& controller, const std::function<void()>&
         });
     });
     if (startOnOverlay)
-        startOnOverlay();
+        startOnOverlay(overlay->hosting);
     const QString ready = QStringLiteral("BORDOREALE pronto su ") + socket;
     qv::log(ready);
     DevModes::printError(ready);
     const qint64 limit = qint64(std::clamp(seconds, 0.0, 30.0 * 24 * 3600) * 1000.0);
-    QTimer::singleShot(std::chrono::milliseconds(limit), QCoreApplication::instance(), [] {
-        AgentBridgeServer::shared().stopBridge();
+    QTimer::singleShot(std::chrono::milliseconds(limit), QCoreApplication::instance(), [&server] {
+        server.stopBridge();
         DevModes::endProcess(0);
     });
 }

@@ -6,20 +6,11 @@
 
 #include <memory>
 
-namespace {
 // No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
-DictationOverlay& withCardPresenters(DictationOverlay& overlay)
-{
-    AgentCardHosting::installPresenterFactory([](std::shared_ptr<AgentCardPlacement> placement) {
-        return std::make_unique<HUDCardPresenter>(QStringLiteral("agente"), std::move(placement));
-    });
-    return overlay;
-}
-} // namespace
-
 HostedAgentCard::HostedAgentCard(std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
-    : hosting(withCardPresenters(overlay), overlay.desktop(), NotchOverlayControl::makeNull(),
-        AgentCardHosting::Roles { std::move(notchPlaces), nullptr }, Clock::system(), Scheduler::main())
+    : hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
+        AgentCardHosting::Roles { std::move(notchPlaces), nullptr, HUDCardPresenter::agentCards() }, Clock::system(),
+        Scheduler::main())
 {
 }
 

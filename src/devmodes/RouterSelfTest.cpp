@@ -86,17 +86,16 @@ void closeTerminalWindow(const std::unique_ptr<QProcess>& process)
     }
 }
 
-std::optional<qint32> frontmostPID()
+std::optional<qint32> frontmostPID(const TerminalRouter& router)
 {
-    const auto front = TerminalRouter::shared().desktop()->frontmostApplication();
+    const auto front = router.desktop()->frontmostApplication();
     return front ? std::optional(front->pid) : std::nullopt;
 }
 
 // The terminal-window case: an xterm whose shell copies every line it reads into a file, covered by a second
 // window that takes the focus, so the router has to find the agent's terminal, raise it and type there.
-void terminalWindowCase(Counts& counts, const QString& folder)
+void terminalWindowCase(TerminalRouter& router, Counts& counts, const QString& folder)
 {
-    TerminalRouter& router = TerminalRouter::shared();
     const QString capture = QDir(folder).filePath(QStringLiteral("qv-router-out.txt"));
     const QString ready = QDir(folder).filePath(QStringLiteral("qv-router-tty.txt"));
     QFile::remove(capture);
@@ -130,7 +129,7 @@ void terminalWindowCase(Counts& counts, const QString& folder)
     std::unique_ptr<QProcess> cover;
     if (opened) {
         cover = openTerminalWindow(xterm, QStringLiteral("QvRouterCover"), QStringLiteral("exec cat > /dev/null"));
-        DevModes::waitUntil([&] { return frontmostPID() == std::optional(qint32(cover->processId())); }, 5);
+        DevModes::waitUntil([&] { return frontmostPID(router) == std::optional(qint32(cover->processId())); }, 5);
         TerminalTarget target;
         target.tty = tty;
         target.pid = shell;
@@ -154,9 +153,8 @@ void terminalWindowCase(Counts& counts, const QString& folder)
 }
 
 // The tmux case: a detached session on a server of our own, never the user's.
-void tmuxCase(Counts& counts, const QString& folder)
+void tmuxCase(TerminalRouter& router, Counts& counts, const QString& folder)
 {
-    TerminalRouter& router = TerminalRouter::shared();
     const std::optional<QString> tmux = router.tmuxPath();
     if (!tmux) {
         routerLog(QStringLiteral("  skip tmux non installato — caso tmux non eseguito"));
@@ -222,7 +220,7 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
     return text;
 }
 
-int runChecks()
+int runChecks(TerminalRouter& router)
 {
     Counts counts;
     // Keys reach a window only through an X display: without one nothing can be proved.
@@ -239,8 +237,8 @@ int runChecks()
         routerLog(QStringLiteral("SELFTEST router: 0/0 — FAIL"));
         return 1;
     }
-    terminalWindowCase(counts, folder);
-    tmuxCase(counts, folder);
+    terminalWindowCase(router, counts, folder);
+    tmuxCase(router, counts, folder);
     QDir(folder).removeRecursively();
     const Verdict result = verdict(counts.made, counts.passed);
     routerLog(result.line);
@@ -257,9 +255,9 @@ Verdict verdict(int made, int passed)
     return { count + QStringLiteral("PASS"), 0 };
 }
 
-void routerSelfTest()
+void routerSelfTest(TerminalRouter& router)
 {
-    DevModes::endProcess(runChecks());
+    DevModes::endProcess(runChecks(router));
 }
 
 QString eventLine(const AgentEvent& event)
@@ -300,7 +298,7 @@ QString eventLine(const AgentEvent& event)
             agentKindRawValue(event.common.agent), event.common.sessionID.left(8), event.common.terminal.label(), kind);
 }
 
-void routerE2E()
+void routerE2E(AgentBridgeServer& server, TerminalRouter& router)
 {
     // The agent's terminal may be a window to raise and type into: the program's desktop services.
     loadPlatformFacilities();
@@ -309,9 +307,8 @@ void routerE2E()
         : QStringLiteral("say exactly QVROUTE_E2E and nothing else");
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_ROUTER_E2E_SECONDS", 120);
     auto guard = std::make_shared<std::pair<std::mutex, bool>>();
-    AgentBridgeServer& server = AgentBridgeServer::shared();
     server.autoAllow = true;
-    server.onEvent = [text, guard](const AgentEvent& event) {
+    server.onEvent = [text, guard, &router](const AgentEvent& event) {
         DevModes::printError(eventLine(event));
         if (event.kind != AgentEvent::Kind::sessionStart)
             return;
@@ -324,9 +321,9 @@ void routerE2E()
         const TerminalTarget target(event.common.terminal);
         const double delay = DevModes::secondsFromEnvironment("QUENVALE_ROUTER_E2E_DELAY", 8);
         // A thread with an event dispatcher: the router runs tmux through QProcess.
-        QThread* thread = QThread::create([text, target, delay] {
+        QThread* thread = QThread::create([text, target, delay, &router] {
             QThread::msleep(qint64(std::max(0.0, delay) * 1000.0));
-            const TerminalRouteResult result = TerminalRouter::shared().typeText(text, true, target);
+            const TerminalRouteResult result = router.typeText(text, true, target);
             DevModes::printError(
                 QStringLiteral("ROUTER E2E consegna: strategia=%1 ok=%2 %3")
                     .arg(rawValue(result.strategy), result.delivered ? QStringLiteral("true") : QStringLiteral("false"),

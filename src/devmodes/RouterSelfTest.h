@@ -7,6 +7,9 @@
 
 #include <optional>
 
+class AgentBridgeServer;
+class TerminalRouter;
+
 // The terminal router proved against real terminals: a terminal window on the X display, covered by another
 // window, and a detached tmux session on a private tmux server; the shell of each copies every line it reads
 // into a file, and the router types a marker line there.
@@ -16,7 +19,7 @@ namespace RouterSelfTest {
 std::optional<QString> runTool(const QString& program, const QStringList& arguments);
 
 // Every check printed, then the count line; 0 when every check passed, else 1.
-int runChecks();
+int runChecks(TerminalRouter& router);
 // The count line and the status for checks made and passed: a run that checked nothing proved nothing,
 // so it is not a pass.
 struct Verdict {
@@ -24,11 +27,11 @@ struct Verdict {
     int status = 1;
 };
 [[nodiscard]] Verdict verdict(int made, int passed);
-[[noreturn]] void routerSelfTest();
+[[noreturn]] void routerSelfTest(TerminalRouter& router);
 
 // The line the end-to-end run prints for an event.
 QString eventLine(const AgentEvent& event);
 // Serves the bridge and types the reply text into the terminal of the first session start.
-[[noreturn]] void routerE2E();
+[[noreturn]] void routerE2E(AgentBridgeServer& server, TerminalRouter& router);
 
 } // namespace RouterSelfTest

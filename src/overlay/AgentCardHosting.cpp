@@ -29,18 +29,6 @@ constexpr quint64 keyEnter = 76;
 constexpr quint64 keyDown = 125;
 constexpr quint64 keyUp = 126;
 
-AgentCardHosting::PresenterFactory& presenterFactory()
-{
-    static AgentCardHosting::PresenterFactory factory;
-    return factory;
-}
-
-AgentCardHosting*& currentHosting()
-{
-    static AgentCardHosting* hosting = nullptr;
-    return hosting;
-}
-
 bool overlayAndDictationOn()
 {
     return readSetting(SettingsKeys::overlayEnabled)
@@ -72,16 +60,6 @@ private:
     const AgentCardHosting& m_hosting;
 };
 
-void AgentCardHosting::installPresenterFactory(PresenterFactory factory)
-{
-    presenterFactory() = std::move(factory);
-}
-
-AgentCardHosting* AgentCardHosting::current()
-{
-    return currentHosting();
-}
-
 AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
     std::shared_ptr<NotchOverlayControl> notch, Roles roles, Clock&, Scheduler& scheduler)
     : m_overlay(overlay)
@@ -97,7 +75,6 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
     fillEmptyRole<NullListeningLevel>(m_roles.level, "level", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("AGENT hud: riquadro senza ") + absent.join(QStringLiteral(", ")));
-    currentHosting() = this;
     m_cardHotKey->onKeyDown = [alive = std::weak_ptr<bool>(m_alive), this] {
         if (alive.lock())
             toggleKeyboardHold();
@@ -114,8 +91,6 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
 AgentCardHosting::~AgentCardHosting()
 {
     *m_alive = false;
-    if (currentHosting() == this)
-        currentHosting() = nullptr;
     stopAgentHoverPoll();
     stopAgentKeyTap();
     m_cardHotKey->unregisterHotKey();
@@ -135,13 +110,13 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
 {
     if (m_presenter)
         return m_presenter.get();
-    if (!presenterFactory()) {
+    if (!m_roles.presenters) {
         if (!m_missingLogged)
             qv::log(QStringLiteral("AGENT hud: riquadro agente non disponibile in questa build"));
         m_missingLogged = true;
         return nullptr;
     }
-    m_presenter = presenterFactory()(std::make_shared<Placement>(*this));
+    m_presenter = m_roles.presenters(std::make_shared<Placement>(*this));
     if (!m_presenter)
         return nullptr;
     connectPresenter(*m_presenter);
@@ -210,10 +185,11 @@ void AgentCardHosting::connectPresenter(AgentCardPresenter& p)
 SlotInventory AgentCardHosting::slotInventory() const
 {
     // A structured binding of all the roles: a role added must be named here.
-    const auto& [notchPlaces, level] = m_roles;
+    const auto& [notchPlaces, level, presenters] = m_roles;
     return SlotInventory("AgentCardHosting")
         .role("notchPlaces", notchPlaces)
         .role("level", level)
+        .slot("presenters", presenters)
         .slot("cardAboutToShow", isSignalConnected(QMetaMethod::fromSignal(&AgentCardHosting::cardAboutToShow)));
 }
 

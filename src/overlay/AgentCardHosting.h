@@ -26,22 +26,20 @@ class NotchOverlayControl;
 // keeps the bar out of the way while up, expands a compact card under the pointer and gives it the
 // Return and arrow keys. A keyboard user takes the card the same way with its own shortcut, held only
 // while a card is up, without the card taking the focus from the window they work in; the shortcut
-// again lets it go. The card's presenter comes from the card's owner through the factory.
+// again lets it go. The card's presenter comes from the card's owner through the presenters of its roles.
 class AgentCardHosting final : public QObject {
     Q_OBJECT
 public:
     // Makes a presenter that places its card where the given placement says.
     using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>(std::shared_ptr<AgentCardPlacement>)>;
-    // The card's owner installs how presenters are made; none installed: no card in this build.
-    static void installPresenterFactory(PresenterFactory factory);
-    // The hosting of the running home, for the card's controller (none before the home is made).
-    [[nodiscard]] static AgentCardHosting* current();
 
     // What the hosting asks of the home: the notch's places for the card, the microphone's level for its
-    // listening wave. An empty role gets its Null implementation (logged).
+    // listening wave. An empty role gets its Null implementation (logged). And how the card's owner makes its
+    // presenters: none, no card in this build (said once, when a card is asked for).
     struct Roles {
         std::shared_ptr<AgentCardNotchPlaces> notchPlaces;
         std::shared_ptr<ListeningLevel> level;
+        PresenterFactory presenters;
     };
 
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,

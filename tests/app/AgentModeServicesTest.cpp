@@ -1,6 +1,7 @@
 #include "app/wiring/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/DesktopIntegration.h"
 #include "voiceagent/VoceAI.h"
 
@@ -23,9 +24,10 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
+    const auto objects = AgentObjects::production();
     {
-        AgentModeServices services(std::make_shared<VoceAI>(VoceAI::production()), desktop);
-        Q_EMIT AgentModeActivation::shared().bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
+        AgentModeServices services(objects, desktop);
+        Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
     }
     ASSERT_EQ(desktop->explained.size(), 1);
     EXPECT_TRUE(desktop->explained.first().contains(QStringLiteral("percorso socket troppo lungo (104 byte): /x")))

@@ -5,7 +5,6 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
-#include "voiceagent/VoceAI.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -67,7 +66,7 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
     }
     const HistoryStores stores = HistoryStores::production();
     PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production()),
-        HistoryDictationRecords::production(stores), stores.history, std::make_shared<VoceAI>(VoceAI::production()));
+        HistoryDictationRecords::production(stores), stores.history);
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

@@ -5,7 +5,7 @@
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/wiring/AgentHUDWiring.h"
+#include "app/shell/AgentObjects.h"
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/AppDelegateState.h"
@@ -65,12 +65,20 @@ public:
     bool isShowing() const override { return showing; }
 };
 
+// The agent card controller as the program's start builds it, one for the cases (never released: its windows must
+// not outlive the application).
+const std::shared_ptr<AgentHUDController>& programsCard()
+{
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production());
+    return (*objects)->hud;
+}
+
 // A signed-in, onboarded user with a speech model, and the program's agent card.
 OverlayHomeControl::Roles readyHome()
 {
     static const bool yes = true;
     static const bool no = false;
-    return { std::make_shared<FakeBarReadiness>(yes, yes, no), std::make_shared<HUDAgentCardStatus>() };
+    return { std::make_shared<FakeBarReadiness>(yes, yes, no), std::make_shared<HUDAgentCardStatus>(programsCard()) };
 }
 
 class HomeTest : public ::testing::Test {
@@ -81,7 +89,7 @@ protected:
         overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
-                std::make_shared<HUDAgentCardStatus>() },
+                std::make_shared<HUDAgentCardStatus>(programsCard()) },
             overlay, caret, NotchOverlayControl::makeNull(), clock, clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
@@ -413,8 +421,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     UserDefaults::standard().removeAll();
     // The program's one card controller may hold a connect question from an earlier case, which
     // keeps the wings closed: this case starts with none in front.
-    AgentHUDWiring::controller().reset();
-    ASSERT_FALSE(AgentHUDWiring::connectPromptShowing());
+    programsCard()->reset();
+    ASSERT_FALSE(programsCard()->connectPromptShown());
     setNotchedScreenProbe([] { return true; });
     writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     writeSetting(SettingsKeys::notchHoverExpand, true);

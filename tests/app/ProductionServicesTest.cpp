@@ -14,7 +14,7 @@
 #include "app/shell/DelegateServices.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
 #include "app/shell/LinuxDesktopIntegration.h"
-#include "app/wiring/AgentHUDWiring.h"
+#include "app/shell/AgentObjects.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HistoryStoreHooks.h"
@@ -249,12 +249,12 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
-    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), std::nullopt);
+    EXPECT_EQ(services.agentObjects->summaries->tokenProvider(), std::nullopt);
 
     ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-di-prova")));
     EXPECT_TRUE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
-    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(services.agentObjects->summaries->tokenProvider(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(SyncAccount::authToken(), QStringLiteral("token-di-prova"));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_EQ(SyncAccount::authToken(), std::nullopt);
@@ -293,9 +293,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QThread::msleep(10);
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
-    const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
-        agentModesVoice(delegate));
+    const PipelineServices pipeline = makePipelineServices(recorder,
+        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     SessionSyncQueue& queue = *sync->objects().queue;
     const int before = queue.count();
@@ -429,11 +428,11 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 // that refuses, never by an empty slot that lets anything pass; without a stored token the start is refused.
 TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
-    // The program's agent card is one for the process: a session an earlier case left behind would show
+    // The program's session store is one for the process: a session an earlier case left behind would show
     // as a connect prompt here.
-    AgentSessionStore::shared().reset();
-    AgentHUDWiring::controller().refresh(QDateTime::currentDateTimeUtc());
     AppDelegate delegate(DelegateServices::production());
+    delegate.services().agentObjects->sessions->reset();
+    delegate.services().agentObjects->hud->refresh(QDateTime::currentDateTimeUtc());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
@@ -550,14 +549,15 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
     const auto session = productionSession(recorder, delegate, *sync);
-    AgentHUDController& hud = AgentHUDWiring::controller();
+    const AgentObjects& agent = *delegate.services().agentObjects;
+    AgentHUDController& hud = *agent.hud;
     // The notch wings, the card's panel, the resting dot and the desktop (the application in front, each
     // agent's terminal application, the pointer, the clipboard) are the program's own.
     EXPECT_NE(dynamic_cast<const NotchAlertWings*>(hud.roles().wings.get()), nullptr);
     EXPECT_NE(dynamic_cast<const HostedAgentCardPanel*>(hud.roles().card.get()), nullptr);
     EXPECT_NE(dynamic_cast<const ScreenRestingDot*>(hud.roles().dot.get()), nullptr);
     EXPECT_NE(dynamic_cast<const ProgramAgentHUDDesktop*>(hud.roles().desktop.get()), nullptr);
-    AgentSessionStore& store = AgentSessionStore::shared();
+    AgentSessionStore& store = *agent.sessions;
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");
     store.handleAgentEvent(AgentEvent::sessionStart(common));
@@ -579,9 +579,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.dictationAnswersCard());
 
     Q_EMIT session->dictationStarted(std::nullopt);
-    const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
-        agentModesVoice(delegate));
+    const PipelineServices pipeline = makePipelineServices(recorder,
+        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -621,7 +620,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
     const auto session = productionSession(recorder, delegate, *sync);
-    AgentSessionStore& store = AgentSessionStore::shared();
+    const AgentObjects& agent = *delegate.services().agentObjects;
+    AgentSessionStore& store = *agent.sessions;
     AgentSessionStore::Session live;
     live.id = QStringLiteral("voce-ai-production");
     live.terminal.program = QStringLiteral("tmux");
@@ -629,7 +629,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     live.lastEventAt = QDateTime::currentDateTimeUtc();
     live.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
     store.upsert(live);
-    TerminalRouter::shared().setDryRun(true);
+    agent.router->setDryRun(true);
 
     const std::shared_ptr<VoceAI> voice = agentModesVoice(delegate);
     ASSERT_TRUE(voice);
@@ -638,9 +638,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
-    const PipelineServices pipeline
-        = makePipelineServices(recorder, HistoryDictationRecords::production(HistoryStores::production()), sync,
-        agentModesVoice(delegate));
+    const PipelineServices pipeline = makePipelineServices(recorder,
+        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -650,7 +649,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     voice->arm();
     Q_EMIT session->voiceToAgentDisarmed();
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), std::nullopt);
-    TerminalRouter::shared().setDryRun(false);
+    agent.router->setDryRun(false);
     store.reset();
 }
 

@@ -8,12 +8,18 @@
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
 #include "admin/AdminServices.h"
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentModeActivation.h"
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/SignedOutCard.h"
+#include "agent/terminal/RouterTerminalTyper.h"
 #include "app/shell/AccountObjects.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
 #include "app/shell/HomeControl.h"
@@ -27,6 +33,8 @@
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
+#include "app/wiring/HUDAgentCardStatus.h"
+#include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HistoryStoreHooks.h"
 #include "app/wiring/MainWindowControllers.h"
@@ -38,9 +46,11 @@
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
+#include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
+#include "app/wiring/ScreenRestingDot.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
@@ -112,9 +122,13 @@
 
 #include <QTest>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -171,8 +185,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)AdminServices::program();
-    AgentHUDWiring::startAgentHUD();
-    AgentHUDWiring::controller().stop();
+    AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
+    delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
@@ -231,9 +245,9 @@ std::shared_ptr<VoceAI> programsVoice(AppDelegate& delegate)
 }
 
 // The notch wings the run's agent card controller shows its alerts in.
-const NotchOverlay& programsWings()
+const NotchOverlay& programsWings(AppDelegate& delegate)
 {
-    return dynamic_cast<const NotchAlertWings&>(*AgentHUDWiring::controller().roles().wings).notch();
+    return dynamic_cast<const NotchAlertWings&>(*delegate.services().agentObjects->hud->roles().wings).notch();
 }
 
 // The screen the program's session shows its dictations on.
@@ -462,7 +476,7 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
 {
     const auto delegate = buildTheProgramsWiring();
     OverlayHomeControl& home = programsHome(*delegate);
-    const NotchOverlay& wings = programsWings();
+    const NotchOverlay& wings = programsWings(*delegate);
     EXPECT_EQ(wings.slotInventory().empty(), QStringList());
     const auto* shown = dynamic_cast<const NotchOverlayHome*>(home.notchOverlay());
     ASSERT_NE(shown, nullptr) << "the home's notch is not the program's wings";
@@ -571,6 +585,62 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
         QStringLiteral("HomeListeningLevel"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("SignedOutCard")).value(QStringLiteral("placement")),
         QStringLiteral("BarCardPlacement"));
+}
+
+// One set of agent objects for the program: the start builds them once and every user holds those (none a second
+// session store, bridge or activation), so the sessions the bridge records are the ones the card shows and a
+// dictation answers, and the launch and the settings window drive the one bridge.
+TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    ASSERT_TRUE(services.agentObjects);
+    const AgentObjects& objects = *services.agentObjects;
+    ASSERT_TRUE(objects.sessions && objects.bridge && objects.activation && objects.summaries && objects.router
+        && objects.restingDot && objects.hud);
+    const AgentHUDController& hud = *objects.hud;
+    const auto* typer = dynamic_cast<const RouterTerminalTyper*>(hud.typer().get());
+    const auto* dot = dynamic_cast<const ScreenRestingDot*>(hud.roles().dot.get());
+    const auto* desktop = dynamic_cast<const ProgramAgentHUDDesktop*>(hud.roles().desktop.get());
+    const auto* cards
+        = dynamic_cast<const HUDAgentCardRouting*>(programsCapture(*delegate).pipeline()->services().agentCards.get());
+    const auto* status = dynamic_cast<const HUDAgentCardStatus*>(programsHome(*delegate).roles().cardStatus.get());
+    ASSERT_TRUE(typer && dot && desktop && cards && status);
+    const struct {
+        const char* user;
+        const void* held;
+        const void* built;
+    } holders[] = {
+        { "the agent seam", &dynamic_cast<const AgentModeServices&>(*services.agent).objects(), &objects },
+        { "the activation's bridge", &objects.activation->bridge(), objects.bridge.get() },
+        { "the bridge's sessions", &objects.bridge->store(), objects.sessions.get() },
+        { "the card's sessions", &hud.store(), objects.sessions.get() },
+        { "the card's summaries", hud.roles().summaries.get(), objects.summaries.get() },
+        { "the card's terminal typer", &typer->router(), objects.router.get() },
+        { "the card's desktop", &desktop->router(), objects.router.get() },
+        { "the card's resting dot", &dot->dot(), objects.restingDot.get() },
+        { "the card's panel", hud.roles().card.get(), static_cast<const AgentCardPanel*>(objects.cardPanel.get()) },
+        { "the card panel's hosting", objects.cardPanel->hosting(), &programsHome(*delegate).agent() },
+        { "the pipeline's agent cards", &cards->hud(), &hud },
+        { "the home's card status", &status->hud(), &hud },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.held, holder.built);
+    }
+
+    // The settings window's refresh after an agent's files changed reaches the start's activation.
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*services.windows);
+    SettingsHost& settings = dynamic_cast<const SettingsWindowRouting&>(*windows.others()).host();
+    QObject listener;
+    bool applied = false;
+    QObject::connect(
+        objects.activation.get(), &AgentModeActivation::applied, &listener, [&applied] { applied = true; });
+    Q_EMIT settings.agentFilesChanged();
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!applied && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(applied) << "the settings window refreshed another activation than the start's";
 }
 
 // The settings window's roles are the program's own and every signal its pages send has a listener.
@@ -693,7 +763,7 @@ TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
     OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
     ASSERT_NE(onboarding.hooks(), nullptr);
     EXPECT_EQ(programsHome(*delegate).slotInventory().empty(), QStringList());
-    EXPECT_EQ(programsWings().slotInventory().empty(), QStringList());
+    EXPECT_EQ(programsWings(*delegate).slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
     const auto roleTypes = SlotAudit::roleTypes();
@@ -852,20 +922,20 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("engine"), QStringLiteral("transforms"), QStringLiteral("records"),
                 QStringLiteral("delivery"), QStringLiteral("agentCards") } },
         { "a Null planted in the agent card's roles",
-            [] {
-                AgentHUDController::Roles planted = AgentHUDWiring::controller().roles();
+            [&delegate] {
+                AgentHUDController::Roles planted = delegate->services().agentObjects->hud->roles();
                 planted.wings = std::make_shared<NullAgentAlertWings>();
                 planted.desktop = std::make_shared<NullAgentHUDDesktop>();
                 return planted.slotInventory();
             },
-            [] { return AgentHUDWiring::controller().roles().slotInventory(); },
+            [&delegate] { return delegate->services().agentObjects->hud->roles().slotInventory(); },
             { QStringLiteral("wings"), QStringLiteral("desktop") } },
         { "notch wings with Null roles nobody listens to",
             [] {
                 const NotchOverlay unheard { NotchOverlay::Roles {} };
                 return unheard.slotInventory();
             },
-            [] { return programsWings().slotInventory(); },
+            [&delegate] { return programsWings(*delegate).slotInventory(); },
             { QStringLiteral("screens"), QStringLiteral("home"), QStringLiteral("motion"), QStringLiteral("sounds"),
                 QStringLiteral("agentAlertPreempted") } },
         { "a Null planted in the home's roles",
@@ -991,7 +1061,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return planted.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).agent().slotInventory(); },
-            { QStringLiteral("notchPlaces"), QStringLiteral("level"), QStringLiteral("cardAboutToShow") } },
+            { QStringLiteral("notchPlaces"), QStringLiteral("level"), QStringLiteral("presenters"),
+                QStringLiteral("cardAboutToShow") } },
         { "agent card presenter with a Null placement nobody hears",
             [] { return HUDCardPresenter(QStringLiteral("prova"), nullptr).slotInventory(); },
             [&delegate] {

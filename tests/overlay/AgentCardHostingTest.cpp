@@ -174,11 +174,6 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        AgentCardHosting::installPresenterFactory([this](std::shared_ptr<AgentCardPlacement> placement) {
-            auto presenter = std::make_unique<FakePresenter>(std::move(placement));
-            card = presenter.get();
-            return presenter;
-        });
         overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
         hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
         overlay->activate();
@@ -188,11 +183,18 @@ protected:
         setNotchedScreenProbe(nullptr);
         hosting.reset();
         overlay.reset();
-        AgentCardHosting::installPresenterFactory(nullptr);
         QCoreApplication::processEvents();
         UserDefaults::standard().removeAll();
     }
-    [[nodiscard]] AgentCardHosting::Roles roles() const { return { places, std::make_shared<FixedLevel>() }; }
+    // The notch's places, a fixed level, and presenters that are fakes the case reaches as card.
+    [[nodiscard]] AgentCardHosting::Roles roles()
+    {
+        return { places, std::make_shared<FixedLevel>(), [this](std::shared_ptr<AgentCardPlacement> placement) {
+                    auto presenter = std::make_unique<FakePresenter>(std::move(placement));
+                    card = presenter.get();
+                    return presenter;
+                } };
+    }
     static AgentHUDRender render(const QString& body, bool compact = false, const QString& expanded = {})
     {
         AgentHUDRender shown;
@@ -244,8 +246,9 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
 
 TEST_F(AgentCardHostingTest, WithoutACardInTheBuildNothingShowsAndItIsSaidOnce)
 {
-    AgentCardHosting::installPresenterFactory(nullptr);
-    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
+    AgentCardHosting::Roles withoutCards = roles();
+    withoutCards.presenters = nullptr;
+    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), withoutCards, clock, clock);
     const LogMark mark;
     bare.overlayMain(render(QStringLiteral("uno")));
     bare.overlayMain(render(QStringLiteral("due")));

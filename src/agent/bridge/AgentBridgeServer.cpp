@@ -254,7 +254,7 @@ struct AgentBridgeServer::Core {
     std::function<void(const AgentEvent&)> onEvent;
     AgentSessionStore* store = nullptr;
 
-    AgentSessionStore& theStore() const { return store ? *store : AgentSessionStore::shared(); }
+    AgentSessionStore& theStore() const { return *store; }
     static void acceptLoop(std::weak_ptr<Core> weak, int listenFD, int stopFD);
     void serveConnection(int fd);
     std::optional<QString> awaitAnswer(int fd, const AgentEvent& event, double waitSeconds);
@@ -281,20 +281,15 @@ QString AgentBridgeServer::StartError::description() const
     return {};
 }
 
-AgentBridgeServer::AgentBridgeServer()
-    : m_core(std::make_shared<Core>())
+AgentBridgeServer::AgentBridgeServer(AgentSessionStore& store)
+    : m_store(store)
+    , m_core(std::make_shared<Core>())
 {
 }
 
 AgentBridgeServer::~AgentBridgeServer()
 {
     stopBridge();
-}
-
-AgentBridgeServer& AgentBridgeServer::shared()
-{
-    static AgentBridgeServer* server = new AgentBridgeServer();
-    return *server;
 }
 
 QString AgentBridgeServer::defaultSocketPath()
@@ -396,7 +391,7 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
     core.defaultWaitSeconds = defaultWaitSeconds;
     core.autoAllow = autoAllow;
     core.onEvent = onEvent;
-    core.store = store;
+    core.store = &m_store;
     core.stopFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     core.acceptThread = std::thread(&Core::acceptLoop, std::weak_ptr<Core>(m_core), fd, core.stopFD);
     qv::log(QStringLiteral("AGENT bridge: in ascolto su ") + path);

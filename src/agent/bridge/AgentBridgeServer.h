@@ -34,9 +34,9 @@ public:
     static constexpr qint64 requestCap = 4194304;
     static constexpr int maximumConnections = 256;
 
-    AgentBridgeServer();
+    // store: where events go; reached only on the main thread.
+    explicit AgentBridgeServer(AgentSessionStore& store);
     ~AgentBridgeServer();
-    static AgentBridgeServer& shared();
 
     // Starts listening on path (or defaultSocketPath()); nothing when already listening.
     [[nodiscard]] std::optional<StartError> startBridge(const std::optional<QString>& path = std::nullopt);
@@ -52,8 +52,6 @@ public:
     double defaultWaitSeconds = 540;
     bool autoAllow = false;
     std::function<void(const AgentEvent&)> onEvent; // called on the connection thread
-    // The store events go to; the shared store when not set. Reached only on the main thread.
-    AgentSessionStore* store = nullptr;
 
     // The hook output for an answer to a held event, or nothing (the reply then carries null).
     static std::optional<QString> hookReplyJSON(const AgentAnswer& answer, const AgentEvent& event);
@@ -65,6 +63,9 @@ public:
 
     struct Core;
 
+    [[nodiscard]] AgentSessionStore& store() const { return m_store; }
+
 private:
+    AgentSessionStore& m_store;
     std::shared_ptr<Core> m_core;
 };

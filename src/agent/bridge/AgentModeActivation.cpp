@@ -57,19 +57,14 @@ QString AgentModeActivation::Locations::codexKeptLink() const
     return AgentHooksInstaller::codexKeptLinkPath(home);
 }
 
-AgentModeActivation::AgentModeActivation(QObject* parent)
+AgentModeActivation::AgentModeActivation(AgentBridgeServer& bridge, QObject* parent)
     : QObject(parent)
+    , m_bridge(bridge)
     , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.agentmode")))
 {
 }
 
 AgentModeActivation::~AgentModeActivation() = default;
-
-AgentModeActivation& AgentModeActivation::shared()
-{
-    static AgentModeActivation* activation = new AgentModeActivation();
-    return *activation;
-}
 
 AgentModeActivation::Locations AgentModeActivation::defaultLocations()
 {
@@ -176,7 +171,7 @@ void AgentModeActivation::refreshAgentMode(bool realign)
 {
     const bool enabled = agentBridgeSetting();
     const Locations where = locations.value_or(defaultLocations());
-    AgentBridgeServer* server = bridge ? bridge : &AgentBridgeServer::shared();
+    AgentBridgeServer* server = &m_bridge;
     QPointer<AgentModeActivation> self(this);
     m_queue->async([self, enabled, realign, where, server] {
         QString failure;

@@ -34,9 +34,9 @@ public:
         bool codex = false;
     };
 
-    explicit AgentModeActivation(QObject* parent = nullptr);
+    // bridge: the server agent mode starts and stops.
+    explicit AgentModeActivation(AgentBridgeServer& bridge, QObject* parent = nullptr);
     ~AgentModeActivation() override;
-    static AgentModeActivation& shared();
 
     // The one call for the application's launch (realign true) and for the settings window after it
     // connected or disconnected an agent (realign false). Reads the switch, does the file work and the
@@ -58,12 +58,12 @@ public:
     void applyAgentConnection(Result result, const QString& failure = {});
 
     [[nodiscard]] bool connectedApplied() const { return m_connectedApplied; }
+    [[nodiscard]] AgentBridgeServer& bridge() const { return m_bridge; }
 
     // Set by the application: what starts and stops the agent card and the voice-to-agent shortcut.
     std::function<void()> onConnected;
     std::function<void()> onDisconnected;
-    // Overrides for tests.
-    AgentBridgeServer* bridge = nullptr;
+    // Override for tests.
     std::optional<Locations> locations;
 
 Q_SIGNALS:
@@ -73,6 +73,7 @@ Q_SIGNALS:
     void applied(AgentModeActivation::Result result);
 
 private:
+    AgentBridgeServer& m_bridge;
     bool m_connectedApplied = false;
     std::unique_ptr<DispatchQueue> m_queue;
 };

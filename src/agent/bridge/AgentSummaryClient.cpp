@@ -37,12 +37,6 @@ AgentSummaryClient::AgentSummaryClient(QObject* parent)
 
 AgentSummaryClient::~AgentSummaryClient() = default;
 
-AgentSummaryClient& AgentSummaryClient::shared()
-{
-    static AgentSummaryClient* client = new AgentSummaryClient();
-    return *client;
-}
-
 QDateTime AgentSummaryClient::now() const
 {
     return clock ? clock->now() : Clock::system().now();

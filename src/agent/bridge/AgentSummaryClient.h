@@ -49,7 +49,6 @@ public:
 
     explicit AgentSummaryClient(QObject* parent = nullptr);
     ~AgentSummaryClient() override;
-    static AgentSummaryClient& shared();
 
     // Calls completion once before returning; may call it once more later, on the main thread.
     std::shared_ptr<Task> fetchAgentSummary(const AgentSummaryRequest& request, Completion completion);

@@ -69,8 +69,10 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
     if (!absent.isEmpty())
         qv::log(QStringLiteral("AGENT hud: senza ") + absent.join(QStringLiteral(", ")));
     homeFolder = QDir::homePath();
+    if (!m_roles.summaries)
+        m_roles.summaries = std::make_shared<AgentSummaryClient>();
     useSummaryRequester(AgentSummaryCoordinator::clientRequester(
-        AgentSummaryClient::shared(), [] { return AgentSummaryCoordinator::sharingAllowedByDefaults(); }));
+        *m_roles.summaries, [] { return AgentSummaryCoordinator::sharingAllowedByDefaults(); }));
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(now()); });
 }
@@ -693,9 +695,11 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
 
 SlotInventory AgentHUDController::Roles::slotInventory() const
 {
-    // runReply is a harness's seam, not a role: the program leaves it empty.
-    const auto& [cardRole, wingsRole, dotRole, desktopRole, runReplySeam] = *this;
+    // runReply is a harness's seam, not a role: the program leaves it empty. The summary client is an object of the
+    // program's start, not a role; the wiring's check compares it with the start's own.
+    const auto& [cardRole, wingsRole, dotRole, desktopRole, runReplySeam, summaryClient] = *this;
     (void)runReplySeam;
+    (void)summaryClient;
     return SlotInventory("AgentHUDController")
         .role("card", cardRole)
         .role("wings", wingsRole)

@@ -56,6 +56,8 @@ public:
         std::function<void(const AgentReplyTarget&, AgentKind, const QString&, const TerminalIdentity&,
             std::function<void(const AgentReplyOutcome&)>)>
             runReply;
+        // Where the notch card's summary lines come from; none: a client of the controller's own.
+        std::shared_ptr<AgentSummaryClient> summaries;
         // The four roles, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
@@ -129,6 +131,7 @@ public:
     [[nodiscard]] AgentSummaryCoordinator& summaries() { return *m_summaries; }
     // The typer the card acts on terminals with (a harness clicks through the same one).
     [[nodiscard]] std::shared_ptr<AgentTerminalTyping> typer() const { return m_typer; }
+    [[nodiscard]] const AgentSessionStore& store() const { return m_store; }
     [[nodiscard]] bool alertTimersRunning() const
     {
         return m_alertDeadline != 0 || m_alertHoverPoll != 0 || m_openExitPoll != 0;

@@ -73,12 +73,6 @@ AgentRestingDot::AgentRestingDot(NotchFinder finder)
 
 AgentRestingDot::~AgentRestingDot() = default;
 
-AgentRestingDot& AgentRestingDot::shared()
-{
-    static auto* dot = new AgentRestingDot();
-    return *dot;
-}
-
 QRectF AgentRestingDot::frameFor(const QRectF& notch)
 {
     return dotSquare(notch).adjusted(-dotMargin, -dotMargin, dotMargin, dotMargin);

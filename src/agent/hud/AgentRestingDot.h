@@ -28,8 +28,8 @@ protected:
 };
 
 // The small coloured dot just right of the camera notch while a question or permission alert rests
-// unanswered. It never takes the focus or the mouse, and stays on every desktop. One per run; its
-// window is made on the first show and kept. Main thread only.
+// unanswered. It never takes the focus or the mouse, and stays on every desktop. The program's start builds
+// one; its window is made on the first show and kept. Main thread only.
 class AgentRestingDot final {
 public:
     // The notch rectangle (y-up screen points) the dot goes beside; none where no screen has a notch.
@@ -40,8 +40,6 @@ public:
     ~AgentRestingDot();
     AgentRestingDot(const AgentRestingDot&) = delete;
     AgentRestingDot& operator=(const AgentRestingDot&) = delete;
-
-    static AgentRestingDot& shared();
 
     void show(AgentAlertKind kind);
     void hide();

@@ -49,6 +49,13 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
+AgentCardHosting::PresenterFactory HUDCardPresenter::agentCards()
+{
+    return [](std::shared_ptr<AgentCardPlacement> placement) {
+        return std::make_unique<HUDCardPresenter>(QStringLiteral("agente"), std::move(placement));
+    };
+}
+
 HUDCardPresenter::HUDCardPresenter(
     QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
     : m_name(std::move(name))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/hud/CardFrameAnimation.h"
+#include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPlacement.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/QVDisplayTicker.h"
@@ -27,6 +28,9 @@ class Scheduler;
 class HUDCardPresenter final : public AgentCardPresenter {
     Q_OBJECT
 public:
+    // How a card hosting makes the agent card's presenters: this presenter.
+    [[nodiscard]] static AgentCardHosting::PresenterFactory agentCards();
+
     static constexpr double closeDuration = 0.42;
     static constexpr double defaultBirthDuration = 0.55;
 

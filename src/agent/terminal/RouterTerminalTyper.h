@@ -4,10 +4,10 @@
 
 class TerminalRouter;
 
-// The card's terminal actions through the router (the shared one unless another is given).
+// The card's terminal actions through the given router.
 class RouterTerminalTyper final : public AgentTerminalTyping {
 public:
-    explicit RouterTerminalTyper(TerminalRouter* router = nullptr);
+    explicit RouterTerminalTyper(TerminalRouter& router);
 
     bool chooseOption(int index, const QStringList& options, AgentKind agent, const TerminalIdentity& terminal,
         const IsCurrent& isCurrent) override;
@@ -15,7 +15,8 @@ public:
     AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
         const TerminalIdentity& terminal, const IsCurrent& isCurrent) override;
 
+    [[nodiscard]] const TerminalRouter& router() const { return m_router; }
+
 private:
-    TerminalRouter& router() const;
-    TerminalRouter* m_router;
+    TerminalRouter& m_router;
 };

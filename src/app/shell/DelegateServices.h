@@ -20,6 +20,7 @@
 #include <memory>
 
 struct AccountObjects;
+struct AgentObjects;
 class AudiosSyncer;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
@@ -28,6 +29,9 @@ struct DelegateServices {
     // sign-in opener begins on and hands back through, so the delegate checks returns against the sign-in the
     // program itself began. First, so that it goes last: the services below hold its session.
     std::shared_ptr<const AccountObjects> accountObjects;
+    // The agents' session store, bridge, activation, terminal router and card controller: the ones the agent seam
+    // drives and the dictation road's agent cards answer. None in the Null services.
+    std::shared_ptr<const AgentObjects> agentObjects;
     std::shared_ptr<EngineControl> engines;
     std::shared_ptr<CaptureControl> capture;
     std::shared_ptr<HistoryHooks> history;

@@ -1,10 +1,8 @@
 #include "app/wiring/AgentHUDWiring.h"
 
-#include "agent/bridge/AgentModeActivation.h"
-#include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
-#include "agent/hud/HUDCardPresenter.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "app/shell/AgentObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/NotchAlertWings.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
@@ -29,30 +27,7 @@ void wireNotch(NotchOverlay& notch, AgentHUDController& hud)
     SlotAudit::check(notch.slotInventory());
 }
 
-// The run's card controller and the program's notch wings it shows its alerts in.
-struct HUDRun {
-    NotchOverlay& wings;
-    AgentHUDController& hud;
-};
-
-const HUDRun& hudRun()
-{
-    static const HUDRun run = [] {
-        NotchOverlay& wings = NotchOverlay::shared();
-        AgentHUDController::Roles roles;
-        roles.card = std::make_shared<HostedAgentCardPanel>();
-        roles.wings = std::make_shared<NotchAlertWings>(wings);
-        roles.dot = std::make_shared<ScreenRestingDot>();
-        roles.desktop = std::make_shared<ProgramAgentHUDDesktop>();
-        auto* hud = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
-            std::make_shared<RouterTerminalTyper>(), std::move(roles));
-        wireNotch(wings, *hud);
-        return HUDRun { wings, *hud };
-    }();
-    return run;
-}
-
-void observeScreens(NotchOverlay& wings)
+void observeScreens(AgentHUDController& hud, NotchOverlay& wings, const HostedAgentCardPanel& card)
 {
     static bool observing = false;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -60,76 +35,68 @@ void observeScreens(NotchOverlay& wings)
         return;
     observing = true;
     // The wings and the open card are placed afresh.
-    const auto changed = [&wings] {
+    const auto changed = [&wings, &card] {
         NotchOccupancy::shared().forgetCachedAnswer();
         wings.handleScreenChange();
-        if (AgentCardHosting* hosting = AgentCardHosting::current())
+        if (AgentCardHosting* hosting = card.hosting())
             hosting->relayoutAfterScreenChange();
     };
-    const auto watch = [changed](QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, &AgentHUDWiring::controller(), changed);
-    };
+    const auto watch
+        = [changed, &hud](QScreen* screen) { QObject::connect(screen, &QScreen::geometryChanged, &hud, changed); };
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
-    QObject::connect(app, &QGuiApplication::screenAdded, &AgentHUDWiring::controller(), [changed, watch](QScreen* s) {
+    QObject::connect(app, &QGuiApplication::screenAdded, &hud, [changed, watch](QScreen* s) {
         watch(s);
         changed();
     });
-    QObject::connect(app, &QGuiApplication::screenRemoved, &AgentHUDWiring::controller(), changed);
+    QObject::connect(app, &QGuiApplication::screenRemoved, &hud, changed);
 }
 } // namespace
 
 namespace AgentHUDWiring {
 
-AgentHUDController& controller()
+std::shared_ptr<AgentHUDController> makeController(const AgentObjects& objects)
 {
-    return hudRun().hud;
+    AgentHUDController::Roles roles;
+    roles.card = objects.cardPanel;
+    roles.wings = std::make_shared<NotchAlertWings>(*objects.wings);
+    roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
+    roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
+    roles.summaries = objects.summaries;
+    auto hud = std::make_shared<AgentHUDController>(
+        *objects.sessions, Clock::system(), std::make_shared<RouterTerminalTyper>(*objects.router), std::move(roles));
+    objects.cardPanel->answerTo(*hud);
+    wireNotch(*objects.wings, *hud);
+    return hud;
 }
 
-void startAgentHUD()
+void startAgentHUD(const AgentObjects& objects)
 {
-    AgentHUDController& hud = controller();
-    observeScreens(hudRun().wings);
+    AgentHUDController& hud = *objects.hud;
+    const HostedAgentCardPanel& card = *objects.cardPanel;
+    observeScreens(hud, *objects.wings, card);
     // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
     BordoProbeObservers::install(
-        [](const QString&) {
-            AgentCardHosting* hosting = AgentCardHosting::current();
-            const AgentCardPresenter* p = HostedAgentCardPanel::presenterWithPanel();
+        [&card](const QString&) {
+            AgentCardHosting* hosting = card.hosting();
+            const AgentCardPresenter* p = card.presenterWithPanel();
             if (hosting && p && p->panelVisible() && !p->closing())
                 hosting->pollAgentHover();
         },
-        [] {
-            if (AgentCardHosting* hosting = AgentCardHosting::current())
+        [&card] {
+            if (AgentCardHosting* hosting = card.hosting())
                 Q_EMIT hosting->agentCardClicked();
         });
     SlotAudit::check(hud.roles().slotInventory());
     hud.start(true);
 }
 
-void install()
+void connectSession(DictationSessionController& session, AgentHUDController& hud)
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    AgentCardHosting::installPresenterFactory([](std::shared_ptr<AgentCardPlacement> placement) {
-        return std::make_unique<HUDCardPresenter>(QStringLiteral("agente"), std::move(placement));
-    });
-    AgentModeActivation::shared().onConnected = [] { startAgentHUD(); };
-    AgentModeActivation::shared().onDisconnected = [] { controller().stop(); };
-}
-
-void connectSession(DictationSessionController& session)
-{
-    QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
-        [](const std::optional<QString>&) { controller().captureOpenCard(); });
+    QObject::connect(&session, &DictationSessionController::dictationStarted, &hud,
+        [&hud](const std::optional<QString>&) { hud.captureOpenCard(); });
     QObject::connect(
-        &session, &DictationSessionController::voiceToAgentDisarmed, &session, [] { controller().forgetOpenCard(); });
-}
-
-bool connectPromptShowing()
-{
-    return controller().connectPromptShown();
+        &session, &DictationSessionController::voiceToAgentDisarmed, &hud, [&hud] { hud.forgetOpenCard(); });
 }
 
 } // namespace AgentHUDWiring

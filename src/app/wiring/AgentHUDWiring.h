@@ -1,21 +1,20 @@
 #pragma once
 
-class AgentCardHosting;
+#include <memory>
+
 class AgentHUDController;
+struct AgentObjects;
 class DictationSessionController;
 
 // The agent card in the running program: the card's presenter for the overlay's hosting, and the card
 // controller started and stopped with agent mode.
 namespace AgentHUDWiring {
-// Installs the presenter factory and the agent-mode hooks; once per run.
-void install();
-// The one controller of the run (made on first use).
-AgentHUDController& controller();
-// Starts the controller with the overlay's card hosting (agent mode turned on).
-void startAgentHUD();
+// The card's controller over the agent objects' sessions, router, resting dot, summaries and card panel, and the
+// notch wings.
+[[nodiscard]] std::shared_ptr<AgentHUDController> makeController(const AgentObjects& objects);
+// Starts the objects' controller on the card panel's hosting (agent mode turned on).
+void startAgentHUD(const AgentObjects& objects);
 // A dictation notes the card waiting at its start (and forgets it when it does not start); its
 // text then answers that card.
-void connectSession(DictationSessionController& session);
-// The connect question is the card in front: a dictation must not start.
-[[nodiscard]] bool connectPromptShowing();
+void connectSession(DictationSessionController& session, AgentHUDController& hud);
 } // namespace AgentHUDWiring

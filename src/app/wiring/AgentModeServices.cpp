@@ -1,36 +1,38 @@
 #include "app/wiring/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
+#include "agent/hud/AgentHUDController.h"
+#include "app/shell/AgentObjects.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/shell/DesktopIntegration.h"
 #include "app/shell/ShellSettings.h"
 #include "voiceagent/VoceAI.h"
 
-AgentModeServices::AgentModeServices(std::shared_ptr<VoceAI> voice, std::shared_ptr<DesktopIntegration> desktop)
-    : m_voice(std::move(voice))
+AgentModeServices::AgentModeServices(
+    std::shared_ptr<const AgentObjects> objects, std::shared_ptr<DesktopIntegration> desktop)
+    : m_objects(std::move(objects))
+    , m_voice(m_objects->voice)
 {
-    // Agent mode starts and stops the card controller.
-    AgentHUDWiring::install();
-    // The voice-to-agent shortcut lives while agent mode is on, beside the card, as long as this controller does.
-    AgentModeActivation& activation = AgentModeActivation::shared();
+    // Agent mode starts and stops the card controller, and the voice-to-agent shortcut beside it, as long as this
+    // controller lives.
+    AgentModeActivation& activation = *m_objects->activation;
+    AgentHUDController& hud = *m_objects->hud;
     const std::weak_ptr<VoceAI> kept = m_voice;
-    activation.onConnected = [shown = activation.onConnected, kept] {
-        if (shown)
-            shown();
+    activation.onConnected = [agent = m_objects.get(), kept] {
+        AgentHUDWiring::startAgentHUD(*agent);
         if (const auto voice = kept.lock())
             voice->start(dictationKeyDown(), dictationKeyUp());
     };
-    activation.onDisconnected = [hidden = activation.onDisconnected, kept] {
-        if (hidden)
-            hidden();
+    activation.onDisconnected = [&hud, kept] {
+        hud.stop();
         if (const auto voice = kept.lock())
             voice->stop();
     };
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
-    QObject::connect(&AgentModeActivation::shared(), &AgentModeActivation::bridgeFailed,
-        &m_connections, [desktop](const QString& description) {
+    QObject::connect(
+        &activation, &AgentModeActivation::bridgeFailed, &m_connections, [desktop](const QString& description) {
             desktop->explain(ShellSettings::translate(QStringLiteral("Modalità agente non disponibile"),
                                  QStringLiteral("Agent mode unavailable")),
                 ShellSettings::translate(QStringLiteral("Gli agenti non possono raggiungere Quenvale: "),
@@ -42,7 +44,7 @@ AgentModeServices::AgentModeServices(std::shared_ptr<VoceAI> voice, std::shared_
 void AgentModeServices::refreshAgentMode()
 {
     // At launch the installed hooks are also realigned with what is on disk.
-    AgentModeActivation::shared().refreshAgentMode(true);
+    m_objects->activation->refreshAgentMode(true);
 }
 
 std::function<void()>& AgentModeServices::dictationKeyDown()

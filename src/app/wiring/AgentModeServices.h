@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+struct AgentObjects;
 class DesktopIntegration;
 class VoceAI;
 
@@ -11,9 +12,10 @@ class VoceAI;
 // shares the dictation shortcut's handlers and lives while agent mode is on.
 class AgentModeServices final : public AgentServices {
 public:
-    // voice: the voice-to-agent controller the start built, the one the dictation road delivers through.
-    // desktop: where a bridge that could not start is explained to the user (nothing when null).
-    explicit AgentModeServices(std::shared_ptr<VoceAI> voice, std::shared_ptr<DesktopIntegration> desktop = nullptr);
+    // objects: the activation it drives and the card it starts and stops with agent mode. desktop: where a bridge
+    // that could not start is explained to the user (nothing when null).
+    explicit AgentModeServices(
+        std::shared_ptr<const AgentObjects> objects, std::shared_ptr<DesktopIntegration> desktop = nullptr);
     void refreshAgentMode() override;
     void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
@@ -25,9 +27,12 @@ public:
     static std::function<void()>& dictationKeyDown();
     static std::function<void()>& dictationKeyUp();
 
+    [[nodiscard]] const AgentObjects& objects() const { return *m_objects; }
+    // The objects' voice-to-agent controller, the one the dictation road delivers through.
     [[nodiscard]] const std::shared_ptr<VoceAI>& voice() const { return m_voice; }
 
 private:
+    std::shared_ptr<const AgentObjects> m_objects;
     std::shared_ptr<VoceAI> m_voice;
     QObject m_connections; // ends the connections with this object
     QMetaObject::Connection m_voiceHints;

@@ -2,7 +2,9 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "agent/hud/HUDCardPresenter.h"
 #include "app/shell/AccountObjects.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
 #include "app/shell/HistoryHooks.h"
@@ -10,6 +12,7 @@
 #include "app/shell/ShellMain.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/CaptureSelfTestKeys.h"
+#include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/DelegateBarReadiness.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
@@ -50,6 +53,7 @@ DelegateServices DelegateServices::nulls()
 {
     return {
         AccountObjects::signInOnly(),
+        nullptr,
         EngineControl::makeNull(),
         CaptureControl::makeNull(),
         HistoryHooks::makeNull(),
@@ -95,18 +99,20 @@ DelegateServices DelegateServices::production()
     services.accountObjects = account;
     services.sessionSync = sessionSync;
     services.audiosSyncer = audiosSyncer;
+    // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
+    // the one its delivery takes.
+    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production();
+    services.agentObjects = agent;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
-    // One voice-to-agent controller: the plan agent mode freezes at a dictation's start is the one its delivery takes.
-    const auto voice = std::make_shared<VoceAI>(VoceAI::production());
-    services.agent = std::make_shared<AgentModeServices>(voice, services.desktop);
+    services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
     services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer,
         std::make_shared<SettingsWindowRouting>(services.desktop, account,
             std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer),
             std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history, voice);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
@@ -123,14 +129,16 @@ DelegateServices DelegateServices::production()
             w->showFeedback();
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
-    NotchOverlay& wings = NotchOverlay::shared();
+    NotchOverlay& wings = *agent->wings;
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
-            std::make_shared<HUDAgentCardStatus>(), std::make_shared<NotchCardPlaces>(wings) },
+            std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
+            HUDCardPresenter::agentCards() },
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
         std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());
+    agent->cardPanel->host(home->agent());
     services.home = std::move(home);
     return services;
 }

@@ -1,16 +1,19 @@
 #include "app/shell/DeveloperModeRunner.h"
 
 #include "app/shell/AccountObjects.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/DelegateServices.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
+#include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
@@ -57,6 +60,14 @@ namespace {
 std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
 {
     return HistoryStores::production().history;
+}
+
+// A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
+// ends (never released: their windows must not outlive the application).
+const AgentObjects& modeAgentObjects()
+{
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production());
+    return **objects;
 }
 } // namespace
 
@@ -136,11 +147,14 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::agentBridgeSelfTest:
         return [](const DeveloperSwitch&) { AgentBridgeSelfTest::run(); };
     case DeveloperMode::agentBridgeServe:
-        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::serve(); };
+        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::serve(*modeAgentObjects().bridge); };
     case DeveloperMode::routerSelfTest:
-        return [](const DeveloperSwitch&) { RouterSelfTest::routerSelfTest(); };
+        return [](const DeveloperSwitch&) { RouterSelfTest::routerSelfTest(*modeAgentObjects().router); };
     case DeveloperMode::routerE2E:
-        return [](const DeveloperSwitch&) { RouterSelfTest::routerE2E(); };
+        return [](const DeveloperSwitch&) {
+            const AgentObjects& agent = modeAgentObjects();
+            RouterSelfTest::routerE2E(*agent.bridge, *agent.router);
+        };
     case DeveloperMode::caretProbe:
         return [](const DeveloperSwitch&) { CaretModes::runProbe(); };
     case DeveloperMode::caretShow:
@@ -154,24 +168,31 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::hudHoverDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
     case DeveloperMode::hudSelfTest:
-        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(); };
+        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(*modeAgentObjects().sessions); };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
         return [](const DeveloperSwitch&) {
-            static auto* controller = new AgentHUDController(AgentSessionStore::shared(), Clock::system(),
-                std::make_shared<RouterTerminalTyper>(),
-                AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>()));
-            AgentReplyE2E::run(*controller);
+            const AgentObjects& agent = modeAgentObjects();
+            AgentHUDController::Roles roles
+                = AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>(*agent.router));
+            roles.summaries = agent.summaries;
+            static auto* controller = new AgentHUDController(*agent.sessions, Clock::system(),
+                std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles));
+            AgentReplyE2E::run(*controller, *agent.bridge);
         };
     case DeveloperMode::bordoBench:
         // The card hangs from the program's wings, whose alert the bench shows.
         return [](const DeveloperSwitch& chosen) {
-            NotchOverlay& wings = NotchOverlay::shared();
+            NotchOverlay& wings = *modeAgentObjects().wings;
             BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings));
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
-            BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);
+            const AgentObjects& agent = modeAgentObjects();
+            BordoBench::runLiveMeasure(*agent.hud, *agent.bridge, [&agent](AgentCardHosting& hosting) {
+                agent.cardPanel->host(hosting);
+                AgentHUDWiring::startAgentHUD(agent);
+            });
         };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory); };

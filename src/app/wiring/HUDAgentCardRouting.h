@@ -17,6 +17,7 @@ public:
     [[nodiscard]] int answerAgentCard(const QString& text, bool savedToHistory) override;
     [[nodiscard]] bool openAgentCardAtStart() override;
     [[nodiscard]] int answerOpenAgentCard(const QString& text) override;
+    [[nodiscard]] const AgentHUDController& hud() const { return m_hud; }
 
     [[nodiscard]] const std::shared_ptr<VoceAI>& voice() const { return m_voice; }
 

@@ -1,14 +1,18 @@
 #include "app/wiring/HUDAgentCardStatus.h"
 
 #include "agent/hud/AgentHUDController.h"
-#include "app/wiring/AgentHUDWiring.h"
+
+HUDAgentCardStatus::HUDAgentCardStatus(std::shared_ptr<AgentHUDController> hud)
+    : m_hud(std::move(hud))
+{
+}
 
 bool HUDAgentCardStatus::dictationStartedWithCardOpen() const
 {
-    return AgentHUDWiring::controller().dictationForOpenCard();
+    return m_hud->dictationForOpenCard();
 }
 
 bool HUDAgentCardStatus::connectPromptShowing() const
 {
-    return AgentHUDWiring::connectPromptShowing();
+    return m_hud->connectPromptShown();
 }

@@ -1,34 +1,34 @@
 #include "app/wiring/HostedAgentCardPanel.h"
 
 #include "agent/hud/AgentHUDController.h"
-#include "app/wiring/AgentHUDWiring.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
 
-AgentCardPresenter* HostedAgentCardPanel::presenterWithPanel()
+AgentCardPresenter* HostedAgentCardPanel::presenterWithPanel() const
 {
-    AgentCardHosting* hosting = AgentCardHosting::current();
+    AgentCardHosting* hosting = m_hosting.data();
     AgentCardPresenter* presenter = hosting ? hosting->presenter() : nullptr;
     return presenter && presenter->hasPanel() ? presenter : nullptr;
 }
 
 void HostedAgentCardPanel::show(const AgentHUDRender& render)
 {
-    AgentCardHosting* hosting = AgentCardHosting::current();
+    AgentCardHosting* hosting = m_hosting.data();
     if (!hosting)
         return;
     // The hosting is made with the home: its answers reach the controller from its first show on.
-    AgentHUDController& controller = AgentHUDWiring::controller();
-    QObject::connect(hosting, &AgentCardHosting::agentAction, &controller, &AgentHUDController::handleCardAction,
-        Qt::UniqueConnection);
-    QObject::connect(
-        hosting, &AgentCardHosting::agentCardClicked, &controller, &AgentHUDController::cardClicked, Qt::UniqueConnection);
+    if (AgentHUDController* controller = m_controller.data()) {
+        QObject::connect(hosting, &AgentCardHosting::agentAction, controller, &AgentHUDController::handleCardAction,
+            Qt::UniqueConnection);
+        QObject::connect(hosting, &AgentCardHosting::agentCardClicked, controller, &AgentHUDController::cardClicked,
+            Qt::UniqueConnection);
+    }
     hosting->overlayMain(render);
 }
 
 void HostedAgentCardPanel::close()
 {
-    if (AgentCardHosting* hosting = AgentCardHosting::current())
+    if (AgentCardHosting* hosting = m_hosting.data())
         hosting->overlayMain(AgentHUDRender::hidden());
 }
 
@@ -58,6 +58,6 @@ std::optional<QRectF> HostedAgentCardPanel::screenFrame() const
 
 bool HostedAgentCardPanel::foldToNotch(std::function<void()> completion)
 {
-    AgentCardHosting* hosting = AgentCardHosting::current();
+    AgentCardHosting* hosting = m_hosting.data();
     return hosting && hosting->foldAgentCardToNotch(std::move(completion));
 }

@@ -2,12 +2,22 @@
 
 #include "agent/hud/AgentCardPanel.h"
 
-class AgentCardPresenter;
+#include <QPointer>
 
-// The agent card's panel in the running program: the card of the overlay's hosting (none before the
-// home is made, when every call does nothing).
+class AgentCardHosting;
+class AgentCardPresenter;
+class AgentHUDController;
+
+// The agent card's panel in the running program: the card of the overlay's hosting (none before the home is made,
+// when every call does nothing).
 class HostedAgentCardPanel final : public AgentCardPanel {
 public:
+    // The controller whose card this is: the hosting's answers go to it (none: they go nowhere).
+    void answerTo(AgentHUDController& controller) { m_controller = &controller; }
+    // The home's card hosting, once the home is made.
+    void host(AgentCardHosting& hosting) { m_hosting = &hosting; }
+    [[nodiscard]] AgentCardHosting* hosting() const { return m_hosting.data(); }
+
     void show(const AgentHUDRender& render) override;
     void close() override;
     [[nodiscard]] bool visible() const override;
@@ -17,5 +27,9 @@ public:
     bool foldToNotch(std::function<void()> completion) override;
 
     // The hosting's presenter, when it has its panel.
-    [[nodiscard]] static AgentCardPresenter* presenterWithPanel();
+    [[nodiscard]] AgentCardPresenter* presenterWithPanel() const;
+
+private:
+    QPointer<AgentHUDController> m_controller;
+    QPointer<AgentCardHosting> m_hosting;
 };

@@ -65,7 +65,7 @@ OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOve
     if (!absent.isEmpty())
         qv::log(QStringLiteral("home: senza ") + absent.join(QStringLiteral(", ")));
     m_agent = std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch,
-        AgentCardHosting::Roles { m_roles.cardNotchPlaces, m_level }, clock, scheduler);
+        AgentCardHosting::Roles { m_roles.cardNotchPlaces, m_level, m_roles.cardPresenters }, clock, scheduler);
     // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
     QObject::connect(m_agent.get(), &AgentCardHosting::cardAboutToShow, m_agent.get(), [this] {
         if (m_hint)
@@ -100,11 +100,12 @@ SlotInventory OverlayHomeControl::slotInventory() const
 SlotInventory OverlayHomeControl::Roles::slotInventory() const
 {
     // A structured binding of all the roles: a role added must be named here.
-    const auto& [readiness, cardStatus, cardNotchPlaces] = *this;
+    const auto& [readiness, cardStatus, cardNotchPlaces, cardPresenters] = *this;
     return SlotInventory("OverlayHomeControl")
         .role("readiness", readiness)
         .role("cardStatus", cardStatus)
-        .role("cardNotchPlaces", cardNotchPlaces);
+        .role("cardNotchPlaces", cardNotchPlaces)
+        .slot("cardPresenters", cardPresenters);
 }
 
 OverlayHomeControl::~OverlayHomeControl()

@@ -2,6 +2,7 @@
 
 #include "app/shell/HomeControl.h"
 #include "core/SlotInventory.h"
+#include "overlay/AgentCardHosting.h"
 #include "platform/Clock.h"
 
 #include <QPointF>
@@ -32,6 +33,8 @@ public:
         std::shared_ptr<BarReadiness> readiness;
         std::shared_ptr<AgentCardStatus> cardStatus;
         std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces;
+        // How the agent card's presenters are made; none: no agent card.
+        AgentCardHosting::PresenterFactory cardPresenters;
 
         // Every role, a Null one counted as empty, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;

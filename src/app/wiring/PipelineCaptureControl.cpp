@@ -3,6 +3,8 @@
 #include "core/DeveloperModes.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "app/shell/AgentObjects.h"
+#include "app/shell/AppDelegate.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -32,11 +34,9 @@ struct PipelineCaptureControl::Parts {
 };
 
 PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync,
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history,
-    std::shared_ptr<VoceAI> voice)
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history)
     : m_sync(std::move(sync))
     , m_history(std::move(history))
-    , m_voice(std::move(voice))
     , m_parts(std::make_unique<Parts>())
 {
     m_parts->records = std::move(records);
@@ -57,9 +57,8 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
                 parts->pipeline->run(run);
         });
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
-    m_parts->pipeline = std::make_unique<DictationPipeline>(
-        m_parts->controller.get(), m_parts->controller.get(),
-        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, m_voice));
+    m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
+        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects));
 }
 
 DictationSessionController* PipelineCaptureControl::session() const

@@ -10,16 +10,16 @@ class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
 class TranscriptionHistoryStore;
-class VoceAI;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
     // records: the program's one history records, shared with the re-transcription; history: the program's one
-    // history, which the engines' vocabulary reads; voice: the voice-to-agent controller agent mode arms.
+    // history, which the engines' vocabulary reads. The agent card and the voice-to-agent controller are the
+    // delegate's agent objects', taken when the delegate connects.
     PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records,
-        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<VoceAI> voice);
+        std::shared_ptr<TranscriptionHistoryStore> history);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;
@@ -55,6 +55,5 @@ private:
     struct Parts;
     std::shared_ptr<SessionSyncWiring> m_sync;
     std::shared_ptr<TranscriptionHistoryStore> m_history;
-    std::shared_ptr<VoceAI> m_voice;
     std::unique_ptr<Parts> m_parts;
 };

@@ -1,5 +1,6 @@
 #include "app/wiring/PipelineDelegateBridge.h"
 
+#include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
@@ -29,7 +30,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
 void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync)
 {
     const DelegateServices& services = delegate.services();
-    AgentHUDWiring::connectSession(session);
+    AgentHUDWiring::connectSession(session, *services.agentObjects->hud);
     const auto agent = services.agent;
     QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
         [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); });
@@ -45,11 +46,11 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
 }
 
 PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync, std::shared_ptr<VoceAI> voice)
+    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent)
 {
     PipelineServices s = PipelineServices::production(recorder, std::move(records));
     s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
-    s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller(), std::move(voice));
+    s.agentCards = std::make_shared<HUDAgentCardRouting>(*agent.hud, agent.voice);
     SlotAudit::check(s.slotInventory());
     return s;
 }

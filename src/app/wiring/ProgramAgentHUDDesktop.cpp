@@ -9,16 +9,21 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+ProgramAgentHUDDesktop::ProgramAgentHUDDesktop(TerminalRouter& router)
+    : m_router(router)
+{
+}
+
 std::optional<QString> ProgramAgentHUDDesktop::frontmostAppID() const
 {
-    const auto desktop = TerminalRouter::shared().desktop();
+    const auto desktop = m_router.desktop();
     const auto front = desktop ? desktop->frontmostApplication() : std::nullopt;
     return front ? front->bundleID : std::nullopt;
 }
 
 std::optional<QString> ProgramAgentHUDDesktop::terminalAppID(const TerminalIdentity& terminal) const
 {
-    if (const auto host = TerminalRouter::shared().hostApp(TerminalTarget(terminal)))
+    if (const auto host = m_router.hostApp(TerminalTarget(terminal)))
         return host->bundleID;
     return TerminalRouter::bundleForProgram(terminal.program);
 }

@@ -2,16 +2,20 @@
 
 #include "agent/hud/AgentRestingDot.h"
 
+ScreenRestingDot::ScreenRestingDot(AgentRestingDot& dot)
+    : m_dot(dot)
+{
+}
+
 void ScreenRestingDot::display(std::optional<AgentAlertKind> kind)
 {
     if (kind)
-        AgentRestingDot::shared().show(*kind);
+        m_dot.show(*kind);
     else
-        AgentRestingDot::shared().hide();
+        m_dot.hide();
 }
 
 std::optional<QRectF> ScreenRestingDot::notch() const
 {
-    const AgentRestingDot& dot = AgentRestingDot::shared();
-    return dot.isVisible() ? dot.notch() : std::nullopt;
+    return m_dot.isVisible() ? m_dot.notch() : std::nullopt;
 }

@@ -7,7 +7,6 @@
 #include "account/AuthTokenStore.h"
 #include "account/sync/SyncAccount.h"
 #include "admin/AdminCheck.h"
-#include "agent/bridge/AgentSummaryClient.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "core/Settings.h"
 #include "history/LifetimeSyncer.h"
@@ -43,7 +42,6 @@ std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()
 void SessionAccountServices::connectTokenReaders()
 {
     LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
-    AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
     SyncAccount::setTokenProvider([] { return ::authToken(); });
     TeamDictionarySync::setTokenProvider([] { return ::authToken(); });
 }

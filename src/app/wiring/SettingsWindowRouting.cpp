@@ -5,6 +5,7 @@
 #include "admin/AdminDashboardView.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AccountObjects.h"
+#include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
@@ -102,8 +103,12 @@ void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
                 e->stopLanguageModelServer();
             }
         });
-    QObject::connect(&host, &SettingsHost::agentFilesChanged, &delegate,
-        [] { AgentModeActivation::shared().refreshAgentMode(false); });
+    QObject::connect(&host, &SettingsHost::agentFilesChanged, &delegate, [agent = services.agentObjects] {
+        if (agent)
+            agent->activation->refreshAgentMode(false);
+        else
+            qv::log(QStringLiteral("impostazioni: file degli agenti cambiati, ma la modalità agente non c'è"));
+    });
     QObject::connect(&host, &SettingsHost::appearanceChanged, &delegate, [](bool dark) {
         // Every open window of the program follows at once.
         for (QWidget* window : QApplication::topLevelWidgets()) {

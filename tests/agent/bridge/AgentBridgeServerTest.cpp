@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         path = shortSocketPath(QStringLiteral("b%1.sock").arg(counter++));
-        server.store = &store;
         store.setAnswererConnected(true);
     }
     void start()
@@ -55,7 +54,7 @@ protected:
     static inline int counter = 0;
     QString path;
     AgentSessionStore store;
-    AgentBridgeServer server;
+    AgentBridgeServer server { store };
 };
 } // namespace
 
@@ -392,8 +391,7 @@ TEST_F(AgentBridgeServerTest, OnlyAStaleSocketIsReplaced)
 
     // A live server keeps its socket.
     AgentSessionStore otherStore;
-    AgentBridgeServer other;
-    other.store = &otherStore;
+    AgentBridgeServer other { otherStore };
     ASSERT_FALSE(other.startBridge(path));
     const auto error = server.startBridge(path);
     ASSERT_TRUE(error);

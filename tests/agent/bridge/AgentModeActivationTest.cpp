@@ -29,7 +29,6 @@ protected:
         const QString root = QDir(testHome()).filePath(QStringLiteral("mode%1").arg(counter));
         where = { QDir(root).filePath(QStringLiteral("home")), QDir(root).filePath(QStringLiteral("hooks")) };
         qputenv("QUENVALE_AGENT_SOCK", shortSocketPath(QStringLiteral("m%1.sock").arg(counter++)).toLocal8Bit());
-        bridge.store = &store;
     }
     void TearDown() override
     {
@@ -39,7 +38,7 @@ protected:
     static inline int counter = 0;
     AgentModeActivation::Locations where;
     AgentSessionStore store;
-    AgentBridgeServer bridge;
+    AgentBridgeServer bridge { store };
 };
 } // namespace
 
@@ -102,7 +101,7 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
     EXPECT_TRUE(failure.startsWith(QStringLiteral("bind() errno"))) << failure.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("AGENT bridge: avvio fallito — bind() errno")));
 
-    AgentModeActivation activation;
+    AgentModeActivation activation { bridge };
     int started = 0, stopped = 0;
     QStringList said;
     activation.onConnected = [&] { ++started; };
@@ -122,9 +121,8 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
 TEST_F(AgentModeActivationTest, RefreshRunsInTheBackgroundAndAppliesOnTheMainThread)
 {
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(where.claudeSettings(), where.hookScript(), true));
-    AgentModeActivation activation;
+    AgentModeActivation activation { bridge };
     activation.locations = where;
-    activation.bridge = &bridge;
     std::optional<AgentModeActivation::Result> result;
     QObject::connect(&activation, &AgentModeActivation::applied, [&](AgentModeActivation::Result r) { result = r; });
     activation.refreshAgentMode(true);

@@ -39,7 +39,6 @@ protected:
         script = QDir(hooks).filePath(QStringLiteral("qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         path = shortSocketPath(QStringLiteral("h%1.sock").arg(counter++));
-        server.store = &store;
         store.setAnswererConnected(true);
         server.onEvent = [this](const AgentEvent& event) {
             std::lock_guard lock(mutex);
@@ -84,7 +83,7 @@ protected:
     static inline int counter = 0;
     QString hooks, script, path;
     AgentSessionStore store;
-    AgentBridgeServer server;
+    AgentBridgeServer server { store };
     std::mutex mutex;
     QList<AgentEvent> events;
 };
@@ -147,7 +146,7 @@ TEST_P(HookScriptTest, ALongHomeStillReachesTheBridgeAtItsOwnPath)
 
     // One byte more: the bridge refuses to start, and the sender says why it gives up.
     const QString tooLong = path + QLatin1Char('x');
-    AgentBridgeServer refused;
+    AgentBridgeServer refused { store };
     const auto error = refused.startBridge(tooLong);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, AgentBridgeServer::StartError::Kind::pathTooLong);

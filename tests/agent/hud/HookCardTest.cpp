@@ -75,7 +75,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 
 struct HookCard : ::testing::Test {
     AgentSessionStore store;
-    AgentBridgeServer server;
+    AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("prova"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
     QString script;
@@ -89,7 +89,6 @@ struct HookCard : ::testing::Test {
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));
         socket = QDir(testHome()).filePath(QStringLiteral("s/card.sock"));
-        server.store = &store;
         ASSERT_FALSE(server.startBridge(socket));
         presenter.alwaysExpanded = true;
         QObject::connect(&presenter, &HUDCardPresenter::actionChosen, &controller, &AgentHUDController::handleCardAction);

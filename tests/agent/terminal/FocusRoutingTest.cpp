@@ -199,7 +199,7 @@ TEST_F(FocusRoutingTest, BringingToTheFront)
     EXPECT_EQ(router->focusTerminal(nowhere),
         (TerminalRouteResult { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle") }));
 
-    RouterTerminalTyper typer(router.get());
+    RouterTerminalTyper typer(*router);
     EXPECT_FALSE(typer.focus(TerminalIdentity {}));
     qv::flushLog();
     QFile log(qv::logFilePath());

@@ -100,7 +100,7 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
     TerminalRouter router { nullptr, std::nullopt };
     router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
     AgentSessionStore store;
-    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(&router));
+    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router));
     controller.start(false);
     bool typed = false;
     QObject::connect(&controller, &AgentHUDController::typingFinished, [&typed](bool ok) { typed = ok; });
@@ -147,8 +147,7 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     AgentSessionStore store;
     // The notch wings and the card's panel as stand-ins; the pointer is the test's.
     NotchStandIns notch;
-    AgentHUDController controller(
-        store, Clock::system(), std::make_shared<RouterTerminalTyper>(&router), notch.roles());
+    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), notch.roles());
     std::optional<AgentAlertKind>& wings = notch.wings->alert;
     const QRectF& wingsFrame = notch.wings->frame;
     const QRectF& cardFrame = notch.card->frame;

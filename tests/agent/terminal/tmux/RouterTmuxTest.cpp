@@ -135,7 +135,7 @@ TEST_F(RouterTmuxTest, ClickedOptionIsHighlightedVerifiedAndConfirmed)
         const auto kind = agent == QStringLiteral("claude") ? AgentKind::claude : AgentKind::codex;
         const auto identity
             = start(agent, kQuestion + QStringList { QStringLiteral("--recommend"), QStringLiteral("1") });
-        RouterTerminalTyper typer(&router);
+        RouterTerminalTyper typer(router);
         const QStringList options { QStringLiteral("Red"), QStringLiteral("Blue") };
         const bool chosen = typer.chooseOption(1, options, kind, identity, [] { return true; });
         if (kind == AgentKind::codex) {
@@ -155,7 +155,7 @@ TEST_F(RouterTmuxTest, RefusedClicks)
     const QString refused
         = QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)");
     const qsizetype before = logText().count(refused); // the log is the whole program's
-    RouterTerminalTyper typer(&router);
+    RouterTerminalTyper typer(router);
     {
         SCOPED_TRACE("index equal to the option count");
         const auto identity = start(QStringLiteral("claude"), kQuestion);
@@ -189,7 +189,7 @@ TEST_F(RouterTmuxTest, RefusedClicks)
 
 TEST_F(RouterTmuxTest, RepliesThroughTheRouter)
 {
-    RouterTerminalTyper typer(&router);
+    RouterTerminalTyper typer(router);
     const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
     EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("add a test"), identity,
                   [] { return true; }),

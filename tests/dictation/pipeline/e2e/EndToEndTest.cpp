@@ -563,13 +563,12 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     restartSpeechServer();
     writeSetting(SettingsKeys::agentSounds, false);
     AgentSessionStore store;
-    AgentBridgeServer bridge;
+    AgentBridgeServer bridge { store };
     AgentHUDController hud(store, Clock::system(), nullptr);
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     QDir().mkpath(testHome() + QStringLiteral("/s"));
     const QString socket = testHome() + QStringLiteral("/s/voice.sock");
-    bridge.store = &store;
     ASSERT_FALSE(bridge.startBridge(socket));
     hud.model().connected.insert(QStringLiteral("voce-1"));
     hud.start(false);
@@ -634,12 +633,11 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     // The agent's hook, run as from inside the pane, opens its session in the bridge.
     AgentSessionStore store;
-    AgentBridgeServer bridge;
+    AgentBridgeServer bridge { store };
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     QDir().mkpath(testHome() + QStringLiteral("/s"));
     const QString socket = testHome() + QStringLiteral("/s/voce.sock");
-    bridge.store = &store;
     ASSERT_FALSE(bridge.startBridge(socket));
     QProcess hook;
     QProcessEnvironment hookEnvironment = QProcessEnvironment::systemEnvironment();

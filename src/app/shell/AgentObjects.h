@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+class AgentBridgeServer;
+class AgentHUDController;
+class AgentModeActivation;
+class AgentRestingDot;
+class AgentSessionStore;
+class AgentSummaryClient;
+class HostedAgentCardPanel;
+class NotchOverlay;
+class TerminalRouter;
+class VoceAI;
+
+// The agent subsystem's long-lived objects: built once by the program's start (production() is defined by the
+// wiring) and handed by constructor to those that use them. The program has one session store, which the bridge
+// feeds and the card and the voice shortcut read, one bridge, which agent mode starts and stops, one terminal
+// router, one summary cache, one resting dot, one card controller on one card panel and one voice-to-agent controller.
+struct AgentObjects {
+    std::shared_ptr<AgentSessionStore> sessions;
+    // Its events go to sessions.
+    std::shared_ptr<AgentBridgeServer> bridge;
+    // Starts and stops bridge, and with it the card and the voice-to-agent shortcut.
+    std::shared_ptr<AgentModeActivation> activation;
+    std::shared_ptr<AgentSummaryClient> summaries;
+    std::shared_ptr<TerminalRouter> router;
+    std::shared_ptr<AgentRestingDot> restingDot;
+    // The card's panel on the home's card hosting, which the start hands it once the home is made.
+    std::shared_ptr<HostedAgentCardPanel> cardPanel;
+    // The notch wings the card's alerts show in, which the home shows the dictation in too (the process's one
+    // panel over the notch).
+    NotchOverlay* wings = nullptr;
+    // The card's controller over the objects above.
+    std::shared_ptr<AgentHUDController> hud;
+    // The voice-to-agent controller: agent mode starts its shortcut and freezes a dictation's plan, the dictation
+    // road's delivery takes that plan.
+    std::shared_ptr<VoceAI> voice;
+
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production();
+};
