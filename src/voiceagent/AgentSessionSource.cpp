@@ -6,21 +6,17 @@
 namespace {
 class StoreAgentSessionSource final : public AgentSessionSource {
 public:
-    explicit StoreAgentSessionSource(const AgentSessionStore& store)
-        : m_store(store)
+    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override
     {
+        return AgentSessionStore::shared().openSessions();
     }
-    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override { return m_store.openSessions(); }
     [[nodiscard]] bool bridgeOn() const override { return AgentModeActivation::agentBridgeSetting(); }
-
-private:
-    const AgentSessionStore& m_store;
 };
 } // namespace
 
-std::shared_ptr<AgentSessionSource> AgentSessionSource::production(const AgentSessionStore& store)
+std::shared_ptr<AgentSessionSource> AgentSessionSource::production()
 {
-    return std::make_shared<StoreAgentSessionSource>(store);
+    return std::make_shared<StoreAgentSessionSource>();
 }
 
 QList<AgentSessionStore::Session> NullAgentSessionSource::openSessions() const

@@ -5,18 +5,14 @@
 namespace {
 class RouterAgentTerminalKeys final : public AgentTerminalKeys {
 public:
-    explicit RouterAgentTerminalKeys(TerminalRouter& router)
-        : m_router(router)
-    {
-    }
     TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
     {
-        return m_router.typeText(text, submit, target);
+        return TerminalRouter::shared().typeText(text, submit, target);
     }
-    TerminalRouteResult sendEscape(const TerminalTarget& target) override { return m_router.pressEscape(target); }
-
-private:
-    TerminalRouter& m_router;
+    TerminalRouteResult sendEscape(const TerminalTarget& target) override
+    {
+        return TerminalRouter::shared().pressEscape(target);
+    }
 };
 
 TerminalRouteResult notDelivered()
@@ -25,9 +21,9 @@ TerminalRouteResult notDelivered()
 }
 } // namespace
 
-std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production(TerminalRouter& router)
+std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production()
 {
-    return std::make_shared<RouterAgentTerminalKeys>(router);
+    return std::make_shared<RouterAgentTerminalKeys>();
 }
 
 TerminalRouteResult NullAgentTerminalKeys::type(const QString&, bool, const TerminalTarget&)

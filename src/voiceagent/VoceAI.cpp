@@ -134,11 +134,11 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
         .slot("runInBackground", runInBackground);
 }
 
-VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router)
+VoceAI::Dependencies VoceAI::production()
 {
     Dependencies d;
-    d.sessions = AgentSessionSource::production(sessions);
-    d.terminal = AgentTerminalKeys::production(router);
+    d.sessions = AgentSessionSource::production();
+    d.terminal = AgentTerminalKeys::production();
     d.structurer = InstructionStructurer::production();
     d.screen = ScreenContextSource::production();
     d.clipboard = Facility<Clipboard>::get();
