@@ -345,8 +345,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 1.0);
     // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
     QWidget* prompt = nullptr;
-    QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
-    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000));
     EXPECT_TRUE(UserDefaults::standard().date(SettingsKeys::feedbackPromptLastShown.name()));
     prompt->close();
 
