@@ -21,7 +21,6 @@ public:
         std::optional<double> bottom; // y of the occupying window's bottom edge
         bool operator==(const Answer&) const = default;
     };
-    using Band = NotchBand;
 
     // ownPID: this process, whose own windows never occupy the band.
     explicit NotchOccupancy(std::shared_ptr<NotchBandReader> reader = nullptr, qint32 ownPID = currentPID());
