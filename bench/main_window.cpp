@@ -4,7 +4,7 @@
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
@@ -39,10 +39,9 @@ protected:
 void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
-        MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
-            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
-        MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
+        MainWindowController controller(std::make_shared<MainNavigator>(),
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
+                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
         FirstPaint paint;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -73,10 +72,9 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     for (auto _ : state) {
-        MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
-            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
-        MainWindowController controller(std::make_shared<MainNavigator>(), hooks);
+        MainWindowController controller(std::make_shared<MainNavigator>(),
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
+                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
         controller.show(MainSection::dictation);
         settle();
         const qint64 before = residentKiB();

@@ -10,7 +10,7 @@
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "ResidentMemory.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
@@ -173,10 +173,9 @@ void idleProgram(benchmark::State& state)
             return;
         }
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
-        MainWindowHooks hooks;
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
-            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
-        MainAppView layout(std::make_shared<MainNavigator>(), hooks);
+        MainAppView layout(std::make_shared<MainNavigator>(),
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
+                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
         layout.resize(found->second.size());
         layout.show();
         QCoreApplication::processEvents();

@@ -117,11 +117,10 @@ bool notchHome()
     return readSetting(SettingsKeys::uiHome) == QLatin1String("notch") && NotchScreens::hasNotchedScreen();
 }
 
-// Whatever occupies the band, the card docks under the notch.
+// Whatever occupies the band, the card docks under the notch: the bench reads no band.
 void ignoreNotchOccupancy()
 {
-    NotchOccupancy::shared().enabled = [] { return false; };
-    NotchOccupancy::shared().forgetCachedAnswer();
+    NotchOccupancy::shared().setReader(std::make_shared<NullNotchBandReader>());
 }
 
 const QStringList phaseOrder { QStringLiteral("avviso"), QStringLiteral("scelte"), QStringLiteral("puntino"),

@@ -81,7 +81,7 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
     ScreenshotWorld::signInDemo(session);
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
         + AgentHUDScenes::scenes() + SettingsScenes::scenes(session) + ShowcaseScenes::scenes() + BlockScenes::scenes()
-        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(program.pages)
+        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(program.parts)
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
@@ -95,7 +95,7 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
 }
 } // namespace
 
-int run(const MainPageFactory& programPages, const std::function<AuthSession&()>& programSession)
+int run(const std::shared_ptr<MainWindowParts>& programParts, const std::function<AuthSession&()>& programSession)
 {
     // Nothing of the run may reach the user's own settings or data: without its private world it stops.
     if (const QString problem = ScreenshotWorld::enter(); !problem.isEmpty()) {
@@ -105,7 +105,7 @@ int run(const MainPageFactory& programPages, const std::function<AuthSession&()>
     }
     int failed = IconSheet::render();
     failed += OverlayShots::render();
-    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), { programPages, programSession() });
+    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), { programParts, programSession() });
     ScreenshotWorld::leave();
     return failed;
 }

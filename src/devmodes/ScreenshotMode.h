@@ -1,19 +1,19 @@
 #pragma once
 
-#include "mainwindow/MainWindowHooks.h"
-
 #include <functional>
+#include <memory>
 
 class AuthSession;
+class MainWindowParts;
 
 // The screenshot mode: the icon sheet and the overlay shots when their folders are given, then the
 // scenes into QUENVALE_UI_SHOTS, one group (QUENVALE_UI_SHOTS_ONLY) or all of them, in a private
 // world with the demo account. The number of files that could not be written; the process must fail
-// on any. An interruption ends the process between two shots. programPages: the main window's pages as
+// on any. An interruption ends the process between two shots. programParts: the main window's parts as
 // the program has them, for the sections the demo does not fill; programSession: the account session they show,
 // asked for inside the private world (it reads the settings store).
 namespace ScreenshotMode {
 
-int run(const MainPageFactory& programPages, const std::function<AuthSession&()>& programSession);
+int run(const std::shared_ptr<MainWindowParts>& programParts, const std::function<AuthSession&()>& programSession);
 
 } // namespace ScreenshotMode

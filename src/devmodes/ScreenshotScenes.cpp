@@ -5,7 +5,6 @@
 
 #include "account/AuthSession.h"
 #include "agent/hud/AgentHUDScenes.h"
-#include "assistant/AssistantChatPanel.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "devmodes/ScreenshotDemo.h"
@@ -17,6 +16,7 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/showcase/AgenticDemoTimeline.h"
 #include "onboarding/showcase/AgenticDemoView.h"
@@ -66,42 +66,61 @@ private:
     Token m_next = 0;
 };
 
-// The pages of the main window on the demo's content; the others as the program has them.
-MainPageFactory demoPages(
-    std::shared_ptr<const Demo> demo, HomeShotPreset preset, MainPageFactory real, AuthSession& session)
-{
-    return [demo, preset, real = std::move(real), &session](
-               MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
+// The main window's pages on the demo's content, the others and the assistant as the program has them.
+class DemoMainWindowParts final : public MainWindowParts {
+public:
+    DemoMainWindowParts(std::shared_ptr<const Demo> demo, HomeShotPreset preset, const ProgramParts& program)
+        : m_demo(std::move(demo))
+        , m_preset(preset)
+        , m_real(program.parts)
+        , m_session(program.session)
+    {
+    }
+
+    QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) override
+    {
         switch (section) {
         case MainSection::dictation: {
             // Still frames never play a dictation's audio.
             DictationHomeServices services
-                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()), &session);
+                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session);
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
             services.scheduler = &still;
             services.sections = std::move(sections);
-            auto* home = new DictationHomeView(std::move(services), demo->records, parent);
+            auto* home = new DictationHomeView(std::move(services), m_demo->records, parent);
             // Set before the page comes on screen, so the row shows it still rather than arriving.
-            if (preset.state != HomeShotPreset::State::none) {
+            if (m_preset.state != HomeShotPreset::State::none) {
                 home->reload();
-                home->applyShotPreset(preset);
+                home->applyShotPreset(m_preset);
             }
             return home;
         }
         case MainSection::insights:
             return new InsightsView(
-                demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
+                m_demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
         case MainSection::dictionary:
             // No account, backend or desktop: the demonstration's terms never reach them.
-            return new DictionarySectionView(DictionaryModel::Roles {}, demo->terms, parent);
+            return new DictionarySectionView(DictionaryModel::Roles {}, m_demo->terms, parent);
         case MainSection::snippets:
-            return new SnippetsSectionView(demo->snippets, parent);
+            return new SnippetsSectionView(m_demo->snippets, parent);
         default:
-            return real(section, std::move(sections), parent);
+            return m_real->page(section, std::move(sections), parent);
         }
-    };
-}
+    }
+    QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) override
+    {
+        return m_real->assistant(std::move(navigator), parent);
+    }
+    // Still frames show no downloads under the top bar.
+    QWidget* modelDownloadNotice(QWidget*) override { return nullptr; }
+
+private:
+    std::shared_ptr<const Demo> m_demo;
+    HomeShotPreset m_preset;
+    std::shared_ptr<MainWindowParts> m_real;
+    AuthSession& m_session;
+};
 
 // The window on a navigator of its own, on the section given, with the assistant open over it when asked.
 QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const ProgramParts& program,
@@ -110,12 +129,8 @@ QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const
     auto navigator = std::make_shared<MainNavigator>();
     navigator->setSection(section);
     navigator->setAssistantOpen(assistantOpen);
-    MainWindowHooks hooks;
-    hooks.pages = demoPages(std::move(demo), preset, program.pages, program.session);
-    hooks.assistant = [](std::shared_ptr<MainNavigator> navigator, QWidget* parent) -> QWidget* {
-        return AssistantOverlay::overMainWindow(std::move(navigator), parent);
-    };
-    auto* view = new MainAppView(std::move(navigator), hooks);
+    auto* view = new MainAppView(
+        std::move(navigator), std::make_shared<DemoMainWindowParts>(std::move(demo), preset, program));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;
 }

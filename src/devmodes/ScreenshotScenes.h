@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mainwindow/MainWindowHooks.h"
 #include "uikit/QVTheme.h"
 #include "uikit/UIShots.h"
 
@@ -8,8 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AuthSession;
+class MainWindowParts;
 class QWidget;
 
 // The screenshot mode's scenes of the main window with the demo account's content, one list per group.
@@ -19,10 +20,10 @@ namespace ScreenshotScenes {
 
 using Shot = UIShots::FileShot;
 
-// What the shots take of the program: the main window's pages and the account session its windows show (which
+// What the shots take of the program: the main window's parts and the account session its windows show (which
 // outlives the shots).
 struct ProgramParts {
-    MainPageFactory pages;
+    std::shared_ptr<MainWindowParts> parts;
     AuthSession& session;
 };
 

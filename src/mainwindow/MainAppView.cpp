@@ -4,8 +4,8 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainTopBar.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mainwindow/SectionPlaceholderPage.h"
-#include "platform/Log.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
@@ -70,13 +70,15 @@ bool MainAppView::isRightToLeft(const QString& language)
     return isRightToLeftLanguage(language);
 }
 
-MainAppView::MainAppView(std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QWidget* parent)
+MainAppView::MainAppView(
+    std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QWidget* parent)
     : QWidget(parent)
     , m_navigator(std::move(navigator))
-    , m_hooks(std::move(hooks))
-    , m_sidebar(new MainSidebar(*m_navigator, m_hooks.openSettings))
+    , m_parts(parts ? std::move(parts) : std::make_shared<NullMainWindowParts>())
+    , m_sidebar(new MainSidebar(
+          *m_navigator, [this](const std::optional<QString>& page) { Q_EMIT settingsRequested(page); }))
     , m_card(new ContentCard)
-    , m_topBar(new MainTopBar(m_hooks.setGlobalDictationEnabled))
+    , m_topBar(new MainTopBar([this](bool on) { Q_EMIT globalDictationSwitched(on); }))
     , m_pageHost(new QWidget)
     , m_corners(nullptr)
     , m_toasts(nullptr)
@@ -91,10 +93,8 @@ MainAppView::MainAppView(std::shared_ptr<MainNavigator> navigator, MainWindowHoo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_topBar);
-    if (m_hooks.modelDownloadNotice) {
-        if (QWidget* notice = m_hooks.modelDownloadNotice(m_card))
-            column->addWidget(notice);
-    }
+    if (QWidget* notice = m_parts->modelDownloadNotice(m_card))
+        column->addWidget(notice);
     column->addWidget(m_pageHost, 1);
     auto* pageLayout = new QVBoxLayout(m_pageHost);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +121,7 @@ void MainAppView::showSection(MainSection section)
 {
     // No transition: the old page goes, the new one comes with its initial state.
     delete m_page.data();
-    QWidget* page = m_hooks.pages ? m_hooks.pages(section, m_navigator, m_pageHost) : nullptr;
+    QWidget* page = m_parts->page(section, m_navigator, m_pageHost);
     if (!page)
         page = new SectionPlaceholderPage(section, m_pageHost);
     m_page = page;
@@ -138,11 +138,7 @@ void MainAppView::showAssistant(bool open)
     }
     if (m_assistant)
         return;
-    if (!m_hooks.assistant) {
-        qv::log(QStringLiteral("finestra principale: assistente non disponibile in questa build"));
-        return;
-    }
-    m_assistant = m_hooks.assistant(m_navigator, this);
+    m_assistant = m_parts->assistant(m_navigator, this);
     if (!m_assistant)
         return;
     placeAssistant();

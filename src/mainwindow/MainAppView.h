@@ -1,14 +1,15 @@
 #pragma once
 
 #include "mainwindow/MainSection.h"
-#include "mainwindow/MainWindowHooks.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class MainNavigator;
+class MainWindowParts;
 class MainSidebar;
 class MainTopBar;
 class QVToastOverlay;
@@ -17,7 +18,7 @@ class QVToastOverlay;
 // with the top bar and the selected section's page. A page is made afresh each time its section is
 // selected and discarded when another is. Toasts show over everything; the assistant, while open,
 // over the bottom-trailing corner. The navigator given says which section and whether the assistant; the
-// view hands it to the pages and the assistant it makes. Laid out right-to-left while the UI speaks Arabic
+// view hands it to the pages and the assistant it asks the program's parts for (none: the Null parts). Laid out right-to-left while the UI speaks Arabic
 // or Urdu.
 class MainAppView final : public QWidget {
     Q_OBJECT
@@ -30,9 +31,11 @@ public:
     static constexpr int cardTrailing = 12;
     static constexpr int cardBottom = 12;
 
-    MainAppView(std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QWidget* parent = nullptr);
+    MainAppView(
+        std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
+    [[nodiscard]] const std::shared_ptr<MainWindowParts>& parts() const { return m_parts; }
     [[nodiscard]] MainSidebar* sidebar() const { return m_sidebar; }
     [[nodiscard]] MainTopBar* topBar() const { return m_topBar; }
     [[nodiscard]] QWidget* page() const { return m_page; }
@@ -40,6 +43,12 @@ public:
     [[nodiscard]] QWidget* assistantLayer() const { return m_assistant; }
     // True for the UI languages written right to left.
     [[nodiscard]] static bool isRightToLeft(const QString& language);
+
+Q_SIGNALS:
+    // The user flipped the program's global dictation switch in the top bar.
+    void globalDictationSwitched(bool on);
+    // The user asked for the settings window, on a page ("team") or on its current one (none).
+    void settingsRequested(const std::optional<QString>& page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,7 +61,7 @@ private:
     void placeAssistant();
 
     std::shared_ptr<MainNavigator> m_navigator;
-    MainWindowHooks m_hooks;
+    std::shared_ptr<MainWindowParts> m_parts;
     MainSidebar* m_sidebar;
     QWidget* m_card;
     MainTopBar* m_topBar;

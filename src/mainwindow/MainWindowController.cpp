@@ -3,6 +3,7 @@
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mainwindow/MainWindowPlacement.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SidebarRow.h"
@@ -11,14 +12,15 @@
 #include "uikit/WindowPlacement.h"
 
 #include <QCursor>
+#include <QMetaMethod>
 #include <QGuiApplication>
 #include <QScreen>
 
 MainWindowController::MainWindowController(
-    std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks, QObject* parent)
+    std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent)
     : QObject(parent)
     , m_navigator(std::move(navigator))
-    , m_hooks(std::make_shared<MainWindowHooks>(std::move(hooks)))
+    , m_parts(parts ? std::move(parts) : std::make_shared<NullMainWindowParts>())
 {
 }
 
@@ -27,9 +29,13 @@ MainWindowController::~MainWindowController()
     delete m_window.data();
 }
 
-void MainWindowController::setHooks(MainWindowHooks hooks)
+SlotInventory MainWindowController::slotInventory() const
 {
-    *m_hooks = std::move(hooks);
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    return SlotInventory("MainWindowController")
+        .role("parts", m_parts)
+        .slot("globalDictationSwitched", heard(&MainWindowController::globalDictationSwitched))
+        .slot("settingsRequested", heard(&MainWindowController::settingsRequested));
 }
 
 QVTitlebarZoomWindow* MainWindowController::window() const
@@ -49,30 +55,19 @@ bool MainWindowController::isVisible() const
 
 void MainWindowController::build()
 {
-    // The views reach the hooks as they are at each call.
-    const std::shared_ptr<MainWindowHooks> hooks = m_hooks;
-    MainWindowHooks forwarded;
-    forwarded.pages = [hooks](MainSection section, std::shared_ptr<MainSectionRouting> sections,
-                          QWidget* parent) -> QWidget* {
-        return hooks->pages ? hooks->pages(section, std::move(sections), parent) : nullptr;
-    };
-    forwarded.setGlobalDictationEnabled = [hooks](bool on) {
-        if (hooks->setGlobalDictationEnabled)
-            hooks->setGlobalDictationEnabled(on);
+    m_view = new MainAppView(m_navigator, m_parts);
+    connect(m_view, &MainAppView::globalDictationSwitched, this, [this](bool on) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&MainWindowController::globalDictationSwitched)))
+            Q_EMIT globalDictationSwitched(on);
         else
             qv::log(QStringLiteral("finestra principale: interruttore globale non collegato"));
-    };
-    forwarded.openSettings = [hooks](const std::optional<QString>& page) {
-        if (hooks->openSettings)
-            hooks->openSettings(page);
+    });
+    connect(m_view, &MainAppView::settingsRequested, this, [this](const std::optional<QString>& page) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&MainWindowController::settingsRequested)))
+            Q_EMIT settingsRequested(page);
         else
             qv::log(QStringLiteral("finestra principale: impostazioni non disponibili in questa build"));
-    };
-    if (m_hooks->assistant)
-        forwarded.assistant = [hooks](std::shared_ptr<MainNavigator> navigator, QWidget* parent) {
-            return hooks->assistant ? hooks->assistant(std::move(navigator), parent) : nullptr;
-        };
-    m_view = new MainAppView(m_navigator, std::move(forwarded));
+    });
     m_window = new QVTitlebarZoomWindow(m_view);
     // Centred at its default size where the screen has room, else as large as the screen lets it be; a
     // restored frame too is kept on the screen.

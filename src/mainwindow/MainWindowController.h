@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "mainwindow/MainSection.h"
-#include "mainwindow/MainWindowHooks.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,24 +11,27 @@
 
 class MainAppView;
 class MainNavigator;
+class MainWindowParts;
 class QVTitlebarZoomWindow;
 
 // Owns the program's one main window: made at the first show, then kept for the whole run (closing
 // only hides it). Each show brings it to the front; a window that was not on screen is first moved
 // to the screen under the pointer when its centre lies on another. The window's views and pages navigate
-// through the navigator given. Main thread only.
+// through the navigator given, and show the parts the program gives. What the user asks of the program from the
+// window (the global switch, the settings) the controller tells through its signals. Main thread only.
 class MainWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindowController)
 public:
-    explicit MainWindowController(
-        std::shared_ptr<MainNavigator> navigator, MainWindowHooks hooks = {}, QObject* parent = nullptr);
+    // parts: none gives the Null parts.
+    MainWindowController(
+        std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
     ~MainWindowController() override;
 
-    // The hooks the window's views call; they may be filled after the window was made.
-    void setHooks(MainWindowHooks hooks);
-    [[nodiscard]] const MainWindowHooks& hooks() const { return *m_hooks; }
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
+    [[nodiscard]] const std::shared_ptr<MainWindowParts>& parts() const { return m_parts; }
+    // The parts and whether each signal is heard, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // With a section, selects it first (also when the window is already open).
     void show(std::optional<MainSection> section = std::nullopt);
@@ -39,11 +42,17 @@ public:
     [[nodiscard]] bool isVisible() const;
     void placeOnMouseScreen();
 
+Q_SIGNALS:
+    // The user flipped the global dictation switch in the window's top bar (unheard: the log says so).
+    void globalDictationSwitched(bool on);
+    // The user asked for the settings window, on a page ("team") or its current one (unheard: the log says so).
+    void settingsRequested(const std::optional<QString>& page);
+
 private:
     void build();
 
     std::shared_ptr<MainNavigator> m_navigator;
-    std::shared_ptr<MainWindowHooks> m_hooks;
+    std::shared_ptr<MainWindowParts> m_parts;
     QPointer<QVTitlebarZoomWindow> m_window;
     QPointer<MainAppView> m_view;
 };

@@ -26,29 +26,27 @@ template <typename T> struct ScopedDefault {
     ~ScopedDefault() { restoreStoredValue(standardDefaults(), setting, previous); }
 };
 
-QWidget* window(MainSection section, const MainPageFactory& pages, bool dictationOn, bool unseen)
+QWidget* window(MainSection section, const std::shared_ptr<MainWindowParts>& parts, bool dictationOn, bool unseen)
 {
     auto navigator = std::make_shared<MainNavigator>();
     navigator->setSection(section);
     const ScopedDefault enabled(SettingsKeys::dictationEnabled, dictationOn);
     const ScopedDefault seen(SettingsKeys::whatsNewLastSeenVersion,
         unseen ? QString() : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(), QString()));
-    MainWindowHooks hooks;
-    hooks.pages = pages;
-    return new MainAppView(std::move(navigator), hooks);
+    return new MainAppView(std::move(navigator), parts);
 }
 } // namespace
 
-QList<UIShots::Scene> scenes(MainPageFactory pages)
+QList<UIShots::Scene> scenes(std::shared_ptr<MainWindowParts> parts)
 {
     QList<UIShots::Scene> list;
     for (MainSection section : MainSections::allCases) {
         list.append({ QStringLiteral("main-window-") + MainSections::rawValue(section),
             MainWindowPlacement::defaultWidth, MainWindowPlacement::defaultHeight,
-            [pages, section](ColorScheme) { return window(section, pages, true, false); } });
+            [parts, section](ColorScheme) { return window(section, parts, true, false); } });
     }
     list.append({ QStringLiteral("main-window-paused-unseen"), MainAppView::minimumWidth, MainAppView::minimumHeight,
-        [pages](ColorScheme) { return window(MainSection::insights, pages, false, true); } });
+        [parts](ColorScheme) { return window(MainSection::insights, parts, false, true); } });
     list.append({ QStringLiteral("whats-new"), WhatsNewPanel::panelWidth, WhatsNewPanel::panelHeight, [](ColorScheme) {
                      // A rendering marks nothing as seen.
                      return new WhatsNewPanel({}, WhatsNewPanel::Marking::never);

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "mainwindow/MainWindowHooks.h"
 #include "uikit/UIShots.h"
 
+#include <memory>
+
+class MainWindowParts;
+
 // The main window for the screenshot renderer: the whole window with each section selected, the
-// what's-new panel, and the top bar paused with the unseen mark. pages: the shell's page factory
+// what's-new panel, and the top bar paused with the unseen mark. parts: the program's parts of the window
 // (none: every section shows its not-yet-built page).
 namespace MainWindowScenes {
 
-[[nodiscard]] QList<UIShots::Scene> scenes(MainPageFactory pages = {});
+[[nodiscard]] QList<UIShots::Scene> scenes(std::shared_ptr<MainWindowParts> parts = nullptr);
 
 } // namespace MainWindowScenes

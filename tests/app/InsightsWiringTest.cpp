@@ -2,7 +2,7 @@
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
@@ -27,8 +27,8 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
     const auto objects = HistoryLearningObjects::production();
     const auto account = AccountObjects::production(SessionSyncObjects::production().uploader);
-    std::unique_ptr<QWidget> page(MainWindowPages::factory(objects, account, nullptr)(
-        MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
+    std::unique_ptr<QWidget> page(
+        ProgramMainWindowParts(objects, account, nullptr).page(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());

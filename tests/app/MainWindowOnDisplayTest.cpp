@@ -2,7 +2,7 @@
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
@@ -62,10 +62,9 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     EXPECT_GE(found->second.height(), 620);
 
     // The same view, laid out here at the window's size, tells where its controls are.
-    MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
-        AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
-    MainAppView layout(std::make_shared<MainNavigator>(), hooks);
+    MainAppView layout(std::make_shared<MainNavigator>(),
+        std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
+            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
     layout.resize(found->second.size());
     layout.show();
     QCoreApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "overlay/notch/NotchOccupancy.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
+#include "support/FakeNotchBandReader.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -304,9 +305,10 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
     setNotchedScreenProbe([] { return true; });
     writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     NotchOccupancy& band = NotchOccupancy::shared();
-    const auto windows = band.windowsProvider;
-    const auto geometry = band.geometryProvider;
-    band.geometryProvider = [] { return NotchOccupancy::Band { QRectF(620, 868, 200, 32), QRectF(0, 0, 1440, 900) }; };
+    const std::shared_ptr<NotchBandReader> before = band.reader();
+    auto desktop = std::make_shared<FakeNotchBandReader>();
+    desktop->notchBand = NotchBand { QRectF(620, 868, 200, 32), QRectF(0, 0, 1440, 900) };
+    band.setReader(desktop);
     const NotchWindowInfo player { QStringLiteral("Lettore"), 4242, 25, QRectF(560, 850, 320, 50), 1.0 };
     const struct {
         const char* name;
@@ -319,7 +321,7 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        band.windowsProvider = [list = row.windows] { return list; };
+        desktop->shown = row.windows;
         band.forgetCachedAnswer();
         home->showWelcomeCard();
         ASSERT_NE(home->hintCard(), nullptr);
@@ -328,9 +330,7 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
         home->dismissHintCard();
         clock.advance(1s);
     }
-    band.windowsProvider = windows;
-    band.geometryProvider = geometry;
-    band.forgetCachedAnswer();
+    band.setReader(before);
     setNotchedScreenProbe(nullptr);
 }
 

@@ -76,7 +76,7 @@
 #include "account/sync/SyncAccount.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/HUDAgentCardRouting.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SyncedDictationRecords.h"
 #include "app/wiring/VoiceAgentWiring.h"
@@ -477,8 +477,9 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(MainWindowPages::factory(HistoryLearningObjects::production(),
-            windows->account(), windows->audiosSyncer())(MainSection::audios, windows->mainWindow().navigator(), nullptr));
+        std::unique_ptr<QWidget> audios(
+            ProgramMainWindowParts(HistoryLearningObjects::production(), windows->account(), windows->audiosSyncer())
+                .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
@@ -723,13 +724,13 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     ASSERT_NE(teamDictionary, nullptr);
     EXPECT_TRUE(teamDictionary->started());
 
-    const MainPageFactory factory = MainWindowPages::factory(HistoryLearningObjects::production(),
+    ProgramMainWindowParts parts(HistoryLearningObjects::production(),
         AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();
-    EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, sections, &parent)), nullptr);
-    EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, sections, &parent)), nullptr);
-    EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, sections, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<DictionarySectionView*>(parts.page(MainSection::dictionary, sections, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<SnippetsSectionView*>(parts.page(MainSection::snippets, sections, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<StyleSectionView*>(parts.page(MainSection::style, sections, &parent)), nullptr);
 }
 
 // The audios seam opens the live channel beside the syncer and installs the summarizer the views use;

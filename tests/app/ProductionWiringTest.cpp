@@ -47,6 +47,7 @@
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
+#include "app/wiring/ProgramHomeReadings.h"
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ReviewerLearningServices.h"
@@ -80,8 +81,11 @@
 #include "learning/SelfImproveReviewer.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/home/DictationHomeView.h"
+#include "mainwindow/home/HomeDictationAudio.h"
+#include "mainwindow/home/HomeReadings.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "overlay/AgentCardHosting.h"
@@ -89,6 +93,7 @@
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
+#include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/sections/DictionarySectionView.h"
@@ -202,8 +207,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 DictionarySectionView& programsDictionaryPage(AppDelegate& delegate, QWidget& parent)
 {
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
-    QWidget* page = MainWindowPages::factory(windows.objects(), windows.account(), windows.audiosSyncer())(
-        MainSection::dictionary, windows.mainWindow().navigator(), &parent);
+    QWidget* page = windows.mainWindow().parts()->page(MainSection::dictionary, windows.mainWindow().navigator(), &parent);
     return dynamic_cast<DictionarySectionView&>(*page);
 }
 
@@ -270,7 +274,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     }
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
              "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices", "OverlayHomeControl",
-             "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host" })
+             "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host", "DictationHomeServices",
+             "MainWindowController", "NotchOccupancy" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -393,8 +398,12 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     };
     for (const auto& reader : readers)
         (void)reader.records();
-    const auto counted
-        = [&home] { return LifetimeStats::total(home.localStats(), LifetimeStats::Counter::dictations); };
+    const auto* readings = dynamic_cast<const ProgramHomeReadings*>(home.readings.get());
+    ASSERT_NE(readings, nullptr);
+    EXPECT_EQ(readings->stats(), stores.stats) << "the home page counts with counters of its own";
+    const auto counted = [readings] {
+        return LifetimeStats::total(readings->localStats().value_or(LifetimeStats()), LifetimeStats::Counter::dictations);
+    };
     const auto before = counted();
     const TranscriptionRecord dictation = TranscriptionRecord::make(
         QDateTime::currentDateTimeUtc(), QStringLiteral("una sola cronologia"), QStringLiteral("Una sola cronologia."));
@@ -755,14 +764,19 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     }
 }
 
-// The home, the notch wings and the onboarding's window and home hooks as the program builds them: each holds
-// the program's own roles, and the home's and the onboarding window's signals are heard.
+// The home, the notch wings, the onboarding's window and home hooks, the main window, its home page and the one
+// reading of the notch band as the program builds them: each holds the program's own roles (the home page the
+// program's counters, archive and save dialog; the band reads the desktop), and the home's, the onboarding window's
+// and the main window's signals are heard.
 TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
 {
     const auto delegate = buildTheProgramsWiring();
     OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
     ASSERT_NE(onboarding.hooks(), nullptr);
     EXPECT_EQ(programsHome(*delegate).slotInventory().empty(), QStringList());
+    EXPECT_EQ(dynamic_cast<MainWindowControllers&>(*delegate->services().windows).mainWindow().slotInventory().empty(),
+        QStringList());
+    EXPECT_EQ(NotchOccupancy::shared().slotInventory().empty(), QStringList());
     EXPECT_EQ(programsWings(*delegate).slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.controller().slotInventory().empty(), QStringList());
     EXPECT_EQ(onboarding.hooks()->slotInventory().empty(), QStringList());
@@ -781,6 +795,11 @@ TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
         { "NotchOverlay", "sounds", "PlayerNotchSounds" },
         { "OnboardingHomeHooks", "recorderLevel", "RecorderListeningLevel" },
         { "OnboardingHomeHooks", "homeChoice", "SettingsHomeChoice" },
+        { "DictationHomeServices", "readings", "ProgramHomeReadings" },
+        { "DictationHomeServices", "audio", "ArchiveHomeDictationAudio" },
+        { "DictationHomeServices", "savePanel", "DialogHomeSavePanel" },
+        { "MainWindowController", "parts", "ProgramMainWindowParts" },
+        { "NotchOccupancy", "reader", "DesktopNotchBandReader" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.bundle) + "." + row.role);
@@ -814,6 +833,24 @@ TEST(ProductionWiring, TheMainWindowsPagesAndAssistantNavigateTheOneNavigatorThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigator->assistantOpen(); }, int(peerDeadline.count())));
     EXPECT_EQ(view->assistantLayer(), nullptr);
     windows.mainWindow().hide();
+}
+
+// The main window's view shows the parts the start gave the window (not a second set), and what the window tells
+// the program is heard: its settings row opens the program's settings window.
+TEST(ProductionWiring, TheMainWindowsViewShowsTheProgramsPartsAndItsSettingsRowIsHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    auto& windows = dynamic_cast<MainWindowControllers&>(*delegate->services().windows);
+    MainWindowController& mainWindow = windows.mainWindow();
+    windows.showMainWindow();
+    ASSERT_NE(mainWindow.view(), nullptr);
+    EXPECT_EQ(mainWindow.view()->parts(), mainWindow.parts()) << "the window's view shows parts of its own";
+    mainWindow.view()->sidebar()->openSettings(QStringLiteral("general"));
+    SettingsWindowController& settings = programsSettings(*delegate).settings();
+    ASSERT_NE(settings.window(), nullptr) << "the window's settings row opened no settings window";
+    EXPECT_TRUE(settings.window()->isVisible());
+    settings.window()->hide();
+    mainWindow.hide();
 }
 
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
@@ -1026,10 +1063,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
             { QStringLiteral("syncedData") } },
-        { "home page with a Null navigation",
+        { "home page with Null roles",
             [&delegate] {
                 DictationHomeServices planted = MainWindowPages::homeServices(programsObjects(*delegate),
                     *delegate->services().accountObjects, programsNavigator(*delegate));
+                planted.readings = std::make_shared<NullHomeReadings>();
+                planted.audio = std::make_shared<NullHomeDictationAudio>();
+                planted.savePanel = nullptr;
                 planted.sections = std::make_shared<NullMainSectionRouting>();
                 return planted.slotInventory();
             },
@@ -1038,7 +1078,18 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                     programsNavigator(*delegate))
                     .slotInventory();
             },
-            { QStringLiteral("sections") } },
+            { QStringLiteral("readings"), QStringLiteral("audio"), QStringLiteral("savePanel"),
+                QStringLiteral("sections") } },
+        { "main window with Null parts nobody hears",
+            [&delegate] { return MainWindowController(programsNavigator(*delegate), nullptr).slotInventory(); },
+            [&delegate] {
+                return dynamic_cast<MainWindowControllers&>(*delegate->services().windows).mainWindow().slotInventory();
+            },
+            { QStringLiteral("parts"), QStringLiteral("globalDictationSwitched"),
+                QStringLiteral("settingsRequested") } },
+        { "notch band with a Null reader",
+            [] { return NotchOccupancy(std::make_shared<NullNotchBandReader>()).slotInventory(); },
+            [] { return NotchOccupancy::shared().slotInventory(); }, { QStringLiteral("reader") } },
         { "audios section",
             [&delegate] {
                 AudiosSectionServices planted = MainWindowPages::audiosServices(

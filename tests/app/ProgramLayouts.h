@@ -5,7 +5,7 @@
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "account/AuthSession.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/home/DictationHomeView.h"
@@ -74,15 +74,14 @@ inline bool drawnAsHere(const QString& display, const QString& window, QWidget* 
 
 // The main window on its home page.
 struct HomePageLayout {
-    MainWindowHooks hooks;
     std::unique_ptr<MainAppView> view;
     DictationHomeView* home = nullptr;
 
     explicit HomePageLayout(QSize size)
     {
-        hooks.pages = MainWindowPages::factory(HistoryLearningObjects::production(),
-            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
-        view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(), hooks);
+        view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(),
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
+                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 // Every view of the main window, the settings window and the insights window, at its window's smallest size,
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -147,7 +147,7 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
         const Window windows[] = {
             { "main",
                 MainWindowScenes::scenes(
-                    MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr))
+                    std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(*account->session), QSize(940, 640) },

@@ -9,7 +9,7 @@
 
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "BuildPaths.h"
 #include "devmodes/IconSheet.h"
 #include "devmodes/OverlayShots.h"
@@ -197,7 +197,7 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
         = AccountObjects::production(SessionSyncObjects::production().uploader);
     expectShots(folder,
         ScreenshotScenes::correctionShots(
-            { MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr), *account->session }));
+            { std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr), *account->session }));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -344,7 +344,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     const std::shared_ptr<const AccountObjects> account
         = AccountObjects::production(SessionSyncObjects::production().uploader);
     const ScreenshotScenes::ProgramParts program {
-        MainWindowPages::factory(HistoryLearningObjects::production(), account, nullptr), *account->session
+        std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr),
+        *account->session
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)

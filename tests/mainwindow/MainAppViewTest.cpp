@@ -7,6 +7,8 @@
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainTopBar.h"
 #include "mainwindow/MainWindowController.h"
+#include "mainwindow/MainWindowParts.h"
+#include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/SidebarRow.h"
@@ -29,20 +31,38 @@ protected:
     void SetUp() override { setAppLanguage(QStringLiteral("it")); }
     void TearDown() override { SetUp(); }
 
-    // A factory that records what it made.
-    MainWindowHooks recordingHooks()
-    {
-        MainWindowHooks hooks;
-        hooks.pages = [this](MainSection section, std::shared_ptr<MainSectionRouting> sections,
-                          QWidget* parent) -> QWidget* {
-            EXPECT_EQ(sections, navigator) << "a page was given another navigation than the window's";
-            made.push_back(section);
+    // Parts that record the pages made, and give the assistant the test sets (none: as the Null parts).
+    class RecordingParts final : public MainWindowParts {
+    public:
+        explicit RecordingParts(MainWindowTest& test)
+            : m_test(test)
+        {
+        }
+        QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) override
+        {
+            EXPECT_EQ(sections, m_test.navigator) << "a page was given another navigation than the window's";
+            m_test.made.push_back(section);
             return new SectionPlaceholderPage(section, parent);
-        };
-        hooks.openSettings = [this](const std::optional<QString>& page) {
-            settings.push_back(page.value_or(QStringLiteral("<current>")));
-        };
-        return hooks;
+        }
+        QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) override
+        {
+            return madeAssistant ? madeAssistant(std::move(navigator), parent)
+                                 : NullMainWindowParts().assistant(std::move(navigator), parent);
+        }
+        QWidget* modelDownloadNotice(QWidget*) override { return nullptr; }
+
+        std::function<QWidget*(std::shared_ptr<MainNavigator>, QWidget*)> madeAssistant;
+
+    private:
+        MainWindowTest& m_test;
+    };
+    std::shared_ptr<RecordingParts> recordingParts() { return std::make_shared<RecordingParts>(*this); }
+
+    // The settings the view or the controller asks for, as the program's start hears them.
+    template <class Teller> void recordSettings(Teller& teller)
+    {
+        QObject::connect(&teller, &Teller::settingsRequested, &teller,
+            [this](const std::optional<QString>& page) { settings.push_back(page.value_or(QStringLiteral("<current>"))); });
     }
 
     // The window's navigation, built by the test as the program's start builds it.
@@ -53,7 +73,7 @@ protected:
 
 TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 {
-    MainAppView view(navigator, recordingHooks());
+    MainAppView view(navigator, recordingParts());
     view.resize(1120, 760);
     ASSERT_EQ(made, std::vector<MainSection>({ MainSection::dictation }));
     QPointer<QWidget> home = view.page();
@@ -74,7 +94,7 @@ TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 
 TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 {
-    MainAppView view(navigator, MainWindowHooks {});
+    MainAppView view(navigator, nullptr);
     for (MainSection section : MainSections::allCases) {
         navigator->setSection(section);
         auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
@@ -85,7 +105,7 @@ TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 
 TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 {
-    MainAppView view(navigator, recordingHooks());
+    MainAppView view(navigator, recordingParts());
     MainSidebar* sidebar = view.sidebar();
     EXPECT_TRUE(sidebar->rowFor(MainSection::dictation)->isSelected());
     // The home page's banner, the assistant or the screenshot mode.
@@ -101,7 +121,8 @@ TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 
 TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 {
-    MainAppView view(navigator, recordingHooks());
+    MainAppView view(navigator, recordingParts());
+    recordSettings(view);
     navigator->setSection(MainSection::style);
     const QList<SidebarRow*> footer = view.sidebar()->footerRows();
     ASSERT_EQ(footer.size(), 3);
@@ -124,14 +145,14 @@ TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 
 TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
 {
-    MainWindowHooks hooks = recordingHooks();
-    hooks.assistant = [this](std::shared_ptr<MainNavigator> given, QWidget* parent) {
+    const auto parts = recordingParts();
+    parts->madeAssistant = [this](std::shared_ptr<MainNavigator> given, QWidget* parent) {
         EXPECT_EQ(given, navigator);
         auto* chat = new QWidget(parent);
         chat->setObjectName(QStringLiteral("assistant"));
         return chat;
     };
-    MainAppView view(navigator, hooks);
+    MainAppView view(navigator, parts);
     view.resize(1120, 760);
     EXPECT_FALSE(view.assistantLayer());
     navigator->setAssistantOpen(true);
@@ -143,7 +164,7 @@ TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
 
 TEST_F(MainWindowTest, ShortWindowsShrinkTheSectionListAndKeepHeaderAndFooter)
 {
-    MainAppView view(navigator, recordingHooks());
+    MainAppView view(navigator, recordingParts());
     view.setMinimumSize(0, 0);
     view.resize(1120, 760);
     view.show();
@@ -165,7 +186,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     for (const char* language : { "ar", "ur", "en" }) {
         SCOPED_TRACE(language);
         setAppLanguage(QString::fromLatin1(language));
-        MainAppView view(navigator, recordingHooks());
+        MainAppView view(navigator, recordingParts());
         view.resize(1120, 760);
         view.show();
         pump(10);
@@ -187,7 +208,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     }
     // A change of language flips the open window at once.
     setAppLanguage(QStringLiteral("it"));
-    MainAppView view(navigator, recordingHooks());
+    MainAppView view(navigator, recordingParts());
     setAppLanguage(QStringLiteral("ar"));
     EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
     setAppLanguage(QStringLiteral("it"));
@@ -196,7 +217,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
 
 TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
 {
-    MainWindowController controller(navigator, recordingHooks());
+    MainWindowController controller(navigator, recordingParts());
     EXPECT_FALSE(controller.window());
     const LogMark mark;
     controller.show();
@@ -230,6 +251,33 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
     EXPECT_FALSE(controller.isVisible());
 }
 
+// What the user asks of the program from the window (the global switch, the settings rows) the controller tells
+// whoever hears it; while nobody does, the log says so.
+TEST_F(MainWindowTest, TheSwitchAndTheSettingsAreToldThroughTheController)
+{
+    MainWindowController controller(navigator, recordingParts());
+    controller.show();
+    MainAppView& view = *controller.view();
+    {
+        const LogMark mark;
+        view.topBar()->dictationToggle()->setOn(false);
+        view.sidebar()->openSettings(QStringLiteral("team"));
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("finestra principale: interruttore globale non collegato")));
+        EXPECT_TRUE(
+            mark.since().contains(QStringLiteral("finestra principale: impostazioni non disponibili in questa build")));
+    }
+    std::vector<bool> switched;
+    QObject::connect(&controller, &MainWindowController::globalDictationSwitched, &controller,
+        [&switched](bool on) { switched.push_back(on); });
+    recordSettings(controller);
+    EXPECT_TRUE(controller.slotInventory().empty().isEmpty()) << "a signal is left unheard";
+    view.topBar()->dictationToggle()->setOn(true);
+    view.sidebar()->openSettings(std::nullopt);
+    EXPECT_EQ(switched, std::vector<bool>({ true }));
+    EXPECT_EQ(settings, QStringList({ QStringLiteral("<current>") }));
+    controller.hide();
+}
+
 TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
 {
     const struct {
@@ -247,20 +295,20 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         EXPECT_EQ(QVTitlebarZoomWindow::parseFrame(QString::fromLatin1(row.text), QSize(900, 620)), row.frame)
             << row.text;
     {
-        MainWindowController controller(navigator, recordingHooks());
+        MainWindowController controller(navigator, recordingParts());
         controller.show();
         controller.window()->setGeometry(40, 50, 1000, 700);
         controller.hide();
     }
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()),
         QStringLiteral("40 50 1000 700"));
-    MainWindowController again(navigator, recordingHooks());
+    MainWindowController again(navigator, recordingParts());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
     writeSetting(SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
-    MainWindowController third(navigator, recordingHooks());
+    MainWindowController third(navigator, recordingParts());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
@@ -272,12 +320,12 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 {
     for (const MainSection section : { MainSection::audios, MainSection::style, MainSection::dictation }) {
         SCOPED_TRACE(MainSections::rawValue(section).toStdString());
-        MainWindowController controller(navigator, recordingHooks());
+        MainWindowController controller(navigator, recordingParts());
         controller.show(section);
         EXPECT_EQ(controller.window()->focusWidget(), controller.view()->sidebar()->rowFor(section));
         controller.hide();
     }
-    MainWindowController controller(navigator, recordingHooks());
+    MainWindowController controller(navigator, recordingParts());
     controller.show(MainSection::audios);
     QWidget* left = controller.view()->sidebar()->rowFor(MainSection::snippets);
     left->setFocus(Qt::TabFocusReason);
@@ -288,7 +336,7 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
 {
-    MainWindowController controller(navigator, recordingHooks());
+    MainWindowController controller(navigator, recordingParts());
     controller.show();
     QWidget* window = controller.window();
     QWidget* bar = controller.view()->topBar();

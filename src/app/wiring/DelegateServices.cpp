@@ -42,6 +42,8 @@
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/notch/DesktopNotchBandReader.h"
+#include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
@@ -77,6 +79,10 @@ void DelegateServices::installProcessHooks()
     SessionAccountServices::connectTokenReaders();
     // The notch home is offered only where a screen has a notch (a described one, on Linux).
     setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
+    // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
+    NotchOccupancy& band = NotchOccupancy::shared();
+    band.setReader(std::make_shared<DesktopNotchBandReader>());
+    SlotAudit::check(band.slotInventory());
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.

@@ -14,7 +14,7 @@
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/Settings.h"
 #include "history/HistoryStores.h"
@@ -52,6 +52,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -69,6 +70,37 @@ const AgentObjects& modeAgentObjects()
     static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production());
     return **objects;
 }
+
+// The program's parts of the main window, built on first use, inside the world of the shots: the history follows its
+// account folder, the session and its session sync their settings. No audios sync: the shots show the audios
+// section without imports.
+class ShotsMainWindowParts final : public MainWindowParts {
+public:
+    explicit ShotsMainWindowParts(std::function<std::shared_ptr<const AccountObjects>()> account)
+        : m_account(std::move(account))
+    {
+    }
+    QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) override
+    {
+        return real().page(section, std::move(sections), parent);
+    }
+    QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) override
+    {
+        return real().assistant(std::move(navigator), parent);
+    }
+    QWidget* modelDownloadNotice(QWidget* parent) override { return real().modelDownloadNotice(parent); }
+
+private:
+    MainWindowParts& real()
+    {
+        if (!m_real)
+            m_real = std::make_unique<ProgramMainWindowParts>(HistoryLearningObjects::production(), m_account(), nullptr);
+        return *m_real;
+    }
+
+    std::function<std::shared_ptr<const AccountObjects>()> m_account;
+    std::unique_ptr<ProgramMainWindowParts> m_real;
+};
 } // namespace
 
 DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
@@ -77,25 +109,16 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            // The pages' objects and the account's are built on first use, inside the world of the shots: the
-            // history follows its account folder, the session and its session sync their settings.
+            // The account's objects are built on first use, inside the world of the shots.
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account)
                     *account = AccountObjects::production(SessionSyncObjects::production().uploader);
                 return *account;
             };
-            auto pages = std::make_shared<MainPageFactory>();
-            const MainPageFactory lazyPages = [pages, accountObjects](MainSection section,
-                                                  std::shared_ptr<MainSectionRouting> sections, QWidget* parent) {
-                // No audios sync: the shots show the audios section without imports.
-                if (!*pages)
-                    *pages = MainWindowPages::factory(HistoryLearningObjects::production(), accountObjects(), nullptr);
-                return (*pages)(section, std::move(sections), parent);
-            };
             // A shot that could not be written fails the run.
-            if (ScreenshotMode::run(
-                    lazyPages, [accountObjects]() -> AuthSession& { return *accountObjects()->session; })
+            if (ScreenshotMode::run(std::make_shared<ShotsMainWindowParts>(accountObjects),
+                    [accountObjects]() -> AuthSession& { return *accountObjects()->session; })
                 > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };

@@ -2,17 +2,13 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/HistoryLearningObjects.h"
-#include "app/wiring/MainWindowPages.h"
+#include "app/wiring/ProgramMainWindowParts.h"
+#include "core/SlotInventory.h"
 #include "insights/AnalyticsWindowController.h"
-#include "assistant/AssistantChatPanel.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
-#include "onboarding/ModelDownloadNotice.h"
-#include "onboarding/OnboardingModels.h"
 #include "update/FeedbackView.h"
-
-#include <QPointer>
 
 MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
@@ -21,38 +17,24 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearni
     , m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
-    , m_mainWindow(std::make_unique<MainWindowController>(std::make_shared<MainNavigator>()))
+    , m_mainWindow(std::make_unique<MainWindowController>(std::make_shared<MainNavigator>(),
+          std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer)))
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
     , m_feedback(std::make_unique<FeedbackWindowController>())
 {
-    MainWindowHooks hooks;
-    hooks.pages = MainWindowPages::factory(m_objects, m_account, m_syncer);
-    hooks.assistant = [](std::shared_ptr<MainNavigator> navigator, QWidget* parent) -> QWidget* {
-        return AssistantOverlay::overMainWindow(std::move(navigator), parent);
-    };
-    hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
-        auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);
-        notice->setContentsMargins(24, 0, 24, 12);
-        return notice;
-    };
-    m_mainWindow->setHooks(std::move(hooks));
 }
 
 MainWindowControllers::~MainWindowControllers() = default;
 
 void MainWindowControllers::connectDelegate(AppDelegate& delegate)
 {
-    QPointer<AppDelegate> weak(&delegate);
-    MainWindowHooks hooks = m_mainWindow->hooks();
-    hooks.setGlobalDictationEnabled = [weak](bool on) {
-        if (weak)
-            weak->setGlobalDictationEnabled(on);
-    };
-    hooks.openSettings = [weak](const std::optional<QString>& page) {
-        if (weak)
-            weak->services().windows->showSettings(page.value_or(QString()));
-    };
-    m_mainWindow->setHooks(std::move(hooks));
+    QObject::connect(m_mainWindow.get(), &MainWindowController::globalDictationSwitched, &delegate,
+        [&delegate](bool on) { delegate.setGlobalDictationEnabled(on); });
+    QObject::connect(m_mainWindow.get(), &MainWindowController::settingsRequested, &delegate,
+        [&delegate](const std::optional<QString>& page) {
+            delegate.services().windows->showSettings(page.value_or(QString()));
+        });
+    SlotAudit::check(m_mainWindow->slotInventory());
     ForwardingWindowControllers::connectDelegate(delegate);
 }
 

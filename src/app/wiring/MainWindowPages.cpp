@@ -2,30 +2,22 @@
 
 #include "account/AuthSession.h"
 #include "app/shell/AccountObjects.h"
+#include "app/wiring/ArchiveHomeDictationAudio.h"
+#include "app/wiring/DialogHomeSavePanel.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/ProgramDictionaryAccount.h"
 #include "app/wiring/ProgramDictionaryDesktop.h"
+#include "app/wiring/ProgramHomeReadings.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
-#include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
 #include "audios/views/RecordAudioFiles.h"
 #include "dictation/AudioArchive.h"
-#include "dictation/AudioRecorder.h"
-#include "dictation/pipeline/DictationReprocessor.h"
-#include "dictation/pipeline/HistoryDictationRecords.h"
-#include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeStatsStore.h"
-#include "insights/InsightsView.h"
 #include "mainwindow/MainSectionRouting.h"
-#include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/home/DictationHomeServices.h"
-#include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
-#include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/ServerTeamBackend.h"
-#include "personalization/sections/SnippetsSectionView.h"
-#include "personalization/sections/StyleSectionView.h"
 #include "platform/AudioTools.h"
 
 #include "platform/Facility.h"
@@ -39,11 +31,6 @@
 #include <thread>
 
 namespace {
-
-AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
-{
-    return { record.id, record.audioFile };
-}
 
 // The program's account session, and its browser sign-in.
 class SessionAudiosSignIn final : public AudiosSignIn {
@@ -61,27 +48,6 @@ private:
     LoginRouter m_router;
 };
 
-// A stored dictation transcribed again through the dictation road's own recognizer and transforms.
-DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> records)
-{
-    // The re-run never records: the recorder only completes the services' signature.
-    static AudioRecorder recorder;
-    auto parts = std::make_shared<DictationReprocessor::Parts>();
-    parts->services = PipelineServices::production(recorder, std::move(records));
-    parts->audioFile = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
-    parts->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
-        if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
-            return error->description;
-        return std::nullopt;
-    };
-    return [parts](const TranscriptionRecord& record) -> std::variant<TranscriptionRecord, QString> {
-        auto outcome = DictationReprocessor::reprocessDictation(*parts, record);
-        if (const auto* error = std::get_if<DictationReprocessor::Error>(&outcome))
-            return error->failure ? DictationReprocessor::userText(*error->failure) : error->description;
-        return std::get<TranscriptionRecord>(std::move(outcome));
-    };
-}
-
 } // namespace
 
 DictationHomeServices MainWindowPages::homeServices(
@@ -90,11 +56,10 @@ DictationHomeServices MainWindowPages::homeServices(
     DictationHomeServices services
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     services.history = objects.stores.history.get();
-    services.localStats = [stats = objects.stores.stats] { return stats->snapshot(); };
-    services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
-    services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
+    services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats);
+    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records);
     services.audioTools = Facility<AudioTools>::get();
-    services.reprocess = reprocessing(objects.records);
+    services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.sections = std::move(sections);
     SlotAudit::check(services.slotInventory());
     return services;
@@ -115,7 +80,7 @@ AudiosSectionServices MainWindowPages::audiosServices(
     services.clipboard = home.clipboard;
     services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(sharedAudioArchive());
     services.audioTools = Facility<AudioTools>::get();
-    services.runSavePanel = home.runSavePanel;
+    services.runSavePanel = &DialogHomeSavePanel::run;
     services.player = home.player;
     services.defaults = &UserDefaults::standard();
     services.background = [](QObject* context, std::function<std::function<void()>()> work) {
@@ -136,30 +101,3 @@ DictionaryModel::Roles MainWindowPages::dictionaryRoles()
     SlotAudit::check(roles.slotInventory());
     return roles;
 }
-
-namespace MainWindowPages {
-
-MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer)
-{
-    return [objects, account, syncer](
-               MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
-        // Each section's page joins here when its subsystem lands.
-        if (section == MainSection::dictation)
-            return new DictationHomeView(homeServices(*objects, *account, std::move(sections)), std::nullopt, parent);
-        if (section == MainSection::insights)
-            return new InsightsView(
-                std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);
-        if (section == MainSection::audios)
-            return new AudiosSectionView(audiosServices(*objects, *account, syncer), parent);
-        if (section == MainSection::dictionary)
-            return new DictionarySectionView(dictionaryRoles(), std::nullopt, parent);
-        if (section == MainSection::snippets)
-            return new SnippetsSectionView(std::nullopt, parent);
-        if (section == MainSection::style)
-            return new StyleSectionView(parent);
-        return new SectionPlaceholderPage(section, parent);
-    };
-}
-
-} // namespace MainWindowPages

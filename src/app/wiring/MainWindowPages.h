@@ -1,25 +1,19 @@
 #pragma once
 
 #include "audios/views/AudiosSectionServices.h"
-#include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "personalization/sections/DictionaryModel.h"
 
 #include <memory>
 
+class MainSectionRouting;
 struct AccountObjects;
 class AudiosSyncer;
 struct HistoryLearningObjects;
 
-// The main window's section pages as this build has them. A section whose page is not part of the
-// build shows the page that says so.
+// The services the main window's section pages are built on (ProgramMainWindowParts makes the pages).
 namespace MainWindowPages {
 
-// The pages over the history, learning and account objects and the audios syncer the program's start built (none:
-// the audios section has no sync, its imports stay empty); each page opens other sections through the sections of
-// the window that makes it.
-[[nodiscard]] MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer);
 // The services of the home page, of the audios section and of the dictionary section, as the program gives
 // them (checked for empty slots as they are built). The account objects outlive what is built on them.
 [[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account,

@@ -19,11 +19,14 @@
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeControls.h"
+#include "mainwindow/home/HomeDictationAudio.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/HomeProblemReporting.h"
+#include "mainwindow/home/HomeReadings.h"
 #include "mainwindow/home/HomeRevealBox.h"
 #include "mainwindow/home/HomeRules.h"
+#include "mainwindow/home/HomeSavePanel.h"
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
 #include "mainwindow/MainSection.h"
@@ -159,6 +162,12 @@ DictationHomeView::DictationHomeView(
         m_s.feedback = HomeFeedbackSending::makeNull();
     if (!m_s.sections)
         m_s.sections = std::make_shared<NullMainSectionRouting>();
+    if (!m_s.readings)
+        m_s.readings = std::make_shared<NullHomeReadings>();
+    if (!m_s.audio)
+        m_s.audio = std::make_shared<NullHomeDictationAudio>();
+    if (!m_s.savePanel)
+        m_s.savePanel = std::make_shared<NullHomeSavePanel>();
     DisplayFonts::registerDisplayFonts();
     m_feedbackDone = defaultsBool(feedbackGivenKey, false);
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
@@ -726,10 +735,8 @@ void DictationHomeView::reload()
         std::vector<TranscriptionRecord> stored
             = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
         m_records = HistorySearch::sortedNewestFirst(std::vector<TranscriptionRecord>(stored.rbegin(), stored.rend()));
-        std::optional<LifetimeStats> local;
-        if (m_s.localStats)
-            local = m_s.localStats();
-        const QString remote = m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString();
+        std::optional<LifetimeStats> local = m_s.readings->localStats();
+        const QString remote = m_s.readings->remoteCacheFile();
         if (stored.size() <= kCountedAtOnce) {
             if (m_figuresWanted)
                 *m_figuresWanted = false; // a longer history's counting, now out of date
@@ -930,8 +937,7 @@ void DictationHomeView::saveCorrection(const TranscriptionRecord& record)
         return;
     const bool learn = HomeRules::learnsFromCorrections(readSetting(SettingsKeys::historyEnabled),
         localDataStorageEnabled(), readSetting(SettingsKeys::werCapture));
-    const LearnedCorrections::LearnContext context
-        = m_s.learnContext ? m_s.learnContext() : LearnedCorrections::LearnContext {};
+    const LearnedCorrections::LearnContext context = m_s.readings->learnContext();
     const auto outcome = ExplicitCorrection::saveExplicitCorrection(
         record.id, correction, *m_s.history, m_s.learnedCorrectionsFile, learn, now().toUTC(), context);
     switch (outcome.kind) {
@@ -970,7 +976,7 @@ void DictationHomeView::togglePlayback(const TranscriptionRecord& record)
 {
     // The player announces its change from inside the toggle: the symbols trade places with the spring.
     m_playCurve = HomeMotion::playSpring;
-    m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
+    m_s.player->toggle(record.id, m_s.audio->audioURL(record));
     refreshRows();
     m_playCurve.reset();
 }
@@ -1060,13 +1066,10 @@ void DictationHomeView::retryTranscript(const TranscriptionRecord& record)
     m_retrying.insert(record.id);
     refreshRows();
     QPointer<DictationHomeView> self(this);
-    auto reprocess = m_s.reprocess;
+    std::shared_ptr<HomeDictationAudio> audio = m_s.audio;
     QObject* context = m_s.toasts;
-    QThreadPool::globalInstance()->start([self, reprocess, record, context] {
-        std::variant<TranscriptionRecord, QString> outcome = reprocess
-            ? reprocess(record)
-            : std::variant<TranscriptionRecord, QString>(
-                translate(QStringLiteral("Ritrascrizione non disponibile"), QStringLiteral("Retry not available")));
+    QThreadPool::globalInstance()->start([self, audio, record, context] {
+        std::variant<TranscriptionRecord, QString> outcome = audio->reprocess(record);
         onMain(context, [self, outcome, id = record.id] {
             if (self)
                 self->finishRetry(id, outcome);
@@ -1149,24 +1152,21 @@ void DictationHomeView::renameRecord(const TranscriptionRecord& record, const QS
 
 void DictationHomeView::exportAudio(const TranscriptionRecord& record)
 {
-    const std::optional<QString> audio = m_s.audioURL ? m_s.audioURL(record) : std::nullopt;
+    const std::optional<QString> audio = m_s.audio->audioURL(record);
     if (!audio) {
         toast(translate(QStringLiteral("Audio non disponibile"), QStringLiteral("Audio not available")), false);
         return;
     }
-    if (!m_s.runSavePanel) {
-        qv::log(QStringLiteral("home: nessun pannello di salvataggio"));
-        toast(translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed")), false);
-        return;
-    }
     QPointer<DictationHomeView> self(this);
     const QString archived = *audio;
-    m_s.runSavePanel(this, HomeRules::exportFileName(record.timestamp, m_s.zone),
+    const bool asked = m_s.savePanel->askForPath(this, HomeRules::exportFileName(record.timestamp, m_s.zone),
         translate(QStringLiteral("Salva l'audio della dettatura"), QStringLiteral("Save dictation audio")),
         [self, archived](const QString& destination) {
             if (self)
                 self->writeExportedAudio(destination, archived);
         });
+    if (!asked)
+        toast(translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed")), false);
 }
 
 void DictationHomeView::writeExportedAudio(const QString& destination, const QString& archivedAudio)
@@ -1201,8 +1201,7 @@ void DictationHomeView::deleteRecord(const TranscriptionRecord& record)
         m_s.player->stop();
     const std::optional<TranscriptionRecord> removed
         = m_s.history ? m_s.history->remove(record.id) : std::optional<TranscriptionRecord>();
-    if (m_s.deleteAudio)
-        m_s.deleteAudio(removed.value_or(record));
+    m_s.audio->deleteAudio(removed.value_or(record));
     if (!removed) {
         toast(recordGoneText(), false);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/SettingsKeys.h"
 #include "history/InsightsData.h"
+#include "history/LifetimeStats.h"
 #include "history/TranscriptionRecord.h"
 #include "mainwindow/home/HistoryRowMenu.h"
 #include "mainwindow/home/DictationHomeServices.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 class HomeRevealBox;

@@ -1,16 +1,12 @@
 #include "overlay/notch/NotchOccupancy.h"
 
-#include "core/SettingsKeys.h"
-
-#include "core/Settings.h"
-#include "overlay/notch/NotchGeometry.h"
-#include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QStringList& neverOccupying()
@@ -35,31 +31,26 @@ bool isNotchUtility(const QString& owner)
 }
 } // namespace
 
-namespace {
-// The band of the screen the wings would choose now.
-std::optional<NotchOccupancy::Band> currentBand()
+NotchOccupancy::NotchOccupancy(std::shared_ptr<NotchBandReader> reader, qint32 ownPID)
+    : m_reader(reader ? std::move(reader) : std::make_shared<NullNotchBandReader>())
+    , m_ownPID(ownPID)
 {
-    const auto screens = NotchScreens::current();
-    const auto index
-        = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(QDateTime::currentDateTime()));
-    if (!index)
-        return std::nullopt;
-    const auto notched = NotchGeometry::notchedScreen(screens, 0);
-    const NotchScreen& screen = screens[size_t(*index)];
-    const auto rects = NotchGeometry::notchGeometry(screen, notched ? &screens[size_t(*notched)] : nullptr);
-    if (!rects)
-        return std::nullopt;
-    return NotchOccupancy::Band { rects->notch, screen.frame };
 }
-} // namespace
 
-NotchOccupancy::NotchOccupancy()
-    : windowsProvider([] { return std::vector<NotchWindowInfo>(); })
-    , geometryProvider(&currentBand)
-    , ownPID(qint32(QCoreApplication::applicationPid()))
-    , now([] { return QDateTime::currentDateTime(); })
-    , enabled([] { return readSetting(SettingsKeys::notchCoexist); })
+qint32 NotchOccupancy::currentPID()
 {
+    return qint32(QCoreApplication::applicationPid());
+}
+
+void NotchOccupancy::setReader(std::shared_ptr<NotchBandReader> reader)
+{
+    m_reader = reader ? std::move(reader) : std::make_shared<NullNotchBandReader>();
+    forgetCachedAnswer();
+}
+
+SlotInventory NotchOccupancy::slotInventory() const
+{
+    return SlotInventory("NotchOccupancy").role("reader", m_reader);
 }
 
 NotchOccupancy& NotchOccupancy::shared()
@@ -72,7 +63,7 @@ NotchOccupancy::Answer NotchOccupancy::occupancy()
 {
     if (m_holds > 0)
         return { m_heldBusy, m_heldBottom };
-    const QDateTime current = now();
+    const QDateTime current = m_reader->now();
     if (m_cachedAt && m_cachedAt->msecsTo(current) < kCacheMs)
         return { m_cachedBusy, m_cachedBottom };
     const Answer answer = evaluate();
@@ -84,12 +75,12 @@ NotchOccupancy::Answer NotchOccupancy::occupancy()
 
 NotchOccupancy::Answer NotchOccupancy::evaluate()
 {
-    if (!enabled())
+    if (!m_reader->enabled())
         return {};
-    const auto band = geometryProvider();
+    const auto band = m_reader->band();
     if (!band)
         return {};
-    const auto window = blockingWindow(windowsProvider(), ownPID, band->notch, band->screen);
+    const auto window = blockingWindow(m_reader->windows(), m_ownPID, band->notch, band->screen);
     const bool busy = window.has_value();
     if (m_lastLogged != busy) {
         m_lastLogged = busy;

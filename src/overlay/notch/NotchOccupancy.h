@@ -1,18 +1,19 @@
 #pragma once
 
-#include "overlay/notch/NotchWindowInfo.h"
+#include "core/SlotInventory.h"
+#include "overlay/notch/NotchBandReader.h"
 
 #include <QDateTime>
 #include <QRectF>
 
-#include <functional>
+#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 // Whether another application's window occupies the band around the notch, and how far down it
 // reaches, so the agent card hangs below it instead of attaching to the notch. Answers are cached
-// 0.4 s; a client showing its card holds the answer still. Main thread only.
+// 0.4 s; a client showing its card holds the answer still. It reads the desktop through the reader the program's
+// start gives it (until then a Null one: the band counts as free). Main thread only.
 class NotchOccupancy final {
 public:
     struct Answer {
@@ -20,22 +21,16 @@ public:
         std::optional<double> bottom; // y of the occupying window's bottom edge
         bool operator==(const Answer&) const = default;
     };
-    struct Band {
-        QRectF notch;
-        QRectF screen;
-    };
 
-    // Replaceable by whoever owns an instance.
-    std::function<std::vector<NotchWindowInfo>()> windowsProvider;
-    std::function<std::optional<Band>()> geometryProvider;
-    qint32 ownPID = 0;
-    std::function<QDateTime()> now;
-    std::function<bool()> enabled;
-
-    // The band is the notch of the screen the wings would choose. The window list is empty by
-    // default: Linux desktops put nothing of other applications in a notch band.
-    NotchOccupancy();
+    // ownPID: this process, whose own windows never occupy the band.
+    explicit NotchOccupancy(std::shared_ptr<NotchBandReader> reader = nullptr, qint32 ownPID = currentPID());
     static NotchOccupancy& shared();
+
+    // What the occupancy reads from now on (none: the Null reader); the cached answer is forgotten.
+    void setReader(std::shared_ptr<NotchBandReader> reader);
+    [[nodiscard]] const std::shared_ptr<NotchBandReader>& reader() const { return m_reader; }
+    // The reader, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     [[nodiscard]] Answer occupancy();
     [[nodiscard]] Answer evaluate();
@@ -50,6 +45,10 @@ public:
     static constexpr qint64 kCacheMs = 400;
 
 private:
+    [[nodiscard]] static qint32 currentPID();
+
+    std::shared_ptr<NotchBandReader> m_reader;
+    qint32 m_ownPID = 0;
     bool m_cachedBusy = false;
     std::optional<double> m_cachedBottom;
     std::optional<QDateTime> m_cachedAt;

@@ -19,9 +19,12 @@
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HistorySearch.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
+#include "mainwindow/home/HomeDictationAudio.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeReadings.h"
 #include "mainwindow/home/HomeRevealBox.h"
+#include "mainwindow/home/HomeSavePanel.h"
 #include "mainwindow/home/HomeStatistics.h"
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
@@ -111,6 +114,59 @@ public:
     std::function<void()> changed;
 };
 
+// What the page reads: this device's counters as the test sets them (none by default; each read counted), the
+// account's remote file, and the word test.
+class SetReadings final : public HomeReadings {
+public:
+    [[nodiscard]] std::optional<LifetimeStats> localStats() const override
+    {
+        ++reads;
+        return local;
+    }
+    [[nodiscard]] QString remoteCacheFile() const override { return remote; }
+    [[nodiscard]] LearnedCorrections::LearnContext learnContext() const override { return { isCommon, {} }; }
+    std::optional<LifetimeStats> local;
+    QString remote;
+    mutable int reads = 0;
+};
+
+// The archive: one file for every record that has audio; a retry as the test scripts it (none: as without an
+// archive).
+class OneFileArchive final : public HomeDictationAudio {
+public:
+    explicit OneFileArchive(QString file)
+        : m_file(std::move(file))
+    {
+    }
+    [[nodiscard]] std::optional<QString> audioURL(const TranscriptionRecord& r) const override
+    {
+        return r.audioFile ? std::optional(m_file) : std::nullopt;
+    }
+    void deleteAudio(const TranscriptionRecord&) override { }
+    [[nodiscard]] std::variant<TranscriptionRecord, QString> reprocess(const TranscriptionRecord& r) override
+    {
+        return retry ? retry(r) : NullHomeDictationAudio().reprocess(r);
+    }
+    std::function<std::variant<TranscriptionRecord, QString>(const TranscriptionRecord&)> retry;
+
+private:
+    QString m_file;
+};
+
+// A save panel whose user at once picks what the test says.
+class ScriptedSavePanel final : public HomeSavePanel {
+public:
+    [[nodiscard]] bool askForPath(QWidget*, const QString& name, const QString& title,
+        std::function<void(const QString&)> chosen) override
+    {
+        offered << name << title;
+        chosen(destination);
+        return true;
+    }
+    QStringList offered;
+    QString destination;
+};
+
 class ScriptedFeedback final : public HomeFeedbackSending {
 public:
     void sendFeedback(int rating, const QString& text, std::function<void(bool)> done) override
@@ -138,6 +194,7 @@ struct HomePage : ::testing::Test {
     std::shared_ptr<ScriptedFeedback> feedback = std::make_shared<ScriptedFeedback>();
     std::shared_ptr<RecordingSections> sections = std::make_shared<RecordingSections>();
     QString archivedAudio;
+    std::shared_ptr<SetReadings> readings = std::make_shared<SetReadings>();
     std::unique_ptr<DictationHomeView> page;
 
     void SetUp() override
@@ -178,11 +235,9 @@ struct HomePage : ::testing::Test {
         s.player = player;
         s.feedback = feedback;
         s.learnedCorrectionsFile = rulesFile;
-        s.learnContext = [] { return LearnedCorrections::LearnContext { isCommon, {} }; };
+        s.readings = readings;
         s.sections = sections;
-        s.audioURL = [this](const TranscriptionRecord& r) {
-            return r.audioFile ? std::optional(archivedAudio) : std::nullopt;
-        };
+        s.audio = std::make_shared<OneFileArchive>(archivedAudio);
         s.clock = &clock;
         s.scheduler = &clock;
         return s;
@@ -384,7 +439,9 @@ TEST_F(HomePage, ARetryThatEndsAfterTheDeleteSaysSo)
     const auto record = add(QStringLiteral("Vecchio"));
     auto s = services();
     std::atomic<bool> release = false;
-    s.reprocess = [&release](const TranscriptionRecord& r) -> std::variant<TranscriptionRecord, QString> {
+    auto archive = std::make_shared<OneFileArchive>(archivedAudio);
+    s.audio = archive;
+    archive->retry = [&release](const TranscriptionRecord& r) -> std::variant<TranscriptionRecord, QString> {
         while (!release)
             QThread::msleep(5);
         TranscriptionRecord again = r;
@@ -410,13 +467,11 @@ TEST_F(HomePage, AFailedExportIsReportedAsFailed)
     record.audioFile = QStringLiteral("a.m4a");
     ASSERT_TRUE(store.update(record));
     auto s = services();
-    QStringList offered;
-    QString destination = folder + QStringLiteral("/cartella-che-non-esiste/voce.m4a");
-    s.runSavePanel
-        = [&](QWidget*, const QString& name, const QString& title, std::function<void(const QString&)> chosen) {
-              offered << name << title;
-              chosen(destination);
-          };
+    auto panel = std::make_shared<ScriptedSavePanel>();
+    panel->destination = folder + QStringLiteral("/cartella-che-non-esiste/voce.m4a");
+    s.savePanel = panel;
+    const QStringList& offered = panel->offered;
+    QString& destination = panel->destination;
     page = std::make_unique<DictationHomeView>(s);
     page->show();
     QSignalSpy finished(page.get(), &DictationHomeView::exportFinished);
@@ -454,11 +509,8 @@ TEST_F(HomePage, ReloadsOnEachChangeWhileShown)
 {
     add(QStringLiteral("Primo"), 3);
     auto s = services();
-    int reloads = 0; // each reload reads the lifetime counters once
-    s.localStats = [&reloads] {
-        ++reloads;
-        return LifetimeStats {};
-    };
+    readings->local = LifetimeStats {};
+    const int& reloads = readings->reads; // each reload reads the lifetime counters once
     page = std::make_unique<DictationHomeView>(s);
     page->show();
     ASSERT_EQ(reloads, 1) << "coming on screen reloads";
@@ -557,8 +609,8 @@ TEST_F(HomePage, TheFiguresArriveAfterTheFirstPaintAndEqualTheDirectCount)
         file.write(LifetimePayload::from(other, QStringLiteral("altro")).encode().value());
     }
     auto s = services();
-    s.localStats = [&local] { return local; };
-    s.remoteCacheFile = [remote] { return remote; };
+    readings->local = local;
+    readings->remote = remote;
     const auto expectedNow = [&] {
         const auto records = store.records();
         const auto lifetime = InsightsLoader::mergedWithRemote(local, remote);
@@ -582,6 +634,7 @@ TEST_F(HomePage, TheFiguresArriveAfterTheFirstPaintAndEqualTheDirectCount)
     // A dictation arrives while the first counting runs: the page ends with the figures of both.
     const auto arrived = add(QStringLiteral("Appena arrivata, con cinque parole"));
     local.add(arrived, QTimeZone::systemTimeZone());
+    readings->local = local;
     const auto [expected, perDay] = expectedNow();
     ASSERT_TRUE(waitFor([&] { return page->figuresReady() && figuresDifference(page->data(), expected).empty(); }))
         << figuresDifference(page->data(), expected);

@@ -1,5 +1,6 @@
 #include "overlay/notch/NotchOccupancy.h"
 
+#include "support/FakeNotchBandReader.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,21 @@ NotchWindowInfo window(const QString& owner, QRectF frame, int layer = 25, doubl
     return { owner, pid, layer, frame, alpha };
 }
 
-struct OccupancyFixture : ::testing::Test {
-    NotchOccupancy occupancy;
-    std::vector<NotchWindowInfo> windows;
-    int reads = 0;
-    QDateTime clock = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
-    bool on = true;
+std::shared_ptr<FakeNotchBandReader> desktopWithNotch()
+{
+    auto reader = std::make_shared<FakeNotchBandReader>();
+    reader->notchBand = NotchBand { kNotch, kScreen };
+    reader->clock = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    return reader;
+}
 
-    OccupancyFixture()
-    {
-        occupancy.ownPID = 1;
-        occupancy.windowsProvider = [this] {
-            ++reads;
-            return windows;
-        };
-        occupancy.geometryProvider = [] { return std::optional<NotchOccupancy::Band>({ kNotch, kScreen }); };
-        occupancy.now = [this] { return clock; };
-        occupancy.enabled = [this] { return on; };
-    }
+struct OccupancyFixture : ::testing::Test {
+    std::shared_ptr<FakeNotchBandReader> desktop = desktopWithNotch();
+    NotchOccupancy occupancy { desktop, 1 };
+    std::vector<NotchWindowInfo>& windows = desktop->shown;
+    QDateTime& clock = *desktop->clock;
+    bool& on = desktop->on;
+    const int& reads = desktop->reads;
 };
 } // namespace
 
@@ -111,7 +109,7 @@ TEST_F(OccupancyFixture, SwitchedOffOrWithoutGeometryIsFree)
     EXPECT_EQ(occupancy.occupancy(), NotchOccupancy::Answer {});
     EXPECT_TRUE(mark.linesWith(QStringLiteral("NOTCH")).isEmpty());
     on = true;
-    occupancy.geometryProvider = [] { return std::optional<NotchOccupancy::Band>(); };
+    desktop->notchBand.reset();
     EXPECT_EQ(occupancy.evaluate(), NotchOccupancy::Answer {});
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "mainwindow/MainWindowParts.h"
+
+struct AccountObjects;
+class AudiosSyncer;
+struct HistoryLearningObjects;
+
+// The main window's parts as this build has them: the section pages over the history, learning and account
+// objects and the audios syncer the program's start built (none: the audios section has no sync, its imports stay
+// empty), the assistant and the model downloads' notice. A section whose page is not part of the build shows the
+// page that says so.
+class ProgramMainWindowParts final : public MainWindowParts {
+public:
+    ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
+        std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer);
+
+    [[nodiscard]] QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent)
+        override;
+    [[nodiscard]] QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) override;
+    [[nodiscard]] QWidget* modelDownloadNotice(QWidget* parent) override;
+
+private:
+    std::shared_ptr<const HistoryLearningObjects> m_objects;
+    std::shared_ptr<const AccountObjects> m_account;
+    std::shared_ptr<AudiosSyncer> m_syncer;
+};
