@@ -82,7 +82,7 @@ public:
     // Takes its shortcut, when the setting allows; a press arms the controller, then tells shortcutPressed.
     void start();
     void stop();
-    void arm(); // the shortcut's key-down before its press handler
+    void arm(); // the shortcut's key-down, before it tells shortcutPressed
     void beginCapture();
     [[nodiscard]] VoceAIPlan plan();
     void disarm();
