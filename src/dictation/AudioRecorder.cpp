@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ struct AudioRecorder::Shared {
     MicMeter meter;
     float peakRMS = 0;
     QList<float> rmsValues;
-    std::function<void()> onMaxDuration; // read on the audio thread only through the main-thread hop
+    AudioRecorder* owner = nullptr; // main thread only: the audio thread reaches it through the main-thread hop
 
     void handleBuffer(
         const std::shared_ptr<Shared>& self, const float* samples, qsizetype frames, const AudioFormat& format)
@@ -59,8 +60,8 @@ struct AudioRecorder::Shared {
             qv::log(QString::asprintf("registrazione oltre il tetto (%.0fs): auto-finalizzo", maximumCaptureSeconds));
             std::weak_ptr<Shared> weak = self;
             onMain([weak] {
-                if (const auto s = weak.lock(); s && s->onMaxDuration)
-                    s->onMaxDuration();
+                if (const auto s = weak.lock(); s && s->owner)
+                    Q_EMIT s->owner->maxDurationReached();
             });
         }
     }
@@ -81,10 +82,12 @@ AudioRecorder::AudioRecorder(Clock* clock, std::shared_ptr<AudioCapture> capture
     , m_tools(tools ? std::move(tools) : Facility<AudioTools>::get())
     , m_shared(std::make_shared<Shared>())
 {
+    m_shared->owner = this;
 }
 
 AudioRecorder::~AudioRecorder()
 {
+    m_shared->owner = nullptr; // a hop still queued finds no recorder
     teardown();
     std::lock_guard lock(m_warmLock);
     m_warm.reset();
@@ -180,7 +183,6 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         std::lock_guard lock(m_shared->fileLock);
         m_shared->file = std::move(writer);
     }
-    m_shared->onMaxDuration = onMaxDuration;
     std::weak_ptr<Shared> weak = m_shared;
     diag("tap installato", t0.nsecsElapsed());
     const auto handler = [weak](const float* samples, qsizetype frames, const AudioFormat& f) {
@@ -279,6 +281,12 @@ void AudioRecorder::configurationChanged()
     warm.reset(); // stopped outside the lock
     std::lock_guard lock(m_shared->statsLock);
     m_shared->meter = MicMeter {};
+}
+
+SlotInventory AudioRecorder::slotInventory() const
+{
+    return SlotInventory("AudioRecorder")
+        .slot("maxDurationReached", isSignalConnected(QMetaMethod::fromSignal(&AudioRecorder::maxDurationReached)));
 }
 
 QString AudioRecorder::wavPathFor(const QString& clipPath)

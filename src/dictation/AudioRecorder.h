@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "dictation/MicMeter.h"
 #include "platform/AudioCapture.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,9 @@ class Clock;
 // Records the microphone for one dictation at a time into a temporary clip, keeps the signal
 // statistics for the level meter and the end-of-capture verdict, and converts clips to the 16 kHz
 // mono WAV recognition needs. A paused stream is kept ready so that a start costs only a resume.
-class AudioRecorder final {
+class AudioRecorder final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AudioRecorder)
 public:
     // Failures of this recorder; code 1 microphone unavailable, 2 WAV conversion failed.
     struct Error {
@@ -45,12 +48,7 @@ public:
 
     explicit AudioRecorder(Clock* clock = nullptr, std::shared_ptr<AudioCapture> capture = nullptr,
         std::shared_ptr<AudioTools> tools = nullptr);
-    ~AudioRecorder();
-    AudioRecorder(const AudioRecorder&) = delete;
-    AudioRecorder& operator=(const AudioRecorder&) = delete;
-
-    // Called on the main thread when a capture passes the maximum duration (once per capture).
-    std::function<void()> onMaxDuration;
+    ~AudioRecorder() override;
 
     // Prepares the paused stream on the default input, when none is kept (any thread).
     void warmUpEngine();
@@ -74,6 +72,13 @@ public:
     [[nodiscard]] static QString temporaryClipsDirectory();
     // Removes clips older than the age from the temporary clips folder; returns how many.
     static int purgeTempRecordings(double ageSeconds, const QDateTime& now = QDateTime::currentDateTime());
+
+    // Whether anyone hears the maximum duration, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+
+Q_SIGNALS:
+    // A capture passed the maximum duration (once per capture). Main thread.
+    void maxDurationReached();
 
 private:
     struct Shared;

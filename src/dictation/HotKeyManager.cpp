@@ -8,6 +8,8 @@
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
 
+#include <QMetaMethod>
+
 #include <array>
 
 HotKeyManager::HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys, QObject* parent)
@@ -17,12 +19,12 @@ HotKeyManager::HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKey
 {
     // The facility signals every manager's shortcut; each manager answers only to its own id.
     connect(m_hotKeys.get(), &GlobalHotKeys::pressed, this, [this](quint32 id) {
-        if (id == m_hotKeyIdValue && onKeyDown)
-            onKeyDown();
+        if (id == m_hotKeyIdValue)
+            Q_EMIT keyDown();
     });
     connect(m_hotKeys.get(), &GlobalHotKeys::released, this, [this](quint32 id) {
-        if (id == m_hotKeyIdValue && onKeyUp)
-            onKeyUp();
+        if (id == m_hotKeyIdValue)
+            Q_EMIT keyUp();
     });
 }
 
@@ -65,6 +67,14 @@ void HotKeyManager::unregisterHotKey()
         return;
     m_hotKeys->unregisterHotKey(m_hotKeyIdValue);
     m_registered = false;
+}
+
+SlotInventory HotKeyManager::slotInventory() const
+{
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    return SlotInventory("HotKeyManager")
+        .slot("keyDown", heard(&HotKeyManager::keyDown))
+        .slot("keyUp", heard(&HotKeyManager::keyUp));
 }
 
 QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const std::optional<QString>& language)

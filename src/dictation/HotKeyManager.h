@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,9 +39,6 @@ public:
         quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
-    std::function<void()> onKeyDown;
-    std::function<void()> onKeyUp;
-
     // Registers the current shortcut in place of the one registered before; false when refused.
     [[nodiscard]] bool installHotKey();
     [[nodiscard]] bool registerHotKey(quint32 keyCode, quint32 modifiers);
@@ -55,6 +53,14 @@ public:
     [[nodiscard]] static bool isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags);
     [[nodiscard]] static quint32 carbonModifiers(quint64 modifierFlags);
     [[nodiscard]] static QStringList keyCaps(const QString& label);
+
+    // Whether anyone hears the presses and releases, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
+
+Q_SIGNALS:
+    // The shortcut went down or up (main thread).
+    void keyDown();
+    void keyUp();
 
 private:
     quint32 m_hotKeyIdValue;

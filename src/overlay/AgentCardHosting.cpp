@@ -75,10 +75,7 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
     fillEmptyRole<NullListeningLevel>(m_roles.level, "level", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("AGENT hud: riquadro senza ") + absent.join(QStringLiteral(", ")));
-    m_cardHotKey->onKeyDown = [alive = std::weak_ptr<bool>(m_alive), this] {
-        if (alive.lock())
-            toggleKeyboardHold();
-    };
+    connect(m_cardHotKey.get(), &HotKeyManager::keyDown, this, &AgentCardHosting::toggleKeyboardHold);
     // While the card is up it stands in the bar's place.
     m_overlay.cardInBarsPlace = [alive = std::weak_ptr<bool>(m_alive), this] {
         if (!alive.lock() || !agentCardVisible())

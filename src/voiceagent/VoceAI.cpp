@@ -19,6 +19,7 @@
 #include "voiceagent/InstructionStructurer.h"
 #include "voiceagent/ScreenContextSource.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
@@ -161,6 +162,11 @@ VoceAI::VoceAI(Dependencies dependencies)
         m_dependencies.clipboard = Clipboard::makeNull();
     if (!nulls.isEmpty())
         qv::log(QStringLiteral("voce→AI: ruoli Null: ") + nulls.join(QStringLiteral(", ")));
+    connect(m_hotKey.get(), &HotKeyManager::keyDown, this, [this] {
+        arm();
+        Q_EMIT shortcutPressed();
+    });
+    connect(m_hotKey.get(), &HotKeyManager::keyUp, this, &VoceAI::shortcutReleased);
 }
 
 VoceAI::~VoceAI() = default;
@@ -170,17 +176,19 @@ bool VoceAI::isRegistered() const
     return m_hotKey->isRegistered();
 }
 
-void VoceAI::start(std::function<void()> press, std::function<void()> release)
+SlotInventory VoceAI::slotInventory() const
+{
+    const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
+    SlotInventory inventory = m_dependencies.slotInventory();
+    inventory.slot("shortcutPressed", heard(&VoceAI::shortcutPressed))
+        .slot("shortcutReleased", heard(&VoceAI::shortcutReleased));
+    return inventory;
+}
+
+void VoceAI::start()
 {
     if (!readSetting(SettingsKeys::agentHotkey))
         return;
-    m_press = std::move(press);
-    m_hotKey->onKeyDown = [this] {
-        arm();
-        if (m_press)
-            m_press();
-    };
-    m_hotKey->onKeyUp = std::move(release);
     const VoceAIKey key = VoceAIKey::fromDefaults(UserDefaults::standard());
     m_hotKey->unregisterHotKey();
     const bool registered = m_hotKey->registerHotKey(key.keyCode, key.modifiers);

@@ -76,12 +76,13 @@ public:
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);
     ~VoceAI() override;
-    // The roles it holds, a Null one counted as empty.
-    [[nodiscard]] SlotInventory slotInventory() const { return m_dependencies.slotInventory(); }
+    // The roles it holds, a Null one counted as empty, and whether its shortcut's press and release are heard.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
-    void start(std::function<void()> press, std::function<void()> release);
+    // Takes its shortcut, when the setting allows; a press arms the controller, then tells shortcutPressed.
+    void start();
     void stop();
-    void arm(); // the shortcut's key-down before its press handler
+    void arm(); // the shortcut's key-down, before it tells shortcutPressed
     void beginCapture();
     [[nodiscard]] VoceAIPlan plan();
     void disarm();
@@ -104,6 +105,9 @@ Q_SIGNALS:
     void hinted(const QString& message);
     // "Next" was spoken to the agent: the card should move on. Main thread.
     void nextRequested();
+    // Its shortcut went down (after arming) or up: a dictation starts and ends as with the dictation shortcut.
+    void shortcutPressed();
+    void shortcutReleased();
 
 private:
     std::optional<AgentSessionStore::Session> targetSession(bool armed) const;
@@ -113,7 +117,6 @@ private:
 
     Dependencies m_dependencies;
     std::unique_ptr<HotKeyManager> m_hotKey;
-    std::function<void()> m_press;
     bool m_armed = false;
     std::shared_ptr<StructureContextBox> m_contextBox;
     std::mutex m_plansLock;

@@ -1,6 +1,9 @@
 #include "FakeDelegateServices.h"
 
+#include "account/PendingSignIn.h"
+#include "app/shell/AppDelegate.h"
 #include "app/wiring/CaptureSelfTestKeys.h"
+#include "app/wiring/ProgramSelfTests.h"
 #include "devmodes/HotkeySelfTest.h"
 #include "support/ManualClock.h"
 
@@ -55,6 +58,28 @@ TEST(HotkeySelfTest, runsOnlyWhenTheSwitchIsExactlyOne)
     EXPECT_TRUE(log.isEmpty());
     HotkeySelfTest::run(QStringLiteral("1"), false, keys, clock, lines);
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=false)" });
+}
+
+// The program's run times its steps on the scheduler its delegate was given, not on the process's own timers.
+TEST(HotkeySelfTest, theProgramsRunKeepsTimeWithItsDelegate)
+{
+    auto fake = std::make_shared<FakeDelegateServices>();
+    ManualClock clock;
+    PendingSignIn pending { clock };
+    AppDelegate delegate(fake->services(), clock, pending);
+    ProgramSelfTests selfTests(std::make_shared<CaptureSelfTestKeys>(fake), std::make_shared<ListLog>());
+    selfTests.connectDelegate(delegate);
+    const QByteArray before = qgetenv("QUENVALE_HOTKEY_SELFTEST");
+    qputenv("QUENVALE_HOTKEY_SELFTEST", "1");
+    selfTests.runHotkeySelfTest();
+    if (before.isNull())
+        qunsetenv("QUENVALE_HOTKEY_SELFTEST");
+    else
+        qputenv("QUENVALE_HOTKEY_SELFTEST", before);
+    EXPECT_EQ(clock.pending(), HotkeySelfTest::script().size());
+    clock.advance(std::chrono::milliseconds(HotkeySelfTest::script().back().delayMs));
+    EXPECT_EQ(clock.pending(), 0u);
+    EXPECT_TRUE(fake->calls().contains(QStringLiteral("sendOtherKey")));
 }
 
 } // namespace

@@ -64,6 +64,8 @@
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSignIn.h"
 #include "core/SlotInventory.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -101,6 +103,8 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clock.h"
+#include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 #include "settings/AdvancedPage.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
@@ -331,6 +335,43 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         QStringLiteral("OverlayHomeControl"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("ShellDictationUi")).value(QStringLiteral("sounds")),
         QStringLiteral("KitSoundCues"));
+}
+
+// The keys and the recorder as the program's start builds them: the dictation shortcut's presses and releases and
+// the recorder's maximum duration are heard by the capture, which hands them to the delegate's handlers, and the
+// voice-to-agent shortcut's are heard by agent mode, which hands them to the same handlers once it has armed the
+// controller. A press nobody hears would start no dictation; a capture past its limit would run on.
+TEST(ProductionWiring, TheShortcutsAndTheRecordersLimitAreHeardAndReachTheDelegatesHandlers)
+{
+    const auto delegate = buildTheProgramsWiring();
+    PipelineCaptureControl& capture = programsCapture(*delegate);
+    EXPECT_EQ(capture.slotInventory().empty(), QStringList());
+    const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->slotInventory().empty(), QStringList());
+
+    QStringList calls;
+    const auto handler = [&calls, voice](const char* name) {
+        return [&calls, voice, name] {
+            calls << QLatin1String(name) + (voice->isArmed() ? QStringLiteral(" armed") : QString());
+        };
+    };
+    capture.setHotKeyHandlers(handler("capture down"), handler("capture up"));
+    delegate->services().agent->publishDictationHotkeyHandlers(handler("agent down"), handler("agent up"));
+    GlobalHotKeys& keys = *Facility<GlobalHotKeys>::get();
+    Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+    Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+    Q_EMIT keys.pressed(HotKeyManager::voiceToAgentHotKeyId);
+    Q_EMIT keys.released(HotKeyManager::voiceToAgentHotKeyId);
+    voice->disarm();
+    // Handlers given later take the place of the earlier ones, without a second press.
+    capture.setHotKeyHandlers(handler("capture down again"), handler("capture up again"));
+    Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+    Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+    EXPECT_EQ(calls,
+        (QStringList { QStringLiteral("capture down"), QStringLiteral("capture up"), QStringLiteral("agent down armed"),
+            QStringLiteral("agent up armed"), QStringLiteral("capture down again"),
+            QStringLiteral("capture up again") }));
 }
 
 // One history for the program: the start builds it once and every user holds that one (none a second store,
@@ -1044,7 +1085,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 return dynamic_cast<const ProgramSelfTests&>(*delegate->services().selfTests).slotInventory();
             },
-            { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log") } },
+            { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log"), QStringLiteral("scheduler") } },
         { "voice to agent",
             [] {
                 VoceAI::Dependencies planted = VoceAI::production();
@@ -1053,7 +1094,19 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return VoceAI(planted).slotInventory();
             },
             [&delegate] { return programsVoice(*delegate)->slotInventory(); },
-            { QStringLiteral("terminal"), QStringLiteral("screen") } },
+            { QStringLiteral("terminal"), QStringLiteral("screen"), QStringLiteral("shortcutPressed"),
+                QStringLiteral("shortcutReleased") } },
+        { "a dictation shortcut and a recorder nobody hears",
+            [] {
+                const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId);
+                const AudioRecorder recorder;
+                return SlotInventory("PipelineCaptureControl")
+                    .nested("hotKey", hotKey.slotInventory())
+                    .nested("recorder", recorder.slotInventory());
+            },
+            [&delegate] { return programsCapture(*delegate).slotInventory(); },
+            { QStringLiteral("hotKey.keyDown"), QStringLiteral("hotKey.keyUp"),
+                QStringLiteral("recorder.maxDurationReached") } },
         { "account session",
             [&delegate] {
                 AuthSession::Collaborators planted

@@ -170,8 +170,8 @@ TEST_F(RecorderTest, SecondStartDropsTheFirstClipAndMaxDurationFiresOnce)
     ASSERT_EQ(recorder.startRecording(), std::nullopt);
     EXPECT_EQ(QDir(AudioRecorder::temporaryClipsDirectory()).entryList(QDir::Files).size(), 1);
     int fired = 0;
-    recorder.onMaxDuration = [&] { ++fired; };
-    ASSERT_EQ(recorder.startRecording(), std::nullopt); // onMaxDuration is taken at start
+    QObject::connect(&recorder, &AudioRecorder::maxDurationReached, [&] { ++fired; });
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
     for (int i = 0; i < 130; ++i)
         capture->last->push(tone(0.3f, 48000));
     QCoreApplication::processEvents();

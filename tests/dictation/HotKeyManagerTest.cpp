@@ -87,9 +87,9 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
     HotKeyManager dictation(HotKeyManager::dictationHotKeyId, keys);
     HotKeyManager agent(HotKeyManager::voiceToAgentHotKeyId, keys);
     QStringList calls;
-    dictation.onKeyDown = [&] { calls << QStringLiteral("dictation down"); };
-    dictation.onKeyUp = [&] { calls << QStringLiteral("dictation up"); };
-    agent.onKeyDown = [&] { calls << QStringLiteral("agent down"); };
+    QObject::connect(&dictation, &HotKeyManager::keyDown, [&] { calls << QStringLiteral("dictation down"); });
+    QObject::connect(&dictation, &HotKeyManager::keyUp, [&] { calls << QStringLiteral("dictation up"); });
+    QObject::connect(&agent, &HotKeyManager::keyDown, [&] { calls << QStringLiteral("agent down"); });
     ASSERT_TRUE(dictation.installHotKey());
     ASSERT_TRUE(agent.registerHotKey(40, 0x1800));
     keys->press(HotKeyManager::voiceToAgentHotKeyId);

@@ -60,6 +60,8 @@ public:
     [[nodiscard]] bool isBusyForUpdate() const;
     [[nodiscard]] DispatchQueue& pipelineQueue() { return *m_pipelineQueue; }
     [[nodiscard]] const DelegateServices& services() const { return m_services; }
+    // The scheduler it was given: its own timers and those of the runs it starts (the self-tests).
+    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
 
     // Dictation state: every change refreshes the status icon and marks the dictation busy for quiet moments.
     // The home (caret indicator, overlay) gets the same state beside the delegate, from ShellDictationUi.

@@ -21,13 +21,22 @@ AgentModeServices::AgentModeServices(
     activation.onConnected = [agent = m_objects.get(), kept] {
         AgentHUDWiring::startAgentHUD(*agent);
         if (const auto voice = kept.lock())
-            voice->start(dictationKeyDown(), dictationKeyUp());
+            voice->start();
     };
     activation.onDisconnected = [&hud, kept] {
         hud.stop();
         if (const auto voice = kept.lock())
             voice->stop();
     };
+    // The voice-to-agent shortcut drives a dictation through the dictation shortcut's handlers.
+    QObject::connect(m_voice.get(), &VoceAI::shortcutPressed, &m_connections, [this] {
+        if (m_dictationKeyDown)
+            m_dictationKeyDown();
+    });
+    QObject::connect(m_voice.get(), &VoceAI::shortcutReleased, &m_connections, [this] {
+        if (m_dictationKeyUp)
+            m_dictationKeyUp();
+    });
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
@@ -47,22 +56,10 @@ void AgentModeServices::refreshAgentMode()
     m_objects->activation->refreshAgentMode(true);
 }
 
-std::function<void()>& AgentModeServices::dictationKeyDown()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
-std::function<void()>& AgentModeServices::dictationKeyUp()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
 {
-    dictationKeyDown() = std::move(keyDown);
-    dictationKeyUp() = std::move(keyUp);
+    m_dictationKeyDown = std::move(keyDown);
+    m_dictationKeyUp = std::move(keyUp);
 }
 
 void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)

@@ -23,10 +23,6 @@ public:
     void disarmVoiceToAgent() override;
     [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
 
-    // The dictation shortcut's handlers, kept for the voice-to-agent shortcut.
-    static std::function<void()>& dictationKeyDown();
-    static std::function<void()>& dictationKeyUp();
-
     [[nodiscard]] const AgentObjects& objects() const { return *m_objects; }
     // The objects' voice-to-agent controller, the one the dictation road delivers through.
     [[nodiscard]] const std::shared_ptr<VoceAI>& voice() const { return m_voice; }
@@ -34,6 +30,9 @@ public:
 private:
     std::shared_ptr<const AgentObjects> m_objects;
     std::shared_ptr<VoceAI> m_voice;
+    // The dictation shortcut's handlers, which the voice-to-agent shortcut's press and release reach.
+    std::function<void()> m_dictationKeyDown;
+    std::function<void()> m_dictationKeyUp;
     QObject m_connections; // ends the connections with this object
     QMetaObject::Connection m_voiceHints;
 };

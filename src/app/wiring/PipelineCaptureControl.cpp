@@ -31,6 +31,10 @@ struct PipelineCaptureControl::Parts {
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;
     std::shared_ptr<DictationRecords> records;
+    // What the delegate does with the shortcut and a capture that ran too long, heard from the start.
+    std::function<void()> keyDown;
+    std::function<void()> keyUp;
+    std::function<void()> maxDuration;
 };
 
 PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync,
@@ -40,6 +44,20 @@ PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring
     , m_parts(std::make_unique<Parts>())
 {
     m_parts->records = std::move(records);
+    // Heard once, for the life of the parts; the delegate's handlers are routed through them.
+    Parts* parts = m_parts.get();
+    QObject::connect(&parts->hotKey, &HotKeyManager::keyDown, &parts->hotKey, [parts] {
+        if (parts->keyDown)
+            parts->keyDown();
+    });
+    QObject::connect(&parts->hotKey, &HotKeyManager::keyUp, &parts->hotKey, [parts] {
+        if (parts->keyUp)
+            parts->keyUp();
+    });
+    QObject::connect(&parts->recorder, &AudioRecorder::maxDurationReached, &parts->recorder, [parts] {
+        if (parts->maxDuration)
+            parts->maxDuration();
+    });
 }
 
 PipelineCaptureControl::~PipelineCaptureControl() = default;
@@ -59,6 +77,13 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
         makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects));
+}
+
+SlotInventory PipelineCaptureControl::slotInventory() const
+{
+    return SlotInventory("PipelineCaptureControl")
+        .nested("hotKey", m_parts->hotKey.slotInventory())
+        .nested("recorder", m_parts->recorder.slotInventory());
 }
 
 DictationSessionController* PipelineCaptureControl::session() const
@@ -90,13 +115,13 @@ float PipelineCaptureControl::recorderLevel() const
 
 void PipelineCaptureControl::setOnMaxDuration(std::function<void()> handler)
 {
-    m_parts->recorder.onMaxDuration = std::move(handler);
+    m_parts->maxDuration = std::move(handler);
 }
 
 void PipelineCaptureControl::setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
 {
-    m_parts->hotKey.onKeyDown = std::move(keyDown);
-    m_parts->hotKey.onKeyUp = std::move(keyUp);
+    m_parts->keyDown = std::move(keyDown);
+    m_parts->keyUp = std::move(keyUp);
 }
 
 CaptureControl::HotKeyInstall PipelineCaptureControl::installHotKey()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/CaptureControl.h"
+#include "core/SlotInventory.h"
 
 #include <memory>
 
@@ -47,6 +48,8 @@ public:
 
     // What connectDelegate made (none before): the production-wiring check reads their roles.
     [[nodiscard]] DictationSessionController* session() const;
+    // Whether the shortcut's presses and releases and the recorder's maximum duration are heard.
+    [[nodiscard]] SlotInventory slotInventory() const;
     [[nodiscard]] DictationPipeline* pipeline() const;
     // The session sync and usage ping the dictations reach (the same the account services start).
     [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }

@@ -1,5 +1,6 @@
 #include "app/wiring/ProgramSelfTests.h"
 
+#include "app/shell/AppDelegate.h"
 #include "app/wiring/DelegateSoundSelfTestProgram.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
@@ -10,12 +11,12 @@ ProgramSelfTests::ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shar
 {
     m_host.keys = std::move(keys);
     m_host.log = std::move(log);
-    m_host.scheduler = &Scheduler::main();
 }
 
 void ProgramSelfTests::connectDelegate(AppDelegate& delegate)
 {
     m_host.program = std::make_shared<DelegateSoundSelfTestProgram>(delegate);
+    m_host.scheduler = &delegate.scheduler();
     SlotAudit::check(m_host.slotInventory());
 }
 

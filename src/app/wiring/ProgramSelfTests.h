@@ -8,7 +8,8 @@
 class AppDelegate;
 
 // The hotkey and sound self-tests driving the program's own shortcut handlers; the sound one also switches the
-// delegate's global dictation and reads the sound player. The delegate's part is built when it connects.
+// delegate's global dictation and reads the sound player. The delegate's part (that program, and the delegate's
+// scheduler both runs time their steps on) is built when it connects.
 class ProgramSelfTests final : public SelfTests {
 public:
     // keys: the handlers both runs feed; log: where their lines go.

@@ -216,8 +216,8 @@ protected:
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
             PipelineServices::production(*recorder, HistoryDictationRecords::production(stores)));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
-        hotKey->onKeyDown = [this] { controller->hotkeyPressed(); };
-        hotKey->onKeyUp = [this] { controller->hotkeyReleased(); };
+        QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
+        QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
         ASSERT_TRUE(hotKey->installHotKey());
         ASSERT_TRUE(pulse.makeTone(tone, 3.0, 0.5));
     }
@@ -677,7 +677,9 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     QObject::connect(
         controller.get(), &DictationSessionController::voiceToAgentDisarmed, controller.get(), [&voce] { voce.disarm(); });
     pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
-    voce.start([this] { controller->hotkeyPressed(); }, [this] { controller->hotkeyReleased(); });
+    QObject::connect(&voce, &VoceAI::shortcutPressed, controller.get(), [this] { controller->hotkeyPressed(); });
+    QObject::connect(&voce, &VoceAI::shortcutReleased, controller.get(), [this] { controller->hotkeyReleased(); });
+    voce.start();
     ASSERT_TRUE(voce.isRegistered()) << "the voice-to-agent shortcut was not taken";
 
     // Held and let go like the dictation shortcut; the agent's shortcut is Super+Alt+Space here.
