@@ -11,6 +11,7 @@
 #include "audios/views/RecordAudioFiles.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
@@ -64,16 +65,7 @@ private:
 // A stored dictation transcribed again through the dictation road's own recognizer and transforms.
 DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> records)
 {
-    // The re-run never records: the recorder only completes the services' signature.
-    static AudioRecorder recorder;
-    auto parts = std::make_shared<DictationReprocessor::Parts>();
-    parts->services = PipelineServices::production(recorder, std::move(records));
-    parts->audioFile = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
-    parts->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
-        if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
-            return error->description;
-        return std::nullopt;
-    };
+    auto parts = std::make_shared<DictationReprocessor::Parts>(MainWindowPages::reprocessParts(std::move(records)));
     return [parts](const TranscriptionRecord& record) -> std::variant<TranscriptionRecord, QString> {
         auto outcome = DictationReprocessor::reprocessDictation(*parts, record);
         if (const auto* error = std::get_if<DictationReprocessor::Error>(&outcome))
@@ -83,6 +75,17 @@ DictationHomeServices::Reprocess reprocessing(std::shared_ptr<DictationRecords> 
 }
 
 } // namespace
+
+DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<DictationRecords> records)
+{
+    // The re-run never records: the recorder only completes the services' signature.
+    static AudioRecorder recorder;
+    DictationReprocessor::Parts parts;
+    parts.services = PipelineServices::production(recorder, std::move(records));
+    parts.audio = std::make_shared<ArchiveArchivedAudio>(sharedAudioArchive());
+    SlotAudit::check(parts.slotInventory(), { { "services.agentCards", "a re-run answers no agent card" } });
+    return parts;
+}
 
 DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
