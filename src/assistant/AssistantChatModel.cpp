@@ -2,7 +2,8 @@
 
 #include "core/SettingsKeys.h"
 
-#include "account/AuthTokenStore.h"
+#include "assistant/SectionsAssistantProgram.h"
+#include "assistant/ServerAssistantService.h"
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "core/L10nState.h"
@@ -15,7 +16,6 @@
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
-#include <QThreadPool>
 
 namespace {
 constexpr int kWindow = 16;
@@ -43,31 +43,18 @@ std::optional<AssistantMessage::Role> assistantRoleFromRaw(const QString& raw)
     return std::nullopt;
 }
 
-namespace {
-SlotInventory inventoryOf(const AssistantChatModel::Dependencies& d)
+SlotInventory AssistantChatModel::Dependencies::slotInventory() const
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [token, chat, context, runInBackground, perform] = d;
-    return SlotInventory("AssistantChatModel::Dependencies")
-        .slot("token", token)
-        .slot("chat", chat)
-        .slot("context", context)
-        .slot("runInBackground", runInBackground)
-        .slot("perform", perform);
+    const auto& [service, program] = *this;
+    return SlotInventory("AssistantChatModel::Dependencies").role("service", service).role("program", program);
 }
-} // namespace
 
 AssistantChatModel::Dependencies AssistantChatModel::production(std::shared_ptr<MainSectionRouting> sections)
 {
-    Dependencies d;
-    d.token = [] { return authToken(); };
-    d.chat = [](const QString& token, const QList<QMap<QString, QString>>& messages, const QJsonObject& context) {
-        return AuthClient::assistantChat(apiBaseURL(), token, messages, context);
-    };
-    d.context = [sections] { return settingsSnapshot(sections->shownSection()); };
-    d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
-    d.perform = [sections](const AssistantAction& action) { return action.perform(*sections); };
-    SlotAudit::check(inventoryOf(d));
+    Dependencies d { std::make_shared<ServerAssistantService>(apiBaseURL()),
+        std::make_shared<SectionsAssistantProgram>(std::move(sections)) };
+    SlotAudit::check(d.slotInventory());
     return d;
 }
 
@@ -75,6 +62,9 @@ AssistantChatModel::AssistantChatModel(Dependencies dependencies, QObject* paren
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
 {
+    QStringList nulls;
+    fillEmptyRole<NullAssistantService>(m_dependencies.service, "service", nulls);
+    fillEmptyRole<NullAssistantProgram>(m_dependencies.program, "program", nulls);
     append(AssistantMessage::Role::assistant,
         translate(
             QStringLiteral("Ciao! Sono l'assistente di Quenvale. Posso spiegarti come funziona l'app e anche farci "
@@ -147,7 +137,7 @@ void AssistantChatModel::send(const QString& text)
         return;
     append(AssistantMessage::Role::user, trimmed);
     setBusy(true);
-    const std::optional<QString> token = m_dependencies.token();
+    const std::optional<QString> token = m_dependencies.service->token();
     if (!token || token->isEmpty()) {
         append(AssistantMessage::Role::system,
             translate(QStringLiteral("Per usare l'assistente serve l'accesso al tuo account."),
@@ -156,12 +146,12 @@ void AssistantChatModel::send(const QString& text)
         return;
     }
     const auto window = messageWindow(m_messages);
-    const QJsonObject context = m_dependencies.context();
-    auto chat = m_dependencies.chat;
+    const QJsonObject context = m_dependencies.program->context();
     QPointer<AssistantChatModel> self(this);
-    m_dependencies.runInBackground([self, chat, perform = m_dependencies.perform, token = *token, window, context] {
-        const auto outcome = chat(token, window, context);
-        onMain([self, outcome, perform] {
+    m_dependencies.service->runInBackground([self, service = m_dependencies.service,
+                                                program = m_dependencies.program, token = *token, window, context] {
+        const auto outcome = service->chat(token, window, context);
+        onMain([self, outcome, program] {
             if (self) {
                 self->handle(outcome);
                 return;
@@ -171,7 +161,7 @@ void AssistantChatModel::send(const QString& text)
             if (outcome.ok())
                 for (const AssistantAction& action : AssistantAction::list(outcome.value->actions))
                     if (action.kind == AssistantAction::Kind::openSection)
-                        perform(action);
+                        (void)program->perform(action);
         });
     });
 }
@@ -193,7 +183,7 @@ void AssistantChatModel::handle(const AuthOutcome<AuthClient::AssistantReply>& o
         = reply.reply.isEmpty() ? translate(QStringLiteral("Fatto."), QStringLiteral("Done.")) : reply.reply;
     QList<AssistantActionResult> done;
     for (const AssistantAction& action : now)
-        done.append(m_dependencies.perform(action));
+        done.append(m_dependencies.program->perform(action));
     append(AssistantMessage::Role::assistant, text, pending, done);
     setBusy(false);
 }
@@ -208,7 +198,7 @@ void AssistantChatModel::applyPending(const QUuid& id)
         const QList<AssistantAction> actions = std::exchange(message.pending, {});
         QList<AssistantActionResult> lines;
         for (const AssistantAction& action : actions)
-            lines.append(m_dependencies.perform(action));
+            lines.append(m_dependencies.program->perform(action));
         // The list may have grown while performing: find the message again.
         for (AssistantMessage& again : m_messages)
             if (again.id == id)

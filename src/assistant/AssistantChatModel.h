@@ -3,6 +3,9 @@
 #include "account/AuthError.h"
 #include "assistant/AssistantAction.h"
 #include "assistant/AssistantChatRequest.h"
+#include "assistant/AssistantProgram.h"
+#include "assistant/AssistantService.h"
+#include "core/SlotInventory.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -36,22 +39,20 @@ struct AssistantMessage {
 class AssistantChatModel final : public QObject {
     Q_OBJECT
 public:
+    // An empty role gets its Null one.
     struct Dependencies {
-        std::function<std::optional<QString>()> token;
-        // Blocking; called off the main thread.
-        std::function<AuthOutcome<AuthClient::AssistantReply>(
-            const QString& token, const QList<QMap<QString, QString>>& messages, const QJsonObject& context)>
-            chat;
-        std::function<QJsonObject()> context;
-        std::function<void(std::function<void()>)> runInBackground;
-        std::function<AssistantActionResult(const AssistantAction&)> perform;
+        std::shared_ptr<AssistantService> service;
+        std::shared_ptr<AssistantProgram> program;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
-    // The backend, the account's token and the program's settings; sections: the main window's, which the
-    // snapshot names and an accepted proposal opens.
+    // The backend, the account's token and the program's settings (ServerAssistantService); sections: the main
+    // window's, which the snapshot names and an accepted proposal opens (SectionsAssistantProgram).
     [[nodiscard]] static Dependencies production(std::shared_ptr<MainSectionRouting> sections);
 
     explicit AssistantChatModel(Dependencies dependencies, QObject* parent = nullptr);
 
+    [[nodiscard]] const Dependencies& dependencies() const { return m_dependencies; }
     [[nodiscard]] const QList<AssistantMessage>& messages() const { return m_messages; }
     [[nodiscard]] bool busy() const { return m_busy; }
 

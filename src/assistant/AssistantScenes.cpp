@@ -9,14 +9,10 @@ namespace AssistantScenes {
 
 namespace {
 
+// The scenes draw sample conversations and never send: their Null service and program.
 AssistantChatModel::Dependencies offline()
 {
-    AssistantChatModel::Dependencies d;
-    d.token = [] { return std::optional<QString>(); };
-    d.runInBackground = [](std::function<void()>) {};
-    d.perform = [](const AssistantAction&) { return AssistantActionResult(); };
-    d.context = [] { return QJsonObject(); };
-    return d;
+    return {};
 }
 
 AssistantMessage message(AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},

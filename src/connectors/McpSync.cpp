@@ -2,10 +2,9 @@
 
 #include "core/SettingsKeys.h"
 
-#include "account/AuthTokenStore.h"
 #include "connectors/AuthorizedGet.h"
+#include "connectors/ProgramMCPSyncSources.h"
 #include "core/AccountScope.h"
-#include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "core/SnippetsFile.h"
 #include "history/DictationMetrics.h"
@@ -63,6 +62,13 @@ QString trimmedBlanks(const QString& text)
     return text.mid(b, e - b);
 }
 
+// The services' sources, or the Null ones when none were given.
+MCPSyncSources& sourcesOf(const MCPSync::Services& services)
+{
+    static NullMCPSyncSources none;
+    return services.sources ? *services.sources : none;
+}
+
 void inBackground(std::function<void()> fn)
 {
     QThreadPool::globalInstance()->start(std::move(fn));
@@ -75,22 +81,20 @@ namespace MCPSync {
 Services production(std::shared_ptr<TranscriptionHistoryStore> history)
 {
     Services s;
-    s.token = [] { return authToken(); };
+    s.sources = std::make_shared<ProgramMCPSyncSources>(std::move(history));
     s.base = ConnectorsClient::base();
     s.defaults = &UserDefaults::standard();
-    s.history = [history = std::move(history)] {
-        std::vector<TranscriptionRecord> records;
-        history->queue().sync([&] { records = history->records(); });
-        return records;
-    };
-    s.snippetsPath = [](const QString& scope) {
-        const QString folder = scope == QStringLiteral("anon")
-            ? appSupportDirectory()
-            : appSupportDirectory() + QStringLiteral("/users/") + scope;
-        return QDir(folder).filePath(QStringLiteral("snippets.json"));
-    };
-    s.now = [] { return QDateTime::currentDateTimeUtc(); };
     return s;
+}
+
+SlotInventory Services::slotInventory() const
+{
+    // A structured binding of all the members: a member added must be named here.
+    const auto& [sources, base, defaults] = *this;
+    return SlotInventory("MCPSync")
+        .role("sources", sources)
+        .slot("base", base.isValid())
+        .slot("defaults", defaults);
 }
 
 QStringList addInboxTerms(const QStringList& terms, const QString& scope, UserDefaults& defaults, bool* written)
@@ -251,7 +255,8 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
         }
     } done;
     UserDefaults& defaults = *services.defaults;
-    const auto token = services.token();
+    MCPSyncSources& sources = sourcesOf(services);
+    const auto token = sources.token();
     if (!token)
         return GateOutcome::signedOut;
     const QString scope = currentAccountScope(defaults);
@@ -271,7 +276,7 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
         qv::log(QStringLiteral("MCP sync gate: noClients (0 app collegate) — niente upload"));
         return GateOutcome::noClients;
     }
-    const auto selected = pendingDictations(services.history(), lastPushedAt(defaults), services.now());
+    const auto selected = pendingDictations(sources.history(), lastPushedAt(defaults), sources.now());
     qv::log(QStringLiteral("MCP sync gate: upload (%1 client, %2 da mandare)")
                 .arg(status->clients.size())
                 .arg(selected.size()));
@@ -305,10 +310,11 @@ bool runRound(const Services& services)
     const auto finish = [&services] {
         std::lock_guard lock(syncLock());
         roundRunning = false;
-        lastRound = services.now();
+        lastRound = sourcesOf(services).now();
     };
     UserDefaults& defaults = *services.defaults;
-    const auto token = services.token();
+    MCPSyncSources& sources = sourcesOf(services);
+    const auto token = sources.token();
     // A browser sign-in first stands in with the e-mail alone, a scope the account leaves as soon as the
     // server names it: the round waits for the account change that follows.
     if (!token || (!hasSignedInUserId(defaults) && normalizedAuthEmail(defaults))) {
@@ -316,7 +322,7 @@ bool runRound(const Services& services)
         return true;
     }
     const QString scope = currentAccountScope(defaults);
-    const QString snippetsPath = services.snippetsPath(scope);
+    const QString snippetsPath = sources.snippetsPath(scope);
     int terms = 0;
     int snippets = 0;
     for (int fetches = 0; fetches < kMaxFetches; ++fetches) {
@@ -326,7 +332,7 @@ bool runRound(const Services& services)
             break;
         // The page belongs to the account whose token fetched it; another account now signed in must not
         // get it, and it stays in the inbox (unacknowledged) for its own account's next round.
-        if (currentAccountScope(defaults) != scope || services.token() != token) {
+        if (currentAccountScope(defaults) != scope || sources.token() != token) {
             qv::log(QStringLiteral("mcp inbox: account cambiato durante il giro, pagina lasciata nella inbox"));
             break;
         }

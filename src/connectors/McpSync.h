@@ -1,13 +1,14 @@
 #pragma once
 
+#include "connectors/MCPSyncSources.h"
 #include "connectors/McpTypes.h"
+#include "core/SlotInventory.h"
 #include "history/TranscriptionRecord.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,15 +31,14 @@ struct Applied {
 
 // What a round and a gate pass reach; production() is the program's own.
 struct Services {
-    std::function<std::optional<QString>()> token;
+    std::shared_ptr<MCPSyncSources> sources; // empty: its Null one
     QUrl base;
     UserDefaults* defaults = nullptr;
-    std::function<std::vector<TranscriptionRecord>()> history;
-    // The snippets file of an account scope.
-    std::function<QString(const QString& scope)> snippetsPath;
-    std::function<QDateTime()> now;
+
+    [[nodiscard]] SlotInventory slotInventory() const;
 };
-// The account's token, the backend, the standard defaults, the dictations of history and the account's snippets.
+// The account's token, the backend, the standard defaults, the dictations of history and the account's snippets
+// (ProgramMCPSyncSources).
 [[nodiscard]] Services production(std::shared_ptr<TranscriptionHistoryStore> history);
 
 // The terms added to the dictionary of the scope; written is set false when it could not be stored.

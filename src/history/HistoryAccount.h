@@ -1,8 +1,10 @@
 #pragma once
 
+#include "history/AccountSwitchSteps.h"
+
 #include <QString>
 
-#include <functional>
+#include <memory>
 
 class LifetimeStatsStore;
 class TranscriptionHistoryStore;
@@ -15,12 +17,15 @@ public:
     struct Parts {
         TranscriptionHistoryStore* history = nullptr;
         LifetimeStatsStore* stats = nullptr;
-        std::function<QString()> historyFile; // the history file of the account signed in now
-        std::function<void()> startPull;
+        std::shared_ptr<AccountSwitchSteps> steps; // empty: its Null one
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit HistoryAccount(Parts parts);
     Q_DISABLE_COPY_MOVE(HistoryAccount)
+
+    [[nodiscard]] const Parts& parts() const { return m_parts; }
 
     // Sets the history file, warms the lifetime counters up and starts the pull, in that order.
     // Returns at once: the warm-up and the pull run in the background.

@@ -1,7 +1,9 @@
 #include "history/HistoryStores.h"
 
 #include "core/AppFolders.h"
+#include "core/SlotInventory.h"
 #include "history/HistoryAccount.h"
+#include "history/LifetimeAccountSwitchSteps.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -13,7 +15,8 @@ HistoryStores HistoryStores::production()
         = std::make_shared<TranscriptionHistoryStore>(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
     stores.stats = std::make_shared<LifetimeStatsStore>([] { return userDataDirectory(); }, stores.history.get());
     stores.syncer = std::make_shared<LifetimeSyncer>(LifetimeSyncer::Collaborators::production(stores.stats));
-    stores.account = std::make_shared<HistoryAccount>(HistoryAccount::Parts { stores.history.get(), stores.stats.get(),
-        &TranscriptionHistoryStore::accountHistoryFile, [syncer = stores.syncer] { syncer->pushNow(); } });
+    stores.account = std::make_shared<HistoryAccount>(HistoryAccount::Parts {
+        stores.history.get(), stores.stats.get(), std::make_shared<LifetimeAccountSwitchSteps>(stores.syncer) });
+    SlotAudit::check(stores.account->parts().slotInventory());
     return stores;
 }

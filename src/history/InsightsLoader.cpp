@@ -1,12 +1,9 @@
 #include "history/InsightsLoader.h"
 
+#include "history/HistoryInsightsSources.h"
 #include "history/HistoryStores.h"
 #include "history/InsightsComputation.h"
 #include "history/LifetimePayload.h"
-#include "history/LifetimeStatsStore.h"
-#include "history/LifetimeSyncer.h"
-#include "history/TranscriptionHistoryStore.h"
-#include "core/AccountScope.h"
 #include "platform/AtomicFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -17,28 +14,12 @@
 
 InsightsLoader::Sources InsightsLoader::of(const HistoryStores& stores)
 {
-    return { [history = stores.history] { return history->records(); },
-        [stats = stores.stats] { return stats->snapshot(); },
-        [] { return LifetimeSyncer::remoteCacheURL(currentAccountScope()); } };
+    return std::make_shared<HistoryInsightsSources>(stores.history, stores.stats);
 }
 
 InsightsLoader::Sources InsightsLoader::unread()
 {
-    const auto unheard = [](const char* source) {
-        qv::log(QStringLiteral("insights: %1 letto da una schermata senza cronologia").arg(QLatin1String(source)));
-    };
-    return { [unheard] {
-                unheard("records");
-                return std::vector<TranscriptionRecord>();
-            },
-        [unheard] {
-            unheard("localStats");
-            return LifetimeStats();
-        },
-        [unheard] {
-            unheard("remoteCacheFile");
-            return QString();
-        } };
+    return std::make_shared<UnreadInsightsSources>();
 }
 
 LifetimeStats InsightsLoader::mergedWithRemote(const LifetimeStats& local, const QString& remoteCacheFile)
@@ -57,8 +38,10 @@ LifetimeStats InsightsLoader::mergedWithRemote(const LifetimeStats& local, const
 
 InsightsData InsightsLoader::compute(const Sources& sources, const QTimeZone& zone, const QDateTime& now)
 {
-    const std::vector<TranscriptionRecord> records = sources.records();
-    const LifetimeStats lifetime = mergedWithRemote(sources.localStats(), sources.remoteCacheFile());
+    NullInsightsSources none;
+    InsightsSources& read = sources ? *sources : none;
+    const std::vector<TranscriptionRecord> records = read.records();
+    const LifetimeStats lifetime = mergedWithRemote(read.localStats(), read.remoteCacheFile());
     return computeInsights(records, lifetime, zone, now);
 }
 

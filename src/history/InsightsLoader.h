@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/InsightsData.h"
+#include "history/InsightsSources.h"
 #include "history/LifetimeStats.h"
 #include "history/TranscriptionRecord.h"
 
@@ -9,6 +10,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QObject;
@@ -18,12 +20,9 @@ struct HistoryStores;
 // device's lifetime counters plus the other devices' sums that the lifetime sync cached.
 class InsightsLoader final {
 public:
-    struct Sources {
-        std::function<std::vector<TranscriptionRecord>()> records;
-        std::function<LifetimeStats()> localStats; // brought up to date from the history
-        std::function<QString()> remoteCacheFile; // lifetime-remote.json of the account
-    };
-    // The program's history and counters, and the current account's cache file.
+    // What the insights read; an empty one reads as its Null one.
+    using Sources = std::shared_ptr<InsightsSources>;
+    // The program's history and counters, and the current account's cache file (HistoryInsightsSources).
     [[nodiscard]] static Sources of(const HistoryStores& stores);
     // For screens that are given their records or figures and never read: each source logs and answers nothing.
     [[nodiscard]] static Sources unread();

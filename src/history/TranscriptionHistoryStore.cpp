@@ -394,7 +394,5 @@ void TranscriptionHistoryStore::clear()
             QFile::remove(live.dir().filePath(name));
     });
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));
-    if (m_onCleared)
-        m_onCleared();
     Q_EMIT changed(Change { Change::Kind::cleared, {}, true });
 }

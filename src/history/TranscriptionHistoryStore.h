@@ -37,9 +37,6 @@ public:
     // The history file of the account signed in now.
     [[nodiscard]] static QString accountHistoryFile();
 
-    // Called after clear(); the application resets the account's learned corrections there.
-    void setOnCleared(std::function<void()> handler) { m_onCleared = std::move(handler); }
-
     void append(const TranscriptionRecord& record);
     bool update(const TranscriptionRecord& record, bool fromSync = false,
         const QDateTime& now = QDateTime::currentDateTimeUtc());
@@ -79,7 +76,6 @@ private:
     [[nodiscard]] QString unsavedKey() const;
 
     std::function<QString()> m_followedFile;
-    std::function<void()> m_onCleared;
     QString m_fileURL;
     const int m_maxEntries;
     const qint64 m_maxAgeSeconds;

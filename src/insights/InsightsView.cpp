@@ -78,16 +78,13 @@ InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources s
 
 SlotInventory InsightsView::Services::slotInventory() const
 {
-    // A structured binding of every member, and of the sources' members: a member added to either must be
-    // named here. zone, firstWeekday and screenshotMode are values, not slots.
+    // A structured binding of every member: a member added must be named here. zone, firstWeekday and
+    // screenshotMode are values, not slots.
     const auto& [sources, clock, scheduler, zone, firstWeekday, nameOverrides, displayName, iconOf, presentHighlights,
         screenshotMode]
         = *this;
-    const auto& [records, localStats, remoteCacheFile] = sources;
     return SlotInventory("InsightsView::Services")
-        .slot("sources.records", records)
-        .slot("sources.localStats", localStats)
-        .slot("sources.remoteCacheFile", remoteCacheFile)
+        .role("sources", sources)
         .slot("clock", clock)
         .slot("scheduler", scheduler)
         .slot("nameOverrides", nameOverrides)

@@ -1,9 +1,7 @@
 #include "learning/EditActivityMonitor.h"
 
-#include "core/AppContext.h"
-#include "core/Injector.h"
+#include "learning/FacilityEditWatchDesktop.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
@@ -17,6 +15,8 @@ EditActivityMonitor::EditActivityMonitor(Parts parts, QObject* parent)
     : QObject(parent)
     , m_parts(std::move(parts))
 {
+    QStringList nulls;
+    fillEmptyRole<NullEditWatchDesktop>(m_parts.desktop, "desktop", nulls);
 }
 
 EditActivityMonitor::~EditActivityMonitor()
@@ -29,16 +29,7 @@ EditActivityMonitor::~EditActivityMonitor()
 
 EditActivityMonitor::Parts EditActivityMonitor::Parts::production()
 {
-    Parts parts {
-        [] { return Facility<InputMonitor>::get(); },
-        [] { return Facility<FrontmostApplication>::get(); },
-        [] { return Injector::isTyping(); },
-        [](const QString& app) {
-            const AppContext context = AppContext::forBundleID(app);
-            return context == AppContext::message || context == AppContext::terminal;
-        },
-        &Scheduler::main(),
-    };
+    Parts parts { std::make_shared<FacilityEditWatchDesktop>(), &Scheduler::main() };
     SlotAudit::check(parts.slotInventory());
     return parts;
 }
@@ -46,13 +37,8 @@ EditActivityMonitor::Parts EditActivityMonitor::Parts::production()
 SlotInventory EditActivityMonitor::Parts::slotInventory() const
 {
     // A structured binding of every member: a member added to the parts must be named here.
-    const auto& [input, frontmost, programIsTyping, submitsOnReturn, scheduler] = *this;
-    return SlotInventory("EditActivityMonitor::Parts")
-        .slot("input", input)
-        .slot("frontmost", frontmost)
-        .slot("programIsTyping", programIsTyping)
-        .slot("submitsOnReturn", submitsOnReturn)
-        .slot("scheduler", scheduler);
+    const auto& [desktop, scheduler] = *this;
+    return SlotInventory("EditActivityMonitor::Parts").role("desktop", desktop).slot("scheduler", scheduler);
 }
 
 void EditActivityMonitor::startEditWatch(
@@ -63,7 +49,7 @@ void EditActivityMonitor::startEditWatch(
         return;
     m_watch = Watch { id, insertedCount, app, {}, std::move(onVerdict) };
     // A monitor that cannot run (no X11 input extension) is left out: the watch then ends by the timer.
-    if (const std::shared_ptr<InputMonitor> input = m_parts.input ? m_parts.input() : nullptr;
+    if (const std::shared_ptr<InputMonitor> input = m_parts.desktop->input();
         input && input->isAvailable() && input->start()) {
         m_monitors.push_back(connect(input.get(), &InputMonitor::keyDown, this,
             [this](int keyCode, quint64 flags, bool isRepeat, bool synthetic) {
@@ -84,10 +70,10 @@ void EditActivityMonitor::handleEditKey(int keyCode, quint64 flags, bool isRepea
 {
     if (!m_watch || synthetic)
         return;
-    if (m_parts.programIsTyping && m_parts.programIsTyping())
+    if (m_parts.desktop->programIsTyping())
         return;
     if (m_watch->app) {
-        const std::shared_ptr<FrontmostApplication> frontmost = m_parts.frontmost ? m_parts.frontmost() : nullptr;
+        const std::shared_ptr<FrontmostApplication> frontmost = m_parts.desktop->frontmost();
         const auto current = frontmost ? frontmost->frontmost() : std::nullopt;
         if (!current || current->appId != *m_watch->app) {
             finishEditWatch();
@@ -105,7 +91,7 @@ void EditActivityMonitor::handleEditKey(int keyCode, quint64 flags, bool isRepea
         key = EditActivity::Key::deletion(EditActivity::Key::kUnbounded);
     m_watch->allSelected = false;
     if (key->kind == EditActivity::Key::Kind::submit
-        && !(m_watch->app && m_parts.submitsOnReturn && m_parts.submitsOnReturn(*m_watch->app)))
+        && !(m_watch->app && m_parts.desktop->submitsOnReturn(*m_watch->app)))
         key = EditActivity::Key::other();
     m_watch->keys.push_back(*key);
     if (key->kind != EditActivity::Key::Kind::deletion || m_watch->keys.size() >= kMaxKeys)

@@ -2,6 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "learning/EditActivity.h"
+#include "learning/EditWatchDesktop.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-class FrontmostApplication;
-class InputMonitor;
 class Scheduler;
 
 // Watches the keys the user presses right after a dictation was typed (15 s at most) and turns them into a
@@ -27,13 +26,11 @@ class EditActivityMonitor final : public QObject {
 public:
     using VerdictCallback = std::function<void(const EditActivity::Verdict&)>;
     struct Parts {
-        std::function<std::shared_ptr<InputMonitor>()> input;
-        std::function<std::shared_ptr<FrontmostApplication>()> frontmost;
-        std::function<bool()> programIsTyping; // the injector's typing flag
-        std::function<bool(const QString& app)> submitsOnReturn; // a message application or a terminal
+        std::shared_ptr<EditWatchDesktop> desktop; // empty: its Null one
         Scheduler* scheduler = nullptr;
 
-        // The shared input, frontmost-application and typing facilities, on the main scheduler.
+        // The shared input, frontmost-application and typing facilities (FacilityEditWatchDesktop), on the main
+        // scheduler.
         [[nodiscard]] static Parts production();
         [[nodiscard]] SlotInventory slotInventory() const;
     };

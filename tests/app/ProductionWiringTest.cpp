@@ -59,13 +59,17 @@
 #include "app/wiring/SyncedDictationRecords.h"
 #include "app/wiring/UpdateServices.h"
 #include "assistant/AssistantChatModel.h"
+#include "connectors/ProgramMCPSyncSources.h"
 #include "assistant/AssistantChatPanel.h"
+#include "assistant/SectionsAssistantProgram.h"
+#include "assistant/ServerAssistantService.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSignIn.h"
 #include "core/SlotInventory.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
+#include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -73,7 +77,10 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/HistoryAccount.h"
+#include "history/HistoryInsightsSources.h"
+#include "history/LifetimeAccountSwitchSteps.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -117,6 +124,7 @@
 #include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "textproc/CurrentAccount.h"
 #include "update/FeedbackView.h"
 #include "update/InstallPlace.h"
 #include "update/UpdateFeedSource.h"
@@ -132,6 +140,9 @@
 #include <QTest>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
@@ -421,21 +432,38 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     EXPECT_EQ(recorded->stores().stats, stores.stats);
     EXPECT_EQ(recorded->stores().syncer, stores.syncer);
     EXPECT_EQ(hooks->stores().account, stores.account);
+    // What follows the account moves the start's history and pulls through the start's syncer.
+    const HistoryAccount::Parts& follows = stores.account->parts();
+    EXPECT_EQ(follows.history, stores.history.get());
+    EXPECT_EQ(follows.stats, stores.stats.get());
+    const auto* steps = dynamic_cast<const LifetimeAccountSwitchSteps*>(follows.steps.get());
+    ASSERT_NE(steps, nullptr) << "the account's change pulls nothing";
+    EXPECT_EQ(steps->syncer(), stores.syncer) << "the account's change pulls through a syncer of its own";
 
     // The users that read through functions see a dictation appended to the start's history, and the home's
     // counters count it. Each reads first: a store of its own would keep what it read then (the file is the
     // same account's), and miss the dictation.
     const auto* account = dynamic_cast<const SessionAccountServices*>(services.account.get());
     ASSERT_NE(account, nullptr);
+    const auto* insights = dynamic_cast<const HistoryInsightsSources*>(
+        dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources().get());
+    ASSERT_NE(insights, nullptr) << "the insights window reads no history of the program's";
+    EXPECT_EQ(insights->history(), stores.history) << "the insights window reads a history of its own";
+    EXPECT_EQ(insights->stats(), stores.stats) << "the insights window reads counters of their own";
+    const auto* mcpSources = dynamic_cast<const ProgramMCPSyncSources*>(account->mcpSync().sources.get());
+    ASSERT_NE(mcpSources, nullptr) << "the MCP sync reads no history of the program's";
+    EXPECT_EQ(mcpSources->store(), stores.history) << "the MCP sync reads a history of its own";
     const DictationHomeServices home = MainWindowPages::homeServices(
         programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate));
     const struct {
         const char* user;
         std::function<std::vector<TranscriptionRecord>()> records;
     } readers[] = {
-        { "the MCP sync", account->mcpSync().history },
+        { "the MCP sync", [account] { return account->mcpSync().sources->history(); } },
         { "the insights window",
-            dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources().records },
+            [&services] {
+                return dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources()->records();
+            } },
     };
     for (const auto& reader : readers)
         (void)reader.records();
@@ -457,6 +485,28 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
             std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
+}
+
+// The home page's retry of a stored dictation reads the program's one audio archive (a Null one would find no audio
+// for any dictation), and clearing the program's history is heard by the dictation road's records, which reset the
+// account's learned corrections with it.
+TEST(ProductionWiring, TheRetryReadsTheProgramsArchiveAndClearingTheHistoryResetsWhatWasLearned)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const HistoryLearningObjects& objects = programsObjects(*delegate);
+    const DictationReprocessor::Parts parts = MainWindowPages::reprocessParts(objects.records);
+    const auto* archive = dynamic_cast<const ArchiveArchivedAudio*>(parts.audio.get());
+    ASSERT_NE(archive, nullptr) << "the retry reads no archive of the program's";
+    EXPECT_EQ(&archive->archive(), &sharedAudioArchive()) << "the retry reads an archive of its own";
+
+    const QString learned = CurrentAccount::learnedCorrectionsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(learned).absolutePath()));
+    QFile file(learned);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    objects.stores.history->clear();
+    EXPECT_FALSE(QFileInfo::exists(learned)) << "clearing the history left what was learned from it";
 }
 
 // One session sync and one audios sync for the program: the start builds the sessions' queue, its uploader and the
@@ -870,6 +920,14 @@ TEST(ProductionWiring, TheMainWindowsPagesAndAssistantNavigateTheOneNavigatorThe
     windows.setAssistantOpen(true);
     auto* assistant = qobject_cast<AssistantOverlay*>(view->assistantLayer());
     ASSERT_NE(assistant, nullptr);
+    // The assistant asks the program's backend and performs its proposals in this window's sections.
+    const AssistantChatModel::Dependencies& chat = assistant->panel()->model().dependencies();
+    EXPECT_EQ(chat.slotInventory().empty(), QStringList());
+    EXPECT_NE(dynamic_cast<const ServerAssistantService*>(chat.service.get()), nullptr);
+    const auto* program = dynamic_cast<const SectionsAssistantProgram*>(chat.program.get());
+    ASSERT_NE(program, nullptr) << "the assistant performs its proposals nowhere";
+    EXPECT_EQ(program->sections().get(), static_cast<MainSectionRouting*>(navigator.get()))
+        << "the assistant opens sections through a navigation of its own";
     assistant->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigator->assistantOpen(); }, int(peerDeadline.count())));
     EXPECT_EQ(view->assistantLayer(), nullptr);
@@ -950,14 +1008,14 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 InsightsView::Services services
                     = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
-                services.sources.remoteCacheFile = nullptr;
+                services.sources = std::make_shared<NullInsightsSources>();
                 return services.slotInventory();
             },
             [&delegate] {
                 return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
                     .slotInventory();
             },
-            { QStringLiteral("sources.remoteCacheFile") } },
+            { QStringLiteral("sources") } },
         { "lifetime syncer",
             [&delegate] {
                 LifetimeSyncer::Collaborators collaborators
@@ -1215,11 +1273,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();
-                parts.programIsTyping = nullptr;
+                parts.desktop = std::make_shared<NullEditWatchDesktop>();
                 return parts.slotInventory();
             },
             [] { return EditActivityMonitor::Parts::production().slotInventory(); },
-            { QStringLiteral("programIsTyping") } },
+            { QStringLiteral("desktop") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

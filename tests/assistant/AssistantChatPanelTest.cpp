@@ -13,19 +13,39 @@
 
 namespace {
 
-AssistantChatModel::Dependencies scripted(QList<std::function<void()>>* held, int* requests)
-{
-    AssistantChatModel::Dependencies d;
-    d.token = [] { return std::optional<QString>(QStringLiteral("t")); };
-    d.context = [] { return QJsonObject(); };
-    d.chat = [requests](const QString&, const QList<QMap<QString, QString>>&, const QJsonObject&) {
-        ++*requests;
+// A signed-in service that answers "Ciao!" to every request and holds the work until the test runs it.
+class ScriptedService final : public AssistantService {
+public:
+    ScriptedService(QList<std::function<void()>>* held, int* requests)
+        : m_held(held)
+        , m_requests(requests)
+    {
+    }
+    std::optional<QString> token() override { return QStringLiteral("t"); }
+    AuthOutcome<AuthClient::AssistantReply> chat(
+        const QString&, const QList<QMap<QString, QString>>&, const QJsonObject&) override
+    {
+        ++*m_requests;
         return AuthOutcome<AuthClient::AssistantReply>::success(
             { QStringLiteral("Ciao!"), std::nullopt, std::nullopt });
-    };
-    d.runInBackground = [held](std::function<void()> fn) { held->append(std::move(fn)); };
-    d.perform = [](const AssistantAction&) { return AssistantActionResult(); };
-    return d;
+    }
+    void runInBackground(std::function<void()> work) override { m_held->append(std::move(work)); }
+
+private:
+    QList<std::function<void()>>* m_held;
+    int* m_requests;
+};
+
+// A program with an empty snapshot whose proposals all succeed without a line.
+class QuietProgram final : public AssistantProgram {
+public:
+    QJsonObject context() override { return {}; }
+    AssistantActionResult perform(const AssistantAction&) override { return {}; }
+};
+
+AssistantChatModel::Dependencies scripted(QList<std::function<void()>>* held, int* requests)
+{
+    return { std::make_shared<ScriptedService>(held, requests), std::make_shared<QuietProgram>() };
 }
 
 TEST(AssistantChatPanel, RowsFollowTheConversationAndTheSendRule)

@@ -1,5 +1,6 @@
 #include "assistant/AssistantChatModel.h"
 #include "assistant/AssistantChatRequest.h"
+#include "assistant/ServerAssistantService.h"
 
 #include "core/AccountScope.h"
 #include "core/Settings.h"
@@ -86,14 +87,31 @@ protected:
         setDictionaryText(QString(), UserDefaults::standard());
     }
 
+    // The program's service on the test's backend, with the given token for the account's.
+    class BackendService final : public AssistantService {
+    public:
+        BackendService(const QUrl& base, std::optional<QString> token)
+            : m_server(base)
+            , m_token(std::move(token))
+        {
+        }
+        std::optional<QString> token() override { return m_token; }
+        AuthOutcome<AuthClient::AssistantReply> chat(const QString& token,
+            const QList<QMap<QString, QString>>& messages, const QJsonObject& context) override
+        {
+            return m_server.chat(token, messages, context);
+        }
+        void runInBackground(std::function<void()> work) override { m_server.runInBackground(std::move(work)); }
+
+    private:
+        ServerAssistantService m_server;
+        std::optional<QString> m_token;
+    };
+
     AssistantChatModel::Dependencies dependencies(std::optional<QString> withToken)
     {
         AssistantChatModel::Dependencies d = AssistantChatModel::production(sections);
-        d.token = [withToken] { return withToken; };
-        const QUrl base = backend.baseUrl();
-        d.chat = [base](const QString& t, const QList<QMap<QString, QString>>& messages, const QJsonObject& context) {
-            return AuthClient::assistantChat(base, t, messages, context);
-        };
+        d.service = std::make_shared<BackendService>(backend.baseUrl(), std::move(withToken));
         return d;
     }
 

@@ -23,11 +23,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace {
 
 using ConnectorsClient::PendingTerm;
+
+// What a case lets the sync read: a signed-in token, no dictations and the system clock unless it says otherwise.
+struct CaseSources final : MCPSyncSources {
+    std::function<std::optional<QString>()> readToken = [] { return std::optional<QString>(QStringLiteral("t")); };
+    std::function<std::vector<TranscriptionRecord>()> readHistory = [] { return std::vector<TranscriptionRecord> {}; };
+    std::function<QString(const QString& scope)> readSnippetsPath;
+
+    std::optional<QString> token() override { return readToken(); }
+    std::vector<TranscriptionRecord> history() override { return readHistory(); }
+    QString snippetsPath(const QString& scope) override { return readSnippetsPath(scope); }
+    QDateTime now() override { return QDateTime::currentDateTimeUtc(); }
+};
 
 TranscriptionRecord dictation(const QDateTime& at, const QString& text)
 {
@@ -137,6 +150,22 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": oops"));
 }
 
+// Without sources nobody counts as signed in: a gate pass and a round reach no backend, and the log says why.
+TEST(McpSyncGate, WithoutSourcesNothingIsAskedOfTheBackend)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("user-a"));
+    StandInServer server;
+    ASSERT_TRUE(server.start());
+    const LogMark mark;
+    const MCPSync::Services services { nullptr, QUrl(server.baseUrl()), &defaults };
+    EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::signedOut);
+    EXPECT_TRUE(MCPSync::runRound(services));
+    EXPECT_TRUE(server.received().isEmpty());
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("sorgenti non collegate, nessun token")));
+}
+
 // The account changes while the gate waits for the status: the dictations of the account that was
 // signed in are not uploaded under the new one, and its mark is left alone.
 TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
@@ -157,16 +186,13 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
     server.post("/api/mcp/dictations",
         [](const httplib::Request&, httplib::Response& response) { respondJson(response, R"({"ok":true})"); });
     ASSERT_TRUE(server.start());
-    MCPSync::Services services;
-    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
-    services.base = QUrl(server.baseUrl());
-    services.defaults = &defaults;
-    services.history = [] {
+    auto sources = std::make_shared<CaseSources>();
+    sources->readHistory = [] {
         return std::vector<TranscriptionRecord> { dictation(
             QDateTime::currentDateTimeUtc().addSecs(-60), QStringLiteral("Una dettatura di prima.")) };
     };
-    services.snippetsPath = [&dir](const QString&) { return dir.filePath(QStringLiteral("snippets.json")); };
-    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    sources->readSnippetsPath = [&dir](const QString&) { return dir.filePath(QStringLiteral("snippets.json")); };
+    MCPSync::Services services { sources, QUrl(server.baseUrl()), &defaults };
     EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::accountChanged);
     EXPECT_EQ(server.count("/api/mcp/status"), 1);
     for (const auto& request : server.received())
@@ -204,16 +230,13 @@ TEST(McpSyncRound, APageFetchedBeforeAnAccountSwitchIsNeitherAppliedNorAcknowled
         respondJson(response, R"({"sync_enabled":false,"synced_dictations":0,"pending_terms":0,"clients":[]})");
     });
     ASSERT_TRUE(server.start());
-    MCPSync::Services services;
-    services.token = [&] {
+    auto sources = std::make_shared<CaseSources>();
+    sources->readToken = [&] {
         std::lock_guard guard(tokenLock);
         return std::optional<QString>(token);
     };
-    services.base = QUrl(server.baseUrl());
-    services.defaults = &defaults;
-    services.history = [] { return std::vector<TranscriptionRecord> {}; };
-    services.snippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
-    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    sources->readSnippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
+    MCPSync::Services services { sources, QUrl(server.baseUrl()), &defaults };
     ASSERT_TRUE(MCPSync::runRound(services));
     EXPECT_EQ(server.count("/api/mcp/vocab"), 1);
     EXPECT_EQ(server.count("/api/mcp/vocab/ack"), 0) << "acknowledged without being applied to its account";
@@ -221,7 +244,7 @@ TEST(McpSyncRound, APageFetchedBeforeAnAccountSwitchIsNeitherAppliedNorAcknowled
     ASSERT_NE(first, second);
     for (const QString& scope : { first, second }) {
         EXPECT_FALSE(dictionaryText(scope, defaults)) << scope.toStdString();
-        EXPECT_FALSE(QFile::exists(services.snippetsPath(scope))) << scope.toStdString();
+        EXPECT_FALSE(QFile::exists(sources->snippetsPath(scope))) << scope.toStdString();
     }
 }
 
@@ -237,13 +260,9 @@ TEST(McpSyncRound, TheStandInIdentityOfABrowserSignInLeavesTheInboxAlone)
         respondJson(response, R"({"terms":[{"id":"i1","term":"Kubernetes"}]})");
     });
     ASSERT_TRUE(server.start());
-    MCPSync::Services services;
-    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
-    services.base = QUrl(server.baseUrl());
-    services.defaults = &defaults;
-    services.history = [] { return std::vector<TranscriptionRecord> {}; };
-    services.snippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
-    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    auto sources = std::make_shared<CaseSources>();
+    sources->readSnippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
+    const MCPSync::Services services { sources, QUrl(server.baseUrl()), &defaults };
     ASSERT_TRUE(MCPSync::runRound(services));
     EXPECT_TRUE(server.received().isEmpty());
     EXPECT_FALSE(dictionaryText(defaults));
@@ -261,12 +280,13 @@ protected:
         history = { dictation(now.addSecs(-300), QStringLiteral("Prima dettatura.")),
             dictation(now.addSecs(-200), QStringLiteral("Seconda dettatura.")),
             dictation(now.addSecs(-100), QStringLiteral("Terza.")) };
-        services.token = [this] { return std::optional<QString>(token); };
+        auto sources = std::make_shared<CaseSources>();
+        sources->readToken = [this] { return std::optional<QString>(token); };
+        sources->readHistory = [this] { return history; };
+        sources->readSnippetsPath = [this](const QString&) { return snippets; };
+        services.sources = sources;
         services.base = backend.baseUrl();
         services.defaults = &defaults;
-        services.history = [this] { return history; };
-        services.snippetsPath = [this](const QString&) { return snippets; };
-        services.now = [] { return QDateTime::currentDateTimeUtc(); };
     }
 
     // The outside assistant; its one line of JSON.

@@ -7,6 +7,8 @@
 #include "history/LifetimeStatsStore.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
+#include "support/FakeInsightsSources.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +51,29 @@ TEST(HistoryAccount, TheLaunchCountsTheWholeHistoryBeforeTheFirstDictation)
     EXPECT_TRUE(history.records().empty());
     LifetimeStatsStore stats([folder] { return folder; }, &history);
 
+    // Steps that note what they are asked, and the history's file when the pull starts.
+    class NotedSteps final : public AccountSwitchSteps {
+    public:
+        NotedSteps(QStringList& transcript, const QString& accountFile, TranscriptionHistoryStore& history)
+            : m_transcript(transcript)
+            , m_accountFile(accountFile)
+            , m_history(history)
+        {
+        }
+        QString historyFile() override
+        {
+            m_transcript << QStringLiteral("file");
+            return m_accountFile;
+        }
+        void startPull() override { m_transcript << QStringLiteral("pull ") + m_history.fileURL(); }
+
+    private:
+        QStringList& m_transcript;
+        QString m_accountFile;
+        TranscriptionHistoryStore& m_history;
+    };
     QStringList transcript;
-    HistoryAccount account({ &history, &stats,
-        [&] {
-            transcript << QStringLiteral("file");
-            return accountFile;
-        },
-        [&] { transcript << QStringLiteral("pull ") + history.fileURL(); } });
+    HistoryAccount account({ &history, &stats, std::make_shared<NotedSteps>(transcript, accountFile, history) });
     account.launchedOrAccountChanged();
     EXPECT_EQ(transcript, (QStringList { "file", "pull " + accountFile }));
     stats.drainWarmUp();
@@ -70,6 +88,21 @@ TEST(HistoryAccount, TheLaunchCountsTheWholeHistoryBeforeTheFirstDictation)
     EXPECT_EQ(dictations(onDisk), 4);
 }
 
+// Without steps the account's change leaves the history on its file, pulls nothing and says so.
+TEST(HistoryAccount, WithoutStepsTheHistoryKeepsItsFile)
+{
+    const QString file = QDir(freshFolder()).filePath(QStringLiteral("history.jsonl"));
+    TranscriptionHistoryStore history(file);
+    const QString folder = freshFolder();
+    LifetimeStatsStore stats([folder] { return folder; }, &history);
+    const LogMark mark;
+    HistoryAccount account({ &history, &stats, nullptr });
+    account.launchedOrAccountChanged();
+    stats.drainWarmUp();
+    EXPECT_EQ(history.fileURL(), file);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("contatori degli altri dispositivi non chiesti")));
+}
+
 // The program's stores are one: the counters, the insights and what follows the account read the history the
 // bundle holds, so a dictation appended to it is counted and shown.
 TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
@@ -78,13 +111,13 @@ TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
     stores.account->launchedOrAccountChanged();
     stores.stats->drainWarmUp();
     const InsightsLoader::Sources sources = InsightsLoader::of(stores);
-    const size_t shown = sources.records().size();
+    const size_t shown = sources->records().size();
     const qint64 counted = dictations(stores.stats->snapshot(rome));
 
     stores.history->append(recordAt(QDateTime::currentDateTimeUtc()));
-    EXPECT_EQ(sources.records().size(), shown + 1);
+    EXPECT_EQ(sources->records().size(), shown + 1);
     EXPECT_EQ(dictations(stores.stats->snapshot(rome)), counted + 1);
-    EXPECT_EQ(dictations(sources.localStats()), counted + 1);
+    EXPECT_EQ(dictations(sources->localStats()), counted + 1);
     EXPECT_EQ(stores.history->fileURL(), TranscriptionHistoryStore::accountHistoryFile());
 }
 
@@ -98,8 +131,11 @@ protected:
         local.days[QStringLiteral("2025-03-13")].words = 100;
         local.days[QStringLiteral("2025-03-13")].dictations = 2;
         local.apps.insert(QStringLiteral("geary"), 2);
-        sources = { [] { return std::vector<TranscriptionRecord> { recordAt(base) }; }, [this] { return local; },
-            [this] { return remoteFile; } };
+        auto read = std::make_shared<FakeInsightsSources>();
+        read->readRecords = [] { return std::vector<TranscriptionRecord> { recordAt(base) }; };
+        read->readLocalStats = [this] { return local; };
+        read->readRemoteCacheFile = [this] { return remoteFile; };
+        sources = read;
     }
     void writeRemote(const QByteArray& bytes) const { ASSERT_TRUE(writeFileAtomically(remoteFile, bytes)); }
 

@@ -13,6 +13,7 @@
 #include "history/LifetimeStatsStore.h"
 #include "platform/NotificationCenter.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/FakeInsightsSources.h"
 #include "support/ManualClock.h"
 #include "uikit/UIShots.h"
 
@@ -79,18 +80,20 @@ Expected expectedFigures(const std::vector<TranscriptionRecord>& records)
 InsightsView::Services testServices(ManualClock& clock, bool screenshot)
 {
     InsightsView::Services s;
-    s.sources.records = [] {
+    auto sources = std::make_shared<FakeInsightsSources>();
+    sources->readRecords = [] {
         ADD_FAILURE() << "the history was read";
         return std::vector<TranscriptionRecord>();
     };
-    s.sources.localStats = [] {
+    sources->readLocalStats = [] {
         ADD_FAILURE() << "the lifetime counters were read";
         return LifetimeStats();
     };
-    s.sources.remoteCacheFile = [] {
+    sources->readRemoteCacheFile = [] {
         ADD_FAILURE() << "the other devices' cache was read";
         return QString();
     };
+    s.sources = sources;
     s.clock = &clock;
     s.scheduler = &clock;
     s.zone = QTimeZone::utc();
@@ -248,9 +251,11 @@ TEST_F(InsightsScreen, ARefreshMovesTheBigFiguresFromTheirOldValues)
 {
     auto records = std::make_shared<std::vector<TranscriptionRecord>>(SyntheticHistory::records(fixedNow, 10, 5));
     InsightsView::Services services = testServices(clock, false);
-    services.sources.records = [records] { return *records; };
-    services.sources.localStats = [] { return LifetimeStats(); };
-    services.sources.remoteCacheFile = [] { return QString(); };
+    auto sources = std::make_shared<FakeInsightsSources>();
+    sources->readRecords = [records] { return *records; };
+    sources->readLocalStats = [] { return LifetimeStats(); };
+    sources->readRemoteCacheFile = [] { return QString(); };
+    services.sources = sources;
     InsightsView view(std::nullopt, false, services);
     int reloads = 0;
     QObject::connect(&view, &InsightsView::reloaded, [&reloads] { ++reloads; });
@@ -332,9 +337,11 @@ TEST_F(InsightsScreen, TheAccountsStatisticsLoadOffTheMainThreadAndABadRemoteCac
     const QString remote = folder.filePath(QStringLiteral("lifetime-remote.json"));
     const auto records = SyntheticHistory::records(fixedNow, 50, 20);
     InsightsView::Services services = testServices(clock, true);
-    services.sources.records = [records] { return records; };
-    services.sources.localStats = [] { return LifetimeStats(); };
-    services.sources.remoteCacheFile = [remote] { return remote; };
+    auto sources = std::make_shared<FakeInsightsSources>();
+    sources->readRecords = [records] { return records; };
+    sources->readLocalStats = [] { return LifetimeStats(); };
+    sources->readRemoteCacheFile = [remote] { return remote; };
+    services.sources = sources;
 
     InsightsView none(std::nullopt, false, services);
     none.reload(false);

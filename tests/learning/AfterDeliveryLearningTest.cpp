@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/KeyTable.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeEditWatchDesktop.h"
 #include "support/FakeInputMonitor.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
@@ -34,8 +35,14 @@ struct AfterDelivery : ::testing::Test {
     std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
     ManualClock clock;
     std::shared_ptr<EditActivityMonitor> monitor = std::make_shared<EditActivityMonitor>(
-        EditActivityMonitor::Parts { [this] { return input; }, [this] { return frontmost; }, [] { return false; },
-            [](const QString& app) { return app == kChat; }, &clock });
+        EditActivityMonitor::Parts { [this] {
+                                        auto desktop = std::make_shared<FakeEditWatchDesktop>();
+                                        desktop->keys = input;
+                                        desktop->front = frontmost;
+                                        desktop->sendingOnReturn = { kChat };
+                                        return desktop;
+                                    }(),
+            &clock });
     std::shared_ptr<Redictation> redictation = std::make_shared<Redictation>();
     std::optional<QString> field; // what the focused field shows
     QStringList scored;

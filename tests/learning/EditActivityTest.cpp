@@ -3,6 +3,7 @@
 
 #include "platform/KeyTable.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeEditWatchDesktop.h"
 #include "support/FakeInputMonitor.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -105,14 +106,14 @@ struct MonitorFixture : ::testing::Test {
     std::shared_ptr<FakeInputMonitor> input = std::make_shared<FakeInputMonitor>();
     std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
     ManualClock clock;
-    bool typing = false;
-    EditActivityMonitor monitor { EditActivityMonitor::Parts {
-        [this] { return input; },
-        [this] { return frontmost; },
-        [this] { return typing; },
-        [](const QString& app) { return app == QLatin1String("org.telegram.desktop"); },
-        &clock,
-    } };
+    std::shared_ptr<FakeEditWatchDesktop> desktop = [this] {
+        auto d = std::make_shared<FakeEditWatchDesktop>();
+        d->keys = input;
+        d->front = frontmost;
+        d->sendingOnReturn = { QStringLiteral("org.telegram.desktop") };
+        return d;
+    }();
+    EditActivityMonitor monitor { EditActivityMonitor::Parts { desktop, &clock } };
     std::vector<Verdict> reported;
 
     void SetUp() override { frontmost->setFrontmost(QStringLiteral("org.gnome.TextEditor")); }
@@ -189,9 +190,9 @@ TEST_F(MonitorFixture, TheProgramsOwnKeysNeverCount)
     const LogMark mark;
     watch(QStringLiteral("A"), 10);
     input->key(kZ, flagCommand, false, true);
-    typing = true;
+    desktop->typing = true;
     input->key(kZ, flagCommand);
-    typing = false;
+    desktop->typing = false;
     EXPECT_TRUE(monitor.isWatching());
     clock.advance(EditActivityMonitor::kWatchTime);
     EXPECT_EQ(reported, std::vector<Verdict> { Verdict::none() });

@@ -1,9 +1,8 @@
 #include "app/wiring/ArchiveHomeDictationAudio.h"
 
+#include "app/wiring/MainWindowPages.h"
 #include "dictation/AudioArchive.h"
-#include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
-#include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
 
 namespace {
@@ -16,18 +15,8 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 } // namespace
 
 ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records)
-    : m_reprocessing(std::make_shared<DictationReprocessor::Parts>())
+    : m_reprocessing(std::make_shared<DictationReprocessor::Parts>(MainWindowPages::reprocessParts(std::move(records))))
 {
-    // The re-run never records: the recorder only completes the services' signature.
-    static AudioRecorder recorder;
-    m_reprocessing->services = PipelineServices::production(recorder, std::move(records));
-    m_reprocessing->audioFile
-        = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
-    m_reprocessing->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
-        if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
-            return error->description;
-        return std::nullopt;
-    };
 }
 
 std::optional<QString> ArchiveHomeDictationAudio::audioURL(const TranscriptionRecord& record) const

@@ -12,6 +12,10 @@
 #include "audios/views/AudiosSignIn.h"
 #include "audios/views/RecordAudioFiles.h"
 #include "dictation/AudioArchive.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/ArchiveArchivedAudio.h"
+#include "dictation/pipeline/DictationReprocessor.h"
+#include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeStatsStore.h"
 #include "mainwindow/MainSectionRouting.h"
@@ -49,6 +53,17 @@ private:
 };
 
 } // namespace
+
+DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<DictationRecords> records)
+{
+    // The re-run never records: the recorder only completes the services' signature.
+    static AudioRecorder recorder;
+    DictationReprocessor::Parts parts;
+    parts.services = PipelineServices::production(recorder, std::move(records));
+    parts.audio = std::make_shared<ArchiveArchivedAudio>(sharedAudioArchive());
+    SlotAudit::check(parts.slotInventory(), { { "services.agentCards", "a re-run answers no agent card" } });
+    return parts;
+}
 
 DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)

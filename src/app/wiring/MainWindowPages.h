@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audios/views/AudiosSectionServices.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "personalization/sections/DictionaryModel.h"
 
@@ -21,5 +22,8 @@ namespace MainWindowPages {
 [[nodiscard]] AudiosSectionServices audiosServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer);
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();
+// What the home page's retry of a stored dictation runs on: the dictation road's recognizer and transforms over
+// the start's records, and the program's audio archive (checked for empty slots as they are built).
+[[nodiscard]] DictationReprocessor::Parts reprocessParts(std::shared_ptr<DictationRecords> records);
 
 } // namespace MainWindowPages

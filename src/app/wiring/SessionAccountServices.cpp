@@ -12,6 +12,7 @@
 #include "history/LifetimeSyncer.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/AppPaths.h"
+#include "core/SlotInventory.h"
 #include "platform/Log.h"
 #include "platform/FallbackSecretStore.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -25,6 +26,7 @@ SessionAccountServices::SessionAccountServices(AuthSession& session, std::shared
     , m_router(std::move(router))
     , m_teamDictionary(std::move(teamDictionary))
 {
+    SlotAudit::check(m_mcp.slotInventory());
 }
 
 std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()

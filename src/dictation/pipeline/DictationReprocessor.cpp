@@ -63,9 +63,18 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
         *s.transforms, cleaned, { context, category, s.transforms->loadSnippets(), s.clock->now(), email });
 }
 
+SlotInventory Parts::slotInventory() const
+{
+    // A structured binding of all the parts: a part added must be named here.
+    const auto& [services, audio] = *this;
+    return SlotInventory("DictationReprocessor").role("audio", audio).nested("services", services.slotInventory());
+}
+
 std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, const TranscriptionRecord& record)
 {
-    const std::optional<QString> audio = parts.audioFile(record);
+    NullArchivedAudio none;
+    ArchivedAudio& archive = parts.audio ? *parts.audio : none;
+    const std::optional<QString> audio = archive.audioFile(record);
     if (!audio)
         return Error { Failure::noAudio, userText(Failure::noAudio) };
     const QString wav = QDir::temp().filePath(
@@ -75,7 +84,7 @@ std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, 
         QFile::remove(wav);
         return outcome;
     };
-    if (const auto error = parts.decodeToWAV(*audio, wav))
+    if (const auto error = archive.decodeToWAV(*audio, wav))
         return done(Error { std::nullopt, *error });
     const RecognitionResult recognized = parts.services.engine->transcribe(wav);
     if (!recognized.ok()) {

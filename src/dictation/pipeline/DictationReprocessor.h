@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+#include "dictation/pipeline/ArchivedAudio.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "history/TranscriptionRecord.h"
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -24,9 +26,9 @@ struct Error {
 
 struct Parts {
     PipelineServices services; // the recognizer and the transforms of the dictation road
-    std::function<std::optional<QString>(const TranscriptionRecord& record)> audioFile; // archived audio, if it exists
-    // Decodes to 16 kHz mono WAV; the error's description on failure.
-    std::function<std::optional<QString>(const QString& source, const QString& wav)> decodeToWAV;
+    std::shared_ptr<ArchivedAudio> audio; // the dictations' kept audio; empty: its Null one
+
+    [[nodiscard]] SlotInventory slotInventory() const;
 };
 
 // The title of a dictation kept in the history because its recognition failed (in the current language),

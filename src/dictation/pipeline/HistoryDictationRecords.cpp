@@ -18,10 +18,22 @@ HistoryDictationRecords::HistoryDictationRecords(
     , m_learning(std::move(learning))
     , m_redictation(std::move(redictation))
 {
-    // What was learned from the history goes with it: clearing it resets the account's learned corrections.
-    m_stores.history->setOnCleared([redictation = m_redictation] {
-        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [redictation] { redictation->reset(); });
-    });
+    // What was learned from the history goes with it: clearing it resets the account's learned corrections, at
+    // once on the clearing thread, before clear() returns.
+    m_clearedConnection = QObject::connect(
+        m_stores.history.get(), &TranscriptionHistoryStore::changed, m_stores.history.get(),
+        [redictation = m_redictation](const TranscriptionHistoryStore::Change& change) {
+            if (change.kind != TranscriptionHistoryStore::Change::Kind::cleared)
+                return;
+            LearnedCorrections::reset(
+                CurrentAccount::learnedCorrectionsFile(), [redictation] { redictation->reset(); });
+        },
+        Qt::DirectConnection);
+}
+
+HistoryDictationRecords::~HistoryDictationRecords()
+{
+    QObject::disconnect(m_clearedConnection);
 }
 
 std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(const HistoryStores& stores)

@@ -3,6 +3,8 @@
 #include "dictation/pipeline/DictationRecords.h"
 #include "history/HistoryStores.h"
 
+#include <QMetaObject>
+
 #include <memory>
 
 class AfterDeliveryLearning;
@@ -16,6 +18,8 @@ public:
     // learning pairs re-dictations in; clearing the history empties it.
     HistoryDictationRecords(HistoryStores stores, std::shared_ptr<AfterDeliveryLearning> learning,
         std::shared_ptr<Redictation> redictation);
+    ~HistoryDictationRecords() override;
+    Q_DISABLE_COPY_MOVE(HistoryDictationRecords)
     // Over the stores, with an edit watch and a re-dictation memory of their own. The program builds one and
     // hands it on.
     [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production(const HistoryStores& stores);
@@ -39,4 +43,5 @@ private:
     HistoryStores m_stores;
     std::shared_ptr<AfterDeliveryLearning> m_learning;
     std::shared_ptr<Redictation> m_redictation;
+    QMetaObject::Connection m_clearedConnection;
 };

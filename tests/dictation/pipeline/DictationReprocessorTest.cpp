@@ -5,6 +5,7 @@
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "platform/UserDefaults.h"
+#include "support/LogLines.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,21 +33,31 @@ struct Reprocessor : ::testing::Test {
         world.folder = dir.path();
         world.cleaner = [](const QString& t) { return QStringLiteral("Pulito: ") + t + QLatin1Char('.'); };
     }
-    DictationReprocessor::Parts parts()
-    {
-        return { world.services(),
-            [](const TranscriptionRecord& r) -> std::optional<QString> {
-                return r.audioFile ? std::optional(QStringLiteral("/archive/") + *r.audioFile) : std::nullopt;
-            },
-            [this](const QString&, const QString& wav) -> std::optional<QString> {
-                if (!decodeError.isEmpty())
-                    return decodeError;
-                QFile f(wav);
-                f.open(QIODevice::WriteOnly);
-                f.write("RIFF");
-                return std::nullopt;
-            } };
-    }
+    // An archive that holds every file a record names, and decodes each to a small WAV unless told to fail.
+    class FakeArchive final : public ArchivedAudio {
+    public:
+        explicit FakeArchive(const QString& decodeError)
+            : m_decodeError(decodeError)
+        {
+        }
+        std::optional<QString> audioFile(const TranscriptionRecord& r) override
+        {
+            return r.audioFile ? std::optional(QStringLiteral("/archive/") + *r.audioFile) : std::nullopt;
+        }
+        std::optional<QString> decodeToWAV(const QString&, const QString& wav) override
+        {
+            if (!m_decodeError.isEmpty())
+                return m_decodeError;
+            QFile f(wav);
+            f.open(QIODevice::WriteOnly);
+            f.write("RIFF");
+            return std::nullopt;
+        }
+
+    private:
+        const QString& m_decodeError;
+    };
+    DictationReprocessor::Parts parts() { return { world.services(), std::make_shared<FakeArchive>(decodeError) }; }
     TranscriptionRecord stored()
     {
         TranscriptionRecord r
@@ -181,6 +192,17 @@ TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
         std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).description,
         QStringLiteral("audio illeggibile"));
     EXPECT_TRUE(retryFiles().isEmpty());
+}
+
+// Without an archive the re-run finds no audio and says so in the log, whatever the record names.
+TEST_F(Reprocessor, WithoutAnArchiveNoDictationHasAudio)
+{
+    const LogMark mark;
+    const auto outcome = DictationReprocessor::reprocessDictation({ world.services(), nullptr }, stored());
+    ASSERT_TRUE(std::holds_alternative<DictationReprocessor::Error>(outcome));
+    EXPECT_EQ(std::get<DictationReprocessor::Error>(outcome).failure, DictationReprocessor::Failure::noAudio);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("archivio audio non collegato")));
+    EXPECT_TRUE(world.calls.isEmpty()) << world.calls.join(",").toStdString();
 }
 
 } // namespace

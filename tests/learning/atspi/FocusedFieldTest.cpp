@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "support/AccessibilityBus.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/FakeEditWatchDesktop.h"
 #include "support/ManualClock.h"
 #include "support/XvfbSession.h"
 #include "textproc/LearnedCorrections.h"
@@ -61,8 +62,9 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     const std::optional<QString> baseline = readFocusedFieldText();
 
     ManualClock clock;
-    EditActivityMonitor monitor(
-        EditActivityMonitor::Parts { [input] { return input; }, {}, [] { return false; }, {}, &clock });
+    auto desktop = std::make_shared<FakeEditWatchDesktop>();
+    desktop->keys = input;
+    EditActivityMonitor monitor(EditActivityMonitor::Parts { desktop, &clock });
     std::optional<EditActivity::Verdict> verdict;
     monitor.startEditWatch(
         QStringLiteral("ID-1"), typed.size(), std::nullopt, [&](const EditActivity::Verdict& v) { verdict = v; });

@@ -11,6 +11,7 @@
 #include "dictation/AudioArchive.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 #include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
@@ -417,14 +418,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     restartSpeechServer();
     DictationReprocessor::Parts parts { PipelineServices::production(
                                             *recorder, HistoryDictationRecords::production(stores)),
-        [](const TranscriptionRecord& record) {
-            return sharedAudioArchive().audioURL({ record.id, record.audioFile });
-        },
-        [](const QString& source, const QString& wav) -> std::optional<QString> {
-            if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
-                return error->description;
-            return std::nullopt;
-        } };
+        std::make_shared<ArchiveArchivedAudio>(sharedAudioArchive()) };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
         << std::get<DictationReprocessor::Error>(retried).description.toStdString();

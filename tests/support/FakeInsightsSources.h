@@ -1,0 +1,16 @@
+#pragma once
+
+#include "history/InsightsSources.h"
+
+#include <functional>
+
+// The insights' sources in a test, read through the functions the test sets.
+struct FakeInsightsSources final : InsightsSources {
+    std::function<std::vector<TranscriptionRecord>()> readRecords;
+    std::function<LifetimeStats()> readLocalStats;
+    std::function<QString()> readRemoteCacheFile;
+
+    std::vector<TranscriptionRecord> records() override { return readRecords(); }
+    LifetimeStats localStats() override { return readLocalStats(); }
+    QString remoteCacheFile() override { return readRemoteCacheFile(); }
+};
