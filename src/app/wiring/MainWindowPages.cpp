@@ -5,7 +5,6 @@
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/ProgramDictionaryAccount.h"
 #include "app/wiring/ProgramDictionaryDesktop.h"
-#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
 #include "audios/views/RecordAudioFiles.h"
@@ -101,15 +100,15 @@ DictationHomeServices MainWindowPages::homeServices(
 }
 
 // The audios section on the shared history, archive, syncer and player.
-AudiosSectionServices MainWindowPages::audiosServices(
-    const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer)
+AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects, const AccountObjects& account,
+    std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);
-    services.summarizer = ImportedAudioSummarizer::shared();
+    services.summarizer = std::move(summarizer);
     services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
@@ -140,9 +139,10 @@ DictionaryModel::Roles MainWindowPages::dictionaryRoles()
 namespace MainWindowPages {
 
 MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer)
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
+    std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
-    return [objects, account, syncer](
+    return [objects, account, syncer, summarizer](
                MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
@@ -151,7 +151,7 @@ MainPageFactory factory(std::shared_ptr<const HistoryLearningObjects> objects,
             return new InsightsView(
                 std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(objects->stores)), parent);
         if (section == MainSection::audios)
-            return new AudiosSectionView(audiosServices(*objects, *account, syncer), parent);
+            return new AudiosSectionView(audiosServices(*objects, *account, syncer, summarizer), parent);
         if (section == MainSection::dictionary)
             return new DictionarySectionView(dictionaryRoles(), std::nullopt, parent);
         if (section == MainSection::snippets)
