@@ -54,7 +54,8 @@ std::shared_ptr<AudiosServices> AudiosServices::makeNull()
 // Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer, with a toast.
 std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
 {
-    ImportedAudioSummarizer::Roles roles { std::make_shared<ProgramSummaryAccess>(), std::make_shared<CloudSummaryModel>() };
+    ImportedAudioSummarizer::Roles roles { std::make_shared<ProgramSummaryAccess>(),
+        std::make_shared<CloudSummaryModel>() };
     SlotAudit::check(roles.slotInventory());
     auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(roles));
     QObject::connect(summarizer.get(), &ImportedAudioSummarizer::summaryReady, summarizer.get(),

@@ -100,8 +100,8 @@ DictationHomeServices MainWindowPages::homeServices(
 }
 
 // The audios section on the shared history, archive, syncer and player.
-AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects, const AccountObjects& account,
-    std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
+AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects,
+    const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());

@@ -225,10 +225,11 @@ void AudiosLive::openLive(const AudiosLiveGate& gate)
     m_connectedGate = gate;
     m_greeted = false;
     const std::weak_ptr<AudiosLive> weak = weak_from_this();
-    m_connection = m_c.factory->open(m_c.url, gate.token, m_c.device, [weak, generation](const AudiosSocketEvent& event) {
-        if (const std::shared_ptr<AudiosLive> self = weak.lock())
-            self->handleLiveEvent(event, generation);
-    });
+    m_connection
+        = m_c.factory->open(m_c.url, gate.token, m_c.device, [weak, generation](const AudiosSocketEvent& event) {
+              if (const std::shared_ptr<AudiosLive> self = weak.lock())
+                  self->handleLiveEvent(event, generation);
+          });
     armWatchdog(generation);
     armPing(generation);
     arm(m_stableTimer, stableSeconds, [this, generation] {

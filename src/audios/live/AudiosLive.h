@@ -12,12 +12,12 @@
 #include <optional>
 #include <utility>
 
-// One WebSocket to the backend while audios sync may run: the server's "hello" and "changed"
-// announcements turn into sync runs at once. Without a greeting it asks for a run every 60 s instead.
-// Reconnects back off from 1 s to 60 s; refusals and some close codes cool it down or block it.
 class AudiosLiveSync;
 class Clock;
 
+// One WebSocket to the backend while audios sync may run: the server's "hello" and "changed"
+// announcements turn into sync runs at once. Without a greeting it asks for a run every 60 s instead.
+// Reconnects back off from 1 s to 60 s; refusals and some close codes cool it down or block it.
 class AudiosLive final : public std::enable_shared_from_this<AudiosLive> {
 public:
     struct Config {

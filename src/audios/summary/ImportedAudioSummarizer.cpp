@@ -61,8 +61,7 @@ void ImportedAudioSummarizer::summarizeImportedAudio(const AudioItemWire& item)
         return fail(id, ImportedAudioAIFailure::notSignedIn);
     m_running.insert(id);
     Q_EMIT changed();
-    const QString language
-        = m_roles.access->dictationLanguage() == u"it" ? QStringLiteral("it") : QStringLiteral("en");
+    const QString language = m_roles.access->dictationLanguage() == u"it" ? QStringLiteral("it") : QStringLiteral("en");
     // The token read now serves every request of this summary, even when the account signs out meanwhile.
     std::thread([this, self = QPointer<ImportedAudioSummarizer>(this), model = m_roles.model, id, text, language,
                     token] {

@@ -331,7 +331,8 @@ void ImportedAudioDetailSheet::render()
         line->addWidget(text(ImportedAudioAI::message(cause), 13), 1);
         line->addSpacing(8);
         if (ImportedAudioAI::needsSignIn(cause))
-            line->addWidget(softButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] { m_signIn->openSignIn(); }));
+            line->addWidget(softButton(
+                translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] { m_signIn->openSignIn(); }));
         else if (ImportedAudioAI::isRetryable(cause))
             line->addWidget(
                 softButton(translate(QStringLiteral("Riprova"), QStringLiteral("Try again")), [this] { summarize(); }));

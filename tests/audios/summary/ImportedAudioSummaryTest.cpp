@@ -245,7 +245,9 @@ protected:
     void hear(ImportedAudioSummarizer& summarizer)
     {
         QObject::connect(&summarizer, &ImportedAudioSummarizer::summaryReady,
-            [this](const QString& id, const QString& text, const QString& title) { stored.append({ id, text, title }); });
+            [this](const QString& id, const QString& text, const QString& title) {
+                stored.append({ id, text, title });
+            });
     }
 
     ChatModelStandIn model;

@@ -386,7 +386,8 @@ TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
     AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-4", w } });
     ImportedAudioDetailSheet sheet(w, syncer);
     QString copied;
-    QObject::connect(&sheet, &ImportedAudioDetailSheet::copyRequested, [&copied](const QString& text) { copied = text; });
+    QObject::connect(
+        &sheet, &ImportedAudioDetailSheet::copyRequested, [&copied](const QString& text) { copied = text; });
     EXPECT_EQ(ImportedAudioDetailSheet::displayTitle(w), "Audio importato");
     EXPECT_TRUE(ImportedAudioDetailSheet::hasDistinctOriginal(w));
     sheet.toggleOriginal();
