@@ -179,7 +179,7 @@ void BM_DetailSheetOfALongNote(benchmark::State& state)
         text << words.at(qsizetype(i % words.size()));
     item.text = text.join(QLatin1Char(' '));
     for (auto _ : state) {
-        ImportedAudioDetailSheet sheet(item, section.syncer, [] {});
+        ImportedAudioDetailSheet sheet(item, section.syncer);
         sheet.setAttribute(Qt::WA_DontShowOnScreen);
         sheet.show();
         QImage frame(sheet.size(), QImage::Format_ARGB32_Premultiplied);

@@ -1,20 +1,13 @@
 #include "account/AccountAudiosSync.h"
 
-#include <mutex>
+#include "platform/Log.h"
 
-namespace {
-std::mutex sharedLock;
-std::shared_ptr<AccountAudiosSync> sharedInstance;
-} // namespace
-
-std::shared_ptr<AccountAudiosSync> AccountAudiosSync::shared()
+void NullAccountAudiosSync::beginIdentitySwitch()
 {
-    std::lock_guard guard(sharedLock);
-    return sharedInstance;
+    qv::log(QStringLiteral("account: nessuna sincronizzazione degli audio da fermare al cambio di account"));
 }
 
-void AccountAudiosSync::setShared(std::shared_ptr<AccountAudiosSync> sync)
+void NullAccountAudiosSync::pushPendingChanges(double)
 {
-    std::lock_guard guard(sharedLock);
-    sharedInstance = std::move(sync);
+    qv::log(QStringLiteral("account: nessuna sincronizzazione degli audio da completare prima dell'uscita"));
 }

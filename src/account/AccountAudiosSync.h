@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <memory>
 
-// The audios' sync as the account sees it around a change of identity. The audios live above the account,
-// so the shell installs their syncer here at start-up; before that there is nothing to sync.
+// The audios' sync as the account sees it around a change of identity. The audios live above the account, so the
+// program's start hands their syncer in through this role.
 class AccountAudiosSync {
 public:
     virtual ~AccountAudiosSync() = default;
@@ -11,8 +13,11 @@ public:
     virtual void beginIdentitySwitch() = 0;
     // Pushes pending changes within limitSeconds; blocking.
     virtual void pushPendingChanges(double limitSeconds) = 0;
+};
 
-    // The instance the program installed at start-up (none before).
-    [[nodiscard]] static std::shared_ptr<AccountAudiosSync> shared();
-    static void setShared(std::shared_ptr<AccountAudiosSync> sync);
+// No audios sync: nothing to stop or push, and the log says so.
+class NullAccountAudiosSync final : public AccountAudiosSync, public NullRole {
+public:
+    void beginIdentitySwitch() override;
+    void pushPendingChanges(double limitSeconds) override;
 };

@@ -20,13 +20,14 @@ namespace {
 const QString hasAuthedBeforeKey = SettingsKeys::hasAuthedBefore.name();
 } // namespace
 
-AuthSession::Collaborators AuthSession::Collaborators::production(std::shared_ptr<SessionSyncUploader> uploader)
+AuthSession::Collaborators AuthSession::Collaborators::production(
+    std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
 {
     Collaborators c;
     c.tokens = &AuthTokenStore::shared();
     c.defaults = &UserDefaults::standard();
     c.authBase = [] { return AuthClient::baseURL(); };
-    c.syncedData = std::make_shared<ProgramAccountSyncedData>(std::move(uploader));
+    c.syncedData = std::make_shared<ProgramAccountSyncedData>(std::move(uploader), std::move(audios));
     SlotAudit::check(c.slotInventory());
     return c;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AccountAudiosSync;
 class AccountSyncedData;
 class AuthTokenStore;
 class DispatchQueue;
@@ -35,8 +36,10 @@ public:
         std::function<QUrl()> authBase; // the account service's base (AuthClient::baseURL)
         std::shared_ptr<AccountSyncedData> syncedData;
         // The program's token store, defaults and account service; the synced data deletes the account's synced
-        // sessions through this uploader.
-        [[nodiscard]] static Collaborators production(std::shared_ptr<SessionSyncUploader> uploader);
+        // sessions through this uploader, and stops and pushes the audios sync (none: the Null one) around a change
+        // of account.
+        [[nodiscard]] static Collaborators production(
+            std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios);
         // Every slot, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };

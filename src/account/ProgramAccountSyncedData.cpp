@@ -6,25 +6,29 @@
 
 #include <thread>
 
-ProgramAccountSyncedData::ProgramAccountSyncedData(std::shared_ptr<SessionSyncUploader> uploader)
+ProgramAccountSyncedData::ProgramAccountSyncedData(
+    std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
     : m_uploader(std::move(uploader))
+    , m_audios(std::move(audios))
 {
+    QStringList absent;
+    fillEmptyRole<NullAccountAudiosSync>(m_audios, "audios", absent);
 }
 
 void ProgramAccountSyncedData::beginIdentitySwitch()
 {
-    if (const auto syncer = AccountAudiosSync::shared())
-        syncer->beginIdentitySwitch();
+    m_audios->beginIdentitySwitch();
 }
 
 void ProgramAccountSyncedData::pushBeforeSignOut(std::function<void()> done)
 {
-    const auto syncer = AccountAudiosSync::shared();
-    if (!syncer) {
+    // With no audios sync there is nothing to wait for.
+    if (dynamic_cast<const NullRole*>(m_audios.get())) {
+        m_audios->pushPendingChanges(0);
         done();
         return;
     }
-    std::thread([syncer, done = std::move(done)] {
+    std::thread([syncer = m_audios, done = std::move(done)] {
         syncer->pushPendingChanges(4);
         onMain(done);
     }).detach();

@@ -2,12 +2,14 @@
 
 #include "account/AccountSyncedData.h"
 
+class AccountAudiosSync;
 class SessionSyncUploader;
 
-// The program's: the audios syncer the shell installed, and the session sync's uploader the program's start built.
+// The program's: the audios sync and the session sync's uploader the program's start built.
 class ProgramAccountSyncedData final : public AccountSyncedData {
 public:
-    explicit ProgramAccountSyncedData(std::shared_ptr<SessionSyncUploader> uploader);
+    // audios: none gets the Null one (no audios sync to stop or push).
+    ProgramAccountSyncedData(std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios);
     void beginIdentitySwitch() override;
     // Signing out pushes what is pending (4 s at most) and runs no full sync pass: what arrives from
     // other devices would only be dropped with the account's data right after.
@@ -15,7 +17,9 @@ public:
     // The uploader reads the same stored token; the account is deleted only after it answered.
     void deleteServerData(const QString& token, std::function<void()> done) override;
     [[nodiscard]] const std::shared_ptr<SessionSyncUploader>& uploader() const { return m_uploader; }
+    [[nodiscard]] const std::shared_ptr<AccountAudiosSync>& audios() const { return m_audios; }
 
 private:
     std::shared_ptr<SessionSyncUploader> m_uploader;
+    std::shared_ptr<AccountAudiosSync> m_audios;
 };

@@ -6,6 +6,8 @@
 #include "account/AuthSession.h"
 #include "agent/hud/AgentHUDScenes.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/summary/ImportedAudioSummaryAccess.h"
+#include "audios/summary/ImportedAudioSummaryModel.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "devmodes/ScreenshotDemo.h"
 #include "devmodes/ScreenshotWorld.h"
@@ -164,34 +166,37 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// A model whose request waits until it is released (30 s at most), then fails.
+class HeldSummaryModel final : public ImportedAudioSummaryModel {
+public:
+    explicit HeldSummaryModel(std::shared_future<void> released)
+        : m_released(std::move(released))
+    {
+    }
+    [[nodiscard]] ImportedAudioAIResult<QString> request(const QString&, const QString&) const override
+    {
+        m_released.wait_for(std::chrono::seconds(30));
+        return ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::notSignedIn);
+    }
+
+private:
+    std::shared_future<void> m_released;
+};
+
 // A summariser whose only request never ends before the shot is taken: the item shows as being summarised.
 struct HeldSummary {
     std::shared_ptr<std::promise<void>> release = std::make_shared<std::promise<void>>();
-    std::shared_ptr<ImportedAudioSummarizer> summarizer;
-
-    HeldSummary()
-    {
-        ImportedAudioSummarizer::Config config;
-        config.cloudCleanupOn = [] { return true; };
-        config.token = [] { return std::optional<QString>(QStringLiteral("shot")); };
-        config.dictationLanguage = [] { return QStringLiteral("it"); };
-        config.request = [released = release->get_future().share()](const QString&, const QString&) {
-            released.wait_for(std::chrono::seconds(30));
-            return ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::notSignedIn);
-        };
-        config.store = [](const QString&, const QString&, const QString&) {};
-        config.toastSuccess = [](const QString&) {};
-        summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(config));
-    }
+    std::shared_ptr<ImportedAudioSummarizer> summarizer
+        = std::make_shared<ImportedAudioSummarizer>(ImportedAudioSummarizer::Roles {
+            std::make_shared<PresetSummaryAccess>(true, QStringLiteral("shot")),
+            std::make_shared<HeldSummaryModel>(release->get_future().share()) });
 };
 
 // A summariser signed out: asking for a summary records that failure.
 std::shared_ptr<ImportedAudioSummarizer> signedOutSummarizer()
 {
-    ImportedAudioSummarizer::Config config;
-    config.cloudCleanupOn = [] { return true; };
-    config.token = [] { return std::optional<QString>(); };
-    return std::make_shared<ImportedAudioSummarizer>(std::move(config));
+    return std::make_shared<ImportedAudioSummarizer>(
+        ImportedAudioSummarizer::Roles { std::make_shared<PresetSummaryAccess>(true, std::nullopt), nullptr });
 }
 
 enum class SheetState { summary, callToAction, loading, error };
@@ -201,19 +206,19 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
     const qint64 now = nowMs();
     const AudioItemWire item
         = state == SheetState::summary ? ScreenshotDemo::summarisedImport(now) : ScreenshotDemo::plainImport(now);
-    auto* sheet = new ImportedAudioDetailSheet(item, nullptr, [] {});
+    auto* sheet = new ImportedAudioDetailSheet(item, nullptr);
     switch (state) {
     case SheetState::summary:
     case SheetState::callToAction:
-        sheet->setSummarizer(signedOutSummarizer(), [] {});
+        sheet->setSummarizer(signedOutSummarizer(), nullptr);
         break;
     case SheetState::loading:
-        sheet->setSummarizer(held->summarizer, [] {});
+        sheet->setSummarizer(held->summarizer, nullptr);
         held->summarizer->summarizeImportedAudio(item);
         break;
     case SheetState::error: {
         auto summarizer = signedOutSummarizer();
-        sheet->setSummarizer(summarizer, [] {});
+        sheet->setSummarizer(summarizer, nullptr);
         summarizer->summarizeImportedAudio(item);
         break;
     }
@@ -349,8 +354,7 @@ QList<Shot> importedAudioShots()
         return shots;
     for (ColorScheme scheme : passes)
         shots.append({ QStringLiteral("audios-imported-detail-") + variant(scheme), 680, 700, scheme, [item = *sample] {
-                          auto* sheet = new ImportedAudioDetailSheet(item, nullptr, [] {});
-                          sheet->setSummarizer(ImportedAudioSummarizer::shared(), [] {});
+                          auto* sheet = new ImportedAudioDetailSheet(item, nullptr);
                           return new SceneBackground(sheet, 0, Qt::AlignCenter);
                       } });
     return shots;

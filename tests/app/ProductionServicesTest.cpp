@@ -36,6 +36,7 @@
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/UpdateServices.h"
 #include "audios/live/AudiosLive.h"
+#include "audios/live/SyncerAudiosLiveSync.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
@@ -477,16 +478,17 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(
-            ProgramMainWindowParts(HistoryLearningObjects::production(), windows->account(), windows->audiosSyncer())
+        std::unique_ptr<QWidget> audios(ProgramMainWindowParts(HistoryLearningObjects::production(), windows->account(),
+            windows->audiosSyncer(), windows->audiosSummarizer())
                 .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
         ASSERT_NE(seam, nullptr);
         EXPECT_EQ(windows->audiosSyncer(), seam->syncer()) << "the section and the settings use the program's syncer";
-        ASSERT_NE(seam->summarizer(), nullptr);
-        EXPECT_EQ(section->summarizer(), seam->summarizer()) << "the section summarises with the program's summarizer";
+        ASSERT_NE(delegate.services().audiosSummarizer, nullptr);
+        EXPECT_EQ(section->summarizer(), delegate.services().audiosSummarizer)
+            << "the section summarises with the program's summarizer";
     }
 
     QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
@@ -733,17 +735,18 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_NE(dynamic_cast<StyleSectionView*>(parts.page(MainSection::style, sections, &parent)), nullptr);
 }
 
-// The audios seam opens the live channel beside the syncer and installs the summarizer the views use;
-// before the sync notice is answered the channel has no socket.
-TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
+// The audios seam opens the live channel beside the syncer, on that syncer; before the sync notice is answered the
+// channel has no socket.
+TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
 {
     const auto history = HistoryStores::production().history;
     const auto audios
         = std::make_shared<ProductionAudiosServices>(history, ProductionAudiosServices::makeSyncer(history));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
-    EXPECT_EQ(AudiosLive::shared(), audios->live());
-    EXPECT_EQ(ImportedAudioSummarizer::shared(), audios->summarizer());
+    const auto* sync = dynamic_cast<const SyncerAudiosLiveSync*>(audios->live()->config().sync.get());
+    ASSERT_NE(sync, nullptr) << "the channel asks no syncer";
+    EXPECT_EQ(sync->syncer(), audios->syncer());
     EXPECT_FALSE(audios->live()->isConnected());
 }
 

@@ -50,6 +50,7 @@
 #include "app/wiring/ProgramHomeReadings.h"
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSelfTests.h"
+#include "app/wiring/ProgramSummaryAccess.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/ScreenRestingDot.h"
 #include "app/wiring/SessionAccountServices.h"
@@ -57,15 +58,23 @@
 #include "app/wiring/SettingsWindowRouting.h"
 #include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
+#include "app/wiring/SyncerAccountAudiosSync.h"
 #include "app/wiring/UpdateServices.h"
 #include "assistant/AssistantChatModel.h"
 #include "connectors/ProgramMCPSyncSources.h"
 #include "assistant/AssistantChatPanel.h"
 #include "assistant/SectionsAssistantProgram.h"
 #include "assistant/ServerAssistantService.h"
+#include "audios/live/AudiosLive.h"
+#include "audios/live/SyncerAudiosLiveSync.h"
+#include "audios/summary/CloudSummaryModel.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionServices.h"
+#include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
+#include "core/AppFolders.h"
 #include "core/SlotInventory.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -131,6 +140,7 @@
 #include "update/UpdateLaunchCheck.h"
 #include "update/UpdatePreferences.h"
 #include "update/Updater.h"
+#include "uikit/QVToastCenter.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/VoceAI.h"
 
@@ -172,6 +182,22 @@ const std::shared_ptr<AudiosSyncer>& programsAudiosSyncer(AppDelegate& delegate)
     return dynamic_cast<const MainWindowControllers&>(*delegate.services().windows).audiosSyncer();
 }
 
+// The audios sync the program's account session stops and pushes around a change of account.
+const std::shared_ptr<AccountAudiosSync>& programsAccountAudiosSync(AppDelegate& delegate)
+{
+    return dynamic_cast<const ProgramAccountSyncedData&>(
+        *delegate.services().accountObjects->session->collaborators().syncedData)
+        .audios();
+}
+
+// The audios section's services over what the program's start handed to the main window's pages.
+AudiosSectionServices programsAudiosServices(AppDelegate& delegate)
+{
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
+    return MainWindowPages::audiosServices(
+        *windows.objects(), *windows.account(), windows.audiosSyncer(), windows.audiosSummarizer());
+}
+
 // The program's settings window and what it holds: the page it shows, the connect guide.
 SettingsWindowRouting& programsSettings(AppDelegate& delegate)
 {
@@ -198,10 +224,10 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().windows->connectDelegate(*delegate);
     delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
-    (void)AuthSession::Collaborators::production(delegate->services().sessionSync.uploader);
+    (void)AuthSession::Collaborators::production(
+        delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
-    (void)MainWindowPages::audiosServices(
-        objects, *delegate->services().accountObjects, programsAudiosSyncer(*delegate));
+    (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
     (void)AdminServices::program();
@@ -417,9 +443,7 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
                 programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate))
                 .history },
         { "the audios section",
-            MainWindowPages::audiosServices(
-                programsObjects(*delegate), *services.accountObjects, programsAudiosSyncer(*delegate))
-                .history },
+            programsAudiosServices(*delegate).history },
         { "the audios sync", dynamic_cast<const ProductionAudiosServices&>(*services.audios).history().get() },
         { "the privacy actions", privacy->history().get() },
         { "the reviewer", dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().store() },
@@ -528,6 +552,8 @@ TEST(ProductionWiring, EverySyncUserHoldsTheQueueUploaderAndSyncerTheStartBuilt)
     ASSERT_NE(account, nullptr);
     const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
     ASSERT_NE(hooks, nullptr);
+    const auto* accountAudios = dynamic_cast<const SyncerAccountAudiosSync*>(account->audios().get());
+    ASSERT_NE(accountAudios, nullptr) << "the account's audios sync is not the program's syncer";
     const struct {
         const char* user;
         const void* held;
@@ -544,11 +570,56 @@ TEST(ProductionWiring, EverySyncUserHoldsTheQueueUploaderAndSyncerTheStartBuilt)
             services.audiosSyncer.get() },
         { "the data page's syncer", privacy->syncer().get(), services.audiosSyncer.get() },
         { "the history hooks' syncer", hooks->syncer().get(), services.audiosSyncer.get() },
+        { "the account's change's syncer", accountAudios->syncer().get(), services.audiosSyncer.get() },
     };
     for (const auto& holder : holders) {
         SCOPED_TRACE(holder.user);
         EXPECT_EQ(holder.held, holder.built);
     }
+}
+
+// The audios' summarizer and live channel as the program builds them: the start builds one summarizer over the
+// audios syncer, with the program's own access and model, and the main window's audios section summarises with that
+// one; a summary it finishes goes on the syncer's import and is toasted. The live channel the audios seam opens asks
+// that same syncer when it may connect and for its runs.
+TEST(ProductionWiring, TheAudiosSummarizerAndLiveChannelAreTheStartsOverItsSyncer)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const std::shared_ptr<ImportedAudioSummarizer>& built = services.audiosSummarizer;
+    ASSERT_TRUE(built && services.audiosSyncer) << "the start built no summarizer or syncer";
+    EXPECT_NE(dynamic_cast<const ProgramSummaryAccess*>(built->roles().access.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const CloudSummaryModel*>(built->roles().model.get()), nullptr);
+
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*services.windows);
+    QWidget parent;
+    const auto* page = qobject_cast<const AudiosSectionView*>(
+        windows.mainWindow().hooks().pages(MainSection::audios, windows.mainWindow().navigator(), &parent));
+    ASSERT_NE(page, nullptr) << "the main window's audios section is another page";
+    EXPECT_EQ(page->summarizer(), built) << "the audios section summarises with a summarizer of its own";
+
+    AudioItemWire imported;
+    imported.id = QStringLiteral("imp-wiring");
+    imported.kind = QStringLiteral("import");
+    imported.text = QStringLiteral("Il testo importato.");
+    AudiosSyncStorage(userDataDirectory()).saveImports({ { imported.id, imported } });
+    QVToastCenter::shared().showToast(QStringLiteral("un altro avviso"), QVToastCenter::Kind::success);
+    Q_EMIT built->summaryReady(imported.id, QStringLiteral("Il riassunto."), QStringLiteral("Titolo"));
+    EXPECT_EQ(QVToastCenter::shared().text(), ImportedAudioSummarizer::readyNotice()) << "nobody toasts the summary";
+    std::optional<AudioItemWire> stored;
+    for (const AudioItemWire& item : services.audiosSyncer->importedAudios())
+        if (item.id == imported.id)
+            stored = item;
+    ASSERT_TRUE(stored) << "the import is not the syncer's";
+    EXPECT_EQ(stored->summary, QStringLiteral("Il riassunto.")) << "nobody stores the summary on the import";
+    EXPECT_EQ(stored->summary_title, QStringLiteral("Titolo"));
+
+    auto& audios = dynamic_cast<ProductionAudiosServices&>(*services.audios);
+    audios.startAudiosSync();
+    ASSERT_TRUE(audios.live());
+    const auto* live = dynamic_cast<const SyncerAudiosLiveSync*>(audios.live()->config().sync.get());
+    ASSERT_NE(live, nullptr) << "the live channel asks no syncer";
+    EXPECT_EQ(live->syncer(), services.audiosSyncer) << "the live channel asks a syncer of its own";
 }
 
 // The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
@@ -828,8 +899,8 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
-    const AudiosSectionServices audios
-        = MainWindowPages::audiosServices(*windows.objects(), *windows.account(), windows.audiosSyncer());
+    const AudiosSectionServices audios = MainWindowPages::audiosServices(
+        *windows.objects(), *windows.account(), windows.audiosSyncer(), windows.audiosSummarizer());
     PendingSignIn& pending = *objects->pendingSignIn;
     const struct {
         const char* opener;
@@ -1167,13 +1238,26 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("recorder.maxDurationReached") } },
         { "account session",
             [&delegate] {
-                AuthSession::Collaborators planted
-                    = AuthSession::Collaborators::production(delegate->services().sessionSync.uploader);
+                AuthSession::Collaborators planted = AuthSession::Collaborators::production(
+                    delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
                 planted.syncedData = std::make_shared<NullAccountSyncedData>();
                 return planted.slotInventory();
             },
             [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
             { QStringLiteral("syncedData") } },
+        { "summarizer of imported voice notes with Null roles",
+            [] { return ImportedAudioSummarizer(ImportedAudioSummarizer::Roles {}).roles().slotInventory(); },
+            [&delegate] { return delegate->services().audiosSummarizer->roles().slotInventory(); },
+            { QStringLiteral("access"), QStringLiteral("model") } },
+        { "audios live channel with a Null sync",
+            [] { return AudiosLive::make({})->config().slotInventory(); },
+            [&delegate] {
+                auto& audios = dynamic_cast<ProductionAudiosServices&>(*delegate->services().audios);
+                audios.startAudiosSync();
+                return audios.live()->config().slotInventory();
+            },
+            { QStringLiteral("factory"), QStringLiteral("scheduler"), QStringLiteral("url"), QStringLiteral("sync"),
+                QStringLiteral("device") } },
         { "home page with Null roles",
             [&delegate] {
                 DictationHomeServices planted = MainWindowPages::homeServices(programsObjects(*delegate),
@@ -1203,16 +1287,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return NotchOccupancy::shared().slotInventory(); }, { QStringLiteral("reader") } },
         { "audios section",
             [&delegate] {
-                AudiosSectionServices planted = MainWindowPages::audiosServices(
-                    programsObjects(*delegate), *delegate->services().accountObjects, programsAudiosSyncer(*delegate));
+                AudiosSectionServices planted = programsAudiosServices(*delegate);
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
                 return planted.slotInventory();
             },
             [&delegate] {
-                return MainWindowPages::audiosServices(
-                    programsObjects(*delegate), *delegate->services().accountObjects, programsAudiosSyncer(*delegate))
-                    .slotInventory();
+                return programsAudiosServices(*delegate).slotInventory();
             },
             { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AccountAudiosSync;
 class AuthSession;
 class LoopbackSignInReturn;
 class PendingSignIn;
@@ -25,9 +26,11 @@ struct AccountObjects {
     // The opener of the browser sign-in over these objects.
     [[nodiscard]] LoginRouter loginRouter() const { return LoginRouter(pendingSignIn, signInReturn); }
 
-    // uploader: the session sync's, through which the session deletes the account's synced sessions with the account.
+    // uploader: the session sync's, through which the session deletes the account's synced sessions with the account;
+    // audios: the audios sync the session stops and pushes around a change of account (none where the caller runs no
+    // audios sync: the Null one).
     [[nodiscard]] static std::shared_ptr<const AccountObjects> production(
-        std::shared_ptr<SessionSyncUploader> uploader);
+        std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios = nullptr);
     // A sign-in nobody begins (every return link is refused), and no session: the delegate's Null services.
     [[nodiscard]] static std::shared_ptr<const AccountObjects> signInOnly();
 };

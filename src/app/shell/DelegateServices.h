@@ -22,6 +22,7 @@
 struct AccountObjects;
 struct AgentObjects;
 class AudiosSyncer;
+class ImportedAudioSummarizer;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
 struct DelegateServices {
@@ -48,10 +49,11 @@ struct DelegateServices {
     std::shared_ptr<DesktopIntegration> desktop;
     std::shared_ptr<SelfTests> selfTests;
     // The session sync's queue and uploader, and the audios syncer: the ones the dictations, the account's session,
-    // the settings' data page, the main window's audios section and the history's hooks all hold. Empty in the Null
-    // services.
+    // the settings' data page, the main window's audios section and the history's hooks all hold; and the summarizer
+    // of imported voice notes over that syncer, the main window's audios section's. Empty in the Null services.
     SessionSyncObjects sessionSync;
     std::shared_ptr<AudiosSyncer> audiosSyncer;
+    std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

@@ -16,10 +16,12 @@ std::shared_ptr<AccountObjects> signInObjects()
 }
 } // namespace
 
-std::shared_ptr<const AccountObjects> AccountObjects::production(std::shared_ptr<SessionSyncUploader> uploader)
+std::shared_ptr<const AccountObjects> AccountObjects::production(
+    std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
 {
     auto objects = signInObjects();
-    objects->session = std::make_shared<AuthSession>(AuthSession::Collaborators::production(std::move(uploader)));
+    objects->session = std::make_shared<AuthSession>(
+        AuthSession::Collaborators::production(std::move(uploader), std::move(audios)));
     // What is kept per account (history, archive, statistics) follows every change of the signed-in account, before
     // the change's caller goes on.
     AuthSession* session = objects->session.get();

@@ -2,13 +2,14 @@
 
 #include "core/SettingsKeys.h"
 
-#include "account/AccountAudiosSync.h"
 #include "account/AuthTokenStore.h"
+#include "app/wiring/ProgramSummaryAccess.h"
 #include "audios/live/AudiosLive.h"
 #include "audios/live/DispatchAudiosLiveScheduler.h"
 #include "audios/live/QtAudiosSocketFactory.h"
+#include "audios/live/SyncerAudiosLiveSync.h"
+#include "audios/summary/CloudSummaryModel.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
-#include "audios/summary/ImportedAudioSummary.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "core/AppFolders.h"
@@ -25,20 +26,6 @@
 #include "uikit/QVToastCenter.h"
 
 namespace {
-// The account's view of the audios syncer, for the sign-out and the switch of identity.
-class SyncerForAccount final : public AccountAudiosSync {
-public:
-    explicit SyncerForAccount(std::shared_ptr<AudiosSyncer> syncer)
-        : m_syncer(std::move(syncer))
-    {
-    }
-    void beginIdentitySwitch() override { m_syncer->beginIdentitySwitch(); }
-    void pushPendingChanges(double limitSeconds) override { m_syncer->pushPendingChanges(limitSeconds); }
-
-private:
-    std::shared_ptr<AudiosSyncer> m_syncer;
-};
-
 // The account the program signed in, on this device's lifetime identifier, with its data folder.
 class SignedInAudiosSyncAccount final : public AudiosSyncAccount {
 public:
@@ -64,23 +51,19 @@ std::shared_ptr<AudiosServices> AudiosServices::makeNull()
     return std::make_shared<NullAudiosServices>();
 }
 
-// Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer.
+// Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer, with a toast.
 std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
 {
-    ImportedAudioSummarizer::Config c;
-    c.cloudCleanupOn = [] { return readSetting(SettingsKeys::cleanupCloud); };
-    c.token = [] { return authToken(); };
-    c.dictationLanguage = [] { return dictationLanguage(); };
-    c.request = [](const QString& prompt, const QString& token) {
-        QUrl url = apiBaseURL();
-        url.setPath(QStringLiteral("/api/clean"));
-        return ImportedAudioSummary::requestCloudSummary(url, prompt, token);
-    };
-    c.store = [syncer](const QString& id, const QString& text, const QString& title) {
-        syncer->setImportSummary(id, text, title);
-    };
-    c.toastSuccess = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
-    return std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    ImportedAudioSummarizer::Roles roles { std::make_shared<ProgramSummaryAccess>(),
+        std::make_shared<CloudSummaryModel>() };
+    SlotAudit::check(roles.slotInventory());
+    auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(roles));
+    QObject::connect(summarizer.get(), &ImportedAudioSummarizer::summaryReady, summarizer.get(),
+        [syncer](const QString& id, const QString& text, const QString& title) {
+            syncer->setImportSummary(id, text, title);
+            QVToastCenter::shared().showToast(ImportedAudioSummarizer::readyNotice(), QVToastCenter::Kind::success);
+        });
+    return summarizer;
 }
 
 std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history)
@@ -109,9 +92,6 @@ ProductionAudiosServices::ProductionAudiosServices(
     , m_syncer(std::move(syncer))
 {
     auto& defaults = UserDefaults::standard();
-    AccountAudiosSync::setShared(std::make_shared<SyncerForAccount>(m_syncer));
-    m_summarizer = makeSummarizer(m_syncer);
-    ImportedAudioSummarizer::setShared(m_summarizer);
     m_intro = std::make_unique<AudiosSyncIntro>(
         defaults, [] { return !authToken().value_or(QString()).isEmpty(); }, m_syncer, AudiosSyncIntro::dialog());
 }
@@ -123,7 +103,6 @@ void ProductionAudiosServices::startAudiosSync()
     m_syncer->applySyncIdentity(false);
     m_syncer->scheduleSync(3);
     m_live = makeLive(m_syncer);
-    AudiosLive::setShared(m_live);
     // On the thread that changed the state, as the channel expects; one channel at a time hears it.
     QObject::disconnect(m_liveState);
     m_liveState = QObject::connect(
@@ -143,15 +122,9 @@ std::shared_ptr<AudiosLive> ProductionAudiosServices::makeLive(std::shared_ptr<A
     c.factory = std::make_shared<QtAudiosSocketFactory>();
     c.scheduler = std::make_shared<DispatchAudiosLiveScheduler>();
     c.url = audiosLiveURL();
-    c.gate = [syncer]() -> std::optional<AudiosLiveGate> {
-        const auto context = syncer->makeRunContext();
-        if (const auto* run = std::get_if<AudiosSyncer::RunContext>(&context))
-            return AudiosLiveGate { run->token, run->identity };
-        return std::nullopt;
-    };
-    c.cursorEpoch = [syncer] { return syncer->cursorEpoch(); };
-    c.device = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
-    c.onPull = [syncer] { syncer->scheduleSync(0); };
+    c.sync = std::make_shared<SyncerAudiosLiveSync>(std::move(syncer));
+    c.device = LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
+    SlotAudit::check(c.slotInventory(), { { "clock", "the channel's own clock, the system's" } });
     return AudiosLive::make(std::move(c));
 }
 

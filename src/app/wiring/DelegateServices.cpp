@@ -32,6 +32,7 @@
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/SettingsWindowRouting.h"
+#include "app/wiring/SyncerAccountAudiosSync.h"
 #include "app/wiring/UpdateServices.h"
 #include "connectors/McpSync.h"
 #include "core/DeveloperModes.h"
@@ -101,10 +102,15 @@ DelegateServices DelegateServices::production()
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
     const SessionSyncObjects sessionSync = SessionSyncObjects::production();
     const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history);
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(sessionSync.uploader);
+    const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
+        = ProductionAudiosServices::makeSummarizer(audiosSyncer);
+    // The account stops the audios sync and pushes what it holds around a change of account.
+    const std::shared_ptr<const AccountObjects> account
+        = AccountObjects::production(sessionSync.uploader, std::make_shared<SyncerAccountAudiosSync>(audiosSyncer));
     services.accountObjects = account;
     services.sessionSync = sessionSync;
     services.audiosSyncer = audiosSyncer;
+    services.audiosSummarizer = audiosSummarizer;
     // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
     // the one its delivery takes.
     const std::shared_ptr<const AgentObjects> agent = AgentObjects::production();
@@ -113,7 +119,7 @@ DelegateServices DelegateServices::production()
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer,
+    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
         std::make_shared<SettingsWindowRouting>(services.desktop, account,
             std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer),
             std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));

@@ -8,6 +8,7 @@ struct AccountObjects;
 class AnalyticsWindowController;
 class AudiosSyncer;
 class FeedbackWindowController;
+class ImportedAudioSummarizer;
 struct HistoryLearningObjects;
 class MainWindowController;
 
@@ -15,9 +16,10 @@ class MainWindowController;
 // routing in production, the Null ones by default).
 class MainWindowControllers final : public ForwardingWindowControllers {
 public:
-    // syncer: the audios section's (none: its imports stay empty).
+    // syncer: the audios section's (none: its imports stay empty); summarizer: its summaries' (none: offered disabled).
     MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
         std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
+        std::shared_ptr<ImportedAudioSummarizer> summarizer,
         std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] const std::shared_ptr<const AccountObjects>& account() const { return m_account; }
     // The audios syncer the pages were given.
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& audiosSyncer() const { return m_syncer; }
+    // The summarizer of imported voice notes the pages were given.
+    [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& audiosSummarizer() const { return m_summarizer; }
 
     void showMainWindow() override;
     void showFeedback() override;
@@ -46,6 +50,7 @@ private:
     std::shared_ptr<const HistoryLearningObjects> m_objects;
     std::shared_ptr<const AccountObjects> m_account;
     std::shared_ptr<AudiosSyncer> m_syncer;
+    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
     std::unique_ptr<MainWindowController> m_mainWindow;
     std::unique_ptr<AnalyticsWindowController> m_analytics;
     std::unique_ptr<FeedbackWindowController> m_feedback;

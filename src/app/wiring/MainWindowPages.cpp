@@ -81,15 +81,15 @@ DictationHomeServices MainWindowPages::homeServices(
 }
 
 // The audios section on the shared history, archive, syncer and player.
-AudiosSectionServices MainWindowPages::audiosServices(
-    const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer)
+AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects,
+    const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home
         = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);
-    services.summarizer = ImportedAudioSummarizer::shared();
+    services.summarizer = std::move(summarizer);
     services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;

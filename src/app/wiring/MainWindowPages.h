@@ -10,6 +10,7 @@
 class MainSectionRouting;
 struct AccountObjects;
 class AudiosSyncer;
+class ImportedAudioSummarizer;
 struct HistoryLearningObjects;
 
 // The services the main window's section pages are built on (ProgramMainWindowParts makes the pages).
@@ -19,8 +20,8 @@ namespace MainWindowPages {
 // them (checked for empty slots as they are built). The account objects outlive what is built on them.
 [[nodiscard]] DictationHomeServices homeServices(const HistoryLearningObjects& objects, const AccountObjects& account,
     std::shared_ptr<MainSectionRouting> sections);
-[[nodiscard]] AudiosSectionServices audiosServices(
-    const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer);
+[[nodiscard]] AudiosSectionServices audiosServices(const HistoryLearningObjects& objects, const AccountObjects& account,
+    std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer = nullptr);
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();
 // What the home page's retry of a stored dictation runs on: the dictation road's recognizer and transforms over
 // the start's records, and the program's audio archive (checked for empty slots as they are built).

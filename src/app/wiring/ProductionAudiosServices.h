@@ -24,10 +24,10 @@ public:
     void stopAudiosSync() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
-    [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
     // The syncer on the program's account, this history, the audio archive and the defaults. It keeps the history
     // until it goes itself.
     [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history);
+    // The summarizer of imported voice notes, which stores each summary on its import through syncer.
     [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
     [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
     // The live channel, once startAudiosSync opened it.
@@ -36,7 +36,6 @@ public:
 private:
     std::shared_ptr<TranscriptionHistoryStore> m_history;
     std::shared_ptr<AudiosSyncer> m_syncer;
-    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
     std::shared_ptr<AudiosLive> m_live;
     QMetaObject::Connection m_liveState;
     std::unique_ptr<AudiosSyncIntro> m_intro;

@@ -14,10 +14,12 @@
 #include "personalization/sections/StyleSectionView.h"
 
 ProgramMainWindowParts::ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer)
+    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
+    std::shared_ptr<ImportedAudioSummarizer> summarizer)
     : m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
+    , m_summarizer(std::move(summarizer))
 {
 }
 
@@ -31,7 +33,7 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
         return new InsightsView(
             std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(m_objects->stores)), parent);
     if (section == MainSection::audios)
-        return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer), parent);
+        return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer, m_summarizer), parent);
     if (section == MainSection::dictionary)
         return new DictionarySectionView(MainWindowPages::dictionaryRoles(), std::nullopt, parent);
     if (section == MainSection::snippets)

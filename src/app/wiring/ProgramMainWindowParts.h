@@ -4,16 +4,18 @@
 
 struct AccountObjects;
 class AudiosSyncer;
+class ImportedAudioSummarizer;
 struct HistoryLearningObjects;
 
 // The main window's parts as this build has them: the section pages over the history, learning and account
-// objects and the audios syncer the program's start built (none: the audios section has no sync, its imports stay
-// empty), the assistant and the model downloads' notice. A section whose page is not part of the build shows the
+// objects and the audios syncer and summarizer the program's start built (no syncer: the audios section has no
+// sync, its imports stay empty; no summarizer: summaries are offered disabled), the assistant and the model downloads' notice. A section whose page is not part of the build shows the
 // page that says so.
 class ProgramMainWindowParts final : public MainWindowParts {
 public:
     ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
-        std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer);
+        std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
+        std::shared_ptr<ImportedAudioSummarizer> summarizer = nullptr);
 
     [[nodiscard]] QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent)
         override;
@@ -24,4 +26,5 @@ private:
     std::shared_ptr<const HistoryLearningObjects> m_objects;
     std::shared_ptr<const AccountObjects> m_account;
     std::shared_ptr<AudiosSyncer> m_syncer;
+    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
 };

@@ -1,6 +1,8 @@
 #include "audios/live/AudiosLive.h"
 
+#include "audios/live/AudiosLiveSync.h"
 #include "core/Endpoints.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <QJsonDocument>
@@ -17,9 +19,6 @@ constexpr int stableSeconds = 60;
 constexpr double pullDelaySeconds = 0.3;
 constexpr int pollSeconds = 60;
 constexpr double maxBackoffSeconds = 60;
-
-std::mutex sharedLock;
-std::shared_ptr<AudiosLive> sharedInstance;
 
 struct LiveMessage {
     QString type;
@@ -68,9 +67,26 @@ std::shared_ptr<AudiosLive> AudiosLive::make(Config config)
     return std::shared_ptr<AudiosLive>(new AudiosLive(std::move(config)));
 }
 
+SlotInventory AudiosLive::Config::slotInventory() const
+{
+    // A structured binding of every member: a slot added to the configuration must be named here.
+    const auto& [factory, scheduler, url, sync, device, clock] = *this;
+    return SlotInventory("AudiosLive")
+        .slot("factory", factory)
+        .slot("scheduler", scheduler)
+        .slot("url", !url.isEmpty())
+        .role("sync", sync)
+        .slot("device", !device.isEmpty())
+        .slot("clock", clock);
+}
+
 AudiosLive::AudiosLive(Config config)
     : m_c(std::move(config))
 {
+    QStringList absent;
+    fillEmptyRole<NullAudiosLiveSync>(m_c.sync, "sync", absent);
+    if (!m_c.clock)
+        m_c.clock = &Clock::system();
 }
 
 AudiosLive::~AudiosLive()
@@ -79,18 +95,6 @@ AudiosLive::~AudiosLive()
         m_connection->close();
     for (Slot* slot : { &m_stableTimer, &m_reconnectTimer, &m_pingTimer, &m_watchdogTimer, &m_pullTimer, &m_pollTimer })
         clear(*slot);
-}
-
-std::shared_ptr<AudiosLive> AudiosLive::shared()
-{
-    std::lock_guard guard(sharedLock);
-    return sharedInstance;
-}
-
-void AudiosLive::setShared(std::shared_ptr<AudiosLive> live)
-{
-    std::lock_guard guard(sharedLock);
-    sharedInstance = std::move(live);
 }
 
 bool AudiosLive::isConnected() const
@@ -154,14 +158,13 @@ void AudiosLive::clear(Slot& slot)
 void AudiosLive::pullOutsideLock(std::unique_lock<std::recursive_mutex>& held)
 {
     held.unlock();
-    if (m_c.onPull)
-        m_c.onPull();
+    m_c.sync->pull();
 }
 
 void AudiosLive::connectLive()
 {
     std::lock_guard guard(m_lock);
-    const std::optional<AudiosLiveGate> gate = m_c.gate ? m_c.gate() : std::nullopt;
+    const std::optional<AudiosLiveGate> gate = m_c.sync->gate();
     if (!gate) {
         stopLive();
         return;
@@ -172,7 +175,7 @@ void AudiosLive::connectLive()
         m_backoff = 1;
     }
     if (!m_connection && !m_reconnectTimer.timer && !m_blockedUntilRelaunch) {
-        const QDateTime now = m_c.now();
+        const QDateTime now = m_c.clock->now();
         if (m_cooldownUntil && now < *m_cooldownUntil) {
             arm(m_reconnectTimer, double(now.msecsTo(*m_cooldownUntil)) / 1000.0, [this] {
                 clear(m_reconnectTimer);
@@ -221,12 +224,12 @@ void AudiosLive::openLive(const AudiosLiveGate& gate)
     const int generation = ++m_generation;
     m_connectedGate = gate;
     m_greeted = false;
-    const QString device = m_c.device ? m_c.device() : QString();
     const std::weak_ptr<AudiosLive> weak = weak_from_this();
-    m_connection = m_c.factory->open(m_c.url, gate.token, device, [weak, generation](const AudiosSocketEvent& event) {
-        if (const std::shared_ptr<AudiosLive> self = weak.lock())
-            self->handleLiveEvent(event, generation);
-    });
+    m_connection
+        = m_c.factory->open(m_c.url, gate.token, m_c.device, [weak, generation](const AudiosSocketEvent& event) {
+              if (const std::shared_ptr<AudiosLive> self = weak.lock())
+                  self->handleLiveEvent(event, generation);
+          });
     armWatchdog(generation);
     armPing(generation);
     arm(m_stableTimer, stableSeconds, [this, generation] {
@@ -282,7 +285,7 @@ void AudiosLive::handleLiveEvent(const AudiosSocketEvent& event, int generation)
     if (generation != m_generation || !m_connection)
         return;
     // An account change shows on any event of the old socket, whatever its kind.
-    const std::optional<AudiosLiveGate> gate = m_c.gate ? m_c.gate() : std::nullopt;
+    const std::optional<AudiosLiveGate> gate = m_c.sync->gate();
     if (!gate || differs(m_connectedGate, *gate)) {
         teardownLive();
         // Another account or token starts afresh, as a state change would.
@@ -319,7 +322,7 @@ void AudiosLive::handleMessage(const QString& text, int generation)
         noteLiveRevision(message->rev, message->epoch);
     } else if (message->type == u"changed") {
         // This device's own change comes back as an echo: nothing new to pull.
-        if (message->device && m_c.device && *message->device == m_c.device())
+        if (message->device && !m_c.device.isEmpty() && *message->device == m_c.device)
             return;
         noteLiveRevision(message->rev, message->epoch);
     }
@@ -352,25 +355,24 @@ void AudiosLive::handleClosed(const AudiosSocketEvent& event)
 
 void AudiosLive::noteLiveRevision(std::optional<qint64> rev, std::optional<qint64> epoch)
 {
-    const auto [cursor, storedEpoch]
-        = m_c.cursorEpoch ? m_c.cursorEpoch() : std::pair<qint64, std::optional<qint64>> {};
+    const auto [cursor, storedEpoch] = m_c.sync->cursorEpoch();
     const bool newer = rev.value_or(0) > cursor || (epoch && storedEpoch && *epoch != *storedEpoch);
     if (!newer || m_pullTimer.timer)
         return;
     // Announcements within the delay collapse into one pull.
     arm(m_pullTimer, pullDelaySeconds, [this] {
         clear(m_pullTimer);
-        return m_c.gate && m_c.gate().has_value();
+        return m_c.sync->gate().has_value();
     });
 }
 
 void AudiosLive::updatePollFallback()
 {
-    if (!m_greeted && m_c.gate && m_c.gate()) {
+    if (!m_greeted && m_c.sync->gate()) {
         if (!m_pollTimer.timer)
             arm(m_pollTimer, pollSeconds, [this] {
                 clear(m_pollTimer);
-                if (m_greeted || !m_c.gate || !m_c.gate())
+                if (m_greeted || !m_c.sync->gate())
                     return false;
                 updatePollFallback();
                 return true;
@@ -393,7 +395,7 @@ void AudiosLive::scheduleLiveReconnect()
 
 void AudiosLive::startLiveCooldown(int seconds, bool clearsOnStateChange)
 {
-    m_cooldownUntil = m_c.now().addSecs(seconds);
+    m_cooldownUntil = m_c.clock->now().addSecs(seconds);
     m_cooldownClearsOnStateChange = clearsOnStateChange;
     arm(m_reconnectTimer, seconds, [this] {
         clear(m_reconnectTimer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audios/live/AudiosLiveInterfaces.h"
+#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -11,6 +12,9 @@
 #include <optional>
 #include <utility>
 
+class AudiosLiveSync;
+class Clock;
+
 // One WebSocket to the backend while audios sync may run: the server's "hello" and "changed"
 // announcements turn into sync runs at once. Without a greeting it asks for a run every 60 s instead.
 // Reconnects back off from 1 s to 60 s; refusals and some close codes cool it down or block it.
@@ -20,12 +24,15 @@ public:
         std::shared_ptr<AudiosSocketFactory> factory;
         std::shared_ptr<AudiosLiveScheduler> scheduler;
         QUrl url;
-        std::function<std::optional<AudiosLiveGate>()> gate;
-        // The cursor and epoch the last sync run stored.
-        std::function<std::pair<qint64, std::optional<qint64>>()> cursorEpoch;
-        std::function<QString()> device;
-        std::function<void()> onPull;
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // When the channel may open, and whom it asks for a run; none gets the Null one (the channel never opens).
+        std::shared_ptr<AudiosLiveSync> sync;
+        // This device's identifier: the backend's announcements of its own changes are not pulled again.
+        QString device;
+        // None: the system's.
+        const Clock* clock = nullptr;
+
+        // Every slot, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     static std::shared_ptr<AudiosLive> make(Config config);
@@ -33,9 +40,7 @@ public:
     AudiosLive(const AudiosLive&) = delete;
     AudiosLive& operator=(const AudiosLive&) = delete;
 
-    // The instance the program installed at start-up (none before).
-    static std::shared_ptr<AudiosLive> shared();
-    static void setShared(std::shared_ptr<AudiosLive> live);
+    [[nodiscard]] const Config& config() const { return m_c; }
 
     // Brings the channel to what the gate asks for: a socket for it, or none.
     void connectLive();

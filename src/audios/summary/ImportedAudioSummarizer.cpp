@@ -1,5 +1,7 @@
 #include "audios/summary/ImportedAudioSummarizer.h"
 
+#include "audios/summary/ImportedAudioSummaryAccess.h"
+#include "audios/summary/ImportedAudioSummaryModel.h"
 #include "audios/summary/ImportedAudioSummary.h"
 #include "audios/sync/AudioItemWire.h"
 #include "core/Localization.h"
@@ -10,32 +12,30 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <mutex>
 #include <thread>
 
-namespace {
-std::mutex sharedLock;
-std::shared_ptr<ImportedAudioSummarizer> sharedInstance;
-} // namespace
-
-ImportedAudioSummarizer::ImportedAudioSummarizer(Config config, QObject* parent)
-    : QObject(parent)
-    , m_c(std::move(config))
+SlotInventory ImportedAudioSummarizer::Roles::slotInventory() const
 {
+    // A structured binding of every member: a role added to the bundle must be named here.
+    const auto& [access, model] = *this;
+    return SlotInventory("ImportedAudioSummarizer").role("access", access).role("model", model);
+}
+
+ImportedAudioSummarizer::ImportedAudioSummarizer(Roles roles, QObject* parent)
+    : QObject(parent)
+    , m_roles(std::move(roles))
+{
+    // The Null roles log when they are used.
+    QStringList absent;
+    fillEmptyRole<NullImportedAudioSummaryAccess>(m_roles.access, "access", absent);
+    fillEmptyRole<NullImportedAudioSummaryModel>(m_roles.model, "model", absent);
 }
 
 ImportedAudioSummarizer::~ImportedAudioSummarizer() = default;
 
-std::shared_ptr<ImportedAudioSummarizer> ImportedAudioSummarizer::shared()
+QString ImportedAudioSummarizer::readyNotice()
 {
-    std::lock_guard guard(sharedLock);
-    return sharedInstance;
-}
-
-void ImportedAudioSummarizer::setShared(std::shared_ptr<ImportedAudioSummarizer> summarizer)
-{
-    std::lock_guard guard(sharedLock);
-    sharedInstance = std::move(summarizer);
+    return translate(QStringLiteral("Riassunto pronto"), QStringLiteral("Summary ready"));
 }
 
 void ImportedAudioSummarizer::fail(const QString& id, ImportedAudioAIFailure failure)
@@ -54,22 +54,21 @@ void ImportedAudioSummarizer::summarizeImportedAudio(const AudioItemWire& item)
     if (text.isEmpty())
         return fail(id, ImportedAudioAIFailure::badOutput);
     // The setting comes first: with cloud cleanup off nothing is sent, signed in or not.
-    if (!m_c.cloudCleanupOn || !m_c.cloudCleanupOn())
+    if (!m_roles.access->cloudCleanupOn())
         return fail(id, ImportedAudioAIFailure::cloudOff);
-    const QString token = m_c.token ? m_c.token().value_or(QString()) : QString();
+    const QString token = m_roles.access->token().value_or(QString());
     if (token.isEmpty())
         return fail(id, ImportedAudioAIFailure::notSignedIn);
     m_running.insert(id);
     Q_EMIT changed();
-    const QString language
-        = m_c.dictationLanguage && m_c.dictationLanguage() == u"it" ? QStringLiteral("it") : QStringLiteral("en");
+    const QString language = m_roles.access->dictationLanguage() == u"it" ? QStringLiteral("it") : QStringLiteral("en");
     // The token read now serves every request of this summary, even when the account signs out meanwhile.
-    std::thread([this, self = QPointer<ImportedAudioSummarizer>(this), request = m_c.request, id, text, language,
+    std::thread([this, self = QPointer<ImportedAudioSummarizer>(this), model = m_roles.model, id, text, language,
                     token] {
         QElapsedTimer elapsed;
         elapsed.start();
         const auto result = ImportedAudioSummary::summarizeTranscript(
-            text, language, [&](const QString& prompt) { return request(prompt, token); });
+            text, language, [&](const QString& prompt) { return model->request(prompt, token); });
         const qint64 ms = elapsed.elapsed();
         // Checked on the main thread, where the summarizer lives: one destroyed meanwhile gets nothing.
         onMain([this, self, id, result, ms] {
@@ -89,10 +88,7 @@ void ImportedAudioSummarizer::summarizeImportedAudio(const AudioItemWire& item)
                         .arg(Text::graphemeCount(summary.text))
                         .arg(ms));
             Q_EMIT changed();
-            if (m_c.store)
-                m_c.store(id, summary.text, summary.title);
-            if (m_c.toastSuccess)
-                m_c.toastSuccess(translate(QStringLiteral("Riassunto pronto"), QStringLiteral("Summary ready")));
+            Q_EMIT summaryReady(id, summary.text, summary.title);
         });
     }).detach();
 }

@@ -1,42 +1,40 @@
 #pragma once
 
 #include "audios/summary/ImportedAudioAIFailure.h"
+#include "core/SlotInventory.h"
 
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 struct AudioItemWire;
+class ImportedAudioSummaryAccess;
+class ImportedAudioSummaryModel;
 
 // Writes a title and a summary for an imported voice note, one task per item, and publishes which items
-// are being summarised and which failed (and why). A finished summary goes to the store and a toast;
-// nothing is kept on disk. Used on the main thread; the model work runs off it.
+// are being summarised and which failed (and why). A finished summary is told through summaryReady; nothing is kept
+// on disk. Used on the main thread; the model work runs off it.
 class ImportedAudioSummarizer final : public QObject {
     Q_OBJECT
 public:
-    struct Config {
-        std::function<bool()> cloudCleanupOn;
-        std::function<std::optional<QString>()> token;
-        std::function<QString()> dictationLanguage;
-        // One blocking request to the language model with the bearer token; called off the main thread.
-        std::function<ImportedAudioAIResult<QString>(const QString& prompt, const QString& token)> request;
-        // Stores a finished summary on the import (id, text, title).
-        std::function<void(const QString& id, const QString& text, const QString& title)> store;
-        std::function<void(const QString& text)> toastSuccess;
+    // An empty role gets its Null one.
+    struct Roles {
+        std::shared_ptr<ImportedAudioSummaryAccess> access;
+        std::shared_ptr<ImportedAudioSummaryModel> model;
+
+        // Every role, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    explicit ImportedAudioSummarizer(Config config, QObject* parent = nullptr);
+    explicit ImportedAudioSummarizer(Roles roles, QObject* parent = nullptr);
     ~ImportedAudioSummarizer() override;
     Q_DISABLE_COPY_MOVE(ImportedAudioSummarizer)
 
-    // The instance the program installed at start-up (none before).
-    static std::shared_ptr<ImportedAudioSummarizer> shared();
-    static void setShared(std::shared_ptr<ImportedAudioSummarizer> summarizer);
+    // What the user is told when a summary is ready, in the interface's language.
+    [[nodiscard]] static QString readyNotice();
 
     // Starts a summary of the item's transcript and returns at once; a second call for an item already
     // running is ignored. Refusals (blank transcript, cloud cleanup off, signed out) only record a failure.
@@ -44,16 +42,18 @@ public:
 
     [[nodiscard]] const QSet<QString>& running() const { return m_running; }
     [[nodiscard]] const QMap<QString, ImportedAudioAIFailure>& failures() const { return m_failures; }
-    [[nodiscard]] const Config& config() const { return m_c; }
+    [[nodiscard]] const Roles& roles() const { return m_roles; }
 
 Q_SIGNALS:
     // running or failures changed.
     void changed();
+    // A summary was written for the item: it goes on the import (text, title), and the user hears of it.
+    void summaryReady(const QString& id, const QString& text, const QString& title);
 
 private:
     void fail(const QString& id, ImportedAudioAIFailure failure);
 
-    Config m_c;
+    Roles m_roles;
     QSet<QString> m_running;
     QMap<QString, ImportedAudioAIFailure> m_failures;
 };

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/summary/ImportedAudioSummaryAccess.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
@@ -120,14 +121,12 @@ AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool 
 // records the failure that offers to sign in.
 ImportedAudioDetailSheet* detailWithSummarizer(size_t index, bool askForSummary)
 {
-    ImportedAudioSummarizer::Config c;
-    c.cloudCleanupOn = [] { return true; };
-    c.token = [] { return std::nullopt; };
     static std::shared_ptr<ImportedAudioSummarizer> summarizer;
-    summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    summarizer = std::make_shared<ImportedAudioSummarizer>(
+        ImportedAudioSummarizer::Roles { std::make_shared<PresetSummaryAccess>(true, std::nullopt), nullptr });
     const AudioItemWire item = data().syncer->importedAudios().at(index);
-    auto* sheet = new ImportedAudioDetailSheet(item, data().syncer, [] {});
-    sheet->setSummarizer(summarizer, [] {});
+    auto* sheet = new ImportedAudioDetailSheet(item, data().syncer);
+    sheet->setSummarizer(summarizer, std::make_shared<PresetAudiosSignIn>(false));
     if (askForSummary)
         sheet->summarize();
     return sheet;
@@ -148,7 +147,7 @@ QList<UIShots::Scene> scenes()
             [](ColorScheme) { return section(QStringLiteral("imported"), false, true, false); } },
         { QStringLiteral("audios-detail-sheet"), 700, 620,
             [](ColorScheme) {
-                return new ImportedAudioDetailSheet(data().syncer->importedAudios().front(), data().syncer, [] {});
+                return new ImportedAudioDetailSheet(data().syncer->importedAudios().front(), data().syncer);
             } },
         { QStringLiteral("audios-detail-sheet-summary-failed"), 700, 680,
             [](ColorScheme) { return detailWithSummarizer(0, true); } },

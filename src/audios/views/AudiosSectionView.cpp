@@ -717,13 +717,14 @@ void AudiosSectionView::copyImportText(const AudioItemWire& item)
 
 void AudiosSectionView::openDetail(const AudioItemWire& item)
 {
-    auto* sheet = new ImportedAudioDetailSheet(item, m_s.syncer, [this] { dismissSheet(); });
-    sheet->setCopy([this](const QString& text) {
+    auto* sheet = new ImportedAudioDetailSheet(item, m_s.syncer);
+    connect(sheet, &ImportedAudioDetailSheet::closeRequested, this, [this] { dismissSheet(); });
+    connect(sheet, &ImportedAudioDetailSheet::copyRequested, this, [this](const QString& text) {
         if (m_s.clipboard)
             (void)m_s.clipboard->setText(text);
         toast(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied"), true);
     });
-    sheet->setSummarizer(m_s.summarizer, [signIn = m_s.signIn] { signIn->openSignIn(); });
+    sheet->setSummarizer(m_s.summarizer, m_s.signIn);
     present(sheet);
 }
 

@@ -3,6 +3,7 @@
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionRules.h"
+#include "audios/views/AudiosSignIn.h"
 #include "core/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
@@ -133,11 +134,11 @@ private:
 } // namespace
 
 ImportedAudioDetailSheet::ImportedAudioDetailSheet(
-    AudioItemWire opened, std::shared_ptr<AudiosSyncer> syncer, std::function<void()> onClose, QWidget* parent)
+    AudioItemWire opened, std::shared_ptr<AudiosSyncer> syncer, QWidget* parent)
     : QWidget(parent)
     , m_opened(std::move(opened))
     , m_syncer(std::move(syncer))
-    , m_onClose(std::move(onClose))
+    , m_signIn(std::make_shared<NullAudiosSignIn>())
 {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -159,10 +160,7 @@ ImportedAudioDetailSheet::ImportedAudioDetailSheet(
             translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
             translate(QStringLiteral("Chiudi"), QStringLiteral("Close")) },
         600, scroll, this);
-    m_card->setOnCancel([this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    m_card->setOnCancel([this] { Q_EMIT closeRequested(); });
     m_card->setOnConfirm([this] { copyText(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +204,7 @@ void ImportedAudioDetailSheet::toggleOriginal()
 
 void ImportedAudioDetailSheet::copyText()
 {
-    if (m_copy)
-        m_copy(shownText());
+    Q_EMIT copyRequested(shownText());
 }
 
 void ImportedAudioDetailSheet::refreshLive()
@@ -223,12 +220,12 @@ void ImportedAudioDetailSheet::refreshLive()
 }
 
 void ImportedAudioDetailSheet::setSummarizer(
-    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::function<void()> openSignIn)
+    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<AudiosSignIn> signIn)
 {
     if (m_summarizer)
         disconnect(m_summarizer.get(), nullptr, this, nullptr);
     m_summarizer = std::move(summarizer);
-    m_openSignIn = std::move(openSignIn);
+    m_signIn = signIn ? std::move(signIn) : std::make_shared<NullAudiosSignIn>();
     if (m_summarizer)
         connect(m_summarizer.get(), &ImportedAudioSummarizer::changed, this, [this] { render(); });
     render();
@@ -334,10 +331,8 @@ void ImportedAudioDetailSheet::render()
         line->addWidget(text(ImportedAudioAI::message(cause), 13), 1);
         line->addSpacing(8);
         if (ImportedAudioAI::needsSignIn(cause))
-            line->addWidget(softButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
-                if (m_openSignIn)
-                    m_openSignIn();
-            }));
+            line->addWidget(softButton(
+                translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] { m_signIn->openSignIn(); }));
         else if (ImportedAudioAI::isRetryable(cause))
             line->addWidget(
                 softButton(translate(QStringLiteral("Riprova"), QStringLiteral("Try again")), [this] { summarize(); }));

@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
+class AudiosSignIn;
 class AudiosSyncer;
 class ImportedAudioSummarizer;
 class KitText;
@@ -16,17 +16,16 @@ class QVBoxLayout;
 class QVModalCard;
 
 // One imported voice note in a modal card: its title, date and duration, its summary when it has one,
-// and its transcript with a switch to the original text. Copy puts the shown text on the clipboard;
-// Close hands back to the owner. It follows the synced copy of the item while it is open.
+// and its transcript with a switch to the original text. Copy and Close are told to the owner, which puts the text on
+// the clipboard and takes the sheet away. It follows the synced copy of the item while it is open.
 class ImportedAudioDetailSheet final : public QWidget {
     Q_OBJECT
 public:
-    ImportedAudioDetailSheet(AudioItemWire opened, std::shared_ptr<AudiosSyncer> syncer, std::function<void()> onClose,
-        QWidget* parent = nullptr);
+    ImportedAudioDetailSheet(AudioItemWire opened, std::shared_ptr<AudiosSyncer> syncer, QWidget* parent = nullptr);
 
-    void setCopy(std::function<void(const QString&)> copy) { m_copy = std::move(copy); }
-    // The summarizer whose running and failed items the sheet shows, and the sign-in its failures may offer.
-    void setSummarizer(std::shared_ptr<ImportedAudioSummarizer> summarizer, std::function<void()> openSignIn);
+    // The summarizer whose running and failed items the sheet shows, and the sign-in its failures may offer (none:
+    // the Null one).
+    void setSummarizer(std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<AudiosSignIn> signIn);
     void summarize();
     [[nodiscard]] bool isSummarizing() const;
     [[nodiscard]] std::optional<ImportedAudioAIFailure> failure() const;
@@ -45,16 +44,20 @@ public:
     void refreshLive();
     [[nodiscard]] QVModalCard* card() const { return m_card; }
 
+Q_SIGNALS:
+    // Copy was pressed: the text shown.
+    void copyRequested(const QString& text);
+    // Close was pressed.
+    void closeRequested();
+
 private:
     void render();
 
     AudioItemWire m_opened;
     std::optional<AudioItemWire> m_live;
     std::shared_ptr<AudiosSyncer> m_syncer;
-    std::function<void()> m_onClose;
-    std::function<void(const QString&)> m_copy;
     std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
-    std::function<void()> m_openSignIn;
+    std::shared_ptr<AudiosSignIn> m_signIn;
     bool m_showOriginal = false;
     QWidget* m_body;
     QVBoxLayout* m_column;

@@ -1,8 +1,10 @@
 // The live audios channel: its reactions to greetings, announcements, closes and silence on a virtual clock,
 // and a real socket to the backend that greets, announces another device's push and refuses a bad token.
 #include "audios/live/AudiosLive.h"
+#include "audios/live/AudiosLiveSync.h"
 #include "audios/live/DispatchAudiosLiveScheduler.h"
 #include "audios/live/QtAudiosSocketFactory.h"
+#include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
@@ -96,6 +98,38 @@ Event closed(std::optional<int> status, std::optional<int> code)
     return { Event::Kind::closed, {}, status, code };
 }
 
+// The sync as the test's functions answer it.
+class AnsweringLiveSync final : public AudiosLiveSync {
+public:
+    std::function<std::optional<AudiosLiveGate>()> answerGate;
+    std::function<std::pair<qint64, std::optional<qint64>>()> answerCursorEpoch;
+    std::function<void()> onPull;
+
+    [[nodiscard]] std::optional<AudiosLiveGate> gate() const override { return answerGate(); }
+    [[nodiscard]] std::pair<qint64, std::optional<qint64>> cursorEpoch() const override { return answerCursorEpoch(); }
+    void pull() override { onPull(); }
+};
+
+// The virtual clock's time, in UTC.
+class SchedulerClock final : public Clock {
+public:
+    explicit SchedulerClock(const ManualScheduler& scheduler)
+        : m_scheduler(scheduler)
+    {
+    }
+    [[nodiscard]] QDateTime now() const override
+    {
+        return QDateTime::fromMSecsSinceEpoch(qint64(m_scheduler.now * 1000), QTimeZone::utc());
+    }
+    [[nodiscard]] std::chrono::milliseconds uptime() const override
+    {
+        return std::chrono::milliseconds(qint64(m_scheduler.now * 1000));
+    }
+
+private:
+    const ManualScheduler& m_scheduler;
+};
+
 class AudiosLiveRules : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,11 +138,13 @@ protected:
         c.factory = factory;
         c.scheduler = scheduler;
         c.url = QUrl("ws://127.0.0.1:9/api/audios/live");
-        c.gate = [this] { return gate; };
-        c.cursorEpoch = [this] { return std::pair { cursor, epoch }; };
-        c.device = [] { return QStringLiteral("dev-a"); };
-        c.onPull = [this] { ++pulls; };
-        c.now = [this] { return QDateTime::fromMSecsSinceEpoch(qint64(scheduler->now * 1000), QTimeZone::utc()); };
+        auto sync = std::make_shared<AnsweringLiveSync>();
+        sync->answerGate = [this] { return gate; };
+        sync->answerCursorEpoch = [this] { return std::pair { cursor, epoch }; };
+        sync->onPull = [this] { ++pulls; };
+        c.sync = sync;
+        c.device = QStringLiteral("dev-a");
+        c.clock = &clock;
         live = AudiosLive::make(std::move(c));
         live->connectLive();
     }
@@ -125,6 +161,7 @@ protected:
 
     std::shared_ptr<FakeFactory> factory = std::make_shared<FakeFactory>();
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    SchedulerClock clock { *scheduler };
     std::optional<AudiosLiveGate> gate = AudiosLiveGate { "tok-1", "a@example.com" };
     qint64 cursor = 10;
     std::optional<qint64> epoch = 1;
@@ -284,6 +321,27 @@ TEST_F(AudiosLiveRules, AGateThatGoesOrChangesClosesTheSocket)
 }
 
 // The real backend: a device greeted on connect, told of another device's push, and a bad token refused.
+// A channel handed no sync opens no socket and asks for no run, and the log says why.
+TEST(AudiosLiveWithoutSync, TheChannelNeverOpensAndTheLogSaysWhy)
+{
+    const auto factory = std::make_shared<FakeFactory>();
+    const auto scheduler = std::make_shared<ManualScheduler>();
+    AudiosLive::Config c;
+    c.factory = factory;
+    c.scheduler = scheduler;
+    c.url = QUrl("ws://127.0.0.1:9/api/audios/live");
+    c.device = QStringLiteral("dev-a");
+    const LogMark mark;
+    const auto live = AudiosLive::make(c);
+    ASSERT_NE(dynamic_cast<const NullAudiosLiveSync*>(live->config().sync.get()), nullptr);
+    live->connectLive();
+    live->syncStateChanged();
+    scheduler->advance(3600);
+    EXPECT_TRUE(factory->opened.empty());
+    EXPECT_FALSE(live->isPolling());
+    EXPECT_FALSE(mark.linesWith(QStringLiteral("audios-live: nessuna sincronizzazione collegata")).isEmpty());
+}
+
 TEST(AudiosLiveBackend, TheBackendGreetsAnnouncesAndRefuses)
 {
     // A port free a moment ago for the live channel.
@@ -306,13 +364,15 @@ TEST(AudiosLiveBackend, TheBackendGreetsAnnouncesAndRefuses)
     c.scheduler = std::make_shared<DispatchAudiosLiveScheduler>();
     c.url = liveUrl;
     std::optional<AudiosLiveGate> gate = AudiosLiveGate { token, "live@example.com" };
-    c.gate = [&] {
+    auto sync = std::make_shared<AnsweringLiveSync>();
+    sync->answerGate = [&] {
         std::lock_guard guard(lock);
         return gate;
     };
-    c.cursorEpoch = [] { return std::pair<qint64, std::optional<qint64>> { 0, 1 }; };
-    c.device = [] { return QStringLiteral("dev-a"); };
-    c.onPull = [&] { ++pulls; };
+    sync->answerCursorEpoch = [] { return std::pair<qint64, std::optional<qint64>> { 0, 1 }; };
+    sync->onPull = [&] { ++pulls; };
+    c.sync = sync;
+    c.device = QStringLiteral("dev-a");
     auto live = AudiosLive::make(c);
     live->connectLive();
     ASSERT_TRUE(QTest::qWaitFor([&] { return live->isGreeted(); }, 10000)) << "the backend greets a signed-in device";

@@ -2,7 +2,9 @@
 // the real backend forwarding to a stand-in language model, and the summarizer's running and failed items.
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/summary/ImportedAudioSummary.h"
+#include "audios/summary/ImportedAudioSummaryAccess.h"
 #include "audios/sync/AudioItemWire.h"
+#include "support/AnsweringSummaryModel.h"
 #include "support/BackendProcess.h"
 #include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
@@ -182,6 +184,35 @@ TEST(ImportedAudioSummaryRules, PiecesAreSummarisedOneByOneThenMerged)
     EXPECT_EQ(calls, 3) << "nothing is sent for a blank transcript";
 }
 
+// A summarizer handed no access sends nothing (its Null access counts cloud cleanup as off); one handed no model fails
+// as a service that does not answer. Each time the log says why.
+TEST(ImportedAudioSummarizerWithoutRoles, NothingIsSentAndTheLogSaysWhy)
+{
+    struct Case {
+        const char* name;
+        ImportedAudioSummarizer::Roles roles;
+        Failure failure;
+        QString logged;
+    };
+    const Case cases[] = {
+        { "no access", {}, Failure::cloudOff, QStringLiteral("audios: riassunto senza impostazioni collegate") },
+        { "no model", { std::make_shared<PresetSummaryAccess>(true, QStringLiteral("t")), nullptr },
+            Failure::serviceUnavailable, QStringLiteral("audios: riassunto senza modello collegato") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportedAudioSummarizer summarizer(c.roles);
+        const LogMark mark;
+        AudioItemWire item;
+        item.id = "imp-null";
+        item.text = "Testo da riassumere.";
+        summarizer.summarizeImportedAudio(item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return summarizer.running().isEmpty(); }, 10000));
+        EXPECT_EQ(summarizer.failures().value("imp-null"), c.failure);
+        EXPECT_FALSE(mark.linesWith(c.logged).isEmpty());
+    }
+}
+
 // The real backend with a stand-in chat model behind its cleanup endpoint, and an account on it.
 class CloudSummaryTest : public ::testing::Test {
 protected:
@@ -201,20 +232,22 @@ protected:
         return url;
     }
 
-    ImportedAudioSummarizer::Config config(std::optional<QString> withToken)
+    // The stand-in backend's cleanup endpoint, with the token given and cloudOn as it is now.
+    ImportedAudioSummarizer::Roles roles(std::optional<QString> withToken)
     {
-        ImportedAudioSummarizer::Config c;
-        c.cloudCleanupOn = [this] { return cloudOn; };
-        c.token = [withToken] { return withToken; };
-        c.dictationLanguage = [] { return QStringLiteral("auto"); };
-        c.request = [url = cleanURL()](const QString& prompt, const QString& bearer) {
-            return S::requestCloudSummary(url, prompt, bearer);
-        };
-        c.store = [this](const QString& id, const QString& text, const QString& title) {
-            stored.append({ id, text, title });
-        };
-        c.toastSuccess = [this](const QString& text) { toasts.append(text); };
-        return c;
+        return { std::make_shared<PresetSummaryAccess>(cloudOn, std::move(withToken), QStringLiteral("auto")),
+            std::make_shared<AnsweringSummaryModel>([url = cleanURL()](const QString& prompt, const QString& bearer) {
+                return S::requestCloudSummary(url, prompt, bearer);
+            }) };
+    }
+
+    // Keeps what the summarizer tells of each finished summary.
+    void hear(ImportedAudioSummarizer& summarizer)
+    {
+        QObject::connect(&summarizer, &ImportedAudioSummarizer::summaryReady,
+            [this](const QString& id, const QString& text, const QString& title) {
+                stored.append({ id, text, title });
+            });
     }
 
     ChatModelStandIn model;
@@ -222,7 +255,6 @@ protected:
     QString token;
     bool cloudOn = true;
     QList<QStringList> stored;
-    QStringList toasts;
 };
 
 TEST_F(CloudSummaryTest, TheBackendForwardsThePromptToTheModelAndAnswersItsText)
@@ -263,7 +295,8 @@ TEST(CloudSummaryStatus, TooManyRequestsIsRateLimited)
 TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
 {
     model.answer("**Title:** Preventivo tetto\n\nSummary: Il preventivo arriva lunedì.");
-    ImportedAudioSummarizer summarizer(config(token));
+    ImportedAudioSummarizer summarizer(roles(token));
+    hear(summarizer);
     AudioItemWire item;
     item.id = "imp-1";
     item.text = "  Il preventivo del tetto arriva lunedì.  ";
@@ -276,7 +309,7 @@ TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
         << ImportedAudioAI::rawValue(summarizer.failures().first()).toStdString();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0], (QStringList { "imp-1", "Il preventivo arriva lunedì.", "Preventivo tetto" }));
-    EXPECT_EQ(toasts, QStringList { "Riassunto pronto" });
+    EXPECT_EQ(ImportedAudioSummarizer::readyNotice(), "Riassunto pronto");
     EXPECT_EQ(model.requests().size(), 1);
     EXPECT_TRUE(model.requests()[0]
                     .value("messages")
@@ -293,7 +326,8 @@ TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
 TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
 {
     model.answer({});
-    ImportedAudioSummarizer summarizer(config(token));
+    ImportedAudioSummarizer summarizer(roles(token));
+    hear(summarizer);
     QSignalSpy changes(&summarizer, &ImportedAudioSummarizer::changed);
     AudioItemWire item;
     item.id = "imp-2";
@@ -303,7 +337,6 @@ TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
     ASSERT_TRUE(QTest::qWaitFor([&] { return summarizer.running().isEmpty(); }, 20000));
     EXPECT_EQ(summarizer.failures().value("imp-2"), Failure::serviceUnavailable);
     EXPECT_TRUE(stored.isEmpty());
-    EXPECT_TRUE(toasts.isEmpty());
     EXPECT_GE(changes.size(), 2);
     EXPECT_TRUE(
         mark.since().contains(QRegularExpression("audios: riassunto non riuscito \\(serviceUnavailable, \\d+ ms\\)")))
@@ -327,7 +360,7 @@ TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cloudOn = c.cloud;
-        ImportedAudioSummarizer refusing(config(c.token));
+        ImportedAudioSummarizer refusing(roles(c.token));
         AudioItemWire w;
         w.id = "imp-3";
         w.text = c.text;

@@ -1,5 +1,6 @@
 // The audios section: what each tab shows, the rows' actions on the history and the syncer, the notice.
 #include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/summary/ImportedAudioSummaryAccess.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
+#include "support/AnsweringSummaryModel.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/SmallDisk.h"
@@ -382,9 +384,10 @@ TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
     w.text = "Testo pulito";
     w.raw = "testo  grezzo";
     AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-4", w } });
-    ImportedAudioDetailSheet sheet(w, syncer, [] {});
+    ImportedAudioDetailSheet sheet(w, syncer);
     QString copied;
-    sheet.setCopy([&copied](const QString& text) { copied = text; });
+    QObject::connect(
+        &sheet, &ImportedAudioDetailSheet::copyRequested, [&copied](const QString& text) { copied = text; });
     EXPECT_EQ(ImportedAudioDetailSheet::displayTitle(w), "Audio importato");
     EXPECT_TRUE(ImportedAudioDetailSheet::hasDistinctOriginal(w));
     sheet.toggleOriginal();
@@ -416,20 +419,19 @@ TEST_F(AudiosSectionTest, TheDetailSheetFollowsTheSummarizer)
     std::promise<ImportedAudioAIResult<QString>> firstAnswer;
     auto answerFuture = firstAnswer.get_future().share();
     int requests = 0;
-    ImportedAudioSummarizer::Config c;
-    c.cloudCleanupOn = [] { return true; };
-    c.token = [] { return QStringLiteral("t"); };
-    c.dictationLanguage = [] { return QStringLiteral("it"); };
-    c.request = [&requests, answerFuture](const QString&, const QString&) {
-        return ++requests == 1 ? answerFuture.get() : ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::offline);
-    };
-    c.store = [this](const QString& id, const QString& text, const QString& title) {
-        syncer->setImportSummary(id, text, title);
-    };
-    auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
-    ImportedAudioDetailSheet sheet(w, syncer, [] {});
+    auto summarizer = std::make_shared<ImportedAudioSummarizer>(ImportedAudioSummarizer::Roles {
+        std::make_shared<PresetSummaryAccess>(true, QStringLiteral("t")),
+        std::make_shared<AnsweringSummaryModel>([&requests, answerFuture](const QString&, const QString&) {
+            return ++requests == 1 ? answerFuture.get()
+                                   : ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::offline);
+        }) });
+    QObject::connect(summarizer.get(), &ImportedAudioSummarizer::summaryReady,
+        [this](const QString& id, const QString& text, const QString& title) {
+            syncer->setImportSummary(id, text, title);
+        });
+    ImportedAudioDetailSheet sheet(w, syncer);
     EXPECT_EQ(sheet.shownCards(), QStringList { "transcript" }) << "no summarizer: no prompt";
-    sheet.setSummarizer(summarizer, {});
+    sheet.setSummarizer(summarizer, nullptr);
     EXPECT_EQ(sheet.shownCards(), (QStringList { "prompt", "transcript" }));
 
     sheet.summarize();
@@ -451,8 +453,8 @@ TEST_F(AudiosSectionTest, TheDetailSheetFollowsTheSummarizer)
     AudioItemWire blank = w;
     blank.id = "imp-6";
     blank.text = "  ";
-    ImportedAudioDetailSheet blankSheet(blank, syncer, [] {});
-    blankSheet.setSummarizer(summarizer, {});
+    ImportedAudioDetailSheet blankSheet(blank, syncer);
+    blankSheet.setSummarizer(summarizer, nullptr);
     EXPECT_EQ(blankSheet.shownCards(), QStringList { "transcript" }) << "a blank transcript offers no summary";
 }
 
@@ -463,9 +465,8 @@ TEST_F(AudiosSectionTest, SummarizeFromTheMenuStartsTheSummaryAndOpensTheSheet)
     w.kind = "import";
     w.text = "Testo";
     AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-7", w } });
-    ImportedAudioSummarizer::Config c;
-    c.cloudCleanupOn = [] { return false; };
-    auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    auto summarizer = std::make_shared<ImportedAudioSummarizer>(
+        ImportedAudioSummarizer::Roles { std::make_shared<PresetSummaryAccess>(false, std::nullopt), nullptr });
     AudiosSectionServices s;
     s.history = &history;
     s.syncer = syncer;
