@@ -594,7 +594,7 @@ TEST(ProductionWiring, TheAudiosSummarizerAndLiveChannelAreTheStartsOverItsSynce
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*services.windows);
     QWidget parent;
     const auto* page = qobject_cast<const AudiosSectionView*>(
-        windows.mainWindow().hooks().pages(MainSection::audios, windows.mainWindow().navigator(), &parent));
+        windows.mainWindow().parts()->page(MainSection::audios, windows.mainWindow().navigator(), &parent));
     ASSERT_NE(page, nullptr) << "the main window's audios section is another page";
     EXPECT_EQ(page->summarizer(), built) << "the audios section summarises with a summarizer of its own";
 
