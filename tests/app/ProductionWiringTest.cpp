@@ -6,6 +6,7 @@
 #include "account/sync/SessionSyncObjects.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
+#include "account/sync/UsageContext.h"
 #include "account/sync/UsagePinger.h"
 #include "admin/AdminServices.h"
 #include "agent/bridge/AgentBridgeServer.h"
@@ -26,10 +27,13 @@
 #include "app/shell/ShellMain.h"
 #include "app/shell/SoundCues.h"
 #include "app/shell/WindowControllers.h"
+#include "app/wiring/AccountChangeFollower.h"
+#include "app/wiring/AccountTeamTermsSource.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/BarReadiness.h"
+#include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
@@ -62,6 +66,7 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSignIn.h"
+#include "core/AccountChangeSteps.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -191,9 +196,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
-    (void)UsagePinger::Config::production();
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
-    (void)TeamDictionarySync::Environment::production();
     (void)EditActivityMonitor::Parts::production();
     return delegate;
 }
@@ -270,7 +273,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     }
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
              "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices", "OverlayHomeControl",
-             "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host" })
+             "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host", "AccountChangeFollower",
+             "UsagePinger::Config", "TeamDictionarySync" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -467,6 +471,45 @@ TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
         dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
 }
 
+// The account change the program's session runs: its follower holds the start's steps over the delegate's own
+// history, account and audios seams (none Null, none a second one), so a change of the signed-in account reaches the
+// history and the syncs the program drives.
+TEST(ProductionWiring, TheAccountChangeReachesTheDelegatesOwnSeams)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const AccountChangeFollower* follower = AccountChangeFollower::of(*services.accountObjects->session);
+    ASSERT_NE(follower, nullptr) << "nothing follows the account's changes";
+    EXPECT_EQ(follower->slotInventory().empty(), QStringList());
+    const auto* steps = dynamic_cast<const DelegateAccountChangeSteps*>(follower->steps().get());
+    ASSERT_NE(steps, nullptr);
+    const struct {
+        const char* seam;
+        const void* held;
+        const void* built;
+    } holders[] = {
+        { "the history", steps->history().get(), services.history.get() },
+        { "the account", steps->account().get(), services.account.get() },
+        { "the audios", steps->audios().get(), services.audios.get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.seam);
+        EXPECT_EQ(holder.held, holder.built);
+    }
+}
+
+// The usage report the program's dictations are counted for reads the program's account, language and clock: the
+// pinger the start built over them is the one the launch's session sync holds.
+TEST(ProductionWiring, TheUsageReportReadsTheProgramsAccount)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& account = dynamic_cast<const SessionAccountServices&>(*delegate->services().account);
+    ASSERT_TRUE(account.sessionSync());
+    EXPECT_EQ(account.sessionSync()->pinger().slotInventory().empty(), QStringList());
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("UsagePinger::Config")).value(QStringLiteral("context")),
+        QStringLiteral("ProgramUsageContext"));
+}
+
 // One set of notch wings and one voice-to-agent controller for the program, each handed by the start to every user
 // and none Null. The home shows the dictation in the wings the agent card's controller shows its alerts in and the card
 // hangs from; wings of their own would be a second panel over the notch, whose alert the card would never find. The
@@ -542,16 +585,22 @@ TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard
 }
 
 // The dictionary section's roles as the program builds them are its own, its model and its banner are heard, and
-// the program holds one refresher of the team terms: the account seam's, which the launch starts.
+// the refresher of the team terms the start built over the account's source is the one the account seam holds and
+// the launch starts.
 TEST(ProductionWiring, TheDictionarySectionAndTheTeamTermsAreTheProgramsOwn)
 {
-    // Counted across the build: other tests' programs may still be alive in this process.
-    const int refreshersBefore = TeamDictionarySync::liveCount();
     const auto delegate = buildTheProgramsWiring();
-    EXPECT_EQ(TeamDictionarySync::liveCount() - refreshersBefore, 1)
-        << "the start built more than one refresher, or none";
-    const auto& account = dynamic_cast<const SessionAccountServices&>(*delegate->services().account);
-    EXPECT_NE(account.teamDictionary(), nullptr);
+    auto& account = dynamic_cast<SessionAccountServices&>(*delegate->services().account);
+    const std::shared_ptr<TeamDictionarySync>& refresher = account.teamDictionary();
+    ASSERT_NE(refresher, nullptr);
+    EXPECT_EQ(refresher->slotInventory().empty(), QStringList());
+    EXPECT_NE(dynamic_cast<const AccountTeamTermsSource*>(refresher->source().get()), nullptr);
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("TeamDictionarySync")).value(QStringLiteral("source")),
+        QStringLiteral("AccountTeamTermsSource"));
+    // The launch's start reaches the refresher the seam holds, not one of its own.
+    EXPECT_FALSE(refresher->started());
+    account.startTeamDictionary();
+    EXPECT_TRUE(refresher->started());
 
     QWidget parent;
     const DictionarySectionView& page = programsDictionaryPage(*delegate, parent);
@@ -1026,6 +1075,40 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [&delegate] { return delegate->services().accountObjects->session->slotInventory(); },
             { QStringLiteral("syncedData") } },
+        { "account change with Null steps",
+            [&delegate] {
+                const AccountChangeFollower planted(
+                    *delegate->services().accountObjects->session, std::make_shared<NullAccountChangeSteps>());
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return AccountChangeFollower::of(*delegate->services().accountObjects->session)->slotInventory();
+            },
+            { QStringLiteral("steps") } },
+        { "team terms refresher with a Null source",
+            [] {
+                return TeamDictionarySync(std::make_shared<NullTeamTermsSource>(), Scheduler::main()).slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<const SessionAccountServices&>(*delegate->services().account)
+                    .teamDictionary()
+                    ->slotInventory();
+            },
+            { QStringLiteral("source") } },
+        { "usage report with a Null account and no clock",
+            [] {
+                UsagePinger::Config planted = UsagePinger::Config::production();
+                planted.context = std::make_shared<NullUsageContext>();
+                planted.clock = nullptr;
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<const SessionAccountServices&>(*delegate->services().account)
+                    .sessionSync()
+                    ->pinger()
+                    .slotInventory();
+            },
+            { QStringLiteral("context"), QStringLiteral("clock") } },
         { "home page with a Null navigation",
             [&delegate] {
                 DictationHomeServices planted = MainWindowPages::homeServices(programsObjects(*delegate),

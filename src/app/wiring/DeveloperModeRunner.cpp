@@ -10,12 +10,14 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "app/wiring/AccountChangeFollower.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchCardPlaces.h"
+#include "core/AccountChangeSteps.h"
 #include "core/Settings.h"
 #include "history/HistoryStores.h"
 #include "insights/AnalyticsSummary.h"
@@ -81,8 +83,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             // history follows its account folder, the session and its session sync their settings.
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
-                if (!*account)
+                if (!*account) {
                     *account = AccountObjects::production(SessionSyncObjects::production().uploader);
+                    // No delegate's seams: an account change only moves the per-account data.
+                    new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
+                }
                 return *account;
             };
             auto pages = std::make_shared<MainPageFactory>();
