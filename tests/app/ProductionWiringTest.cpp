@@ -253,6 +253,14 @@ const NotchOverlay& programsWings(AppDelegate& delegate)
     return dynamic_cast<const NotchAlertWings&>(*delegate.services().agentObjects->hud->roles().wings).notch();
 }
 
+// What the program's account session runs its account changes with: its steps empty when nothing follows them.
+SlotInventory programsAccountChange(AppDelegate& delegate)
+{
+    const auto* follower = AccountChangeFollower::of(*delegate.services().accountObjects->session);
+    return follower ? follower->slotInventory()
+                    : SlotInventory("AccountChangeFollower").role("steps", std::shared_ptr<AccountChangeSteps>());
+}
+
 // The screen the program's session shows its dictations on.
 const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
 {
@@ -1081,10 +1089,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                     *delegate->services().accountObjects->session, std::make_shared<NullAccountChangeSteps>());
                 return planted.slotInventory();
             },
-            [&delegate] {
-                return AccountChangeFollower::of(*delegate->services().accountObjects->session)->slotInventory();
-            },
-            { QStringLiteral("steps") } },
+            [&delegate] { return programsAccountChange(*delegate); }, { QStringLiteral("steps") } },
         { "team terms refresher with a Null source",
             [] {
                 return TeamDictionarySync(std::make_shared<NullTeamTermsSource>(), Scheduler::main()).slotInventory();
