@@ -26,7 +26,7 @@ AuthSession::Collaborators AuthSession::Collaborators::production(
     Collaborators c;
     c.tokens = &AuthTokenStore::shared();
     c.defaults = &UserDefaults::standard();
-    c.authBase = [] { return AuthClient::baseURL(); };
+    c.authBase = AuthClient::baseURL();
     c.syncedData = std::make_shared<ProgramAccountSyncedData>(std::move(uploader), std::move(audios));
     SlotAudit::check(c.slotInventory());
     return c;
@@ -39,7 +39,6 @@ SlotInventory AuthSession::Collaborators::slotInventory() const
     return SlotInventory("AuthSession::Collaborators")
         .slot("tokens", tokens)
         .slot("defaults", defaults)
-        .slot("authBase", authBase)
         .role("syncedData", syncedData);
 }
 
@@ -52,8 +51,8 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
         m_c.tokens = &AuthTokenStore::shared();
     if (!m_c.defaults)
         m_c.defaults = &UserDefaults::standard();
-    if (!m_c.authBase)
-        m_c.authBase = [] { return AuthClient::baseURL(); };
+    if (m_c.authBase.isEmpty())
+        m_c.authBase = AuthClient::baseURL();
     if (!m_c.syncedData)
         m_c.syncedData = std::make_shared<NullAccountSyncedData>();
     QPointer<AuthSession> self(this);
@@ -182,7 +181,7 @@ void AuthSession::restore(const std::optional<QString>& token)
 void AuthSession::refreshUser(const QString& token, std::function<void()> done)
 {
     QPointer<AuthSession> self(this);
-    const QUrl base = m_c.authBase();
+    const QUrl base = m_c.authBase;
     m_worker->async([self, base, token, done = std::move(done)] {
         const AuthOutcome<AuthUser> outcome = AuthClient::me(base, token);
         onMain([self, token, outcome, done] {
@@ -247,7 +246,7 @@ void AuthSession::completeBrowserSignIn(
     const QString& code, const QString& state, const QString& verifier, std::function<void(bool)> done)
 {
     QPointer<AuthSession> self(this);
-    const QUrl base = m_c.authBase();
+    const QUrl base = m_c.authBase;
     m_worker->async([self, base, code, state, verifier, done = std::move(done)] {
         const auto outcome = AuthClient::exchangeSignInCode(base, code, state, verifier);
         onMain([self, outcome, done] {
@@ -281,7 +280,7 @@ void AuthSession::submitCredentials(CredentialsKind kind, WelcomeKind welcome, c
     setBusy(true);
     setErrorMessage(std::nullopt);
     QPointer<AuthSession> self(this);
-    const QUrl base = m_c.authBase();
+    const QUrl base = m_c.authBase;
     m_worker->async([self, kind, welcome, base, email, password, done = std::move(done)] {
         const auto outcome = kind == CredentialsKind::login ? AuthClient::login(base, email, password)
                                                             : AuthClient::signup(base, email, password);
@@ -347,7 +346,7 @@ void AuthSession::signOut(std::function<void()> done)
             finish();
             return;
         }
-        const QUrl base = self->m_c.authBase();
+        const QUrl base = self->m_c.authBase;
         self->m_worker->async([base, token, finish] {
             const AuthOutcome<AuthDone> outcome = AuthClient::logout(base, *token);
             if (!outcome.ok())
@@ -374,7 +373,7 @@ void AuthSession::deleteAccount(std::function<void(bool)> done)
     auto deleteAccountItself = [self, token = *token, done] {
         if (!self)
             return;
-        const QUrl base = self->m_c.authBase();
+        const QUrl base = self->m_c.authBase;
         self->m_worker->async([self, base, token, done] {
             const AuthOutcome<AuthDone> outcome = AuthClient::deleteAccount(base, token);
             onMain([self, outcome, done] {
@@ -420,7 +419,7 @@ void AuthSession::saveName(const QString& firstName, std::function<void()> done)
     const QString last
         = m_c.defaults->stringValue(perAccountKey(AccountNames::lastNameKey, *m_c.defaults)).value_or(QString());
     const QString full = last.isEmpty() ? trimmed : trimmed + QLatin1Char(' ') + last;
-    const QUrl base = m_c.authBase();
+    const QUrl base = m_c.authBase;
     m_worker->async([base, full, token = *token, done] {
         (void)AuthClient::updateProfile(base, full, std::nullopt, token);
         if (done)

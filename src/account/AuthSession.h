@@ -33,14 +33,14 @@ public:
     struct Collaborators {
         AuthTokenStore* tokens = nullptr;
         UserDefaults* defaults = nullptr;
-        std::function<QUrl()> authBase; // the account service's base (AuthClient::baseURL)
+        QUrl authBase; // the account service's base (AuthClient::baseURL), a value fixed for the run
         std::shared_ptr<AccountSyncedData> syncedData;
         // The program's token store, defaults and account service; the synced data deletes the account's synced
         // sessions through this uploader, and stops and pushes the audios sync (none: the Null one) around a change
         // of account.
         [[nodiscard]] static Collaborators production(
             std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios);
-        // Every slot, for the production-wiring check.
+        // Every slot, for the production-wiring check (authBase is a value, not a slot).
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -3,6 +3,7 @@
 
 #include "core/SettingsKeys.h"
 
+#include "core/AccountChangeSteps.h"
 #include "core/AppFolders.h"
 #include "core/StyleTone.h"
 #include "platform/Log.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <mutex>
 
 namespace {
 const QString kAuthUserId = SettingsKeys::authUserId.name();
@@ -50,18 +49,6 @@ template <typename T> void copyKeyToScope(UserDefaults& defaults, const StoredSe
         return;
     if (defaults.contains(base.name()) && !defaults.contains(scoped.name()))
         restoreStoredValue(defaults, scoped, storedValue(defaults, base));
-}
-
-std::mutex& stepsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-AccountChangeSteps& stepsSlot()
-{
-    static AccountChangeSteps steps;
-    return steps;
 }
 } // namespace
 
@@ -268,34 +255,22 @@ void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
         writeSetting(defaults, StoredSetting(SettingsKeys::shareWordsEnabled, *key), enabled);
 }
 
-void setAccountChangeSteps(AccountChangeSteps steps)
+void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps)
 {
-    std::lock_guard lock(stepsMutex());
-    stepsSlot() = std::move(steps);
-}
-
-void handleAccountChange()
-{
-    AccountChangeSteps steps;
-    {
-        std::lock_guard lock(stepsMutex());
-        steps = stepsSlot();
-    }
     auto& defaults = UserDefaults::standard();
     const QString support = appSupportDirectory();
     migrateStatsToScope(defaults, support);
     migrateStylesToScope(defaults);
     migrateMemoryToScope(defaults, support);
     migrateShareWordsToScope(defaults);
-    if (steps.refreshLifetimeStats)
-        steps.refreshLifetimeStats();
-    if (steps.applySyncIdentity)
-        steps.applySyncIdentity();
-    if (steps.showAudiosSyncIntro && QCoreApplication::instance())
-        QTimer::singleShot(2000, QCoreApplication::instance(), steps.showAudiosSyncIntro);
-    if (steps.refreshConnectorTerms)
-        steps.refreshConnectorTerms();
-    if (steps.startMCPPasses)
-        steps.startMCPPasses();
+    steps->refreshLifetimeStats();
+    steps->applySyncIdentity();
+    if (QCoreApplication::instance())
+        QTimer::singleShot(2000, QCoreApplication::instance(), [later = std::weak_ptr(steps)] {
+            if (const auto alive = later.lock())
+                alive->showAudiosSyncIntro();
+        });
+    steps->refreshConnectorTerms();
+    steps->startMCPPasses();
     NotificationCenter::shared().post(qvIdentityChanged);
 }

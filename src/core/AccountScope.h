@@ -2,9 +2,10 @@
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
+class AccountChangeSteps;
 class UserDefaults;
 
 // The account scope: a short, stable, non-reversible name of the signed-in account under which
@@ -51,17 +52,6 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
 void migrateShareWordsToScope(UserDefaults& defaults);
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults);
 
-// What other subsystems do when the signed-in account changes. The application wires these at launch;
-// an empty step is skipped.
-struct AccountChangeSteps {
-    // The history's file, its warm-up and the pull of the other devices' statistics.
-    std::function<void()> refreshLifetimeStats;
-    std::function<void()> applySyncIdentity;
-    std::function<void()> showAudiosSyncIntro; // run on the main thread 2 s after the change
-    std::function<void()> refreshConnectorTerms;
-    std::function<void()> startMCPPasses; // the sync round and the upload pass, in the background
-};
-void setAccountChangeSteps(AccountChangeSteps steps);
-
-// Runs after every sign-in, sign-out or change of the signed-in user, on the main thread.
-void handleAccountChange();
+// Runs after every sign-in, sign-out or change of the signed-in user, on the main thread: moves the per-account data
+// to the new account's scope, runs the steps, then posts qvIdentityChanged.
+void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps);

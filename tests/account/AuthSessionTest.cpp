@@ -80,7 +80,7 @@ protected:
         AuthSession::Collaborators c;
         c.tokens = &tokens;
         c.defaults = &defaults;
-        c.authBase = [base] { return base; };
+        c.authBase = base;
         c.syncedData = syncedData;
         auto made = std::make_unique<AuthSession>(std::move(c));
         QObject::connect(made.get(), &AuthSession::accountChanged, [this] {
@@ -99,7 +99,7 @@ protected:
         c.tokens = &scratch;
         c.defaults = &scratchDefaults;
         const QUrl base(backend.baseUrl().toString() + QStringLiteral("/api/auth"));
-        c.authBase = [base] { return base; };
+        c.authBase = base;
         AuthSession creator(std::move(c));
         bool finished = false;
         creator.signUp(AuthSession::WelcomeKind::newUser, email, password, [&](bool result) {
@@ -322,7 +322,7 @@ TEST_F(AuthSessionTest, ASignInWhoseKeyringPromptIsDismissedCompletesAndSaysSo)
     c.tokens = &lockedTokens;
     c.defaults = &defaults;
     const QUrl base(backend.baseUrl().toString() + QStringLiteral("/api/auth"));
-    c.authBase = [base] { return base; };
+    c.authBase = base;
     AuthSession locked(std::move(c));
     QSignalSpy noticeChanges(&locked, &AuthSession::keyringNoticeChanged);
     EXPECT_EQ(locked.keyringNotice(), std::nullopt);
@@ -359,7 +359,7 @@ TEST(AuthSessionStale, AGetMeReplyForAnEarlierTokenIsDropped)
     c.tokens = &tokens;
     c.defaults = &defaults;
     const QUrl base(server.baseUrl() + QStringLiteral("/api/auth"));
-    c.authBase = [base] { return base; };
+    c.authBase = base;
     AuthSession session(std::move(c));
 
     ASSERT_TRUE(completeSignIn(session, QStringLiteral("vecchio-token"), QStringLiteral("vecchio@example.com")));

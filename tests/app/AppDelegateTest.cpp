@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "core/SnippetsFile.h"
 #include "app/shell/AppDelegate.h"
+#include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -183,21 +184,25 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
     EXPECT_EQ(fake->engineCalls(), (QStringList { "stopSpeechServer", "stopLanguageModelServer" }));
 }
 
-TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
+// The account change's steps the start builds over the delegate's seams: the history follows, the new account's
+// connector terms are fetched at once, and its MCP round and upload run.
+TEST_F(AppDelegateTest, anAccountChangeReachesTheDelegatesSeams)
 {
-    auto delegate = pastOnboardingDelegate();
-    delegate->finishLaunching();
-    fake->clear();
-    handleAccountChange();
+    handleAccountChange(std::make_shared<DelegateAccountChangeSteps>(fake, fake, fake));
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
-    // The new account's connector terms are fetched at once, and its MCP round and upload run.
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("refreshConnectorTermsIfDue 1")));
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("startMCPSync")));
-    // Once the delegate is gone an account change no longer reaches it.
-    delegate.reset();
-    fake->clear();
-    handleAccountChange();
-    EXPECT_FALSE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
+}
+
+// Once the seams are gone (their delegate with them) the steps hold none, so an account change reaches none.
+TEST_F(AppDelegateTest, theAccountChangeStepsDoNotKeepTheSeamsAlive)
+{
+    auto seams = std::make_shared<FakeDelegateServices>();
+    const auto steps = std::make_shared<DelegateAccountChangeSteps>(seams, seams, seams);
+    ASSERT_TRUE(steps->history() && steps->account() && steps->audios());
+    seams.reset();
+    EXPECT_FALSE(steps->history() || steps->account() || steps->audios());
+    handleAccountChange(steps);
 }
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)

@@ -6,6 +6,7 @@
 #include "account/sync/SessionSyncObjects.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
+#include "account/sync/UsageContext.h"
 #include "account/sync/UsagePinger.h"
 #include "admin/AdminServices.h"
 #include "agent/bridge/AgentBridgeServer.h"
@@ -26,10 +27,13 @@
 #include "app/shell/ShellMain.h"
 #include "app/shell/SoundCues.h"
 #include "app/shell/WindowControllers.h"
+#include "app/wiring/AccountChangeFollower.h"
+#include "app/wiring/AccountTeamTermsSource.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/BarReadiness.h"
+#include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/ForwardingWindowControllers.h"
 #include "app/wiring/HUDAgentCardRouting.h"
@@ -75,6 +79,7 @@
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
 #include "core/AppFolders.h"
+#include "core/AccountChangeSteps.h"
 #include "core/SlotInventory.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -237,9 +242,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)VoceAI::production();
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
-    (void)UsagePinger::Config::production();
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
-    (void)TeamDictionarySync::Environment::production();
     (void)EditActivityMonitor::Parts::production();
     return delegate;
 }
@@ -295,6 +298,14 @@ const NotchOverlay& programsWings(AppDelegate& delegate)
     return dynamic_cast<const NotchAlertWings&>(*delegate.services().agentObjects->hud->roles().wings).notch();
 }
 
+// What the program's account session runs its account changes with: its steps empty when nothing follows them.
+SlotInventory programsAccountChange(AppDelegate& delegate)
+{
+    const auto* follower = AccountChangeFollower::of(*delegate.services().accountObjects->session);
+    return follower ? follower->slotInventory()
+                    : SlotInventory("AccountChangeFollower").role("steps", std::shared_ptr<AccountChangeSteps>());
+}
+
 // The screen the program's session shows its dictations on.
 const ShellDictationUi& programsDictationUi(AppDelegate& delegate)
 {
@@ -316,7 +327,8 @@ TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
     for (const char* bundle : { "SessionServices", "ShellDictationUi", "PipelineServices", "AgentHUDController",
              "NotchOverlay", "AgentCardHosting", "SettingsHost", "AdminServices", "OverlayHomeControl",
              "OnboardingWindowController", "OnboardingHomeHooks", "SoundSelfTest::Host", "DictationHomeServices",
-             "MainWindowController", "NotchOccupancy" })
+             "MainWindowController", "NotchOccupancy", "AccountChangeFollower",
+             "UsagePinger::Config", "TeamDictionarySync" })
         EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
 }
 
@@ -638,6 +650,45 @@ TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
         dynamic_cast<UpdateServices&>(*delegate->services().updater).updater().slotInventory().empty(), QStringList());
 }
 
+// The account change the program's session runs: its follower holds the start's steps over the delegate's own
+// history, account and audios seams (none Null, none a second one), so a change of the signed-in account reaches the
+// history and the syncs the program drives.
+TEST(ProductionWiring, TheAccountChangeReachesTheDelegatesOwnSeams)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const AccountChangeFollower* follower = AccountChangeFollower::of(*services.accountObjects->session);
+    ASSERT_NE(follower, nullptr) << "nothing follows the account's changes";
+    EXPECT_EQ(follower->slotInventory().empty(), QStringList());
+    const auto* steps = dynamic_cast<const DelegateAccountChangeSteps*>(follower->steps().get());
+    ASSERT_NE(steps, nullptr);
+    const struct {
+        const char* seam;
+        const void* held;
+        const void* built;
+    } holders[] = {
+        { "the history", steps->history().get(), services.history.get() },
+        { "the account", steps->account().get(), services.account.get() },
+        { "the audios", steps->audios().get(), services.audios.get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.seam);
+        EXPECT_EQ(holder.held, holder.built);
+    }
+}
+
+// The usage report the program's dictations are counted for reads the program's account, language and clock: the
+// pinger the start built over them is the one the launch's session sync holds.
+TEST(ProductionWiring, TheUsageReportReadsTheProgramsAccount)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& account = dynamic_cast<const SessionAccountServices&>(*delegate->services().account);
+    ASSERT_TRUE(account.sessionSync());
+    EXPECT_EQ(account.sessionSync()->pinger().slotInventory().empty(), QStringList());
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("UsagePinger::Config")).value(QStringLiteral("context")),
+        QStringLiteral("ProgramUsageContext"));
+}
+
 // One set of notch wings and one voice-to-agent controller for the program, each handed by the start to every user
 // and none Null. The home shows the dictation in the wings the agent card's controller shows its alerts in and the card
 // hangs from; wings of their own would be a second panel over the notch, whose alert the card would never find. The
@@ -713,16 +764,22 @@ TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard
 }
 
 // The dictionary section's roles as the program builds them are its own, its model and its banner are heard, and
-// the program holds one refresher of the team terms: the account seam's, which the launch starts.
+// the refresher of the team terms the start built over the account's source is the one the account seam holds and
+// the launch starts.
 TEST(ProductionWiring, TheDictionarySectionAndTheTeamTermsAreTheProgramsOwn)
 {
-    // Counted across the build: other tests' programs may still be alive in this process.
-    const int refreshersBefore = TeamDictionarySync::liveCount();
     const auto delegate = buildTheProgramsWiring();
-    EXPECT_EQ(TeamDictionarySync::liveCount() - refreshersBefore, 1)
-        << "the start built more than one refresher, or none";
-    const auto& account = dynamic_cast<const SessionAccountServices&>(*delegate->services().account);
-    EXPECT_NE(account.teamDictionary(), nullptr);
+    auto& account = dynamic_cast<SessionAccountServices&>(*delegate->services().account);
+    const std::shared_ptr<TeamDictionarySync>& refresher = account.teamDictionary();
+    ASSERT_NE(refresher, nullptr);
+    EXPECT_EQ(refresher->slotInventory().empty(), QStringList());
+    EXPECT_NE(dynamic_cast<const AccountTeamTermsSource*>(refresher->source().get()), nullptr);
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("TeamDictionarySync")).value(QStringLiteral("source")),
+        QStringLiteral("AccountTeamTermsSource"));
+    // The launch's start reaches the refresher the seam holds, not one of its own.
+    EXPECT_FALSE(refresher->started());
+    account.startTeamDictionary();
+    EXPECT_TRUE(refresher->started());
 
     QWidget parent;
     const DictionarySectionView& page = programsDictionaryPage(*delegate, parent);
@@ -1258,6 +1315,37 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("factory"), QStringLiteral("scheduler"), QStringLiteral("url"), QStringLiteral("sync"),
                 QStringLiteral("device") } },
+        { "account change with Null steps",
+            [&delegate] {
+                const AccountChangeFollower planted(
+                    *delegate->services().accountObjects->session, std::make_shared<NullAccountChangeSteps>());
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsAccountChange(*delegate); }, { QStringLiteral("steps") } },
+        { "team terms refresher with a Null source",
+            [] {
+                return TeamDictionarySync(std::make_shared<NullTeamTermsSource>(), Scheduler::main()).slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<const SessionAccountServices&>(*delegate->services().account)
+                    .teamDictionary()
+                    ->slotInventory();
+            },
+            { QStringLiteral("source") } },
+        { "usage report with a Null account and no clock",
+            [] {
+                UsagePinger::Config planted = UsagePinger::Config::production();
+                planted.context = std::make_shared<NullUsageContext>();
+                planted.clock = nullptr;
+                return planted.slotInventory();
+            },
+            [&delegate] {
+                return dynamic_cast<const SessionAccountServices&>(*delegate->services().account)
+                    .sessionSync()
+                    ->pinger()
+                    .slotInventory();
+            },
+            { QStringLiteral("context"), QStringLiteral("clock") } },
         { "home page with Null roles",
             [&delegate] {
                 DictationHomeServices planted = MainWindowPages::homeServices(programsObjects(*delegate),

@@ -1,11 +1,13 @@
 #include "core/SettingsKeys.h"
 #include "core/AccountScope.h"
+#include "core/AccountChangeSteps.h"
 
 #include "DefaultsFixture.h"
 #include "support/TestFiles.h"
 #include "core/AppFolders.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestEnvironment.h"
+#include "support/LogLines.h"
 #include "support/PlantedDefaults.h"
 
 #include <QDir>
@@ -220,21 +222,34 @@ TEST_F(AccountStorage, ShareWordsFollowsTheSignedInAccount)
     EXPECT_FALSE(defaults().boolValue(SettingsKeys::shareWordsEnabled.name()));
 }
 
+// Steps that write what they were asked into a transcript.
+class TranscriptSteps final : public AccountChangeSteps {
+public:
+    explicit TranscriptSteps(QStringList& transcript)
+        : m_transcript(transcript)
+    {
+    }
+    void refreshLifetimeStats() override { m_transcript << QStringLiteral("stats"); }
+    void applySyncIdentity() override { m_transcript << QStringLiteral("sync"); }
+    void showAudiosSyncIntro() override { m_transcript << QStringLiteral("intro"); }
+    void refreshConnectorTerms() override { m_transcript << QStringLiteral("connectors"); }
+    void startMCPPasses() override { m_transcript << QStringLiteral("mcp"); }
+
+private:
+    QStringList& m_transcript;
+};
+
 TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
 {
     QStringList transcript;
-    AccountChangeSteps steps;
-    steps.refreshLifetimeStats = [&] { transcript << QStringLiteral("stats"); };
-    steps.applySyncIdentity = [&] { transcript << QStringLiteral("sync"); };
-    steps.refreshConnectorTerms = [&] { transcript << QStringLiteral("connectors"); };
-    steps.startMCPPasses = [&] { transcript << QStringLiteral("mcp"); };
-    setAccountChangeSteps(steps);
+    const auto steps = std::make_shared<TranscriptSteps>(transcript);
     const auto id = NotificationCenter::shared().observe(
         qvIdentityChanged, nullptr, [&](const NotificationCenter::Payload&) { transcript << QStringLiteral("posted"); },
         NotificationCenter::Delivery::poster);
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    handleAccountChange();
+    handleAccountChange(steps);
+    // The audios sync's introduction comes later, on the main thread.
     EXPECT_EQ(transcript,
         (QStringList { QStringLiteral("stats"), QStringLiteral("sync"), QStringLiteral("connectors"),
             QStringLiteral("mcp"), QStringLiteral("posted") }));
@@ -243,5 +258,18 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
     NotificationCenter::shared().remove(id);
-    setAccountChangeSteps({});
+}
+
+// Without subsystems that follow it, an account change still moves the per-account data, and says what it skipped.
+TEST_F(AccountStorage, AccountChangeWithNullStepsMovesTheDataAndLogsEachSkippedStep)
+{
+    LogMark mark;
+    writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
+    handleAccountChange(std::make_shared<NullAccountChangeSteps>());
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
+    for (const char* step :
+        { "refreshLifetimeStats", "applySyncIdentity", "refreshConnectorTerms", "startMCPPasses" }) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("cambio di account senza %1").arg(QLatin1String(step))));
+    }
 }

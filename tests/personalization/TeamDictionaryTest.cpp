@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "TeamAccounts.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <QJsonDocument>
@@ -32,6 +33,24 @@ HttpResult reply(int status, const QByteArray& body)
     result.response.body = body;
     return result;
 }
+
+// A source of the team terms with a fixed token, the current account's scope, and a backend the test gives.
+class GivenTeamTerms final : public TeamTermsSource {
+public:
+    using Fetch = std::function<void(const QString& token, Completion<Terms> done)>;
+    GivenTeamTerms(std::optional<QString> token, Fetch fetch)
+        : m_token(std::move(token))
+        , m_fetch(std::move(fetch))
+    {
+    }
+    std::optional<QString> token() const override { return m_token; }
+    QString scope() const override { return currentAccountScope(); }
+    void fetchTerms(const QString& token, Completion<Terms> done) override { m_fetch(token, std::move(done)); }
+
+private:
+    std::optional<QString> m_token;
+    Fetch m_fetch;
+};
 
 const QByteArray kTeam
     = R"({"id":"t1","name":"Studio","invite_code":"ABCD2345","role":"owner","members":1,"terms":0,"max_terms":500})";
@@ -211,12 +230,11 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     share(QStringLiteral("Zelvantor"));
 
     ManualClock clock;
-    TeamDictionarySync sync(TeamDictionarySync::Environment {
-        [this] { return std::optional<QString>(owner); },
-        [] { return currentAccountScope(); },
-        [this](const QString& token, Completion<QList<Term>> done) { fetchTerms(teamBase, token, std::move(done)); },
-        &clock,
-    });
+    TeamDictionarySync sync(std::make_shared<GivenTeamTerms>(owner,
+                                [this](const QString& token, Completion<QList<Term>> done) {
+                                    fetchTerms(teamBase, token, std::move(done));
+                                }),
+        clock);
     sync.start();
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Zelvantor") });
@@ -262,15 +280,12 @@ protected:
 
     std::unique_ptr<TeamDictionarySync> makeSync(std::optional<QString> token)
     {
-        return std::make_unique<TeamDictionarySync>(TeamDictionarySync::Environment {
-            [token] { return token; },
-            [] { return currentAccountScope(); },
-            [this](const QString&, Completion<QList<Term>> done) {
-                ++requests;
-                pending.append(std::move(done));
-            },
-            &clock,
-        });
+        return std::make_unique<TeamDictionarySync>(std::make_shared<GivenTeamTerms>(token,
+                                                        [this](const QString&, Completion<QList<Term>> done) {
+                                                            ++requests;
+                                                            pending.append(std::move(done));
+                                                        }),
+            clock);
     }
     void answer(const Result<QList<Term>>& result)
     {
@@ -337,6 +352,18 @@ TEST_F(TeamSyncTest, SignedOutSendsNothingButKeepsTheTimer)
     clock.advance(std::chrono::seconds(600));
     EXPECT_EQ(requests, 0);
     EXPECT_FALSE(sync->running());
+}
+
+// A refresher given no source asks nothing at start or later, and says why once.
+TEST_F(TeamSyncTest, WithoutASourceNothingIsAskedAndTheLogSaysWhyOnce)
+{
+    const LogMark mark;
+    TeamDictionarySync sync(nullptr, clock);
+    EXPECT_EQ(sync.slotInventory().empty(), QStringList { QStringLiteral("source") });
+    sync.start();
+    clock.advance(TeamDictionarySync::kInterval);
+    EXPECT_FALSE(sync.running());
+    EXPECT_EQ(mark.since().count(QStringLiteral("nessun account per i termini del team")), 1);
 }
 
 TEST_F(TeamSyncTest, AReplyAfterAnAccountSwitchIsDropped)

@@ -40,7 +40,7 @@ protected:
         c.tokens = &tokens;
         c.defaults = &defaults;
         const QUrl base(backend.baseUrl().toString() + QStringLiteral("/api/auth"));
-        c.authBase = [base] { return base; };
+        c.authBase = base;
         session = std::make_unique<AuthSession>(std::move(c));
     }
     void TearDown() override { session->drainWorker(); }

@@ -736,7 +736,7 @@ TEST_F(English, TheAccountPageSaysWhyTheSignInWaitsOnTheKeyring)
     AuthSession::Collaborators c;
     c.tokens = &tokens;
     c.defaults = &defaults;
-    c.authBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/api/auth")); };
+    c.authBase = QUrl(QStringLiteral("http://127.0.0.1:9/api/auth"));
     AuthSession session(std::move(c));
     AccountPage page(host, session);
     // The page rebuilds itself when the user changes: the line that counts is the one of the page shown.

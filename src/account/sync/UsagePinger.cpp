@@ -1,12 +1,12 @@
 #include "account/sync/UsagePinger.h"
 
-#include "account/sync/SyncAccount.h"
+#include "account/sync/ProgramUsageContext.h"
 #include "account/sync/SyncTransport.h"
 #include "account/sync/URLSessionSyncTransport.h"
-#include "core/AccountScope.h"
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
+#include "platform/Clock.h"
 #include "core/SettingsKeys.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -45,7 +45,7 @@ struct UsagePinger::Core : std::enable_shared_from_this<Core> {
     }
     void add(const IntegerSetting& base, qint64 amount)
     {
-        const auto k = inScope(base, config.scopeProvider());
+        const auto k = inScope(base, config.context->scope());
         writeSetting(*config.defaults, k, saturatedAdd(config.defaults->integerValue(k.name()), amount));
     }
     void ping(std::function<void(bool)> completion);
@@ -58,14 +58,12 @@ UsagePinger::UsagePinger(Config config)
 {
     if (!config.defaults)
         config.defaults = &UserDefaults::standard();
-    if (!config.now)
-        config.now = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!config.scopeProvider)
-        config.scopeProvider = [] { return currentAccountScope(); };
-    if (!config.versionProvider)
-        config.versionProvider = [] { return appVersion(); };
-    if (!config.localeProvider)
-        config.localeProvider = [] { return dictationLanguage(); };
+    if (!config.clock)
+        config.clock = &Clock::system();
+    if (config.version.isEmpty())
+        config.version = appVersion();
+    if (!config.context)
+        config.context = std::make_shared<NullUsageContext>();
     m_core->config = std::move(config);
 }
 
@@ -75,34 +73,31 @@ UsagePinger::Config UsagePinger::Config::production()
 {
     Config c;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.tokenProvider = [] { return SyncAccount::authToken(); };
+    c.context = std::make_shared<ProgramUsageContext>();
     c.url = usageStatsURL();
+    c.defaults = &UserDefaults::standard();
+    c.clock = &Clock::system();
     c.platform = QStringLiteral("linux");
-    SlotAudit::check(c.slotInventory(),
-        {
-            { "defaults", "the pinger's default: the standard defaults" },
-            { "now", "the pinger's default: the current date" },
-            { "versionProvider", "the pinger's default: the program's version" },
-            { "localeProvider", "the pinger's default: the dictation language" },
-            { "scopeProvider", "the pinger's default: the signed-in account's scope" },
-        });
+    c.version = appVersion();
+    SlotAudit::check(c.slotInventory());
     return c;
 }
 
 SlotInventory UsagePinger::Config::slotInventory() const
 {
     // A structured binding of every member: a member added to the configuration must be named here.
-    // url and platform are values, not slots.
-    const auto& [transport, tokenProvider, url, defaults, now, platform, versionProvider, localeProvider, scopeProvider]
-        = *this;
+    // url, platform and version are values, not slots.
+    const auto& [transport, context, url, defaults, clock, platform, version] = *this;
     return SlotInventory("UsagePinger::Config")
         .slot("transport", transport)
-        .slot("tokenProvider", tokenProvider)
+        .role("context", context)
         .slot("defaults", defaults)
-        .slot("now", now)
-        .slot("versionProvider", versionProvider)
-        .slot("localeProvider", localeProvider)
-        .slot("scopeProvider", scopeProvider);
+        .slot("clock", clock);
+}
+
+SlotInventory UsagePinger::slotInventory() const
+{
+    return m_core->config.slotInventory();
 }
 
 QString UsagePinger::dayKey(const QDateTime& date)
@@ -153,15 +148,15 @@ void UsagePinger::Core::ping(std::function<void(bool)> completion)
         done(false);
         return;
     }
-    const QString scope = config.scopeProvider();
-    const QString today = dayKey(config.now());
+    const QString scope = config.context->scope();
+    const QString today = dayKey(config.clock->now());
     const QString lastDay = config.defaults->stringValue(inScope(kLastDay, scope).name()).value_or(QString());
     const qint64 dictations = counter(kDictations, scope);
     if (dictations < 1 || today == lastDay) {
         done(false);
         return;
     }
-    const std::optional<QString> token = config.tokenProvider ? config.tokenProvider() : std::nullopt;
+    const std::optional<QString> token = config.context->token();
     if (!token || token->isEmpty()) {
         qv::log(QStringLiteral("usage-ping: non loggato, rimando (%1 dettature in coda)").arg(dictations));
         done(false);
@@ -174,8 +169,8 @@ void UsagePinger::Core::ping(std::function<void(bool)> completion)
         { QStringLiteral("seconds"), seconds },
         { QStringLiteral("words"), words },
         { QStringLiteral("platform"), config.platform },
-        { QStringLiteral("version"), config.versionProvider() },
-        { QStringLiteral("locale"), config.localeProvider() },
+        { QStringLiteral("version"), config.version },
+        { QStringLiteral("locale"), config.context->locale() },
     };
     sending = true;
     std::weak_ptr<Core> weak = weak_from_this();

@@ -8,9 +8,10 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
+class Clock;
 class SyncTransport;
+class UsageContext;
 class UserDefaults;
 
 // Counts, per account, the dictations made here with their seconds and words, and reports the counts to
@@ -21,17 +22,16 @@ class UsagePinger final {
 public:
     struct Config {
         std::shared_ptr<SyncTransport> transport;
-        std::function<std::optional<QString>()> tokenProvider;
+        // The account's token and scope, the dictation language (a Null one when none is given).
+        std::shared_ptr<UsageContext> context;
         QUrl url;
-        UserDefaults* defaults = nullptr;
-        std::function<QDateTime()> now;
+        UserDefaults* defaults = nullptr; // the standard defaults when none is given
+        const Clock* clock = nullptr; // the system clock when none is given
         QString platform;
-        std::function<QString()> versionProvider;
-        std::function<QString()> localeProvider;
-        std::function<QString()> scopeProvider;
+        QString version; // the program's version when empty
 
-        // The production transport (20 s), the account's token, the usage endpoint; the rest the pinger's
-        // defaults.
+        // The production transport (20 s), the program's account and language, the usage endpoint, the standard
+        // defaults, the system clock, the program's version.
         [[nodiscard]] static Config production();
         [[nodiscard]] SlotInventory slotInventory() const;
     };
@@ -45,6 +45,9 @@ public:
     [[nodiscard]] static QString dayKey(const QDateTime& date);
     // Whole seconds, halves away from zero; negative and non-finite durations count 0.
     [[nodiscard]] static qint64 roundedSeconds(double seconds);
+
+    // What the pinger reads and sends through, a Null one counted as empty.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     void record(qint64 words, double seconds);
     // The completion runs on the pinger's queue: true only when a report was sent and accepted.

@@ -20,7 +20,8 @@ struct AccountObjects {
     // Where the sign-in page hands the code back when the desktop cannot hand the return link over; the program's
     // start enables it. Built over pendingSignIn.
     std::shared_ptr<LoopbackSignInReturn> signInReturn;
-    // The account as the rest of the program sees it; what is kept per account follows its every change.
+    // The account as the rest of the program sees it. What is kept per account follows its every change through the
+    // account change's steps, which the start hands it once their subsystems exist (AccountChangeFollower).
     std::shared_ptr<AuthSession> session;
 
     // The opener of the browser sign-in over these objects.

@@ -11,7 +11,6 @@
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenuModel.h"
 #include "app/shell/UnaskedNotice.h"
-#include "core/AccountScope.h"
 #include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
@@ -122,33 +121,11 @@ void AppDelegate::applyStoredPreferences()
         ShellSettings::markUserOnboarded();
 }
 
-// The history and its lifetime statistics follow the account, now and after every change.
+// The history and its lifetime statistics follow the account at launch; the account change's steps, which the
+// start hands the account session, follow every later change.
 void AppDelegate::followAccountChanges()
 {
-    QPointer<AppDelegate> weak(this);
     m_services.history->launchedOrAccountChanged();
-    AccountChangeSteps accountSteps;
-    accountSteps.refreshLifetimeStats = [weak] {
-        if (weak)
-            weak->m_services.history->launchedOrAccountChanged();
-    };
-    accountSteps.refreshConnectorTerms = [weak] {
-        if (weak)
-            weak->m_services.account->refreshConnectorTermsIfDue(true);
-    };
-    accountSteps.startMCPPasses = [weak] {
-        if (weak)
-            weak->m_services.account->startMCPSync();
-    };
-    accountSteps.applySyncIdentity = [weak] {
-        if (weak)
-            weak->m_services.audios->applySyncIdentity();
-    };
-    accountSteps.showAudiosSyncIntro = [weak] {
-        if (weak)
-            weak->m_services.audios->showAudiosSyncIntro();
-    };
-    setAccountChangeSteps(std::move(accountSteps));
 }
 
 // Archive deletions feed the audios sync (it follows the history by itself), the sync starts, and its

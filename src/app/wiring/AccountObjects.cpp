@@ -3,7 +3,6 @@
 #include "account/AuthSession.h"
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
-#include "core/AccountScope.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -22,11 +21,6 @@ std::shared_ptr<const AccountObjects> AccountObjects::production(
     auto objects = signInObjects();
     objects->session = std::make_shared<AuthSession>(
         AuthSession::Collaborators::production(std::move(uploader), std::move(audios)));
-    // What is kept per account (history, archive, statistics) follows every change of the signed-in account, before
-    // the change's caller goes on.
-    AuthSession* session = objects->session.get();
-    QObject::connect(
-        session, &AuthSession::accountChanged, session, [] { ::handleAccountChange(); }, Qt::DirectConnection);
     return objects;
 }
 

@@ -10,9 +10,12 @@
 #include "app/shell/HistoryHooks.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/ShellMain.h"
+#include "app/wiring/AccountChangeFollower.h"
+#include "app/wiring/AccountTeamTermsSource.h"
 #include "app/wiring/AgentModeServices.h"
 #include "app/wiring/CaptureSelfTestKeys.h"
 #include "app/wiring/HostedAgentCardPanel.h"
+#include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/DelegateBarReadiness.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
@@ -131,9 +134,11 @@ DelegateServices DelegateServices::production()
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<ProgramSelfTests>(
         std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>());
-    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSyncWiring,
-        MCPSync::production(history), account->loginRouter(),
-        std::make_shared<TeamDictionarySync>(TeamDictionarySync::Environment::production()));
+    const auto teamDictionary
+        = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
+    SlotAudit::check(teamDictionary->slotInventory());
+    services.account = std::make_shared<SessionAccountServices>(
+        *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
     services.learning = std::make_shared<ReviewerLearningServices>(
         std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
@@ -150,6 +155,11 @@ DelegateServices DelegateServices::production()
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
         std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());
+    // What is kept per account follows every change of the signed-in account through the seams just built; the
+    // follower is the session's child.
+    const auto* follower = new AccountChangeFollower(*account->session,
+        std::make_shared<DelegateAccountChangeSteps>(services.history, services.account, services.audios));
+    SlotAudit::check(follower->slotInventory());
     agent->cardPanel->host(home->agent());
     services.home = std::move(home);
     return services;

@@ -10,12 +10,14 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "app/wiring/AccountChangeFollower.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/ProgramMainWindowParts.h"
 #include "app/wiring/NotchCardPlaces.h"
+#include "core/AccountChangeSteps.h"
 #include "core/Settings.h"
 #include "history/HistoryStores.h"
 #include "insights/AnalyticsSummary.h"
@@ -112,8 +114,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             // The account's objects are built on first use, inside the world of the shots.
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
-                if (!*account)
+                if (!*account) {
                     *account = AccountObjects::production(SessionSyncObjects::production().uploader);
+                    // No delegate's seams: an account change only moves the per-account data.
+                    new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
+                }
                 return *account;
             };
             // A shot that could not be written fails the run.

@@ -45,7 +45,6 @@ void SessionAccountServices::connectTokenReaders()
 {
     LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
     SyncAccount::setTokenProvider([] { return ::authToken(); });
-    TeamDictionarySync::setTokenProvider([] { return ::authToken(); });
 }
 
 void SessionAccountServices::notBuilt(const char* piece) const

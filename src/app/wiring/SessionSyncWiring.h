@@ -23,6 +23,8 @@ public:
     [[nodiscard]] static std::shared_ptr<SessionSyncWiring> makeProduction(SessionSyncObjects sync);
     // The queue the dictations go to and the uploader that sends it.
     [[nodiscard]] const SessionSyncObjects& objects() const { return m_sync; }
+    // The usage report's pinger the program counts dictations on.
+    [[nodiscard]] const UsagePinger& pinger() const { return *m_pinger; }
 
     // Queues a delivered dictation for sync when this account shares sessions, then asks for an upload.
     void enqueueDelivered(const QString& raw, const QString& finalText, const std::optional<QString>& target,

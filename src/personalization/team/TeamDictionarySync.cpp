@@ -1,81 +1,24 @@
 #include "personalization/team/TeamDictionarySync.h"
 
-#include "core/AccountScope.h"
 #include "personalization/TeamTerms.h"
 #include "platform/UserDefaults.h"
 
-#include <atomic>
-#include <mutex>
-
-namespace {
-std::mutex& providerLock()
+TeamDictionarySync::TeamDictionarySync(std::shared_ptr<TeamTermsSource> source, Scheduler& scheduler)
+    : m_source(source ? std::move(source) : std::make_shared<NullTeamTermsSource>())
+    , m_scheduler(scheduler)
 {
-    static std::mutex lock;
-    return lock;
-}
-std::atomic<int>& liveSyncs()
-{
-    static std::atomic<int> count { 0 };
-    return count;
-}
-std::function<std::optional<QString>()>& tokenProvider()
-{
-    static std::function<std::optional<QString>()> provider;
-    return provider;
-}
-} // namespace
-
-TeamDictionarySync::TeamDictionarySync(Environment environment)
-    : m_env(std::move(environment))
-{
-    ++liveSyncs();
 }
 
 TeamDictionarySync::~TeamDictionarySync()
 {
-    --liveSyncs();
     *m_alive = false;
-    if (m_timer && m_env.scheduler)
-        m_env.scheduler->cancel(*m_timer);
+    if (m_timer)
+        m_scheduler.cancel(*m_timer);
 }
 
-TeamDictionarySync::Environment TeamDictionarySync::Environment::production()
+SlotInventory TeamDictionarySync::slotInventory() const
 {
-    Environment environment {
-        [] {
-            std::lock_guard guard(providerLock());
-            return tokenProvider() ? tokenProvider()() : std::nullopt;
-        },
-        [] { return currentAccountScope(); },
-        [](const QString& token, TeamDictionaryClient::Completion<QList<TeamDictionaryClient::Term>> done) {
-            TeamDictionaryClient::fetchTerms(TeamDictionaryClient::baseURL(), token, std::move(done));
-        },
-        &Scheduler::main(),
-    };
-    SlotAudit::check(environment.slotInventory());
-    return environment;
-}
-
-SlotInventory TeamDictionarySync::Environment::slotInventory() const
-{
-    // A structured binding of every member: a member added to the environment must be named here.
-    const auto& [token, scope, fetchTerms, scheduler] = *this;
-    return SlotInventory("TeamDictionarySync::Environment")
-        .slot("token", token)
-        .slot("scope", scope)
-        .slot("fetchTerms", fetchTerms)
-        .slot("scheduler", scheduler);
-}
-
-int TeamDictionarySync::liveCount()
-{
-    return liveSyncs().load();
-}
-
-void TeamDictionarySync::setTokenProvider(std::function<std::optional<QString>()> provider)
-{
-    std::lock_guard guard(providerLock());
-    tokenProvider() = std::move(provider);
+    return SlotInventory("TeamDictionarySync").role("source", m_source);
 }
 
 void TeamDictionarySync::start()
@@ -89,7 +32,7 @@ void TeamDictionarySync::start()
 
 void TeamDictionarySync::tick()
 {
-    m_timer = m_env.scheduler->schedule(kInterval, [this, alive = std::weak_ptr<bool>(m_alive)] {
+    m_timer = m_scheduler.schedule(kInterval, [this, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired())
             return;
         refresh();
@@ -101,13 +44,13 @@ void TeamDictionarySync::refresh()
 {
     if (m_running)
         return;
-    const std::optional<QString> token = m_env.token ? m_env.token() : std::nullopt;
+    const std::optional<QString> token = m_source->token();
     if (!token)
         return;
     m_running = true;
     // The scope of the token that asks: a reply that comes after an account switch belongs to no one now.
-    const QString scope = m_env.scope();
-    m_env.fetchTerms(*token, [this, scope, alive = std::weak_ptr<bool>(m_alive)](const auto& result) {
+    const QString scope = m_source->scope();
+    m_source->fetchTerms(*token, [this, scope, alive = std::weak_ptr<bool>(m_alive)](const auto& result) {
         if (alive.expired())
             return;
         apply(scope, result);
@@ -119,7 +62,7 @@ void TeamDictionarySync::apply(
 {
     using TeamDictionaryClient::Failure;
     m_running = false;
-    if (m_env.scope() != scope)
+    if (m_source->scope() != scope)
         return;
     if (const auto* terms = std::get_if<QList<TeamDictionaryClient::Term>>(&result)) {
         QStringList texts;

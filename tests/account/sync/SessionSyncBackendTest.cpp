@@ -3,7 +3,9 @@
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/URLSessionSyncTransport.h"
+#include "account/sync/UsageContext.h"
 #include "account/sync/UsagePinger.h"
+#include "support/ManualClock.h"
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
@@ -301,16 +303,29 @@ TEST_F(SessionSyncBackendTest, theBackendAnswersEveryMalformedRequestClearly)
 TEST_F(SessionSyncBackendTest, theUsageReportIsStoredOnceAndTheCountersSettle)
 {
     const QString token = signUp("elena@example.com");
+    // The signed-in account, its language and the day, fixed.
+    class Reading final : public UsageContext {
+    public:
+        explicit Reading(QString token)
+            : m_token(std::move(token))
+        {
+        }
+        std::optional<QString> token() const override { return m_token; }
+        QString scope() const override { return QStringLiteral("e1e1"); }
+        QString locale() const override { return QStringLiteral("it"); }
+
+    private:
+        QString m_token;
+    };
+    const ManualClock day(QDateTime(QDate(2025, 3, 14), QTime(10, 0), Qt::UTC));
     UsagePinger::Config c;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.tokenProvider = [token] { return token; };
+    c.context = std::make_shared<Reading>(token);
     c.url = QUrl(backend.baseUrl().toString() + "/api/stats/usage");
     c.defaults = &defaults;
-    c.now = [] { return QDateTime(QDate(2025, 3, 14), QTime(10, 0), Qt::UTC); };
+    c.clock = &day;
     c.platform = QStringLiteral("linux");
-    c.versionProvider = [] { return QStringLiteral("1.2.3"); };
-    c.localeProvider = [] { return QStringLiteral("it"); };
-    c.scopeProvider = [] { return QStringLiteral("e1e1"); };
+    c.version = QStringLiteral("1.2.3");
     UsagePinger pinger(std::move(c));
     pinger.record(12, 4.5);
     pinger.record(3, 1.2);

@@ -2,6 +2,8 @@
 
 #include "SyncTestSupport.h"
 #include "account/sync/MockSyncTransport.h"
+#include "account/sync/UsageContext.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 
@@ -28,27 +30,47 @@ protected:
     QString scope = QStringLiteral("anon");
     std::optional<QString> token = QStringLiteral("tok-u");
 
+    // The account, the language and the clock the pinger reads: the fixture's, under its lock (the pinger reads
+    // them from its queue).
+    class Readings final : public UsageContext, public Clock {
+    public:
+        explicit Readings(UsagePingerTest& test)
+            : m_test(test)
+        {
+        }
+        std::optional<QString> token() const override
+        {
+            std::lock_guard lock(m_test.mutex);
+            return m_test.token;
+        }
+        QString scope() const override
+        {
+            std::lock_guard lock(m_test.mutex);
+            return m_test.scope;
+        }
+        QString locale() const override { return QStringLiteral("misto"); }
+        QDateTime now() const override
+        {
+            std::lock_guard lock(m_test.mutex);
+            return m_test.now;
+        }
+        std::chrono::milliseconds uptime() const override { return {}; }
+
+    private:
+        UsagePingerTest& m_test;
+    };
+    const std::shared_ptr<Readings> readings = std::make_shared<Readings>(*this);
+
     UsagePinger::Config config(std::shared_ptr<SyncTransport> transport)
     {
         UsagePinger::Config c;
         c.transport = std::move(transport);
-        c.tokenProvider = [this] {
-            std::lock_guard lock(mutex);
-            return token;
-        };
+        c.context = readings;
         c.url = QUrl("https://api.test/api/stats/usage");
         c.defaults = &defaults;
-        c.now = [this] {
-            std::lock_guard lock(mutex);
-            return now;
-        };
+        c.clock = readings.get();
         c.platform = QStringLiteral("linux");
-        c.versionProvider = [] { return QStringLiteral("1.2.3"); };
-        c.localeProvider = [] { return QStringLiteral("misto"); };
-        c.scopeProvider = [this] {
-            std::lock_guard lock(mutex);
-            return scope;
-        };
+        c.version = QStringLiteral("1.2.3");
         return c;
     }
     void set(QDateTime when)
@@ -152,6 +174,21 @@ TEST_F(UsagePingerTest, reportsOncePerUtcDayAndPinsItsBody)
     EXPECT_EQ(QJsonDocument::fromJson(transport->request(1).body).object().value("dictations").toInt(), 2);
     transport->answer(1, 204);
     EXPECT_TRUE(nextFuture.get());
+}
+
+// A pinger given no account counts under "anon", sends nothing, and says why once.
+TEST_F(UsagePingerTest, withoutAContextItCountsAnonymouslySendsNothingAndSaysSo)
+{
+    const LogMark mark;
+    const auto transport = std::make_shared<MockSyncTransport>();
+    UsagePinger::Config c = config(transport);
+    c.context = nullptr;
+    UsagePinger pinger(std::move(c));
+    pinger.record(3, 2.0);
+    EXPECT_FALSE(ping(pinger));
+    EXPECT_EQ(counter(QStringLiteral("usagePendingDictations")), 1);
+    EXPECT_EQ(transport->postCount(), 0);
+    EXPECT_EQ(mark.since().count(QStringLiteral("nessun account noto")), 1);
 }
 
 TEST_F(UsagePingerTest, theDayIsTheUtcDay)

@@ -205,7 +205,7 @@ struct HomePage : ::testing::Test {
         AuthSession::Collaborators c;
         c.tokens = &tokens;
         c.defaults = &accountDefaults;
-        c.authBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9")); };
+        c.authBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
         session = std::make_unique<AuthSession>(std::move(c));
         archivedAudio = folder + QStringLiteral("/audio.m4a");
         QFile audio(archivedAudio);

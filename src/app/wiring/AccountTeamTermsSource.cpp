@@ -1,0 +1,19 @@
+#include "app/wiring/AccountTeamTermsSource.h"
+
+#include "account/AuthTokenStore.h"
+#include "core/AccountScope.h"
+
+std::optional<QString> AccountTeamTermsSource::token() const
+{
+    return ::authToken();
+}
+
+QString AccountTeamTermsSource::scope() const
+{
+    return currentAccountScope();
+}
+
+void AccountTeamTermsSource::fetchTerms(const QString& token, TeamDictionaryClient::Completion<Terms> done)
+{
+    TeamDictionaryClient::fetchTerms(TeamDictionaryClient::baseURL(), token, std::move(done));
+}
