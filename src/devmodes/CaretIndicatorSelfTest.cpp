@@ -202,11 +202,11 @@ void run()
     // Held until the exit, as the dictation path holds its indicator.
     static auto recorder = std::make_shared<FallbackRecorder>();
     static CaretIndicator indicator;
-    indicator.levelProvider = [] { return 0.5f; };
-    indicator.onFallback = [](std::optional<CaretIndicatorPhase> phase, const QDateTime&) {
+    indicator.setLevelProvider([] { return 0.5f; });
+    QObject::connect(&indicator, &CaretIndicator::fellBack, [](std::optional<CaretIndicatorPhase> phase, const QDateTime&) {
         recorder->called = true;
         recorder->phase = phase;
-    };
+    });
     panelChecks(tally, indicator, *recorder);
     fallbackChecks(tally, indicator, *recorder);
     viewChecks(tally);

@@ -188,7 +188,7 @@ void runShow()
     QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold] {
         const CaretLocator::CaretDiagnosis diagnosis = locate();
         indicator = std::make_unique<CaretIndicator>();
-        indicator->levelProvider = [] { return 0.55f; };
+        indicator->setLevelProvider([] { return 0.55f; });
         indicator->update(phase, diagnosis.placement);
         const double primaryTop = CaretLocator::currentScreens().primaryTop;
         std::optional<QRectF> frame;

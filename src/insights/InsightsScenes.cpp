@@ -4,6 +4,7 @@
 #include "insights/HighlightsCardView.h"
 #include "insights/HighlightsData.h"
 #include "insights/HighlightsSheet.h"
+#include "insights/DesktopAppNames.h"
 #include "insights/InsightsView.h"
 #include "insights/SyntheticHistory.h"
 #include "platform/Clock.h"
@@ -37,7 +38,7 @@ InsightsView::Services sceneServices()
     s.scheduler = &sceneClock();
     s.zone = QTimeZone::utc();
     s.firstWeekday = Qt::Monday;
-    s.nameOverrides = [] { return QMap<QString, QString>(); };
+    s.appNames = std::make_shared<DesktopAppNames>(DesktopAppNames::UserNames::leftOut);
     s.presentHighlights = {};
     s.screenshotMode = true;
     return s;

@@ -8,21 +8,21 @@
 #include "history/InsightsComputation.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
-#include "insights/AnalyticsSummary.h"
 #include "insights/AppIcons.h"
+#include "insights/DesktopAppNames.h"
 #include "insights/HighlightsData.h"
 #include "insights/HighlightsSheet.h"
 #include "insights/InsightsCardRow.h"
 #include "insights/InsightsHeader.h"
 #include "insights/InsightsTabBar.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/FrameTicker.h"
 #include "uikit/QVTheme.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
@@ -36,17 +36,7 @@ InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources s
     s.clock = &Clock::system();
     s.scheduler = &Scheduler::main();
     s.firstWeekday = QLocale().firstDayOfWeek();
-    s.nameOverrides = [] { return contextOverrideNames(); };
-    s.displayName = [](const QString& bundleID, const QMap<QString, QString>& names) {
-        // The desktop entries are read once per identifier.
-        static QHash<QString, std::optional<QString>> desktopNames;
-        return AnalyticsSummary::appDisplayName(bundleID, names, [](const QString& id) {
-            auto it = desktopNames.find(id);
-            if (it == desktopNames.end())
-                it = desktopNames.insert(id, AnalyticsSummary::desktopEntryName(id));
-            return *it;
-        });
-    };
+    s.appNames = std::make_shared<DesktopAppNames>();
     s.iconOf = [](const QString& bundleID) -> std::optional<QIcon> {
         if (auto icon = AppIcons::appIconForBundle(bundleID))
             return icon;
@@ -80,15 +70,13 @@ SlotInventory InsightsView::Services::slotInventory() const
 {
     // A structured binding of every member: a member added must be named here. zone, firstWeekday and
     // screenshotMode are values, not slots.
-    const auto& [sources, clock, scheduler, zone, firstWeekday, nameOverrides, displayName, iconOf, presentHighlights,
-        screenshotMode]
+    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, iconOf, presentHighlights, screenshotMode]
         = *this;
     return SlotInventory("InsightsView::Services")
         .role("sources", sources)
         .slot("clock", clock)
         .slot("scheduler", scheduler)
-        .slot("nameOverrides", nameOverrides)
-        .slot("displayName", displayName)
+        .role("appNames", appNames)
         .slot("iconOf", iconOf)
         .slot("presentHighlights", presentHighlights);
 }
@@ -105,6 +93,10 @@ InsightsView::InsightsView(
         m_s.clock = &Clock::system();
     if (!m_s.scheduler)
         m_s.scheduler = &Scheduler::main();
+    if (!m_s.appNames) {
+        m_s.appNames = std::make_shared<NullAppNames>();
+        qv::log(QStringLiteral("insights: senza nomi delle app, solo quelli noti"));
+    }
     DisplayFonts::registerDisplayFonts();
     m_data = computeInsights({}, std::nullopt, m_s.zone, now());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -301,10 +293,7 @@ void InsightsView::setData(InsightsData data)
 
 QString InsightsView::nameOf(const QString& bundleID) const
 {
-    const QMap<QString, QString> names = m_s.nameOverrides ? m_s.nameOverrides() : QMap<QString, QString>();
-    if (m_s.displayName)
-        return m_s.displayName(bundleID, names);
-    return AnalyticsSummary::appDisplayName(bundleID, names);
+    return m_s.appNames->nameOf(bundleID);
 }
 
 InsightsCardView* InsightsView::card(CardContent content, int position, bool bare)

@@ -4,6 +4,7 @@
 #include "history/InsightsData.h"
 #include "history/InsightsLoader.h"
 #include "history/TranscriptionRecord.h"
+#include "insights/AppNames.h"
 #include "insights/InsightsCardView.h"
 #include "insights/InsightsMotion.h"
 
@@ -39,8 +40,8 @@ public:
         Scheduler* scheduler = nullptr;
         QTimeZone zone = QTimeZone::systemTimeZone();
         Qt::DayOfWeek firstWeekday = Qt::Monday;
-        std::function<QMap<QString, QString>()> nameOverrides;
-        std::function<QString(const QString& bundleID, const QMap<QString, QString>& names)> displayName;
+        // Empty: its Null (logged), the well-known names only.
+        std::shared_ptr<const AppNames> appNames;
         InsightsCardView::IconOf iconOf;
         // Presents the highlights sheet for the figures; done runs when it closes.
         std::function<void(InsightsView& screen, const HighlightsData& data, std::function<void()> done)>
@@ -48,7 +49,8 @@ public:
         // Cards drawn in place at once and never moved (the screenshot mode).
         bool screenshotMode = false;
 
-        // The given sources, the system clock, the user's names, the desktop's names and icons, the sheet in a
+        // The given sources, the system clock, the user's and the desktop's names (DesktopAppNames), the desktop's
+        // icons, the sheet in a
         // window-modal dialog; the screenshot mode when QUENVALE_UI_SHOTS is present.
         [[nodiscard]] static Services program(InsightsLoader::Sources sources);
         [[nodiscard]] SlotInventory slotInventory() const;

@@ -1,5 +1,7 @@
 #include "overlay/AgentCardHosting.h"
 
+#include "overlay/HostedCardBarPlace.h"
+
 #include "core/SettingsKeys.h"
 
 #include "core/Settings.h"
@@ -77,12 +79,15 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
         qv::log(QStringLiteral("AGENT hud: riquadro senza ") + absent.join(QStringLiteral(", ")));
     connect(m_cardHotKey.get(), &HotKeyManager::keyDown, this, &AgentCardHosting::toggleKeyboardHold);
     // While the card is up it stands in the bar's place.
-    m_overlay.cardInBarsPlace = [alive = std::weak_ptr<bool>(m_alive), this] {
-        if (!alive.lock() || !agentCardVisible())
-            return false;
-        m_barWasVisible = true;
-        return true;
-    };
+    m_overlay.setBarPlaceCard(std::make_shared<HostedCardBarPlace>(*this));
+}
+
+bool AgentCardHosting::takeBarsPlace()
+{
+    if (!*m_alive || !agentCardVisible())
+        return false;
+    m_barWasVisible = true;
+    return true;
 }
 
 AgentCardHosting::~AgentCardHosting()

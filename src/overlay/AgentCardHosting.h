@@ -51,6 +51,8 @@ public:
     // Show, update or hide the card.
     void overlayMain(const AgentHUDRender& render);
     [[nodiscard]] bool agentCardVisible() const;
+    // Asked when the bar would show: true while the card is up, and the bar then comes back after the card.
+    bool takeBarsPlace();
     void pollAgentHover();
     void setAgentHover(bool inside);
     void setAgentCardListening(bool on);

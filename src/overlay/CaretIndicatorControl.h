@@ -3,17 +3,21 @@
 #include "overlay/CaretIndicatorPhase.h"
 
 #include <QDateTime>
+#include <QObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 // The indicator beside the text caret, as the home drives it. When no caret can be found it hands
-// its phase and word count to the pill and the bar through the two fall-back callbacks.
+// its phase and word count to the pill and the bar through its two fall-back signals.
 // makeNull(): no indicator in this build; it never shows, so the pill keeps its waveform.
-class CaretIndicatorControl {
+class CaretIndicatorControl : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaretIndicatorControl)
 public:
-    virtual ~CaretIndicatorControl() = default;
+    CaretIndicatorControl() = default;
+    ~CaretIndicatorControl() override = default;
     // A recording started: locate the caret, note its point and show the listening phase.
     // True when the indicator fell back (a phase shown without a caret rectangle).
     virtual bool showListening() = 0;
@@ -26,8 +30,11 @@ public:
     // The transcript's word count, shown in the writing phase only (beside the caret or in the pill).
     virtual void setWords(std::optional<int> /*words*/) { }
 
-    std::function<void(std::optional<CaretIndicatorPhase>, QDateTime)> onFallback;
-    std::function<void(std::optional<int>)> onFallbackWords;
-
     [[nodiscard]] static std::shared_ptr<CaretIndicatorControl> makeNull();
+
+Q_SIGNALS:
+    // With a phase the pill shows it, counting from the date; with none the fall-back ends.
+    void fellBack(std::optional<CaretIndicatorPhase> phase, const QDateTime& start);
+    // The writing phase's word count while the pill stands in for the indicator.
+    void fallbackWordsChanged(std::optional<int> words);
 };

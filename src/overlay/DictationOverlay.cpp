@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/Settings.h"
+#include "overlay/BarPlaceCard.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayGeometry.h"
@@ -58,8 +59,14 @@ DictationOverlay::DictationOverlay(
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_morphTicker(clock, scheduler)
+    , m_barPlaceCard(std::make_shared<NullBarPlaceCard>())
 {
     currentOverlay() = this;
+}
+
+void DictationOverlay::setBarPlaceCard(std::shared_ptr<BarPlaceCard> card)
+{
+    m_barPlaceCard = card ? std::move(card) : std::make_shared<NullBarPlaceCard>();
 }
 
 DictationOverlay::~DictationOverlay()
@@ -149,10 +156,7 @@ void DictationOverlay::buildRestingBar()
         view->setDragEdge(nearestEdge(point));
     });
     QObject::connect(view, &RestingMorphView::snapCommitted, this, [this](const QString& edge) { snapToEdge(edge); });
-    QObject::connect(view, &RestingMorphView::dictateRequested, this, [this] {
-        if (onDictate)
-            onDictate();
-    });
+    QObject::connect(view, &RestingMorphView::dictateRequested, this, &DictationOverlay::dictateRequested);
     applyThinking(*m_restingView);
 }
 
@@ -176,7 +180,7 @@ void DictationOverlay::showRestingBar()
 {
     if (!m_restingPanel)
         return;
-    if (homeIsNotch() || (cardInBarsPlace && cardInBarsPlace())) {
+    if (homeIsNotch() || m_barPlaceCard->standsInBarsPlace()) {
         orderOutResting();
         return;
     }
@@ -294,8 +298,7 @@ void DictationOverlay::hoverEntered()
         return;
     if (!m_firstExpandFired) {
         m_firstExpandFired = true;
-        if (onFirstExpand)
-            onFirstExpand();
+        Q_EMIT firstExpanded();
     }
     if (m_morphTarget != 1) {
         m_morphTarget = 1;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class BarPlaceCard;
 class DragTargetsOverlay;
 
 // The bar home: a thin resting bar at a screen edge that grows into the labelled button under the
@@ -49,6 +50,9 @@ public:
     // home is off.
     void showFailure();
     [[nodiscard]] bool failureShown() const { return m_failureShown; }
+    // The caret indicator's fall-back the pill and the bar show (none: their own look).
+    [[nodiscard]] std::optional<CaretIndicatorPhase> thinkingPhase() const { return m_thinking.phase; }
+    [[nodiscard]] std::optional<int> thinkingWords() const { return m_thinking.words; }
 
     // The settings changed (any key) and the dictation switch changed.
     void defaultsChanged();
@@ -69,10 +73,8 @@ public:
     [[nodiscard]] QRectF barFrameForCard(const QRectF& fallback) const;
     [[nodiscard]] QRectF cardDestFrame(QSizeF size) const;
 
-    std::function<void()> onDictate;
-    std::function<void()> onFirstExpand;
-    // Asked when the bar shows: a card stands in its place (the bar stays out).
-    std::function<bool()> cardInBarsPlace;
+    // Asked when the bar shows: a card stands in its place (the bar stays out). Until set, its Null.
+    void setBarPlaceCard(std::shared_ptr<BarPlaceCard> card);
 
     // State, for the views' owners and tests.
     [[nodiscard]] bool dictating() const { return m_dictating; }
@@ -100,6 +102,12 @@ public:
     void hoverEntered();
     void hoverPollTick();
     void collapseHover();
+
+Q_SIGNALS:
+    // The bar's dictate button was pressed.
+    void dictateRequested();
+    // The bar grew under the pointer for the first time in this overlay's life.
+    void firstExpanded();
 
 private:
     void buildRestingBar();
@@ -147,6 +155,7 @@ private:
     bool m_failureShown = false;
     Scheduler::Token m_failureEnd = 0;
     std::function<float()> m_levelProvider;
+    std::shared_ptr<BarPlaceCard> m_barPlaceCard;
     Function m_currentFunction = Function::dictation;
     bool m_firstExpandFired = false;
     std::optional<QRectF> m_restingFrame;

@@ -48,11 +48,8 @@ QFont headerFont()
 }
 } // namespace
 
-SettingsSidebar::SettingsSidebar(
-    std::function<void(const QString&)> select, std::function<void()> refreshAccount, QWidget* parent)
+SettingsSidebar::SettingsSidebar(QWidget* parent)
     : QWidget(parent)
-    , m_select(std::move(select))
-    , m_refresh(std::move(refreshAccount))
 {
     setFixedWidth(width);
     setMouseTracking(true);
@@ -80,19 +77,13 @@ void SettingsSidebar::placeKeys()
         const QString id = m_rows[i].item.id;
         m_rowKeys[i]->setGeometry(m_rows[i].rect.toRect());
         m_rowKeys[i]->setItem({ m_rows[i].item.title,
-            [this, id] {
-                if (m_select)
-                    m_select(id);
-            },
+            [this, id] { Q_EMIT rowChosen(id); },
             [this, id] { return m_selected == id; }, 9 });
     }
     m_refreshKey->setGeometry(refreshButtonRect().adjusted(-2, -2, 2, 2).toRect());
     m_refreshKey->setItem(
         { translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
-            [this] {
-                if (m_refresh)
-                    m_refresh();
-            },
+            [this] { Q_EMIT refreshRequested(); },
             {}, 6 });
 }
 
@@ -214,13 +205,12 @@ void SettingsSidebar::leaveEvent(QEvent*)
 void SettingsSidebar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (refreshButtonRect().contains(event->position())) {
-        if (m_refresh)
-            m_refresh();
+        Q_EMIT refreshRequested();
         return;
     }
     for (const Row& row : std::as_const(m_rows))
-        if (row.rect.contains(event->position()) && m_select) {
-            m_select(row.item.id);
+        if (row.rect.contains(event->position())) {
+            Q_EMIT rowChosen(row.item.id);
             return;
         }
 }

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
 
 class KitItemKey;
 #include <optional>
@@ -17,8 +16,7 @@ class SettingsSidebar final : public QWidget {
 public:
     static constexpr int width = 218;
 
-    SettingsSidebar(
-        std::function<void(const QString& id)> select, std::function<void()> refreshAccount, QWidget* parent = nullptr);
+    explicit SettingsSidebar(QWidget* parent = nullptr);
 
     // Rebuilds the rows (titles follow the language; the Developer row follows the administrator state).
     void setItems(
@@ -29,6 +27,12 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return { width, m_neededHeight }; }
     // The rectangle of a row, for clicks in tests.
     [[nodiscard]] QRect rowRect(const QString& id) const;
+
+Q_SIGNALS:
+    // A row was clicked or pressed.
+    void rowChosen(const QString& id);
+    // The footer's account refresh was clicked or pressed.
+    void refreshRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,8 +50,6 @@ private:
     void resizeEvent(QResizeEvent* event) override;
     [[nodiscard]] QRectF refreshButtonRect() const;
 
-    std::function<void(const QString&)> m_select;
-    std::function<void()> m_refresh;
     QList<QVSideItem> m_settings;
     QList<QVSideItem> m_account;
     std::optional<QString> m_selected;

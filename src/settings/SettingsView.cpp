@@ -88,11 +88,12 @@ SettingsView::SettingsView(SettingsNavigator& navigator, AuthSession& session, S
 {
     m_card = new QWidget(this);
     auto* cardLayout = SettingsWidgets::row(m_card, 0);
-    m_sidebar = new SettingsSidebar([this](const QString& id) { m_navigator.setTab(id); },
-        [this] {
-            // Drops its result: the session publishes what changed and the view follows.
-            m_session.fetchMe();
-        });
+    m_sidebar = new SettingsSidebar;
+    connect(m_sidebar, &SettingsSidebar::rowChosen, this, [this](const QString& id) { m_navigator.setTab(id); });
+    connect(m_sidebar, &SettingsSidebar::refreshRequested, this, [this] {
+        // Drops its result: the session publishes what changed and the view follows.
+        m_session.fetchMe();
+    });
     cardLayout->addWidget(m_sidebar);
     auto* divider = new SettingsWidgets::FilledBox([](const QVTheme& t) { return t.divider(); }, 0);
     divider->setFixedWidth(1);

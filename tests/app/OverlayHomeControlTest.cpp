@@ -48,15 +48,15 @@ public:
     {
         calls << QStringLiteral("listening");
         showing = true;
-        if (!caretFound && onFallback)
-            onFallback(CaretIndicatorPhase::listening, QDateTime::currentDateTime());
+        if (!caretFound)
+            Q_EMIT fellBack(CaretIndicatorPhase::listening, QDateTime::currentDateTime());
         return !caretFound;
     }
     void showWriting() override
     {
         calls << QStringLiteral("writing");
-        if (!caretFound && onFallback)
-            onFallback(CaretIndicatorPhase::writing, QDateTime::currentDateTime());
+        if (!caretFound)
+            Q_EMIT fellBack(CaretIndicatorPhase::writing, QDateTime::currentDateTime());
     }
     void hide() override
     {
@@ -220,7 +220,7 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
     home->showDictating();
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::listening);
     EXPECT_EQ(overlay->restingView()->thinkingPhase(), CaretIndicatorPhase::listening);
-    caret->onFallbackWords(4);
+    Q_EMIT caret->fallbackWordsChanged(4);
     home->presentState(AppDelegateState::transcribing);
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::writing);
     EXPECT_EQ(overlay->pillView()->thinkingWords(), 4);

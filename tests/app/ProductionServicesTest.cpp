@@ -250,12 +250,12 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
-    EXPECT_EQ(services.agentObjects->summaries->tokenProvider(), std::nullopt);
+    EXPECT_EQ(services.agentObjects->summaries->context().token(), std::nullopt);
 
     ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-di-prova")));
     EXPECT_TRUE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
-    EXPECT_EQ(services.agentObjects->summaries->tokenProvider(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(services.agentObjects->summaries->context().token(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(SyncAccount::authToken(), QStringLiteral("token-di-prova"));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_EQ(SyncAccount::authToken(), std::nullopt);

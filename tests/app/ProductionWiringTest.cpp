@@ -3,6 +3,7 @@
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
 #include "account/ProgramAccountSyncedData.h"
+#include "account/sync/ProgramSessionSyncAccount.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
@@ -16,6 +17,7 @@
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/AgentHUDView.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/SignedOutCard.h"
 #include "agent/terminal/RouterTerminalTyper.h"
@@ -52,6 +54,7 @@
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProgramHomeReadings.h"
+#include "app/wiring/ProgramAgentSummaryContext.h"
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSelfTests.h"
 #include "app/wiring/ProgramSummaryAccess.h"
@@ -117,6 +120,8 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/notch/NotchOccupancy.h"
+#include "overlay/caret/CaretIndicator.h"
+#include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/sections/DictionarySectionView.h"
@@ -152,6 +157,7 @@
 #include "support/BrowserStandIn.h"
 #include "support/TestEnvironment.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QCoreApplication>
@@ -813,6 +819,68 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
         QStringLiteral("HomeListeningLevel"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("SignedOutCard")).value(QStringLiteral("placement")),
         QStringLiteral("BarCardPlacement"));
+}
+
+// The agent card the program's hosting shows: what the user does on it (an answer, a click, a swipe, the pointer
+// coming in) reaches the card's presenter, which tells the hosting.
+TEST(ProductionWiring, TheAgentCardTellsItsPresenterWhatTheUserDid)
+{
+    const auto delegate = buildTheProgramsWiring();
+    AgentCardHosting& hosting = programsHome(*delegate).agent();
+    AgentHUDRender render = AgentHUDRender::hidden();
+    render.isVisible = true;
+    render.body = QStringLiteral("Bash: npm test");
+    hosting.overlayMain(render);
+    auto* presenter = dynamic_cast<HUDCardPresenter*>(hosting.presenter());
+    ASSERT_NE(presenter, nullptr);
+    AgentHUDView* card = presenter->cardView();
+    ASSERT_NE(card, nullptr);
+    QSignalSpy actions(presenter, &AgentCardPresenter::actionChosen);
+    QSignalSpy clicks(presenter, &AgentCardPresenter::clicked);
+    QSignalSpy swipes(presenter, &AgentCardPresenter::swipedAway);
+    Q_EMIT card->actionChosen(QStringLiteral("hud.close"));
+    Q_EMIT card->cardClicked();
+    Q_EMIT card->swipedAway();
+    Q_EMIT card->hoverChanged(true);
+    EXPECT_EQ(actions.count(), 1) << "the card's answers reach nobody";
+    EXPECT_EQ(clicks.count(), 1) << "the card's clicks reach nobody";
+    EXPECT_EQ(swipes.count(), 1) << "the card's swipes reach nobody";
+    EXPECT_TRUE(presenter->hovering()) << "the pointer on the card reaches nobody";
+    hosting.overlayMain(AgentHUDRender::hidden());
+}
+
+// The bar and the caret indicator the start hands to the home: the bar's dictate button reaches the home's
+// listeners, and the indicator's fall-back (its phase and word count) reaches the pill and the bar.
+TEST(ProductionWiring, TheHomesBarAndCaretIndicatorAreHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OverlayHomeControl& home = programsHome(*delegate);
+    QSignalSpy dictations(&home, &HomeControl::dictateRequested);
+    Q_EMIT home.overlay().dictateRequested();
+    EXPECT_EQ(dictations.count(), 1) << "the bar's dictate button reaches nobody";
+
+    const auto* caret = dynamic_cast<const CaretIndicatorHome*>(home.caretIndicator());
+    ASSERT_NE(caret, nullptr) << "the start built no caret indicator";
+    CaretIndicator& indicator = caret->indicator();
+    Q_EMIT indicator.fellBack(CaretIndicatorPhase::writing, QDateTime::currentDateTime());
+    Q_EMIT indicator.fallbackWordsChanged(4);
+    EXPECT_EQ(home.overlay().thinkingPhase(), CaretIndicatorPhase::writing) << "the fall-back reaches no pill";
+    EXPECT_EQ(home.overlay().thinkingWords(), 4) << "the fall-back's words reach no pill";
+    Q_EMIT indicator.fellBack(std::nullopt, QDateTime::currentDateTime());
+    EXPECT_EQ(home.overlay().thinkingPhase(), std::nullopt);
+}
+
+// The agent card's summaries and the session uploader ask the program's account, not a Null that keeps them local.
+TEST(ProductionWiring, TheSummariesAndTheSessionUploaderAskTheProgramsAccount)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    EXPECT_NE(dynamic_cast<const ProgramAgentSummaryContext*>(&services.agentObjects->summaries->context()), nullptr)
+        << "the card's summaries have no account";
+    EXPECT_NE(dynamic_cast<const ProgramSessionSyncAccount*>(&services.sessionSync.uploader->account()), nullptr)
+        << "the session uploader has no account";
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("InsightsView::Services")).value(QStringLiteral("appNames")),
+        QStringLiteral("DesktopAppNames"));
 }
 
 // One set of agent objects for the program: the start builds them once and every user holds those (none a second

@@ -98,7 +98,7 @@ InsightsView::Services testServices(ManualClock& clock, bool screenshot)
     s.scheduler = &clock;
     s.zone = QTimeZone::utc();
     s.firstWeekday = Qt::Monday;
-    s.nameOverrides = [] { return QMap<QString, QString>(); };
+    s.appNames = std::make_shared<NullAppNames>();
     s.iconOf = [](const QString&) { return std::nullopt; };
     s.screenshotMode = screenshot;
     return s;

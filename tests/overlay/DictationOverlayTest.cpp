@@ -1,4 +1,5 @@
 #include "core/SettingsKeys.h"
+#include "overlay/BarPlaceCard.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
@@ -69,7 +70,7 @@ TEST_F(DictationOverlayTest, RestsAtTheBottomCentreOfTheMainScreen)
 TEST_F(DictationOverlayTest, HoverExpandsAndCollapsesAndFirstExpandFiresOnce)
 {
     int firstExpand = 0;
-    overlay->onFirstExpand = [&] { ++firstExpand; };
+    QObject::connect(overlay.get(), &DictationOverlay::firstExpanded, [&] { ++firstExpand; });
     overlay->activate();
     desktop->mouse = overlay->restingFrame()->center();
     overlay->hoverEntered();
@@ -246,7 +247,7 @@ TEST_F(DictationOverlayTest, ThinkingWordsSurviveOnlyTheWritingPhase)
 TEST_F(DictationOverlayTest, SmallMovementIsAClickAndWritesNothing)
 {
     int dictate = 0;
-    overlay->onDictate = [&] { ++dictate; };
+    QObject::connect(overlay.get(), &DictationOverlay::dictateRequested, [&] { ++dictate; });
     overlay->activate();
     RestingMorphView* view = overlay->restingView();
     view->pressed(QPointF(720, 30));
@@ -262,7 +263,7 @@ TEST_F(DictationOverlayTest, DragShowsVeilsAndSnapsToTheScreenUnderThePointer)
 {
     writeSetting(SettingsKeys::overlayScale, 1.25);
     int dictate = 0;
-    overlay->onDictate = [&] { ++dictate; };
+    QObject::connect(overlay.get(), &DictationOverlay::dictateRequested, [&] { ++dictate; });
     overlay->activate();
     RestingMorphView* view = overlay->restingView();
     const LogMark mark;
@@ -331,7 +332,15 @@ TEST_F(DictationOverlayTest, DisconnectedScreenFallsBackToTheMainOne)
 TEST_F(DictationOverlayTest, CardTakesTheBarsPlaceAndGivesItBack)
 {
     bool cardUp = false;
-    overlay->cardInBarsPlace = [&] { return cardUp; };
+    struct Card final : BarPlaceCard {
+        explicit Card(const bool& up)
+            : up(up)
+        {
+        }
+        bool standsInBarsPlace() override { return up; }
+        const bool& up;
+    };
+    overlay->setBarPlaceCard(std::make_shared<Card>(cardUp));
     overlay->activate();
     desktop->mouse = overlay->restingFrame()->center();
     overlay->hoverEntered();

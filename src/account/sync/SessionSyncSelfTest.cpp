@@ -13,6 +13,16 @@
 
 #include <semaphore>
 
+namespace {
+// A signed-in account that shares; the queue is on a fixed file, so its scope does not matter here.
+class SelfTestAccount final : public SessionSyncAccount {
+public:
+    [[nodiscard]] std::optional<QString> token() const override { return QStringLiteral("selftest-token"); }
+    [[nodiscard]] bool uploadAllowed() const override { return true; }
+    [[nodiscard]] QString scope() const override { return QStringLiteral("anon"); }
+};
+} // namespace
+
 bool runSessionSyncSelfTest()
 {
     if (qgetenv("QUENVALE_SYNC_SELFTEST") != "1")
@@ -48,14 +58,11 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
         SessionSyncUploader::Config config;
         config.queue = &queue;
         config.transport = std::make_shared<MockSyncTransport>(fallback);
-        config.tokenProvider = [] { return QStringLiteral("selftest-token"); };
-        config.allowUpload = [] { return true; };
+        config.account = std::make_shared<SelfTestAccount>();
         config.batchSize = 50;
         config.maxAttempts = 1;
         config.backoffBase = 0;
         config.uploadURL = QUrl(QStringLiteral("https://sync.invalid/api/sync/sessions"));
-        // The queue is on a fixed file: the signed-in account does not matter here.
-        config.scopeProvider = [] { return QStringLiteral("anon"); };
         config.defaults = &defaults;
 
         struct Observed {

@@ -2,12 +2,11 @@
 
 #include "core/SettingsKeys.h"
 
+#include "account/sync/ProgramSessionSyncAccount.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncQueue.h"
-#include "account/sync/SyncAccount.h"
 #include "account/sync/SyncTransport.h"
 #include "account/sync/URLSessionSyncTransport.h"
-#include "core/AccountScope.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
 #include "platform/DispatchQueue.h"
@@ -73,8 +72,10 @@ struct SessionSyncUploader::Core : std::enable_shared_from_this<Core> {
 SessionSyncUploader::SessionSyncUploader(Config config)
     : m_core(std::make_shared<Core>())
 {
-    if (!config.scopeProvider)
-        config.scopeProvider = [] { return currentAccountScope(); };
+    if (!config.account) {
+        config.account = std::make_shared<NullSessionSyncAccount>();
+        qv::log(QStringLiteral("session-sync: uploader senza account, non invia nulla"));
+    }
     if (!config.defaults)
         config.defaults = &UserDefaults::standard();
     if (!config.now)
@@ -90,17 +91,20 @@ SessionSyncUploader::SessionSyncUploader(Config config)
 
 SessionSyncUploader::~SessionSyncUploader() = default;
 
+const SessionSyncAccount& SessionSyncUploader::account() const
+{
+    return *m_core->config.account;
+}
+
 SessionSyncUploader::Config SessionSyncUploader::Config::production(SessionSyncQueue& queue)
 {
     Config c;
     c.queue = &queue;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.tokenProvider = [] { return SyncAccount::authToken(); };
-    c.allowUpload = [] { return sharingAllowed(); };
+    c.account = std::make_shared<ProgramSessionSyncAccount>();
     c.uploadURL = sessionsURL(syncBaseURL());
     SlotAudit::check(c.slotInventory(),
         {
-            { "scopeProvider", "the uploader's default: the signed-in account's scope" },
             { "defaults", "the uploader's default: the standard defaults" },
             { "now", "the uploader's default: the current date" },
             { "delay", "the uploader's default: a delayed block on its own queue" },
@@ -112,15 +116,12 @@ SlotInventory SessionSyncUploader::Config::slotInventory() const
 {
     // A structured binding of every member: a member added to the configuration must be named here.
     // batchSize, maxAttempts, backoffBase and uploadURL are values, not slots.
-    const auto& [queue, transport, tokenProvider, allowUpload, batchSize, maxAttempts, backoffBase, uploadURL,
-        scopeProvider, defaults, now, delay]
+    const auto& [queue, transport, account, batchSize, maxAttempts, backoffBase, uploadURL, defaults, now, delay]
         = *this;
     return SlotInventory("SessionSyncUploader::Config")
         .slot("queue", queue)
         .slot("transport", transport)
-        .slot("tokenProvider", tokenProvider)
-        .slot("allowUpload", allowUpload)
-        .slot("scopeProvider", scopeProvider)
+        .role("account", account)
         .slot("defaults", defaults)
         .slot("now", now)
         .slot("delay", delay);
@@ -178,13 +179,13 @@ void SessionSyncUploader::Core::startFlush(FlushCompletion completion)
     }
     flushing = true;
     SessionSyncQueue& queue = *config.queue;
-    if (!config.allowUpload || !config.allowUpload()) {
+    if (!config.account->uploadAllowed()) {
         const int count = queue.count();
         qv::log(QStringLiteral("session-sync: consenso mancante, upload saltato (%1 in coda)").arg(count));
         end(completion, 0, count);
         return;
     }
-    const std::optional<QString> token = config.tokenProvider ? config.tokenProvider() : std::nullopt;
+    const std::optional<QString> token = config.account->token();
     if (!token || token->isEmpty()) {
         const int count = queue.count();
         qv::log(QStringLiteral("session-sync: non loggato, upload saltato (%1 in coda)").arg(count));
@@ -197,7 +198,7 @@ void SessionSyncUploader::Core::startFlush(FlushCompletion completion)
         return;
     }
     current = std::make_shared<Flush>();
-    current->scope = config.scopeProvider();
+    current->scope = config.account->scope();
     current->token = *token;
     current->completions.push_back(std::move(completion));
     sendNextBatch(current);
@@ -206,7 +207,7 @@ void SessionSyncUploader::Core::startFlush(FlushCompletion completion)
 void SessionSyncUploader::Core::sendNextBatch(const std::shared_ptr<Flush>& flush)
 {
     SessionSyncQueue& queue = *config.queue;
-    if (config.scopeProvider() != flush->scope) {
+    if (config.account->scope() != flush->scope) {
         qv::log(
             QStringLiteral("session-sync: identità cambiata durante il flush, mi fermo (%1 inviate)").arg(flush->sent));
         end(flush, flush->sent, queue.count());
@@ -287,7 +288,7 @@ void SessionSyncUploader::Core::batchDelivered(const std::shared_ptr<Flush>& flu
 
 void SessionSyncUploader::Core::deleteServerData(DeleteCompletion completion)
 {
-    const std::optional<QString> token = config.tokenProvider ? config.tokenProvider() : std::nullopt;
+    const std::optional<QString> token = config.account->token();
     if (!token || token->isEmpty()) {
         qv::log(QStringLiteral("session-sync: cancellazione dati saltata (non loggato)"));
         config.queue->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/sync/SessionSyncAccount.h"
 #include "account/sync/SyncSession.h"
 #include "core/SlotInventory.h"
 
@@ -30,27 +31,28 @@ public:
     struct Config {
         SessionSyncQueue* queue = nullptr;
         std::shared_ptr<SyncTransport> transport;
-        std::function<std::optional<QString>()> tokenProvider;
-        std::function<bool()> allowUpload;
+        // Empty: its Null (logged), which uploads nothing.
+        std::shared_ptr<const SessionSyncAccount> account;
         int batchSize = 50;
         int maxAttempts = 2;
         double backoffBase = 3.0; // seconds, times the attempt number
         QUrl uploadURL;
-        // Defaults: the signed-in account's scope, the standard defaults, the current date.
-        std::function<QString()> scopeProvider;
+        // Defaults: the standard defaults, the current date.
         UserDefaults* defaults = nullptr;
         std::function<QDateTime()> now;
         // Default: a delayed block on the uploader's queue.
         Delay delay;
 
-        // This queue, the production transport (20 s), the account's token, the sharing switches and consent,
-        // the sync base's api/sync/sessions; the rest the uploader's defaults.
+        // This queue, the production transport (20 s), the program's account (ProgramSessionSyncAccount), the
+        // sync base's api/sync/sessions; the rest the uploader's defaults.
         [[nodiscard]] static Config production(SessionSyncQueue& queue);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit SessionSyncUploader(Config config);
     ~SessionSyncUploader();
+    // What it asks of the account (its Null when none was given).
+    [[nodiscard]] const SessionSyncAccount& account() const;
     SessionSyncUploader(const SessionSyncUploader&) = delete;
     SessionSyncUploader& operator=(const SessionSyncUploader&) = delete;
 

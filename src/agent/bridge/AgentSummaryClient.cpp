@@ -1,6 +1,5 @@
 #include "agent/bridge/AgentSummaryClient.h"
 
-#include "agent/bridge/AgentMessageShaping.h"
 #include "agent/bridge/Graphemes.h"
 #include "core/Endpoints.h"
 #include "platform/Clock.h"
@@ -24,14 +23,16 @@ QString keyText(const AgentSummaryClient::Key& key)
 }
 } // namespace
 
-AgentSummaryClient::AgentSummaryClient(QObject* parent)
+AgentSummaryClient::AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context, QObject* parent)
     : QObject(parent)
+    , m_context(std::move(context))
 {
+    if (!m_context) {
+        // No account token until the start hands one over: the network is then skipped.
+        m_context = std::make_shared<NullAgentSummaryContext>();
+        qv::log(QStringLiteral("AGENT riassunti: senza context, restano locali"));
+    }
     transport = [](const HttpRequest& request) { return HttpClient::perform(request); };
-    // No account token until the account services provide one: the network is then skipped.
-    tokenProvider = [] { return std::optional<QString>(); };
-    cloudEnabled = [] { return true; };
-    languageProvider = [] { return AgentMessageShaping::currentUILanguage(); };
     apiBaseURL = ::apiBaseURL().toString();
 }
 
@@ -62,7 +63,7 @@ AgentSummaryClient::Key AgentSummaryClient::makeKey(const AgentSummaryRequest& r
 {
     Key key;
     key.kind = request.kind;
-    key.lang = normalizedSummaryLanguage(request.lang.value_or(languageProvider ? languageProvider() : QString()));
+    key.lang = normalizedSummaryLanguage(request.lang.value_or(m_context->language()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(request.text.toUtf8());
     hash.addData(QByteArray(1, '\0'));
@@ -111,11 +112,11 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
     const QString localText
         = LocalAgentSummaries::localAgentSummary(request.kind, request.text, request.tool, key.lang);
     completion(localText);
-    if (request.kind == AgentSummaryKind::permission || (cloudEnabled && !cloudEnabled()))
+    if (request.kind == AgentSummaryKind::permission)
         return nullptr;
     if (m_cooldownUntil && now() < *m_cooldownUntil)
         return nullptr;
-    const auto token = tokenProvider ? tokenProvider() : std::nullopt;
+    const auto token = m_context->token();
     if (!token || token->isEmpty())
         return nullptr;
     if (const auto it = m_inFlight.find(text); it != m_inFlight.end()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/AgentSummaryContext.h"
 #include "agent/bridge/LocalAgentSummaries.h"
 #include "platform/HttpClient.h"
 
@@ -47,7 +48,8 @@ public:
     using Completion = std::function<void(const QString&)>;
     using Transport = std::function<HttpResult(const HttpRequest&)>;
 
-    explicit AgentSummaryClient(QObject* parent = nullptr);
+    // An empty context gets its Null (logged): the summaries stay local.
+    explicit AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context = nullptr, QObject* parent = nullptr);
     ~AgentSummaryClient() override;
 
     // Calls completion once before returning; may call it once more later, on the main thread.
@@ -57,10 +59,9 @@ public:
     Key makeKey(const AgentSummaryRequest& request) const;
     static QByteArray requestBody(const AgentSummaryRequest& request, const QString& lang);
 
+    [[nodiscard]] const AgentSummaryContext& context() const { return *m_context; }
+
     Transport transport; // default HttpClient::perform
-    std::function<std::optional<QString>()> tokenProvider; // bearer token; none skips the network
-    std::function<bool()> cloudEnabled;
-    std::function<QString()> languageProvider;
     QString apiBaseURL; // "/api/agent/summary" is appended
     const Clock* clock = nullptr;
     double timeout = 6;
@@ -88,6 +89,7 @@ private:
     void store(const Key& key, const QString& text);
     static Outcome performSummaryFetch(const Transport& transport, const HttpRequest& request);
 
+    std::shared_ptr<const AgentSummaryContext> m_context;
     QHash<QString, QString> m_cache; // by key text
     QList<QString> m_cacheOrder;
     QHash<QString, InFlight> m_inFlight;

@@ -439,8 +439,7 @@ bool AgentHUDView::activateSelection()
 {
     if (!m_selected || *m_selected < 0 || *m_selected >= m_render.buttons.size())
         return false;
-    if (onAction)
-        onAction(m_render.buttons.at(*m_selected).id);
+    Q_EMIT actionChosen(m_render.buttons.at(*m_selected).id);
     return true;
 }
 
@@ -454,16 +453,14 @@ void AgentHUDView::handleMouseDown(const QPointF& point)
         const bool immediate = area.id == QLatin1String("hud.close") || area.id == QLatin1String("reply.copy")
             || m_render.closeRing || m_selected == i;
         if (immediate) {
-            if (onAction)
-                onAction(area.id);
+            Q_EMIT actionChosen(area.id);
         } else {
             m_selected = i;
             update();
         }
         return;
     }
-    if (onCardClick)
-        onCardClick();
+    Q_EMIT cardClicked();
 }
 
 void AgentHUDView::handleScroll(ScrollPhase phase, double deltaX)
@@ -482,8 +479,7 @@ void AgentHUDView::handleScroll(ScrollPhase phase, double deltaX)
     m_swipeX += deltaX;
     if (m_swipeX > 48) {
         m_swipeFired = true;
-        if (onSwipeAway)
-            onSwipeAway();
+        Q_EMIT swipedAway();
     }
 }
 
@@ -519,8 +515,7 @@ void AgentHUDView::mouseMoveEvent(QMouseEvent* event)
 
 void AgentHUDView::enterEvent(QEnterEvent*)
 {
-    if (onHover)
-        onHover(true);
+    Q_EMIT hoverChanged(true);
 }
 
 void AgentHUDView::leaveEvent(QEvent*)

@@ -102,10 +102,14 @@ public:
     void shake() override;
     [[nodiscard]] Style style() const { return m_style; }
 
-    std::function<void(const QString&)> onAction;
-    std::function<void(bool)> onHover;
-    std::function<void()> onSwipeAway;
-    std::function<void()> onCardClick;
+Q_SIGNALS:
+    // An answer's id: a row, the close or the copy button.
+    void actionChosen(const QString& id);
+    // The pointer entered the card (the card reports only entries).
+    void hoverChanged(bool inside);
+    void swipedAway();
+    // A click on the card outside its buttons and rows.
+    void cardClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

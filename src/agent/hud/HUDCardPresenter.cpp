@@ -157,10 +157,10 @@ void HUDCardPresenter::buildPanelIfNeeded()
     auto* card
         = new AgentHUDView(m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
     m_view = card;
-    card->onAction = [this](const QString& id) { Q_EMIT actionChosen(id); };
-    card->onHover = [this](bool inside) { hoverChanged(inside); };
-    card->onSwipeAway = [this] { Q_EMIT swipedAway(); };
-    card->onCardClick = [this] { Q_EMIT clicked(); };
+    QObject::connect(card, &AgentHUDView::actionChosen, this, &HUDCardPresenter::actionChosen);
+    QObject::connect(card, &AgentHUDView::hoverChanged, this, [this](bool inside) { hoverChanged(inside); });
+    QObject::connect(card, &AgentHUDView::swipedAway, this, &HUDCardPresenter::swipedAway);
+    QObject::connect(card, &AgentHUDView::cardClicked, this, &HUDCardPresenter::clicked);
 }
 
 void HUDCardPresenter::stopFrameAnimation()

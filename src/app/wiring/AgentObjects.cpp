@@ -1,6 +1,5 @@
 #include "app/shell/AgentObjects.h"
 
-#include "account/AuthTokenStore.h"
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -10,6 +9,7 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/HostedAgentCardPanel.h"
+#include "app/wiring/ProgramAgentSummaryContext.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "voiceagent/VoceAI.h"
 
@@ -27,9 +27,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production()
     objects->sessions = processWide(AgentSessionStore::shared());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
     objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
-    objects->summaries = std::make_shared<AgentSummaryClient>();
     // Summaries are asked of the backend with the account's token.
-    objects->summaries->tokenProvider = [] { return ::authToken(); };
+    objects->summaries = std::make_shared<AgentSummaryClient>(std::make_shared<ProgramAgentSummaryContext>());
     objects->router = processWide(TerminalRouter::shared());
     objects->restingDot = std::make_shared<AgentRestingDot>();
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();

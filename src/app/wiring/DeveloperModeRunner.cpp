@@ -26,6 +26,7 @@
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
+#include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Clock.h"
@@ -42,6 +43,7 @@
 #include "devmodes/CaretModes.h"
 #include "devmodes/EngineSelfTests.h"
 #include "devmodes/ModeSupport.h"
+#include "devmodes/ProcessNotchDemoEnd.h"
 #include "devmodes/RouterSelfTest.h"
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
@@ -164,9 +166,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 *wings,
                 Clock::system(),
                 Scheduler::main(),
-                // The status is the verdict: nothing left to tidy may crash on the way out and change it.
-                [](int status) { DevModes::endProcess(status, 0); },
-                [] { return homeIsNotch(); },
+                std::make_shared<SettingsHomeChoice>(),
+                std::make_shared<ProcessNotchDemoEnd>(),
                 screen ? double(screen->geometry().height()) : 0.0,
             };
             if (!NotchDemos::startFromEnvironment(host))

@@ -72,21 +72,11 @@ OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOve
             m_hint->closeForAgentCard();
     });
     SlotAudit::check(m_agent->slotInventory());
-    const QPointer<OverlayHomeControl> home(this);
-    m_overlay->onDictate = [home] {
-        if (home)
-            Q_EMIT home->dictateRequested();
-    };
+    QObject::connect(m_overlay.get(), &DictationOverlay::dictateRequested, this, &HomeControl::dictateRequested);
     // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
-    const QPointer<DictationOverlay> pill(m_overlay.get());
-    m_caret->onFallback = [pill](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
-        if (pill)
-            pill->setThinking(phase, start);
-    };
-    m_caret->onFallbackWords = [pill](std::optional<int> words) {
-        if (pill)
-            pill->setThinkingWords(words);
-    };
+    QObject::connect(m_caret.get(), &CaretIndicatorControl::fellBack, m_overlay.get(), &DictationOverlay::setThinking);
+    QObject::connect(
+        m_caret.get(), &CaretIndicatorControl::fallbackWordsChanged, m_overlay.get(), &DictationOverlay::setThinkingWords);
 }
 
 SlotInventory OverlayHomeControl::slotInventory() const
@@ -131,10 +121,9 @@ void OverlayHomeControl::activateOverlayIfReady()
     const bool hasModel = m_roles.readiness->hasUsableASRModel();
     if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
         && !onboardingVisible) {
-        m_overlay->onFirstExpand = [home = QPointer<OverlayHomeControl>(this)] {
-            if (home)
-                Q_EMIT home->firstExpanded();
-        };
+        // Heard from the first activation on, as before it the bar is never shown.
+        QObject::connect(m_overlay.get(), &DictationOverlay::firstExpanded, this, &HomeControl::firstExpanded,
+            Qt::UniqueConnection);
         m_overlay->activate();
         return;
     }

@@ -63,8 +63,8 @@ void CaretIndicator::hide()
         m_view->stopTimer();
     if (m_panel)
         m_panel->hide();
-    if (inFallback && onFallback)
-        onFallback(std::nullopt, m_clock.now());
+    if (inFallback)
+        Q_EMIT fellBack(std::nullopt, m_clock.now());
 }
 
 void CaretIndicator::setWords(std::optional<int> words)
@@ -81,8 +81,8 @@ void CaretIndicator::setWords(std::optional<int> words)
         m_view->repaint();
         logShown();
     }
-    if (!m_model.caret && onFallbackWords)
-        onFallbackWords(words);
+    if (!m_model.caret)
+        Q_EMIT fallbackWordsChanged(words);
 }
 
 bool CaretIndicator::isShown() const
@@ -105,12 +105,10 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
         if (m_panel)
             m_panel->hide();
         qv::log(QStringLiteral("caret: ripiego pillola, fase=") + phaseName(phase));
-        if (onFallback)
-            onFallback(phase, m_model.startedAt.value_or(m_clock.now()));
+        Q_EMIT fellBack(phase, m_model.startedAt.value_or(m_clock.now()));
         return;
     }
-    if (onFallback)
-        onFallback(std::nullopt, m_clock.now());
+    Q_EMIT fellBack(std::nullopt, m_clock.now());
     ensurePanel();
     qv::log(QStringLiteral("caret: al cursore, fase=%1 h=%2")
                 .arg(phaseName(phase), QString::asprintf("%.0f", rect->height())));
@@ -121,7 +119,7 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
     if (phase != CaretIndicatorPhase::writing)
         m_view->setWords(std::nullopt);
     m_view->setStartedAt(m_model.startedAt.value_or(m_clock.now()));
-    m_view->setLevelProvider(phase == CaretIndicatorPhase::listening ? levelProvider : nullptr);
+    m_view->setLevelProvider(phase == CaretIndicatorPhase::listening ? m_levelProvider : nullptr);
     const QSize size = m_view->contentSize();
     const auto box = nearestScreenBox(ScreenSpace::screenBoxes(), rect->center());
     const QRectF visible = box ? box->visibleFrame : CaretIndicatorLook::kNoScreenFrame;

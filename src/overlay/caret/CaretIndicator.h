@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QRectF>
 
 #include <functional>
@@ -18,18 +19,16 @@ class NonActivatingPanel;
 
 // The indicator beside the text caret while the user dictates: level bars, the phase and the
 // word count. Without a caret it stays hidden and hands the phase to the pill or the bar
-// (onFallback). Created once by the delegate; main thread only.
-class CaretIndicator final {
+// (fellBack). Created once by the delegate; main thread only.
+class CaretIndicator final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaretIndicator)
 public:
     explicit CaretIndicator(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
-    ~CaretIndicator();
-    CaretIndicator(const CaretIndicator&) = delete;
-    CaretIndicator& operator=(const CaretIndicator&) = delete;
+    ~CaretIndicator() override;
 
-    std::function<float()> levelProvider;
-    // With a phase the pill shows it, counting from the date; with none the fall-back ends.
-    std::function<void(std::optional<CaretIndicatorPhase>, const QDateTime&)> onFallback;
-    std::function<void(std::optional<int>)> onFallbackWords;
+    // The microphone level for the bars of the listening phase.
+    void setLevelProvider(std::function<float()> level) { m_levelProvider = std::move(level); }
 
     // A recording started: when the user's "caretIndicator" setting is on, locates the caret and
     // shows the listening phase beside it; when it is off, nothing is read through the
@@ -47,6 +46,12 @@ public:
     [[nodiscard]] NonActivatingPanel* panel() const { return m_panel.get(); }
     [[nodiscard]] CaretIndicatorView* view() const { return m_view; }
 
+Q_SIGNALS:
+    // With a phase the pill shows it, counting from the date; with none the fall-back ends.
+    void fellBack(std::optional<CaretIndicatorPhase> phase, const QDateTime& start);
+    // The writing phase's word count while the pill stands in for the indicator.
+    void fallbackWordsChanged(std::optional<int> words);
+
 private:
     void showCaretIndicator(const std::optional<QRectF>& rect, CaretIndicatorPhase phase);
     void ensurePanel();
@@ -55,6 +60,7 @@ private:
 
     Clock& m_clock;
     Scheduler& m_scheduler;
+    std::function<float()> m_levelProvider;
     CaretIndicatorModel m_model;
     std::unique_ptr<NonActivatingPanel> m_panel;
     CaretIndicatorView* m_view = nullptr;

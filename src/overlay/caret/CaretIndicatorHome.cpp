@@ -17,15 +17,10 @@ CaretIndicatorHome::CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator
             return CaretLocator::locateCaret({ *access, CaretLocator::currentScreens(), CaretFontResolver::shared(),
                 QDateTime::currentDateTime(), [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } });
         };
-    // The home sets its fall-back callbacks on this control; the indicator reads them when it falls back.
-    m_indicator->onFallback = [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) {
-        if (onFallback)
-            onFallback(phase, at);
-    };
-    m_indicator->onFallbackWords = [this](std::optional<int> words) {
-        if (onFallbackWords)
-            onFallbackWords(words);
-    };
+    // The home hears the fall-back on this control.
+    QObject::connect(m_indicator.get(), &CaretIndicator::fellBack, this, &CaretIndicatorControl::fellBack);
+    QObject::connect(
+        m_indicator.get(), &CaretIndicator::fallbackWordsChanged, this, &CaretIndicatorControl::fallbackWordsChanged);
 }
 
 bool CaretIndicatorHome::showListening()
@@ -52,7 +47,7 @@ bool CaretIndicatorHome::isShowing() const
 
 void CaretIndicatorHome::setLevelProvider(std::function<float()> level)
 {
-    m_indicator->levelProvider = std::move(level);
+    m_indicator->setLevelProvider(std::move(level));
 }
 
 void CaretIndicatorHome::setWords(std::optional<int> words)

@@ -1,7 +1,9 @@
 #include "overlay/notch/NotchDemos.h"
 
 #include "core/Localization.h"
+#include "overlay/HomeChoice.h"
 #include "overlay/OverlayFonts.h"
+#include "overlay/notch/NotchDemoEnd.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Log.h"
 
@@ -16,6 +18,19 @@ namespace {
 void after(const Host& host, double seconds, std::function<void()> work)
 {
     host.scheduler.schedule(std::chrono::milliseconds(qint64(std::llround(seconds * 1000))), std::move(work));
+}
+
+void endDemo(const Host& host, int status)
+{
+    if (host.end)
+        host.end->endDemo(status);
+    else
+        NullNotchDemoEnd().endDemo(status);
+}
+
+bool homeIsNotch(const Host& host)
+{
+    return host.home ? host.home->isNotch() : NullHomeChoice().isNotch();
 }
 
 NotchText semiboldWhite(const QString& text, double size)
@@ -63,7 +78,7 @@ void greetingDemo(const Host& host, bool loading)
             keepBusy(std::chrono::milliseconds(120));
         const NotchText greeting = semiboldWhite(
             translate(QStringLiteral("Ciao, %1"), QStringLiteral("Hi, %1")).arg(QStringLiteral("Orlenz")), 18);
-        host.overlay.replaceText(greeting, [host] { after(host, 0.3, [host] { host.exit(0); }); });
+        host.overlay.replaceText(greeting, [host] { after(host, 0.3, [host] { endDemo(host, 0); }); });
     });
 }
 
@@ -77,9 +92,9 @@ void notchDemo(const Host& host, bool hover, double seconds)
     });
     const auto fail = [host](const QString& line) {
         qv::log(line);
-        after(host, 0.3, [host] { host.exit(1); });
+        after(host, 0.3, [host] { endDemo(host, 1); });
     };
-    if (!host.homeIsNotch()) {
+    if (!homeIsNotch(host)) {
         fail(QStringLiteral("DEMO notch: notchWave spento — niente da mostrare"));
         return;
     }
@@ -95,7 +110,7 @@ void notchDemo(const Host& host, bool hover, double seconds)
             host.overlay.endHoverExpand();
             after(host, 0.6, [host] {
                 qv::log(QStringLiteral("DEMO notch hover: fine"));
-                host.exit(0);
+                endDemo(host, 0);
             });
         });
         return;
@@ -115,7 +130,7 @@ void notchDemo(const Host& host, bool hover, double seconds)
         host.overlay.close();
         after(host, 0.6, [host] {
             qv::log(QStringLiteral("DEMO notch: fine"));
-            host.exit(0);
+            endDemo(host, 0);
         });
     });
 }

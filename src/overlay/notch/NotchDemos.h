@@ -5,8 +5,10 @@
 #include <QRectF>
 #include <QString>
 
-#include <functional>
+#include <memory>
 
+class HomeChoice;
+class NotchDemoEnd;
 class NotchOverlay;
 
 // Developer modes that show the notch wings alone, to check their look and the smoothness of their
@@ -18,8 +20,9 @@ struct Host {
     NotchOverlay& overlay;
     Clock& clock;
     Scheduler& scheduler;
-    std::function<void(int)> exit;
-    std::function<bool()> homeIsNotch;
+    // Empty roles get their Null (logged): the bar home, and a verdict only logged.
+    std::shared_ptr<const HomeChoice> home;
+    std::shared_ptr<NotchDemoEnd> end;
     double firstScreenTop = 0; // top edge of the first screen, y upward
 };
 

@@ -108,18 +108,34 @@ protected:
         return values;
     }
 
+    // A signed-in account that shares, with the fixture's scope.
+    class FixtureAccount final : public SessionSyncAccount {
+    public:
+        FixtureAccount(SessionSyncBackendTest& test, QString token)
+            : m_test(test)
+            , m_token(std::move(token))
+        {
+        }
+        std::optional<QString> token() const override { return m_token; }
+        bool uploadAllowed() const override { return true; }
+        QString scope() const override
+        {
+            std::lock_guard lock(m_test.m_scopeMutex);
+            return m_test.m_scope;
+        }
+
+    private:
+        SessionSyncBackendTest& m_test;
+        QString m_token;
+    };
+
     SessionSyncUploader::Config config(std::shared_ptr<SyncTransport> transport, const QString& token)
     {
         SessionSyncUploader::Config c;
         c.queue = &queue;
         c.transport = std::move(transport);
-        c.tokenProvider = [token] { return token; };
-        c.allowUpload = [] { return true; };
+        c.account = std::make_shared<FixtureAccount>(*this, token);
         c.uploadURL = SessionSyncUploader::sessionsURL(backend.baseUrl());
-        c.scopeProvider = [this] {
-            std::lock_guard lock(m_scopeMutex);
-            return m_scope;
-        };
         c.defaults = &defaults;
         c.delay = [this](std::chrono::milliseconds delay, const std::function<void()>& work) {
             delays.append(delay);

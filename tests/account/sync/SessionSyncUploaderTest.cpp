@@ -44,15 +44,28 @@ protected:
         scope = to;
     }
 
+    // The fixture's token, switch and scope, read when the uploader asks.
+    class FixtureAccount final : public SessionSyncAccount {
+    public:
+        explicit FixtureAccount(SessionSyncUploaderTest& test)
+            : m_test(test)
+        {
+        }
+        std::optional<QString> token() const override { return m_test.token; }
+        bool uploadAllowed() const override { return m_test.allowed; }
+        QString scope() const override { return m_test.currentScope(); }
+
+    private:
+        SessionSyncUploaderTest& m_test;
+    };
+
     SessionSyncUploader::Config config(std::shared_ptr<SyncTransport> transport)
     {
         SessionSyncUploader::Config c;
         c.queue = &queue;
         c.transport = std::move(transport);
-        c.tokenProvider = [this] { return token; };
-        c.allowUpload = [this] { return allowed; };
+        c.account = std::make_shared<FixtureAccount>(*this);
         c.uploadURL = QUrl("https://sync.test/api/sync/sessions");
-        c.scopeProvider = [this] { return currentScope(); };
         c.defaults = &defaults;
         c.now = [] { return QDateTime::fromSecsSinceEpoch(1740820500, QTimeZone::utc()); };
         // The back-off is recorded and skipped: the retry runs at once, still on the uploader's queue.

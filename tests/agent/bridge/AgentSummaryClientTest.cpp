@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "support/AgentSummaryStandIn.h"
 #include "support/BackendProcess.h"
+#include "support/FakeAgentSummaryContext.h"
 #include "support/ChatModelStandIn.h"
 #include "support/ManualClock.h"
 
@@ -19,13 +20,12 @@ protected:
     {
         ASSERT_TRUE(standIn.start());
         client.apiBaseURL = standIn.baseUrl();
-        client.tokenProvider = [] { return std::optional<QString>(QStringLiteral("tok")); };
-        client.languageProvider = [] { return QStringLiteral("en"); };
         client.clock = &clock;
     }
     AgentSummaryRequest done(const QString& text) { return { AgentSummaryKind::done, text, {}, {}, {} }; }
     AgentSummaryStandIn standIn;
-    AgentSummaryClient client;
+    std::shared_ptr<FakeAgentSummaryContext> context = FakeAgentSummaryContext::make(QStringLiteral("tok"), QStringLiteral("en"));
+    AgentSummaryClient client { context };
     ManualClock clock;
 };
 } // namespace
@@ -84,10 +84,8 @@ TEST_F(AgentSummaryClientTest, StatusesDecideCachingAndCooldowns)
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        AgentSummaryClient fresh;
+        AgentSummaryClient fresh(context);
         fresh.apiBaseURL = standIn.baseUrl();
-        fresh.tokenProvider = client.tokenProvider;
-        fresh.languageProvider = client.languageProvider;
         fresh.clock = &clock;
         const AgentSummaryRequest request = done(QStringLiteral("Local text. %1").arg(n++).left(11));
         standIn.enqueue({ row.status, row.body, false });
@@ -140,7 +138,7 @@ TEST_F(AgentSummaryClientTest, PermissionsNeverLeaveTheMachineAndKeysNormalise)
     EXPECT_EQ(body.value("options").toArray().size(), 6);
 
     // Without a token nothing is sent.
-    client.tokenProvider = [] { return std::optional<QString>(QString()); };
+    context->tokenValue = QString();
     EXPECT_FALSE(client.fetchAgentSummary(done(QStringLiteral("x")), [](const QString&) {}));
     EXPECT_EQ(standIn.requests(), 0);
 }
@@ -184,12 +182,10 @@ TEST(AgentSummaryBackendTest, TheBackendForwardsToItsChatServiceOrRefuses)
         const QString token = backend.signUp(QStringLiteral("summary@example.com"));
         ASSERT_FALSE(token.isEmpty());
 
-        AgentSummaryClient client;
+        AgentSummaryClient client(FakeAgentSummaryContext::make(token, QStringLiteral("it")));
         ManualClock clock;
         client.clock = &clock;
         client.apiBaseURL = backend.baseUrl().toString();
-        client.tokenProvider = [token] { return std::optional<QString>(token); };
-        client.languageProvider = [] { return QStringLiteral("it"); };
         QStringList lines;
         const QString text = QStringLiteral("I rewrote the parser and every test passes now.");
         const auto task = client.fetchAgentSummary(

@@ -29,9 +29,9 @@ struct Card {
     int swipes = 0;
     explicit Card(const AgentHUDRender& render)
     {
-        view.onAction = [this](const QString& id) { actions.append(id); };
-        view.onCardClick = [this] { ++cardClicks; };
-        view.onSwipeAway = [this] { ++swipes; };
+        QObject::connect(&view, &AgentHUDView::actionChosen, [this](const QString& id) { actions.append(id); });
+        QObject::connect(&view, &AgentHUDView::cardClicked, [this] { ++cardClicks; });
+        QObject::connect(&view, &AgentHUDView::swipedAway, [this] { ++swipes; });
         view.setRender(render);
         view.setExpanded(true);
         view.setAnswersAlpha(1);
@@ -126,7 +126,7 @@ TEST(AgentHUDViewTest, KeyboardSelection)
     Card fresh(fourOptions());
     fresh.view.moveSelection(1);
     EXPECT_EQ(fresh.view.selected(), 0);
-    fresh.view.onAction = nullptr;
+    QObject::disconnect(&fresh.view, &AgentHUDView::actionChosen, nullptr, nullptr);
     EXPECT_TRUE(fresh.view.activateSelection());
 }
 

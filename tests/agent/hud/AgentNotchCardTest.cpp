@@ -4,6 +4,7 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/AgentSummaryCoordinator.h"
+#include "support/FakeAgentSummaryContext.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,10 @@ TEST(AgentNotchCardTest, CoordinatorAsksOncePerKeyAndIgnoresStaleAnswers)
 // Card texts leave the machine only while the data-sharing choice allows it.
 TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
 {
-    AgentSummaryClient client;
+    AgentSummaryClient client(FakeAgentSummaryContext::make(QStringLiteral("token"), QStringLiteral("it")));
     // Runs on a detached worker thread: it captures nothing of the test.
     client.transport = [](const HttpRequest&) { return HttpResult {}; };
-    client.tokenProvider = [] { return std::optional<QString>(QStringLiteral("token")); };
     client.apiBaseURL = QStringLiteral("http://127.0.0.1:9");
-    client.languageProvider = [] { return QStringLiteral("it"); };
 
     bool sharing = false;
     AgentSummaryCoordinator coordinator(

@@ -34,10 +34,10 @@ struct IndicatorFixture : ::testing::Test {
     {
         removeSetting(SettingsKeys::caretIndicator);
         removeSetting(SettingsKeys::appLanguage);
-        indicator.onFallback = [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) {
-            fallbacks.push_back({ phase, at });
-        };
-        indicator.onFallbackWords = [this](std::optional<int> words) { fallbackWords.push_back(words); };
+        QObject::connect(&indicator, &CaretIndicator::fellBack,
+            [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) { fallbacks.push_back({ phase, at }); });
+        QObject::connect(&indicator, &CaretIndicator::fallbackWordsChanged,
+            [this](std::optional<int> words) { fallbackWords.push_back(words); });
     }
     ~IndicatorFixture() override { removeSetting(SettingsKeys::caretIndicator); }
 
@@ -155,7 +155,8 @@ TEST_F(IndicatorFixture, TheHomeDrivesTheIndicatorThroughItsControl)
         return diagnosis;
     });
     std::vector<std::optional<CaretIndicatorPhase>> phases;
-    home.onFallback = [&](std::optional<CaretIndicatorPhase> phase, QDateTime) { phases.push_back(phase); };
+    QObject::connect(&home, &CaretIndicatorControl::fellBack,
+        [&](std::optional<CaretIndicatorPhase> phase, const QDateTime&) { phases.push_back(phase); });
     EXPECT_TRUE(home.showListening()) << "no caret: the pill takes the phase";
     EXPECT_TRUE(home.isShowing());
     home.showWriting();

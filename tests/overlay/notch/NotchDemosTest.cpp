@@ -1,3 +1,4 @@
+#include "overlay/notch/NotchDemoEnd.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 
@@ -25,7 +26,16 @@ struct DemoFixture : ::testing::Test, NotchTestRoles {
 
     NotchDemos::Host host()
     {
-        return { *overlay, clock, clock, [this](int code) { exits.push_back(code); }, [this] { return home; }, 982 };
+        // The demo's verdicts, in order.
+        struct Exits final : NotchDemoEnd {
+            explicit Exits(std::vector<int>& codes)
+                : codes(codes)
+            {
+            }
+            void endDemo(int status) override { codes.push_back(status); }
+            std::vector<int>& codes;
+        };
+        return { *overlay, clock, clock, roles().home, std::make_shared<Exits>(exits), 982 };
     }
 };
 } // namespace
