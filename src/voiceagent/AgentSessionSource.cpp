@@ -6,17 +6,21 @@
 namespace {
 class StoreAgentSessionSource final : public AgentSessionSource {
 public:
-    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override
+    explicit StoreAgentSessionSource(const AgentSessionStore& store)
+        : m_store(store)
     {
-        return AgentSessionStore::shared().openSessions();
     }
+    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override { return m_store.openSessions(); }
     [[nodiscard]] bool bridgeOn() const override { return AgentModeActivation::agentBridgeSetting(); }
+
+private:
+    const AgentSessionStore& m_store;
 };
 } // namespace
 
-std::shared_ptr<AgentSessionSource> AgentSessionSource::production()
+std::shared_ptr<AgentSessionSource> AgentSessionSource::production(const AgentSessionStore& store)
 {
-    return std::make_shared<StoreAgentSessionSource>();
+    return std::make_shared<StoreAgentSessionSource>(store);
 }
 
 QList<AgentSessionStore::Session> NullAgentSessionSource::openSessions() const

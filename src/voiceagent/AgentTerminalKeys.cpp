@@ -5,14 +5,18 @@
 namespace {
 class RouterAgentTerminalKeys final : public AgentTerminalKeys {
 public:
+    explicit RouterAgentTerminalKeys(TerminalRouter& router)
+        : m_router(router)
+    {
+    }
     TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
     {
-        return TerminalRouter::shared().typeText(text, submit, target);
+        return m_router.typeText(text, submit, target);
     }
-    TerminalRouteResult sendEscape(const TerminalTarget& target) override
-    {
-        return TerminalRouter::shared().pressEscape(target);
-    }
+    TerminalRouteResult sendEscape(const TerminalTarget& target) override { return m_router.pressEscape(target); }
+
+private:
+    TerminalRouter& m_router;
 };
 
 TerminalRouteResult notDelivered()
@@ -21,9 +25,9 @@ TerminalRouteResult notDelivered()
 }
 } // namespace
 
-std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production()
+std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production(TerminalRouter& router)
 {
-    return std::make_shared<RouterAgentTerminalKeys>();
+    return std::make_shared<RouterAgentTerminalKeys>(router);
 }
 
 TerminalRouteResult NullAgentTerminalKeys::type(const QString&, bool, const TerminalTarget&)

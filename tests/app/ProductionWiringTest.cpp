@@ -188,7 +188,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
-    (void)VoceAI::production();
+    (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router);
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
     (void)UsagePinger::Config::production();
@@ -1009,8 +1009,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log") } },
         { "voice to agent",
-            [] {
-                VoceAI::Dependencies planted = VoceAI::production();
+            [&delegate] {
+                const AgentObjects& agent = *delegate->services().agentObjects;
+                VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router);
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 return VoceAI(planted).slotInventory();
