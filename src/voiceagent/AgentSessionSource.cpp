@@ -1,22 +1,7 @@
 #include "voiceagent/AgentSessionSource.h"
 
-#include "agent/bridge/AgentModeActivation.h"
 #include "platform/Log.h"
-
-namespace {
-class StoreAgentSessionSource final : public AgentSessionSource {
-public:
-    explicit StoreAgentSessionSource(const AgentSessionStore& store)
-        : m_store(store)
-    {
-    }
-    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override { return m_store.openSessions(); }
-    [[nodiscard]] bool bridgeOn() const override { return AgentModeActivation::agentBridgeSetting(); }
-
-private:
-    const AgentSessionStore& m_store;
-};
-} // namespace
+#include "voiceagent/StoreAgentSessionSource.h"
 
 std::shared_ptr<AgentSessionSource> AgentSessionSource::production(const AgentSessionStore& store)
 {

@@ -1,24 +1,8 @@
 #include "voiceagent/AgentTerminalKeys.h"
 
-#include "agent/terminal/TerminalRouter.h"
+#include "voiceagent/RouterAgentTerminalKeys.h"
 
 namespace {
-class RouterAgentTerminalKeys final : public AgentTerminalKeys {
-public:
-    explicit RouterAgentTerminalKeys(TerminalRouter& router)
-        : m_router(router)
-    {
-    }
-    TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
-    {
-        return m_router.typeText(text, submit, target);
-    }
-    TerminalRouteResult sendEscape(const TerminalTarget& target) override { return m_router.pressEscape(target); }
-
-private:
-    TerminalRouter& m_router;
-};
-
 TerminalRouteResult notDelivered()
 {
     return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun terminale collegato") };

@@ -81,6 +81,7 @@ public:
     ~VoceAI() override;
     // The roles it holds, a Null one counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const { return m_dependencies.slotInventory(); }
+    [[nodiscard]] const Dependencies& dependencies() const { return m_dependencies; }
 
     void start(std::function<void()> press, std::function<void()> release);
     void stop();

@@ -7,6 +7,7 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentRestingDot.h"
+#include "agent/hud/NotchOverlayWingsView.h"
 #include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/AgentHUDWiring.h"
@@ -17,13 +18,15 @@
 #include <tuple>
 
 namespace {
-// The card's controller and the voice controller hold the session store, the router and the resting dot by reference,
-// and the home and the dictation road may keep them after the bundle goes: each keeps those until it is gone itself.
+// The card's controller and the voice controller hold the session store, the router, the notch wings and the resting
+// dot by reference, and the home and the dictation road may keep them after the bundle goes: each keeps those until it
+// is gone itself.
 template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> object, const AgentObjects& objects)
 {
     T* raw = object.get();
     return std::shared_ptr<T>(raw,
-        [object = std::move(object), kept = std::make_tuple(objects.sessions, objects.router, objects.restingDot)](
+        [object = std::move(object),
+            kept = std::make_tuple(objects.sessions, objects.router, objects.wings, objects.restingDot)](
             T*) mutable { object.reset(); });
 }
 } // namespace
@@ -39,9 +42,10 @@ std::shared_ptr<const AgentObjects> AgentObjects::production()
     objects->summaries->tokenProvider = [] { return ::authToken(); };
     // The card and the voice shortcut type into terminals through the desktop's injector.
     objects->router = std::make_shared<TerminalRouter>(std::make_shared<InjectorTerminalDesktop>());
-    objects->restingDot = std::make_shared<AgentRestingDot>();
+    // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
+    objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
+    objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
-    objects->wings = &NotchOverlay::shared();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects), *objects);
     objects->voice = keepingWhatItReaches(
         std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router)), *objects);
