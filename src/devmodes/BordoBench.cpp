@@ -9,6 +9,7 @@
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/NotchOverlayWingsView.h"
 #include "core/Settings.h"
 #include "devmodes/HostedAgentCard.h"
 #include "devmodes/ModeSupport.h"
@@ -138,7 +139,7 @@ std::optional<double> screenTopAbove(const QRectF& card)
 struct Bench {
     Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
         : wings(wings)
-        , card(std::move(notchPlaces))
+        , card(std::move(notchPlaces), std::make_shared<NotchOverlayWingsView>(wings))
     {
     }
 
@@ -317,7 +318,7 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
         QTimer::singleShot(std::chrono::milliseconds(qRound(delay * 1000)), QCoreApplication::instance(), step);
 }
 
-void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server,
+void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server, NotchOverlay& wings,
     const std::function<void(AgentCardHosting&)>& startOnOverlay)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
@@ -344,7 +345,7 @@ void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server,
     ignoreNotchOccupancy();
     qv::log(QStringLiteral("BORDOREALE: occupazione della notch ignorata (si misura la card attaccata)"));
     // The overlay (and its card hosting) for the rest of the run.
-    static HostedAgentCard* overlay = new HostedAgentCard();
+    static HostedAgentCard* overlay = new HostedAgentCard(nullptr, std::make_shared<NotchOverlayWingsView>(wings));
     // Summaries come as from the backend, a little later, without a request.
     controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
         QTimer::singleShot(std::chrono::milliseconds(1800), QCoreApplication::instance(), [done] {

@@ -59,8 +59,9 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and
 // annotates the log through the probe notifications. Ends 0 after the measuring time, 1 when the
 // bridge does not start, 2 without the socket, the notch home or the diagnostics.
-// startOnOverlay starts the controller on the given card hosting (the overlay's) as agent mode does.
-void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server,
+// startOnOverlay starts the controller on the given card hosting (the overlay's) as agent mode does; the edge
+// diagnostics describe the given wings (the controller's).
+void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server, NotchOverlay& wings,
     const std::function<void(AgentCardHosting&)>& startOnOverlay);
 
 // The probe notifications, each a signal on the session bus: this interface, and the members

@@ -7,10 +7,11 @@
 #include <memory>
 
 // No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
-HostedAgentCard::HostedAgentCard(std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+HostedAgentCard::HostedAgentCard(
+    std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
     : hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
-        AgentCardHosting::Roles { std::move(notchPlaces), nullptr, HUDCardPresenter::agentCards() }, Clock::system(),
-        Scheduler::main())
+        AgentCardHosting::Roles { std::move(notchPlaces), nullptr, HUDCardPresenter::agentCards(std::move(wings)) },
+        Clock::system(), Scheduler::main())
 {
 }
 

@@ -1,22 +1,11 @@
 #include "voiceagent/AgentSessionSource.h"
 
-#include "agent/bridge/AgentModeActivation.h"
 #include "platform/Log.h"
+#include "voiceagent/StoreAgentSessionSource.h"
 
-namespace {
-class StoreAgentSessionSource final : public AgentSessionSource {
-public:
-    [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override
-    {
-        return AgentSessionStore::shared().openSessions();
-    }
-    [[nodiscard]] bool bridgeOn() const override { return AgentModeActivation::agentBridgeSetting(); }
-};
-} // namespace
-
-std::shared_ptr<AgentSessionSource> AgentSessionSource::production()
+std::shared_ptr<AgentSessionSource> AgentSessionSource::production(const AgentSessionStore& store)
 {
-    return std::make_shared<StoreAgentSessionSource>();
+    return std::make_shared<StoreAgentSessionSource>(store);
 }
 
 QList<AgentSessionStore::Session> NullAgentSessionSource::openSessions() const

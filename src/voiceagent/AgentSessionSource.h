@@ -14,8 +14,8 @@ public:
     [[nodiscard]] virtual QList<AgentSessionStore::Session> openSessions() const = 0;
     [[nodiscard]] virtual bool bridgeOn() const = 0;
 
-    // The program's session store and the agent bridge's setting.
-    [[nodiscard]] static std::shared_ptr<AgentSessionSource> production();
+    // The given session store (the program's, which outlives the source) and the agent bridge's setting.
+    [[nodiscard]] static std::shared_ptr<AgentSessionSource> production(const AgentSessionStore& store);
 };
 
 // No bridge: no session is open, every dictation is typed as usual.

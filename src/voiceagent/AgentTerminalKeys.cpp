@@ -1,29 +1,17 @@
 #include "voiceagent/AgentTerminalKeys.h"
 
-#include "agent/terminal/TerminalRouter.h"
+#include "voiceagent/RouterAgentTerminalKeys.h"
 
 namespace {
-class RouterAgentTerminalKeys final : public AgentTerminalKeys {
-public:
-    TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
-    {
-        return TerminalRouter::shared().typeText(text, submit, target);
-    }
-    TerminalRouteResult sendEscape(const TerminalTarget& target) override
-    {
-        return TerminalRouter::shared().pressEscape(target);
-    }
-};
-
 TerminalRouteResult notDelivered()
 {
     return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun terminale collegato") };
 }
 } // namespace
 
-std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production()
+std::shared_ptr<AgentTerminalKeys> AgentTerminalKeys::production(TerminalRouter& router)
 {
-    return std::make_shared<RouterAgentTerminalKeys>();
+    return std::make_shared<RouterAgentTerminalKeys>(router);
 }
 
 TerminalRouteResult NullAgentTerminalKeys::type(const QString&, bool, const TerminalTarget&)

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class TerminalRouter;
+
 // Types into an agent's terminal and presses its keys.
 class AgentTerminalKeys {
 public:
@@ -16,8 +18,8 @@ public:
     virtual TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) = 0;
     virtual TerminalRouteResult sendEscape(const TerminalTarget& target) = 0;
 
-    // The program's terminal router.
-    [[nodiscard]] static std::shared_ptr<AgentTerminalKeys> production();
+    // Through the given terminal router (the program's, which outlives the keys).
+    [[nodiscard]] static std::shared_ptr<AgentTerminalKeys> production(TerminalRouter& router);
 };
 
 // No terminal reached: nothing is delivered, and the result says why.

@@ -135,11 +135,11 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
         .slot("runInBackground", runInBackground);
 }
 
-VoceAI::Dependencies VoceAI::production()
+VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router)
 {
     Dependencies d;
-    d.sessions = AgentSessionSource::production();
-    d.terminal = AgentTerminalKeys::production();
+    d.sessions = AgentSessionSource::production(sessions);
+    d.terminal = AgentTerminalKeys::production(router);
     d.structurer = InstructionStructurer::production();
     d.screen = ScreenContextSource::production();
     d.clipboard = Facility<Clipboard>::get();

@@ -17,11 +17,13 @@
 #include <optional>
 
 class AgentSessionSource;
+class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
 class HotKeyManager;
 class InstructionStructurer;
 class ScreenContextSource;
+class TerminalRouter;
 class UserDefaults;
 
 // The delivery plan of one dictation: to an agent session (with its screen context and terminal) or off.
@@ -71,13 +73,15 @@ public:
         // Every role and seam, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
-    [[nodiscard]] static Dependencies production();
+    // Over the given session store and terminal router (the program's agent objects', which outlive the controller).
+    [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);
     ~VoceAI() override;
     // The roles it holds, a Null one counted as empty, and whether its shortcut's press and release are heard.
     [[nodiscard]] SlotInventory slotInventory() const;
+    [[nodiscard]] const Dependencies& dependencies() const { return m_dependencies; }
 
     // Takes its shortcut, when the setting allows; a press arms the controller, then tells shortcutPressed.
     void start();

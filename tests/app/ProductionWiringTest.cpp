@@ -18,7 +18,9 @@
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/AgentHUDView.h"
+#include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/NotchOverlayWingsView.h"
 #include "agent/hud/SignedOutCard.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/shell/AccountObjects.h"
@@ -152,6 +154,8 @@
 #include "update/Updater.h"
 #include "uikit/QVToastCenter.h"
 #include "voiceagent/AgentTerminalKeys.h"
+#include "voiceagent/RouterAgentTerminalKeys.h"
+#include "voiceagent/StoreAgentSessionSource.h"
 #include "voiceagent/VoceAI.h"
 
 #include "support/BrowserStandIn.h"
@@ -245,7 +249,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
-    (void)VoceAI::production();
+    (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router);
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
@@ -884,8 +888,10 @@ TEST(ProductionWiring, TheSummariesAndTheSessionUploaderAskTheProgramsAccount)
 }
 
 // One set of agent objects for the program: the start builds them once and every user holds those (none a second
-// session store, bridge or activation), so the sessions the bridge records are the ones the card shows and a
-// dictation answers, and the launch and the settings window drive the one bridge.
+// session store, bridge, activation, terminal router or set of notch wings), so the sessions the bridge records are
+// the ones the card shows and a dictation answers, the card and the voice shortcut type through the one router, the
+// resting dot and the card's diagnostics read the wings the alerts show in, and the launch and the settings window
+// drive the one bridge.
 TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -893,15 +899,26 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
     ASSERT_TRUE(services.agentObjects);
     const AgentObjects& objects = *services.agentObjects;
     ASSERT_TRUE(objects.sessions && objects.bridge && objects.activation && objects.summaries && objects.router
-        && objects.restingDot && objects.hud);
+        && objects.wings && objects.restingDot && objects.hud && objects.voice);
     const AgentHUDController& hud = *objects.hud;
     const auto* typer = dynamic_cast<const RouterTerminalTyper*>(hud.typer().get());
     const auto* dot = dynamic_cast<const ScreenRestingDot*>(hud.roles().dot.get());
     const auto* desktop = dynamic_cast<const ProgramAgentHUDDesktop*>(hud.roles().desktop.get());
+    const auto* alerts = dynamic_cast<const NotchAlertWings*>(hud.roles().wings.get());
     const auto* cards
         = dynamic_cast<const HUDAgentCardRouting*>(programsCapture(*delegate).pipeline()->services().agentCards.get());
     const auto* status = dynamic_cast<const HUDAgentCardStatus*>(programsHome(*delegate).roles().cardStatus.get());
-    ASSERT_TRUE(typer && dot && desktop && cards && status);
+    ASSERT_TRUE(typer && dot && desktop && alerts && cards && status);
+    const VoceAI::Dependencies& voice = objects.voice->dependencies();
+    const auto* voiceSessions = dynamic_cast<const StoreAgentSessionSource*>(voice.sessions.get());
+    const auto* voiceKeys = dynamic_cast<const RouterAgentTerminalKeys*>(voice.terminal.get());
+    const auto* dotWings = dynamic_cast<const NotchOverlayWingsView*>(objects.restingDot->wings().get());
+    AgentCardHosting& hosting = programsHome(*delegate).agent();
+    hosting.overlayMain(AgentHUDRender::hidden());
+    const auto* presenter = dynamic_cast<const HUDCardPresenter*>(hosting.presenter());
+    ASSERT_TRUE(voiceSessions && voiceKeys && dotWings && presenter);
+    const auto* presenterWings = dynamic_cast<const NotchOverlayWingsView*>(presenter->wings().get());
+    ASSERT_TRUE(presenterWings);
     const struct {
         const char* user;
         const void* held;
@@ -915,6 +932,11 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
         { "the card's terminal typer", &typer->router(), objects.router.get() },
         { "the card's desktop", &desktop->router(), objects.router.get() },
         { "the card's resting dot", &dot->dot(), objects.restingDot.get() },
+        { "the card's alert wings", &alerts->notch(), objects.wings.get() },
+        { "the resting dot's wings", &dotWings->notch(), objects.wings.get() },
+        { "the card presenter's wings", &presenterWings->notch(), objects.wings.get() },
+        { "the voice shortcut's sessions", &voiceSessions->store(), objects.sessions.get() },
+        { "the voice shortcut's terminal keys", &voiceKeys->router(), objects.router.get() },
         { "the card's panel", hud.roles().card.get(), static_cast<const AgentCardPanel*>(objects.cardPanel.get()) },
         { "the card panel's hosting", objects.cardPanel->hosting(), &programsHome(*delegate).agent() },
         { "the pipeline's agent cards", &cards->hud(), &hud },
@@ -1341,8 +1363,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log"), QStringLiteral("scheduler") } },
         { "voice to agent",
-            [] {
-                VoceAI::Dependencies planted = VoceAI::production();
+            [&delegate] {
+                const AgentObjects& agent = *delegate->services().agentObjects;
+                VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router);
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 return VoceAI(planted).slotInventory();
@@ -1472,7 +1495,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"), QStringLiteral("opened"),
                 QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
-                QStringLiteral("resizeStepped"), QStringLiteral("placement") } },
+                QStringLiteral("resizeStepped"), QStringLiteral("placement"), QStringLiteral("wings") } },
         { "hint card with a Null placement nobody hears", [] { return SignedOutCard(nullptr).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);

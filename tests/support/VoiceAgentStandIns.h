@@ -7,8 +7,8 @@
 #include "voiceagent/InstructionStructurer.h"
 #include "voiceagent/StructureClient.h"
 
-// The voice-to-agent controller's roles over a test's own session store (with the bridge on), terminal router and
-// structuring peers, where the program's would reach its shared ones.
+// The voice-to-agent controller's roles over a test's own session store (with the bridge on, whatever the setting)
+// and structuring peers.
 class StoreSessionSource final : public AgentSessionSource {
 public:
     explicit StoreSessionSource(const AgentSessionStore& store)
@@ -20,22 +20,6 @@ public:
 
 private:
     const AgentSessionStore& m_store;
-};
-
-class RouterTerminalKeys final : public AgentTerminalKeys {
-public:
-    explicit RouterTerminalKeys(TerminalRouter& router)
-        : m_router(router)
-    {
-    }
-    TerminalRouteResult type(const QString& text, bool submit, const TerminalTarget& target) override
-    {
-        return m_router.typeText(text, submit, target);
-    }
-    TerminalRouteResult sendEscape(const TerminalTarget& target) override { return m_router.pressEscape(target); }
-
-private:
-    TerminalRouter& m_router;
 };
 
 class PeerInstructionStructurer final : public InstructionStructurer {

@@ -37,12 +37,6 @@ AgentSessionStore::AgentSessionStore(QObject* parent)
     m_liveness = [](qint32 pid, const std::optional<QString>& start) { return ProcessProbe::isAlive(pid, start); };
 }
 
-AgentSessionStore& AgentSessionStore::shared()
-{
-    static AgentSessionStore* store = new AgentSessionStore();
-    return *store;
-}
-
 QDateTime AgentSessionStore::now() const
 {
     return m_clock ? m_clock->now() : Clock::system().now();

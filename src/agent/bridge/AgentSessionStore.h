@@ -65,9 +65,6 @@ public:
     using LivenessProbe = std::function<bool(qint32, const std::optional<QString>&)>;
 
     explicit AgentSessionStore(QObject* parent = nullptr);
-    // The program's store, which its start hands to the bridge and the card. Still reached from here by the
-    // voice-to-agent shortcut's production roles, until that shortcut is built by the start too.
-    static AgentSessionStore& shared();
 
     [[nodiscard]] const QList<Session>& sessions() const { return m_sessions; }
 

@@ -1,10 +1,11 @@
 #include "agent/hud/AgentRestingDot.h"
 
+#include "agent/hud/NotchWingsView.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchGeometry.h"
-#include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchScreens.h"
+#include "platform/Log.h"
 
 #include <QPainter>
 
@@ -27,14 +28,14 @@ QRectF dotSquare(const QRectF& notch)
     return QRectF(roundPoint(notch.right() + 6), roundPoint(notch.y() + notch.height() / 2 - 3), dotSide, dotSide);
 }
 
-std::optional<QRectF> programNotch()
+std::optional<QRectF> programNotch(NotchWingsView& wings)
 {
     const auto screens = NotchScreens::current();
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     // A setup without a notched screen has no place for the dot.
     if (!notched)
         return std::nullopt;
-    std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
+    std::optional<NotchScreen> screen = wings.targetScreen();
     if (!screen)
         screen = screens[size_t(*notched)];
     const auto rects = NotchGeometry::notchGeometry(*screen, &screens[size_t(*notched)]);
@@ -66,8 +67,18 @@ void AgentRestingDotView::paintEvent(QPaintEvent*)
     painter.drawEllipse(dotRect(QSizeF(size())));
 }
 
+AgentRestingDot::AgentRestingDot(std::shared_ptr<NotchWingsView> wings)
+    : m_wings(std::move(wings))
+{
+    QStringList absent;
+    fillEmptyRole<NullNotchWingsView>(m_wings, "wings", absent);
+    if (!absent.isEmpty())
+        qv::log(QStringLiteral("AGENT pallino: senza ") + absent.join(QStringLiteral(", ")));
+}
+
 AgentRestingDot::AgentRestingDot(NotchFinder finder)
-    : m_finder(finder ? std::move(finder) : NotchFinder(programNotch))
+    : m_wings(std::make_shared<NullNotchWingsView>())
+    , m_finder(std::move(finder))
 {
 }
 
@@ -94,7 +105,7 @@ bool AgentRestingDot::isVisible() const
 
 void AgentRestingDot::show(AgentAlertKind kind)
 {
-    const std::optional<QRectF> notch = m_finder();
+    const std::optional<QRectF> notch = m_finder ? m_finder() : programNotch(*m_wings);
     if (!notch) {
         hide();
         return;

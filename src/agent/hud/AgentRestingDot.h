@@ -11,6 +11,7 @@
 #include <optional>
 
 class NonActivatingPanel;
+class NotchWingsView;
 
 // The resting dot's drawing: a 6 pt dot in the colour of its alert kind, centred in the view.
 class AgentRestingDotView final : public QWidget {
@@ -35,8 +36,11 @@ public:
     // The notch rectangle (y-up screen points) the dot goes beside; none where no screen has a notch.
     using NotchFinder = std::function<std::optional<QRectF>()>;
 
-    // finder: none for the program's screens (the notch overlay's screen, else the notched one).
-    explicit AgentRestingDot(NotchFinder finder = {});
+    // Beside the notch of the screen the wings show on, else of the notched screen; empty wings get their Null
+    // (logged).
+    explicit AgentRestingDot(std::shared_ptr<NotchWingsView> wings);
+    // Beside the notch the finder gives (a test's screens).
+    explicit AgentRestingDot(NotchFinder finder);
     ~AgentRestingDot();
     AgentRestingDot(const AgentRestingDot&) = delete;
     AgentRestingDot& operator=(const AgentRestingDot&) = delete;
@@ -58,7 +62,10 @@ public:
     // The frame last given to the window (y-up).
     [[nodiscard]] std::optional<QRectF> frame() const { return m_frame; }
 
+    [[nodiscard]] const std::shared_ptr<NotchWingsView>& wings() const { return m_wings; }
+
 private:
+    std::shared_ptr<NotchWingsView> m_wings;
     NotchFinder m_finder;
     std::unique_ptr<NonActivatingPanel> m_panel;
     QPointer<AgentRestingDotView> m_view;

@@ -2,12 +2,12 @@
 
 #include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDView.h"
+#include "agent/hud/NotchWingsView.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/BordoHooks.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
-#include "overlay/notch/NotchOverlay.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
@@ -49,29 +49,32 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
-AgentCardHosting::PresenterFactory HUDCardPresenter::agentCards()
+AgentCardHosting::PresenterFactory HUDCardPresenter::agentCards(std::shared_ptr<NotchWingsView> wings)
 {
-    return [](std::shared_ptr<AgentCardPlacement> placement) {
-        return std::make_unique<HUDCardPresenter>(QStringLiteral("agente"), std::move(placement));
+    return [wings = std::move(wings)](std::shared_ptr<AgentCardPlacement> placement) {
+        return std::make_unique<HUDCardPresenter>(
+            QStringLiteral("agente"), std::move(placement), Clock::system(), Scheduler::main(), wings);
     };
 }
 
-HUDCardPresenter::HUDCardPresenter(
-    QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
+HUDCardPresenter::HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock,
+    Scheduler& scheduler, std::shared_ptr<NotchWingsView> wings)
     : m_name(std::move(name))
     , m_placement(std::move(placement))
+    , m_wings(std::move(wings))
     , m_ticker(clock, scheduler)
     , m_scheduler(scheduler)
 {
     QStringList absent;
     fillEmptyRole<NullAgentCardPlacement>(m_placement, "placement", absent);
+    fillEmptyRole<NullNotchWingsView>(m_wings, "wings", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("HUD %1: senza ").arg(m_name) + absent.join(QStringLiteral(", ")));
 }
 
 SlotInventory HUDCardPresenter::slotInventory() const
 {
-    return AgentCardPresenter::slotInventory().role("placement", m_placement);
+    return AgentCardPresenter::slotInventory().role("placement", m_placement).role("wings", m_wings);
 }
 
 HUDCardPresenter::~HUDCardPresenter()
@@ -328,7 +331,7 @@ void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::F
                 .arg(panelText(), screenName)
                 .arg(screenMaxY, 0, 'f', 2)
                 .arg(scale(), 0, 'f', 1)
-                .arg(m_view ? m_view->layerDiagnostics() : QString(), NotchOverlay::shared().diagnosticLine()));
+                .arg(m_view ? m_view->layerDiagnostics() : QString(), m_wings->diagnosticLine()));
     if (m_view)
         if (const std::optional<double> mask = m_view->notchMaskBottom()) {
             // The panel is the card: the shape's top is the panel's bottom plus the mask's top.

@@ -18,6 +18,7 @@
 class AgentHUDView;
 class Clock;
 class NonActivatingPanel;
+class NotchWingsView;
 class Scheduler;
 
 // Puts the agent card on screen in a floating panel that never takes the focus, and reports clicks,
@@ -28,15 +29,17 @@ class Scheduler;
 class HUDCardPresenter final : public AgentCardPresenter {
     Q_OBJECT
 public:
-    // How a card hosting makes the agent card's presenters: this presenter.
-    [[nodiscard]] static AgentCardHosting::PresenterFactory agentCards();
+    // How a card hosting makes the agent card's presenters: this presenter, whose edge diagnostics describe the
+    // given wings.
+    [[nodiscard]] static AgentCardHosting::PresenterFactory agentCards(std::shared_ptr<NotchWingsView> wings);
 
     static constexpr double closeDuration = 0.42;
     static constexpr double defaultBirthDuration = 0.55;
 
-    // An empty placement gets its Null implementation (logged).
+    // An empty placement or wings get their Null implementation (logged). wings: the notch wings a notch card's edge
+    // diagnostics describe.
     HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+        Scheduler& scheduler = Scheduler::main(), std::shared_ptr<NotchWingsView> wings = nullptr);
     ~HUDCardPresenter() override;
     HUDCardPresenter(const HUDCardPresenter&) = delete;
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;
@@ -64,6 +67,7 @@ public:
     [[nodiscard]] AgentHUDView* cardView() const;
     [[nodiscard]] NonActivatingPanel* panel() const;
     [[nodiscard]] const std::shared_ptr<AgentCardPlacement>& placement() const { return m_placement; }
+    [[nodiscard]] const std::shared_ptr<NotchWingsView>& wings() const { return m_wings; }
     // The card's frame in the y-up screen space (also while hidden: where it was last).
     [[nodiscard]] QRectF cardFrame() const { return m_cardFrame; }
 
@@ -97,6 +101,7 @@ private:
 
     QString m_name;
     std::shared_ptr<AgentCardPlacement> m_placement;
+    std::shared_ptr<NotchWingsView> m_wings;
     QVDisplayTicker m_ticker;
     std::unique_ptr<NonActivatingPanel> m_panel;
     QPointer<AgentHUDView> m_view;

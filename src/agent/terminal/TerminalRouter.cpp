@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "agent/terminal/AgentTerminalReply.h"
-#include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalScripts.h"
 #include "agent/terminal/TerminalText.h"
 #include "agent/terminal/TmuxCommands.h"
@@ -80,12 +79,6 @@ TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::op
     , m_pathFromEnvironment(!m_pathValue)
     , m_fallbackDirectories(fallbackDirectories ? std::move(*fallbackDirectories) : tmuxFallbackDirectories())
 {
-}
-
-TerminalRouter& TerminalRouter::shared()
-{
-    static TerminalRouter* router = new TerminalRouter(std::make_shared<InjectorTerminalDesktop>()); // never released
-    return *router;
 }
 
 void TerminalRouter::setDesktop(std::shared_ptr<TerminalDesktop> desktop)

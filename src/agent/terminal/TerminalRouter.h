@@ -38,9 +38,6 @@ public:
         std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
-    // The program's router, which its start hands to the card. Still reached from here by the voice-to-agent
-    // shortcut's production roles, until that shortcut is built by the start too.
-    static TerminalRouter& shared();
 
     void setDesktop(std::shared_ptr<TerminalDesktop> desktop);
     [[nodiscard]] std::shared_ptr<TerminalDesktop> desktop() const;

@@ -16,7 +16,8 @@ class VoceAI;
 // The agent subsystem's long-lived objects: built once by the program's start (production() is defined by the
 // wiring) and handed by constructor to those that use them. The program has one session store, which the bridge
 // feeds and the card and the voice shortcut read, one bridge, which agent mode starts and stops, one terminal
-// router, one summary cache, one resting dot, one card controller on one card panel and one voice-to-agent controller.
+// router, one set of notch wings, one summary cache, one resting dot, one card controller on one card panel and one
+// voice-to-agent controller.
 struct AgentObjects {
     std::shared_ptr<AgentSessionStore> sessions;
     // Its events go to sessions.
@@ -25,12 +26,12 @@ struct AgentObjects {
     std::shared_ptr<AgentModeActivation> activation;
     std::shared_ptr<AgentSummaryClient> summaries;
     std::shared_ptr<TerminalRouter> router;
+    // The notch wings the card's alerts show in, which the home shows the dictation in too (the program's one
+    // panel over the notch); the resting dot goes beside their notch.
+    std::shared_ptr<NotchOverlay> wings;
     std::shared_ptr<AgentRestingDot> restingDot;
     // The card's panel on the home's card hosting, which the start hands it once the home is made.
     std::shared_ptr<HostedAgentCardPanel> cardPanel;
-    // The notch wings the card's alerts show in, which the home shows the dictation in too (the process's one
-    // panel over the notch).
-    NotchOverlay* wings = nullptr;
     // The card's controller over the objects above.
     std::shared_ptr<AgentHUDController> hud;
     // The voice-to-agent controller: agent mode starts its shortcut and freezes a dictation's plan, the dictation

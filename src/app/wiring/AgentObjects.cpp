@@ -6,6 +6,8 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentRestingDot.h"
+#include "agent/hud/NotchOverlayWingsView.h"
+#include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/HostedAgentCardPanel.h"
@@ -13,27 +15,38 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "voiceagent/VoceAI.h"
 
+#include <tuple>
+
 namespace {
-// The process's one until the voice-to-agent shortcut is built by the start too; never released.
-template <class T> std::shared_ptr<T> processWide(T& object)
+// The card's controller and the voice controller hold the session store, the router, the notch wings and the resting
+// dot by reference, and the home and the dictation road may keep them after the bundle goes: each keeps those until it
+// is gone itself.
+template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> object, const AgentObjects& objects)
 {
-    return std::shared_ptr<T>(&object, [](T*) {});
+    T* raw = object.get();
+    return std::shared_ptr<T>(raw,
+        [object = std::move(object),
+            kept = std::make_tuple(objects.sessions, objects.router, objects.wings, objects.restingDot)](
+            T*) mutable { object.reset(); });
 }
 } // namespace
 
 std::shared_ptr<const AgentObjects> AgentObjects::production()
 {
     auto objects = std::make_shared<AgentObjects>();
-    objects->sessions = processWide(AgentSessionStore::shared());
+    objects->sessions = std::make_shared<AgentSessionStore>();
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
     objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
     // Summaries are asked of the backend with the account's token.
     objects->summaries = std::make_shared<AgentSummaryClient>(std::make_shared<ProgramAgentSummaryContext>());
-    objects->router = processWide(TerminalRouter::shared());
-    objects->restingDot = std::make_shared<AgentRestingDot>();
+    // The card and the voice shortcut type into terminals through the desktop's injector.
+    objects->router = std::make_shared<TerminalRouter>(std::make_shared<InjectorTerminalDesktop>());
+    // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
+    objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
+    objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
-    objects->wings = &NotchOverlay::shared();
-    objects->hud = AgentHUDWiring::makeController(*objects);
-    objects->voice = std::make_shared<VoceAI>(VoceAI::production());
+    objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects), *objects);
+    objects->voice = keepingWhatItReaches(
+        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router)), *objects);
     return objects;
 }

@@ -218,7 +218,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
             const AgentObjects& agent = modeAgentObjects();
-            BordoBench::runLiveMeasure(*agent.hud, *agent.bridge, [&agent](AgentCardHosting& hosting) {
+            BordoBench::runLiveMeasure(*agent.hud, *agent.bridge, *agent.wings, [&agent](AgentCardHosting& hosting) {
                 agent.cardPanel->host(hosting);
                 AgentHUDWiring::startAgentHUD(agent);
             });

@@ -53,7 +53,8 @@ public:
     NotchOverlay(const NotchOverlay&) = delete;
     NotchOverlay& operator=(const NotchOverlay&) = delete;
 
-    // The program's wings, on the real screens, clock and sounds.
+    // The program's wings, on the real screens, clock and sounds; taken only by the start, which hands them to their
+    // users (the home may keep them after the start's agent objects go).
     static NotchOverlay& shared();
 
     void open(NotchPhase phase);

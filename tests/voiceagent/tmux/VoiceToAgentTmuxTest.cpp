@@ -57,9 +57,8 @@ protected:
         session.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
         store.upsert(session);
 
-        VoceAI::Dependencies d = VoceAI::production();
+        VoceAI::Dependencies d = VoceAI::production(store, router);
         d.sessions = std::make_shared<StoreSessionSource>(store);
-        d.terminal = std::make_shared<RouterTerminalKeys>(router);
         d.structurer = std::make_shared<PeerInstructionStructurer>(
             StructureClient::Dependencies { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
         d.screen = std::make_shared<ItalianScreen>();

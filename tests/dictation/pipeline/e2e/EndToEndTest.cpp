@@ -647,9 +647,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(hasEnded(hook, 10000));
 
     TerminalRouter router { nullptr, std::nullopt };
-    VoceAI::Dependencies d = VoceAI::production();
+    VoceAI::Dependencies d = VoceAI::production(store, router);
     d.sessions = std::make_shared<StoreSessionSource>(store);
-    d.terminal = std::make_shared<RouterTerminalKeys>(router);
     d.structurer = std::make_shared<PeerInstructionStructurer>(
         StructureClient::Dependencies { [token] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
     VoceAI voce(d);
