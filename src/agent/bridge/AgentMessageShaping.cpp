@@ -15,11 +15,6 @@ QRegularExpression icu(const QString& pattern)
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
 }
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 bool isWhite(const QString& character)
 {
     return !character.isEmpty() && (character.at(0).isSpace() || character.at(0) == QChar(0x85));
@@ -34,7 +29,7 @@ QString currentUILanguage()
 QString trimCharacters(const QString& text, const QString& characters, bool andBlanks)
 {
     qsizetype begin = 0, end = text.size();
-    auto drop = [&](QChar c) { return characters.contains(c) || (andBlanks && isBlank(c)); };
+    auto drop = [&](QChar c) { return characters.contains(c) || (andBlanks && AgentText::isBlank(c)); };
     while (begin < end && drop(text.at(begin)))
         ++begin;
     while (end > begin && drop(text.at(end - 1)))

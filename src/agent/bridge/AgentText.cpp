@@ -7,12 +7,13 @@
 #include <algorithm>
 
 namespace AgentText {
-namespace {
+
 bool isBlank(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
+namespace {
 bool isNewline(QChar c)
 {
     const char16_t u = c.unicode();

@@ -17,6 +17,8 @@ QString summarizeToolInput(const QString& fallback, const JSONValue& input, int 
 // The trimmed text when it adds something to the digest.
 std::optional<QString> detailText(const std::optional<QString>& text, const QString& digest);
 
+// A tab or a Unicode space separator: the blanks an agent's text may carry, line breaks not counted.
+bool isBlank(QChar c);
 // Trims tabs and Unicode space separators (not line breaks) from both ends.
 QString trimBlanks(const QString& text);
 // Trims blanks and line breaks from both ends.

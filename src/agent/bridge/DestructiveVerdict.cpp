@@ -1,5 +1,6 @@
 #include "agent/bridge/DestructiveVerdict.h"
 
+#include "agent/bridge/AgentText.h"
 #include "agent/bridge/ConfirmationReasons.h"
 #include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
@@ -12,13 +13,6 @@
 #include <QSet>
 
 #include <QRegularExpression>
-
-namespace {
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-} // namespace
 
 QString unescapeLetters(const QString& text)
 {
@@ -55,7 +49,7 @@ QStringList splitCommandSegments(const QString& text)
     segments.append(current);
     QStringList kept;
     for (const QString& segment : segments)
-        if (!std::all_of(segment.begin(), segment.end(), isBlank))
+        if (!std::all_of(segment.begin(), segment.end(), AgentText::isBlank))
             kept.append(segment);
     return kept;
 }

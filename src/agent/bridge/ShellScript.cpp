@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 namespace {
-bool isBlank(QChar c)
+bool isShellBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -83,7 +83,7 @@ private:
                 ++m_at;
             return false;
         }
-        if (isBlank(c)) {
+        if (isShellBlank(c)) {
             endWord();
             ++m_at;
         } else if (c == QLatin1Char('\n')) {
