@@ -2,6 +2,7 @@
 // and the highlights card rendered to PNG for sharing.
 #include "OffscreenBenchMain.h"
 
+#include "history/InsightsSources.h"
 #include "history/InsightsComputation.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "insights/HighlightsSharing.h"
@@ -30,15 +31,30 @@ QString writeHistory(const QString& folder, int count)
     return path;
 }
 
+// The screen reads the benchmark's history; no counters, no other devices.
+class StoreSources final : public InsightsSources {
+public:
+    StoreSources(TranscriptionHistoryStore& store, QString remoteCacheFile)
+        : m_store(store)
+        , m_remoteCacheFile(std::move(remoteCacheFile))
+    {
+    }
+    std::vector<TranscriptionRecord> records() override { return m_store.records(); }
+    LifetimeStats localStats() override { return {}; }
+    QString remoteCacheFile() override { return m_remoteCacheFile; }
+
+private:
+    TranscriptionHistoryStore& m_store;
+    QString m_remoteCacheFile;
+};
+
 void BM_InsightsScreenFirstPaint(benchmark::State& state)
 {
     QTemporaryDir folder;
     TranscriptionHistoryStore store(writeHistory(folder.path(), int(state.range(0))), 2000, 30);
     (void)store.records(); // the store reads its file once; the screen then reads memory
     InsightsView::Services services = InsightsView::Services::program(InsightsLoader::unread());
-    services.sources.records = [&store] { return store.records(); };
-    services.sources.localStats = [] { return LifetimeStats(); };
-    services.sources.remoteCacheFile = [&folder] { return folder.filePath(QStringLiteral("lifetime-remote.json")); };
+    services.sources = std::make_shared<StoreSources>(store, folder.filePath(QStringLiteral("lifetime-remote.json")));
     services.screenshotMode = true;
     services.iconOf = [](const QString&) { return std::nullopt; };
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // One MCP round against the real backend program on loopback: a page of 100 inbox items (terms and
 // snippets, fetched in two pages of 50) applied to the dictionary and the snippets file and
 // acknowledged, then the upload gate sending 200 dictations in one request.
+#include "connectors/MCPSyncSources.h"
 #include "connectors/McpSync.h"
 
 #include "core/AccountScope.h"
@@ -72,6 +73,26 @@ void callTool(const QUrl& base, const QString& token, const QString& name, const
             { "params", QJsonObject { { "name", name }, { "arguments", arguments } } } });
 }
 
+// One signed-in account with its dictations and snippets file, on the real clock.
+class BenchSources final : public MCPSyncSources {
+public:
+    BenchSources(QString token, std::vector<TranscriptionRecord> history, QString snippets)
+        : m_token(std::move(token))
+        , m_history(std::move(history))
+        , m_snippets(std::move(snippets))
+    {
+    }
+    std::optional<QString> token() override { return m_token; }
+    std::vector<TranscriptionRecord> history() override { return m_history; }
+    QString snippetsPath(const QString&) override { return m_snippets; }
+    QDateTime now() override { return QDateTime::currentDateTimeUtc(); }
+
+private:
+    QString m_token;
+    std::vector<TranscriptionRecord> m_history;
+    QString m_snippets;
+};
+
 void BM_MCPRound(benchmark::State& state)
 {
     Backend backend;
@@ -97,13 +118,10 @@ void BM_MCPRound(benchmark::State& state)
         history.push_back(TranscriptionRecord::make(now.addSecs(-3600 + i), QStringLiteral("dettatura %1").arg(i),
             QStringLiteral("Dettatura numero %1 per il benchmark.").arg(i)));
     MCPSync::Services services;
-    services.token = [&token] { return std::optional<QString>(token); };
+    const QString snippets = dir.filePath(QStringLiteral("snippets.json"));
+    services.sources = std::make_shared<BenchSources>(token, history, snippets);
     services.base = backend.base;
     services.defaults = &defaults;
-    services.history = [&history] { return history; };
-    const QString snippets = dir.filePath(QStringLiteral("snippets.json"));
-    services.snippetsPath = [&snippets](const QString&) { return snippets; };
-    services.now = [] { return QDateTime::currentDateTimeUtc(); };
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
