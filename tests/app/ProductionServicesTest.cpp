@@ -327,6 +327,34 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         removeSetting(defaults, key);
 }
 
+// What the start builds goes with the delegate that owns it: a cycle among the seams (the home asking the windows,
+// the onboarding's hooks holding the home) kept the account session, the session sync and its connectivity
+// monitor alive after the quit, and their threads ran while the process's static objects were being destroyed.
+TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
+{
+    std::vector<std::pair<const char*, std::weak_ptr<const void>>> built;
+    {
+        DelegateServices services = DelegateServices::production();
+        built = { { "accountObjects", services.accountObjects }, { "account session", services.accountObjects->session },
+            { "agentObjects", services.agentObjects }, { "engines", services.engines }, { "capture", services.capture },
+            { "history", services.history }, { "account", services.account }, { "audios", services.audios },
+            { "agent", services.agent }, { "home", services.home }, { "windows", services.windows },
+            { "updater", services.updater }, { "learning", services.learning }, { "sounds", services.sounds },
+            { "injector", services.injector }, { "microphones", services.microphones },
+            { "desktop", services.desktop }, { "selfTests", services.selfTests },
+            { "sessionSync.uploader", services.sessionSync.uploader }, { "audiosSyncer", services.audiosSyncer },
+            { "audiosSummarizer", services.audiosSummarizer } };
+        auto delegate = std::make_unique<AppDelegate>(std::move(services));
+        const auto sync = programsSync(*delegate);
+        ASSERT_TRUE(sync);
+        built.emplace_back("session sync wiring", sync);
+        delegate->connectSeams();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& [name, object] : built)
+        EXPECT_TRUE(object.expired()) << name << " outlived the delegate";
+}
+
 // The twentieth delivered dictation raises the feedback prompt; the status menu's feedback item opens
 // the real feedback window.
 TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIsReal)

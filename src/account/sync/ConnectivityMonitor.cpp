@@ -4,9 +4,30 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 
-// What the source's handler holds weakly: updates that arrive after the monitor is gone are ignored.
+// What the source's handler holds: the monitor while it lives. The source reports from its own thread, so the
+// check and the hand-over to the monitor's queue happen under one lock, which the destructor takes to clear it;
+// a report can then never reach a queue being destroyed.
 struct ConnectivityMonitor::Alive {
-    ConnectivityMonitor* monitor;
+    std::mutex mutex;
+    ConnectivityMonitor* monitor = nullptr;
+
+    static void report(const std::shared_ptr<Alive>& alive, bool satisfied)
+    {
+        std::lock_guard lock(alive->mutex);
+        if (!alive->monitor)
+            return;
+        alive->monitor->m_queue->async([alive, satisfied] {
+            // The destructor drains the queue after clearing the monitor: a block that finds it here runs before
+            // the monitor goes.
+            ConnectivityMonitor* current = nullptr;
+            {
+                std::lock_guard lock(alive->mutex);
+                current = alive->monitor;
+            }
+            if (current)
+                current->update(satisfied, current->m_clock.now());
+        });
+    }
 };
 
 ConnectivityMonitor::ConnectivityMonitor(
@@ -14,15 +35,20 @@ ConnectivityMonitor::ConnectivityMonitor(
     : m_debounce(debounceSeconds)
     , m_source(std::move(source))
     , m_clock(clock)
-    , m_alive(std::make_shared<Alive>(Alive { this }))
+    , m_alive(std::make_shared<Alive>())
     , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.connectivity")))
 {
+    m_alive->monitor = this;
 }
 
 ConnectivityMonitor::~ConnectivityMonitor()
 {
-    // Updates already queued finish before the state they touch goes away.
-    m_alive.reset();
+    // No report reaches the queue from now on; updates already queued finish (or find the monitor gone) before
+    // the state they touch goes away. The source, destroyed last, may still report: it finds no monitor.
+    {
+        std::lock_guard lock(m_alive->mutex);
+        m_alive->monitor = nullptr;
+    }
     m_queue.reset();
 }
 
@@ -40,16 +66,7 @@ void ConnectivityMonitor::start()
             return;
         m_started = true;
     }
-    std::weak_ptr<Alive> weak = m_alive;
-    DispatchQueue* queue = m_queue.get();
-    m_source->start([weak, queue](bool satisfied) {
-        if (weak.expired())
-            return;
-        queue->async([weak, satisfied] {
-            if (auto alive = weak.lock())
-                alive->monitor->update(satisfied, alive->monitor->m_clock.now());
-        });
-    });
+    m_source->start([alive = m_alive](bool satisfied) { Alive::report(alive, satisfied); });
 }
 
 bool ConnectivityMonitor::update(bool online, const QDateTime& date)

@@ -49,6 +49,8 @@ public:
 
     // Launch and quit.
     void finishLaunching();
+    // The launch's first step: each seam that answers to the delegate learns it.
+    void connectSeams();
     void applicationWillTerminate();
     void startEngines();
     void restartEngines();
@@ -139,8 +141,7 @@ public:
     void runHotkeySelfTest();
 
 private:
-    // The launch's steps, in the order finishLaunching runs them.
-    void connectSeams();
+    // The launch's other steps, in the order finishLaunching runs them after connectSeams.
     void applyStoredPreferences();
     void followAccountChanges();
     void startAudiosSync();

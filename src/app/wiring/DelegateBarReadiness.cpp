@@ -6,23 +6,26 @@
 
 DelegateBarReadiness::DelegateBarReadiness(std::shared_ptr<AccountServices> account,
     std::shared_ptr<EngineControl> engines, std::shared_ptr<WindowControllers> windows)
-    : m_account(std::move(account))
-    , m_engines(std::move(engines))
-    , m_windows(std::move(windows))
+    : m_account(account)
+    , m_engines(engines)
+    , m_windows(windows)
 {
 }
 
 bool DelegateBarReadiness::hasAuthToken() const
 {
-    return m_account->hasAuthToken();
+    const auto account = m_account.lock();
+    return account && account->hasAuthToken();
 }
 
 bool DelegateBarReadiness::hasUsableASRModel() const
 {
-    return m_engines->hasUsableASRModel();
+    const auto engines = m_engines.lock();
+    return engines && engines->hasUsableASRModel();
 }
 
 bool DelegateBarReadiness::onboardingVisible() const
 {
-    return m_windows->isOnboardingVisible();
+    const auto windows = m_windows.lock();
+    return windows && windows->isOnboardingVisible();
 }
