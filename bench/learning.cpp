@@ -4,8 +4,8 @@
 #include "learning/ReviewTermFilters.h"
 #include "learning/RewardSignal.h"
 #include "learning/RewardStats.h"
-#include "textproc/LearnedCorrections.h"
 #include "support/WordListLearnContext.h"
+#include "textproc/LearnedCorrections.h"
 
 #include <benchmark/benchmark.h>
 
