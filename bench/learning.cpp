@@ -4,6 +4,7 @@
 #include "learning/ReviewTermFilters.h"
 #include "learning/RewardSignal.h"
 #include "learning/RewardStats.h"
+#include "support/WordListLearnContext.h"
 #include "textproc/LearnedCorrections.h"
 
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ void BM_LearningStepOn200WordEdit(benchmark::State& state)
     const QString file = folder.filePath(QStringLiteral("learned-corrections.json"));
     const QString typed = words(200).replace(QStringLiteral("parolac parolad"), QStringLiteral("milanno parolad"));
     const QString kept = words(200).replace(QStringLiteral("parolac parolad"), QStringLiteral("Milano parolad"));
-    const LearnedCorrections::LearnContext context { notCommon, {} };
+    const WordListLearnContext context { notCommon };
     for (auto _ : state) {
         const RewardSignal signal = RewardSignal::make(typed, kept);
         benchmark::DoNotOptimize(signal);

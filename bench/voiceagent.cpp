@@ -2,8 +2,10 @@
 // with the desktop's reads (window title, selection, text before the caret), each started only
 // before the 0.3 s deadline the controller sets. On an X display the reads are the real ones
 // (the active window, the PRIMARY selection, the focused field); elsewhere they answer none.
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/PlatformLoader.h"
-#include "voiceagent/StructureContext.h"
+#include "voiceagent/ScreenContextSource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +17,11 @@ namespace {
 void BM_StructureContextCapture(benchmark::State& state)
 {
     double worstMs = 0;
+    const auto screen = ScreenContextSource::production(Facility<FrontmostApplication>::get());
     for (auto _ : state) {
         const QDateTime start = QDateTime::currentDateTimeUtc();
-        const StructureContext initial = StructureContext::initial(AgentKind::claude, QStringLiteral("/srv/app"));
-        const StructureContext enriched = StructureContext::enrich(initial, start.addMSecs(300));
+        const StructureContext initial = screen->initial(AgentKind::claude, QStringLiteral("/srv/app"));
+        const StructureContext enriched = screen->enrich(initial, start.addMSecs(300));
         benchmark::DoNotOptimize(enriched);
         worstMs = std::max(worstMs, double(start.msecsTo(QDateTime::currentDateTimeUtc())));
     }

@@ -9,9 +9,7 @@
 #include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretRects.h"
 #include "platform/CaretAccess.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
-#include "platform/PlatformLoader.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -61,11 +59,10 @@ QJsonArray captureZone(const CaretLocator::CaretDiagnosis& diagnosis, double pri
         int(std::max(top.height(), 40.0)) };
 }
 
-CaretLocator::CaretDiagnosis locate()
+CaretLocator::CaretDiagnosis locate(CaretAccess& access)
 {
-    const auto access = Facility<CaretAccess>::get();
     return CaretLocator::locateCaret(
-        { *access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime(),
+        { access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime(),
             [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } },
         96);
 }
@@ -137,10 +134,8 @@ double envDouble(const char* name, double fallback)
     return ok && std::isfinite(value) ? value : fallback;
 }
 
-void runProbe()
+void runProbe(std::shared_ptr<CaretAccess> access)
 {
-    loadPlatformFacilities();
-    const auto access = Facility<CaretAccess>::get();
     const bool trusted = access->isAvailable();
     qv::log(QStringLiteral("SONDA caret: avvio — Accessibility ")
         + (trusted ? QStringLiteral("CONCESSA") : QStringLiteral("NEGATA (") + access->unavailableReason() + ')'));
@@ -150,9 +145,9 @@ void runProbe()
     auto* timer = new QTimer(QCoreApplication::instance());
     auto round = std::make_shared<int>(0);
     auto failed = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, round, failed, rounds] {
+    QObject::connect(timer, &QTimer::timeout, [timer, round, failed, rounds, access] {
         ++*round;
-        QJsonObject record = probeRecord(locate(), std::nullopt, CaretLocator::currentScreens().primaryTop);
+        QJsonObject record = probeRecord(locate(*access), std::nullopt, CaretLocator::currentScreens().primaryTop);
         record.insert("giro", *round);
         if (record.value("esito").toString() == QLatin1String("FAIL"))
             ++*failed;
@@ -176,17 +171,16 @@ void runProbe()
     timer->start(1000);
 }
 
-void runShow()
+void runShow(std::shared_ptr<CaretAccess> access)
 {
-    loadPlatformFacilities();
     const double delay = envDouble("QUENVALE_CARET_DELAY", 1.2);
     const double hold = envDouble("QUENVALE_CARET_HOLD", 2.5);
     const CaretIndicatorPhase phase = qEnvironmentVariable("QUENVALE_CARET_PHASE") == QLatin1String("writing")
         ? CaretIndicatorPhase::writing
         : CaretIndicatorPhase::listening;
     static std::unique_ptr<CaretIndicator> indicator;
-    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold] {
-        const CaretLocator::CaretDiagnosis diagnosis = locate();
+    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold, access] {
+        const CaretLocator::CaretDiagnosis diagnosis = locate(*access);
         indicator = std::make_unique<CaretIndicator>();
         indicator->setLevelProvider([] { return 0.55f; });
         indicator->update(phase, diagnosis.placement);

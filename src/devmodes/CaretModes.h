@@ -5,7 +5,10 @@
 #include <QJsonObject>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
+
+class CaretAccess;
 
 // The caret probe (where the locator finds the focused caret, round after round) and the caret show
 // (the real indicator placed once at the caret), each printing one JSON record per finding.
@@ -19,8 +22,9 @@ QString recordText(const QJsonObject& record);
 // A variable read as a decimal number, else the default.
 double envDouble(const char* name, double fallback);
 
-// Both schedule their work on the running event loop and end the process themselves.
-void runProbe();
-void runShow();
+// Both schedule their work on the running event loop and end the process themselves; they read the caret through
+// the given facility.
+void runProbe(std::shared_ptr<CaretAccess> access);
+void runShow(std::shared_ptr<CaretAccess> access);
 
 } // namespace CaretModes

@@ -71,28 +71,55 @@ SlotInventory Host::slotInventory() const
         .slot("scheduler", scheduler);
 }
 
-std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bool toggleSoundAtStart)
+void perform(Move move, const Host& host, bool toggleSoundAtStart)
 {
-    const std::shared_ptr<SelfTestKeys> keys = h.keys;
-    const std::shared_ptr<SoundSelfTestProgram> program = h.program;
-    const auto press = [keys] { keys->sendBarePress(); };
-    const auto release = [keys] { keys->sendBareRelease(); };
-    const auto repress = [keys] {
-        keys->sendBareRelease();
-        keys->sendBarePress();
-    };
-    const auto otherKey = [keys] { keys->sendOtherKey(); };
-    const auto hotkeyPressed = [keys] { keys->hotkeyPressed(); };
-    const auto hotkeyReleased = [keys] { keys->hotkeyReleased(); };
-    const auto switchOn = [program] { program->setGlobalDictationEnabled(true); };
-    const auto pause = [keys, program] {
-        keys->forgetPauseNotice();
-        program->setGlobalDictationEnabled(false);
-    };
+    SelfTestKeys& keys = *host.keys;
+    SoundSelfTestProgram& program = *host.program;
+    switch (move) {
+    case Move::press:
+        keys.sendBarePress();
+        return;
+    case Move::release:
+        keys.sendBareRelease();
+        return;
+    case Move::repress:
+        keys.sendBareRelease();
+        keys.sendBarePress();
+        return;
+    case Move::otherKey:
+        keys.sendOtherKey();
+        return;
+    case Move::hotkeyPressed:
+        keys.hotkeyPressed();
+        return;
+    case Move::hotkeyReleased:
+        keys.hotkeyReleased();
+        return;
+    case Move::switchOn:
+        program.setGlobalDictationEnabled(true);
+        return;
+    case Move::switchOff:
+        program.setGlobalDictationEnabled(false);
+        return;
+    case Move::pause:
+        keys.forgetPauseNotice();
+        program.setGlobalDictationEnabled(false);
+        return;
+    case Move::muteToggleSound:
+        program.setDefaultsBool(SettingsKeys::toggleSoundEnabled, false);
+        return;
+    case Move::restoreToggleSound:
+        program.setDefaultsBool(SettingsKeys::toggleSoundEnabled, toggleSoundAtStart);
+        return;
+    }
+}
+
+std::vector<Scenario> scenarios(const QStringList& toggleList)
+{
+    using enum Move;
     // The pause notice's cue is silent, and the player records only what it plays: a paused press leaves
     // no moment, so the paused scenarios hear the two switch sounds alone.
     const QStringList pausedExpected = toggleList + toggleList;
-    const BoolSetting toggleKey = SettingsKeys::toggleSoundEnabled;
     return {
         { QStringLiteral("A flick 50ms"), { { ms(0), press }, { ms(50), release } }, ms(1200), {}, {} },
         { QStringLiteral("B scorciatoia 250ms"), { { ms(0), press }, { ms(250), release } }, ms(1200), {}, {} },
@@ -113,12 +140,8 @@ std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bo
                 { ms(3200), switchOn } },
             ms(1500), {}, pausedExpected },
         { QStringLiteral("H interruttore muto"),
-            { { ms(0), [program, toggleKey] { program->setDefaultsBool(toggleKey, false); } },
-                { ms(200), [program] { program->setGlobalDictationEnabled(false); } }, { ms(800), switchOn },
-                { ms(1200),
-                    [program, toggleKey, toggleSoundAtStart] {
-                        program->setDefaultsBool(toggleKey, toggleSoundAtStart);
-                    } } },
+            { { ms(0), muteToggleSound }, { ms(200), switchOff }, { ms(800), switchOn },
+                { ms(1200), restoreToggleSound } },
             ms(1200), {}, {} },
     };
 }
@@ -206,7 +229,7 @@ bool run(const QString& switchValue, const Host& host)
 
     Scheduler& scheduler = *host.scheduler;
     Millis start = ms(1000);
-    for (const Scenario& scenario : scenarios(host, toggleList, toggleSound)) {
+    for (const Scenario& scenario : scenarios(toggleList)) {
         const QString label = scenario.label;
         scheduler.schedule(start, [host, label] {
             host.program->clearPlayedMoments();
@@ -214,7 +237,8 @@ bool run(const QString& switchValue, const Host& host)
         });
         Millis longest = ms(0);
         for (const Step& step : scenario.steps) {
-            scheduler.schedule(start + step.delay, step.action);
+            scheduler.schedule(
+                start + step.delay, [host, move = step.move, toggleSound] { perform(move, host, toggleSound); });
             longest = std::max(longest, step.delay);
         }
         scheduler.schedule(start + longest + scenario.settle,

@@ -37,10 +37,28 @@ struct Host {
 
 using Millis = std::chrono::milliseconds;
 
+// What one step of a scenario does in the program.
+enum class Move {
+    press, // the bare key down
+    release, // the bare key up
+    repress, // up and down again
+    otherKey,
+    hotkeyPressed,
+    hotkeyReleased,
+    switchOn, // the global dictation switch on
+    switchOff,
+    pause, // the switch off, with the pause notice forgotten so it shows again
+    muteToggleSound,
+    restoreToggleSound, // the toggle sound as it was at the run's start
+};
+
 struct Step {
     Millis delay; // from the scenario's start
-    std::function<void()> action;
+    Move move;
 };
+
+// Does one step's move through the host; toggleSoundAtStart is what restoreToggleSound puts back.
+void perform(Move move, const Host& host, bool toggleSoundAtStart);
 
 struct Scenario {
     QString label;
@@ -51,7 +69,7 @@ struct Scenario {
 };
 
 // The nine scenarios; toggleList is the toggle sound's moment when that sound is on, else empty.
-[[nodiscard]] std::vector<Scenario> scenarios(const Host& host, const QStringList& toggleList, bool toggleSoundAtStart);
+[[nodiscard]] std::vector<Scenario> scenarios(const QStringList& toggleList);
 
 // ["a", "b"]; [] when empty.
 [[nodiscard]] QString listText(const QStringList& moments);

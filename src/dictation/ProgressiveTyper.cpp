@@ -12,15 +12,16 @@ bool isSentenceEnd(QChar ch)
 }
 } // namespace
 
-std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context, Corrections corrections,
-    std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType, std::function<void()> onFirstType)
+std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context,
+    std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
+    std::function<void()> beforeFirstType, std::function<void()> onFirstType)
 {
     return std::shared_ptr<ProgressiveTyper>(new ProgressiveTyper(context, std::move(corrections),
         std::move(expectedBundleID), std::move(beforeFirstType), std::move(onFirstType)));
 }
 
-ProgressiveTyper::ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID,
-    std::function<void()> beforeFirstType, std::function<void()> onFirstType)
+ProgressiveTyper::ProgressiveTyper(AppContext context, std::shared_ptr<const TypingCorrections> corrections,
+    std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType, std::function<void()> onFirstType)
     : m_context(context)
     , m_corrections(std::move(corrections))
     , m_expectedBundleID(std::move(expectedBundleID))
@@ -82,14 +83,7 @@ void ProgressiveTyper::processSegment(const QString& segment, bool wholeText)
 {
     if (segment.isEmpty())
         return;
-    QString text = segment;
-    if (m_corrections.replacePhrases)
-        text = m_corrections.replacePhrases(text);
-    if (m_corrections.correctTerms)
-        text = m_corrections.correctTerms(text);
-    if (m_corrections.applyLearned)
-        text = m_corrections.applyLearned(text, wholeText);
-    text = dropSelfCorrectionComma(text);
+    const QString text = dropSelfCorrectionComma(m_corrections->correctSentence(segment, wholeText));
 
     std::lock_guard lock(m_lock);
     if (m_cancelled)
@@ -156,10 +150,7 @@ QString ProgressiveTyper::finish(bool dropTrailingQuote, const std::function<QSt
         nothingTypedYet = m_typedText.isEmpty();
     }
     if (!remainder.isEmpty()) {
-        QString text = remainder;
-        if (m_corrections.correctTerms)
-            text = m_corrections.correctTerms(text);
-        text = AppContext::adapt(text, m_context);
+        QString text = AppContext::adapt(m_corrections->correctTerms(remainder), m_context);
         if (transform)
             text = transform(text);
         processSegment(text, nothingTypedYet);

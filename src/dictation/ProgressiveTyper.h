@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Injector.h"
+#include "dictation/TypingCorrections.h"
 
 #include <QString>
 
@@ -17,17 +18,10 @@ class DispatchQueue;
 // whole text on the clipboard. One typer per dictation.
 class ProgressiveTyper final : public std::enable_shared_from_this<ProgressiveTyper> {
 public:
-    // The word corrections the final text also gets; each may be left empty (the text passes unchanged).
-    struct Corrections {
-        std::function<QString(const QString&)> replacePhrases; // the known recognition corrections
-        std::function<QString(const QString&)> correctTerms; // dictionary terms, code flag, threshold 0.34
-        std::function<QString(const QString&, bool wholeText)> applyLearned;
-    };
-
     // Just before the first segment is typed, beforeFirstType then onFirstType run once, on the typing queue.
-    static std::shared_ptr<ProgressiveTyper> create(AppContext context, Corrections corrections,
-        std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType = {},
-        std::function<void()> onFirstType = {});
+    static std::shared_ptr<ProgressiveTyper> create(AppContext context,
+        std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
+        std::function<void()> beforeFirstType = {}, std::function<void()> onFirstType = {});
     ~ProgressiveTyper();
     ProgressiveTyper(const ProgressiveTyper&) = delete;
     ProgressiveTyper& operator=(const ProgressiveTyper&) = delete;
@@ -45,13 +39,14 @@ public:
     [[nodiscard]] static QString dropSelfCorrectionComma(const QString& text);
 
 private:
-    ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID,
-        std::function<void()> beforeFirstType, std::function<void()> onFirstType);
+    ProgressiveTyper(AppContext context, std::shared_ptr<const TypingCorrections> corrections,
+        std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType,
+        std::function<void()> onFirstType);
     void processSegment(const QString& segment, bool wholeText);
     void typeSegment(const QString& text);
 
     AppContext m_context;
-    Corrections m_corrections;
+    std::shared_ptr<const TypingCorrections> m_corrections;
     std::optional<QString> m_expectedBundleID;
     std::function<void()> m_beforeFirstType;
     std::function<void()> m_onFirstType;

@@ -79,8 +79,8 @@ void AfterDeliveryLearning::learn(const SharedParts& parts, const QString& oldTe
     const QString& file, LearnedCorrections::Source source)
 {
     const QDateTime now = parts->environment->now();
-    const LearnedCorrections::LearnContext context = parts->environment->learnContext();
+    const auto context = parts->environment->learnContext();
     parts->environment->runLearning([oldText, newText, file, source, now, context] {
-        (void)LearnedCorrections::learn(oldText, newText, file, source, now, context);
+        (void)LearnedCorrections::learn(oldText, newText, file, source, now, *context);
     });
 }

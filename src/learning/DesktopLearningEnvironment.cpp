@@ -35,7 +35,7 @@ std::optional<QString> DesktopLearningEnvironment::appName(const std::optional<Q
     return ApplicationDisplayName::forApplicationId(*target).value_or(*target);
 }
 
-LearnedCorrections::LearnContext DesktopLearningEnvironment::learnContext() const
+std::shared_ptr<const LearnedCorrections::LearnContext> DesktopLearningEnvironment::learnContext() const
 {
     return CurrentAccount::learnContext();
 }

@@ -11,7 +11,7 @@ public:
     [[nodiscard]] QString learnedCorrectionsFile() const override;
     [[nodiscard]] QString rewardLogFile() const override;
     [[nodiscard]] std::optional<QString> appName(const std::optional<QString>& target) const override;
-    [[nodiscard]] LearnedCorrections::LearnContext learnContext() const override;
+    [[nodiscard]] std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override;
     [[nodiscard]] QDateTime now() const override;
     void logScore(const QString& file) override;
 };

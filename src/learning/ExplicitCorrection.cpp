@@ -142,7 +142,7 @@ Outcome saveExplicitCorrection(const QString& recordId, const QString& editedTex
         return { Outcome::Kind::saved, {} };
 
     const QString rulesFile = file.isEmpty() ? CurrentAccount::learnedCorrectionsFile() : file;
-    const LearnedCorrections::WordTest& common = context.isCommonWord;
+    const LearnedCorrections::WordTest common = context.wordTest();
     const QSet<QString> activeBefore = activeForms(rulesFile, now, common);
     std::vector<LearnedCorrections::Rule> learned;
     for (const Hunk& hunk : *hunks) {

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] virtual QString learnedCorrectionsFile() const = 0;
     [[nodiscard]] virtual QString rewardLogFile() const = 0;
     [[nodiscard]] virtual std::optional<QString> appName(const std::optional<QString>& target) const = 0;
-    [[nodiscard]] virtual LearnedCorrections::LearnContext learnContext() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const = 0;
     [[nodiscard]] virtual QDateTime now() const = 0;
     virtual void logScore(const QString& file) = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
+#include "textproc/AccountLearnContext.h"
 #include "textproc/DictionaryTerms.h"
 #include "textproc/LanguageCheck.h"
 #include "textproc/SpellGuard.h"
@@ -55,8 +56,7 @@ void setEmergingTermList(const QStringList& terms)
     DictionaryTerms::setEmergingTermList(UserDefaults::standard(), currentAccountScope(), terms);
 }
 
-LearnedCorrections::Context learnedCorrectionsContext(
-    const QStringList& teamTerms, const QStringList& packTerms, std::function<QStringList()> recognitionTargets)
+LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms)
 {
     LearnedCorrections::Context context;
     context.file = learnedCorrectionsFile();
@@ -65,30 +65,13 @@ LearnedCorrections::Context learnedCorrectionsContext(
     context.userTerms = dictionaryTerms();
     context.teamTerms = teamTerms;
     context.packTerms = packTerms;
-    context.isCommonWord = [](const QString& word) { return isCommonWord(word); };
-    context.recognitionTargets = std::move(recognitionTargets);
     context.now = QDateTime::currentDateTimeUtc();
     return context;
 }
 
-LearnedCorrections::LearnContext learnContext()
+std::shared_ptr<const LearnedCorrections::LearnContext> learnContext()
 {
-    LearnedCorrections::LearnContext context;
-    context.isCommonWord = [](const QString& word) { return isCommonWord(word); };
-    context.dropAutoDictionaryForm = [](const QString& phrase) {
-        bool dropped = false;
-        updateAutoDictionaryTerms([&](const QStringList& terms) {
-            QStringList rest;
-            for (const QString& term : terms) {
-                if (LearnedCorrections::keyPhrase(term) != phrase)
-                    rest.append(term);
-            }
-            dropped = rest.size() != terms.size();
-            return rest;
-        });
-        return dropped;
-    };
-    return context;
+    return std::make_shared<AccountLearnContext>();
 }
 
 } // namespace CurrentAccount

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // The one place where the text transforms meet the current settings and account: everything else in this
 // folder takes these values as parameters.
@@ -28,12 +29,11 @@ void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList
 QStringList emergingTermList();
 void setEmergingTermList(const QStringList& terms);
 
-// What the learned-corrections store needs, from the current settings. The team and pack terms and the
-// built-in recognition-correction values come from their own subsystems and are passed in.
-LearnedCorrections::Context learnedCorrectionsContext(
-    const QStringList& teamTerms, const QStringList& packTerms, std::function<QStringList()> recognitionTargets);
+// What the learned-corrections store reads, from the current settings. The team and pack terms come from their
+// own subsystems and are passed in.
+LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms);
 
-// What learning a correction needs, from the current settings and account.
-LearnedCorrections::LearnContext learnContext();
+// What learning a correction asks, of the current settings and account (AccountLearnContext).
+std::shared_ptr<const LearnedCorrections::LearnContext> learnContext();
 
 } // namespace CurrentAccount

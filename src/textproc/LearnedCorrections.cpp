@@ -357,7 +357,8 @@ bool LearnedCorrections::ranksBefore(const Rule& a, const Rule& b, const QDateTi
     return a.last > b.last;
 }
 
-LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context)
+LearnedCorrections::Rules LearnedCorrections::activeRules(
+    const Context& context, const WordTest& isCommonWord, const TermsRead& recognitionTargets)
 {
     if (!context.historyEnabled || !context.localDataStorageEnabled)
         return {};
@@ -378,10 +379,10 @@ LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context
     std::optional<QSet<QString>> knownTargets;
     Rules result;
     for (const Rule& rule : rules) {
-        if (!isActive(rule, context.now, context.isCommonWord) || dictionaryKeys.contains(rule.from))
+        if (!isActive(rule, context.now, isCommonWord) || dictionaryKeys.contains(rule.from))
             continue;
         result.map.insert(rule.from, rule.to);
-        if (!hasUnknownWord(rule.from, context.isCommonWord))
+        if (!hasUnknownWord(rule.from, isCommonWord))
             continue;
         const QString targetKey = keyPhrase(rule.to);
         bool known = dictionaryKeys.contains(targetKey);
@@ -391,8 +392,8 @@ LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context
                 Cache& c = cache();
                 if (!c.knownTargetKeys) {
                     QSet<QString> keys;
-                    if (context.recognitionTargets)
-                        for (const QString& value : context.recognitionTargets())
+                    if (recognitionTargets)
+                        for (const QString& value : recognitionTargets())
                             keys.insert(keyPhrase(value));
                     c.knownTargetKeys = keys;
                 }
@@ -400,7 +401,7 @@ LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context
             }
             known = knownTargets->contains(targetKey);
         }
-        if (known || (!capitalized(rule) && !hasUnknownWord(targetKey, context.isCommonWord)))
+        if (known || (!capitalized(rule) && !hasUnknownWord(targetKey, isCommonWord)))
             result.anywhere.insert(rule.from, rule.to);
     }
     std::lock_guard guard(lock());
@@ -412,7 +413,7 @@ LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context
     return result;
 }
 
-QStringList LearnedCorrections::recentRules(const Context& context)
+QStringList LearnedCorrections::recentRules(const Context& context, const WordTest& isCommonWord)
 {
     if (!context.historyEnabled || !context.localDataStorageEnabled)
         return {};
@@ -431,7 +432,7 @@ QStringList LearnedCorrections::recentRules(const Context& context)
         recent.push_back(r);
     }
     std::stable_sort(recent.begin(), recent.end(),
-        [&](const Rule& a, const Rule& b) { return ranksBefore(a, b, context.now, context.isCommonWord); });
+        [&](const Rule& a, const Rule& b) { return ranksBefore(a, b, context.now, isCommonWord); });
     QStringList out;
     for (const Rule& r : recent)
         out.append(r.to);

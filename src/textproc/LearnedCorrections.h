@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -54,14 +56,28 @@ public:
         QString to; // the corrected words' cores, letter case kept
         bool operator==(const CorrectionPair&) const = default;
     };
-    // What learning needs from the rest of the program.
-    struct LearnContext {
-        WordTest isCommonWord;
+    // What learning asks of the rest of the program.
+    class LearnContext {
+    public:
+        virtual ~LearnContext() = default;
+        // The spell guard's common-word test.
+        [[nodiscard]] virtual bool isCommonWord(const QString& word) const = 0;
         // Removes the automatic-dictionary entries whose key phrase is the given one; true when one was there.
-        std::function<bool(const QString& keyPhrase)> dropAutoDictionaryForm;
+        virtual bool dropAutoDictionaryForm(const QString& keyPhrase) const = 0;
+        // The common-word test as a value, for the word model below; valid while this context lives.
+        [[nodiscard]] WordTest wordTest() const
+        {
+            return [this](const QString& word) { return isCommonWord(word); };
+        }
+    };
+    // Where no context was given: no word is common, no automatic-dictionary entry is dropped.
+    class NullLearnContext final : public LearnContext, public NullRole {
+    public:
+        [[nodiscard]] bool isCommonWord(const QString&) const override { return false; }
+        bool dropAutoDictionaryForm(const QString&) const override { return false; }
     };
 
-    // What building the replacements needs from the rest of the program.
+    // What building the replacements reads of the settings and the account.
     struct Context {
         QString file;
         bool historyEnabled = true;
@@ -69,10 +85,10 @@ public:
         QStringList userTerms;
         QStringList teamTerms;
         QStringList packTerms;
-        WordTest isCommonWord; // the spell guard's common-word test
-        std::function<QStringList()> recognitionTargets; // values of the built-in recognition corrections
         QDateTime now = QDateTime::currentDateTimeUtc();
     };
+    // The values of the built-in recognition corrections, read only when a rule's target needs them.
+    using TermsRead = std::function<QStringList()>;
 
     // Word model and thresholds.
     static std::vector<Word> words(const QString& text);
@@ -108,8 +124,9 @@ public:
 
     static bool isActive(const Rule& rule, const QDateTime& now, const WordTest& isCommonWord);
     static bool ranksBefore(const Rule& a, const Rule& b, const QDateTime& now, const WordTest& isCommonWord);
-    static Rules activeRules(const Context& context);
-    static QStringList recentRules(const Context& context);
+    // isCommonWord: the spell guard's common-word test.
+    static Rules activeRules(const Context& context, const WordTest& isCommonWord, const TermsRead& recognitionTargets);
+    static QStringList recentRules(const Context& context, const WordTest& isCommonWord);
 
     static QString apply(const QString& text, const Rules& rules, bool useAnywhere, bool wholeMatch);
 

@@ -164,7 +164,7 @@ std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString&
     const QString stamp = formatInternetDate(now);
     const bool capital = occursCapitalized(oldText, pair->from) || startsWithUppercaseLetter(pair->to);
     const QString targetKey = keyPhrase(pair->to);
-    const WordTest& common = context.isCommonWord;
+    const WordTest common = context.wordTest();
 
     std::lock_guard guard(lock());
     std::vector<Rule> rules = cachedRules(file);
@@ -255,7 +255,7 @@ std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString&
                 .arg(threshold(rule, common))
                 .arg(active ? QStringLiteral(", attiva") : QString(), sourceSuffix(source)));
     // A form the user corrects by hand must not stay protected by the automatic dictionary.
-    if (active && context.dropAutoDictionaryForm && context.dropAutoDictionaryForm(rule.from))
+    if (active && context.dropAutoDictionaryForm(rule.from))
         qv::log(QStringLiteral("reward: tolta dal dizionario auto la forma corretta a mano «%1»").arg(rule.from));
     return rule;
 }

@@ -1,22 +1,12 @@
 #include "voiceagent/InstructionStructurer.h"
 
 #include "platform/Log.h"
-#include "voiceagent/StructureClient.h"
-
-namespace {
-class ClientInstructionStructurer final : public InstructionStructurer {
-public:
-    // The client's own peers are read at each call: the token and the base may change while the program runs.
-    [[nodiscard]] QString structure(const QString& text, const StructureContext& context) override
-    {
-        return StructureClient::structure(text, context);
-    }
-};
-} // namespace
+#include "voiceagent/ClientInstructionStructurer.h"
+#include "voiceagent/ProgramStructurePeers.h"
 
 std::shared_ptr<InstructionStructurer> InstructionStructurer::production()
 {
-    return std::make_shared<ClientInstructionStructurer>();
+    return std::make_shared<ClientInstructionStructurer>(std::make_shared<ProgramStructurePeers>());
 }
 
 QString NullInstructionStructurer::structure(const QString& text, const StructureContext&)

@@ -1,24 +1,11 @@
 #include "voiceagent/ScreenContextSource.h"
 
 #include "platform/Log.h"
+#include "voiceagent/DesktopScreenContextSource.h"
 
-namespace {
-class DesktopScreenContextSource final : public ScreenContextSource {
-public:
-    [[nodiscard]] StructureContext initial(const std::optional<AgentKind>& kind, const QString& cwd) override
-    {
-        return StructureContext::initial(kind, cwd);
-    }
-    [[nodiscard]] StructureContext enrich(const StructureContext& base, const QDateTime& deadline) override
-    {
-        return StructureContext::enrich(base, deadline);
-    }
-};
-} // namespace
-
-std::shared_ptr<ScreenContextSource> ScreenContextSource::production()
+std::shared_ptr<ScreenContextSource> ScreenContextSource::production(std::shared_ptr<FrontmostApplication> frontmost)
 {
-    return std::make_shared<DesktopScreenContextSource>();
+    return std::make_shared<DesktopScreenContextSource>(std::move(frontmost));
 }
 
 StructureContext NullScreenContextSource::initial(const std::optional<AgentKind>& kind, const QString& cwd)

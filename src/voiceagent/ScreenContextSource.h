@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class FrontmostApplication;
+
 // What the screen shows around an instruction for a coding agent: the quick context, then the enriched one.
 class ScreenContextSource {
 public:
@@ -19,7 +21,8 @@ public:
     [[nodiscard]] virtual StructureContext enrich(const StructureContext& base, const QDateTime& deadline) = 0;
 
     // The desktop's frontmost application, window, selection and text before the caret.
-    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production();
+    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production(
+        std::shared_ptr<FrontmostApplication> frontmost);
 };
 
 // No screen read: the context holds only the agent and its folder.

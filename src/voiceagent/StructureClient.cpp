@@ -1,10 +1,9 @@
 #include "voiceagent/StructureClient.h"
 
-#include "account/AuthTokenStore.h"
 #include "connectors/ConnectorsClient.h"
-#include "engines/Cleaner.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "voiceagent/StructurePeers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,14 +44,12 @@ QString firstCharacters(const QString& text, qsizetype limit)
     return text.left(end);
 }
 
-QString localStructuring(const QString& text, const StructureClient::Dependencies& dependencies)
+QString localStructuring(const QString& text, const StructurePeers& peers)
 {
-    if (dependencies.transform) {
-        if (const auto answer = dependencies.transform(text, StructureClient::localInstruction())) {
-            const QString trimmed = trimmedAll(*answer);
-            if (!trimmed.isEmpty())
-                return firstCharacters(trimmed, kPromptLimit);
-        }
+    if (const auto answer = peers.transform(text, StructureClient::localInstruction())) {
+        const QString trimmed = trimmedAll(*answer);
+        if (!trimmed.isEmpty())
+            return firstCharacters(trimmed, kPromptLimit);
     }
     return StructureClient::removeFillers(text);
 }
@@ -60,12 +57,6 @@ QString localStructuring(const QString& text, const StructureClient::Dependencie
 } // namespace
 
 namespace StructureClient {
-
-Dependencies production()
-{
-    return Dependencies { [] { return authToken(); }, ConnectorsClient::base(),
-        [](const QString& text, const QString& instruction) { return Cleaner::transform(text, instruction); } };
-}
 
 QString localInstruction()
 {
@@ -121,24 +112,24 @@ int wordCount(const QString& text)
     return count;
 }
 
-QString structure(const QString& text, const StructureContext& context, const Dependencies& dependencies)
+QString structure(const QString& text, const StructureContext& context, const StructurePeers& peers)
 {
     const QString trimmed = trimmedAll(text);
     if (trimmed.isEmpty() || wordCount(trimmed) < kMinimumWords)
         return trimmed;
-    const std::optional<QString> token = dependencies.token ? dependencies.token() : std::nullopt;
+    const std::optional<QString> token = peers.token();
     if (!token || token->isEmpty()) {
         qv::log(QStringLiteral("voce→AI: nessun token — ripiego locale"));
-        return localStructuring(trimmed, dependencies);
+        return localStructuring(trimmed, peers);
     }
     StructureContext sent = context;
     if (!refersToScreen(trimmed)) {
         sent.selection.clear();
         sent.preceding.clear();
     }
-    const QUrl url = ConnectorsClient::urlFor(dependencies.base, QStringLiteral("/api/assistant/structure"));
+    const QUrl url = ConnectorsClient::urlFor(peers.base(), QStringLiteral("/api/assistant/structure"));
     if (!url.isValid())
-        return localStructuring(trimmed, dependencies);
+        return localStructuring(trimmed, peers);
     HttpRequest request;
     request.method = "POST";
     request.url = url;
@@ -163,12 +154,7 @@ QString structure(const QString& text, const StructureContext& context, const De
     const QString why
         = result.error == HttpError::none ? QString::number(result.response.status) : QStringLiteral("rete");
     qv::log(QStringLiteral("voce→AI: worker non disponibile (%1) — ripiego locale").arg(why));
-    return localStructuring(trimmed, dependencies);
-}
-
-QString structure(const QString& text, const StructureContext& context)
-{
-    return structure(text, context, production());
+    return localStructuring(trimmed, peers);
 }
 
 } // namespace StructureClient

@@ -4,9 +4,8 @@
 #include "core/Settings.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/ApplicationDisplayName.h"
-#include "platform/Clipboard.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+#include "voiceagent/ScreenReads.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -41,13 +40,6 @@ const QSet<QString>& chatIds()
     static const QSet<QString> set
         = lowerSet({ QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"), kEditor });
     return set;
-}
-
-QString fromRead(const std::function<std::optional<QString>()>& read)
-{
-    if (!read)
-        return {};
-    return read().value_or(QString());
 }
 
 } // namespace
@@ -121,29 +113,29 @@ StructureContext StructureContext::initial(const std::optional<AgentKind>& kind,
     return context;
 }
 
-StructureContext StructureContext::initial(const std::optional<AgentKind>& kind, const std::optional<QString>& cwd)
+StructureContext StructureContext::initial(
+    const std::optional<AgentKind>& kind, const std::optional<QString>& cwd, FrontmostApplication& desktop)
 {
     std::optional<Frontmost> frontmost;
-    if (const auto identity = Facility<FrontmostApplication>::get()->frontmost();
-        identity && !identity->appId.isEmpty())
+    if (const auto identity = desktop.frontmost(); identity && !identity->appId.isEmpty())
         frontmost = Frontmost { identity->appId,
             ApplicationDisplayName::forApplicationId(identity->appId).value_or(QString()) };
     return initial(kind, cwd, frontmost, dictationLanguage());
 }
 
-StructureContext StructureContext::enrich(const StructureContext& base, const QDateTime& deadline,
-    const ScreenReads& reads, const std::function<QDateTime()>& now)
+StructureContext StructureContext::enrich(
+    const StructureContext& base, const QDateTime& deadline, ScreenReads& reads, const std::function<QDateTime()>& now)
 {
     const auto beforeDeadline = [&] { return now() < deadline; };
     QString title;
     QString selection;
     QString preceding;
     if (beforeDeadline())
-        title = fromRead(reads.windowTitle);
+        title = reads.windowTitle().value_or(QString());
     if (beforeDeadline())
-        selection = fromRead(reads.selection);
+        selection = reads.selection().value_or(QString());
     if (beforeDeadline())
-        preceding = fromRead(reads.textBeforeCaret);
+        preceding = reads.textBeforeCaret().value_or(QString());
     StructureContext result;
     result.agent = knownAgent(base.agent);
     result.app = clean(base.app, kAppLimit);
@@ -155,28 +147,7 @@ StructureContext StructureContext::enrich(const StructureContext& base, const QD
     return result;
 }
 
-StructureContext StructureContext::enrich(const StructureContext& base, const QDateTime& deadline)
+StructureContext StructureContext::enrich(const StructureContext& base, const QDateTime& deadline, ScreenReads& reads)
 {
-    return enrich(base, deadline, desktopReads(), [] { return QDateTime::currentDateTimeUtc(); });
-}
-
-StructureContext::ScreenReads StructureContext::desktopReads()
-{
-    ScreenReads reads;
-    // The active window's title is what the window manager shows for it.
-    reads.windowTitle = []() -> std::optional<QString> {
-        const auto identity = Facility<FrontmostApplication>::get()->frontmost();
-        if (!identity || identity->name.isEmpty())
-            return std::nullopt;
-        return identity->name;
-    };
-    // On X11 the text the user selected is the PRIMARY selection.
-    reads.selection = []() -> std::optional<QString> {
-        auto text = PrimarySelection::get()->text();
-        if (!text || text->isEmpty())
-            return std::nullopt;
-        return text;
-    };
-    reads.textBeforeCaret = [] { return focusedTextBeforeCaret(); };
-    return reads;
+    return enrich(base, deadline, reads, [] { return QDateTime::currentDateTimeUtc(); });
 }

@@ -10,6 +10,9 @@
 #include <functional>
 #include <optional>
 
+class FrontmostApplication;
+class ScreenReads;
+
 // The small description of the screen that travels with a spoken instruction for a coding agent:
 // which agent, which application and window, the selected text, the text before the caret, the
 // agent's working directory and the dictation language. Every field is cleaned and cut to its limit.
@@ -31,22 +34,18 @@ struct StructureContext {
         QString appId; // empty: no frontmost application
         QString name;
     };
-    struct ScreenReads {
-        std::function<std::optional<QString>()> windowTitle;
-        std::function<std::optional<QString>()> selection;
-        std::function<std::optional<QString>()> textBeforeCaret;
-    };
 
     // The quick context, without slow reads; frontmost and language default to the desktop's.
     [[nodiscard]] static StructureContext initial(const std::optional<AgentKind>& kind,
         const std::optional<QString>& cwd, const std::optional<Frontmost>& frontmost, const QString& dictationLanguage);
     [[nodiscard]] static StructureContext initial(
-        const std::optional<AgentKind>& kind, const std::optional<QString>& cwd);
+        const std::optional<AgentKind>& kind, const std::optional<QString>& cwd, FrontmostApplication& desktop);
     // The enriched context: each read starts only while now() is before the deadline. Blocks for the reads.
     [[nodiscard]] static StructureContext enrich(const StructureContext& base, const QDateTime& deadline,
-        const ScreenReads& reads, const std::function<QDateTime()>& now);
-    [[nodiscard]] static StructureContext enrich(const StructureContext& base, const QDateTime& deadline);
-    [[nodiscard]] static ScreenReads desktopReads();
+        ScreenReads& reads, const std::function<QDateTime()>& now);
+    // The same against the system's time.
+    [[nodiscard]] static StructureContext enrich(
+        const StructureContext& base, const QDateTime& deadline, ScreenReads& reads);
 
     // The agent name for an application id when no agent session is known.
     [[nodiscard]] static QString agentForApplication(const QString& appId);

@@ -8,11 +8,10 @@
 #include "core/SlotInventory.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Clipboard.h"
-#include "platform/Facility.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
-#include "platform/MainThread.h"
+#include "platform/PoolScheduler.h"
 #include "platform/UserDefaults.h"
 #include "voiceagent/AgentSessionSource.h"
 #include "voiceagent/AgentTerminalKeys.h"
@@ -22,7 +21,6 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <condition_variable>
 
@@ -123,7 +121,7 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
 SlotInventory VoceAI::Dependencies::slotInventory() const
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [sessions, terminal, structurer, screen, clipboard, postToMain, runInBackground, structureWait] = *this;
+    const auto& [sessions, terminal, structurer, screen, clipboard, mainThread, background, structureWait] = *this;
     (void)structureWait; // a duration, not a slot
     return SlotInventory("VoceAI::Dependencies")
         .role("sessions", sessions)
@@ -131,20 +129,21 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
         .role("structurer", structurer)
         .role("screen", screen)
         .slot("clipboard", clipboard)
-        .slot("postToMain", postToMain)
-        .slot("runInBackground", runInBackground);
+        .slot("mainThread", mainThread)
+        .slot("background", background);
 }
 
-VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router)
+VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router,
+    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard)
 {
     Dependencies d;
     d.sessions = AgentSessionSource::production(sessions);
     d.terminal = AgentTerminalKeys::production(router);
     d.structurer = InstructionStructurer::production();
-    d.screen = ScreenContextSource::production();
-    d.clipboard = Facility<Clipboard>::get();
-    d.postToMain = [](std::function<void()> fn) { onMain(std::move(fn)); };
-    d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
+    d.screen = ScreenContextSource::production(std::move(frontmost));
+    d.clipboard = std::move(clipboard);
+    d.mainThread = &Scheduler::main();
+    d.background = std::make_shared<PoolScheduler>();
     SlotAudit::check(d.slotInventory());
     return d;
 }
@@ -244,7 +243,7 @@ void VoceAI::beginCapture()
     auto box = std::make_shared<StructureContextBox>(initial);
     m_contextBox = box;
     const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(kContextDeadlineMs);
-    m_dependencies.runInBackground(
+    m_dependencies.background->schedule(std::chrono::milliseconds(0),
         [box, initial, deadline, screen = m_dependencies.screen] { box->setValue(screen->enrich(initial, deadline)); });
 }
 
@@ -292,7 +291,7 @@ std::optional<VoceAIPlan> VoceAI::takePlan(const QString& sessionID)
 
 void VoceAI::hint(const QString& message)
 {
-    m_dependencies.postToMain([self = QPointer<VoceAI>(this), message] {
+    m_dependencies.mainThread->schedule(std::chrono::milliseconds(0), [self = QPointer<VoceAI>(this), message] {
         if (self)
             Q_EMIT self->hinted(message);
     });
@@ -315,12 +314,13 @@ std::optional<QString> VoceAI::runStructure(const QString& text, const Structure
         std::optional<QString> value;
     };
     auto box = std::make_shared<ResultBox>();
-    m_dependencies.runInBackground([box, structurer = m_dependencies.structurer, text, context] {
-        QString result = structurer->structure(text, context);
-        std::lock_guard lock(box->lock);
-        box->value = std::move(result);
-        box->done.notify_all();
-    });
+    m_dependencies.background->schedule(
+        std::chrono::milliseconds(0), [box, structurer = m_dependencies.structurer, text, context] {
+            QString result = structurer->structure(text, context);
+            std::lock_guard lock(box->lock);
+            box->value = std::move(result);
+            box->done.notify_all();
+        });
     std::unique_lock lock(box->lock);
     box->done.wait_for(lock, m_dependencies.structureWait, [&box] { return box->value.has_value(); });
     return box->value;
@@ -340,7 +340,7 @@ std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& pl
         switch (*command) {
         case AgentVoiceCommand::next: {
             qv::log(QStringLiteral("voce→AI: «prossima» → HUD"));
-            m_dependencies.postToMain([self = QPointer<VoceAI>(this)] {
+            m_dependencies.mainThread->schedule(std::chrono::milliseconds(0), [self = QPointer<VoceAI>(this)] {
                 if (self)
                     Q_EMIT self->nextRequested();
             });
@@ -367,7 +367,8 @@ std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& pl
     const TerminalRouteResult result = m_dependencies.terminal->type(prompt, false, target);
     logRoute(QStringLiteral("prompt %1 char (senza Invio)").arg(prompt.size()), result);
     if (!result.delivered) {
-        m_dependencies.postToMain([clipboard = m_dependencies.clipboard, prompt] { clipboard->setText(prompt); });
+        m_dependencies.mainThread->schedule(std::chrono::milliseconds(0),
+            [clipboard = m_dependencies.clipboard, prompt] { clipboard->setText(prompt); });
         qv::log(QStringLiteral("voce→AI: %1 char negli appunti (consegna fallita)").arg(prompt.size()));
         // Terminals on Linux paste with Ctrl+Shift+V.
         hint(translate(

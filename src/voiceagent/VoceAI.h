@@ -20,8 +20,10 @@ class AgentSessionSource;
 class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
+class FrontmostApplication;
 class HotKeyManager;
 class InstructionStructurer;
+class Scheduler;
 class ScreenContextSource;
 class TerminalRouter;
 class UserDefaults;
@@ -67,14 +69,16 @@ public:
         std::shared_ptr<InstructionStructurer> structurer;
         std::shared_ptr<ScreenContextSource> screen;
         std::shared_ptr<Clipboard> clipboard; // written on the main thread
-        std::function<void(std::function<void()>)> postToMain;
-        std::function<void(std::function<void()>)> runInBackground;
+        Scheduler* mainThread = nullptr; // where the signals are told and the clipboard written
+        std::shared_ptr<Scheduler> background; // the screen's reading and the structuring, which block
         std::chrono::milliseconds structureWait { 20000 };
         // Every role and seam, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
-    // Over the given session store and terminal router (the program's agent objects', which outlive the controller).
-    [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router);
+    // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
+    // the desktop's frontmost application and its clipboard.
+    [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
+        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);

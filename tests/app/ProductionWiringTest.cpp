@@ -131,7 +131,10 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clock.h"
+#include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/PoolScheduler.h"
 #include "platform/GlobalHotKeys.h"
 #include "settings/AdvancedPage.h"
 #include "settings/ModelsFolderMover.h"
@@ -145,6 +148,7 @@
 #include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "textproc/AccountLearnContext.h"
 #include "textproc/CurrentAccount.h"
 #include "update/FeedbackView.h"
 #include "update/InstallPlace.h"
@@ -154,6 +158,9 @@
 #include "update/Updater.h"
 #include "uikit/QVToastCenter.h"
 #include "voiceagent/AgentTerminalKeys.h"
+#include "voiceagent/ClientInstructionStructurer.h"
+#include "voiceagent/DesktopScreenContextSource.h"
+#include "voiceagent/ProgramStructurePeers.h"
 #include "voiceagent/RouterAgentTerminalKeys.h"
 #include "voiceagent/StoreAgentSessionSource.h"
 #include "voiceagent/VoceAI.h"
@@ -249,7 +256,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
-    (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router);
+    (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
+        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
@@ -731,6 +739,43 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
     for (const auto& user : users) {
         SCOPED_TRACE(user.user);
         EXPECT_TRUE(user.holdsTheStartsOwn);
+    }
+}
+
+// What the voice-to-agent controller and the home's corrections reach, as the start builds them: the desktop's one
+// frontmost application and clipboard (a second one would read another desktop, or keep a prompt nobody pastes), the
+// program's token and local model for the structuring, the main thread and the pool for its work, and the account's
+// words for what the home learns from a correction (a Null one would take every word for unknown and keep the
+// automatic dictionary's form of a word the user corrected by hand).
+TEST(ProductionWiring, TheVoiceShortcutAndTheHomesLearningReachTheProgramsDesktopAndAccount)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
+    ASSERT_TRUE(voice);
+    const VoceAI::Dependencies& roles = voice->dependencies();
+    const auto* screen = dynamic_cast<const DesktopScreenContextSource*>(roles.screen.get());
+    ASSERT_NE(screen, nullptr) << "the voice shortcut reads no desktop";
+    const auto* structurer = dynamic_cast<const ClientInstructionStructurer*>(roles.structurer.get());
+    ASSERT_NE(structurer, nullptr) << "the voice shortcut structures nothing";
+    const DictationHomeServices home = MainWindowPages::homeServices(
+        programsObjects(*delegate), *delegate->services().accountObjects, programsNavigator(*delegate));
+    ASSERT_TRUE(home.readings);
+    const auto learnContext = home.readings->learnContext();
+    const struct {
+        const char* user;
+        bool holdsTheProgramsOwn;
+    } users[] = {
+        { "the voice shortcut's frontmost application", screen->frontmost() == Facility<FrontmostApplication>::get() },
+        { "the voice shortcut's clipboard", roles.clipboard == Facility<Clipboard>::get() },
+        { "the structuring's peers", dynamic_cast<const ProgramStructurePeers*>(structurer->peers().get()) != nullptr },
+        { "the voice shortcut's main thread", roles.mainThread == &Scheduler::main() },
+        { "the voice shortcut's background work", dynamic_cast<PoolScheduler*>(roles.background.get()) != nullptr },
+        { "the home's learning from a correction",
+            dynamic_cast<const AccountLearnContext*>(learnContext.get()) != nullptr },
+    };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.user);
+        EXPECT_TRUE(user.holdsTheProgramsOwn);
     }
 }
 
@@ -1365,14 +1410,17 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "voice to agent",
             [&delegate] {
                 const AgentObjects& agent = *delegate->services().agentObjects;
-                VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router);
+                VoceAI::Dependencies planted = VoceAI::production(
+                    *agent.sessions, *agent.router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
+                planted.mainThread = nullptr;
+                planted.background = nullptr;
                 return VoceAI(planted).slotInventory();
             },
             [&delegate] { return programsVoice(*delegate)->slotInventory(); },
-            { QStringLiteral("terminal"), QStringLiteral("screen"), QStringLiteral("shortcutPressed"),
-                QStringLiteral("shortcutReleased") } },
+            { QStringLiteral("terminal"), QStringLiteral("screen"), QStringLiteral("mainThread"),
+                QStringLiteral("background"), QStringLiteral("shortcutPressed"), QStringLiteral("shortcutReleased") } },
         { "a dictation shortcut and a recorder nobody hears",
             [] {
                 const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId);

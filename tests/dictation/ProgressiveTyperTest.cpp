@@ -7,6 +7,30 @@
 #include <atomic>
 #include <thread>
 
+namespace {
+
+// Notes each sentence the typer corrects, marking the one that is the whole text; corrects nothing.
+class NotedSentences final : public TypingCorrections {
+public:
+    explicit NotedSentences(QStringList& noted)
+        : m_noted(noted)
+    {
+    }
+    QString correctTerms(const QString& text) const override { return text; }
+    QString correctSentence(const QString& text, bool wholeText) const override
+    {
+        m_noted << text + (wholeText ? QStringLiteral("|whole") : QString());
+        return text;
+    }
+
+private:
+    QStringList& m_noted;
+};
+
+const auto uncorrected = std::make_shared<NullTypingCorrections>();
+
+} // namespace
+
 TEST(ProgressiveTyper, CutPoints)
 {
     const QString longPrefix(101, QLatin1Char('x'));
@@ -42,11 +66,7 @@ TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
     fakes.front->setFrontmost(QStringLiteral("org.gnome.gedit"));
     QStringList hooks;
     QStringList segments;
-    ProgressiveTyper::Corrections corrections;
-    corrections.applyLearned = [&](const QString& t, bool whole) {
-        segments << t + (whole ? QStringLiteral("|whole") : QString());
-        return t;
-    };
+    const auto corrections = std::make_shared<NotedSentences>(segments);
     auto typer = ProgressiveTyper::create(
         AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"),
         [&] { hooks << QStringLiteral("before:") + fakes.typer->transcript(); },
@@ -68,11 +88,7 @@ TEST(ProgressiveTyper, WholeTextInATerminalAndTrailingQuote)
 {
     DesktopFakes fakes;
     QStringList segments;
-    ProgressiveTyper::Corrections corrections;
-    corrections.applyLearned = [&](const QString& t, bool whole) {
-        segments << t + (whole ? QStringLiteral("|whole") : QString());
-        return t;
-    };
+    const auto corrections = std::make_shared<NotedSentences>(segments);
     auto typer = ProgressiveTyper::create(AppContext::terminal, corrections, std::nullopt);
     typer->feed(QStringLiteral("Ls -la.\"  "));
     EXPECT_EQ(typer->finish(true), QStringLiteral("ls -la"));
@@ -84,13 +100,13 @@ TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)
 {
     DesktopFakes fakes;
     fakes.front->setFrontmost(QStringLiteral("code"));
-    auto typer = ProgressiveTyper::create(AppContext::code, {}, QStringLiteral("code"));
+    auto typer = ProgressiveTyper::create(AppContext::code, uncorrected, QStringLiteral("code"));
     typer->feed(QStringLiteral("Uno. Due"));
     typer->finish(false);
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("Uno. Due"));
 
     fakes.typer->clear();
-    auto second = ProgressiveTyper::create(AppContext::standard, {}, QStringLiteral("code"));
+    auto second = ProgressiveTyper::create(AppContext::standard, uncorrected, QStringLiteral("code"));
     second->feed(QStringLiteral("Primo. Secondo"));
     auto password = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
     password.isPassword = true;
@@ -112,7 +128,7 @@ TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)
 TEST(ProgressiveTyper, CancelStopsEverything)
 {
     DesktopFakes fakes;
-    auto typer = ProgressiveTyper::create(AppContext::standard, {}, std::nullopt);
+    auto typer = ProgressiveTyper::create(AppContext::standard, uncorrected, std::nullopt);
     typer->feed(QStringLiteral("Uno. Due"));
     typer->cancel();
     typer->feed(QStringLiteral(". Tre. Quattro"));

@@ -9,6 +9,7 @@
 #include "support/FakeInputMonitor.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/WordListLearnContext.h"
 
 #include <QDir>
 #include <QUuid>
@@ -64,7 +65,10 @@ struct AfterDelivery : ::testing::Test {
         }
         QString rewardLogFile() const override { return t.folder + QStringLiteral("/reward-log.jsonl"); }
         std::optional<QString> appName(const std::optional<QString>& target) const override { return target; }
-        LearnedCorrections::LearnContext learnContext() const override { return { isCommon, {} }; }
+        std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override
+        {
+            return std::make_shared<WordListLearnContext>(isCommon);
+        }
         QDateTime now() const override { return t.clock.now(); }
         void logScore(const QString& file) override { t.scored.append(file); }
         AfterDelivery& t;

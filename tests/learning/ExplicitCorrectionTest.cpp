@@ -3,6 +3,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
+#include "support/WordListLearnContext.h"
 
 #include <QDir>
 #include <QUuid>
@@ -71,7 +72,7 @@ struct ExplicitSave : ::testing::Test {
     QString folder = QDir(testHome()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     TranscriptionHistoryStore store { folder + QStringLiteral("/history.jsonl") };
     QString rules = folder + QStringLiteral("/learned-corrections.json");
-    LearnedCorrections::LearnContext context { isCommon, {} };
+    WordListLearnContext context { isCommon };
 
     QString add(const QString& text)
     {

@@ -4,8 +4,10 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "voiceagent/AgentSessionSource.h"
 #include "voiceagent/AgentTerminalKeys.h"
-#include "voiceagent/InstructionStructurer.h"
-#include "voiceagent/StructureClient.h"
+#include "voiceagent/ClientInstructionStructurer.h"
+#include "voiceagent/StructurePeers.h"
+
+#include <functional>
 
 // The voice-to-agent controller's roles over a test's own session store (with the bridge on, whatever the setting)
 // and structuring peers.
@@ -22,17 +24,25 @@ private:
     const AgentSessionStore& m_store;
 };
 
-class PeerInstructionStructurer final : public InstructionStructurer {
+// A test's structuring peers: its token, its backend and, when given, its local model (else none answers).
+class TestStructurePeers final : public StructurePeers {
 public:
-    explicit PeerInstructionStructurer(StructureClient::Dependencies peers)
-        : m_peers(std::move(peers))
+    using LocalModel = std::function<std::optional<QString>(const QString& text, const QString& instruction)>;
+    TestStructurePeers(std::optional<QString> token, QUrl base, LocalModel localModel = {})
+        : m_token(std::move(token))
+        , m_base(std::move(base))
+        , m_localModel(std::move(localModel))
     {
     }
-    [[nodiscard]] QString structure(const QString& text, const StructureContext& context) override
+    [[nodiscard]] std::optional<QString> token() const override { return m_token; }
+    [[nodiscard]] QUrl base() const override { return m_base; }
+    [[nodiscard]] std::optional<QString> transform(const QString& text, const QString& instruction) const override
     {
-        return StructureClient::structure(text, context, m_peers);
+        return m_localModel ? m_localModel(text, instruction) : std::nullopt;
     }
 
 private:
-    StructureClient::Dependencies m_peers;
+    std::optional<QString> m_token;
+    QUrl m_base;
+    LocalModel m_localModel;
 };

@@ -22,7 +22,7 @@ TEST(CurrentAccount, LanguageCheckServesEnglishDictation)
 TEST(CurrentAccount, SettingsReachTheLearnedCorrectionsContext)
 {
     writeSetting(SettingsKeys::historyEnabled, false);
-    const auto context = CurrentAccount::learnedCorrectionsContext({ QStringLiteral("Team") }, {}, {});
+    const auto context = CurrentAccount::learnedCorrectionsContext({ QStringLiteral("Team") }, {});
     EXPECT_FALSE(context.historyEnabled);
     EXPECT_TRUE(context.file.endsWith(QStringLiteral("/learned-corrections.json")));
     EXPECT_EQ(context.teamTerms, QStringList { QStringLiteral("Team") });

@@ -6,6 +6,7 @@
 #include "support/SmallDisk.h"
 #include "support/StoreFailureCounter.h"
 #include "support/TestEnvironment.h"
+#include "support/WordListLearnContext.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ QStringList rulesInFile(const QString& file)
 TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThem)
 {
     (void)g_learnedDiskMounts;
-    const LearnedCorrections::LearnContext context { isCommonWord, [](const QString&) { return false; } };
+    const WordListLearnContext context { isCommonWord };
     for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/learned-disk-") + QLatin1String(fault.name).left(4), 64);

@@ -4,6 +4,7 @@
 #include "history/TranscriptionRecord.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
+#include "support/WordListLearnContext.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ QString freshFile()
 struct Learner {
     QString file = freshFile();
     QStringList autoTerms;
-    LearnedCorrections::LearnContext context { isCommon,
-        [this](const QString& phrase) {
-            const qsizetype before = autoTerms.size();
-            autoTerms.removeIf([&](const QString& t) { return LearnedCorrections::keyPhrase(t) == phrase; });
-            return autoTerms.size() != before;
-        } };
+    WordListLearnContext context { isCommon, [this](const QString& phrase) {
+                                      const qsizetype before = autoTerms.size();
+                                      autoTerms.removeIf(
+                                          [&](const QString& t) { return LearnedCorrections::keyPhrase(t) == phrase; });
+                                      return autoTerms.size() != before;
+                                  } };
     std::optional<Rule> learn(
         const QString& oldText, const QString& newText, Source source = Source::edit, const QDateTime& now = kNow)
     {

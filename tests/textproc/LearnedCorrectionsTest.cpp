@@ -240,11 +240,12 @@ TEST(LearnedCorrections, ActiveRulesBuildsBothMapsOncePerSignature)
     context.file = file;
     context.userTerms = { QStringLiteral("Torinno") };
     context.teamTerms = { QStringLiteral("Milano") };
-    context.isCommonWord = commonWords(&calls);
-    context.recognitionTargets = [] { return QStringList { QStringLiteral("Roma") }; };
     context.now = kNow;
+    const LearnedCorrections::WordTest common = commonWords(&calls);
+    const auto recognitionTargets = [] { return QStringList { QStringLiteral("Roma") }; };
+    const auto activeRules = [&] { return LearnedCorrections::activeRules(context, common, recognitionTargets); };
 
-    const auto built = LearnedCorrections::activeRules(context);
+    const auto built = activeRules();
     const QHash<QString, QString> map { { "milanno", "Milano" }, { "casa", "cassa" }, { "perke", "perché" },
         { "kubernetis", "kubernetes" }, { "romma", "Roma" }, { "qdrnt", "Qdrant" } };
     EXPECT_EQ(built.map, map);
@@ -254,24 +255,24 @@ TEST(LearnedCorrections, ActiveRulesBuildsBothMapsOncePerSignature)
     EXPECT_EQ(built.anywhere, anywhere);
 
     const int callsAfterBuild = calls;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), built);
+    EXPECT_EQ(activeRules(), built);
     EXPECT_EQ(calls, callsAfterBuild) << "the built value is reused without spell checks";
 
     context.userTerms.append(QStringLiteral("Casa"));
-    const auto rebuilt = LearnedCorrections::activeRules(context);
+    const auto rebuilt = activeRules();
     EXPECT_FALSE(rebuilt.map.contains("casa"));
     EXPECT_GT(calls, callsAfterBuild);
 
     const int callsBeforeMidnight = calls;
     context.now = kNow.addDays(1);
-    (void)LearnedCorrections::activeRules(context);
+    (void)activeRules();
     EXPECT_GT(calls, callsBeforeMidnight) << "a new UTC day rebuilds";
 
     context.historyEnabled = false;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
+    EXPECT_EQ(activeRules(), LearnedCorrections::Rules {});
     context.historyEnabled = true;
     context.localDataStorageEnabled = false;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
+    EXPECT_EQ(activeRules(), LearnedCorrections::Rules {});
 }
 
 TEST(LearnedCorrections, RecentRulesAndWrongForms)
@@ -295,14 +296,13 @@ TEST(LearnedCorrections, RecentRulesAndWrongForms)
     }
     LearnedCorrections::Context context;
     context.file = file;
-    context.isCommonWord = commonWords();
     context.now = kNow;
     // In force first (more hits, then the later change), then the rules not yet in force.
-    EXPECT_EQ(LearnedCorrections::recentRules(context), (QStringList { "three", "two", "four", "one" }));
+    EXPECT_EQ(LearnedCorrections::recentRules(context, commonWords()), (QStringList { "three", "two", "four", "one" }));
     EXPECT_EQ(LearnedCorrections::wrongForms(file),
         (QSet<QString> { "vecchia", "vecchissima", "ieri", "spento", "uno", "due", "tre", "quattro" }));
     context.historyEnabled = false;
-    EXPECT_TRUE(LearnedCorrections::recentRules(context).isEmpty());
+    EXPECT_TRUE(LearnedCorrections::recentRules(context, commonWords()).isEmpty());
 }
 
 TEST(LearnedCorrections, ResetDeletesTheFileUnderTheLock)
@@ -321,9 +321,8 @@ TEST(LearnedCorrections, ResetDeletesTheFileUnderTheLock)
     EXPECT_FALSE(QFile::exists(file));
     LearnedCorrections::Context context;
     context.file = file;
-    context.isCommonWord = commonWords();
     context.now = kNow;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
+    EXPECT_EQ(LearnedCorrections::activeRules(context, commonWords(), {}), LearnedCorrections::Rules {});
 }
 
 TEST(LearnedCorrections, Apply)

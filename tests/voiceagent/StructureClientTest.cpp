@@ -4,6 +4,7 @@
 #include "support/BackendProcess.h"
 #include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
+#include "support/VoiceAgentStandIns.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,9 +49,9 @@ protected:
         ASSERT_FALSE(token.isEmpty());
     }
 
-    StructureClient::Dependencies dependencies(std::optional<QString> withToken)
+    TestStructurePeers dependencies(std::optional<QString> withToken)
     {
-        return { [withToken] { return withToken; }, backend.baseUrl(),
+        return { withToken, backend.baseUrl(),
             [this](const QString& text, const QString& instruction) -> std::optional<QString> {
                 localInstructions.append(instruction);
                 return localAnswer.isEmpty() ? std::nullopt : std::optional<QString>(localAnswer + text.left(0));

@@ -1,8 +1,30 @@
 #include "voiceagent/StructureContext.h"
 
+#include "voiceagent/ScreenReads.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Reads the screen through the test's own answers.
+class ScriptedReads final : public ScreenReads {
+public:
+    using Read = std::function<std::optional<QString>()>;
+    ScriptedReads(Read title, Read selection, Read beforeCaret)
+        : m_title(std::move(title))
+        , m_selection(std::move(selection))
+        , m_beforeCaret(std::move(beforeCaret))
+    {
+    }
+    std::optional<QString> windowTitle() override { return m_title(); }
+    std::optional<QString> selection() override { return m_selection(); }
+    std::optional<QString> textBeforeCaret() override { return m_beforeCaret(); }
+
+private:
+    Read m_title;
+    Read m_selection;
+    Read m_beforeCaret;
+};
 
 TEST(StructureContext, FieldsAreCleanedAndCutToTheirLimits)
 {
@@ -58,18 +80,18 @@ TEST(StructureContext, EnrichReadsOnlyBeforeTheDeadlineAndKeepsAKnownAgent)
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1000);
     QDateTime clock = start;
     int reads = 0;
-    StructureContext::ScreenReads slow;
     // The title read takes past the deadline: the two later reads never start.
-    slow.windowTitle = [&]() -> std::optional<QString> {
-        ++reads;
-        clock = start.addMSecs(400);
-        return QString(150, QLatin1Char('w'));
-    };
-    slow.selection = [&]() -> std::optional<QString> {
+    const auto selectionRead = [&]() -> std::optional<QString> {
         ++reads;
         return QStringLiteral("sel");
     };
-    slow.textBeforeCaret = slow.selection;
+    ScriptedReads slow(
+        [&]() -> std::optional<QString> {
+            ++reads;
+            clock = start.addMSecs(400);
+            return QString(150, QLatin1Char('w'));
+        },
+        selectionRead, selectionRead);
     const auto enriched = StructureContext::enrich(base, start.addMSecs(300), slow, [&] { return clock; });
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(enriched.agent, QStringLiteral("other"));
@@ -78,10 +100,9 @@ TEST(StructureContext, EnrichReadsOnlyBeforeTheDeadlineAndKeepsAKnownAgent)
     EXPECT_EQ(enriched.app, QStringLiteral("Terminale"));
 
     clock = start;
-    StructureContext::ScreenReads quick;
-    quick.windowTitle = [] { return std::optional<QString>(); };
-    quick.selection = [] { return std::optional<QString>(QStringLiteral("riga 1\nriga 2\r")); };
-    quick.textBeforeCaret = [] { return std::optional<QString>(QString(500, QLatin1Char('p'))); };
+    ScriptedReads quick([] { return std::optional<QString>(); },
+        [] { return std::optional<QString>(QStringLiteral("riga 1\nriga 2\r")); },
+        [] { return std::optional<QString>(QString(500, QLatin1Char('p'))); });
     const auto full = StructureContext::enrich(base, start.addMSecs(300), quick, [&] { return clock; });
     EXPECT_EQ(full.selection, QStringLiteral("riga 1\nriga 2"));
     EXPECT_EQ(full.preceding.size(), 400);

@@ -3,6 +3,7 @@
 
 #include "platform/UserDefaults.h"
 #include "support/FakeClipboard.h"
+#include "support/ImmediateScheduler.h"
 #include "support/LogLines.h"
 #include "support/PlantedDefaults.h"
 #include "voiceagent/AgentSessionSource.h"
@@ -132,13 +133,8 @@ protected:
         d.structurer = desk;
         d.screen = desk;
         d.clipboard = clipboard;
-        d.postToMain = [](std::function<void()> fn) { fn(); };
-        d.runInBackground = [this](std::function<void()> fn) {
-            if (runBackground)
-                fn();
-            else
-                held.push_back(std::move(fn));
-        };
+        d.mainThread = &mainThread;
+        d.background = background;
         return d;
     }
 
@@ -152,8 +148,8 @@ protected:
     QList<AgentSessionStore::Session>& sessions = desk->sessions;
     bool& bridge = desk->bridge;
     bool& delivered = desk->delivered;
-    bool runBackground = true;
-    std::vector<std::function<void()>> held;
+    ImmediateScheduler mainThread;
+    std::shared_ptr<ImmediateScheduler> background = std::make_shared<ImmediateScheduler>();
     QList<Typed>& typed = desk->typed;
     int& escapes = desk->escapes;
     QString& structured = desk->structured;
@@ -186,7 +182,7 @@ TEST_F(VoceAITest, TheArmedDictationGoesToTheMostRecentSessionFirstListedOnATie)
 TEST_F(VoceAITest, AShortDictationGetsTheInitialContextAndTheOffPlanHasNoTarget)
 {
     sessions = { session(QStringLiteral("s1"), 1) };
-    runBackground = false; // the enrichment has not finished when the dictation ends
+    background->setHolding(true); // the enrichment has not finished when the dictation ends
     voce->arm();
     voce->beginCapture();
     const VoceAIPlan plan = voce->plan();
@@ -299,7 +295,7 @@ TEST_F(VoceAITest, AStructuringThatOutlivesTheWaitTypesTheRawText)
 {
     VoceAI::Dependencies d = dependencies();
     d.structureWait = std::chrono::milliseconds(20);
-    d.runInBackground = [this](std::function<void()> fn) { held.push_back(std::move(fn)); };
+    background->setHolding(true);
     VoceAI slow(d);
     sessions = { session(QStringLiteral("s1"), 1) };
     slow.arm();
@@ -309,8 +305,7 @@ TEST_F(VoceAITest, AStructuringThatOutlivesTheWaitTypesTheRawText)
     ASSERT_EQ(typed.size(), 1);
     EXPECT_EQ(typed[0].text, QStringLiteral("scrivi il test del parser adesso"));
     // A late result lands in a box nobody reads.
-    for (auto& fn : held)
-        fn();
+    background->runHeld();
 }
 
 TEST_F(VoceAITest, APlanIsKeptForItsSessionAndTakenOnce)
@@ -330,8 +325,9 @@ TEST(VoceAIWithoutRoles, NamesItsNullRolesAndDeliversNothing)
 {
     LogMark mark;
     VoceAI::Dependencies d;
-    d.postToMain = [](std::function<void()> fn) { fn(); };
-    d.runInBackground = [](std::function<void()> fn) { fn(); };
+    ImmediateScheduler mainThread;
+    d.mainThread = &mainThread;
+    d.background = std::make_shared<ImmediateScheduler>();
     VoceAI voce(d);
     EXPECT_TRUE(mark.waitFor(QStringLiteral("voce→AI: ruoli Null: sessions, terminal, structurer, screen")));
     voce.arm();

@@ -13,6 +13,9 @@
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/ProgramAgentSummaryContext.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
 #include "voiceagent/VoceAI.h"
 
 #include <tuple>
@@ -46,7 +49,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production()
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects), *objects);
-    objects->voice = keepingWhatItReaches(
-        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router)), *objects);
+    objects->voice
+        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
+                                   Facility<FrontmostApplication>::get(), Facility<Clipboard>::get())),
+            *objects);
     return objects;
 }

@@ -29,7 +29,9 @@
 #include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/CaretAccess.h"
 #include "platform/Clock.h"
+#include "platform/Facility.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,6 +49,7 @@
 #include "devmodes/RouterSelfTest.h"
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
+#include "platform/PlatformLoader.h"
 #include "update/UpdateBench.h"
 
 #include <QApplication>
@@ -185,9 +188,15 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             RouterSelfTest::routerE2E(*agent.bridge, *agent.router);
         };
     case DeveloperMode::caretProbe:
-        return [](const DeveloperSwitch&) { CaretModes::runProbe(); };
+        return [](const DeveloperSwitch&) {
+            loadPlatformFacilities();
+            CaretModes::runProbe(Facility<CaretAccess>::get());
+        };
     case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) { CaretModes::runShow(); };
+        return [](const DeveloperSwitch&) {
+            loadPlatformFacilities();
+            CaretModes::runShow(Facility<CaretAccess>::get());
+        };
     case DeveloperMode::caretSelfTest:
         return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
     case DeveloperMode::hudDemo:

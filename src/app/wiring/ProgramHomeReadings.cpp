@@ -20,7 +20,7 @@ QString ProgramHomeReadings::remoteCacheFile() const
     return LifetimeSyncer::remoteCacheURL(currentAccountScope());
 }
 
-LearnedCorrections::LearnContext ProgramHomeReadings::learnContext() const
+std::shared_ptr<const LearnedCorrections::LearnContext> ProgramHomeReadings::learnContext() const
 {
     return CurrentAccount::learnContext();
 }

@@ -14,7 +14,7 @@ public:
 
     [[nodiscard]] std::optional<LifetimeStats> localStats() const override;
     [[nodiscard]] QString remoteCacheFile() const override;
-    [[nodiscard]] LearnedCorrections::LearnContext learnContext() const override;
+    [[nodiscard]] std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override;
     // The counters read, for the production-wiring check.
     [[nodiscard]] const std::shared_ptr<LifetimeStatsStore>& stats() const { return m_stats; }
 

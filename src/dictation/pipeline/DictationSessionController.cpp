@@ -295,37 +295,36 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
 {
     if (m_capturing) {
         qv::log(QStringLiteral("start ignorato: registrazione già in corso"));
-        return {CaptureKind::busy, {}, {}};
+        return {CaptureKind::busy, {}, {}, {}};
     }
     const std::chrono::milliseconds t0 = m_clock.uptime();
-    auto denied = [](QString reason, std::function<void()> notify) {
-        return CaptureOutcome {CaptureKind::denied, std::move(reason), std::move(notify)};
+    auto denied = [](QString reason, DenialNotice notice, AudioRecorder::Error error = {}) {
+        return CaptureOutcome {CaptureKind::denied, std::move(reason), notice, std::move(error)};
     };
     if (!readSetting(SettingsKeys::dictationEnabled)) {
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
-        return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
+        return denied(QStringLiteral("in pausa"), DenialNotice::pausedNotice);
     }
     if (m_services.gate->agentConnectPromptShowing()) {
         qv::log(QStringLiteral("dettatura rifiutata: riquadro di richiesta connessione a schermo"));
-        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { m_services.ui->shakeAgentCard(); });
+        return denied(QStringLiteral("richiesta di connessione a schermo"), DenialNotice::shakeAgentCard);
     }
     diagGuard(QStringLiteral("gate riquadro connessione"), t0);
     if (!m_services.gate->hasAuthToken())
-        return denied(QStringLiteral("login richiesto"), [this] { m_services.ui->showSignInCard(); });
+        return denied(QStringLiteral("login richiesto"), DenialNotice::signInCard);
     if (!m_services.gate->welcomeShown()) {
         qv::log(QStringLiteral("prima pressione: riquadro di benvenuto invece della dettatura"));
-        return denied(QStringLiteral("benvenuto"), [this] { m_services.ui->showWelcomeCard(); });
+        return denied(QStringLiteral("benvenuto"), DenialNotice::welcomeCard);
     }
     if (!m_services.gate->hasUsableASRModel())
-        return denied(QStringLiteral("modello mancante"), [this] { showModelMissing(); });
+        return denied(QStringLiteral("modello mancante"), DenialNotice::modelMissing);
     diagGuard(QStringLiteral("hasUsableModel"), t0);
     m_targetBundleID = m_services.gate->frontmostApplication();
     diagGuard(QStringLiteral("frontmostApplication"), t0);
 
     const std::chrono::milliseconds t1 = m_clock.uptime();
     if (const auto error = m_services.recorder->startRecording()) {
-        const AudioRecorder::Error e = *error;
-        return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
+        return denied(QStringLiteral("recorder in errore"), DenialNotice::recordingFailed, *error);
     }
     if (readSetting(SettingsKeys::debugMode)) {
         qv::log(QString::asprintf("DIAG startRecording: recorder.start +%.3fs", seconds(m_clock.uptime() - t1)));
@@ -338,7 +337,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     m_services.recorder->muteOutput();
     m_services.recorder->warmUpCleaner();
     diagGuard(QStringLiteral("fine beginCapture"), t0);
-    return {CaptureKind::started, {}, {}};
+    return {CaptureKind::started, {}, {}, {}};
 }
 
 double DictationSessionController::seconds(std::chrono::milliseconds span)
@@ -363,14 +362,37 @@ void DictationSessionController::logOptionLatency(const QDateTime& recorderStart
         + (ms > optionLatencyBudgetMs ? QStringLiteral(" — SOPRA IL BUDGET") : QString()));
 }
 
+void DictationSessionController::showDenial(const CaptureOutcome& outcome)
+{
+    switch (outcome.notice) {
+    case DenialNotice::pausedNotice:
+        showPausedNotice();
+        return;
+    case DenialNotice::shakeAgentCard:
+        m_services.ui->shakeAgentCard();
+        return;
+    case DenialNotice::signInCard:
+        m_services.ui->showSignInCard();
+        return;
+    case DenialNotice::welcomeCard:
+        m_services.ui->showWelcomeCard();
+        return;
+    case DenialNotice::modelMissing:
+        showModelMissing();
+        return;
+    case DenialNotice::recordingFailed:
+        showRecordingFailed(outcome.recorderError);
+        return;
+    }
+}
+
 void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome, bool fromHotkey)
 {
     switch (outcome.kind) {
     case CaptureKind::busy:
         return;
     case CaptureKind::denied:
-        if (outcome.notify)
-            outcome.notify();
+        showDenial(outcome);
         dictationNotStarted(outcome.reason);
         return;
     case CaptureKind::started:

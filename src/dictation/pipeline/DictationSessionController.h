@@ -23,10 +23,13 @@ class DictationSessionController final : public QObject, public PipelineHost {
     Q_DISABLE_COPY_MOVE(DictationSessionController)
 public:
     enum class CaptureKind { denied, started, busy };
+    // What the user is shown when a start is denied.
+    enum class DenialNotice { pausedNotice, shakeAgentCard, signInCard, welcomeCard, modelMissing, recordingFailed };
     struct CaptureOutcome {
         CaptureKind kind = CaptureKind::busy;
         QString reason; // denied
-        std::function<void()> notify; // denied
+        DenialNotice notice = DenialNotice::pausedNotice; // denied
+        AudioRecorder::Error recorderError; // denied with recordingFailed
     };
 
     static constexpr int bareArmingDelayMs = 120;
@@ -110,6 +113,7 @@ private:
     void showPausedNotice();
     void showModelMissing();
     void showRecordingFailed(const AudioRecorder::Error& error);
+    void showDenial(const CaptureOutcome& outcome);
     void stopAndDeleteClip();
     // Debug-mode timing lines of the start gate and of the key-to-microphone latency.
     void diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const;

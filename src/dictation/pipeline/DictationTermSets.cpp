@@ -33,8 +33,7 @@ QSet<QString> DictationTermSets::autoLowercased() const
 
 LearnedCorrections::Context DictationTermSets::learnedCorrectionsContext() const
 {
-    LearnedCorrections::Context context = CurrentAccount::learnedCorrectionsContext(
-        team, pack, [] { return QStringList(asrCorrections().values()); });
+    LearnedCorrections::Context context = CurrentAccount::learnedCorrectionsContext(team, pack);
     context.userTerms = user;
     return context;
 }

@@ -15,6 +15,7 @@
 #include "personalization/StyleFormatting.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
+#include "textproc/CurrentAccount.h"
 
 PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history)
     : m_history(std::move(history))
@@ -43,12 +44,11 @@ QStringList PipelineEngineEnvironment::vocabularyHints() const
     inputs.dictionary = terms.all();
     for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
-    inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext());
+    inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext(), CurrentAccount::isCommonWord);
     inputs.historyUsable = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled()
         && !readSetting(SettingsKeys::werCapture);
-    inputs.records = allRecords();
-    inputs.isKnownWord = RawTranscriptFilters::isKnownWord;
-    return VocabularyHints::vocabularyHints(inputs, QDateTime::currentDateTimeUtc());
+    return VocabularyHints::vocabularyHints(
+        inputs, allRecords(), RawTranscriptFilters::isKnownWord, QDateTime::currentDateTimeUtc());
 }
 
 QStringList PipelineEngineEnvironment::allDictionaryTerms() const

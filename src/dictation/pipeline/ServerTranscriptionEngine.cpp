@@ -5,29 +5,11 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/ProgressiveTyper.h"
-#include "dictation/pipeline/TermCorrections.h"
+#include "dictation/pipeline/AccountTypingCorrections.h"
 #include "engines/Cleaner.h"
 #include "engines/SpeechRecognizer.h"
 #include "engines/WhisperServer.h"
 #include "personalization/StyleFormatting.h"
-#include "textproc/LearnedCorrections.h"
-#include "textproc/TextCorrector.h"
-
-namespace {
-
-ProgressiveTyper::Corrections typerCorrections(AppContext context)
-{
-    ProgressiveTyper::Corrections corrections;
-    corrections.replacePhrases = [](const QString& text) { return TextCorrector::replacePhrases(text, asrCorrections()); };
-    corrections.correctTerms = [context](const QString& text) { return TermCorrections::correctTerms(text, context); };
-    const LearnedCorrections::Rules rules = TermCorrections::activeLearnedRules();
-    corrections.applyLearned = [rules](const QString& text, bool wholeText) {
-        return LearnedCorrections::apply(text, rules, true, wholeText);
-    };
-    return corrections;
-}
-
-} // namespace
 
 ServerTranscriptionEngine::ServerTranscriptionEngine(AudioRecorder& recorder)
     : m_recorder(recorder)
@@ -67,7 +49,7 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
     StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
 {
     auto typer = ProgressiveTyper::create(
-        context, typerCorrections(context), target,
+        context, std::make_shared<AccountTypingCorrections>(context), target,
         [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); },
         std::move(onFirstType));
     const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,

@@ -1,14 +1,17 @@
 #include "dictation/pipeline/TermCorrections.h"
 
+#include "core/AppFolders.h"
 #include "dictation/pipeline/DictationTermSets.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
+#include "textproc/CurrentAccount.h"
 #include "textproc/TextCorrector.h"
 
 namespace TermCorrections {
 
 LearnedCorrections::Rules activeLearnedRules()
 {
-    return LearnedCorrections::activeRules(DictationTermSets::current().learnedCorrectionsContext());
+    return LearnedCorrections::activeRules(DictationTermSets::current().learnedCorrectionsContext(),
+        CurrentAccount::isCommonWord, [] { return QStringList(asrCorrections().values()); });
 }
 
 QString correctTerms(const QString& text, AppContext context)

@@ -196,17 +196,18 @@ QStringList mineVocabulary(const QStringList& dictionary, const QSet<QString>& e
     return out;
 }
 
-QStringList vocabularyHints(const Inputs& inputs, const QDateTime& now)
+QStringList vocabularyHints(
+    const Inputs& inputs, const RecordsRead& records, const WordTest& isKnownWord, const QDateTime& now)
 {
     if (inputs.dictionary.isEmpty() && inputs.learned.isEmpty())
         return {};
     if (!inputs.historyUsable)
         return inputs.dictionary;
-    const std::vector<TranscriptionRecord> records = inputs.records ? inputs.records() : std::vector<TranscriptionRecord> {};
+    const std::vector<TranscriptionRecord> read = records ? records() : std::vector<TranscriptionRecord> {};
     const QChar one(0x0001);
     const QChar two(0x0002);
     const QString key = inputs.dictionary.join(one) + two + inputs.learned.join(one) + two
-        + QString::number(records.size()) + two + (records.empty() ? QString() : records.back().id);
+        + QString::number(read.size()) + two + (read.empty() ? QString() : read.back().id);
     const qint64 day = now.toSecsSinceEpoch() / 86400;
     {
         HintCache& cache = hintCache();
@@ -215,7 +216,7 @@ QStringList vocabularyHints(const Inputs& inputs, const QDateTime& now)
             return cache.result;
     }
     const QStringList result
-        = mineVocabulary(inputs.dictionary, inputs.explicitTerms, inputs.learned, records, now, inputs.isKnownWord);
+        = mineVocabulary(inputs.dictionary, inputs.explicitTerms, inputs.learned, read, now, isKnownWord);
     HintCache& cache = hintCache();
     std::lock_guard guard(cache.lock);
     cache.key = key;
@@ -261,8 +262,7 @@ QHash<QString, QStringList> buildAppTermIndex(const std::vector<TranscriptionRec
     return index;
 }
 
-QStringList appVocabularyHints(const std::optional<QString>& app, int limit,
-    const std::function<std::vector<TranscriptionRecord>()>& records)
+QStringList appVocabularyHints(const std::optional<QString>& app, int limit, const RecordsRead& records)
 {
     if (!app || app->isEmpty())
         return {};

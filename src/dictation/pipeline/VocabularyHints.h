@@ -17,19 +17,19 @@
 namespace VocabularyHints {
 
 using WordTest = std::function<bool(const QString&)>;
+// The history's records, read only when the hints need them.
+using RecordsRead = std::function<std::vector<TranscriptionRecord>()>;
 
 struct Inputs {
     QStringList dictionary; // every dictionary term, de-duplicated
     QSet<QString> explicitTerms; // user, team and pack terms, lower-cased
     QStringList learned; // targets of recently confirmed learned corrections
     bool historyUsable = true; // history on, local storage on, no developer capture
-    std::function<std::vector<TranscriptionRecord>()> records;
-    WordTest isKnownWord;
 };
 
-QStringList vocabularyHints(const Inputs& inputs, const QDateTime& now);
-QStringList appVocabularyHints(const std::optional<QString>& app, int limit,
-    const std::function<std::vector<TranscriptionRecord>()>& records);
+QStringList vocabularyHints(
+    const Inputs& inputs, const RecordsRead& records, const WordTest& isKnownWord, const QDateTime& now);
+QStringList appVocabularyHints(const std::optional<QString>& app, int limit, const RecordsRead& records);
 
 QString normalizeForMatch(const QString& text);
 QStringList recordNGrams(const TranscriptionRecord& record, int n);

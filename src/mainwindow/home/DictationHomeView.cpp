@@ -937,9 +937,9 @@ void DictationHomeView::saveCorrection(const TranscriptionRecord& record)
         return;
     const bool learn = HomeRules::learnsFromCorrections(readSetting(SettingsKeys::historyEnabled),
         localDataStorageEnabled(), readSetting(SettingsKeys::werCapture));
-    const LearnedCorrections::LearnContext context = m_s.readings->learnContext();
+    const auto context = m_s.readings->learnContext();
     const auto outcome = ExplicitCorrection::saveExplicitCorrection(
-        record.id, correction, *m_s.history, m_s.learnedCorrectionsFile, learn, now().toUTC(), context);
+        record.id, correction, *m_s.history, m_s.learnedCorrectionsFile, learn, now().toUTC(), *context);
     switch (outcome.kind) {
     case ExplicitCorrection::Outcome::Kind::unchanged:
         break;

@@ -17,7 +17,7 @@ public:
     [[nodiscard]] virtual std::optional<LifetimeStats> localStats() const = 0;
     // lifetime-remote.json of the account; empty when there is none.
     [[nodiscard]] virtual QString remoteCacheFile() const = 0;
-    [[nodiscard]] virtual LearnedCorrections::LearnContext learnContext() const = 0;
+    [[nodiscard]] virtual std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const = 0;
 };
 
 // Nothing to read: the figures come from the history alone, and a correction learns with no word test (said once).
@@ -25,7 +25,7 @@ class NullHomeReadings final : public HomeReadings, public NullRole {
 public:
     [[nodiscard]] std::optional<LifetimeStats> localStats() const override;
     [[nodiscard]] QString remoteCacheFile() const override { return {}; }
-    [[nodiscard]] LearnedCorrections::LearnContext learnContext() const override;
+    [[nodiscard]] std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override;
 
 private:
     void say() const;

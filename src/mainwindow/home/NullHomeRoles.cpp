@@ -14,10 +14,10 @@ std::optional<LifetimeStats> NullHomeReadings::localStats() const
     return std::nullopt;
 }
 
-LearnedCorrections::LearnContext NullHomeReadings::learnContext() const
+std::shared_ptr<const LearnedCorrections::LearnContext> NullHomeReadings::learnContext() const
 {
     say();
-    return {};
+    return std::make_shared<LearnedCorrections::NullLearnContext>();
 }
 
 void NullHomeReadings::say() const

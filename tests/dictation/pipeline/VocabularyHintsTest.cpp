@@ -67,15 +67,15 @@ TEST_F(VocabularyHintsTest, HistoryOffGivesTheDictionaryAndNothingReadsWithoutTe
 {
     int reads = 0;
     VocabularyHints::Inputs inputs;
-    inputs.records = [&] {
+    const auto records = [&] {
         ++reads;
         return std::vector<TranscriptionRecord> {};
     };
-    EXPECT_TRUE(VocabularyHints::vocabularyHints(inputs, now).isEmpty());
+    EXPECT_TRUE(VocabularyHints::vocabularyHints(inputs, records, {}, now).isEmpty());
     EXPECT_EQ(reads, 0);
     inputs.dictionary = {QStringLiteral("B"), QStringLiteral("A")};
     inputs.historyUsable = false;
-    EXPECT_EQ(VocabularyHints::vocabularyHints(inputs, now), inputs.dictionary);
+    EXPECT_EQ(VocabularyHints::vocabularyHints(inputs, records, {}, now), inputs.dictionary);
     EXPECT_EQ(reads, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeEditWatchDesktop.h"
 #include "support/ManualClock.h"
+#include "support/WordListLearnContext.h"
 #include "support/XvfbSession.h"
 #include "textproc/LearnedCorrections.h"
 
@@ -88,7 +89,7 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     const LearnedCorrections::WordTest noneCommon = [](const QString&) { return false; };
     const auto learn = [&] {
         return LearnedCorrections::learn(typed, *signal.kept, rules, LearnedCorrections::Source::edit,
-            QDateTime::currentDateTimeUtc(), { noneCommon, {} });
+            QDateTime::currentDateTimeUtc(), WordListLearnContext(noneCommon));
     };
     const auto first = learn();
     ASSERT_TRUE(first);
@@ -97,15 +98,13 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     // A capitalised correction of a non-word needs a second confirmation; then the next dictation gets it.
     LearnedCorrections::Context context;
     context.file = rules;
-    context.isCommonWord = noneCommon;
-    context.recognitionTargets = [] { return QStringList(); };
     EXPECT_EQ(LearnedCorrections::apply(
-                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context), true, true),
+                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context, noneCommon, {}), true, true),
         QStringLiteral("milanno."));
     ASSERT_TRUE(learn());
     context.now = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(LearnedCorrections::apply(
-                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context), true, true),
+                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context, noneCommon, {}), true, true),
         QStringLiteral("Milano."));
     QFile::remove(rules);
 

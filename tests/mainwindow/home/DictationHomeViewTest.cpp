@@ -45,6 +45,7 @@
 #include "uikit/QVIconButton.h"
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
+#include "support/WordListLearnContext.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -124,7 +125,10 @@ public:
         return local;
     }
     [[nodiscard]] QString remoteCacheFile() const override { return remote; }
-    [[nodiscard]] LearnedCorrections::LearnContext learnContext() const override { return { isCommon, {} }; }
+    [[nodiscard]] std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override
+    {
+        return std::make_shared<WordListLearnContext>(isCommon);
+    }
     std::optional<LifetimeStats> local;
     QString remote;
     mutable int reads = 0;

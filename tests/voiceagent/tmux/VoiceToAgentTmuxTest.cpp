@@ -1,10 +1,15 @@
 #include "agent/terminal/TerminalRouter.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
 #include "support/ChatModelStandIn.h"
+#include "support/ImmediateScheduler.h"
 #include "support/LogLines.h"
 #include "support/TmuxFixture.h"
 #include "support/VoiceAgentStandIns.h"
+#include "voiceagent/DesktopScreenReads.h"
 #include "voiceagent/ScreenContextSource.h"
 #include "voiceagent/StructureClient.h"
 #include "voiceagent/VoceAI.h"
@@ -24,8 +29,11 @@ public:
     }
     StructureContext enrich(const StructureContext& base, const QDateTime& deadline) override
     {
-        return StructureContext::enrich(base, deadline);
+        return StructureContext::enrich(base, deadline, m_reads);
     }
+
+private:
+    DesktopScreenReads m_reads { Facility<FrontmostApplication>::get() };
 };
 
 // A fake agent in a real tmux pane with a live session, the real backend structuring through a
@@ -57,12 +65,13 @@ protected:
         session.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
         store.upsert(session);
 
-        VoceAI::Dependencies d = VoceAI::production(store, router);
+        VoceAI::Dependencies d
+            = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
         d.sessions = std::make_shared<StoreSessionSource>(store);
-        d.structurer = std::make_shared<PeerInstructionStructurer>(
-            StructureClient::Dependencies { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+        d.structurer = std::make_shared<ClientInstructionStructurer>(
+            std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
         d.screen = std::make_shared<ItalianScreen>();
-        d.postToMain = [](std::function<void()> fn) { fn(); };
+        d.mainThread = &mainThread;
         voce = std::make_unique<VoceAI>(d);
         QObject::connect(voce.get(), &VoceAI::hinted, [this](const QString& message) { hints.append(message); });
     }
@@ -84,6 +93,7 @@ protected:
     QString log;
     AgentSessionStore store;
     TerminalRouter router { nullptr, std::nullopt };
+    ImmediateScheduler mainThread;
     std::unique_ptr<VoceAI> voce;
     QStringList hints;
 };

@@ -647,10 +647,11 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(hasEnded(hook, 10000));
 
     TerminalRouter router { nullptr, std::nullopt };
-    VoceAI::Dependencies d = VoceAI::production(store, router);
+    VoceAI::Dependencies d
+        = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
     d.sessions = std::make_shared<StoreSessionSource>(store);
-    d.structurer = std::make_shared<PeerInstructionStructurer>(
-        StructureClient::Dependencies { [token] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+    d.structurer
+        = std::make_shared<ClientInstructionStructurer>(std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
     VoceAI voce(d);
     QStringList hints;
     QObject::connect(&voce, &VoceAI::hinted, [&hints](const QString& message) { hints.append(message); });

@@ -1,0 +1,23 @@
+#include "textproc/AccountLearnContext.h"
+
+#include "textproc/CurrentAccount.h"
+
+bool AccountLearnContext::isCommonWord(const QString& word) const
+{
+    return CurrentAccount::isCommonWord(word);
+}
+
+bool AccountLearnContext::dropAutoDictionaryForm(const QString& keyPhrase) const
+{
+    bool dropped = false;
+    CurrentAccount::updateAutoDictionaryTerms([&](const QStringList& terms) {
+        QStringList rest;
+        for (const QString& term : terms) {
+            if (LearnedCorrections::keyPhrase(term) != keyPhrase)
+                rest.append(term);
+        }
+        dropped = rest.size() != terms.size();
+        return rest;
+    });
+    return dropped;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "textproc/LearnedCorrections.h"
+
+// Learning against the current account: the spell guard's common words for its dictation language, and its
+// automatic dictionary.
+class AccountLearnContext final : public LearnedCorrections::LearnContext {
+public:
+    [[nodiscard]] bool isCommonWord(const QString& word) const override;
+    bool dropAutoDictionaryForm(const QString& keyPhrase) const override;
+};
