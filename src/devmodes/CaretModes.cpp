@@ -65,9 +65,8 @@ CaretLocator::CaretDiagnosis locate()
 {
     const auto access = Facility<CaretAccess>::get();
     return CaretLocator::locateCaret(
-        { *access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime(),
-            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } },
-        96);
+        { *access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime() },
+        [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }, 96);
 }
 
 void emitRecord(const QString& logPrefix, const QJsonObject& record)

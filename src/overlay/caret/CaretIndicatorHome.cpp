@@ -3,7 +3,7 @@
 #include "overlay/caret/CaretFontResolver.h"
 #include "overlay/caret/CaretIndicator.h"
 #include "platform/CaretAccess.h"
-#include "platform/Facility.h"
+#include "platform/Log.h"
 
 #include <thread>
 
@@ -11,16 +11,28 @@ CaretIndicatorHome::CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator
     : m_indicator(indicator ? std::move(indicator) : std::make_shared<CaretIndicator>())
     , m_locate(std::move(locate))
 {
-    if (!m_locate)
-        m_locate = [] {
-            const auto access = Facility<CaretAccess>::get();
-            return CaretLocator::locateCaret({ *access, CaretLocator::currentScreens(), CaretFontResolver::shared(),
-                QDateTime::currentDateTime(), [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } });
-        };
+    if (!m_locate) {
+        qv::log(QStringLiteral("caret: nessun localizzatore, l'indicatore va nella barra"));
+        m_locate = [] { return CaretLocator::CaretDiagnosis(); };
+    }
     // The home hears the fall-back on this control.
     QObject::connect(m_indicator.get(), &CaretIndicator::fellBack, this, &CaretIndicatorControl::fellBack);
     QObject::connect(
         m_indicator.get(), &CaretIndicator::fallbackWordsChanged, this, &CaretIndicatorControl::fallbackWordsChanged);
+}
+
+CaretIndicatorHome::Locate CaretIndicatorHome::accessLocator(std::shared_ptr<CaretAccess> access)
+{
+    return [access = std::move(access)] {
+        return CaretLocator::locateCaret(
+            { *access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime() },
+            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+    };
+}
+
+SlotInventory CaretIndicatorHome::slotInventory() const
+{
+    return SlotInventory("CaretIndicatorHome").slot("locate", m_locate);
 }
 
 bool CaretIndicatorHome::showListening()
