@@ -11,10 +11,8 @@ CaretIndicatorHome::CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator
     : m_indicator(indicator ? std::move(indicator) : std::make_shared<CaretIndicator>())
     , m_locate(std::move(locate))
 {
-    if (!m_locate) {
+    if (!m_locate)
         qv::log(QStringLiteral("caret: nessun localizzatore, l'indicatore va nella barra"));
-        m_locate = [] { return CaretLocator::CaretDiagnosis(); };
-    }
     // The home hears the fall-back on this control.
     QObject::connect(m_indicator.get(), &CaretIndicator::fellBack, this, &CaretIndicatorControl::fellBack);
     QObject::connect(
@@ -37,7 +35,8 @@ SlotInventory CaretIndicatorHome::slotInventory() const
 
 bool CaretIndicatorHome::showListening()
 {
-    if (!m_indicator->showWhileRecording(m_locate))
+    static const Locate noCaret = [] { return CaretLocator::CaretDiagnosis(); };
+    if (!m_indicator->showWhileRecording(m_locate ? m_locate : noCaret))
         return false;
     return m_indicator->model().phase && !m_indicator->model().caret;
 }
