@@ -97,9 +97,9 @@ Peers& peers()
 CaretLocator::CaretDiagnosis locate()
 {
     static std::set<qint64> asked;
-    const CaretLocator::Screens screens { 768, [](QPointF) { return std::optional<double>(1024); } };
+    const CaretLocator::Screens screens { 768, { QVScreenBox { QRectF(0, 0, 1024, 768), QRectF(0, 0, 1024, 768) } } };
     return CaretLocator::locateCaret(
-        { *peers().access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), {}, &asked });
+        { *peers().access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), &asked }, {});
 }
 
 void BM_CaretLookupThroughAtSpi(benchmark::State& state)
@@ -131,7 +131,7 @@ void BM_CaretLookupNothingExposed(benchmark::State& state)
     const CaretLocator::Screens screens { 768, {} };
     for (auto _ : state)
         benchmark::DoNotOptimize(CaretLocator::locateCaret(
-            { *access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), {}, &asked }));
+            { *access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), &asked }, {}));
 }
 BENCHMARK(BM_CaretLookupNothingExposed)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -62,9 +62,8 @@ QJsonArray captureZone(const CaretLocator::CaretDiagnosis& diagnosis, double pri
 CaretLocator::CaretDiagnosis locate(CaretAccess& access)
 {
     return CaretLocator::locateCaret(
-        { access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime(),
-            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } },
-        96);
+        { access, CaretLocator::currentScreens(), CaretFontResolver::shared(), QDateTime::currentDateTime() },
+        [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }, 96);
 }
 
 void emitRecord(const QString& logPrefix, const QJsonObject& record)

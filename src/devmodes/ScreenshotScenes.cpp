@@ -27,6 +27,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsColors.h"
@@ -83,9 +84,9 @@ public:
     {
         switch (section) {
         case MainSection::dictation: {
-            // Still frames never play a dictation's audio.
-            DictationHomeServices services
-                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session);
+            // Still frames never play a dictation's audio, nor copy one.
+            DictationHomeServices services = DictationHomeServices::shared(
+                HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session, Clipboard::makeNull());
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
             services.scheduler = &still;

@@ -39,7 +39,7 @@ InsightsView::Services sceneServices()
     s.zone = QTimeZone::utc();
     s.firstWeekday = Qt::Monday;
     s.appNames = std::make_shared<DesktopAppNames>(DesktopAppNames::UserNames::leftOut);
-    s.presentHighlights = {};
+    s.highlights = std::make_shared<NullHighlightsPresenter>();
     s.screenshotMode = true;
     return s;
 }

@@ -9,9 +9,9 @@
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
 #include "insights/AppIcons.h"
+#include "insights/DialogHighlightsPresenter.h"
 #include "insights/DesktopAppNames.h"
 #include "insights/HighlightsData.h"
-#include "insights/HighlightsSheet.h"
 #include "insights/InsightsCardRow.h"
 #include "insights/InsightsHeader.h"
 #include "insights/InsightsTabBar.h"
@@ -22,10 +22,8 @@
 #include "uikit/FrameTicker.h"
 #include "uikit/QVTheme.h"
 
-#include <QDialog>
 #include <QLocale>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -42,25 +40,7 @@ InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources s
             return icon;
         return AppIcons::genericIcon();
     };
-    s.presentHighlights = [](InsightsView& screen, const HighlightsData& data, std::function<void()> done) {
-        auto* dialog = new QDialog(screen.window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("Highlights"));
-        dialog->setWindowModality(Qt::WindowModal);
-        QVTheme::setScheme(dialog, QVTheme::schemeOf(&screen));
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QPointer<QDialog> weak(dialog);
-        layout->addWidget(new HighlightsSheet(data, [weak] {
-            if (weak)
-                weak->close();
-        }));
-        QObject::connect(dialog, &QObject::destroyed, &screen, [done = std::move(done)] {
-            if (done)
-                done();
-        });
-        dialog->open();
-    };
+    s.highlights = std::make_shared<DialogHighlightsPresenter>();
     s.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
     SlotAudit::check(s.slotInventory());
     return s;
@@ -70,15 +50,14 @@ SlotInventory InsightsView::Services::slotInventory() const
 {
     // A structured binding of every member: a member added must be named here. zone, firstWeekday and
     // screenshotMode are values, not slots.
-    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, iconOf, presentHighlights, screenshotMode]
-        = *this;
+    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, iconOf, highlights, screenshotMode] = *this;
     return SlotInventory("InsightsView::Services")
         .role("sources", sources)
         .slot("clock", clock)
         .slot("scheduler", scheduler)
         .role("appNames", appNames)
         .slot("iconOf", iconOf)
-        .slot("presentHighlights", presentHighlights);
+        .role("highlights", highlights);
 }
 
 InsightsView::InsightsView(
@@ -97,6 +76,8 @@ InsightsView::InsightsView(
         m_s.appNames = std::make_shared<NullAppNames>();
         qv::log(QStringLiteral("insights: senza nomi delle app, solo quelli noti"));
     }
+    if (!m_s.highlights)
+        m_s.highlights = std::make_shared<NullHighlightsPresenter>();
     DisplayFonts::registerDisplayFonts();
     m_data = computeInsights({}, std::nullopt, m_s.zone, now());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -268,11 +249,11 @@ void InsightsView::selectTab(const QString& id)
 void InsightsView::openHighlights()
 {
     reload(false, [this] {
-        if (m_highlightsOpen || !m_s.presentHighlights)
+        if (m_highlightsOpen)
             return;
         m_highlightsOpen = true;
         std::weak_ptr<bool> alive = m_alive;
-        m_s.presentHighlights(*this, HighlightsData(m_data), [this, alive] {
+        m_s.highlights->present(*this, HighlightsData(m_data), [this, alive] {
             if (!alive.expired())
                 m_highlightsOpen = false;
         });

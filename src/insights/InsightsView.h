@@ -5,6 +5,7 @@
 #include "history/InsightsLoader.h"
 #include "history/TranscriptionRecord.h"
 #include "insights/AppNames.h"
+#include "insights/HighlightsPresenter.h"
 #include "insights/InsightsCardView.h"
 #include "insights/InsightsMotion.h"
 
@@ -43,15 +44,14 @@ public:
         // Empty: its Null (logged), the well-known names only.
         std::shared_ptr<const AppNames> appNames;
         InsightsCardView::IconOf iconOf;
-        // Presents the highlights sheet for the figures; done runs when it closes.
-        std::function<void(InsightsView& screen, const HighlightsData& data, std::function<void()> done)>
-            presentHighlights;
+        // Empty: its Null (logged), no sheet.
+        std::shared_ptr<HighlightsPresenter> highlights;
         // Cards drawn in place at once and never moved (the screenshot mode).
         bool screenshotMode = false;
 
         // The given sources, the system clock, the user's and the desktop's names (DesktopAppNames), the desktop's
-        // icons, the sheet in a
-        // window-modal dialog; the screenshot mode when QUENVALE_UI_SHOTS is present.
+        // icons, the sheet in a window-modal dialog (DialogHighlightsPresenter); the screenshot mode when
+        // QUENVALE_UI_SHOTS is present.
         [[nodiscard]] static Services program(InsightsLoader::Sources sources);
         [[nodiscard]] SlotInventory slotInventory() const;
     };

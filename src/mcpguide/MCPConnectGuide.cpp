@@ -4,7 +4,7 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "platform/Clipboard.h"
-#include "platform/Facility.h"
+#include "platform/Log.h"
 #include "uikit/DesktopPanelPaint.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
@@ -735,20 +735,21 @@ void MCPConnectGuideOverlay::mousePressEvent(QMouseEvent* event)
 
 // ---- the presenter ----
 
-MCPGuidePresenter::MCPGuidePresenter(std::function<void(const QString&)> copy, QObject* parent)
+MCPGuidePresenter::MCPGuidePresenter(std::shared_ptr<Clipboard> clipboard, QObject* parent)
     : QObject(parent)
-    , m_copy(std::move(copy))
+    , m_clipboard(std::move(clipboard))
 {
+    if (!m_clipboard) {
+        qv::log(QStringLiteral("guida MCP: senza appunti, il prompt non viene copiato"));
+        m_clipboard = Clipboard::makeNull();
+    }
 }
 
 void MCPGuidePresenter::copyPrompt(MCPConnectKind kind)
 {
     const QString prompt
         = MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress());
-    if (m_copy)
-        m_copy(prompt);
-    else
-        Facility<Clipboard>::get()->setText(prompt);
+    m_clipboard->setText(prompt);
     ++m_copyTick;
 }
 

@@ -10,8 +10,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Clipboard;
 class QScrollArea;
 
 // What the guide knows of each outside assistant, and the prompt that asks it to walk the user
@@ -46,8 +48,8 @@ class MCPGuidePresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MCPGuidePresenter)
 public:
-    // copy: how the prompt reaches the clipboard (tests); empty: the clipboard facility.
-    explicit MCPGuidePresenter(std::function<void(const QString&)> copy = {}, QObject* parent = nullptr);
+    // clipboard: where the prompt is copied; none: the Null clipboard (logged), which copies nothing.
+    explicit MCPGuidePresenter(std::shared_ptr<Clipboard> clipboard, QObject* parent = nullptr);
 
     void present(ConnectorsClient::MCPConnectKind kind, QWidget* host = nullptr);
     void dismiss();
@@ -55,6 +57,7 @@ public:
     [[nodiscard]] std::optional<ConnectorsClient::MCPConnectKind> kind() const { return m_kind; }
     [[nodiscard]] int copyTick() const { return m_copyTick; }
     [[nodiscard]] QWidget* overlay() const { return m_overlay; }
+    [[nodiscard]] const std::shared_ptr<Clipboard>& clipboard() const { return m_clipboard; }
 
 Q_SIGNALS:
     void changed();
@@ -65,7 +68,7 @@ protected:
 private:
     void copyPrompt(ConnectorsClient::MCPConnectKind kind);
     void teardown();
-    std::function<void(const QString&)> m_copy;
+    std::shared_ptr<Clipboard> m_clipboard;
     std::optional<ConnectorsClient::MCPConnectKind> m_kind;
     int m_copyTick = 0;
     QPointer<QWidget> m_host;

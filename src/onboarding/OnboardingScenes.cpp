@@ -63,16 +63,13 @@ QWidget* kit()
 // The picker rows on values of their own, as the appearance page binds them to the defaults.
 QWidget* homeRow()
 {
-    auto home = std::make_shared<QString>(QStringLiteral("bar"));
-    auto hex = std::make_shared<QString>(QStringLiteral("#78a0c8"));
-    return new QVHomeSelectorRow({ [home] { return *home; }, [home](const QString& v) { *home = v; } },
-        { [hex] { return *hex; }, [hex](const QString& v) { *hex = v; } });
+    return new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
+        std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")));
 }
 
 QWidget* themeRow(ColorScheme scheme)
 {
-    auto dark = std::make_shared<bool>(scheme == ColorScheme::dark);
-    return new QVThemeSelectorRow({ [dark] { return *dark; }, [dark](const bool& v) { *dark = v; } }, {});
+    return new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {});
 }
 // The appearance page's two rows, home then theme, on the surface's rounded card at the top of the window's
 // background: the bar home in the darkest colour, the theme tile of the scheme lit.
@@ -87,12 +84,10 @@ public:
         auto* rows = new QVBoxLayout(m_card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        const QString home = QStringLiteral("bar");
-        const QString hex = QStringLiteral("#141516");
-        rows->addWidget(new QVHomeSelectorRow(
-            { [home] { return home; }, [](const QString&) {} }, { [hex] { return hex; }, [](const QString&) {} }));
-        const bool dark = scheme == ColorScheme::dark;
-        rows->addWidget(new QVThemeSelectorRow({ [dark] { return dark; }, [](const bool&) {} }, {}));
+        rows->addWidget(new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
+            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516"))));
+        rows->addWidget(
+            new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {}));
     }
 
 protected:

@@ -111,17 +111,23 @@ QList<QVPanelsPreview::Entry> QVPanelsPreview::entries()
     return {
         { QStringLiteral("hint-pronto"),
             translate(QStringLiteral("Avviso — sei pronto (fine onboarding)"), QStringLiteral("Hint — ready")), hint,
-            [] { return hintCard(QVHintKind::pronto()); } },
+            QVHintKind::pronto() },
         { QStringLiteral("hint-benvenuto"),
             translate(QStringLiteral("Avviso — benvenuto"), QStringLiteral("Hint — welcome")),
-            SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::benvenuto()); } },
+            SignedOutCard::measureCard(), QVHintKind::benvenuto() },
         { QStringLiteral("hint-disconnesso"),
             translate(QStringLiteral("Avviso — disconnesso"), QStringLiteral("Hint — signed out")),
-            SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::signedOut(true)); } },
+            SignedOutCard::measureCard(), QVHintKind::signedOut(true) },
         { QStringLiteral("whats-new"), translate(QStringLiteral("Novità (changelog)"), QStringLiteral("What's new")),
-            QSizeF(380, 480),
-            [] { return static_cast<QWidget*>(new WhatsNewPanel([] {}, WhatsNewPanel::Marking::never)); } },
+            QSizeF(380, 480), std::nullopt },
     };
+}
+
+QWidget* QVPanelsPreview::makePanel(const Entry& entry)
+{
+    if (entry.hint)
+        return hintCard(*entry.hint);
+    return new WhatsNewPanel([] {}, WhatsNewPanel::Marking::never);
 }
 
 QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const QString& selection)
@@ -198,7 +204,7 @@ void QVPanelsPreview::rebuildStage()
 {
     delete m_panel;
     const Entry entry = selectedEntry(m_selection);
-    m_panel = entry.view();
+    m_panel = makePanel(entry);
     m_panel->setParent(this);
     QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
     if (auto* card = qobject_cast<AgentHUDView*>(m_panel))

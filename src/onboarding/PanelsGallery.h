@@ -1,11 +1,13 @@
 #pragma once
 
+#include "agent/hud/QVHintKind.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -18,7 +20,8 @@ public:
         QString id;
         QString title;
         QSizeF size;
-        std::function<QWidget*()> view;
+        // The hint card staged; none stages the what's-new panel.
+        std::optional<QVHintKind> hint;
     };
 
     QVPanelsPreview(QString selection, bool dark, QWidget* parent = nullptr);
@@ -27,6 +30,8 @@ public:
     [[nodiscard]] static QList<Entry> entries();
     // The entry named by the selection; the first one when none is.
     [[nodiscard]] static Entry selectedEntry(const QString& selection);
+    // A new panel for the entry, without a parent.
+    [[nodiscard]] static QWidget* makePanel(const Entry& entry);
     // "380×480": whole points, fractions cut off.
     [[nodiscard]] static QString sizeLine(QSizeF size);
     // The stage's backdrop.

@@ -209,7 +209,7 @@ void QVChoiceTile::paintEvent(QPaintEvent*)
 // MARK: home row
 
 QVHomeSelectorRow::QVHomeSelectorRow(
-    QVPickerBinding<QString> uiHome, QVPickerBinding<QString> colorHex, QWidget* parent)
+    std::shared_ptr<QVPickerValue<QString>> uiHome, std::shared_ptr<QVPickerValue<QString>> colorHex, QWidget* parent)
     : QWidget(parent)
     , m_uiHome(std::move(uiHome))
     , m_colorHex(std::move(colorHex))
@@ -227,7 +227,7 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     header->addWidget(subtitle);
     column->addLayout(header);
 
-    const QString hex = m_colorHex.get();
+    const QString hex = m_colorHex->get();
     m_barPicture = QVHomeMiniPreview::make(QVHomeMode::bar, hex, false);
     m_notchPicture = QVHomeMiniPreview::make(QVHomeMode::notch, hex, false);
     m_bar = new QVChoiceTile(m_barPicture, {}, false, [this] { selectHome(QStringLiteral("bar")); });
@@ -256,7 +256,7 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     swatchRow->setSpacing(12 - 10); // 12 between the circles; each swatch keeps 5 around its circle for the ring
     for (const auto& option : QVBarColorRow::options()) {
         auto* swatch = new Swatch(
-            option.hex, [this, hex = option.hex] { return m_colorHex.get().compare(hex, Qt::CaseInsensitive) == 0; });
+            option.hex, [this, hex = option.hex] { return m_colorHex->get().compare(hex, Qt::CaseInsensitive) == 0; });
         swatch->setToolTip(option.name);
         swatch->setAccessibleName(option.name);
         swatch->setObjectName(QStringLiteral("swatch-") + option.hex.mid(1).toLower());
@@ -295,30 +295,31 @@ bool QVHomeSelectorRow::swatchSelected(int index) const
 {
     const auto& options = QVBarColorRow::options();
     return index >= 0 && index < options.size()
-        && m_colorHex.get().compare(options[index].hex, Qt::CaseInsensitive) == 0;
+        && m_colorHex->get().compare(options[index].hex, Qt::CaseInsensitive) == 0;
 }
 
 void QVHomeSelectorRow::selectHome(const QString& home)
 {
-    if (m_uiHome.get() == home)
+    if (m_uiHome->get() == home)
         return;
-    m_uiHome.set(home);
+    m_uiHome->set(home);
+    Q_EMIT homeChanged(home);
     refresh();
 }
 
 void QVHomeSelectorRow::selectColor(const QString& hex)
 {
-    m_colorHex.set(hex);
+    m_colorHex->set(hex);
     refresh();
 }
 
 void QVHomeSelectorRow::refresh()
 {
-    const QString home = m_uiHome.get();
+    const QString home = m_uiHome->get();
     m_bar->setSelected(home == QLatin1String("bar"));
     m_notch->setSelected(home == QLatin1String("notch"));
     // A new wave colour shows at once in both pictures.
-    const QString hex = m_colorHex.get();
+    const QString hex = m_colorHex->get();
     const bool dark = QVTheme::schemeOf(this) == ColorScheme::dark;
     QVHomeMiniPreview::update(m_barPicture, QVHomeMode::bar, hex, dark);
     QVHomeMiniPreview::update(m_notchPicture, QVHomeMode::notch, hex, dark);
@@ -329,7 +330,7 @@ void QVHomeSelectorRow::refresh()
 // MARK: theme row
 
 QVThemeSelectorRow::QVThemeSelectorRow(
-    QVPickerBinding<bool> darkMode, std::function<void(bool dark)> applyAppearance, QWidget* parent)
+    std::shared_ptr<QVPickerValue<bool>> darkMode, std::function<void(bool dark)> applyAppearance, QWidget* parent)
     : QWidget(parent)
     , m_darkMode(std::move(darkMode))
     , m_applyAppearance(std::move(applyAppearance))
@@ -354,10 +355,11 @@ QVThemeSelectorRow::QVThemeSelectorRow(
 
 void QVThemeSelectorRow::setDark(bool dark)
 {
-    if (m_darkMode.get() == dark)
+    if (m_darkMode->get() == dark)
         return;
-    m_darkMode.set(dark);
-    // The look follows the stored default, which the binding is expected to have written.
+    m_darkMode->set(dark);
+    Q_EMIT darkModeChanged(dark);
+    // The look follows the stored default, which the value is expected to have written.
     if (m_applyAppearance)
         m_applyAppearance(readSetting(SettingsKeys::darkMode));
     refresh();
@@ -365,7 +367,7 @@ void QVThemeSelectorRow::setDark(bool dark)
 
 void QVThemeSelectorRow::refresh()
 {
-    const bool dark = m_darkMode.get();
+    const bool dark = m_darkMode->get();
     m_dark->setSelected(dark);
     m_light->setSelected(!dark);
 }

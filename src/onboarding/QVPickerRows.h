@@ -1,5 +1,6 @@
 #pragma once
 
+#include "onboarding/QVPickerValue.h"
 #include "uikit/QVTheme.h"
 
 #include <QAbstractButton>
@@ -8,15 +9,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QVAppWindowMini;
 class QVHomeMiniView;
-
-// A value the picker rows read and write but do not keep: the page that shows them owns it.
-template <typename T> struct QVPickerBinding {
-    std::function<T()> get;
-    std::function<void(const T&)> set;
-};
 
 // The aspect of the main screen's frame (1512 × 982 without a screen; 1.54 when the height is not above 1).
 [[nodiscard]] double mainScreenAspect();
@@ -60,7 +56,8 @@ private:
 class QVHomeSelectorRow final : public QWidget {
     Q_OBJECT
 public:
-    QVHomeSelectorRow(QVPickerBinding<QString> uiHome, QVPickerBinding<QString> colorHex, QWidget* parent = nullptr);
+    QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome, std::shared_ptr<QVPickerValue<QString>> colorHex,
+        QWidget* parent = nullptr);
 
     // A home value: written only when it differs from the bound one.
     void selectHome(const QString& home);
@@ -74,12 +71,16 @@ public:
     // Whether a swatch is ringed for the bound colour (case ignored).
     [[nodiscard]] bool swatchSelected(int index) const;
 
+Q_SIGNALS:
+    // The home was written (only a new one is).
+    void homeChanged(const QString& home);
+
 private:
     void refresh();
     void retranslate();
 
-    QVPickerBinding<QString> m_uiHome;
-    QVPickerBinding<QString> m_colorHex;
+    std::shared_ptr<QVPickerValue<QString>> m_uiHome;
+    std::shared_ptr<QVPickerValue<QString>> m_colorHex;
     QVChoiceTile* m_bar;
     QVChoiceTile* m_notch;
     QVHomeMiniView* m_barPicture;
@@ -92,20 +93,23 @@ class QVThemeSelectorRow final : public QWidget {
     Q_OBJECT
 public:
     // applyAppearance: sets the application's look from the stored "darkMode" value.
-    QVThemeSelectorRow(
-        QVPickerBinding<bool> darkMode, std::function<void(bool dark)> applyAppearance, QWidget* parent = nullptr);
+    QVThemeSelectorRow(std::shared_ptr<QVPickerValue<bool>> darkMode, std::function<void(bool dark)> applyAppearance,
+        QWidget* parent = nullptr);
 
-    // Nothing happens when the bound value already equals dark; otherwise it is written, then the
-    // application's look follows the stored default.
+    // Nothing happens when the bound value already equals dark; otherwise it is written (darkModeChanged), then
+    // the application's look follows the stored default.
     void setDark(bool dark);
 
     [[nodiscard]] QVChoiceTile* darkTile() const { return m_dark; }
     [[nodiscard]] QVChoiceTile* lightTile() const { return m_light; }
 
+Q_SIGNALS:
+    void darkModeChanged(bool dark);
+
 private:
     void refresh();
 
-    QVPickerBinding<bool> m_darkMode;
+    std::shared_ptr<QVPickerValue<bool>> m_darkMode;
     std::function<void(bool)> m_applyAppearance;
     QVChoiceTile* m_dark;
     QVChoiceTile* m_light;

@@ -9,6 +9,7 @@
 #include "settings/RestingPresets.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsWidgets.h"
+#include "settings/StoredPickerValue.h"
 #include "uikit/QVMenuField.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
@@ -25,24 +26,19 @@ namespace {
 // the page holds, so it redraws the page; a new colour shows in the row's own pictures.
 QWidget* homeSelectorRow(std::function<void()> changed)
 {
-    return new QVHomeSelectorRow({ [] { return readSetting(SettingsKeys::uiHome); },
-                                     [changed](const QString& home) {
-                                         writeSetting(SettingsKeys::uiHome, home);
-                                         changed();
-                                     } },
-        { [] { return restingBarColor(); },
-            [](const QString& hex) { writeSetting(SettingsKeys::restingBarColor, hex); } });
+    auto* row = new QVHomeSelectorRow(std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::uiHome),
+        std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::restingBarColor));
+    QObject::connect(row, &QVHomeSelectorRow::homeChanged, row, [changed] { changed(); });
+    return row;
 }
 
 // The dark or the light interface; the look is applied by the program's host.
 QWidget* themeSelectorRow(SettingsHost& host, std::function<void()> changed)
 {
-    return new QVThemeSelectorRow({ [] { return readSetting(SettingsKeys::darkMode); },
-                                      [changed](const bool& dark) {
-                                          writeSetting(SettingsKeys::darkMode, dark);
-                                          changed();
-                                      } },
+    auto* row = new QVThemeSelectorRow(std::make_shared<StoredPickerValue<bool, bool>>(SettingsKeys::darkMode),
         [&host](bool dark) { Q_EMIT host.appearanceChanged(dark); });
+    QObject::connect(row, &QVThemeSelectorRow::darkModeChanged, row, [changed] { changed(); });
+    return row;
 }
 
 QVPanelPickerRow* pickerRow(const QString& title, const QString& caption, const QVariant& selection,

@@ -33,7 +33,6 @@ QStringList titles(const std::vector<MenuEntry>& entries)
 StatusMenuModel::Inputs baseInputs()
 {
     StatusMenuModel::Inputs in;
-    in.translate = italian;
     in.dictationLanguage = QStringLiteral("it");
     return in;
 }
@@ -50,7 +49,7 @@ const MenuEntry& find(const std::vector<MenuEntry>& entries, MenuAction action)
 
 TEST(StatusMenuModel, holdsTheEntriesInOrderWithTheirShortcuts)
 {
-    const auto entries = StatusMenuModel::entries(baseInputs());
+    const auto entries = StatusMenuModel::entries(baseInputs(), italian);
     EXPECT_EQ(titles(entries),
         (QStringList { "Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
             "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback", "---",
@@ -59,26 +58,23 @@ TEST(StatusMenuModel, holdsTheEntriesInOrderWithTheirShortcuts)
     EXPECT_EQ(find(entries, MenuAction::talkToSupport).shortcut, QStringLiteral("Ctrl+'"));
     EXPECT_EQ(find(entries, MenuAction::quit).shortcut, QStringLiteral("Ctrl+Q"));
 
-    auto in = baseInputs();
-    in.translate = english;
-    EXPECT_EQ(titles(StatusMenuModel::entries(in)).first(), QStringLiteral("Open Quenvale"));
+    EXPECT_EQ(titles(StatusMenuModel::entries(baseInputs(), english)).first(), QStringLiteral("Open Quenvale"));
 }
 
 // The admin dashboard is offered to an administrator's account only, after the feedback entry.
 TEST(StatusMenuModel, adminDashboardEntryOnlyForAnAdministrator)
 {
     auto in = baseInputs();
-    for (const MenuEntry& e : StatusMenuModel::entries(in))
+    for (const MenuEntry& e : StatusMenuModel::entries(in, italian))
         EXPECT_NE(e.action, MenuAction::openAdminDashboard) << e.title.toStdString();
     in.administrator = true;
-    EXPECT_EQ(titles(StatusMenuModel::entries(in)),
+    EXPECT_EQ(titles(StatusMenuModel::entries(in, italian)),
         (QStringList { "Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
             "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback",
             "Dashboard admin", "---", "Esci da Quenvale" }));
-    EXPECT_EQ(find(StatusMenuModel::entries(in), MenuAction::openAdminDashboard).shortcut, QString());
-    in.translate = english;
-    EXPECT_EQ(
-        find(StatusMenuModel::entries(in), MenuAction::openAdminDashboard).title, QStringLiteral("Admin dashboard"));
+    EXPECT_EQ(find(StatusMenuModel::entries(in, italian), MenuAction::openAdminDashboard).shortcut, QString());
+    EXPECT_EQ(find(StatusMenuModel::entries(in, english), MenuAction::openAdminDashboard).title,
+        QStringLiteral("Admin dashboard"));
 }
 
 TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
@@ -98,20 +94,20 @@ TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
         SCOPED_TRACE(c.name);
         auto in = baseInputs();
         in.lastFinalText = c.last;
-        EXPECT_EQ(find(StatusMenuModel::entries(in), MenuAction::pasteLastTranscript).enabled, c.enabled);
+        EXPECT_EQ(find(StatusMenuModel::entries(in, italian), MenuAction::pasteLastTranscript).enabled, c.enabled);
     }
 }
 
 TEST(StatusMenuModel, microphonesAreCheckedAgainstTheDefaultInput)
 {
     auto in = baseInputs();
-    EXPECT_EQ(titles(StatusMenuModel::entries(in)[5].submenu), QStringList { "Nessun microfono" });
-    EXPECT_FALSE(StatusMenuModel::entries(in)[5].submenu[0].enabled);
+    EXPECT_EQ(titles(StatusMenuModel::entries(in, italian)[5].submenu), QStringList { "Nessun microfono" });
+    EXPECT_FALSE(StatusMenuModel::entries(in, italian)[5].submenu[0].enabled);
 
     in.microphones = { { QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic") },
         { QStringLiteral("alsa_input.pci"), QStringLiteral("Built-in") } };
     in.defaultMicrophone = QStringLiteral("alsa_input.pci");
-    auto mics = StatusMenuModel::entries(in)[5].submenu;
+    auto mics = StatusMenuModel::entries(in, italian)[5].submenu;
     ASSERT_EQ(mics.size(), 2u);
     EXPECT_EQ(mics[0].title, QStringLiteral("USB Mic"));
     EXPECT_FALSE(mics[0].checked);
@@ -119,7 +115,7 @@ TEST(StatusMenuModel, microphonesAreCheckedAgainstTheDefaultInput)
     EXPECT_EQ(mics[1].payload.toString(), QStringLiteral("alsa_input.pci"));
 
     in.defaultMicrophone.reset(); // a failed read leaves every item unchecked
-    const auto unchecked = StatusMenuModel::entries(in);
+    const auto unchecked = StatusMenuModel::entries(in, italian);
     for (const MenuEntry& mic : unchecked[5].submenu)
         EXPECT_FALSE(mic.checked);
 }
@@ -135,7 +131,7 @@ TEST(StatusMenuModel, languagesListFifteenRowsWithTheCurrentOneChecked)
         SCOPED_TRACE(c.language);
         auto in = baseInputs();
         in.dictationLanguage = QString::fromLatin1(c.language);
-        const auto languages = StatusMenuModel::entries(in)[6].submenu;
+        const auto languages = StatusMenuModel::entries(in, italian)[6].submenu;
         ASSERT_EQ(languages.size(), 15u);
         EXPECT_EQ(languages[12].kind, MenuEntry::Kind::separator);
         QStringList checked;
@@ -144,9 +140,7 @@ TEST(StatusMenuModel, languagesListFifteenRowsWithTheCurrentOneChecked)
                 checked << e.title;
         EXPECT_EQ(checked, QStringList { QString::fromUtf8(c.checkedTitle) });
     }
-    auto in = baseInputs();
-    in.translate = english;
-    const auto languages = StatusMenuModel::entries(in)[6].submenu;
+    const auto languages = StatusMenuModel::entries(baseInputs(), english)[6].submenu;
     EXPECT_EQ(languages[0].title, QStringLiteral("Italiano")) << "language names are not translated";
     EXPECT_EQ(languages[13].title, QStringLiteral("Italian + English"));
     EXPECT_EQ(languages[14].title, QStringLiteral("Automatic"));
@@ -156,7 +150,7 @@ TEST(StatusMenuModel, updateItemLeadsOnlyWhileAnUpdateIsAvailable)
 {
     auto in = baseInputs();
     in.availableUpdateVersion = QStringLiteral("1.4.0");
-    auto entries = StatusMenuModel::entries(in);
+    auto entries = StatusMenuModel::entries(in, italian);
     EXPECT_EQ(entries[0].title, QStringLiteral("Aggiorna a 1.4.0"));
     EXPECT_EQ(entries[0].action, MenuAction::installUpdate);
     int updates = 0;
@@ -164,7 +158,7 @@ TEST(StatusMenuModel, updateItemLeadsOnlyWhileAnUpdateIsAvailable)
         updates += e.action == MenuAction::installUpdate;
     EXPECT_EQ(updates, 1);
     in.availableUpdateVersion.reset();
-    EXPECT_EQ(StatusMenuModel::entries(in)[0].action, MenuAction::openMainWindow);
+    EXPECT_EQ(StatusMenuModel::entries(in, italian)[0].action, MenuAction::openMainWindow);
 }
 
 // While the update downloads, the menu says how far it got and offers nothing to start.
@@ -174,7 +168,7 @@ TEST(StatusMenuModel, aDownloadUnderWayReplacesTheOfferWithItsProgress)
     in.availableUpdateVersion = QStringLiteral("1.4.0");
     in.downloadingVersion = QStringLiteral("1.4.0");
     in.downloadPercent = 42;
-    const auto entries = StatusMenuModel::entries(in);
+    const auto entries = StatusMenuModel::entries(in, italian);
     EXPECT_EQ(entries[0].title, QStringLiteral("Download aggiornamento 1.4.0… 42 %"));
     EXPECT_FALSE(entries[0].enabled);
     EXPECT_EQ(entries[0].action, MenuAction::none);
@@ -236,8 +230,8 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
     in.defaultMicrophone = QStringLiteral("mic-a");
     QMenu menu;
     std::vector<std::pair<MenuAction, QVariant>> chosen;
-    MenuBuilder::fill(
-        &menu, StatusMenuModel::entries(in), [&](MenuAction a, const QVariant& p) { chosen.emplace_back(a, p); });
+    MenuBuilder::fill(&menu, StatusMenuModel::entries(in, italian),
+        [&](MenuAction a, const QVariant& p) { chosen.emplace_back(a, p); });
 
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 13);
@@ -282,7 +276,7 @@ TEST(MenuBuilder, theMenusShowTheirKeysWithTheLinuxNames)
     auto in = baseInputs();
     in.lastFinalText = QStringLiteral("ciao");
     DrawnMenu status;
-    MenuBuilder::fill(&status, StatusMenuModel::entries(in), [](MenuAction, const QVariant&) { });
+    MenuBuilder::fill(&status, StatusMenuModel::entries(in, italian), [](MenuAction, const QVariant&) {});
     EXPECT_EQ(status.drawnKeys().join(QStringLiteral(" | ")), QStringLiteral("Ctrl+Super+V | Ctrl+' | Ctrl+Q"));
 
     const auto main = MainMenuModel::entries(italian);

@@ -104,6 +104,7 @@
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "insights/AnalyticsWindowController.h"
+#include "insights/DialogHighlightsPresenter.h"
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/SelfImproveReviewer.h"
@@ -130,6 +131,7 @@
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
@@ -1063,6 +1065,36 @@ TEST(ProductionWiring, TheSettingsWindowsUsersHoldTheOneNavigatorGuideAndMoverTh
     settings.window()->hide();
 }
 
+// The desktop's facilities the start looks up once and hands by constructor: the caret indicator locates through
+// a locator of the start's, the connect guide, the home page and the audios section copy to the installed
+// clipboard, and the insights' highlights open in the program's dialog.
+TEST(ProductionWiring, TheViewsHoldTheDesktopTheStartLookedUp)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto* caret = dynamic_cast<const CaretIndicatorHome*>(programsHome(*delegate).caretIndicator());
+    ASSERT_NE(caret, nullptr) << "the start built no caret indicator";
+    EXPECT_EQ(caret->slotInventory().empty(), QStringList()) << "the caret indicator locates no caret";
+
+    const std::shared_ptr<Clipboard> installed = Facility<Clipboard>::get();
+    const DictationHomeServices home = MainWindowPages::homeServices(
+        programsObjects(*delegate), *delegate->services().accountObjects, programsNavigator(*delegate));
+    const struct {
+        const char* user;
+        std::shared_ptr<Clipboard> clipboard;
+    } copiers[] = {
+        { "the connect guide", programsSettings(*delegate).guide().clipboard() },
+        { "the home page", home.clipboard },
+        { "the audios section", programsAudiosServices(*delegate).clipboard },
+    };
+    for (const auto& copier : copiers)
+        EXPECT_EQ(copier.clipboard, installed) << copier.user << " copies to a clipboard of its own";
+
+    const InsightsView::Services insights
+        = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
+    EXPECT_NE(dynamic_cast<const DialogHighlightsPresenter*>(insights.highlights.get()), nullptr)
+        << "the insights present no highlights";
+}
+
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,
 // the feedback prompt's), not a second one.
 TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuilt)
@@ -1267,18 +1299,19 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("card.dismissRequested"), QStringLiteral("card.copyAgainRequested"),
                 QStringLiteral("mover.progressed"), QStringLiteral("mover.finished") } },
-        { "insights page's sources",
+        { "insights page's sources and highlights",
             [&delegate] {
                 InsightsView::Services services
                     = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
                 services.sources = std::make_shared<NullInsightsSources>();
+                services.highlights = std::make_shared<NullHighlightsPresenter>();
                 return services.slotInventory();
             },
             [&delegate] {
                 return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
                     .slotInventory();
             },
-            { QStringLiteral("sources") } },
+            { QStringLiteral("sources"), QStringLiteral("highlights") } },
         { "lifetime syncer",
             [&delegate] {
                 LifetimeSyncer::Collaborators collaborators

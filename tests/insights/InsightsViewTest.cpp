@@ -292,12 +292,19 @@ TEST_F(InsightsScreen, TheHighlightsButtonRefreshesThenPresentsTheSheetWithTheNe
 {
     auto records = SyntheticHistory::records(fixedNow, 10, 5);
     InsightsView::Services services = testServices(clock, true);
-    std::optional<HighlightsData> presented;
-    std::function<void()> close;
-    services.presentHighlights = [&](InsightsView&, const HighlightsData& data, std::function<void()> done) {
-        presented = data;
-        close = std::move(done);
+    struct Recorded final : HighlightsPresenter {
+        std::optional<HighlightsData> presented;
+        std::function<void()> close;
+        void present(InsightsView&, const HighlightsData& data, std::function<void()> done) override
+        {
+            presented = data;
+            close = std::move(done);
+        }
     };
+    auto recorded = std::make_shared<Recorded>();
+    services.highlights = recorded;
+    std::optional<HighlightsData>& presented = recorded->presented;
+    std::function<void()>& close = recorded->close;
     InsightsView* view = InsightsView::withData(InsightsData {}, false, services);
     EXPECT_EQ(view->data().totalWords, 0);
     InsightsData figures;
@@ -316,7 +323,7 @@ TEST_F(InsightsScreen, TheHighlightsButtonRefreshesThenPresentsTheSheetWithTheNe
 TEST_F(InsightsScreen, TheSheetOpensInADialogAndItsCloseButtonEndsIt)
 {
     InsightsView::Services services = testServices(clock, true);
-    services.presentHighlights = InsightsView::Services::program(InsightsLoader::unread()).presentHighlights;
+    services.highlights = InsightsView::Services::program(InsightsLoader::unread()).highlights;
     InsightsData figures;
     figures.totalWords = 4321;
     std::unique_ptr<InsightsView> view(InsightsView::withData(figures, false, services));

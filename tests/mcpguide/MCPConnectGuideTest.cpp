@@ -2,6 +2,7 @@
 #include "mcpguide/MCPConnectGuide.h"
 
 #include "core/L10nState.h"
+#include "support/FakeClipboard.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -84,21 +85,21 @@ TEST(QVMotion, KeyframesWithEaseInOut)
 
 TEST(MCPGuidePresenter, CopiesFirstShowsOverTheHostAndHides)
 {
-    QStringList copied;
-    MCPGuidePresenter presenter([&copied](const QString& text) { copied.append(text); });
+    const auto clipboard = std::make_shared<FakeClipboard>();
+    MCPGuidePresenter presenter(clipboard);
     presenter.copyAgain();
-    EXPECT_TRUE(copied.isEmpty()) << "nothing to copy while hidden";
+    EXPECT_EQ(clipboard->changeCount(), 0u) << "nothing to copy while hidden";
     const int before = presenter.copyTick();
     QWidget host;
     host.resize(900, 760);
     presenter.present(MCPConnectKind::claude, &host);
-    ASSERT_EQ(copied.size(), 1);
+    ASSERT_EQ(clipboard->changeCount(), 1u);
     EXPECT_EQ(presenter.copyTick(), before + 1);
     EXPECT_EQ(presenter.kind(), MCPConnectKind::claude);
     ASSERT_TRUE(presenter.overlay());
     EXPECT_EQ(presenter.overlay()->parentWidget(), &host);
     presenter.present(MCPConnectKind::chatgpt, &host);
-    EXPECT_TRUE(copied.last().contains(QStringLiteral("ChatGPT")));
+    EXPECT_TRUE(clipboard->text().value_or(QString()).contains(QStringLiteral("ChatGPT")));
     presenter.copyAgain();
     EXPECT_EQ(presenter.copyTick(), before + 3);
     presenter.dismiss();

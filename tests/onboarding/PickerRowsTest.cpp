@@ -23,16 +23,33 @@ QVAppWindowMini::Shape shape(const Shapes& shapes, const QString& role)
 }
 
 // A bound value that counts its writes, as the page that owns it would see them.
-template <typename T> struct Recorded {
+template <typename T> struct Recorded : QVPickerValue<T> {
+    explicit Recorded(T initial)
+        : value(std::move(initial))
+    {
+    }
+    [[nodiscard]] T get() const override { return value; }
+    void set(const T& v) override
+    {
+        value = v;
+        ++writes;
+    }
     T value;
     int writes = 0;
-    QVPickerBinding<T> binding()
+};
+
+template <typename T> std::shared_ptr<Recorded<T>> recorded(T initial)
+{
+    return std::make_shared<Recorded<T>>(std::move(initial));
+}
+
+// The page's value: the stored default, written with every pick.
+struct StoredDark final : Recorded<bool> {
+    using Recorded::Recorded;
+    void set(const bool& v) override
     {
-        return { [this] { return value; },
-            [this](const T& v) {
-                value = v;
-                ++writes;
-            } };
+        Recorded::set(v);
+        writeSetting(SettingsKeys::darkMode, v);
     }
 };
 } // namespace
@@ -99,9 +116,11 @@ TEST(AppWindowMini, ColoursComeFromTheThemeExceptTheWindowButtons)
 
 TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 {
-    Recorded<QString> home { QStringLiteral("bar") };
-    Recorded<QString> hex { QStringLiteral("#78a0c8") };
-    QVHomeSelectorRow row(home.binding(), hex.binding());
+    const auto home = recorded(QStringLiteral("bar"));
+    const auto hex = recorded(QStringLiteral("#78a0c8"));
+    QVHomeSelectorRow row(home, hex);
+    QStringList told;
+    QObject::connect(&row, &QVHomeSelectorRow::homeChanged, [&](const QString& h) { told << h; });
     EXPECT_TRUE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     EXPECT_FALSE(row.swatchSelected(0));
@@ -109,18 +128,21 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
     EXPECT_FALSE(row.swatchSelected(2));
 
     row.barTile()->click();
-    EXPECT_EQ(home.writes, 0) << "the selected home is not written again";
+    EXPECT_EQ(home->writes, 0) << "the selected home is not written again";
+    EXPECT_TRUE(told.isEmpty()) << "nor told";
     row.notchTile()->click();
-    EXPECT_EQ(home.value, QStringLiteral("notch"));
-    EXPECT_EQ(home.writes, 1);
+    EXPECT_EQ(home->value, QStringLiteral("notch"));
+    EXPECT_EQ(home->writes, 1);
+    EXPECT_EQ(told, QStringList { QStringLiteral("notch") });
     EXPECT_TRUE(row.notchTile()->selected());
     EXPECT_FALSE(row.barTile()->selected());
 
     row.swatches().at(1)->click();
-    EXPECT_EQ(hex.writes, 1) << "the selected swatch writes its value again";
-    EXPECT_EQ(hex.value, QStringLiteral("#78A0C8"));
+    EXPECT_EQ(hex->writes, 1) << "the selected swatch writes its value again";
+    EXPECT_EQ(hex->value, QStringLiteral("#78A0C8"));
     row.swatches().at(2)->click();
-    EXPECT_EQ(hex.value, QStringLiteral("#F1DBFC"));
+    EXPECT_EQ(hex->value, QStringLiteral("#F1DBFC"));
+    EXPECT_EQ(told.size(), 1) << "a colour is not a new home";
     EXPECT_TRUE(row.swatchSelected(2));
     // The new colour shows at once in both pictures.
     for (auto* tile : { row.barTile(), row.notchTile() })
@@ -129,44 +151,41 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 
 TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 {
-    Recorded<QString> home { QStringLiteral("dock") };
-    Recorded<QString> hex { QStringLiteral("#141516") };
-    QVHomeSelectorRow row(home.binding(), hex.binding());
+    const auto home = recorded(QStringLiteral("dock"));
+    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")));
     EXPECT_FALSE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(row.swatchSelected(i));
     row.barTile()->click();
-    EXPECT_EQ(home.value, QStringLiteral("bar"));
+    EXPECT_EQ(home->value, QStringLiteral("bar"));
     EXPECT_TRUE(row.barTile()->selected());
 }
 
 TEST(PickerRows, ThemeRowAppliesTheStoredLookOnlyOnAChange)
 {
     writeSetting(SettingsKeys::darkMode, false);
-    Recorded<bool> dark { false };
-    auto binding = dark.binding();
-    const auto write = binding.set;
-    // The page binds the row to the stored default.
-    binding.set = [write](const bool& v) {
-        write(v);
-        writeSetting(SettingsKeys::darkMode, v);
-    };
+    const auto dark = std::make_shared<StoredDark>(false);
     QList<bool> applied;
-    QVThemeSelectorRow row(binding, [&](bool look) { applied.append(look); });
+    QVThemeSelectorRow row(dark, [&](bool look) { applied.append(look); });
+    QList<bool> told;
+    QObject::connect(&row, &QVThemeSelectorRow::darkModeChanged, [&](bool d) { told << d; });
     EXPECT_TRUE(row.lightTile()->selected());
     EXPECT_FALSE(row.darkTile()->selected());
 
     row.lightTile()->click();
-    EXPECT_EQ(dark.writes, 0);
+    EXPECT_EQ(dark->writes, 0);
     EXPECT_TRUE(applied.isEmpty()) << "an unchanged choice leaves the look alone";
+    EXPECT_TRUE(told.isEmpty());
 
     row.darkTile()->click();
-    EXPECT_EQ(dark.writes, 1);
-    EXPECT_EQ(applied, QList<bool> { true }) << "the look follows the default the binding has just written";
+    EXPECT_EQ(dark->writes, 1);
+    EXPECT_EQ(told, QList<bool> { true });
+    EXPECT_EQ(applied, QList<bool> { true }) << "the look follows the default the value has just written";
     EXPECT_TRUE(row.darkTile()->selected());
     row.darkTile()->click();
     EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(told.size(), 1);
     // The pictures are the main window in the two looks.
     EXPECT_TRUE(static_cast<QVAppWindowMini*>(row.darkTile()->preview())->theme().isDark());
     EXPECT_FALSE(static_cast<QVAppWindowMini*>(row.lightTile()->preview())->theme().isDark());
@@ -178,9 +197,7 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
     for (const bool notched : { false, true }) {
         SCOPED_TRACE(notched ? "notched screen" : "no notch");
         setNotchedScreenProbe([notched] { return notched; });
-        Recorded<QString> home { QStringLiteral("bar") };
-        Recorded<QString> hex { QStringLiteral("#1B1C1E") };
-        QVHomeSelectorRow row(home.binding(), hex.binding());
+        QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")));
         row.resize(640, 420);
         row.show();
         row.layout()->activate();
@@ -196,9 +213,7 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
     setNotchedScreenProbe([] { return true; });
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
-    Recorded<QString> home { QStringLiteral("bar") };
-    Recorded<QString> hex { QStringLiteral("#1B1C1E") };
-    QVHomeSelectorRow row(home.binding(), hex.binding());
+    QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")));
     row.resize(640, 420);
     row.show();
     row.layout()->activate();

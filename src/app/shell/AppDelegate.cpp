@@ -559,7 +559,6 @@ void AppDelegate::buildStatusMenu()
 std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
 {
     StatusMenuModel::Inputs inputs;
-    inputs.translate = tr2;
     inputs.lastFinalText = m_services.history->lastFinalText();
     inputs.microphones = m_services.microphones->inputDevices();
     inputs.defaultMicrophone = m_services.microphones->defaultInputId();
@@ -570,7 +569,7 @@ std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
     }
     inputs.dictationLanguage = ShellSettings::dictationLanguage();
     inputs.administrator = m_services.account->signedInAsAdministrator();
-    return StatusMenuModel::entries(inputs);
+    return StatusMenuModel::entries(inputs, tr2);
 }
 
 void AppDelegate::perform(MenuAction action, const QVariant& payload)

@@ -32,9 +32,8 @@ std::vector<StatusMenuModel::LanguageChoice> StatusMenuModel::languageChoices(co
     };
 }
 
-std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
+std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in, const Translate& tr)
 {
-    const Translate& tr = in.translate;
     std::vector<MenuEntry> menu;
 
     if (in.downloadingVersion) {

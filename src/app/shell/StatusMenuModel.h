@@ -12,7 +12,6 @@ public:
     using Translate = std::function<QString(const QString& italian, const QString& english)>;
 
     struct Inputs {
-        Translate translate;
         std::optional<QString> lastFinalText; // the newest record's; none without history
         std::vector<MicrophoneDevice> microphones;
         std::optional<QString> defaultMicrophone; // none when the read failed
@@ -31,5 +30,5 @@ public:
 
     // Fifteen rows: twelve languages, a separator, the mixed and the automatic choice.
     [[nodiscard]] static std::vector<LanguageChoice> languageChoices(const Translate& translate);
-    [[nodiscard]] static std::vector<MenuEntry> entries(const Inputs& inputs);
+    [[nodiscard]] static std::vector<MenuEntry> entries(const Inputs& inputs, const Translate& translate);
 };

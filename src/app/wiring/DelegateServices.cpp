@@ -46,6 +46,8 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
+#include "platform/CaretAccess.h"
+#include "platform/Facility.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
 #include "overlay/notch/NotchOccupancy.h"
@@ -148,13 +150,15 @@ DelegateServices DelegateServices::production()
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
     NotchOverlay& wings = *agent->wings;
+    auto caret = std::make_shared<CaretIndicatorHome>(
+        nullptr, CaretIndicatorHome::accessLocator(Facility<CaretAccess>::get()));
+    SlotAudit::check(caret->slotInventory());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             HUDCardPresenter::agentCards(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
-        std::make_shared<NotchOverlayHome>(wings));
+        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

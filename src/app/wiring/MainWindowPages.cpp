@@ -24,6 +24,7 @@
 #include "personalization/sections/ServerTeamBackend.h"
 #include "platform/AudioTools.h"
 
+#include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -68,8 +69,8 @@ DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<Dict
 DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
-    DictationHomeServices services
-        = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
+    DictationHomeServices services = DictationHomeServices::shared(
+        HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats);
     services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records);
@@ -84,8 +85,8 @@ DictationHomeServices MainWindowPages::homeServices(
 AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects,
     const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
-    const DictationHomeServices home
-        = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player), account.session.get());
+    const DictationHomeServices home = DictationHomeServices::shared(
+        HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);

@@ -11,6 +11,8 @@
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/ModelsFolderMover.h"
@@ -44,7 +46,7 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration>
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
-    , m_guide(std::make_shared<MCPGuidePresenter>())
+    , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
     , m_navigator(std::make_unique<SettingsNavigator>())
     , m_host(std::make_unique<SettingsHost>(
           programsRoles(std::move(desktop), *account, std::move(privacyData), m_guide)))

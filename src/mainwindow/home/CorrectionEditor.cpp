@@ -19,9 +19,8 @@ constexpr int footerGap = 10;
 constexpr int buttonGap = 8;
 } // namespace
 
-CorrectionEditor::CorrectionEditor(Actions actions, QWidget* parent)
+CorrectionEditor::CorrectionEditor(QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
     , m_text(new QPlainTextEdit(this))
     , m_hint(new KitText(
           translate(QStringLiteral("Correggi le parole sbagliate: Quenvale impara dalle tue correzioni."),
@@ -42,18 +41,14 @@ CorrectionEditor::CorrectionEditor(Actions actions, QWidget* parent)
     m_text->installEventFilter(this);
     m_cancel->setToolTip(translate(QStringLiteral("Annulla (esc)"), QStringLiteral("Cancel (esc)")));
     m_save->setToolTip(translate(QStringLiteral("Salva (Ctrl+Invio)"), QStringLiteral("Save (Ctrl+Enter)")));
-    m_cancel->setAction([this] {
-        if (m_actions.cancel)
-            m_actions.cancel();
-    });
+    m_cancel->setAction([this] { Q_EMIT cancelRequested(); });
     m_save->setAction([this] {
-        if (HomeRules::canSaveCorrection(draft()) && m_actions.save)
-            m_actions.save();
+        if (HomeRules::canSaveCorrection(draft()))
+            Q_EMIT saveRequested();
     });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         refresh();
-        if (m_actions.draftChanged)
-            m_actions.draftChanged(draft());
+        Q_EMIT draftChanged(draft());
     });
     refresh();
 }
@@ -147,8 +142,7 @@ bool CorrectionEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_text && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
-            if (m_actions.cancel)
-                m_actions.cancel();
+            Q_EMIT cancelRequested();
             return true;
         }
         const bool submit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class KitText;
 class QPlainTextEdit;
 class QVButton;
@@ -13,13 +11,7 @@ class QVButton;
 class CorrectionEditor final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString&)> draftChanged;
-        std::function<void()> cancel;
-        std::function<void()> save;
-    };
-
-    explicit CorrectionEditor(Actions actions, QWidget* parent = nullptr);
+    explicit CorrectionEditor(QWidget* parent = nullptr);
 
     void setDraft(const QString& text);
     [[nodiscard]] QString draft() const;
@@ -33,6 +25,12 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
 
+Q_SIGNALS:
+    void draftChanged(const QString& draft);
+    void cancelRequested();
+    // Only for a draft that may be saved.
+    void saveRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -43,7 +41,6 @@ private:
     void place();
     void refresh();
 
-    Actions m_actions;
     QPlainTextEdit* m_text;
     KitText* m_hint;
     QVButton* m_cancel;

@@ -10,15 +10,15 @@
 #include "mainwindow/MainSectionRouting.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "uikit/QVToastCenter.h"
 
-DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session)
+DictationHomeServices DictationHomeServices::shared(
+    std::shared_ptr<HomeAudioPlaying> player, AuthSession* session, std::shared_ptr<Clipboard> clipboard)
 {
     DictationHomeServices s;
     s.session = session;
     s.toasts = &QVToastCenter::shared();
-    s.clipboard = Facility<Clipboard>::get();
+    s.clipboard = std::move(clipboard);
     s.player = std::move(player);
     s.reporter = HomeProblemReporting::makeReal();
     s.feedback = HomeFeedbackSending::makeReal();

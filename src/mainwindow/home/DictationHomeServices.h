@@ -57,5 +57,6 @@ struct DictationHomeServices {
     // The given account session, toasts and clipboard, the system clock, the given player, and the real problem
     // report and feedback request. The history, the readings, the archive, the audio tools, the save panel and
     // the window's sections are the shell's to add.
-    [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session);
+    [[nodiscard]] static DictationHomeServices shared(
+        std::shared_ptr<HomeAudioPlaying> player, AuthSession* session, std::shared_ptr<Clipboard> clipboard);
 };

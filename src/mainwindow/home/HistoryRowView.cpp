@@ -133,10 +133,11 @@ void HistoryRowView::setModel(const Model& model)
     m_noticeMotion.moveTo(m_model.notice ? 1 : 0, still ? std::nullopt : m_model.noticeCurve);
     if (m_model.editing) {
         if (!m_editor) {
-            m_editor = new CorrectionEditor({ [this](const QString& draft) { Q_EMIT draftChanged(draft); },
-                                                [this] { Q_EMIT correctionCancelled(); },
-                                                [this] { Q_EMIT correctionSaved(m_model.record); } },
-                this);
+            m_editor = new CorrectionEditor(this);
+            connect(m_editor, &CorrectionEditor::draftChanged, this, &HistoryRowView::draftChanged);
+            connect(m_editor, &CorrectionEditor::cancelRequested, this, &HistoryRowView::correctionCancelled);
+            connect(
+                m_editor, &CorrectionEditor::saveRequested, this, [this] { Q_EMIT correctionSaved(m_model.record); });
             m_editor->setGraphicsEffect(new QGraphicsOpacityEffect(m_editor));
         }
         editorFrame();

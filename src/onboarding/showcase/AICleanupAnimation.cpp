@@ -36,11 +36,6 @@ QFont writtenFont(bool monospaced)
     return monospaced ? KitPaint::monospacedFont(14, QFont::Medium) : KitPaint::systemFont(14, QFont::Medium);
 }
 
-std::function<std::optional<QImage>()> dock(const QString& name)
-{
-    return [name] { return ShowcaseImages::dockImage(name); };
-}
-
 // The desktop's terminal icon, where its icon theme has one.
 std::optional<QImage> terminalIcon()
 {
@@ -85,24 +80,29 @@ AICleanupAnimation::AICleanupAnimation(bool enabled, QWidget* parent, Clock& clo
 QList<AICleanupAnimation::Example> AICleanupAnimation::examples()
 {
     return {
-        { QStringLiteral("Gmail"), dock(QStringLiteral("dock-gmail")),
+        { QStringLiteral("Gmail"), QStringLiteral("dock-gmail"),
             translate(QStringLiteral("ciao senvi ci vediamo domani alle tre per la demo"),
                 QStringLiteral("hi senvi see you tomorrow at three for the demo")),
             translate(QStringLiteral("Ciao Senvi,\n\nci vediamo domani alle 15 per la demo."),
                 QStringLiteral("Hi Senvi,\n\nsee you tomorrow at 3 PM for the demo.")) },
-        { QStringLiteral("WhatsApp"), dock(QStringLiteral("dock-whatsapp")),
+        { QStringLiteral("WhatsApp"), QStringLiteral("dock-whatsapp"),
             translate(QStringLiteral("arrivo tra cinque minuti tienimi il posto"),
                 QStringLiteral("be there in five minutes save me a seat")),
             translate(QStringLiteral("Arrivo tra 5 minuti, tienimi il posto!"),
                 QStringLiteral("Be there in 5 minutes, save me a seat!")) },
-        { translate(QStringLiteral("Note"), QStringLiteral("Notes")), dock(QStringLiteral("dock-notes")),
+        { translate(QStringLiteral("Note"), QStringLiteral("Notes")), QStringLiteral("dock-notes"),
             translate(QStringLiteral("domani devo chiamare senvi per la demo"),
                 QStringLiteral("tomorrow i need to call senvi about the demo")),
             translate(QStringLiteral("Domani devo chiamare Senvi per la demo."),
                 QStringLiteral("Tomorrow I need to call Senvi about the demo.")) },
-        { translate(QStringLiteral("Terminale"), QStringLiteral("Terminal")), &terminalIcon,
+        { translate(QStringLiteral("Terminale"), QStringLiteral("Terminal")), {},
             QStringLiteral("git push origin main"), QStringLiteral("git push origin main") },
     };
+}
+
+std::optional<QImage> AICleanupAnimation::iconOf(const Example& example)
+{
+    return example.dockImage.isEmpty() ? terminalIcon() : ShowcaseImages::dockImage(example.dockImage);
 }
 
 int AICleanupAnimation::exampleIndex(const QDateTime& entry)
@@ -231,7 +231,7 @@ void AICleanupAnimation::paintEvent(QPaintEvent*)
         if (current)
             KitPaint::fillAndStroke(painter, KitPaint::capsule(chip), theme.settingsFieldColor(), theme.divider(), 1);
         const QRectF iconBox(chip.left() + chipPadX, chip.center().y() - chipIcon / 2, chipIcon, chipIcon);
-        if (const auto image = list[i].icon ? list[i].icon() : std::nullopt; image && !image->isNull()) {
+        if (const auto image = iconOf(list[i]); image && !image->isNull()) {
             const QSizeF fitted = QSizeF(image->size()).scaled(iconBox.size(), Qt::KeepAspectRatio);
             painter.drawImage(
                 QRectF(iconBox.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);

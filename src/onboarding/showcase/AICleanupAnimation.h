@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 // A small self-running picture of context-aware cleanup: a row of target-application chips above
@@ -18,7 +17,8 @@ class AICleanupAnimation final : public QWidget {
 public:
     struct Example {
         QString app;
-        std::function<std::optional<QImage>()> icon;
+        // The dock picture of the application's icon; none shows the desktop's terminal icon.
+        QString dockImage;
         QString said;
         QString written;
     };
@@ -45,6 +45,8 @@ public:
     // is when `enabled` last changed, none when it never did.
     [[nodiscard]] static Look lookAt(
         const QDateTime& start, const QDateTime& now, bool enabled, const std::optional<QDateTime>& enabledSince);
+    // The example's icon, none where it has no picture.
+    [[nodiscard]] static std::optional<QImage> iconOf(const Example& example);
     // The cleaned text is monospaced when it is exactly what was said (a command).
     [[nodiscard]] static bool writtenIsMonospaced(const Example& example) { return example.written == example.said; }
 

@@ -233,7 +233,7 @@ AgenticDemoView::AgenticDemoView(QWidget* parent, Clock& clock, Scheduler& sched
     , m_claude(
           std::make_unique<AgenticTerminalView>(QStringLiteral("claude — tmux"), QStringLiteral("[app] 0:claude*")))
     , m_codex(std::make_unique<AgenticTerminalView>(QStringLiteral("codex — tmux"), QStringLiteral("[tests] 0:codex*")))
-    , m_wings(std::make_unique<NotchOverlayView>(nullptr, clock, scheduler))
+    , m_wings(std::make_unique<NotchOverlayView>(nullptr, nullptr, clock, scheduler))
     , m_card(std::make_unique<AgentHUDView>(AgentHUDView::Style::notch))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -331,8 +331,7 @@ void AgenticDemoView::apply(double t)
     update();
     if (!m_lastStep || *m_lastStep != f.step) {
         m_lastStep = f.step;
-        if (onStep)
-            onStep(f.step);
+        Q_EMIT stepReached(f.step);
     }
 }
 

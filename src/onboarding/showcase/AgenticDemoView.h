@@ -85,7 +85,6 @@ public:
     ~AgenticDemoView() override;
 
     std::optional<double> frozenTime;
-    std::function<void(AgenticDemoTimeline::Step)> onStep;
 
     // A frozen time draws that frame and stops the ticker; none runs the film while visible.
     void refresh();
@@ -106,6 +105,10 @@ public:
 
     // Paints the whole canvas scaled into the rectangle (what paintEvent does).
     void paintScene(QPainter& painter, const QRectF& target);
+
+Q_SIGNALS:
+    // The film reached another step (told inside the beat that drew it).
+    void stepReached(AgenticDemoTimeline::Step step);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

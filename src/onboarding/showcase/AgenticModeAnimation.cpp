@@ -51,13 +51,13 @@ AgenticDemoView* make(std::optional<double> frozenTime, AgenticDemoClock* clock,
     auto* view = new AgenticDemoView(parent, time, scheduler);
     view->resize(frame);
     QPointer<AgenticDemoClock> weak(clock);
-    view->onStep = [weak](AgenticDemoTimeline::Step step) {
+    QObject::connect(view, &AgenticDemoView::stepReached, view, [weak](AgenticDemoTimeline::Step step) {
         // Never inside the beat: the clock changes on the main queue, and only when it differs.
         QTimer::singleShot(0, weak.data(), [weak, step] {
             if (weak && weak->step() != step)
                 weak->setStep(step);
         });
-    };
+    });
     view->frozenTime = frozenTime;
     view->refresh();
     return view;

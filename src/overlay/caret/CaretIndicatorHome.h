@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/caret/CaretLocator.h"
 
 #include <functional>
 #include <memory>
 
+class CaretAccess;
 class CaretIndicator;
 
 // The caret indicator as the home drives it: locates the caret through the accessibility layer
@@ -14,8 +16,12 @@ class CaretIndicator;
 class CaretIndicatorHome final : public CaretIndicatorControl {
 public:
     using Locate = std::function<CaretLocator::CaretDiagnosis()>;
-    // locate: none for the real locator (the installed accessibility layer, the current screens).
-    explicit CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator = nullptr, Locate locate = {});
+    // locate: none finds no caret (logged), so the pill takes the phase.
+    explicit CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator, Locate locate);
+
+    // The real locator: through the accessibility layer given, on the current screens, with the fonts of the
+    // applications.
+    [[nodiscard]] static Locate accessLocator(std::shared_ptr<CaretAccess> access);
 
     bool showListening() override;
     void showWriting() override;
@@ -27,6 +33,8 @@ public:
     void setLevelProvider(std::function<float()> level) override;
     void setWords(std::optional<int> words) override;
     [[nodiscard]] CaretIndicator& indicator() const { return *m_indicator; }
+    // The locator, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
 private:
     std::shared_ptr<CaretIndicator> m_indicator;

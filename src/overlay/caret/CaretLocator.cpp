@@ -48,12 +48,7 @@ Screens currentScreens()
     // main screen at its bottom-left origin's Qt y.
     Screens screens;
     screens.primaryTop = ScreenSpace::current().fromQt(QPointF(0, 0)).y();
-    screens.visibleMaxXNear = [](QPointF point) -> std::optional<double> {
-        const auto box = nearestScreenBox(ScreenSpace::screenBoxes(), point);
-        if (!box)
-            return std::nullopt;
-        return box->visibleFrame.x() + box->visibleFrame.width();
-    };
+    screens.boxes = ScreenSpace::screenBoxes();
     return screens;
 }
 
@@ -101,13 +96,13 @@ Placed place(const Readings& readings, double reserve, const Screens& screens)
         = CaretRects::flipCaretRect(CaretRects::combineCaretBounds(readings.caretBounds, readings.previousBounds), top);
 
     double screenRight = std::numeric_limits<double>::max();
-    if (screens.visibleMaxXNear) {
+    {
         const QPointF probe = placed.ax ? centre(placed.ax)
             : placed.terminal           ? centre(placed.terminal)
             : placed.field              ? centre(placed.field)
                                         : QPointF(0, 0);
-        if (const auto limit = screens.visibleMaxXNear(probe))
-            screenRight = *limit;
+        if (const auto box = nearestScreenBox(screens.boxes, probe))
+            screenRight = box->visibleFrame.x() + box->visibleFrame.width();
     }
     std::optional<QRectF> container;
     if (CaretRects::isPlausibleAXRect(placed.field))
@@ -172,7 +167,7 @@ bool enableEnhancedAccessibility(CaretAccess& access, qint64 pid, const QString&
     return true;
 }
 
-CaretDiagnosis locateCaret(const Context& context, double reserve)
+CaretDiagnosis locateCaret(const Context& context, const Wait& wait, double reserve)
 {
     QElapsedTimer timer;
     timer.start();
@@ -185,8 +180,8 @@ CaretDiagnosis locateCaret(const Context& context, double reserve)
         if (CaretApps::isChromiumOrElectronApp(app->appId)
             && enableEnhancedAccessibility(
                 context.access, app->pid, diagnosis.app, context.askedForTree ? *context.askedForTree : enhancedPIDs())
-            && context.wait)
-            context.wait(std::chrono::milliseconds(140));
+            && wait)
+            wait(std::chrono::milliseconds(140));
     }
     auto element = context.access.focusedElement();
     if (!element || element->isPassword()) {

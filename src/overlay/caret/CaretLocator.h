@@ -1,9 +1,11 @@
 #pragma once
 
+#include "overlay/QVScreenBox.h"
 #include "overlay/caret/CaretPlacement.h"
 #include "platform/CaretAccess.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -51,11 +53,11 @@ struct Readings {
     TextStats stats;
 };
 
-// The screens as the locator needs them: the top edge of the primary screen (for the flip) and
-// the right edge of the visible area of the screen nearest a point (none: no screens).
+// The screens as the locator needs them: the top edge of the primary screen (for the flip) and the
+// screens, whose visible area's right edge nearest the caret bounds the placement (none without screens).
 struct Screens {
     double primaryTop = 0;
-    std::function<std::optional<double>(QPointF)> visibleMaxXNear;
+    QList<QVScreenBox> boxes;
 };
 
 // The application's screens, read afresh.
@@ -80,15 +82,16 @@ struct Context {
     Screens screens;
     CaretFontResolver& fonts;
     QDateTime now;
-    // Blocks the caller while an application builds its tree after being asked.
-    std::function<void(std::chrono::milliseconds)> wait;
     // The applications already asked for their full tree; none: the process-wide set.
     std::set<qint64>* askedForTree = nullptr;
 };
 
+// Blocks the caller while an application builds its tree after being asked; none goes on at once.
+using Wait = std::function<void(std::chrono::milliseconds)>;
+
 // Never fails: whatever cannot be read is absent, and at worst the placement is the pill. A
 // password field is never read: it gives the pill.
-[[nodiscard]] CaretDiagnosis locateCaret(const Context& context, double reserve = kReserveWidth);
+[[nodiscard]] CaretDiagnosis locateCaret(const Context& context, const Wait& wait, double reserve = kReserveWidth);
 
 // Asks a browser-based application once per run for its full tree; true when it was asked now.
 bool enableEnhancedAccessibility(CaretAccess& access, qint64 pid, const QString& name, std::set<qint64>& asked);

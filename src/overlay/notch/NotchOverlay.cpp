@@ -1,6 +1,7 @@
 #include "overlay/notch/NotchOverlay.h"
 
 #include "overlay/AnimationCurves.h"
+#include "overlay/ListeningLevel.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenHelpers.h"
@@ -61,6 +62,22 @@ NotchOverlay::Roles NotchOverlay::Roles::production()
         std::make_shared<SettingsNotchMotion>(), std::make_shared<PlayerNotchSounds>() };
 }
 
+namespace {
+// The overlay's level provider as the view reads it; no provider is a silent flat wave, as the home sets
+// none between dictations.
+class ProvidedLevel final : public ListeningLevel {
+public:
+    explicit ProvidedLevel(const std::function<float()>& provider)
+        : m_provider(provider)
+    {
+    }
+    [[nodiscard]] float level() const override { return m_provider ? m_provider() : 0.0f; }
+
+private:
+    const std::function<float()>& m_provider;
+};
+} // namespace
+
 NotchOverlay::NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler)
     : m_roles(std::move(roles))
     , m_clock(clock)
@@ -70,6 +87,7 @@ NotchOverlay::NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler)
     , m_alertTicker(clock, scheduler)
     , m_frameSpring(clock, scheduler)
     , m_boostSpring(clock, scheduler)
+    , m_viewLevel(std::make_shared<ProvidedLevel>(m_levelProvider))
 {
     QStringList absent;
     fillEmptyRole<NullNotchScreenSource>(m_roles.screens, "screens", absent);
@@ -147,10 +165,9 @@ void NotchOverlay::ensurePanel()
         m_panel->resize(10, 10);
     }
     if (!m_view) {
-        m_view = new NotchOverlayView(m_panel.get(), m_clock, m_scheduler);
+        m_view = new NotchOverlayView(m_panel.get(), m_viewLevel, m_clock, m_scheduler);
         m_view->setGeometry(0, 0, m_panel->width(), m_panel->height());
     }
-    m_view->levelProvider = m_levelProvider;
 }
 
 QRectF NotchOverlay::fullLocal() const
@@ -187,7 +204,6 @@ void NotchOverlay::adopt(const Display& d, const QRectF& panelFrame)
     m_view->notchHeight = d.rects.notch.height();
     m_view->extraLeft = NotchGeometry::kFullWingExtra;
     m_view->extraRight = NotchGeometry::kFullWingExtra;
-    m_view->levelProvider = m_levelProvider;
     m_expandedFrame = panelFrame;
     m_collapsedLocal = d.rects.notch.translated(-panelFrame.topLeft());
 }
@@ -363,7 +379,6 @@ void NotchOverlay::open(NotchPhase phase)
     m_view->hovering = false;
     if (m_view->greeting && m_isOpen && !wasHovering) {
         // A held text stays; the waveform joins it beside the notch.
-        m_view->levelProvider = m_levelProvider;
         m_phase = phase;
         m_view->phase = phase;
         m_view->waveInCard = true;
@@ -629,8 +644,6 @@ void NotchOverlay::showError()
 void NotchOverlay::setLevelProvider(std::function<float()> provider)
 {
     m_levelProvider = std::move(provider);
-    if (m_view)
-        m_view->levelProvider = m_levelProvider;
 }
 
 std::optional<QRectF> NotchOverlay::wingLogoRect()

@@ -21,6 +21,7 @@
 #include <vector>
 
 class HomeChoice;
+class ListeningLevel;
 class NonActivatingPanel;
 class NotchMotion;
 class NotchScreenSource;
@@ -142,6 +143,8 @@ private:
     QVSpringRect m_frameSpring;
     QVSpringRect m_boostSpring;
     std::function<float()> m_levelProvider;
+    // What the view reads: the provider above, whichever is set when it reads.
+    std::shared_ptr<const ListeningLevel> m_viewLevel;
     bool m_isOpen = false;
     std::optional<QRectF> m_expandedFrame;
     QRectF m_collapsedLocal;

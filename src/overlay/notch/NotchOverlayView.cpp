@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "overlay/AnimationCurves.h"
+#include "overlay/ListeningLevel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/notch/NotchWingsLook.h"
 #include "platform/UserDefaults.h"
@@ -47,10 +48,12 @@ QRectF downward(const QRectF& up, double height)
 }
 } // namespace
 
-NotchOverlayView::NotchOverlayView(QWidget* parent, Clock& clock, Scheduler& scheduler)
+NotchOverlayView::NotchOverlayView(
+    QWidget* parent, std::shared_ptr<const ListeningLevel> level, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
     , t0(clock.now())
     , logo(OverlayHelpers::overlayLogoImage())
+    , m_level(level ? std::move(level) : std::make_shared<NullListeningLevel>())
     , m_clock(clock)
     , m_redraw(clock, scheduler)
 {
@@ -162,7 +165,7 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::black);
     painter.drawPath(shape);
 
-    lvl = NotchWingsLook::smoothLevel(lvl, levelProvider ? double(levelProvider()) : 0.0);
+    lvl = NotchWingsLook::smoothLevel(lvl, double(m_level->level()));
     if (hovering)
         return;
     const QColor ink = OverlayHelpers::contrastInkColor(readSetting(SettingsKeys::restingBarColor));

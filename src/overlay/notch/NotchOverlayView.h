@@ -10,9 +10,10 @@
 #include <QRectF>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
+class ListeningLevel;
 class QPainter;
 
 // The listening waveform or the writing pulse.
@@ -25,10 +26,9 @@ class NotchOverlayView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotchOverlayView)
 public:
-    explicit NotchOverlayView(
-        QWidget* parent = nullptr, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
-
-    std::function<float()> levelProvider;
+    // level: the microphone's while the wings listen; none draws a flat wave (logged once).
+    explicit NotchOverlayView(QWidget* parent = nullptr, std::shared_ptr<const ListeningLevel> level = {},
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     QRectF wingsFrame;
     double notchWidth = 0;
     double notchHeight = 32;
@@ -66,6 +66,7 @@ private:
     void drawWaveBars(QPainter& painter, const QColor& ink, const QRectF& rect, double opacity) const;
     void drawLogo(QPainter& painter, const QColor& ink, const QRectF& rect, double opacity) const;
 
+    std::shared_ptr<const ListeningLevel> m_level;
     Clock& m_clock;
     QVDisplayTicker m_redraw;
 };

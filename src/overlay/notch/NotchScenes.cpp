@@ -1,5 +1,6 @@
 #include "overlay/notch/NotchScenes.h"
 
+#include "overlay/ListeningLevel.h"
 #include "overlay/OverlayFonts.h"
 #include "overlay/notch/NotchOverlayView.h"
 
@@ -10,6 +11,12 @@
 namespace {
 constexpr double kWidth = 420, kHeight = 96, kNotch = 185, kNotchHeight = 32;
 
+// A voice held at one level, so the pictures show a wave.
+class SteadyLevel final : public ListeningLevel {
+public:
+    [[nodiscard]] float level() const override { return 0.6f; }
+};
+
 // The top edge of a screen in the scheme's colours with the wings hung from it.
 class ScreenTop final : public QWidget {
 public:
@@ -17,10 +24,9 @@ public:
         : m_theme(scheme)
     {
         setFixedSize(int(kWidth), int(kHeight));
-        auto* view = new NotchOverlayView(this);
+        auto* view = new NotchOverlayView(this, std::make_shared<SteadyLevel>());
         view->notchWidth = kNotch;
         view->notchHeight = kNotchHeight;
-        view->levelProvider = [] { return 0.6f; };
         view->lvl = 0.6;
         view->t0 = QDateTime::currentDateTime().addMSecs(-400);
         look(*view);

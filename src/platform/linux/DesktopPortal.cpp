@@ -148,8 +148,7 @@ bool ResponseWaiter::watchSession(const QString& sessionPath)
 
 void ResponseWaiter::closed(const QDBusMessage&)
 {
-    if (onSessionClosed)
-        onSessionClosed();
+    Q_EMIT sessionClosed();
 }
 
 void ResponseWaiter::response(const QDBusMessage& message)

@@ -79,9 +79,11 @@ public:
     // The portal left the bus: every wait ends now, and later ones at once until reset().
     void abandon();
     void reset();
-    // Called on this object's thread when a session watched with watchSession() is closed by the portal.
-    std::function<void()> onSessionClosed;
     [[nodiscard]] bool watchSession(const QString& sessionPath);
+
+Q_SIGNALS:
+    // On this object's thread: a session watched with watchSession() was closed by the portal.
+    void sessionClosed();
 
 public Q_SLOTS:
     void response(const QDBusMessage& message);

@@ -52,10 +52,10 @@ public:
             m_waiter->abandon();
             qv::log(QStringLiteral("portale del desktop: uscito dal bus, la sessione di scrittura è chiusa"));
         });
-        m_waiter->onSessionClosed = [this] {
+        QObject::connect(m_waiter, &DesktopPortal::ResponseWaiter::sessionClosed, m_waiter, [this] {
             m_open = false;
             qv::log(QStringLiteral("portale del desktop: il desktop ha chiuso la sessione di scrittura"));
-        };
+        });
         QObject::connect(&m_thread, &QThread::finished, m_waiter, &QObject::deleteLater);
         QObject::connect(&m_thread, &QThread::finished, m_watcher, &QObject::deleteLater);
         m_thread.start();

@@ -10,6 +10,8 @@
 #include "history/HistoryStores.h"
 #include "insights/AnalyticsWindowController.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
     std::unique_ptr<AdminDashboardWindowController> dashboard;
     SettingsHost settingsHost;
     SettingsNavigator navigator;
-    MCPGuidePresenter guide;
+    MCPGuidePresenter guide(Facility<Clipboard>::get());
     FeedbackWindowController feedback;
     AuthSession session { AuthSession::Collaborators {} };
     std::unique_ptr<SettingsWindowController> settings;

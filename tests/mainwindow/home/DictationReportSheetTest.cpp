@@ -65,7 +65,7 @@ TEST(DictationReportSheet, ConfirmFollowsTheTextAndTheOutcomeDecidesTheClose)
 
 TEST(DictationReportSheet, TheProductionHomeOpensTheRealSheetOverThePage)
 {
-    const DictationHomeServices services = DictationHomeServices::shared(nullptr, nullptr);
+    const DictationHomeServices services = DictationHomeServices::shared(nullptr, nullptr, nullptr);
     ASSERT_TRUE(services.reporter);
     QWidget host;
     host.resize(800, 600);

@@ -109,7 +109,7 @@ TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
     AgenticDemoView view(nullptr, clock, clock);
     view.resize(640, 400);
     QList<Step> steps;
-    view.onStep = [&](Step s) { steps << s; };
+    QObject::connect(&view, &AgenticDemoView::stepReached, [&](Step s) { steps << s; });
     view.apply(7.0);
     EXPECT_TRUE(view.card().notchListening());
     // The listening card draws its wave: seven bars at its top right, never past its edge.

@@ -12,7 +12,7 @@ constexpr double kTop = 1000;
 
 CaretLocator::Screens screens()
 {
-    return { kTop, [](QPointF) { return std::optional<double>(1500); } };
+    return { kTop, { QVScreenBox { QRectF(0, 0, 1500, kTop), QRectF(0, 0, 1500, kTop) } } };
 }
 
 struct LocatorFixture : ::testing::Test {
@@ -23,8 +23,8 @@ struct LocatorFixture : ::testing::Test {
 
     CaretLocator::CaretDiagnosis locate()
     {
-        return CaretLocator::locateCaret({ access, screens(), fonts, QDateTime::currentDateTime(),
-            [this](std::chrono::milliseconds ms) { waits << ms.count(); }, &askedForTree });
+        return CaretLocator::locateCaret({ access, screens(), fonts, QDateTime::currentDateTime(), &askedForTree },
+            [this](std::chrono::milliseconds ms) { waits << ms.count(); });
     }
 
     std::shared_ptr<FakeElementData> textField(QRectF frame)

@@ -124,9 +124,10 @@ Window openWindow(const QStringList& extra)
 
 CaretLocator::CaretDiagnosis locate(std::set<qint64>& asked)
 {
-    const CaretLocator::Screens screens { kScreenHeight, [](QPointF) { return std::optional<double>(1024); } };
+    const CaretLocator::Screens screens { kScreenHeight,
+        { QVScreenBox { QRectF(0, 0, 1024, kScreenHeight), QRectF(0, 0, 1024, kScreenHeight) } } };
     return CaretLocator::locateCaret(
-        { *desktop().access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), {}, &asked });
+        { *desktop().access, screens, CaretFontResolver::shared(), QDateTime::currentDateTime(), &asked }, {});
 }
 
 // The application's tree appears on the bus a little after its window: the locator is asked again
