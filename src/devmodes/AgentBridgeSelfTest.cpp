@@ -369,11 +369,11 @@ void serve(AgentBridgeServer& server)
 {
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_AGENT_SERVE_SECONDS", 120);
     server.autoAllow = true;
-    server.onEvent = [](const AgentEvent& event) {
+    QObject::connect(&server, &AgentBridgeServer::eventReceived, [](const AgentEvent& event) {
         const QString line = eventLine(event);
         qv::log(line);
         DevModes::printError(line);
-    };
+    });
     QString path = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (path.isEmpty()) {
         const QString folder = DevModes::makePrivateFolder(QStringLiteral("qv-agent-serve-"));

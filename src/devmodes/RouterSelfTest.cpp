@@ -308,7 +308,7 @@ void routerE2E(AgentBridgeServer& server, TerminalRouter& router)
     const double seconds = DevModes::secondsFromEnvironment("QUENVALE_ROUTER_E2E_SECONDS", 120);
     auto guard = std::make_shared<std::pair<std::mutex, bool>>();
     server.autoAllow = true;
-    server.onEvent = [text, guard, &router](const AgentEvent& event) {
+    QObject::connect(&server, &AgentBridgeServer::eventReceived, [text, guard, &router](const AgentEvent& event) {
         DevModes::printError(eventLine(event));
         if (event.kind != AgentEvent::Kind::sessionStart)
             return;
@@ -331,7 +331,7 @@ void routerE2E(AgentBridgeServer& server, TerminalRouter& router)
         });
         // One delivery per run: the thread is left to the end of the process.
         thread->start();
-    };
+    });
     if (const auto error = server.startBridge()) {
         DevModes::printError(QStringLiteral("ROUTER E2E errore socket: ") + error->description());
         DevModes::endProcess(1);

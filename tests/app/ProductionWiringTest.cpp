@@ -14,6 +14,7 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "agent/bridge/HttpAgentSummaryTransport.h"
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
@@ -932,6 +933,35 @@ TEST(ProductionWiring, TheSummariesAndTheSessionUploaderAskTheProgramsAccount)
         << "the session uploader has no account";
     EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("InsightsView::Services")).value(QStringLiteral("appNames")),
         QStringLiteral("DesktopAppNames"));
+}
+
+// Agent mode's coming on and going off reach the card and the voice shortcut the start built; what the session store
+// tells (a session changed, an event folded in) reaches the card; the card's summaries reach the backend through the
+// program's HTTP transport, not a Null that keeps them local.
+TEST(ProductionWiring, AgentModeAndTheSessionStoreAreHeardAndTheSummariesReachTheBackend)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const AgentObjects& objects = *delegate->services().agentObjects;
+    EXPECT_NE(dynamic_cast<const HttpAgentSummaryTransport*>(&objects.summaries->transport()), nullptr)
+        << "the card's summaries have no way to the backend";
+
+    objects.activation->applyAgentConnection(AgentModeActivation::Result::connected);
+    EXPECT_TRUE(objects.sessions->hasAnswerer()) << "agent mode's coming on starts no card";
+    AgentSessionStore::Session quiet;
+    quiet.id = QStringLiteral("wiring-changed");
+    quiet.startedAt = quiet.lastEventAt = QDateTime::currentDateTime();
+    objects.sessions->upsert(quiet);
+    EXPECT_EQ(objects.hud->model().state.kind, AgentHUDState::Kind::connectPrompt) << "the store's changes reach no card";
+    AgentEventCommon common;
+    common.sessionID = QStringLiteral("wiring-event");
+    common.terminal.tty = QStringLiteral("/dev/pts/97");
+    objects.sessions->handleAgentEvent(AgentEvent::promptSubmitted(common, 1));
+    EXPECT_TRUE(objects.hud->lastTerminal(common.sessionID)) << "the store's events reach no card";
+
+    objects.voice->arm();
+    objects.activation->applyAgentConnection(AgentModeActivation::Result::off);
+    EXPECT_FALSE(objects.sessions->hasAnswerer()) << "agent mode's going off stops no card";
+    EXPECT_FALSE(objects.voice->isArmed()) << "agent mode's going off stops no voice shortcut";
 }
 
 // One set of agent objects for the program: the start builds them once and every user holds those (none a second

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
@@ -251,10 +252,10 @@ struct AgentBridgeServer::Core {
     // Copied at start so connection threads never read the server's fields.
     double defaultWaitSeconds = 540;
     bool autoAllow = false;
-    std::function<void(const AgentEvent&)> onEvent;
-    AgentSessionStore* store = nullptr;
-
-    AgentSessionStore& theStore() const { return *store; }
+    // Read only on the main thread, where the server and the store are destroyed: a connection's thread may
+    // outlive both, and finds them gone there.
+    QPointer<AgentBridgeServer> server;
+    QPointer<AgentSessionStore> store;
     static void acceptLoop(std::weak_ptr<Core> weak, int listenFD, int stopFD);
     void serveConnection(int fd);
     std::optional<QString> awaitAnswer(int fd, const AgentEvent& event, double waitSeconds);
@@ -281,10 +282,13 @@ QString AgentBridgeServer::StartError::description() const
     return {};
 }
 
-AgentBridgeServer::AgentBridgeServer(AgentSessionStore& store)
-    : m_store(store)
+AgentBridgeServer::AgentBridgeServer(AgentSessionStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
     , m_core(std::make_shared<Core>())
 {
+    m_core->server = this;
+    m_core->store = &store;
 }
 
 AgentBridgeServer::~AgentBridgeServer()
@@ -390,8 +394,6 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
         core.socketIdentity.reset();
     core.defaultWaitSeconds = defaultWaitSeconds;
     core.autoAllow = autoAllow;
-    core.onEvent = onEvent;
-    core.store = &m_store;
     core.stopFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     core.acceptThread = std::thread(&Core::acceptLoop, std::weak_ptr<Core>(m_core), fd, core.stopFD);
     qv::log(QStringLiteral("AGENT bridge: in ascolto su ") + path);
@@ -504,8 +506,6 @@ void AgentBridgeServer::Core::serveConnection(int fd)
         }
         if (event) {
             AgentSessionStore::prepare(*event);
-            if (onEvent)
-                onEvent(*event);
             if (event->prepared)
                 event->input = JSONValue();
         }
@@ -545,28 +545,35 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
 {
     auto box = std::make_shared<AnswerBox>();
     std::optional<AgentSessionStore::Pending> pending;
-    AgentSessionStore* target = &theStore();
     const bool answeredHere = autoAllow;
     onMainAndWait([&] {
-        pending = target->handleAgentEvent(event);
+        if (server)
+            Q_EMIT server->eventReceived(event);
+        // Gone with the agent objects (quit, a change of account): nobody holds the request.
+        if (!store)
+            return;
+        pending = store->handleAgentEvent(event);
         if (!pending)
             return;
         // Nobody could answer: the agent gets its reply now, as when the program is not running,
         // instead of waiting out the whole time.
-        if (!answeredHere && !target->canAnswer(pending->sessionID)) {
-            target->expireRequest(pending->requestID);
+        if (!answeredHere && !store->canAnswer(pending->sessionID)) {
+            store->expireRequest(pending->requestID);
             pending.reset();
             qv::log(QStringLiteral("AGENT bridge: nessuno può rispondere — richiesta di permesso non trattenuta"));
             return;
         }
-        target->setWaiter(
+        store->setWaiter(
             pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
     });
     if (!pending)
         return std::nullopt;
     const QString requestID = pending->requestID;
     if (autoAllow)
-        onMainAndWait([&] { target->answer(requestID, automaticAnswer(event)); });
+        onMainAndWait([&] {
+            if (store)
+                store->answer(requestID, automaticAnswer(event));
+        });
 
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(qint64(waitSeconds * 1000.0));
     bool woken = false;
@@ -589,7 +596,10 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
             break; // nobody is left to read the reply: expire, so a later answer is not reported delivered
     }
     if (!woken)
-        onMainAndWait([&] { target->expireRequest(requestID); });
+        onMainAndWait([&] {
+            if (store)
+                store->expireRequest(requestID);
+        });
     std::optional<AgentAnswer> answer;
     {
         std::lock_guard lock(box->mutex);

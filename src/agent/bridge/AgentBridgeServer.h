@@ -3,10 +3,10 @@
 #include "agent/bridge/AgentEvent.h"
 #include "agent/hooksender/SocketPathLimit.h"
 
+#include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,8 +17,10 @@ class AgentSessionStore;
 // The local server that agents' hook scripts reach: a Unix-domain stream socket, one JSON request
 // line and one reply line per connection, each connection served on a thread of its own. A
 // permission request holds its connection until the user answers, the wait ends, or the client
-// hangs up.
-class AgentBridgeServer final {
+// hangs up. A connection's thread may outlive the server and the store: it reaches them only in steps
+// on the main thread, which find them gone when they are.
+class AgentBridgeServer final : public QObject {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(AgentBridgeServer)
 public:
     struct StartError {
@@ -35,8 +37,8 @@ public:
     static constexpr int maximumConnections = 256;
 
     // store: where events go; reached only on the main thread.
-    explicit AgentBridgeServer(AgentSessionStore& store);
-    ~AgentBridgeServer();
+    explicit AgentBridgeServer(AgentSessionStore& store, QObject* parent = nullptr);
+    ~AgentBridgeServer() override;
 
     // Starts listening on path (or defaultSocketPath()); nothing when already listening.
     [[nodiscard]] std::optional<StartError> startBridge(const std::optional<QString>& path = std::nullopt);
@@ -51,7 +53,6 @@ public:
     // Set before startBridge.
     double defaultWaitSeconds = 540;
     bool autoAllow = false;
-    std::function<void(const AgentEvent&)> onEvent; // called on the connection thread
 
     // The hook output for an answer to a held event, or nothing (the reply then carries null).
     static std::optional<QString> hookReplyJSON(const AgentAnswer& answer, const AgentEvent& event);
@@ -64,6 +65,11 @@ public:
     struct Core;
 
     [[nodiscard]] AgentSessionStore& store() const { return m_store; }
+
+Q_SIGNALS:
+    // A request decoded into an event, on the main thread, just before the store receives it (a permission
+    // request's tool input is gone by then: its summary and verdict stay).
+    void eventReceived(const AgentEvent& event);
 
 private:
     AgentSessionStore& m_store;

@@ -157,12 +157,10 @@ void AgentModeActivation::applyAgentConnection(Result result, const QString& fai
         Q_EMIT bridgeFailed(failure);
     if (connected != m_connectedApplied) {
         m_connectedApplied = connected;
-        if (connected) {
-            if (onConnected)
-                onConnected();
-        } else if (onDisconnected) {
-            onDisconnected();
-        }
+        if (connected)
+            Q_EMIT agentModeConnected();
+        else
+            Q_EMIT agentModeDisconnected();
     }
     Q_EMIT applied(result);
 }

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 class AgentBridgeServer;
 class DispatchQueue;
@@ -60,13 +60,14 @@ public:
     [[nodiscard]] bool connectedApplied() const { return m_connectedApplied; }
     [[nodiscard]] AgentBridgeServer& bridge() const { return m_bridge; }
 
-    // Set by the application: what starts and stops the agent card and the voice-to-agent shortcut.
-    std::function<void()> onConnected;
-    std::function<void()> onDisconnected;
     // Override for tests.
     std::optional<Locations> locations;
 
 Q_SIGNALS:
+    // Agent mode came on with a running bridge, or went off: what shows agents (the card, the voice-to-agent
+    // shortcut) starts or stops with it. Told on the main thread, once per change.
+    void agentModeConnected();
+    void agentModeDisconnected();
     // The bridge could not start: agents cannot reach the program; the description says why.
     void bridgeFailed(const QString& description);
     // A refresh finished its main-thread step.

@@ -150,8 +150,7 @@ std::optional<AgentSessionStore::Pending> AgentSessionStore::handleAgentEvent(co
     if (heldBefore && (!s.state.isWaiting() || s.state.requestID != *heldBefore))
         releaseRequest(*heldBefore);
     upsert(s);
-    if (onEvent)
-        onEvent(event, result);
+    Q_EMIT eventHandled(event, result);
     return result;
 }
 
@@ -299,8 +298,7 @@ void AgentSessionStore::upsert(const Session& session)
         }
     if (!replaced)
         m_sessions.append(session);
-    if (onChange)
-        onChange(session);
+    Q_EMIT sessionChanged(session);
     Q_EMIT sessionsChanged();
 }
 

@@ -68,9 +68,6 @@ public:
 
     [[nodiscard]] const QList<Session>& sessions() const { return m_sessions; }
 
-    std::function<void(const Session&)> onChange;
-    std::function<void(const AgentEvent&, const std::optional<Pending>&)> onEvent;
-
     // Works out what handleAgentEvent and the card need of a permission request (its summary and
     // verdict). Any thread; the bridge runs it before the event reaches the main thread.
     static void prepare(AgentEvent& event);
@@ -110,6 +107,10 @@ public:
     void setLivenessProbe(LivenessProbe probe) { m_liveness = std::move(probe); }
 
 Q_SIGNALS:
+    // One session was added or changed (before sessionsChanged).
+    void sessionChanged(const AgentSessionStore::Session& session);
+    // An event was folded into its session; a permission request comes with its Pending.
+    void eventHandled(const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending);
     // The session list changed (after each upsert and after a reset).
     void sessionsChanged();
 

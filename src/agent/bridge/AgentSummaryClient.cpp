@@ -23,16 +23,19 @@ QString keyText(const AgentSummaryClient::Key& key)
 }
 } // namespace
 
-AgentSummaryClient::AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context, QObject* parent)
+AgentSummaryClient::AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context,
+    std::shared_ptr<const AgentSummaryTransport> transport, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
+    , m_transport(std::move(transport))
 {
     if (!m_context) {
         // No account token until the start hands one over: the network is then skipped.
         m_context = std::make_shared<NullAgentSummaryContext>();
         qv::log(QStringLiteral("AGENT riassunti: senza context, restano locali"));
     }
-    transport = [](const HttpRequest& request) { return HttpClient::perform(request); };
+    if (!m_transport)
+        m_transport = std::make_shared<NullAgentSummaryTransport>();
     apiBaseURL = ::apiBaseURL().toString();
 }
 
@@ -140,8 +143,8 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
 
     QPointer<AgentSummaryClient> self(this);
     const QUuid id = task->id;
-    std::thread([self, http, key, id, localText, send = transport] {
-        const Outcome outcome = performSummaryFetch(send, http);
+    std::thread([self, http, key, id, localText, send = m_transport] {
+        const Outcome outcome = performSummaryFetch(*send, http);
         onMain(self.data(), [self, key, id, localText, outcome] {
             if (self)
                 self->complete(key, id, localText, outcome);
@@ -151,10 +154,10 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
 }
 
 AgentSummaryClient::Outcome AgentSummaryClient::performSummaryFetch(
-    const Transport& transport, const HttpRequest& request)
+    const AgentSummaryTransport& transport, const HttpRequest& request)
 {
     Outcome outcome;
-    const HttpResult result = transport(request);
+    const HttpResult result = transport.perform(request);
     if (result.error == HttpError::cancelled) {
         outcome.kind = Outcome::Kind::cancelled;
         return outcome;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agent/bridge/AgentSummaryContext.h"
+#include "agent/bridge/AgentSummaryTransport.h"
 #include "agent/bridge/LocalAgentSummaries.h"
-#include "platform/HttpClient.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -46,10 +46,10 @@ public:
         QUuid id;
     };
     using Completion = std::function<void(const QString&)>;
-    using Transport = std::function<HttpResult(const HttpRequest&)>;
 
-    // An empty context gets its Null (logged): the summaries stay local.
-    explicit AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context = nullptr, QObject* parent = nullptr);
+    // An empty context or transport gets its Null (logged): the summaries stay local.
+    explicit AgentSummaryClient(std::shared_ptr<const AgentSummaryContext> context = nullptr,
+        std::shared_ptr<const AgentSummaryTransport> transport = nullptr, QObject* parent = nullptr);
     ~AgentSummaryClient() override;
 
     // Calls completion once before returning; may call it once more later, on the main thread.
@@ -60,8 +60,8 @@ public:
     static QByteArray requestBody(const AgentSummaryRequest& request, const QString& lang);
 
     [[nodiscard]] const AgentSummaryContext& context() const { return *m_context; }
+    [[nodiscard]] const AgentSummaryTransport& transport() const { return *m_transport; }
 
-    Transport transport; // default HttpClient::perform
     QString apiBaseURL; // "/api/agent/summary" is appended
     const Clock* clock = nullptr;
     double timeout = 6;
@@ -87,9 +87,10 @@ private:
     QDateTime now() const;
     void complete(const Key& key, const QUuid& id, const QString& localText, const Outcome& outcome);
     void store(const Key& key, const QString& text);
-    static Outcome performSummaryFetch(const Transport& transport, const HttpRequest& request);
+    static Outcome performSummaryFetch(const AgentSummaryTransport& transport, const HttpRequest& request);
 
     std::shared_ptr<const AgentSummaryContext> m_context;
+    std::shared_ptr<const AgentSummaryTransport> m_transport;
     QHash<QString, QString> m_cache; // by key text
     QList<QString> m_cacheOrder;
     QHash<QString, InFlight> m_inFlight;

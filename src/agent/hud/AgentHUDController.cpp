@@ -83,8 +83,6 @@ AgentHUDController::~AgentHUDController()
     cancelAlertTimers();
     stopTimer(m_restingHoverPoll);
     stopTimer(m_dotRetry);
-    m_store.onChange = nullptr;
-    m_store.onEvent = nullptr;
 }
 
 QDateTime AgentHUDController::now() const
@@ -135,19 +133,20 @@ void AgentHUDController::start(bool live)
             qv::log(QStringLiteral("AGENT hud: %1 sessione/i collegate ripristinate").arg(stored.size()));
         }
     }
+    // From the first start on, the card follows the store (stopped, it still keeps its model current).
+    if (!m_hearsStore) {
+        m_hearsStore = true;
+        connect(&m_store, &AgentSessionStore::sessionChanged, this, [this](const AgentSessionStore::Session& session) {
+            // A new permission request is shown once the whole request is judged, which the event's note does right
+            // after this change: shown before, the card would open on the summary's verdict and change under the
+            // user.
+            if (!(session.state.kind == AgentSessionStore::State::Kind::waitingPermission
+                    && !m_model.verdicts.contains(session.state.requestID)))
+                refresh(now());
+        });
+        connect(&m_store, &AgentSessionStore::eventHandled, this, &AgentHUDController::noteAgentEvent);
+    }
     QPointer<AgentHUDController> self(this);
-    m_store.onChange = [self](const AgentSessionStore::Session& session) {
-        // A new permission request is shown once the whole request is judged, which the event's note does right
-        // after this change: shown before, the card would open on the summary's verdict and change under the user.
-        if (self
-            && !(session.state.kind == AgentSessionStore::State::Kind::waitingPermission
-                && !self->m_model.verdicts.contains(session.state.requestID)))
-            self->refresh(self->now());
-    };
-    m_store.onEvent = [self](const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending) {
-        if (self)
-            self->noteAgentEvent(event, pending);
-    };
     // A held permission request now has someone to answer it, when its session is one the card shows.
     m_store.setAnswerable([self](const QString& sessionID) {
         return self && self->m_model.connected.contains(sessionID);

@@ -253,4 +253,5 @@ private:
     // Written on the main thread, read by the pipeline at the end of a dictation.
     LockedValue<std::optional<QString>> m_openCardKeyAtDictationStart;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_hearsStore = false;
 };

@@ -18,16 +18,17 @@ AgentModeServices::AgentModeServices(
     AgentModeActivation& activation = *m_objects->activation;
     AgentHUDController& hud = *m_objects->hud;
     const std::weak_ptr<VoceAI> kept = m_voice;
-    activation.onConnected = [agent = m_objects.get(), kept] {
-        AgentHUDWiring::startAgentHUD(*agent);
-        if (const auto voice = kept.lock())
-            voice->start();
-    };
-    activation.onDisconnected = [&hud, kept] {
+    QObject::connect(&activation, &AgentModeActivation::agentModeConnected, &m_connections,
+        [agent = m_objects.get(), kept] {
+            AgentHUDWiring::startAgentHUD(*agent);
+            if (const auto voice = kept.lock())
+                voice->start();
+        });
+    QObject::connect(&activation, &AgentModeActivation::agentModeDisconnected, &m_connections, [&hud, kept] {
         hud.stop();
         if (const auto voice = kept.lock())
             voice->stop();
-    };
+    });
     // The voice-to-agent shortcut drives a dictation through the dictation shortcut's handlers.
     QObject::connect(m_voice.get(), &VoceAI::shortcutPressed, &m_connections, [this] {
         if (m_dictationKeyDown)

@@ -4,6 +4,7 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "agent/bridge/HttpAgentSummaryTransport.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/NotchOverlayWingsView.h"
@@ -41,7 +42,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production()
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
     objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
     // Summaries are asked of the backend with the account's token.
-    objects->summaries = std::make_shared<AgentSummaryClient>(std::make_shared<ProgramAgentSummaryContext>());
+    objects->summaries = std::make_shared<AgentSummaryClient>(
+        std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the desktop's injector.
     objects->router = std::make_shared<TerminalRouter>(std::make_shared<InjectorTerminalDesktop>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released.

@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "support/ProcessEnd.h"
 #include "support/TestEnvironment.h"
 
@@ -61,6 +62,8 @@ protected:
 TEST_F(AgentBridgeServerTest, EveryUnusableRequestGetsTheNullReply)
 {
     start();
+    int told = 0;
+    QObject::connect(&server, &AgentBridgeServer::eventReceived, [&told] { ++told; });
     const struct {
         const char* name;
         QByteArray request;
@@ -82,11 +85,19 @@ TEST_F(AgentBridgeServerTest, EveryUnusableRequestGetsTheNullReply)
         EXPECT_EQ(result.reply.size(), 26);
     }
     EXPECT_TRUE(store.sessions().isEmpty());
+    EXPECT_EQ(told, 0) << "an unusable request told as an event";
 }
 
+// Each event is told too, on the main thread, just before the store has it.
 TEST_F(AgentBridgeServerTest, EventsThatAreNotHeldReachTheStoreAndGetNullAtOnce)
 {
     start();
+    QStringList told;
+    QObject::connect(&server, &AgentBridgeServer::eventReceived, [&](const AgentEvent& event) {
+        const QString& id = event.common.sessionID;
+        told.append(id + (isMainThread() ? QStringLiteral(" main") : QStringLiteral(" elsewhere"))
+            + (store.session(id) ? QStringLiteral(" known") : QStringLiteral(" new")));
+    });
     const auto stop = exchangePumping(path,
         "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"s1\",\"last_assistant_message\":\"Fatto.\"}}\n");
     EXPECT_EQ(stop.reply, nullReply);
@@ -97,6 +108,7 @@ TEST_F(AgentBridgeServerTest, EventsThatAreNotHeldReachTheStoreAndGetNullAtOnce)
     ASSERT_TRUE(store.session(QStringLiteral("s1")));
     EXPECT_EQ(store.session(QStringLiteral("s1"))->state.kind, AgentSessionStore::State::Kind::done);
     ASSERT_TRUE(store.session(QStringLiteral("s2")));
+    EXPECT_EQ(told, (QStringList { QStringLiteral("s1 main new"), QStringLiteral("s2 main new") }));
     const auto state = store.session(QStringLiteral("s2"))->state;
     EXPECT_EQ(state.kind, AgentSessionStore::State::Kind::waitingQuestion);
     EXPECT_FALSE(store.answer(state.requestID, AgentAnswer::freeText(QStringLiteral("yes"))));
@@ -498,4 +510,73 @@ sys.stdout.buffer.write(ask(held) + ask(bad))
     ASSERT_TRUE(store.session(QStringLiteral("py")));
     EXPECT_EQ(store.session(QStringLiteral("py"))->state.kind, AgentSessionStore::State::Kind::working);
     EXPECT_TRUE(store.waiterIDs().isEmpty());
+}
+
+namespace {
+// A client that sends its request in parts and reads its reply while the main thread's events are pumped.
+class PartsClient final {
+public:
+    explicit PartsClient(const QString& path)
+        : m_fd(connectToSocket(path))
+    {
+    }
+    ~PartsClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PartsClient(const PartsClient&) = delete;
+    PartsClient& operator=(const PartsClient&) = delete;
+
+    bool send(const QByteArray& bytes)
+    {
+        return m_fd >= 0 && ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The reply up to the server's hang-up.
+    QByteArray replyPumping()
+    {
+        QByteArray reply;
+        bool ended = false;
+        pumpUntil([&] {
+            pollfd ready { m_fd, POLLIN, 0 };
+            while (!ended && ::poll(&ready, 1, 0) > 0) {
+                char chunk[4096];
+                const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+                if (n <= 0)
+                    ended = true;
+                else
+                    reply.append(chunk, n);
+            }
+            return ended;
+        });
+        return reply;
+    }
+
+private:
+    int m_fd = -1;
+};
+} // namespace
+
+// A connection's thread may outlive the server and the store (the quit, a change of account): a request still being
+// read when they go and one held when they go reach neither of them afterwards, and each gets the null reply.
+TEST(AgentBridgeServerLifetime, ConnectionsThatOutliveTheServerAndTheStoreReachNeither)
+{
+    const QString path = shortSocketPath(QStringLiteral("life.sock"));
+    auto store = std::make_unique<AgentSessionStore>();
+    store->setAnswererConnected(true);
+    auto server = std::make_unique<AgentBridgeServer>(*store);
+    ASSERT_FALSE(server->startBridge(path));
+    const QByteArray reading = permissionLine("reading");
+    PartsClient readingClient(path);
+    ASSERT_TRUE(readingClient.send(reading.left(reading.size() / 2)));
+    PartsClient heldClient(path);
+    ASSERT_TRUE(heldClient.send(permissionLine("held", ",\"waitSeconds\":1")));
+    // Connections are taken in turn: once the second is held, the first is being read.
+    ASSERT_TRUE(pumpUntil([&] { return !store->waiterIDs().isEmpty(); }));
+
+    server.reset();
+    store.reset();
+    ASSERT_TRUE(readingClient.send(reading.mid(reading.size() / 2)));
+    EXPECT_EQ(readingClient.replyPumping(), nullReply);
+    EXPECT_EQ(heldClient.replyPumping(), nullReply);
 }

@@ -104,8 +104,8 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
     AgentModeActivation activation { bridge };
     int started = 0, stopped = 0;
     QStringList said;
-    activation.onConnected = [&] { ++started; };
-    activation.onDisconnected = [&] { ++stopped; };
+    QObject::connect(&activation, &AgentModeActivation::agentModeConnected, [&] { ++started; });
+    QObject::connect(&activation, &AgentModeActivation::agentModeDisconnected, [&] { ++stopped; });
     QObject::connect(&activation, &AgentModeActivation::bridgeFailed, [&](const QString& text) { said.append(text); });
     activation.applyAgentConnection(AgentModeActivation::Result::bridgeFailed, failure);
     EXPECT_FALSE(activation.connectedApplied());

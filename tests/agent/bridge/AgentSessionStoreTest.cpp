@@ -32,7 +32,7 @@ TEST(AgentSessionStoreTest, DigestsAndStates)
 {
     AgentSessionStore store;
     int changes = 0;
-    store.onChange = [&](const AgentSessionStore::Session&) { ++changes; };
+    QObject::connect(&store, &AgentSessionStore::sessionChanged, [&](const AgentSessionStore::Session&) { ++changes; });
     store.handleAgentEvent(AgentEvent::stop(common("a"), QStringLiteral("Fatto: il file è stato creato.\nDettagli")));
     auto a = *store.session(QStringLiteral("a"));
     EXPECT_EQ(a.state,

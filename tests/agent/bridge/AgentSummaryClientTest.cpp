@@ -1,9 +1,11 @@
 #include "BridgeTestSupport.h"
 
 #include "agent/bridge/AgentSummaryClient.h"
+#include "agent/bridge/HttpAgentSummaryTransport.h"
 #include "support/AgentSummaryStandIn.h"
 #include "support/BackendProcess.h"
 #include "support/FakeAgentSummaryContext.h"
+#include "support/LogLines.h"
 #include "support/ChatModelStandIn.h"
 #include "support/ManualClock.h"
 
@@ -25,7 +27,8 @@ protected:
     AgentSummaryRequest done(const QString& text) { return { AgentSummaryKind::done, text, {}, {}, {} }; }
     AgentSummaryStandIn standIn;
     std::shared_ptr<FakeAgentSummaryContext> context = FakeAgentSummaryContext::make(QStringLiteral("tok"), QStringLiteral("en"));
-    AgentSummaryClient client { context };
+    std::shared_ptr<const AgentSummaryTransport> http = std::make_shared<HttpAgentSummaryTransport>();
+    AgentSummaryClient client { context, http };
     ManualClock clock;
 };
 } // namespace
@@ -84,7 +87,7 @@ TEST_F(AgentSummaryClientTest, StatusesDecideCachingAndCooldowns)
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        AgentSummaryClient fresh(context);
+        AgentSummaryClient fresh(context, http);
         fresh.apiBaseURL = standIn.baseUrl();
         fresh.clock = &clock;
         const AgentSummaryRequest request = done(QStringLiteral("Local text. %1").arg(n++).left(11));
@@ -168,6 +171,20 @@ TEST_F(AgentSummaryClientTest, ATimeOutCachesNothingAndTheCacheDropsItsOldestKey
 
 // Against the real backend: with a chat service the card gets the service's line; without one the
 // route refuses with 501 and the local line stays.
+// A client given an account but no way to the backend keeps the local line, and the log says why.
+TEST_F(AgentSummaryClientTest, WithoutATransportTheLineStaysLocal)
+{
+    AgentSummaryClient local(context);
+    local.apiBaseURL = standIn.baseUrl();
+    const LogMark mark;
+    QStringList lines;
+    local.fetchAgentSummary(done(QStringLiteral("Local text.")), [&](const QString& t) { lines.append(t); });
+    ASSERT_TRUE(pumpUntil([&] { return local.inFlightCount() == 0; }));
+    EXPECT_EQ(lines, QStringList { QStringLiteral("Local text.") });
+    EXPECT_EQ(standIn.requests(), 0);
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("AGENT riassunti: nessuna via verso il server")));
+}
+
 TEST(AgentSummaryBackendTest, TheBackendForwardsToItsChatServiceOrRefuses)
 {
     for (const bool withModel : { true, false }) {
@@ -182,7 +199,8 @@ TEST(AgentSummaryBackendTest, TheBackendForwardsToItsChatServiceOrRefuses)
         const QString token = backend.signUp(QStringLiteral("summary@example.com"));
         ASSERT_FALSE(token.isEmpty());
 
-        AgentSummaryClient client(FakeAgentSummaryContext::make(token, QStringLiteral("it")));
+        AgentSummaryClient client(
+            FakeAgentSummaryContext::make(token, QStringLiteral("it")), std::make_shared<HttpAgentSummaryTransport>());
         ManualClock clock;
         client.clock = &clock;
         client.apiBaseURL = backend.baseUrl().toString();

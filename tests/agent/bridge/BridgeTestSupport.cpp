@@ -10,10 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-SocketExchange exchangeOnSocket(
-    const QString& path, const QByteArray& request, bool closeWriting, std::chrono::milliseconds hangUpAfter)
+int connectToSocket(const QString& path)
 {
-    SocketExchange result;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -21,8 +19,18 @@ SocketExchange exchangeOnSocket(
     std::memcpy(address.sun_path, encoded.constData(), std::min<size_t>(encoded.size(), sizeof address.sun_path - 1));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return result;
+        return -1;
     }
+    return fd;
+}
+
+SocketExchange exchangeOnSocket(
+    const QString& path, const QByteArray& request, bool closeWriting, std::chrono::milliseconds hangUpAfter)
+{
+    SocketExchange result;
+    const int fd = connectToSocket(path);
+    if (fd < 0)
+        return result;
     result.connected = true;
     qsizetype sent = 0;
     while (sent < request.size()) {

@@ -34,6 +34,9 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+// A connected Unix-domain stream socket, or -1.
+int connectToSocket(const QString& path);
+
 // A real Unix-domain stream client: connects, sends the bytes, optionally closes its writing side,
 // and reads until the server closes. Empty result with connected=false when it could not connect.
 struct SocketExchange {

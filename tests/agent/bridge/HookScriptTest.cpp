@@ -40,10 +40,10 @@ protected:
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         path = shortSocketPath(QStringLiteral("h%1.sock").arg(counter++));
         store.setAnswererConnected(true);
-        server.onEvent = [this](const AgentEvent& event) {
+        QObject::connect(&server, &AgentBridgeServer::eventReceived, [this](const AgentEvent& event) {
             std::lock_guard lock(mutex);
             events.append(event);
-        };
+        });
     }
     void startBridge() { ASSERT_FALSE(server.startBridge(path)); }
 

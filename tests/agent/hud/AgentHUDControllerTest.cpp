@@ -129,8 +129,6 @@ struct Controller : ::testing::Test {
         const auto pending = store.handleAgentEvent(e);
         if (pending)
             store.setWaiter(pending->requestID, [this](const std::optional<AgentAnswer>& a) { answers.append(a); });
-        if (store.onEvent)
-            store.onEvent(e, pending);
     }
     void connectSession(const QString& id)
     {

@@ -161,8 +161,6 @@ struct NotchAlerts : ::testing::Test {
         const auto pending = store.handleAgentEvent(e);
         if (pending)
             store.setWaiter(pending->requestID, [this](const std::optional<AgentAnswer>& a) { answers.append(a); });
-        if (store.onEvent)
-            store.onEvent(e, pending);
     }
     void askPermission(const QString& session, std::optional<QString> pane = QStringLiteral("%7"))
     {

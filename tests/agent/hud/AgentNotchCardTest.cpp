@@ -89,9 +89,12 @@ TEST(AgentNotchCardTest, CoordinatorAsksOncePerKeyAndIgnoresStaleAnswers)
 // Card texts leave the machine only while the data-sharing choice allows it.
 TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
 {
-    AgentSummaryClient client(FakeAgentSummaryContext::make(QStringLiteral("token"), QStringLiteral("it")));
-    // Runs on a detached worker thread: it captures nothing of the test.
-    client.transport = [](const HttpRequest&) { return HttpResult {}; };
+    // Runs on a detached worker thread: it holds nothing of the test.
+    struct SilentTransport final : AgentSummaryTransport {
+        HttpResult perform(const HttpRequest&) const override { return {}; }
+    };
+    AgentSummaryClient client(FakeAgentSummaryContext::make(QStringLiteral("token"), QStringLiteral("it")),
+        std::make_shared<SilentTransport>());
     client.apiBaseURL = QStringLiteral("http://127.0.0.1:9");
 
     bool sharing = false;

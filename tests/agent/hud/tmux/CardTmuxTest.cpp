@@ -117,7 +117,6 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
     question.options = { { QStringLiteral("Red"), {} }, { QStringLiteral("Blue"), {} } };
     const AgentEvent event = AgentEvent::question(common, { question });
     store.handleAgentEvent(event);
-    store.onEvent(event, std::nullopt);
     ASSERT_EQ(controller.model().state.kind, AgentHUDState::Kind::waitingQuestion);
 
     controller.handleCardAction(QStringLiteral("opt.1"));
@@ -174,7 +173,6 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     question.options = { { QStringLiteral("Red"), {} }, { QStringLiteral("Blue"), {} } };
     const AgentEvent event = AgentEvent::question(common, { question });
     store.handleAgentEvent(event);
-    store.onEvent(event, std::nullopt);
     ASSERT_TRUE(wings.has_value()) << "the question alerts in the wings";
 
     // The pointer, away at first, comes to the wings: the card opens under the notch.
