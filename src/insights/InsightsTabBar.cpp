@@ -41,7 +41,11 @@ InsightsTabBar::InsightsTabBar(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    KitItemKey::keep(m_keys, qsizetype(tabs().size()), QAccessible::PageTab, KitControl::Arrows::horizontal, this);
+    KitItemKey::keep(
+        m_keys, qsizetype(tabs().size()), QAccessible::PageTab, KitControl::Arrows::horizontal, this, [this](int index) {
+            if (m_onSelect)
+                m_onSelect(tabs()[size_t(index)].id);
+        });
     placeKeys();
 }
 
@@ -50,12 +54,7 @@ void InsightsTabBar::placeKeys()
     const auto all = tabs();
     for (qsizetype i = 0; i < m_keys.size(); ++i) {
         const Tab& tab = all[size_t(i)];
-        m_keys[i]->setItem({ tab.title,
-            [this, id = tab.id] {
-                if (m_onSelect)
-                    m_onSelect(id);
-            },
-            [this, id = tab.id] { return m_selected == id; }, 4 });
+        m_keys[i]->setItem({ tab.title, m_selected == tab.id, 4 });
         m_keys[i]->setGeometry(tabRect(tab.id).toAlignedRect());
     }
 }
@@ -72,8 +71,8 @@ void InsightsTabBar::setSelected(const QString& id)
     m_selected = id;
     update();
     if (moved)
-        for (KitItemKey* key : std::as_const(m_keys))
-            key->selectionChanged();
+        for (qsizetype i = 0; i < m_keys.size(); ++i)
+            m_keys[i]->selectionChanged(tabs()[size_t(i)].id == m_selected);
 }
 
 QRectF InsightsTabBar::tabRect(const QString& id) const

@@ -38,12 +38,6 @@ const QString changeLabel()
     return translate(QStringLiteral("Modifica"), QStringLiteral("Change"));
 }
 
-LanguageChoiceList::Colours listColours()
-{
-    return { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.textAt(0.22); },
-        [](const QVTheme& t) { return t.text(); } };
-}
-
 QString dictationLanguageCaption()
 {
     const QString name = GeneralPage::dictationLanguageName(readSetting(SettingsKeys::language));
@@ -136,7 +130,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
                 auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
                 auto* list = new LanguageChoiceList(
                     translate(QStringLiteral("Lingua con cui detti"), QStringLiteral("Language you dictate in")),
-                    dictationLanguageOptions(), stored, listColours(), [this, holder](const QString& code) {
+                    dictationLanguageOptions(), stored, [this, holder](const QString& code) {
                         pickDictationLanguage(code, UserDefaults::standard());
                         if (*holder)
                             (*holder)->setSelected(code);
@@ -156,7 +150,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
             auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
             auto* list = new LanguageChoiceList(
                 translate(QStringLiteral("Lingua dell'interfaccia"), QStringLiteral("Interface language")), options,
-                L10nState::shared().lang(), listColours(), [holder](const QString& code) {
+                L10nState::shared().lang(), [holder](const QString& code) {
                     pickInterfaceLanguage(code, UserDefaults::standard());
                     if (*holder)
                         (*holder)->setSelected(code);

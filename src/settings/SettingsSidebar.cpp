@@ -54,6 +54,7 @@ SettingsSidebar::SettingsSidebar(QWidget* parent)
     setFixedWidth(width);
     setMouseTracking(true);
     m_refreshKey = new KitItemKey(QAccessible::Button, KitControl::Arrows::none, this);
+    connect(m_refreshKey, &KitItemKey::activated, this, &SettingsSidebar::refreshRequested);
 }
 
 void SettingsSidebar::setItems(
@@ -66,25 +67,22 @@ void SettingsSidebar::setItems(
     layoutRows();
     update();
     if (moved)
-        for (KitItemKey* key : std::as_const(m_rowKeys))
-            key->selectionChanged();
+        for (qsizetype i = 0; i < m_rowKeys.size(); ++i)
+            m_rowKeys[i]->selectionChanged(m_selected == m_rows[i].item.id);
 }
 
 void SettingsSidebar::placeKeys()
 {
-    KitItemKey::keep(m_rowKeys, m_rows.size(), QAccessible::PageTab, KitControl::Arrows::vertical, this);
+    KitItemKey::keep(m_rowKeys, m_rows.size(), QAccessible::PageTab, KitControl::Arrows::vertical, this,
+        [this](int index) { Q_EMIT rowChosen(m_rows[index].item.id); });
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QString id = m_rows[i].item.id;
         m_rowKeys[i]->setGeometry(m_rows[i].rect.toRect());
-        m_rowKeys[i]->setItem({ m_rows[i].item.title,
-            [this, id] { Q_EMIT rowChosen(id); },
-            [this, id] { return m_selected == id; }, 9 });
+        m_rowKeys[i]->setItem({ m_rows[i].item.title, m_selected == m_rows[i].item.id, 9 });
     }
     m_refreshKey->setGeometry(refreshButtonRect().adjusted(-2, -2, 2, 2).toRect());
     m_refreshKey->setItem(
         { translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
-            [this] { Q_EMIT refreshRequested(); },
-            {}, 6 });
+            std::nullopt, 6 });
 }
 
 void SettingsSidebar::resizeEvent(QResizeEvent* event)

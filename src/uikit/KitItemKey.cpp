@@ -22,15 +22,14 @@ void KitItemKey::setItem(Item item)
 
 void KitItemKey::press()
 {
-    if (m_item.action)
-        m_item.action();
+    Q_EMIT activated();
 }
 
 void KitItemKey::addAccessibleState(QAccessible::State& state) const
 {
     if (!m_item.selected)
         return;
-    const bool selected = m_item.selected();
+    const bool selected = *m_item.selected;
     if (accessibleRole() == QAccessible::RadioButton) {
         state.checkable = true;
         state.checked = selected;
@@ -40,8 +39,10 @@ void KitItemKey::addAccessibleState(QAccessible::State& state) const
     state.selected = selected;
 }
 
-void KitItemKey::selectionChanged()
+void KitItemKey::selectionChanged(bool selected)
 {
+    if (m_item.selected)
+        m_item.selected = selected;
     QAccessible::State changed;
     if (accessibleRole() == QAccessible::RadioButton)
         changed.checked = true;
@@ -50,12 +51,14 @@ void KitItemKey::selectionChanged()
     announceState(changed);
 }
 
-void KitItemKey::keep(QList<KitItemKey*>& keys, qsizetype count, QAccessible::Role role, Arrows arrows, QWidget* view)
+void KitItemKey::keep(QList<KitItemKey*>& keys, qsizetype count, QAccessible::Role role, Arrows arrows, QWidget* view,
+    const std::function<void(int index)>& activated)
 {
     while (keys.size() > count)
         delete keys.takeLast();
     while (keys.size() < count) {
         auto* key = new KitItemKey(role, arrows, view);
+        connect(key, &KitItemKey::activated, view, [activated, index = int(keys.size())] { activated(index); });
         key->show();
         keys.append(key);
     }

@@ -13,13 +13,17 @@ namespace {
 // The rows of a view, kept on the view as a child object: its interface finds them there.
 class RowsHolder final : public QObject {
 public:
-    RowsHolder(KitPaintedRows::Rows rows, QWidget* view)
+    RowsHolder(QAccessible::Role listRole, QAccessible::Role rowRole, const KitPaintedRows::Source& rows, QWidget* view)
         : QObject(view)
-        , rows(std::move(rows))
+        , listRole(listRole)
+        , rowRole(rowRole)
+        , rows(rows)
     {
         setObjectName(QStringLiteral("qvPaintedRows"));
     }
-    KitPaintedRows::Rows rows;
+    QAccessible::Role listRole;
+    QAccessible::Role rowRole;
+    const KitPaintedRows::Source& rows;
 };
 
 RowsHolder* holderOf(const QObject* view)
@@ -53,7 +57,7 @@ public:
     QAccessible::State state() const override;
 
 private:
-    [[nodiscard]] const KitPaintedRows::Rows* rows() const;
+    [[nodiscard]] const RowsHolder* rows() const;
     [[nodiscard]] QWidget* view() const;
 
     PaintedList* m_list;
@@ -63,7 +67,7 @@ private:
 class PaintedList final : public QAccessibleWidget {
 public:
     explicit PaintedList(QWidget* view)
-        : QAccessibleWidget(view, holderOf(view)->rows.listRole)
+        : QAccessibleWidget(view, holderOf(view)->listRole)
     {
     }
     ~PaintedList() override
@@ -72,16 +76,12 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    [[nodiscard]] const KitPaintedRows::Rows* rows() const
-    {
-        const RowsHolder* holder = holderOf(object());
-        return holder ? &holder->rows : nullptr;
-    }
+    [[nodiscard]] const RowsHolder* rows() const { return holderOf(object()); }
 
     int childCount() const override
     {
-        const KitPaintedRows::Rows* r = rows();
-        return r && r->count ? r->count() : 0;
+        const RowsHolder* r = rows();
+        return r ? r->rows.paintedRowCount() : 0;
     }
     QAccessibleInterface* child(int index) const override
     {
@@ -104,19 +104,19 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        const KitPaintedRows::Rows* r = rows();
-        if (!r || !r->rect)
+        const RowsHolder* r = rows();
+        if (!r)
             return nullptr;
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < childCount(); ++i)
-            if (r->rect(i).contains(local))
+            if (r->rows.paintedRowRect(i).contains(local))
                 return child(i);
         return nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
-        const KitPaintedRows::Rows* r = rows();
-        const int at = r && r->highlighted ? r->highlighted() : -1;
+        const RowsHolder* r = rows();
+        const int at = r ? r->rows.highlightedPaintedRow() : -1;
         return at >= 0 ? child(at) : nullptr;
     }
 
@@ -128,10 +128,10 @@ private:
 
 bool PaintedRow::isValid() const
 {
-    return view() && rows() && m_index < (rows()->count ? rows()->count() : 0);
+    return view() && rows() && m_index < rows()->rows.paintedRowCount();
 }
 
-const KitPaintedRows::Rows* PaintedRow::rows() const
+const RowsHolder* PaintedRow::rows() const
 {
     return m_list->rows();
 }
@@ -153,44 +153,44 @@ QAccessibleInterface* PaintedRow::parent() const
 
 QString PaintedRow::text(QAccessible::Text t) const
 {
-    const KitPaintedRows::Rows* r = rows();
-    return t == QAccessible::Name && r && r->name ? r->name(m_index) : QString();
+    const RowsHolder* r = rows();
+    return t == QAccessible::Name && r ? r->rows.paintedRowName(m_index) : QString();
 }
 
 QRect PaintedRow::rect() const
 {
-    const KitPaintedRows::Rows* r = rows();
-    if (!r || !r->rect || !view())
+    const RowsHolder* r = rows();
+    if (!r || !view())
         return {};
-    const QRect local = r->rect(m_index);
+    const QRect local = r->rows.paintedRowRect(m_index);
     return QRect(view()->mapToGlobal(local.topLeft()), local.size());
 }
 
 QAccessible::Role PaintedRow::role() const
 {
-    const KitPaintedRows::Rows* r = rows();
+    const RowsHolder* r = rows();
     return r ? r->rowRole : QAccessible::ListItem;
 }
 
 QAccessible::State PaintedRow::state() const
 {
     QAccessible::State s;
-    const KitPaintedRows::Rows* r = rows();
+    const RowsHolder* r = rows();
     if (!r || !view() || !view()->isVisible()) {
         s.invisible = true;
         return s;
     }
-    const bool enabled = !r->enabled || r->enabled(m_index);
+    const bool enabled = r->rows.paintedRowEnabled(m_index);
     s.disabled = !enabled;
     s.focusable = enabled;
     s.selectable = enabled;
-    const bool highlighted = r->highlighted && r->highlighted() == m_index;
+    const bool highlighted = r->rows.highlightedPaintedRow() == m_index;
     s.focused = highlighted;
     s.selected = highlighted;
     s.active = highlighted;
-    if (r->checked) {
+    if (const std::optional<bool> checked = r->rows.paintedRowChecked(m_index)) {
         s.checkable = true;
-        s.checked = r->checked(m_index);
+        s.checked = *checked;
     }
     return s;
 }
@@ -206,7 +206,7 @@ QAccessibleInterface* paintedRowsFactory(const QString&, QObject* object)
 
 namespace KitPaintedRows {
 
-void describe(QWidget* view, Rows rows)
+void describe(QWidget* view, QAccessible::Role listRole, QAccessible::Role rowRole, const Source& source)
 {
     static const bool installed = [] {
         QAccessible::installFactory(paintedRowsFactory);
@@ -214,15 +214,15 @@ void describe(QWidget* view, Rows rows)
     }();
     (void)installed;
     delete holderOf(view);
-    new RowsHolder(std::move(rows), view);
+    new RowsHolder(listRole, rowRole, source, view);
 }
 
 void announceHighlight(QWidget* view)
 {
     const RowsHolder* holder = holderOf(view);
-    if (!QAccessible::isActive() || !holder || !holder->rows.highlighted)
+    if (!QAccessible::isActive() || !holder)
         return;
-    const int at = holder->rows.highlighted();
+    const int at = holder->rows.highlightedPaintedRow();
     if (at < 0)
         return;
     QAccessibleEvent focus(view, QAccessible::Focus);

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QRect>
 
-#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -12,19 +12,25 @@ class QWidget;
 // opened the view, so the highlight moving is told as the focus moving to that row.
 namespace KitPaintedRows {
 
-struct Rows {
-    QAccessible::Role listRole = QAccessible::List;
-    QAccessible::Role rowRole = QAccessible::ListItem;
-    std::function<int()> count;
-    std::function<QString(int)> name;
-    std::function<QRect(int)> rect; // in the view's coordinates
-    std::function<bool(int)> enabled; // none: every row
-    std::function<bool(int)> checked; // none: the rows have no check
-    std::function<int()> highlighted; // -1: none
+// What the screen reader asks of the rows: the view answers from what it paints.
+class Source {
+public:
+    virtual ~Source() = default;
+    [[nodiscard]] virtual int paintedRowCount() const = 0;
+    [[nodiscard]] virtual QString paintedRowName(int index) const = 0;
+    // In the view's coordinates.
+    [[nodiscard]] virtual QRect paintedRowRect(int index) const = 0;
+    // Every row unless the view says otherwise.
+    [[nodiscard]] virtual bool paintedRowEnabled(int) const { return true; }
+    // The row's check; none: the rows have no check.
+    [[nodiscard]] virtual std::optional<bool> paintedRowChecked(int) const { return std::nullopt; }
+    // -1: none.
+    [[nodiscard]] virtual int highlightedPaintedRow() const = 0;
 };
 
-// The view's rows as assistive technology reads them, for the view's life.
-void describe(QWidget* view, Rows rows);
+// The view's rows as assistive technology reads them, for the view's life; the source lives as long as the view
+// (it is the view, or part of it).
+void describe(QWidget* view, QAccessible::Role listRole, QAccessible::Role rowRole, const Source& source);
 // The highlight moved (by the arrows or the pointer): screen readers hear the row it is on now.
 void announceHighlight(QWidget* view);
 

@@ -236,8 +236,6 @@ QWidget* changePopoverScene(ColorScheme scheme)
         options.append({ QString::fromLatin1(name[0]), QString::fromUtf8(name[1]) });
     auto list = [options] {
         return new LanguageChoiceList(QStringLiteral("Lingua con cui detti"), options, QStringLiteral("it"),
-            { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.textAt(0.22); },
-                [](const QVTheme& t) { return t.text(); } },
             [](const QString&) {});
     };
     auto* change = new ChangePopoverButton(QStringLiteral("Modifica"), list, holder);

@@ -7,6 +7,7 @@
 #include "uikit/KitPaintedRows.h"
 #include "uikit/KitPopover.h"
 #include "uikit/KitText.h"
+#include "uikit/QVTheme.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -30,18 +31,14 @@ double rowHeight()
 }
 
 // The rows: a mark and a name each; the whole row takes the click.
-class LanguageRows final : public QWidget {
+class LanguageRows final : public QWidget, private KitPaintedRows::Source {
 public:
     explicit LanguageRows(LanguageChoiceList* list)
         : m_list(list)
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_NoSystemBackground);
-        KitPaintedRows::describe(this,
-            { QAccessible::List, QAccessible::RadioButton, [this] { return int(m_list->look().rows.size()); },
-                [this](int i) { return m_list->look().rows.value(i).name; },
-                [this](int i) { return m_list->look().rows.value(i).rect.toAlignedRect(); }, {},
-                [this](int i) { return m_list->look().rows.value(i).selected; }, [this] { return m_list->keyRow(); } });
+        KitPaintedRows::describe(this, QAccessible::List, QAccessible::RadioButton, *this);
     }
 
     QSize sizeHint() const override { return QSize(200, int(std::ceil(m_list->look().contentHeight))); }
@@ -51,7 +48,6 @@ protected:
     {
         const QVTheme theme(QVTheme::schemeOf(this));
         const LanguageChoiceLook look = m_list->look();
-        const auto& colours = m_list->colours();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(nameFont());
@@ -64,8 +60,8 @@ protected:
             }
             const double mark = LanguageChoiceLook::markPoints;
             KitPaint::symbol(painter, row.mark, QPointF(row.rect.left() + mark / 2 + 1, row.rect.center().y()), mark,
-                row.selected ? colours.tint(theme) : colours.off(theme));
-            painter.setPen(colours.ink(theme));
+                row.selected ? theme.accent() : theme.textAt(0.22));
+            painter.setPen(theme.text());
             const double textLeft = mark + 2 + LanguageChoiceLook::markNameSpacing;
             painter.drawText(
                 row.rect.adjusted(textLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.name);
@@ -81,16 +77,24 @@ protected:
     }
 
 private:
+    int paintedRowCount() const override { return int(m_list->look().rows.size()); }
+    QString paintedRowName(int index) const override { return m_list->look().rows.value(index).name; }
+    QRect paintedRowRect(int index) const override { return m_list->look().rows.value(index).rect.toAlignedRect(); }
+    std::optional<bool> paintedRowChecked(int index) const override
+    {
+        return m_list->look().rows.value(index).selected;
+    }
+    int highlightedPaintedRow() const override { return m_list->keyRow(); }
+
     LanguageChoiceList* m_list;
 };
 } // namespace
 
 LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook::Options options,
-    const QString& selected, Colours colours, std::function<void(const QString&)> onPick, QWidget* parent)
+    const QString& selected, std::function<void(const QString&)> onPick, QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
     , m_selected(selected)
-    , m_colours(std::move(colours))
     , m_onPick(std::move(onPick))
     , m_scroll(new QScrollArea)
     , m_column(new LanguageRows(this))

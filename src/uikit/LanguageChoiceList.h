@@ -1,7 +1,6 @@
 #pragma once
 
 #include "uikit/LanguageChoiceLook.h"
-#include "uikit/QVTheme.h"
 
 #include <QWidget>
 
@@ -9,26 +8,19 @@
 
 class QScrollArea;
 
-// A titled, scrolling radio list of languages. Clicking a row hands its code to onPick, where the
+// A titled, scrolling radio list of languages, its marks and names in the page's inks (the accent marks the
+// chosen one). Clicking a row hands its code to onPick, where the
 // caller stores it; the mark moves when the caller passes the new code back (setSelected). The arrows move a
 // highlight through the rows (from the focus, or from the popover that holds the list) and Space or Return picks.
 class LanguageChoiceList final : public QWidget {
     Q_OBJECT
 public:
-    using Ink = std::function<QColor(const QVTheme&)>;
-    struct Colours {
-        Ink tint; // the selected mark
-        Ink off; // the other marks
-        Ink ink; // the names
-    };
-
     LanguageChoiceList(const QString& title, LanguageChoiceLook::Options options, const QString& selected,
-        Colours colours, std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
+        std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
 
     void setSelected(const QString& code);
     [[nodiscard]] QString selected() const { return m_selected; }
     [[nodiscard]] LanguageChoiceLook look() const;
-    [[nodiscard]] const Colours& colours() const { return m_colours; }
     [[nodiscard]] QScrollArea* scrollArea() const { return m_scroll; }
     // The column of rows inside the scroll area.
     [[nodiscard]] QWidget* column() const { return m_column; }
@@ -43,7 +35,6 @@ protected:
 private:
     LanguageChoiceLook::Options m_options;
     QString m_selected;
-    Colours m_colours;
     std::function<void(const QString&)> m_onPick;
     QScrollArea* m_scroll;
     QWidget* m_column;

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-LazyRowList::LazyRowList(Source source, int spacing, QWidget* parent)
+LazyRowList::LazyRowList(LazyRowSource& source, int spacing, QWidget* parent)
     : QWidget(parent)
-    , m_source(std::move(source))
+    , m_source(source)
     , m_spacing(spacing)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -22,12 +22,12 @@ const std::vector<int>& LazyRowList::measure(int width) const
 {
     if (const auto it = m_topsByWidth.constFind(width); it != m_topsByWidth.constEnd())
         return *it;
-    const int count = m_source.count ? m_source.count() : 0;
+    const int count = m_source.rowCount();
     std::vector<int> tops(size_t(count) + 1, 0);
     int y = 0;
     for (int i = 0; i < count; ++i) {
         tops[size_t(i)] = y;
-        y += m_source.height(i, width) + (i + 1 < count ? m_spacing : 0);
+        y += m_source.rowHeight(i, width) + (i + 1 < count ? m_spacing : 0);
     }
     tops[size_t(count)] = y;
     return *m_topsByWidth.insert(width, std::move(tops));
@@ -118,7 +118,7 @@ void LazyRowList::rowsResized()
         tops[i] = oldTop + shift;
         if (m_built.contains(int(i))) {
             const int oldHeight = tops[i + 1] - oldTop - (i + 1 < count ? m_spacing : 0);
-            shift += m_source.height(int(i), w) - oldHeight;
+            shift += m_source.rowHeight(int(i), w) - oldHeight;
         }
     }
     tops[count] += shift;
@@ -252,7 +252,7 @@ void LazyRowList::place()
     for (int i = first; i <= last; ++i) {
         QWidget* row = m_built.value(i);
         if (!row) {
-            row = m_source.build(i);
+            row = m_source.buildRow(i);
             row->setParent(this);
             m_built.insert(i, row);
             built = true;

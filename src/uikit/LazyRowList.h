@@ -1,28 +1,24 @@
 #pragma once
 
+#include "uikit/LazyRowSource.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class QAbstractScrollArea;
 
 // A column of rows whose widgets exist only while they are on screen (and half a screen around): the rows
-// are numbered, their heights come from a function of the width, and a row's widget is built when it scrolls
+// are numbered, the source gives their heights at a width, and a row's widget is built when it scrolls
 // into view and dropped when it leaves. A change rebuilds only the rows on screen, so a list of thousands
 // opens and follows a change in the time of a screenful.
 class LazyRowList final : public QWidget {
     Q_OBJECT
 public:
-    struct Source {
-        std::function<int()> count;
-        std::function<int(int index, int width)> height;
-        std::function<QWidget*(int index)> build;
-    };
-
-    LazyRowList(Source source, int spacing, QWidget* parent = nullptr);
+    // The source outlives the list (it is the list's owner).
+    LazyRowList(LazyRowSource& source, int spacing, QWidget* parent = nullptr);
 
     // The rows changed (number, order or content): heights are measured again and the rows on screen rebuilt.
     void reset();
@@ -63,7 +59,7 @@ private:
     void orderTabStops();
     [[nodiscard]] QRect visibleArea() const;
 
-    Source m_source;
+    LazyRowSource& m_source;
     int m_spacing;
     mutable QHash<int, std::vector<int>> m_topsByWidth;
     QHash<int, QWidget*> m_built;

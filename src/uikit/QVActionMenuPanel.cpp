@@ -34,8 +34,7 @@ void QVActionMenuPanel::present(QList<QVActionMenuItem> items, QWidget* anchor, 
     auto pick = [self](const QVActionMenuItem& item) {
         if (self)
             self->close();
-        if (item.action)
-            QTimer::singleShot(0, qApp, item.action);
+        QTimer::singleShot(0, qApp, [trigger = item.trigger] { Q_EMIT trigger->triggered(); });
     };
     auto* view = new QVActionMenuView(std::move(items), pick, false);
     view->setWindowFlags(floatingPanelFlags() | Qt::NoDropShadowWindowHint);

@@ -30,20 +30,36 @@ QVActionMenuView::QVActionMenuView(
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    KitPaintedRows::describe(this,
-        { QAccessible::PopupMenu, QAccessible::MenuItem, [this] { return int(m_items.size()); },
-            [this](int i) { return m_items[i].title; },
-            [this](int i) {
-                const ActionMenuLook l = look();
-                return i < l.rows.size() ? l.rows[i].rect.toAlignedRect() : QRect();
-            },
-            [this](int i) { return !m_items[i].disabled; }, {},
-            [this] {
-                for (int i = 0; i < m_items.size(); ++i)
-                    if (m_hovered == m_items[i].id)
-                        return i;
-                return -1;
-            } });
+    KitPaintedRows::describe(this, QAccessible::PopupMenu, QAccessible::MenuItem, *this);
+}
+
+int QVActionMenuView::paintedRowCount() const
+{
+    return int(m_items.size());
+}
+
+QString QVActionMenuView::paintedRowName(int index) const
+{
+    return m_items[index].title;
+}
+
+QRect QVActionMenuView::paintedRowRect(int index) const
+{
+    const ActionMenuLook l = look();
+    return index < l.rows.size() ? l.rows[index].rect.toAlignedRect() : QRect();
+}
+
+bool QVActionMenuView::paintedRowEnabled(int index) const
+{
+    return !m_items[index].disabled;
+}
+
+int QVActionMenuView::highlightedPaintedRow() const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_hovered == m_items[i].id)
+            return i;
+    return -1;
 }
 
 ActionMenuLook QVActionMenuView::look() const

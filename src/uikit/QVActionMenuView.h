@@ -2,6 +2,7 @@
 
 #include "uikit/ActionMenuLook.h"
 #include "uikit/FrameTicker.h"
+#include "uikit/KitPaintedRows.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@
 
 // The action menu's card with its rows. appeared: drawn in its final state at once (the renderer);
 // otherwise it grows from 96 % and fades in when shown.
-class QVActionMenuView final : public QWidget {
+class QVActionMenuView final : public QWidget, private KitPaintedRows::Source {
     Q_OBJECT
 public:
     QVActionMenuView(QList<QVActionMenuItem> items, std::function<void(const QVActionMenuItem&)> pick, bool appeared,
@@ -29,6 +30,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows as a screen reader reads them.
+    [[nodiscard]] int paintedRowCount() const override;
+    [[nodiscard]] QString paintedRowName(int index) const override;
+    [[nodiscard]] QRect paintedRowRect(int index) const override;
+    [[nodiscard]] bool paintedRowEnabled(int index) const override;
+    [[nodiscard]] int highlightedPaintedRow() const override;
+
     QList<QVActionMenuItem> m_items;
     std::function<void(const QVActionMenuItem&)> m_pick;
     bool m_appeared;

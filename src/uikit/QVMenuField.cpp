@@ -18,18 +18,14 @@ constexpr double listPadding = MenuFieldLook::listPadding;
 constexpr double listRowSpacing = 1;
 
 // The open list, the content of the field's popover: one row per option, a check at the selected ones.
-class MenuFieldList final : public QWidget {
+class MenuFieldList final : public QWidget, private KitPaintedRows::Source {
 public:
     explicit MenuFieldList(QVMenuField* field)
         : m_field(field)
     {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
-        KitPaintedRows::describe(this,
-            { QAccessible::List, QAccessible::ListItem, [this] { return int(m_field->optionCount()); },
-                [this](int i) { return m_field->property("qvOptionLabels").toStringList().value(i); },
-                [this](int i) { return rowRect(i).toAlignedRect(); }, {},
-                [this](int i) { return m_field->look().checked.value(i); }, [this] { return m_field->keyRow(); } });
+        KitPaintedRows::describe(this, QAccessible::List, QAccessible::ListItem, *this);
     }
 
     QRectF rowRect(int i) const
@@ -85,6 +81,15 @@ protected:
     }
 
 private:
+    int paintedRowCount() const override { return int(m_field->optionCount()); }
+    QString paintedRowName(int index) const override
+    {
+        return m_field->property("qvOptionLabels").toStringList().value(index);
+    }
+    QRect paintedRowRect(int index) const override { return rowRect(index).toAlignedRect(); }
+    std::optional<bool> paintedRowChecked(int index) const override { return m_field->look().checked.value(index); }
+    int highlightedPaintedRow() const override { return m_field->keyRow(); }
+
     QVMenuField* m_field;
 };
 } // namespace

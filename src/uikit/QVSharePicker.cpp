@@ -8,6 +8,7 @@
 #include "uikit/QVButton.h"
 #include "uikit/ShareItem.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,11 +39,11 @@ void QVSharePicker::press()
     QVActionMenuItem copy;
     copy.title = translate(QStringLiteral("Copia"), QStringLiteral("Copy"));
     copy.icon = QStringLiteral("doc.on.doc");
-    copy.action = [text] { copyToClipboard(text); };
+    connect(copy.trigger.get(), &ActionMenuTrigger::triggered, qApp, [text] { copyToClipboard(text); });
     QVActionMenuItem mail;
     mail.title = QStringLiteral("Email");
     mail.icon = QStringLiteral("envelope");
-    mail.action = [text] { openMailDraft(text); };
+    connect(mail.trigger.get(), &ActionMenuTrigger::triggered, qApp, [text] { openMailDraft(text); });
     QVActionMenuPanel::shared().present({ copy, mail }, m_button, {});
 }
 

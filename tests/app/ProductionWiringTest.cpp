@@ -86,6 +86,7 @@
 #include "audios/views/AudiosSignIn.h"
 #include "core/AppFolders.h"
 #include "core/AccountChangeSteps.h"
+#include "core/SettingsKeys.h"
 #include "core/SlotInventory.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -111,6 +112,7 @@
 #include "learning/SelfImproveReviewer.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSection.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/home/DictationHomeView.h"
@@ -139,6 +141,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/UserDefaults.h"
 #include "settings/AdvancedPage.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
@@ -148,6 +151,7 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsMCPGuide.h"
 #include "settings/SettingsNavigator.h"
+#include "settings/SettingsSidebar.h"
 #include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
@@ -159,7 +163,10 @@
 #include "update/UpdateLaunchCheck.h"
 #include "update/UpdatePreferences.h"
 #include "update/Updater.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/blocks/MainPromoBanner.h"
+#include "uikit/blocks/QVUnderlineTabBar.h"
 #include "voiceagent/AgentTerminalKeys.h"
 #include "voiceagent/ClientInstructionStructurer.h"
 #include "voiceagent/DesktopScreenContextSource.h"
@@ -1275,6 +1282,69 @@ TEST(ProductionWiring, TheMainWindowsViewShowsTheProgramsPartsAndItsSettingsRowI
     EXPECT_TRUE(settings.window()->isVisible());
     settings.window()->hide();
     mainWindow.hide();
+}
+
+// The kit's parts in the program's windows tell their owners what the user chose, and the owners act on it: a tab
+// of a section's bar (the section stores it and shows it back), the home's banner (its action opens the dictionary,
+// its close hides it), a settings row's key (the window shows that page). One whose signal nobody hears leaves
+// the user's choice without effect.
+TEST(ProductionWiring, TheKitPartsOfTheProgramsWindowsAreHeard)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
+    const std::shared_ptr<MainNavigator>& navigator = programsNavigator(*delegate);
+    const auto keysOf = [](const QWidget* view) {
+        QList<KitItemKey*> keys;
+        for (KitItemKey* key : view->findChildren<KitItemKey*>(Qt::FindDirectChildrenOnly))
+            if (key->item().selected)
+                keys.append(key);
+        return keys;
+    };
+    const auto selectedKey = [](const QList<KitItemKey*>& keys) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys[i]->item().selected.value_or(false))
+                return int(i);
+        return -1;
+    };
+    QWidget parent;
+    for (const MainSection section : { MainSection::audios, MainSection::style }) {
+        SCOPED_TRACE(MainSections::rawValue(section).toStdString());
+        QWidget* page = windows.mainWindow().parts()->page(section, navigator, &parent);
+        auto* bar = page->findChild<QVUnderlineTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        const QList<KitItemKey*> tabs = keysOf(bar);
+        ASSERT_GE(tabs.size(), 2);
+        const int before = selectedKey(tabs);
+        const int other = before == 0 ? 1 : 0;
+        bar->tapTab(other);
+        EXPECT_EQ(selectedKey(tabs), other) << "the tab bar's choice reaches nobody";
+        bar->tapTab(before);
+        EXPECT_EQ(selectedKey(tabs), before);
+    }
+
+    writeSetting(UserDefaults::standard(), SettingsKeys::homeFeedbackDismissed, true);
+    auto* home = qobject_cast<DictationHomeView*>(
+        windows.mainWindow().parts()->page(MainSection::dictation, navigator, &parent));
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->banner(), nullptr);
+    Q_EMIT home->banner()->primaryTriggered();
+    EXPECT_EQ(navigator->section(), MainSection::dictionary) << "the banner's action reaches nobody";
+    Q_EMIT home->banner()->closeRequested();
+    EXPECT_FALSE(home->bannerShown()) << "the banner's close reaches nobody";
+    navigator->setSection(MainSection::dictation);
+    writeSetting(UserDefaults::standard(), SettingsKeys::homeFeedbackDismissed, false);
+
+    SettingsWindowRouting& routing = programsSettings(*delegate);
+    routing.showSettings(QStringLiteral("general"));
+    SettingsWindowController& settings = routing.settings();
+    ASSERT_NE(settings.view(), nullptr);
+    const QList<KitItemKey*> rows = keysOf(settings.view()->sidebar());
+    ASSERT_GE(rows.size(), 2);
+    const int other = selectedKey(rows) == 0 ? 1 : 0;
+    rows[other]->press();
+    EXPECT_NE(settings.view()->shownPage(), QStringLiteral("general")) << "the settings row's key reaches nobody";
+    EXPECT_EQ(selectedKey(keysOf(settings.view()->sidebar())), other);
+    settings.window()->hide();
 }
 
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each

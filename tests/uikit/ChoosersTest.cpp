@@ -79,12 +79,6 @@ LanguageChoiceLook::Options languages(int count)
     return options;
 }
 
-LanguageChoiceList::Colours pageColours()
-{
-    return { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.textAt(0.22); },
-        [](const QVTheme& t) { return t.text(); } };
-}
-
 struct WindowFixture : ::testing::Test {
     std::shared_ptr<ScriptedInputMonitor> monitor = std::make_shared<ScriptedInputMonitor>();
     ScopedFacility<InputMonitor> guard { monitor };
@@ -162,7 +156,7 @@ TEST(LanguageChoiceLook, MarksTheExactCodeAndScrollsPast260)
 TEST(LanguageChoiceList, APickGoesToTheCallerAndTheMarkMovesWhenItPassesTheCodeBack)
 {
     QStringList picked;
-    LanguageChoiceList list(QStringLiteral("Lingua con cui detti"), languages(14), QStringLiteral("it"), pageColours(),
+    LanguageChoiceList list(QStringLiteral("Lingua con cui detti"), languages(14), QStringLiteral("it"),
         [&](const QString& code) { picked.append(code); });
     list.setAttribute(Qt::WA_DontShowOnScreen);
     list.resize(268, 400);
@@ -183,7 +177,7 @@ TEST(LanguageChoiceList, APickGoesToTheCallerAndTheMarkMovesWhenItPassesTheCodeB
     EXPECT_FALSE(list.look().rows[0].selected);
     // Three languages need no scrolling: the list is as high as its rows.
     LanguageChoiceList shortList(
-        QStringLiteral("Lingua dell'interfaccia"), languages(3), QStringLiteral("en"), pageColours(), {});
+        QStringLiteral("Lingua dell'interfaccia"), languages(3), QStringLiteral("en"), {});
     EXPECT_EQ(shortList.scrollArea()->height(), int(std::ceil(shortList.look().contentHeight)));
 }
 
@@ -194,7 +188,7 @@ TEST_F(WindowFixture, AChangeButtonOpensItsContentBelowItselfUntilPressedAgain)
         QStringLiteral("Modifica"),
         [&] {
             return new LanguageChoiceList(QStringLiteral("Lingua con cui detti"), languages(3), QStringLiteral("it"),
-                pageColours(), [&](const QString& code) { picked.append(code); });
+                [&](const QString& code) { picked.append(code); });
         },
         &window);
     change->move(50, 40);

@@ -110,10 +110,14 @@ TEST(KitKeyboard, TabWalksTheControlsInTheirOrderAndArrowsMoveWithinAGroup)
     auto* bar = new QWidget;
     window.row->addWidget(bar);
     QString chosen;
-    KitItemKey::keep(tabs, 3, QAccessible::PageTab, KitControl::Arrows::horizontal, bar);
+    const auto name = [](int i) { return QStringLiteral("scheda %1").arg(i); };
+    KitItemKey::keep(tabs, 3, QAccessible::PageTab, KitControl::Arrows::horizontal, bar, [&](int index) {
+        chosen = name(index);
+        for (int i = 0; i < 3; ++i)
+            tabs[i]->selectionChanged(i == index);
+    });
     for (int i = 0; i < 3; ++i) {
-        const QString name = QStringLiteral("scheda %1").arg(i);
-        tabs[i]->setItem({ name, [&chosen, name] { chosen = name; }, [&chosen, name] { return chosen == name; } });
+        tabs[i]->setItem({ name(i), false });
         tabs[i]->setGeometry(i * 60, 0, 50, 20);
     }
     window.show();
@@ -140,28 +144,36 @@ TEST(KitKeyboard, TabWalksTheControlsInTheirOrderAndArrowsMoveWithinAGroup)
 
 // Rows of a long list are built as they scroll into view; those built above the ones on screen (a scroll up) still
 // come before them for Tab, and the control after the list comes after them all.
+// Rows of two buttons each.
+class ButtonRows final : public LazyRowSource {
+public:
+    static constexpr int count = 40;
+    [[nodiscard]] int rowCount() const override { return count; }
+    [[nodiscard]] int rowHeight(int, int) const override { return 40; }
+    [[nodiscard]] QWidget* buildRow(int index) override
+    {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        for (const char* part : { "a", "b" }) {
+            auto* button = new QPushButton(QStringLiteral("riga %1 %2").arg(index).arg(QLatin1String(part)));
+            button->setFocusPolicy(Qt::StrongFocus);
+            layout->addWidget(button);
+        }
+        return row;
+    }
+};
+
 TEST(KitKeyboard, TabWalksALazyListsRowsTopToBottomAfterAScrollUp)
 {
+    ButtonRows source;
     KeyWindow window;
     auto* before = new QVButton(QStringLiteral("Prima"), {});
     auto* area = new QScrollArea;
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setFixedSize(300, 200);
-    constexpr int rows = 40;
-    auto* list = new LazyRowList({ [] { return rows; }, [](int, int) { return 40; },
-                                     [](int index) {
-                                         auto* row = new QWidget;
-                                         auto* layout = new QHBoxLayout(row);
-                                         for (const char* part : { "a", "b" }) {
-                                             auto* button = new QPushButton(
-                                                 QStringLiteral("riga %1 %2").arg(index).arg(QLatin1String(part)));
-                                             button->setFocusPolicy(Qt::StrongFocus);
-                                             layout->addWidget(button);
-                                         }
-                                         return row;
-                                     } },
-        4);
+    constexpr int rows = ButtonRows::count;
+    auto* list = new LazyRowList(source, 4);
     area->setWidget(list);
     auto* after = new QVButton(QStringLiteral("Dopo"), {});
     window.row->addWidget(before);
@@ -349,10 +361,7 @@ TEST(KitKeyboard, PaintedRowsAreHeardAsChildrenAndTheHighlightedOneHasTheFocus)
         QStringLiteral("b"));
     auto* languages = new LanguageChoiceList(QStringLiteral("Lingua"),
         { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } },
-        QStringLiteral("it"),
-        { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.text(); },
-            [](const QVTheme& t) { return t.text(); } },
-        [](const QString&) {});
+        QStringLiteral("it"), [](const QString&) {});
     for (QWidget* w : { static_cast<QWidget*>(menu), static_cast<QWidget*>(field), static_cast<QWidget*>(languages) })
         window.row->addWidget(w);
     window.show();

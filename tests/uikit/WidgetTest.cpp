@@ -120,7 +120,7 @@ TEST(Widgets, TheActionMenuClosesBeforeThePickedActionRuns)
     bool openWhenRun = true;
     QVActionMenuItem item;
     item.title = QStringLiteral("Rinomina");
-    item.action = [&] { openWhenRun = panel.isOpen(); };
+    QObject::connect(item.trigger.get(), &ActionMenuTrigger::triggered, &panel, [&] { openWhenRun = panel.isOpen(); });
     QVActionMenuItem disabled;
     disabled.title = QStringLiteral("Segnala");
     disabled.disabled = true;

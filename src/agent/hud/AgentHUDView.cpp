@@ -152,17 +152,31 @@ AgentHUDView::AgentHUDView(Style style, QWidget* parent)
     connect(&m_ticker, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     resize(300, 90);
     // A screen reader reads the card's answers, and hears the one the arrows reach.
-    KitPaintedRows::describe(this,
-        { QAccessible::Dialog, QAccessible::Button, [this] { return int(m_render.buttons.size()); },
-            [this](int i) { return m_render.buttons.value(i).title; },
-            [this](int i) {
-                const QString id = m_render.buttons.value(i).id;
-                for (const auto& area : hitAreas())
-                    if (area.id == id)
-                        return area.rect.toAlignedRect();
-                return QRect();
-            },
-            {}, {}, [this] { return m_selected.value_or(-1); } });
+    KitPaintedRows::describe(this, QAccessible::Dialog, QAccessible::Button, *this);
+}
+
+int AgentHUDView::paintedRowCount() const
+{
+    return int(m_render.buttons.size());
+}
+
+QString AgentHUDView::paintedRowName(int index) const
+{
+    return m_render.buttons.value(index).title;
+}
+
+QRect AgentHUDView::paintedRowRect(int index) const
+{
+    const QString id = m_render.buttons.value(index).id;
+    for (const auto& area : hitAreas())
+        if (area.id == id)
+            return area.rect.toAlignedRect();
+    return QRect();
+}
+
+int AgentHUDView::highlightedPaintedRow() const
+{
+    return m_selected.value_or(-1);
 }
 
 void AgentHUDView::setGlass(const AgentHUDGlass& glass)

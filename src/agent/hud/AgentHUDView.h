@@ -4,6 +4,7 @@
 #include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDRender.h"
 #include "overlay/AgentCardPresenter.h"
+#include "uikit/KitPaintedRows.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -16,7 +17,7 @@
 
 // The agent card: paints one AgentHUDRender as its layout says and turns clicks, keys and swipes into
 // answer ids. Knows nothing of agents or sessions. Never takes the keyboard focus.
-class AgentHUDView final : public QWidget, public AgentCardView {
+class AgentHUDView final : public QWidget, public AgentCardView, private KitPaintedRows::Source {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AgentHUDView)
 public:
@@ -121,6 +122,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The card's answers, as a screen reader reads them.
+    [[nodiscard]] int paintedRowCount() const override;
+    [[nodiscard]] QString paintedRowName(int index) const override;
+    [[nodiscard]] QRect paintedRowRect(int index) const override;
+    [[nodiscard]] int highlightedPaintedRow() const override;
     [[nodiscard]] AgentHUDCardLayout::Input layoutInput() const;
     [[nodiscard]] bool sameCard(const AgentHUDRender& next) const;
     // The logo and the wordmark; the session's label on the band's right, clear of the close ring.

@@ -239,16 +239,11 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     title->setLetterSpacing(-0.6);
     m_scroll->addBlock(title);
     m_scroll->addBlock(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")));
-    m_tabs = new QVUnderlineTabBar(AudiosSectionRules::tabs(),
-        { [this] { return m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab); },
-            [this](const QString& id) {
-                writeSetting(*m_s.defaults, SettingsKeys::audiosActiveTab, id);
-                render();
-            } });
+    m_tabs = new QVUnderlineTabBar(
+        AudiosSectionRules::tabs(), m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab));
+    connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &AudiosSectionView::selectTab);
     m_scroll->addBlock(m_tabs);
-    m_rows = new LazyRowList({ [this] { return rowCount(); }, [this](int i, int w) { return rowHeight(i, w); },
-                                 [this](int i) { return buildRow(i); } },
-        8);
+    m_rows = new LazyRowList(*this, 8);
     m_scroll->addBlock(m_rows);
     m_empty = new QWidget;
     m_emptyLayout = new QVBoxLayout(m_empty);
@@ -308,7 +303,7 @@ QString AudiosSectionView::shownTab() const
 void AudiosSectionView::selectTab(const QString& id)
 {
     writeSetting(*m_s.defaults, SettingsKeys::audiosActiveTab, id);
-    m_tabs->selectionChanged();
+    m_tabs->showSelection(id);
     render();
 }
 
@@ -453,7 +448,7 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
                 menuItem.icon = entry.icon;
                 menuItem.destructive = entry.destructive;
                 menuItem.disabled = entry.disabled || !available;
-                menuItem.action = [this, item, action = entry.action] {
+                connect(menuItem.trigger.get(), &ActionMenuTrigger::triggered, this, [this, item, action = entry.action] {
                     using Action = AudiosSectionRules::MenuEntry::Action;
                     if (action == Action::rename)
                         beginRename({ item.id, AudioRenameTarget::Kind::import, item.title.value_or(QString()) });
@@ -463,7 +458,7 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
                         saveImportAudio(item);
                     else if (action == Action::remove)
                         deleteImport(item);
-                };
+                });
                 items.append(menuItem);
             }
             return items;

@@ -4,6 +4,7 @@
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
+#include "uikit/LazyRowSource.h"
 #include "uikit/blocks/AudioRenameSheet.h"
 
 #include <QPointer>
@@ -21,7 +22,7 @@ class SheetOverlay;
 
 // The main window's audios section: this computer's dictations with audio and the imported voice
 // notes, under two tabs, with their row actions, the rename sheet and the imported audio's detail sheet.
-class AudiosSectionView final : public QWidget {
+class AudiosSectionView final : public QWidget, private LazyRowSource {
     Q_OBJECT
 public:
     enum class PrepareError { notFound, download, unplayable, temporarilyUnavailable };
@@ -64,9 +65,9 @@ private:
     void render();
     // Saves a change the section makes to a record; the caller reloads.
     void updateOwnRecord(const TranscriptionRecord& record);
-    [[nodiscard]] int rowCount() const;
-    [[nodiscard]] int rowHeight(int index, int width) const;
-    [[nodiscard]] QWidget* buildRow(int index);
+    [[nodiscard]] int rowCount() const override;
+    [[nodiscard]] int rowHeight(int index, int width) const override;
+    [[nodiscard]] QWidget* buildRow(int index) override;
     [[nodiscard]] QWidget* dictationRow(const TranscriptionRecord& record);
     [[nodiscard]] QWidget* importRow(const AudioItemWire& item);
     [[nodiscard]] QWidget* emptyCard(const QString& symbol, const QString& message);

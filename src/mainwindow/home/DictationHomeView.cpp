@@ -382,10 +382,7 @@ QWidget* DictationHomeView::buildHistorySection()
     m_list = list;
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    m_rows = new LazyRowList({ [this] { return int(m_shown.size()); },
-                                 [this](int i, int width) { return rowHeight(i, width); },
-                                 [this](int i) { return buildRow(i); } },
-        2);
+    m_rows = new LazyRowList(*this, 2);
     listLayout->addWidget(m_rows);
     column->addWidget(list);
 
@@ -470,9 +467,10 @@ void DictationHomeView::refreshTopBlocks(std::optional<HomeMotion::Curve> curve)
         content.primary = translate(QStringLiteral("Provalo"), QStringLiteral("Try it"));
         content.secondary = translate(QStringLiteral("Come funziona"), QStringLiteral("How it works"));
         content.bgImage = QStringLiteral("ill-speaking");
-        content.onPrimary = [this] { openDictionarySection(); };
-        content.onClose = [this] { hideBanner(); };
+        content.closable = true;
         m_banner = new MainPromoBanner(content);
+        connect(m_banner, &MainPromoBanner::primaryTriggered, this, &DictationHomeView::openDictionarySection);
+        connect(m_banner, &MainPromoBanner::closeRequested, this, &DictationHomeView::hideBanner);
         m_bannerBox = new HomeRevealBox(m_banner, *m_s.clock, *m_s.scheduler);
         // Just above the history: where a leaving card was, it shows in its place.
         m_mainColumn->insertWidget(m_mainColumn->count() - 2, m_bannerBox);
@@ -995,7 +993,6 @@ QList<QVActionMenuItem> DictationHomeView::moreMenuItems(
     const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions)
 {
     QList<QVActionMenuItem> items;
-    QPointer<DictationHomeView> self(this);
     for (const auto& entry : HomeRowActions::menuEntries(conditions)) {
         QVActionMenuItem item;
         item.title = entry.title;
@@ -1003,30 +1000,28 @@ QList<QVActionMenuItem> DictationHomeView::moreMenuItems(
         item.destructive = entry.destructive;
         item.disabled = entry.disabled;
         const auto action = entry.action;
-        item.action = [self, record, action] {
-            if (!self)
-                return;
+        connect(item.trigger.get(), &ActionMenuTrigger::triggered, this, [this, record, action] {
             switch (action) {
             case HomeRowActions::Action::redoAIEdit:
-                self->redoAIEdit(record);
+                redoAIEdit(record);
                 break;
             case HomeRowActions::Action::undoAIEdit:
-                self->undoAIEdit(record);
+                undoAIEdit(record);
                 break;
             case HomeRowActions::Action::retry:
-                self->retryTranscript(record);
+                retryTranscript(record);
                 break;
             case HomeRowActions::Action::rename:
-                self->startRename(record);
+                startRename(record);
                 break;
             case HomeRowActions::Action::exportAudio:
-                self->exportAudio(record);
+                exportAudio(record);
                 break;
             case HomeRowActions::Action::remove:
-                self->deleteRecord(record);
+                deleteRecord(record);
                 break;
             }
-        };
+        });
         items.append(item);
     }
     return items;

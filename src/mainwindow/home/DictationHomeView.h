@@ -12,6 +12,7 @@
 #include "mainwindow/home/HistorySearch.h"
 #include "mainwindow/home/HomeMotion.h"
 #include "mainwindow/home/HomeStatistics.h"
+#include "uikit/LazyRowSource.h"
 #include "uikit/QVActionMenuItem.h"
 
 #include <QPointer>
@@ -51,7 +52,7 @@ struct HomeShotPreset {
 // card or the team dictionary banner, the history with its search, inline correction and row
 // actions, and the statistics column. It reloads when it comes on screen and on every change of the
 // history, the statistics or the account. With demo records it shows them and changes nothing stored.
-class DictationHomeView final : public QWidget, public HistoryRowMenu {
+class DictationHomeView final : public QWidget, public HistoryRowMenu, private LazyRowSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds noticeLifetime { 3500 };
@@ -165,9 +166,10 @@ private:
     void applySearchLook();
     void refreshHistory();
     void refreshRows();
-    [[nodiscard]] HistoryRowView* buildRow(int index);
+    [[nodiscard]] int rowCount() const override { return int(m_shown.size()); }
+    [[nodiscard]] HistoryRowView* buildRow(int index) override;
     [[nodiscard]] HistoryRowView::Model rowModel(int index) const;
-    [[nodiscard]] int rowHeight(int index, int width) const;
+    [[nodiscard]] int rowHeight(int index, int width) const override;
     void refreshRowsAlong(HomeMotion::Curve noticeCurve);
     void refreshStatistics();
     void countFigures(

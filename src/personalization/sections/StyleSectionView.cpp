@@ -214,8 +214,8 @@ StyleSectionView::StyleSectionView(QWidget* parent)
     m_scroll->addBlock(new MainPageHeader(translate(QStringLiteral("Stile"), QStringLiteral("Style")), false));
     if (screenshotTabSlot())
         writeSetting(SettingsKeys::styleActiveTab, *screenshotTabSlot());
-    m_tabs = new QVUnderlineTabBar(
-        StyleData::tabs(), { [this] { return tab(); }, [this](const QString& id) { setTab(id); } });
+    m_tabs = new QVUnderlineTabBar(StyleData::tabs(), tab());
+    connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &StyleSectionView::setTab);
     m_scroll->addBlock(m_tabs);
     m_body = new QWidget;
     m_bodyLayout = new QVBoxLayout(m_body);
@@ -238,7 +238,7 @@ void StyleSectionView::setTab(const QString& id)
 {
     writeSetting(SettingsKeys::styleActiveTab, id);
     reloadTone();
-    m_tabs->selectionChanged();
+    m_tabs->showSelection(tab());
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 

@@ -19,10 +19,8 @@ MainPromoBanner::Content teamBanner(bool withSecondaryLink)
     content.primary = QStringLiteral("Provalo");
     content.secondary = QStringLiteral("Come funziona");
     content.bgImage = QStringLiteral("ill-speaking");
-    content.onPrimary = [] {};
-    if (withSecondaryLink)
-        content.onSecondary = [] {};
-    content.onClose = [] {};
+    content.secondaryLink = withSecondaryLink;
+    content.closable = true;
     return content;
 }
 } // namespace
@@ -48,11 +46,10 @@ QList<UIShots::Scene> scenes()
             } },
         { QStringLiteral("underline-tabs"), 560, 80,
             [](ColorScheme) {
-                static QString selection = QStringLiteral("imported");
                 return UIShots::padded(
                     new QVUnderlineTabBar({ { QStringLiteral("yours"), QStringLiteral("Le tue dettature"), false },
                                               { QStringLiteral("imported"), QStringLiteral("Importati"), true } },
-                        { [] { return selection; }, [](const QString& id) { selection = id; } }),
+                        QStringLiteral("imported")),
                     24);
             } },
     };

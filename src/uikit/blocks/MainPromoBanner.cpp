@@ -188,15 +188,12 @@ MainPromoBanner::MainPromoBanner(Content content, QWidget* parent)
         row->setSpacing(18);
         if (m_content.primary) {
             m_primary = new BannerPillButton(*m_content.primary);
-            m_primary->setAction([this] {
-                if (m_content.onPrimary)
-                    m_content.onPrimary();
-            });
+            m_primary->setAction([this] { Q_EMIT primaryTriggered(); });
             row->addWidget(m_primary);
         }
         if (m_content.secondary) {
-            if (m_content.onSecondary) {
-                m_secondary = new BannerLink(*m_content.secondary, m_content.onSecondary);
+            if (m_content.secondaryLink) {
+                m_secondary = new BannerLink(*m_content.secondary, [this] { Q_EMIT secondaryTriggered(); });
             } else {
                 m_secondary = new KitText(*m_content.secondary, KitPaint::systemFont(14, QFont::Medium),
                     [](const QVTheme&) { return rgba8(255, 255, 255, 0.9); });
@@ -206,8 +203,8 @@ MainPromoBanner::MainPromoBanner(Content content, QWidget* parent)
         row->addStretch(1);
         column->addLayout(row);
     }
-    if (m_content.onClose) {
-        m_close = new BannerCloseButton(m_content.onClose);
+    if (m_content.closable) {
+        m_close = new BannerCloseButton([this] { Q_EMIT closeRequested(); });
         m_close->setParent(this);
         m_close->raise();
     }

@@ -5,14 +5,13 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class BannerPillButton;
 
 // A wide dark banner: a large title in the display faces (plain and italic pieces flowing as one
 // paragraph), a subtitle, up to two actions and an optional close button, over a background
-// picture under a scrim. It translates nothing and holds no state.
+// picture under a scrim. It translates nothing and holds no state: its owner hears what the user chose.
 class MainPromoBanner final : public QWidget {
     Q_OBJECT
 public:
@@ -26,9 +25,8 @@ public:
         std::optional<QString> primary;
         std::optional<QString> secondary;
         QString bgImage; // looked up as "onboarding/<name>" among the resources
-        std::function<void()> onPrimary;
-        std::function<void()> onSecondary;
-        std::function<void()> onClose;
+        bool secondaryLink = false; // the secondary label is a link (`secondaryTriggered`), else plain text
+        bool closable = false; // a close button (`closeRequested`)
     };
     static constexpr double radius = 18;
     static constexpr double padding = 28;
@@ -36,8 +34,8 @@ public:
     explicit MainPromoBanner(Content content, QWidget* parent = nullptr);
 
     [[nodiscard]] bool hasActionRow() const;
-    [[nodiscard]] bool hasCloseButton() const { return bool(m_content.onClose); }
-    [[nodiscard]] bool secondaryIsLink() const { return m_content.secondary && m_content.onSecondary; }
+    [[nodiscard]] bool hasCloseButton() const { return m_content.closable; }
+    [[nodiscard]] bool secondaryIsLink() const { return m_content.secondary && m_content.secondaryLink; }
     [[nodiscard]] BannerPillButton* primaryButton() const { return m_primary; }
     [[nodiscard]] QWidget* closeButton() const { return m_close; }
     [[nodiscard]] QWidget* secondaryLabel() const { return m_secondary; }
@@ -48,6 +46,11 @@ public:
     [[nodiscard]] static int pictureLookups();
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+Q_SIGNALS:
+    void primaryTriggered();
+    void secondaryTriggered();
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -88,16 +88,15 @@ QColor mix(const QColor& a, const QColor& b, double t)
 }
 } // namespace
 
-QVUnderlineTabBar::QVUnderlineTabBar(QList<QVUnderlineTab> tabs, Binding selection, QWidget* parent)
-    : QVUnderlineTabBar(std::move(tabs), std::move(selection), Clock::system(), Scheduler::main(), parent)
+QVUnderlineTabBar::QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, QWidget* parent)
+    : QVUnderlineTabBar(std::move(tabs), selected, Clock::system(), Scheduler::main(), parent)
 {
 }
 
 QVUnderlineTabBar::QVUnderlineTabBar(
-    QList<QVUnderlineTab> tabs, Binding selection, Clock& clock, Scheduler& scheduler, QWidget* parent)
+    QList<QVUnderlineTab> tabs, const QString& selected, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_tabs(std::move(tabs))
-    , m_selection(std::move(selection))
     , m_ticker(clock, scheduler, [this](std::chrono::milliseconds elapsed) {
         m_progress = Easing::easeOut(elapsed.count() / 1000.0, fade.count() / 1000.0);
         if (elapsed >= fade) {
@@ -107,14 +106,14 @@ QVUnderlineTabBar::QVUnderlineTabBar(
         update();
     })
 {
-    m_shown = effectiveSelection(m_tabs, m_selection.get ? m_selection.get() : QString());
+    m_shown = effectiveSelection(m_tabs, selected);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    KitItemKey::keep(m_keys, m_tabs.size(), QAccessible::PageTab, KitControl::Arrows::horizontal, this);
+    KitItemKey::keep(m_keys, m_tabs.size(), QAccessible::PageTab, KitControl::Arrows::horizontal, this,
+        [this](int index) { tapTab(index); });
     for (qsizetype i = 0; i < m_tabs.size(); ++i)
-        m_keys[i]->setItem(
-            { m_tabs[i].title, [this, i] { tapTab(int(i)); }, [this, id = m_tabs[i].id] { return m_shown == id; }, 6 });
+        m_keys[i]->setItem({ m_tabs[i].title, m_shown == m_tabs[i].id, 6 });
 }
 
 void QVUnderlineTabBar::placeKeys()
@@ -198,15 +197,13 @@ void QVUnderlineTabBar::tapTab(int index)
 {
     if (index < 0 || index >= m_tabs.size())
         return;
-    // Tapping the selected tab writes the same id again.
-    if (m_selection.set)
-        m_selection.set(m_tabs.at(index).id);
-    selectionChanged();
+    // Tapping the selected tab tells the same id again.
+    Q_EMIT tabChosen(m_tabs.at(index).id);
 }
 
-void QVUnderlineTabBar::selectionChanged()
+void QVUnderlineTabBar::showSelection(const QString& selected)
 {
-    const QString next = effectiveSelection(m_tabs, m_selection.get ? m_selection.get() : QString());
+    const QString next = effectiveSelection(m_tabs, selected);
     if (next == m_shown)
         return;
     m_previous = m_shown;
@@ -214,8 +211,8 @@ void QVUnderlineTabBar::selectionChanged()
     m_progress = 0;
     m_ticker.start();
     update();
-    for (KitItemKey* key : std::as_const(m_keys))
-        key->selectionChanged();
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        m_keys[i]->selectionChanged(m_tabs[i].id == m_shown);
 }
 
 double QVUnderlineTabBar::emphasis(int index) const

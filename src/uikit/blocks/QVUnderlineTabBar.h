@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class KitItemKey;
 
 struct QVUnderlineTab {
@@ -21,22 +19,20 @@ struct QVUnderlineTab {
 };
 
 // The row of text tabs at the top of a section: the selected one darker and bolder with a bar under
-// it, a hairline under the whole row. The selection lives with the caller (a two-way binding). Each tab takes the
-// focus (the arrows move between them) and Space or Return selects it.
+// it, a hairline under the whole row. The selection lives with the caller: a tap tells `tabChosen`, and the bar
+// moves when the caller shows it the new selection. Each tab takes the focus (the arrows move between them) and
+// Space or Return selects it.
 class QVUnderlineTabBar final : public QWidget {
     Q_OBJECT
 public:
-    struct Binding {
-        std::function<QString()> get;
-        std::function<void(const QString&)> set;
-    };
     static constexpr double spacing = 28;
     static constexpr double labelGap = 12;
     static constexpr std::chrono::milliseconds fade { 150 };
 
-    QVUnderlineTabBar(QList<QVUnderlineTab> tabs, Binding selection, QWidget* parent = nullptr);
-    QVUnderlineTabBar(
-        QList<QVUnderlineTab> tabs, Binding selection, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+    // `selected`: the caller's stored selection (see effectiveSelection).
+    QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, QWidget* parent = nullptr);
+    QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, Clock& clock, Scheduler& scheduler,
+        QWidget* parent = nullptr);
 
     // The bound value when a tab has that id, else the first tab's id (nothing is written back).
     [[nodiscard]] static QString effectiveSelection(const QList<QVUnderlineTab>& tabs, const QString& bound);
@@ -44,13 +40,17 @@ public:
     // The tab rectangles, left to right (label and padding: the hit area).
     [[nodiscard]] QList<QRectF> tabRects() const;
     void tapTab(int index);
-    // Re-reads the binding (the caller changed it) and animates to it.
-    void selectionChanged();
+    // The caller's stored selection changed: the bar animates to it.
+    void showSelection(const QString& selected);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // The user picked a tab (the selected one too): the caller stores it and shows it back.
+    void tabChosen(const QString& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,7 +68,6 @@ private:
     void placeKeys();
 
     QList<QVUnderlineTab> m_tabs;
-    Binding m_selection;
     QString m_shown; // the effective selection drawn
     QString m_previous; // the one fading out
     FrameTicker m_ticker;

@@ -375,7 +375,7 @@ TEST_F(HomePage, DeleteRemovesTheRowAndStopsItsAudio)
     page->togglePlayback(gone);
     ASSERT_EQ(player->playing, gone.id);
     const auto conditions = HomeRowActions::conditionsFor(gone, false, false);
-    page->moreMenuItems(gone, conditions)[4].action();
+    Q_EMIT page->moreMenuItems(gone, conditions)[4].trigger->triggered();
     EXPECT_EQ(player->calls.last(), QStringLiteral("stop"));
     EXPECT_FALSE(onDisk(gone.id));
     EXPECT_TRUE(onDisk(kept.id));

@@ -51,15 +51,12 @@ TEST(UnderlineTabBar, EffectiveSelection)
 TEST(UnderlineTabBar, TapsWriteTheIdAndNothingElse)
 {
     ManualClock clock;
-    QString selection = QStringLiteral("nessuna");
     QStringList writes;
-    QVUnderlineTabBar bar(kTabs,
-        { [&] { return selection; },
-            [&](const QString& id) {
-                writes.append(id);
-                selection = id;
-            } },
-        clock, clock);
+    QVUnderlineTabBar bar(kTabs, QStringLiteral("nessuna"), clock, clock);
+    QObject::connect(&bar, &QVUnderlineTabBar::tabChosen, &bar, [&](const QString& id) {
+        writes.append(id);
+        bar.showSelection(id);
+    });
     bar.resize(bar.sizeHint().width() + 100, bar.sizeHint().height());
     EXPECT_TRUE(writes.isEmpty()) << "a stored value that names no tab is not written back";
     const QList<QRectF> rects = bar.tabRects();
@@ -98,7 +95,7 @@ TEST(RenameSheet, HandsOverTheTextExactlyAsTyped)
 TEST(PromoBanner, OptionalPartsFollowTheContent)
 {
     MainPromoBanner bare({ { { "Solo ", false }, { "titolo", true } }, "Sottotitolo", std::nullopt, std::nullopt,
-        "nessuna-immagine", {}, {}, {} });
+        "nessuna-immagine", false, false });
     EXPECT_FALSE(bare.hasActionRow());
     EXPECT_FALSE(bare.hasCloseButton());
     EXPECT_EQ(bare.composedTitle(), QStringLiteral("Solo titolo"));
@@ -107,7 +104,9 @@ TEST(PromoBanner, OptionalPartsFollowTheContent)
     int closed = 0;
     MainPromoBanner full(
         { { { "Il ", false }, { "Dizionario", true }, { " del team", false } }, "Sotto", QStringLiteral("Provalo"),
-            QStringLiteral("Come funziona"), "nessuna-immagine", [&] { ++primary; }, {}, [&] { ++closed; } });
+            QStringLiteral("Come funziona"), "nessuna-immagine", false, true });
+    QObject::connect(&full, &MainPromoBanner::primaryTriggered, &full, [&] { ++primary; });
+    QObject::connect(&full, &MainPromoBanner::closeRequested, &full, [&] { ++closed; });
     EXPECT_TRUE(full.hasActionRow());
     EXPECT_FALSE(full.secondaryIsLink()) << "a secondary label without an action is plain text";
     full.primaryButton()->setPressed(true);
@@ -140,7 +139,7 @@ TEST(PromoBanner, ReadsFromTheInterfaceLanguagesSide)
         QWidget page;
         page.setLayoutDirection(row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
         MainPromoBanner banner({ { { "Quenvale ", false }, { "يكتب", true }, { " مثلك.", false } }, "نص",
-                                   QStringLiteral("جرّبه"), std::nullopt, "nessuna-immagine", [] {}, {}, [] {} },
+                                   QStringLiteral("جرّبه"), std::nullopt, "nessuna-immagine", false, true },
             &page);
         banner.resize(900, banner.heightForWidth(900));
         page.resize(banner.size());

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     QVActionMenuItem item;
     item.title = QStringLiteral("Rinomina");
     item.icon = QStringLiteral("pencil");
-    item.action = [] { say(QStringLiteral("picked")); };
+    QObject::connect(item.trigger.get(), &ActionMenuTrigger::triggered, &window, [] { say(QStringLiteral("picked")); });
     auto* button = new QVActionMenuButton(
         QStringLiteral("Altre opzioni"), 30, [item] { return QList { item }; }, &window);
     button->setGeometry(270, 10, 30, 30);
