@@ -18,22 +18,11 @@
 #include <mutex>
 
 namespace {
-std::mutex& catalogMutex()
+// The Null catalog says once per run that it answered, so a start that forgot the catalog shows in the log.
+void noteNullCatalog()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-ModelCatalogLookup& catalogSlot()
-{
-    static ModelCatalogLookup lookup;
-    return lookup;
-}
-
-ModelCatalogLookup catalog()
-{
-    std::lock_guard lock(catalogMutex());
-    return catalogSlot();
+    static std::once_flag noted;
+    std::call_once(noted, [] { qv::log(QStringLiteral("cartelle: nessun catalogo dei modelli, solo i file inclusi")); });
 }
 
 QString resourceFile(const QString& name)
@@ -126,14 +115,10 @@ QString llamaServerURL()
     return serverProgram(QStringLiteral("llama-server"), QStringLiteral("llama.cpp"));
 }
 
-QString asrModelURL()
+QString asrModelURL(const ModelCatalogLookup& catalog)
 {
-    const QString tier = readSetting(SettingsKeys::asrTier);
-    const auto lookup = catalog();
-    if (lookup.installedASRModelFile) {
-        if (const auto installed = lookup.installedASRModelFile(tier))
-            return *installed;
-    }
+    if (const auto installed = catalog.installedASRModelFile(readSetting(SettingsKeys::asrTier)))
+        return *installed;
     const QString bundled = resourceFile(QStringLiteral("ggml-model.bin"));
     if (!bundled.isEmpty())
         return bundled;
@@ -142,42 +127,33 @@ QString asrModelURL()
 
 namespace {
 // The named file in the models folder, when the catalog finds it a valid model.
-std::optional<QString> validModelFile(const ModelCatalogLookup& lookup, const std::optional<QString>& fileName)
+std::optional<QString> validModelFile(const ModelCatalogLookup& catalog, const std::optional<QString>& fileName)
 {
     if (!fileName)
         return std::nullopt;
     const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
-    if (lookup.isValidModelFile && lookup.isValidModelFile(path))
+    if (catalog.isValidModelFile(path))
         return path;
     return std::nullopt;
 }
 } // namespace
 
-std::optional<QString> cleanupModelURL()
+std::optional<QString> cleanupModelURL(const ModelCatalogLookup& catalog)
 {
-    const QString tier = readSetting(SettingsKeys::cleanupTier);
-    const auto lookup = catalog();
-    if (!lookup.cleanupModelFileName)
-        return std::nullopt;
-    return validModelFile(lookup, lookup.cleanupModelFileName(tier));
+    return validModelFile(catalog, catalog.cleanupModelFileName(readSetting(SettingsKeys::cleanupTier)));
 }
 
-std::optional<QString> vadModelURL()
+std::optional<QString> vadModelURL(const ModelCatalogLookup& catalog)
 {
     const QString bundled = resourceFile(QStringLiteral("ggml-silero-v5.1.2.bin"));
     if (!bundled.isEmpty())
         return bundled;
-    const auto lookup = catalog();
-    if (!lookup.vadModelFileName)
-        return std::nullopt;
-    return validModelFile(lookup, lookup.vadModelFileName());
+    return validModelFile(catalog, catalog.vadModelFileName());
 }
 
-bool hasUsableASRModel()
+bool hasUsableASRModel(const ModelCatalogLookup& catalog)
 {
-    const QString tier = readSetting(SettingsKeys::asrTier);
-    const auto lookup = catalog();
-    if (lookup.isASRModelInstalled && lookup.isASRModelInstalled(tier))
+    if (catalog.isASRModelInstalled(readSetting(SettingsKeys::asrTier)))
         return true;
     return !resourceFile(QStringLiteral("ggml-model.bin")).isEmpty();
 }
@@ -219,8 +195,32 @@ const QHash<QString, QString>& asrCorrections()
     return corrections;
 }
 
-void setModelCatalogLookup(ModelCatalogLookup lookup)
+std::optional<QString> NullModelCatalogLookup::installedASRModelFile(const QString&) const
 {
-    std::lock_guard lock(catalogMutex());
-    catalogSlot() = std::move(lookup);
+    noteNullCatalog();
+    return std::nullopt;
+}
+
+bool NullModelCatalogLookup::isASRModelInstalled(const QString&) const
+{
+    noteNullCatalog();
+    return false;
+}
+
+std::optional<QString> NullModelCatalogLookup::cleanupModelFileName(const QString&) const
+{
+    noteNullCatalog();
+    return std::nullopt;
+}
+
+std::optional<QString> NullModelCatalogLookup::vadModelFileName() const
+{
+    noteNullCatalog();
+    return std::nullopt;
+}
+
+bool NullModelCatalogLookup::isValidModelFile(const QString&) const
+{
+    noteNullCatalog();
+    return false;
 }

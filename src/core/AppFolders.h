@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // Where the program keeps its data and finds the programs and models it runs. Callers never build
@@ -24,10 +25,13 @@ void ensureDirectory(const QString& folder);
 // The server programs: resources/bin, then PATH, then a developer checkout (always a location).
 [[nodiscard]] QString whisperServerURL();
 [[nodiscard]] QString llamaServerURL();
-[[nodiscard]] QString asrModelURL();
-[[nodiscard]] std::optional<QString> cleanupModelURL();
-[[nodiscard]] std::optional<QString> vadModelURL();
-[[nodiscard]] bool hasUsableASRModel();
+
+class ModelCatalogLookup;
+// The model files, as the catalog given knows them.
+[[nodiscard]] QString asrModelURL(const ModelCatalogLookup& catalog);
+[[nodiscard]] std::optional<QString> cleanupModelURL(const ModelCatalogLookup& catalog);
+[[nodiscard]] std::optional<QString> vadModelURL(const ModelCatalogLookup& catalog);
+[[nodiscard]] bool hasUsableASRModel(const ModelCatalogLookup& catalog);
 
 // Known recognition corrections, wrong form to right form, loaded once.
 [[nodiscard]] const QHash<QString, QString>& asrCorrections();
@@ -35,18 +39,28 @@ void ensureDirectory(const QString& folder);
 // The parse of the corrections text (tab-separated, "#" comments).
 [[nodiscard]] QHash<QString, QString> parseASRCorrections(const QString& text);
 
-// The model catalog's answers that the locations above need. The engines subsystem installs the
-// real catalog; until then nothing counts as installed.
-struct ModelCatalogLookup {
+// The model catalog's answers that the locations above need. The engines subsystem has the real catalog.
+class ModelCatalogLookup {
+public:
+    virtual ~ModelCatalogLookup() = default;
     // The installed file of the speech-model entry for this tier (unknown tiers mean "best"), none when not installed.
-    std::function<std::optional<QString>(const QString& asrTier)> installedASRModelFile;
+    [[nodiscard]] virtual std::optional<QString> installedASRModelFile(const QString& asrTier) const = 0;
     // Whether that entry counts as installed (an entry without a file does).
-    std::function<bool(const QString& asrTier)> isASRModelInstalled;
+    [[nodiscard]] virtual bool isASRModelInstalled(const QString& asrTier) const = 0;
     // The file name of the cleanup-model entry for this tier; none for "none" and unknown tiers.
-    std::function<std::optional<QString>(const QString& cleanupTier)> cleanupModelFileName;
+    [[nodiscard]] virtual std::optional<QString> cleanupModelFileName(const QString& cleanupTier) const = 0;
     // The voice-activity entry's file name.
-    std::function<std::optional<QString>()> vadModelFileName;
+    [[nodiscard]] virtual std::optional<QString> vadModelFileName() const = 0;
     // The catalog's size check of a model file.
-    std::function<bool(const QString& path)> isValidModelFile;
+    [[nodiscard]] virtual bool isValidModelFile(const QString& path) const = 0;
 };
-void setModelCatalogLookup(ModelCatalogLookup lookup);
+
+// No catalog: nothing counts as installed, only the bundled files are found.
+class NullModelCatalogLookup final : public ModelCatalogLookup, public NullRole {
+public:
+    [[nodiscard]] std::optional<QString> installedASRModelFile(const QString& asrTier) const override;
+    [[nodiscard]] bool isASRModelInstalled(const QString& asrTier) const override;
+    [[nodiscard]] std::optional<QString> cleanupModelFileName(const QString& cleanupTier) const override;
+    [[nodiscard]] std::optional<QString> vadModelFileName() const override;
+    [[nodiscard]] bool isValidModelFile(const QString& path) const override;
+};

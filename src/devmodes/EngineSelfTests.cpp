@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "devmodes/ModeSupport.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "engines/CatalogModelLookup.h"
 #include "engines/Cleaner.h"
 #include "engines/LlamaServer.h"
 #include "personalization/StyleFormatting.h"
@@ -123,9 +124,9 @@ bool isSubset(const QSet<QString>& part, const QSet<QString>& whole)
     return std::all_of(part.begin(), part.end(), [&](const QString& word) { return whole.contains(word); });
 }
 
-QString engineLabel()
+QString engineLabel(const ModelCatalogLookup& models)
 {
-    if (const auto model = cleanupModelURL())
+    if (const auto model = cleanupModelURL(models))
         return QStringLiteral("embedded (") + QFileInfo(*model).fileName() + QLatin1Char(')');
     return QStringLiteral("Ollama ") + readSetting(SettingsKeys::cleanupModel);
 }
@@ -320,8 +321,9 @@ void run(const EngineSelfTests::HistoryMaker& history)
     UserDefaults& defaults = UserDefaults::standard();
 
     print(QStringLiteral("=== SELF-TEST LIVELLI DI PULIZIA AI ==="));
-    print(QStringLiteral("motore di pulizia: ") + engineLabel());
-    if (!cleanupModelURL()) {
+    const CatalogModelLookup models;
+    print(QStringLiteral("motore di pulizia: ") + engineLabel(models));
+    if (!cleanupModelURL(models)) {
         print(QStringLiteral("ATTENZIONE: nessun modello embedded scaricato (cleanupTier = %1).")
                   .arg(readSetting(defaults, SettingsKeys::cleanupTier)));
         print(QStringLiteral("Senza Ollama in ascolto tutti i livelli restituiscono il grezzo e il test è rosso."));
@@ -495,7 +497,7 @@ void run(const EngineSelfTests::HistoryMaker& history)
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
-    print(QStringLiteral("motore di pulizia: ") + engineLabel());
+    print(QStringLiteral("motore di pulizia: ") + engineLabel(CatalogModelLookup()));
     print(QStringLiteral("livello pulizia: medium"));
     print();
     const int n = passesFromEnvironment("QUENVALE_STYLE_SELFTEST_N");

@@ -5,7 +5,7 @@
 #include "core/Endpoints.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
-#include "engines/ModelCatalog.h"
+#include "engines/CatalogModelLookup.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
 
@@ -15,11 +15,18 @@
 
 #include <array>
 
+EngineEnvironment::EngineEnvironment()
+    : EngineEnvironment(std::make_shared<CatalogModelLookup>())
+{
+}
+
+EngineEnvironment::EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models)
+    : m_models(std::move(models))
+{
+}
+
 std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull()
 {
-    // The core's model locations need the catalog; the first use of the engines provides it.
-    static std::once_flag installed;
-    std::call_once(installed, [] { ModelCatalog::installAppLookup(); });
     return std::make_shared<EngineEnvironment>();
 }
 
@@ -95,10 +102,10 @@ QUrl EngineEnvironment::ollamaGenerateURL() const { return ::ollamaGenerateURL()
 QString EngineEnvironment::whisperServerPath() const { return ::whisperServerURL(); }
 QString EngineEnvironment::llamaServerPath() const { return ::llamaServerURL(); }
 QString EngineEnvironment::modelsDirectory() const { return ::modelsDirectory(); }
-QString EngineEnvironment::asrModelPath() const { return ::asrModelURL(); }
-bool EngineEnvironment::hasUsableASRModel() const { return ::hasUsableASRModel(); }
-std::optional<QString> EngineEnvironment::cleanupModelPath() const { return ::cleanupModelURL(); }
-std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadModelURL(); }
+QString EngineEnvironment::asrModelPath() const { return ::asrModelURL(*m_models); }
+bool EngineEnvironment::hasUsableASRModel() const { return ::hasUsableASRModel(*m_models); }
+std::optional<QString> EngineEnvironment::cleanupModelPath() const { return ::cleanupModelURL(*m_models); }
+std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadModelURL(*m_models); }
 
 QString EngineEnvironment::loadCleanupPrompt() const { return ::loadCleanupPrompt(); }
 QString EngineEnvironment::candidateCleanupPrompt() const { return ::candidateCleanupPrompt(); }

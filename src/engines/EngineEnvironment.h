@@ -17,8 +17,13 @@
 // account token, the style finishing pass, the vocabulary caches) answers neutrally until the
 // application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
 // Each neutral answer logs once per environment (one per run), so a missing override shows in the log.
+class ModelCatalogLookup;
+
 class EngineEnvironment {
 public:
+    // The model files are found through the engines' own catalog.
+    EngineEnvironment();
+    explicit EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models);
     virtual ~EngineEnvironment() = default;
     static std::shared_ptr<EngineEnvironment> makeNull();
     static std::shared_ptr<EngineEnvironment> current();
@@ -66,6 +71,7 @@ private:
     // Logs, the first time only, that an input is answered neutrally.
     void noteNeutral(const char* input) const;
 
+    std::shared_ptr<const ModelCatalogLookup> m_models;
     mutable std::mutex m_neutralMutex;
     mutable QSet<QByteArray> m_neutralLogged;
 };

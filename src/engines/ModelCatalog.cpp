@@ -202,28 +202,4 @@ bool isInstalled(const Entry& entry, const QString& modelsDirectory)
     return entry.fileName.isEmpty() || installedURL(entry, modelsDirectory).has_value();
 }
 
-void installAppLookup()
-{
-    ModelCatalogLookup lookup;
-    lookup.installedASRModelFile = [](const QString& tier) { return installedURL(speechModel(tier), ::modelsDirectory()); };
-    lookup.isASRModelInstalled = [](const QString& tier) { return isInstalled(speechModel(tier), ::modelsDirectory()); };
-    lookup.cleanupModelFileName = [](const QString& tier) -> std::optional<QString> {
-        const Entry& entry = cleanupModel(tier);
-        if (entry.fileName.isEmpty())
-            return std::nullopt;
-        return entry.fileName;
-    };
-    lookup.vadModelFileName = []() -> std::optional<QString> { return vadModel().fileName; };
-    lookup.isValidModelFile = [](const QString& path) {
-        // The entry is the one whose file this is; a file the catalog does not know is not a model.
-        const QString name = QFileInfo(path).fileName();
-        for (const auto* list : {&speechModels(), &cleanupModels()})
-            for (const Entry& entry : *list)
-                if (!entry.fileName.isEmpty() && entry.fileName == name)
-                    return isValidFile(path, entry);
-        return name == vadModel().fileName && isValidFile(path, vadModel());
-    };
-    setModelCatalogLookup(std::move(lookup));
-}
-
 } // namespace ModelCatalog

@@ -62,7 +62,4 @@ bool hasWhisperHeader(const QString& path);
 // first by name); what a speech entry falls back to when its own file is missing.
 std::optional<QString> ownSpeechModel(const QString& modelsDirectory);
 
-// Gives the application core's folder code this catalog's installed-file lookup.
-void installAppLookup();
-
 } // namespace ModelCatalog

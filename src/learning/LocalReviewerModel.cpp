@@ -6,9 +6,14 @@
 
 #include <chrono>
 
+LocalReviewerModel::LocalReviewerModel(std::shared_ptr<const ModelCatalogLookup> models)
+    : m_models(std::move(models))
+{
+}
+
 std::optional<QString> LocalReviewerModel::answer(const QString& prompt)
 {
-    if (cleanupModelURL()) {
+    if (cleanupModelURL(*m_models)) {
         if (auto reply = LlamaServer::chat(prompt, std::chrono::seconds(60)))
             return reply;
     }

@@ -75,16 +75,22 @@ TranscriptionHistoryStore* SelfImproveReviewer::store() const
     return m_state->parts.store;
 }
 
+const std::shared_ptr<ReviewerModel>& SelfImproveReviewer::model() const
+{
+    return m_state->parts.model;
+}
+
 SelfImproveReviewer::~SelfImproveReviewer()
 {
     if (m_state->timer && m_state->parts.scheduler)
         m_state->parts.scheduler->cancel(*m_state->timer);
 }
 
-SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionHistoryStore& store)
+SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(
+    TranscriptionHistoryStore& store, std::shared_ptr<const ModelCatalogLookup> models)
 {
     Parts parts {
-        std::make_shared<LocalReviewerModel>(),
+        std::make_shared<LocalReviewerModel>(std::move(models)),
         &store,
         &UserDefaults::standard(),
         std::make_shared<DesktopReviewerEnvironment>(),

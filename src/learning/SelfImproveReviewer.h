@@ -16,6 +16,7 @@
 
 class Clock;
 class DispatchQueue;
+class ModelCatalogLookup;
 class ReviewerModel;
 class Scheduler;
 class TranscriptionHistoryStore;
@@ -36,10 +37,11 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
-        // The local model, the given history (the program's, which outlives the reviewer), the standard
-        // defaults, the current account's lists and files, the backend's upload route, the system clock and the
-        // main scheduler.
-        [[nodiscard]] static Parts production(TranscriptionHistoryStore& store);
+        // The local model (over the given catalog of models), the given history (the program's, which outlives
+        // the reviewer), the standard defaults, the current account's lists and files, the backend's upload
+        // route, the system clock and the main scheduler.
+        [[nodiscard]] static Parts production(
+            TranscriptionHistoryStore& store, std::shared_ptr<const ModelCatalogLookup> models);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     struct ReviewResult {
@@ -71,6 +73,8 @@ public:
     [[nodiscard]] DispatchQueue& queue();
     // The history it reviews.
     [[nodiscard]] TranscriptionHistoryStore* store() const;
+    // The model it asks.
+    [[nodiscard]] const std::shared_ptr<ReviewerModel>& model() const;
     [[nodiscard]] std::optional<QDateTime> lastRun() const;
 
     // The dictations go in as JSON data, never as text the model could take for instructions.

@@ -54,6 +54,7 @@
 #include "app/wiring/OnboardingWindowRouting.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
+#include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProgramHomeReadings.h"
@@ -99,6 +100,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "dictation/pipeline/SharedAudioArchive.h"
+#include "engines/CatalogModelLookup.h"
 #include "history/HistoryAccount.h"
 #include "history/HistoryInsightsSources.h"
 #include "history/LifetimeAccountSwitchSteps.h"
@@ -109,6 +111,7 @@
 #include "insights/DialogHighlightsPresenter.h"
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
+#include "learning/LocalReviewerModel.h"
 #include "learning/SelfImproveReviewer.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
@@ -270,7 +273,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
         Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
     (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
-    (void)SelfImproveReviewer::Parts::production(*objects.stores.history);
+    (void)SelfImproveReviewer::Parts::production(*objects.stores.history, std::make_shared<CatalogModelLookup>());
     (void)EditActivityMonitor::Parts::production();
     return delegate;
 }
@@ -412,6 +415,35 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         QStringLiteral("OverlayHomeControl"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("ShellDictationUi")).value(QStringLiteral("sounds")),
         QStringLiteral("KitSoundCues"));
+}
+
+// The engines' catalog of models as the program's start hands it: one, the catalog itself (a Null one would count no
+// downloaded model, so the first dictation would be refused for a model that is there), held by the engines seam,
+// the dictation's start gate and the reviewer's local model.
+TEST(ProductionWiring, EveryModelCheckAsksTheOneCatalogTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    ASSERT_NE(dynamic_cast<const CatalogModelLookup*>(services.models.get()), nullptr);
+    const auto* engines = dynamic_cast<const PipelineEngineControl*>(services.engines.get());
+    ASSERT_NE(engines, nullptr);
+    const auto* gate = dynamic_cast<const DelegateStartGate*>(programsCapture(*delegate).session()->services().gate.get());
+    ASSERT_NE(gate, nullptr);
+    const auto* reviewer = dynamic_cast<const LocalReviewerModel*>(
+        dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().model().get());
+    ASSERT_NE(reviewer, nullptr);
+    const struct {
+        const char* user;
+        const ModelCatalogLookup* models;
+    } holders[] = {
+        { "the engines seam", engines->models().get() },
+        { "the start gate", gate->models().get() },
+        { "the reviewer's local model", reviewer->models().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.models, services.models.get());
+    }
 }
 
 // The keys and the recorder as the program's start builds them: the dictation shortcut's presses and releases and

@@ -83,12 +83,30 @@ TEST(SupportFolder, EnsureDirectoryCreatesOncePerPath)
 
 class ModelLocations : public DefaultsFixture {
 protected:
-    void TearDown() override
-    {
-        setModelCatalogLookup({});
-        DefaultsFixture::TearDown();
-    }
     QTemporaryDir m_resources;
+    const NullModelCatalogLookup m_noCatalog;
+};
+
+// A catalog whose speech entry is installed only for the "fast" tier, whose cleanup entry is "small.gguf" for the
+// "small" tier, whose voice-activity entry is "vad.bin", and whose size check wants four bytes.
+class FixedCatalog final : public ModelCatalogLookup {
+public:
+    std::optional<QString> installedASRModelFile(const QString& tier) const override
+    {
+        askedTiers << tier;
+        return tier == QStringLiteral("fast") ? std::optional(QStringLiteral("/models/fast.bin")) : std::nullopt;
+    }
+    bool isASRModelInstalled(const QString& tier) const override { return tier == QStringLiteral("fast"); }
+    std::optional<QString> cleanupModelFileName(const QString& tier) const override
+    {
+        if (tier == QStringLiteral("small"))
+            return QStringLiteral("small.gguf");
+        return std::nullopt; // "none" and ids the catalog does not know
+    }
+    std::optional<QString> vadModelFileName() const override { return QStringLiteral("vad.bin"); }
+    bool isValidModelFile(const QString& path) const override { return QFileInfo(path).size() >= 4; }
+
+    mutable QStringList askedTiers;
 };
 
 TEST_F(ModelLocations, ModelsFolder)
@@ -119,27 +137,22 @@ TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
 {
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     const QString checkout = homeDirectory() + QStringLiteral("/whisper.cpp/models/ggml-large-v3-turbo-q8_0.bin");
-    EXPECT_EQ(asrModelURL(), checkout);
-    EXPECT_FALSE(hasUsableASRModel());
+    EXPECT_EQ(asrModelURL(m_noCatalog), checkout);
+    EXPECT_FALSE(hasUsableASRModel(m_noCatalog));
 
-    QStringList askedTiers;
-    ModelCatalogLookup lookup;
-    lookup.installedASRModelFile = [&](const QString& tier) -> std::optional<QString> {
-        askedTiers << tier;
-        return tier == QStringLiteral("fast") ? std::optional(QStringLiteral("/models/fast.bin")) : std::nullopt;
-    };
-    lookup.isASRModelInstalled = [](const QString& tier) { return tier == QStringLiteral("fast"); };
-    setModelCatalogLookup(lookup);
-    EXPECT_EQ(asrModelURL(), checkout);
-    EXPECT_EQ(askedTiers, QStringList { QStringLiteral("best") });
+    const FixedCatalog catalog;
+    EXPECT_EQ(asrModelURL(catalog), checkout);
+    EXPECT_EQ(catalog.askedTiers, QStringList { QStringLiteral("best") });
     writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("fast"));
-    EXPECT_EQ(asrModelURL(), QStringLiteral("/models/fast.bin"));
-    EXPECT_TRUE(hasUsableASRModel());
+    EXPECT_EQ(asrModelURL(catalog), QStringLiteral("/models/fast.bin"));
+    EXPECT_TRUE(hasUsableASRModel(catalog));
+    EXPECT_FALSE(hasUsableASRModel(m_noCatalog)) << "only the catalog knows the fast model";
 
     writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("best"));
     writeFile(m_resources.filePath(QStringLiteral("ggml-model.bin")), "model");
-    EXPECT_EQ(asrModelURL(), m_resources.filePath(QStringLiteral("ggml-model.bin")));
-    EXPECT_TRUE(hasUsableASRModel());
+    EXPECT_EQ(asrModelURL(catalog), m_resources.filePath(QStringLiteral("ggml-model.bin")));
+    EXPECT_TRUE(hasUsableASRModel(catalog));
+    EXPECT_TRUE(hasUsableASRModel(m_noCatalog)) << "the bundled model needs no catalog";
 }
 
 TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
@@ -147,33 +160,26 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     QTemporaryDir models;
     writeSetting(defaults(), SettingsKeys::modelsDir, models.path());
-    EXPECT_EQ(cleanupModelURL(), std::nullopt);
-    EXPECT_EQ(vadModelURL(), std::nullopt);
+    EXPECT_EQ(cleanupModelURL(m_noCatalog), std::nullopt);
+    EXPECT_EQ(vadModelURL(m_noCatalog), std::nullopt);
 
-    ModelCatalogLookup lookup;
-    lookup.cleanupModelFileName = [](const QString& tier) -> std::optional<QString> {
-        if (tier == QStringLiteral("small"))
-            return QStringLiteral("small.gguf");
-        return std::nullopt; // "none" and ids the catalog does not know
-    };
-    lookup.vadModelFileName = [] { return std::optional(QStringLiteral("vad.bin")); };
-    lookup.isValidModelFile = [](const QString& path) { return QFileInfo(path).size() >= 4; };
-    setModelCatalogLookup(lookup);
-
-    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "absent tier means none";
+    const FixedCatalog catalog;
+    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "absent tier means none";
     writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("unknown"));
-    EXPECT_EQ(cleanupModelURL(), std::nullopt);
+    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt);
     writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("small"));
-    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file missing";
+    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "file missing";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "xx");
-    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file fails the size check";
+    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "file fails the size check";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "full model");
-    EXPECT_EQ(cleanupModelURL(), models.filePath(QStringLiteral("small.gguf")));
+    EXPECT_EQ(cleanupModelURL(catalog), models.filePath(QStringLiteral("small.gguf")));
+    EXPECT_EQ(cleanupModelURL(m_noCatalog), std::nullopt) << "without a catalog no file is a model";
 
     writeFile(models.filePath(QStringLiteral("vad.bin")), "vad model");
-    EXPECT_EQ(vadModelURL(), models.filePath(QStringLiteral("vad.bin")));
+    EXPECT_EQ(vadModelURL(catalog), models.filePath(QStringLiteral("vad.bin")));
     writeFile(m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")), "v");
-    EXPECT_EQ(vadModelURL(), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
+    EXPECT_EQ(vadModelURL(catalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
+    EXPECT_EQ(vadModelURL(m_noCatalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
 }
 
 TEST(ASRCorrections, ParseRules)

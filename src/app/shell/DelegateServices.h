@@ -16,6 +16,7 @@
 #include "app/shell/TextPaster.h"
 #include "app/shell/UpdaterControl.h"
 #include "app/shell/WindowControllers.h"
+#include "core/AppFolders.h"
 
 #include <memory>
 
@@ -54,6 +55,9 @@ struct DelegateServices {
     SessionSyncObjects sessionSync;
     std::shared_ptr<AudiosSyncer> audiosSyncer;
     std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer;
+    // The engines' catalog of models: the one the engines seam, the dictation's start gate and the reviewer's local
+    // model ask which model files are installed. The Null one in the Null services (only bundled files count).
+    std::shared_ptr<const ModelCatalogLookup> models = std::make_shared<NullModelCatalogLookup>();
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

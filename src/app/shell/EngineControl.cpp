@@ -12,8 +12,11 @@ public:
     bool needsLocalEngine() const override { return false; }
     void killOrphanServers() override { }
     void ensureVADModel() override { }
-    // The model check is the application core's, whether or not the engines are built.
-    bool hasUsableASRModel() const override { return ::hasUsableASRModel(); }
+    // Without the engines there is no catalog: only a bundled model counts.
+    bool hasUsableASRModel() const override { return ::hasUsableASRModel(m_models); }
+
+private:
+    NullModelCatalogLookup m_models;
 };
 } // namespace
 

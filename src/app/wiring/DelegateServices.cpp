@@ -44,6 +44,7 @@
 #include "devmodes/ProgramDeveloperModes.h"
 #include "devmodes/ProgramSelfTestLog.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
+#include "engines/CatalogModelLookup.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "platform/CaretAccess.h"
@@ -124,7 +125,9 @@ DelegateServices DelegateServices::production()
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
-    services.engines = std::make_shared<PipelineEngineControl>();
+    // The engines' catalog of models, which the model checks and the reviewer's local model read.
+    services.models = std::make_shared<CatalogModelLookup>();
+    services.engines = std::make_shared<PipelineEngineControl>(services.models);
     services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
         std::make_shared<SettingsWindowRouting>(services.desktop, account,
             std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer),
@@ -143,7 +146,7 @@ DelegateServices DelegateServices::production()
     services.account = std::make_shared<SessionAccountServices>(
         *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
     services.learning = std::make_shared<ReviewerLearningServices>(
-        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history)));
+        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history, services.models)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

@@ -9,10 +9,11 @@
 #include "platform/FrontmostApplication.h"
 
 DelegateStartGate::DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
-    std::shared_ptr<WindowControllers> windows)
+    std::shared_ptr<WindowControllers> windows, std::shared_ptr<const ModelCatalogLookup> models)
     : m_account(std::move(account))
     , m_home(std::move(home))
     , m_windows(std::move(windows))
+    , m_models(std::move(models))
 {
 }
 
@@ -33,7 +34,7 @@ bool DelegateStartGate::welcomeShown() const
 
 bool DelegateStartGate::hasUsableASRModel() const
 {
-    return ::hasUsableASRModel();
+    return ::hasUsableASRModel(*m_models);
 }
 
 std::optional<QString> DelegateStartGate::frontmostApplication() const

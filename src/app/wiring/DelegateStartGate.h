@@ -5,6 +5,7 @@
 #include <memory>
 
 class AccountServices;
+class ModelCatalogLookup;
 class HomeControl;
 class WindowControllers;
 
@@ -13,7 +14,7 @@ class WindowControllers;
 class DelegateStartGate final : public StartGate {
 public:
     DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
-        std::shared_ptr<WindowControllers> windows);
+        std::shared_ptr<WindowControllers> windows, std::shared_ptr<const ModelCatalogLookup> models);
     [[nodiscard]] bool agentConnectPromptShowing() const override;
     [[nodiscard]] bool hasAuthToken() const override;
     [[nodiscard]] bool welcomeShown() const override;
@@ -21,9 +22,11 @@ public:
     [[nodiscard]] std::optional<QString> frontmostApplication() const override;
     [[nodiscard]] bool secureInputEnabled() const override;
     [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
+    [[nodiscard]] const std::shared_ptr<const ModelCatalogLookup>& models() const { return m_models; }
 
 private:
     std::shared_ptr<AccountServices> m_account;
     std::shared_ptr<HomeControl> m_home;
     std::shared_ptr<WindowControllers> m_windows;
+    std::shared_ptr<const ModelCatalogLookup> m_models;
 };

@@ -18,7 +18,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
 {
     SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
     const DelegateServices& services = delegate.services();
-    s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows);
+    s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
     s.target = std::make_shared<AgentDictationTarget>(services.agent);
     const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);
     SlotAudit::check(ui->slotInventory());

@@ -6,6 +6,11 @@
 #include "engines/OrphanServers.h"
 #include "engines/WhisperServer.h"
 
+PipelineEngineControl::PipelineEngineControl(std::shared_ptr<const ModelCatalogLookup> models)
+    : m_models(std::move(models))
+{
+}
+
 void PipelineEngineControl::startSpeechServer()
 {
     WhisperServer::start();
@@ -43,5 +48,5 @@ void PipelineEngineControl::ensureVADModel()
 
 bool PipelineEngineControl::hasUsableASRModel() const
 {
-    return ::hasUsableASRModel();
+    return ::hasUsableASRModel(*m_models);
 }

@@ -79,7 +79,6 @@ QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
 
 void PipelineEngineEnvironment::install(std::shared_ptr<TranscriptionHistoryStore> history)
 {
-    (void)EngineEnvironment::makeNull(); // the model catalog's lookup, as the built-in environment does
     Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>(std::move(history)));
     // The imported tone reads the installed style pack from here on.
     setStylePackView(StylePacks::view());

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/AppFolders.h"
+
+// The model locations' questions answered by the engines' catalog of models, in the models folder.
+class CatalogModelLookup final : public ModelCatalogLookup {
+public:
+    [[nodiscard]] std::optional<QString> installedASRModelFile(const QString& asrTier) const override;
+    [[nodiscard]] bool isASRModelInstalled(const QString& asrTier) const override;
+    [[nodiscard]] std::optional<QString> cleanupModelFileName(const QString& cleanupTier) const override;
+    [[nodiscard]] std::optional<QString> vadModelFileName() const override;
+    [[nodiscard]] bool isValidModelFile(const QString& path) const override;
+};
