@@ -76,6 +76,7 @@
 #include "account/AccountSyncedData.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncObjects.h"
+#include "account/sync/SessionSyncUploader.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/HUDAgentCardRouting.h"
@@ -759,8 +760,8 @@ TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
 {
     const auto history
         = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history;
-    const auto audios
-        = std::make_shared<ProductionAudiosServices>(history, ProductionAudiosServices::makeSyncer(history));
+    const auto audios = std::make_shared<ProductionAudiosServices>(history,
+        ProductionAudiosServices::makeSyncer(history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     const auto* sync = dynamic_cast<const SyncerAudiosLiveSync*>(audios->live()->config().sync.get());

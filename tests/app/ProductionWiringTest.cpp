@@ -1563,7 +1563,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return planted.slotInventory();
             },
             [&delegate] { return programsAudiosServices(*delegate).slotInventory(); },
-            { QStringLiteral("audioFiles"), QStringLiteral("signIn"), QStringLiteral("savePanel") } },
+            { QStringLiteral("audioFiles"), QStringLiteral("savePanel"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {
                 DictationOverlay& overlay = programsHome(*delegate).overlay();

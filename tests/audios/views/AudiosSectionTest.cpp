@@ -364,11 +364,11 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioOntoARefusingDiskSaysWhy)
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
-        destination = disk.path() + "/Vocale.ogg";
+        savePanel->destination = disk.path() + "/Vocale.ogg";
         section->saveImportAudio(w);
         EXPECT_EQ(toasts.text().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
         EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
-        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_FALSE(QFileInfo::exists(savePanel->destination));
         mendDisk(disk, fault);
     }
 }
