@@ -1,6 +1,8 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -39,9 +41,10 @@ protected:
 void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
+        const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
-                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         FirstPaint paint;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -72,9 +75,10 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     for (auto _ : state) {
+        const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
-                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         controller.show(MainSection::dictation);
         settle();
         const qint64 before = residentKiB();

@@ -2,6 +2,10 @@
 // stand-ins that answer at once; the filters, the final-text transforms (real, with the default
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
+#include "core/AccountToken.h"
+#include "platform/Facility.h"
+#include "platform/AudioTools.h"
+#include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/AudioRecorder.h"
@@ -74,8 +78,9 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
-    PipelineServices services
-        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
+    PipelineServices services = PipelineServices::production(recorder,
+        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -6,6 +6,8 @@
 //   typed into a window of its own; resident after the first 50 and after all 300, and the growth.
 // Smoke runs wait less and dictate a few times only, but still run the program itself.
 #include "BenchSmoke.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -173,9 +175,10 @@ void idleProgram(benchmark::State& state)
             return;
         }
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
+        const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainAppView layout(std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
-                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         layout.resize(found->second.size());
         layout.show();
         QCoreApplication::processEvents();

@@ -13,6 +13,8 @@
 // (ready and warmed up; warm_up: from ready to the end of its warm-up, untimed) against the same request to a
 // server that has answered dictations before.
 #include "BenchSmoke.h"
+#include "core/AccountToken.h"
+#include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "BuildPaths.h"
 #include "core/Injector.h"
@@ -184,8 +186,9 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         state.SkipWithError(speech->error.toUtf8().constData());
         return;
     }
-    PipelineServices services
-        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
+    PipelineServices services = PipelineServices::production(recorder,
+        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;

@@ -57,15 +57,19 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
         m_c.syncedData = std::make_shared<NullAccountSyncedData>();
     QPointer<AuthSession> self(this);
     m_keyringState = int(m_c.tokens->keyringState()); // a prompt may have opened before the session
-    m_c.tokens->setStateListener([self](AuthTokenStore::KeyringState state) {
-        onMain([self, state] {
-            if (!self || self->m_keyringState == int(state))
-                return;
-            self->m_keyringState = int(state);
-            Q_EMIT self->keyringNoticeChanged();
-            Q_EMIT self->changed();
-        });
-    });
+    // Heard on the store's queue, handled on the main thread.
+    QObject::connect(
+        m_c.tokens, &AuthTokenStore::keyringStateChanged, this,
+        [self](AuthTokenStore::KeyringState state) {
+            onMain([self, state] {
+                if (!self || self->m_keyringState == int(state))
+                    return;
+                self->m_keyringState = int(state);
+                Q_EMIT self->keyringNoticeChanged();
+                Q_EMIT self->changed();
+            });
+        },
+        Qt::DirectConnection);
 }
 
 std::optional<QString> AuthSession::keyringNotice() const

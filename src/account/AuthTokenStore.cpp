@@ -74,24 +74,15 @@ AuthTokenStore::KeyringState AuthTokenStore::keyringState() const
     return m_state;
 }
 
-void AuthTokenStore::setStateListener(StateListener listener)
-{
-    std::lock_guard guard(m_lock);
-    m_listener = std::move(listener);
-}
-
 void AuthTokenStore::setState(KeyringState state)
 {
-    StateListener listener;
     {
         std::lock_guard guard(m_lock);
         if (m_state == state)
             return;
         m_state = state;
-        listener = m_listener;
     }
-    if (listener)
-        listener(state);
+    Q_EMIT keyringStateChanged(state);
 }
 
 std::optional<QString> AuthTokenStore::authToken()

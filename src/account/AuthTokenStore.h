@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -18,7 +19,8 @@ class UserDefaults;
 // prompt): there a read the store does not answer at once answers "none" and the token arrives in the
 // background, and a removal runs in the background. Saving waits for the store: it is called off the
 // main thread.
-class AuthTokenStore final {
+class AuthTokenStore final : public QObject {
+    Q_OBJECT
 public:
     // Opens the persistent store on first need (it may ask the session bus, so never at construction).
     using Opener = std::function<std::shared_ptr<SecretStore>()>;
@@ -32,11 +34,9 @@ public:
         stayedLocked, // the last prompt was dismissed or failed: the stored token could not be read
         keptOutside, // the last prompt was dismissed or failed: the saved token went to the file behind it
     };
-    // Called on the store's queue at every change of the state.
-    using StateListener = std::function<void(KeyringState)>;
 
     explicit AuthTokenStore(Opener opener = {});
-    ~AuthTokenStore();
+    ~AuthTokenStore() override;
     Q_DISABLE_COPY_MOVE(AuthTokenStore)
 
     // The process-wide store: memory only until the program installs its opener, or when
@@ -52,10 +52,13 @@ public:
     void deleteAuthToken();
     [[nodiscard]] bool usesRealKeychain() const;
     [[nodiscard]] KeyringState keyringState() const;
-    void setStateListener(StateListener listener);
 
     // Waits until the background work of the store has run (tests).
     void drain();
+
+Q_SIGNALS:
+    // At every change of the state, on the store's queue.
+    void keyringStateChanged(AuthTokenStore::KeyringState state);
 
 private:
     enum class Cache { notLoaded, loadedWithoutToken, loadedWithToken };
@@ -68,7 +71,6 @@ private:
     QString m_token;
     KeyringState m_state = KeyringState::ready;
     bool m_readMayPrompt = true; // the run's first read is the action that may prompt
-    StateListener m_listener;
 
     mutable std::mutex m_storeLock; // guards the opener and the opened store
     Opener m_opener;

@@ -1,10 +1,10 @@
 #include "dictation/AudioArchive.h"
 
+#include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/AudioTools.h"
 #include "platform/DispatchQueue.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 AudioArchive::AudioArchive(QString dir, std::shared_ptr<AudioTools> tools)
     : m_dir(std::move(dir))
     , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.audio-archive")))
-    , m_tools(tools ? std::move(tools) : Facility<AudioTools>::get())
+    , m_tools(tools ? std::move(tools) : AudioTools::makeNull())
 {
 }
 
@@ -26,6 +26,12 @@ AudioArchive::AudioArchive(std::function<QString()> followedDir, std::shared_ptr
 }
 
 AudioArchive::~AudioArchive() = default;
+
+std::shared_ptr<AudioArchive> AudioArchive::ofSignedInAccount(std::shared_ptr<AudioTools> tools)
+{
+    return std::make_shared<AudioArchive>(
+        [] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); }, std::move(tools));
+}
 
 QString AudioArchive::directory()
 {
@@ -113,8 +119,7 @@ void AudioArchive::deleteAudio(const RecordRef& record)
     if (!record.audioFile)
         return;
     QFile::remove(fileURL(*record.audioFile));
-    if (onDelete)
-        onDelete(record);
+    Q_EMIT audioDeleted(record.id);
 }
 
 void AudioArchive::deleteAll()

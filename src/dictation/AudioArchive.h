@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,8 @@ class DispatchQueue;
 
 // Keeps the audio of dictations the user chose to keep: one AAC file per history record
 // (<record id>.m4a) in the account's "audio" folder.
-class AudioArchive final {
+class AudioArchive final : public QObject {
+    Q_OBJECT
 public:
     // What the archive needs of a history record.
     struct RecordRef {
@@ -24,17 +26,17 @@ public:
         QString description;
     };
 
-    // dir: the account's data folder + "/audio".
+    // dir: the account's data folder + "/audio". tools: what encodes and decodes; none: nothing is encoded
+    // (an archive that only lists and deletes needs none).
     explicit AudioArchive(QString dir, std::shared_ptr<AudioTools> tools = nullptr);
     // An archive whose folder follows followedDir, asked again at every use (the account's folder
     // changes with the signed-in account); setDirectory fixes it from then on.
     explicit AudioArchive(std::function<QString()> followedDir, std::shared_ptr<AudioTools> tools = nullptr);
-    ~AudioArchive();
-    AudioArchive(const AudioArchive&) = delete;
-    AudioArchive& operator=(const AudioArchive&) = delete;
+    ~AudioArchive() override;
+    Q_DISABLE_COPY_MOVE(AudioArchive)
 
-    // Called after a record's audio was deleted, on the deleting thread.
-    std::function<void(const RecordRef&)> onDelete;
+    // The archive of the signed-in account's data folder, following the account as the history does.
+    [[nodiscard]] static std::shared_ptr<AudioArchive> ofSignedInAccount(std::shared_ptr<AudioTools> tools);
 
     // The archived file's name, or none (the dictation goes on without archived audio).
     std::optional<QString> archiveAudio(const QString& sourcePath, const QString& recordId);
@@ -48,6 +50,10 @@ public:
     void setDirectory(const QString& dir);
     [[nodiscard]] QString fileURL(const QString& name);
     [[nodiscard]] QString directory();
+
+Q_SIGNALS:
+    // A record's audio was deleted; told on the deleting thread.
+    void audioDeleted(const QString& recordId);
 
 private:
     QString m_dir; // only on m_queue

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AccountToken;
 class HistoryAccount;
 class LifetimeStatsStore;
 class LifetimeSyncer;
@@ -18,6 +19,6 @@ struct HistoryStores {
     std::shared_ptr<HistoryAccount> account;
 
     // The current account's history.jsonl (2,000 records, 30 days) and lifetime-stats.json, both following the
-    // account; the lifetime endpoint's syncer over those counters.
-    [[nodiscard]] static HistoryStores production();
+    // account; the lifetime endpoint's syncer over those counters, sending for the account of this token.
+    [[nodiscard]] static HistoryStores production(std::shared_ptr<const AccountToken> token);
 };

@@ -6,6 +6,7 @@
 #include "history/LifetimeStatsStore.h"
 #include "history/PrivateFiles.h"
 #include "core/AccountScope.h"
+#include "core/AccountToken.h"
 #include "core/AppFolders.h"
 #include "core/Endpoints.h"
 #include "platform/Clock.h"
@@ -39,35 +40,19 @@ bool isSuccess(std::optional<int> status)
 } // namespace
 
 namespace {
-std::mutex tokenMutex;
-std::function<std::optional<QString>()>& tokenProviderSlot()
-{
-    static std::function<std::optional<QString>()> provider;
-    return provider;
-}
-} // namespace
-
-void LifetimeSyncer::setAuthTokenProvider(std::function<std::optional<QString>()> provider)
-{
-    std::lock_guard lock(tokenMutex);
-    tokenProviderSlot() = std::move(provider);
-}
-
-namespace {
-// The account the program signed in: the token through the reader the account subsystem installed.
+// The account the program signed in: its token, the scope and e-mail of the stored identity.
 class SignedInLifetimeAccount final : public LifetimeAccount {
 public:
-    [[nodiscard]] std::optional<QString> token() const override
+    explicit SignedInLifetimeAccount(std::shared_ptr<const AccountToken> token)
+        : m_token(std::move(token))
     {
-        std::function<std::optional<QString>()> provider;
-        {
-            std::lock_guard lock(tokenMutex);
-            provider = tokenProviderSlot();
-        }
-        return provider ? provider() : std::nullopt;
     }
+    [[nodiscard]] std::optional<QString> token() const override { return m_token->token(); }
     [[nodiscard]] QString scope() const override { return currentAccountScope(); }
     [[nodiscard]] QString email() const override { return readSetting(SettingsKeys::authEmail); }
+
+private:
+    std::shared_ptr<const AccountToken> m_token;
 };
 
 // The program's counters, sent under the device identifier of the standard defaults.
@@ -88,13 +73,15 @@ private:
 };
 } // namespace
 
-LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(std::shared_ptr<LifetimeStatsStore> stats)
+LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(
+    std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<const AccountToken> token)
 {
     Collaborators c;
     c.transport = std::make_shared<HttpLifetimeTransport>(20);
     c.url = lifetimeStatsURL();
     c.counters = std::make_shared<StoredLifetimeCounters>(std::move(stats));
-    c.account = std::make_shared<SignedInLifetimeAccount>();
+    c.account = std::make_shared<SignedInLifetimeAccount>(
+        token ? std::move(token) : std::make_shared<const NullAccountToken>());
     c.cacheFolder = appSupportDirectory();
     c.clock = &Clock::system();
     c.scheduler = &Scheduler::main();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AccountToken;
 class Clock;
 class LifetimeStatsStore;
 class Scheduler;
@@ -38,18 +39,18 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
-        // The lifetime endpoint, the counters of stats, the standard defaults, the account's token reader
-        // installed by setAuthTokenProvider, the system clock and the main scheduler.
-        [[nodiscard]] static Collaborators production(std::shared_ptr<LifetimeStatsStore> stats);
+        // The lifetime endpoint, the counters of stats, the standard defaults, the signed-in account over this
+        // token (none: its Null, nobody signed in), the system clock and the main scheduler.
+        [[nodiscard]] static Collaborators production(
+            std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<const AccountToken> token);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit LifetimeSyncer(Collaborators collaborators);
     ~LifetimeSyncer();
     Q_DISABLE_COPY_MOVE(LifetimeSyncer)
-
-    // The account subsystem installs its token reader here; until then nobody counts as signed in.
-    static void setAuthTokenProvider(std::function<std::optional<QString>()> provider);
+    // The account the counters are pushed for (its Null when none was given).
+    [[nodiscard]] const LifetimeAccount& account() const { return *m_c.account; }
 
     void schedulePush(double delaySeconds);
     void pushNow();

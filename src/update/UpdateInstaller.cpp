@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
+#include "update/FreeSpace.h"
 #include "update/UpdateFeed.h"
 #include "update/UpdateVerifier.h"
 #include "update/Versions.h"
@@ -16,7 +17,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QUuid>
 
 #include <cstdio>
@@ -264,7 +264,7 @@ QString UpdateInstaller::folderName(const ReleaseName& name)
 }
 
 UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, const Layout& layout,
-    const QByteArray& publicKey, const CancelFlag& cancel, const Progress& progress)
+    const QByteArray& publicKey, const FreeSpace& space, const CancelFlag& cancel, const Progress& progress)
 {
     const QUrl url(entry.url, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) {
@@ -302,7 +302,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         return refused(Error::tooLarge,
             translate(QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
                 QStringLiteral("Update too large (%1): installation cancelled.").arg(megabytes(entry.size))));
-    const qint64 free = layout.freeBytes ? layout.freeBytes(layout.root) : QStorageInfo(layout.root).bytesAvailable();
+    const qint64 free = space.freeBytes(layout.root);
     if (free < neededBytes(entry.size))
         return refused(Error::noSpace,
             translate(QStringLiteral("Spazio libero insufficiente per l'aggiornamento: servono %1, liberi %2 in %3.")

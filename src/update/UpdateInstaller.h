@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class FreeSpace;
+
 // Download, verification and install of a release into the per-user installation:
 //   <root>/versions/<version>/bin/quenvale, <root>/current -> versions/<version>, <root>/previous -> the
 //   version that was running (the rollback).
@@ -42,8 +44,6 @@ public:
         QString runningExecutable; // canonical path of the running program
         QString runningVersion; // the running program's version and build: what an update must be newer than
         std::optional<QString> runningBuild;
-        // Bytes free in the support folder's file system (the file system's answer when unset).
-        std::function<qint64(const QString& folder)> freeBytes;
     };
 
     struct Outcome {
@@ -88,9 +88,10 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     // Blocking: run on a worker queue. Logs each failure with "installazione update fallita: " or
-    // "download update fallito: ".
+    // "download update fallito: ". The space is asked for the root's free bytes before the download.
     [[nodiscard]] static Outcome install(const UpdateFeedEntry& entry, const Layout& layout,
-        const QByteArray& publicKey, const CancelFlag& cancel = {}, const Progress& progress = {});
+        const QByteArray& publicKey, const FreeSpace& space, const CancelFlag& cancel = {},
+        const Progress& progress = {});
 
     // At launch, when no install is running: removes the working folders killed installs left and every
     // version but current, previous and the running one. Blocking (file removal); run on a worker queue.

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "update/FileSystemFreeSpace.h"
 #include "update/RunningInstallPlace.h"
 #include "update/ServerUpdateFeedSource.h"
 #include "update/SettingsUpdatePreferences.h"
@@ -31,6 +32,7 @@ Updater::Roles Updater::Roles::production()
     roles.alerts = std::make_shared<WindowAlertPresenter>();
     roles.preferences = std::make_shared<SettingsUpdatePreferences>();
     roles.install = std::make_shared<RunningInstallPlace>();
+    roles.space = std::make_shared<FileSystemFreeSpace>();
     roles.scheduler = &Scheduler::main();
     roles.currentVersion = appVersion();
     roles.currentBuild = appBuildNumber();
@@ -226,7 +228,7 @@ void Updater::startDownload(const FeedEntry& entry)
     QPointer<Updater> weak(this);
     const UpdateInstaller::Layout layout = m_roles.install->layout();
     const QByteArray key = m_roles.install->trustedKey();
-    m_installQueue->async([weak, entry, layout, key, cancel = m_cancel] {
+    m_installQueue->async([weak, entry, layout, key, space = m_roles.space, cancel = m_cancel] {
         // Posted to the main thread once per percent, not once per block received.
         auto shown = std::make_shared<int>(0);
         const auto progress = [weak, shown, total = entry.size](qint64 received, qint64) {
@@ -241,7 +243,7 @@ void Updater::startDownload(const FeedEntry& entry)
                 }
             });
         };
-        const UpdateInstaller::Outcome outcome = UpdateInstaller::install(entry, layout, key, cancel, progress);
+        const UpdateInstaller::Outcome outcome = UpdateInstaller::install(entry, layout, key, *space, cancel, progress);
         onMain([weak, outcome, entry] {
             if (weak)
                 weak->finishInstall(outcome, entry);
@@ -289,12 +291,13 @@ SlotInventory Updater::Roles::slotInventory() const
 {
     // A structured binding of every member: a member added to the roles must be named here.
     // currentVersion and currentBuild are values, not roles.
-    const auto& [feed, alerts, preferences, install, program, scheduler, currentVersion, currentBuild] = *this;
+    const auto& [feed, alerts, preferences, install, space, program, scheduler, currentVersion, currentBuild] = *this;
     return SlotInventory("Updater::Roles")
         .role("feed", feed)
         .role("alerts", alerts)
         .role("preferences", preferences)
         .role("install", install)
+        .role("space", space)
         .role("program", program)
         .slot("scheduler", scheduler);
 }

@@ -2,6 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "update/FeedEntry.h"
+#include "update/FreeSpace.h"
 #include "update/InstallPlace.h"
 #include "update/RunningProgram.h"
 #include "update/UpdateAlert.h"
@@ -35,6 +36,8 @@ public:
         std::shared_ptr<AlertPresenter> alerts = std::make_shared<NullAlertPresenter>();
         std::shared_ptr<UpdatePreferences> preferences = std::make_shared<NullUpdatePreferences>();
         std::shared_ptr<InstallPlace> install = std::make_shared<NullInstallPlace>();
+        // Asked before a download whether the install place has room for it.
+        std::shared_ptr<const FreeSpace> space = std::make_shared<NullFreeSpace>();
         // Stopped and started again at the end of an install.
         std::shared_ptr<RunningProgram> program = std::make_shared<NullRunningProgram>();
         Scheduler* scheduler = nullptr;

@@ -188,7 +188,7 @@ struct StateTranscript {
     std::vector<AuthTokenStore::KeyringState> states;
     void listen(AuthTokenStore& store)
     {
-        store.setStateListener([this](AuthTokenStore::KeyringState state) {
+        QObject::connect(&store, &AuthTokenStore::keyringStateChanged, [this](AuthTokenStore::KeyringState state) {
             std::lock_guard guard(mutex);
             states.push_back(state);
         });

@@ -1,6 +1,8 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -13,10 +15,11 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    const std::shared_ptr<const AccountObjects> account
-        = AccountObjects::production(SessionSyncObjects::production().uploader);
-    const AudiosSectionServices services
-        = MainWindowPages::audiosServices(*HistoryLearningObjects::production(), *account, nullptr);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
+        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const AudiosSectionServices services = MainWindowPages::audiosServices(
+        *HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), *account,
+        nullptr);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";

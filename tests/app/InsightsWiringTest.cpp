@@ -1,4 +1,6 @@
 #include "app/wiring/MainWindowControllers.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -25,10 +27,12 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    const auto objects = HistoryLearningObjects::production();
-    const auto account = AccountObjects::production(SessionSyncObjects::production().uploader);
-    std::unique_ptr<QWidget> page(
-        ProgramMainWindowParts(objects, account, nullptr).page(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
+    const auto objects
+        = HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+    const auto account = AccountObjects::production(
+        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    std::unique_ptr<QWidget> page(ProgramMainWindowParts(objects, account, nullptr)
+                                      .page(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());

@@ -1,4 +1,8 @@
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
+#include "platform/AudioTools.h"
+#include "dictation/AudioArchive.h"
 #include "app/wiring/PipelineCaptureControl.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
@@ -64,9 +68,12 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
-    const HistoryStores stores = HistoryStores::production();
-    PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production()),
-        HistoryDictationRecords::production(stores), stores.history);
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+    PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production(
+                                       std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))),
+        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        stores.history);
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

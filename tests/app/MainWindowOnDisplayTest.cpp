@@ -1,4 +1,6 @@
 #include "ProgramLog.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -63,8 +65,11 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
 
     // The same view, laid out here at the window's size, tells where its controls are.
     MainAppView layout(std::make_shared<MainNavigator>(),
-        std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
-            AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
+        std::make_shared<ProgramMainWindowParts>(
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            AccountObjects::production(
+                SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader),
+            nullptr));
     layout.resize(found->second.size());
     layout.show();
     QCoreApplication::processEvents();

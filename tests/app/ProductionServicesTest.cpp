@@ -1,4 +1,7 @@
 #include "account/AuthTokenStore.h"
+#include "account/StoreAccountToken.h"
+#include "platform/AudioTools.h"
+#include "dictation/AudioArchive.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
@@ -73,8 +76,8 @@
 #include "account/AccountSyncedData.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncObjects.h"
+#include "account/sync/SessionSyncUploader.h"
 #include "account/sync/SessionSyncQueue.h"
-#include "account/sync/SyncAccount.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/HUDAgentCardRouting.h"
 #include "app/wiring/ProgramMainWindowParts.h"
@@ -240,13 +243,13 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
 }
 
 // The account token the session stores is the one the engines (cloud recognition and cleanup), the
-// agent summaries and the start gate read; signing out takes it from all of them.
+// agent summaries, the session uploader and the start gate read; signing out takes it from all of them.
 TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
     const DelegateServices services = DelegateServices::production();
     // The environment the capture side installs when the delegate connects it.
-    ScopedFacility<EngineEnvironment> engines(
-        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
@@ -256,9 +259,9 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
     EXPECT_TRUE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(services.agentObjects->summaries->context().token(), QStringLiteral("token-di-prova"));
-    EXPECT_EQ(SyncAccount::authToken(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(services.sessionSync.uploader->account().token(), QStringLiteral("token-di-prova"));
     AuthTokenStore::shared().deleteAuthToken();
-    EXPECT_EQ(SyncAccount::authToken(), std::nullopt);
+    EXPECT_EQ(services.sessionSync.uploader->account().token(), std::nullopt);
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
 }
@@ -295,7 +298,10 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
     const PipelineServices pipeline = makePipelineServices(recorder,
-        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
+        HistoryDictationRecords::production(
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        sync, *delegate.services().agentObjects);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     SessionSyncQueue& queue = *sync->objects().queue;
     const int before = queue.count();
@@ -417,7 +423,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         }
     };
     const auto watch = std::make_shared<Watch>();
-    const SessionSyncObjects sessions = SessionSyncObjects::production();
+    const SessionSyncObjects sessions
+        = SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
     SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(sessions));
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
@@ -506,9 +513,10 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
     {
-        std::unique_ptr<QWidget> audios(ProgramMainWindowParts(HistoryLearningObjects::production(), windows->account(),
-            windows->audiosSyncer(), windows->audiosSummarizer())
-                .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
+        std::unique_ptr<QWidget> audios(ProgramMainWindowParts(
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            windows->account(), windows->audiosSyncer(), windows->audiosSummarizer())
+                                            .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
         EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
@@ -610,7 +618,10 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 
     Q_EMIT session->dictationStarted(std::nullopt);
     const PipelineServices pipeline = makePipelineServices(recorder,
-        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
+        HistoryDictationRecords::production(
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        sync, *delegate.services().agentObjects);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -627,8 +638,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    ScopedFacility<EngineEnvironment> engines(
-        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
@@ -669,7 +680,10 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
     const PipelineServices pipeline = makePipelineServices(recorder,
-        HistoryDictationRecords::production(HistoryStores::production()), sync, *delegate.services().agentObjects);
+        HistoryDictationRecords::production(
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        sync, *delegate.services().agentObjects);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -718,8 +732,10 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 {
     AudioRecorder recorder;
-    const PipelineServices pipeline
-        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
+    const PipelineServices pipeline = PipelineServices::production(recorder,
+        HistoryDictationRecords::production(
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
@@ -738,8 +754,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current();
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    ScopedFacility<EngineEnvironment> engines(
-        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
@@ -754,8 +770,11 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     ASSERT_NE(teamDictionary, nullptr);
     EXPECT_TRUE(teamDictionary->started());
 
-    ProgramMainWindowParts parts(HistoryLearningObjects::production(),
-        AccountObjects::production(SessionSyncObjects::production().uploader), nullptr);
+    ProgramMainWindowParts parts(
+        HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+        AccountObjects::production(
+            SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader),
+        nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(parts.page(MainSection::dictionary, sections, &parent)), nullptr);
@@ -767,9 +786,10 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 // channel has no socket.
 TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
 {
-    const auto history = HistoryStores::production().history;
-    const auto audios
-        = std::make_shared<ProductionAudiosServices>(history, ProductionAudiosServices::makeSyncer(history));
+    const auto history
+        = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history;
+    const auto audios = std::make_shared<ProductionAudiosServices>(history,
+        ProductionAudiosServices::makeSyncer(history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     const auto* sync = dynamic_cast<const SyncerAudiosLiveSync*>(audios->live()->config().sync.get());

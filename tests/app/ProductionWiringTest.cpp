@@ -1,4 +1,7 @@
 #include "account/AccountSyncedData.h"
+#include "account/StoreAccountToken.h"
+#include "history/LifetimeAccount.h"
+#include "account/AuthTokenStore.h"
 #include "account/AuthSession.h"
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
@@ -46,6 +49,9 @@
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HistoryStoreHooks.h"
+#include "dictation/AudioArchive.h"
+#include "audios/views/RecordAudioFiles.h"
+#include "app/wiring/ArchiveHomeDictationAudio.h"
 #include "app/wiring/MainWindowControllers.h"
 #include "app/wiring/MainWindowPages.h"
 #include "app/wiring/NotchAlertWings.h"
@@ -99,7 +105,6 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 #include "engines/CatalogModelLookup.h"
 #include "history/HistoryAccount.h"
 #include "history/HistoryInsightsSources.h"
@@ -121,6 +126,7 @@
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HomeDictationAudio.h"
 #include "mainwindow/home/HomeReadings.h"
+#include "mainwindow/home/HomeSavePanel.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "overlay/AgentCardHosting.h"
@@ -271,8 +277,9 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
         Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
-    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats);
-    (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue);
+    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
+    (void)SessionSyncUploader::Config::production(
+        *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history, std::make_shared<CatalogModelLookup>());
     (void)EditActivityMonitor::Parts::production();
     return delegate;
@@ -590,10 +597,14 @@ TEST(ProductionWiring, TheRetryReadsTheProgramsArchiveAndClearingTheHistoryReset
 {
     const auto delegate = buildTheProgramsWiring();
     const HistoryLearningObjects& objects = programsObjects(*delegate);
-    const DictationReprocessor::Parts parts = MainWindowPages::reprocessParts(objects.records);
-    const auto* archive = dynamic_cast<const ArchiveArchivedAudio*>(parts.audio.get());
+    const DictationHomeServices home
+        = MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
+    const auto* homeAudio = dynamic_cast<const ArchiveHomeDictationAudio*>(home.audio.get());
+    ASSERT_NE(homeAudio, nullptr) << "the home page's audio is not the program's archive";
+    const auto* archive = dynamic_cast<const ArchiveArchivedAudio*>(homeAudio->reprocessing().audio.get());
     ASSERT_NE(archive, nullptr) << "the retry reads no archive of the program's";
-    EXPECT_EQ(&archive->archive(), &sharedAudioArchive()) << "the retry reads an archive of its own";
+    ASSERT_TRUE(objects.archive) << "the start built no audio archive";
+    EXPECT_EQ(&archive->archive(), objects.archive.get()) << "the retry reads an archive of its own";
 
     const QString learned = CurrentAccount::learnedCorrectionsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(learned).absolutePath()));
@@ -603,6 +614,50 @@ TEST(ProductionWiring, TheRetryReadsTheProgramsArchiveAndClearingTheHistoryReset
     file.close();
     objects.stores.history->clear();
     EXPECT_FALSE(QFileInfo::exists(learned)) << "clearing the history left what was learned from it";
+}
+
+// One audio archive for the program: the start builds it once, and the dictation road keeps audio in it, the home
+// page and the audios section play and delete from it, and the history hooks hold it. Once the launch hooks the
+// history to the audios sync, a dictation's audio the archive deletes is heard by the syncer, which notes it for the
+// server.
+TEST(ProductionWiring, EveryArchiveUserHoldsTheStartsArchiveAndItsDeletionsReachTheSyncer)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    const HistoryLearningObjects& objects = programsObjects(*delegate);
+    ASSERT_TRUE(objects.archive) << "the start built no audio archive";
+    const DictationHomeServices home
+        = MainWindowPages::homeServices(objects, *services.accountObjects, programsNavigator(*delegate));
+    const auto* homeAudio = dynamic_cast<const ArchiveHomeDictationAudio*>(home.audio.get());
+    ASSERT_NE(homeAudio, nullptr);
+    const AudiosSectionServices audios = programsAudiosServices(*delegate);
+    const auto* audioFiles = dynamic_cast<const ArchiveRecordAudioFiles*>(audios.audioFiles.get());
+    ASSERT_NE(audioFiles, nullptr);
+    const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
+    ASSERT_NE(hooks, nullptr);
+    const struct {
+        const char* user;
+        const void* held;
+    } holders[] = {
+        { "the dictation road's records", objects.records->archive().get() },
+        { "the home page's audio", homeAudio->archive().get() },
+        { "the audios section's files", audioFiles->archive().get() },
+        { "the history hooks", hooks->archive().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.held, objects.archive.get());
+    }
+
+    services.history->hookChangesToAudiosSync();
+    TranscriptionRecord dictation = TranscriptionRecord::make(
+        QDateTime::currentDateTimeUtc(), QStringLiteral("un audio tenuto"), QStringLiteral("Un audio tenuto."));
+    dictation.audioFile = dictation.id + QStringLiteral(".m4a");
+    objects.stores.history->append(dictation);
+    objects.archive->deleteAudio({ dictation.id, dictation.audioFile });
+    const AudiosSyncState state = AudiosSyncStorage(services.audiosSyncer->storageDir()).loadState();
+    EXPECT_TRUE(state.audioDeletes.contains(dictation.id.toLower())) << "the syncer does not hear the archive";
+    (void)objects.stores.history->remove(dictation.id);
 }
 
 // One session sync and one audios sync for the program: the start builds the sessions' queue, its uploader and the
@@ -694,15 +749,14 @@ TEST(ProductionWiring, TheAudiosSummarizerAndLiveChannelAreTheStartsOverItsSynce
     EXPECT_EQ(live->syncer(), services.audiosSyncer) << "the live channel asks a syncer of its own";
 }
 
-// The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null. The
-// audios syncer arms its own timers.
+// The account's, the audios sync's and the voice-to-agent key's roles as the program built them: none is Null.
 TEST(ProductionWiring, TheAccountAudiosAndVoiceRolesAreTheProgramsOwn)
 {
     const auto delegate = buildTheProgramsWiring();
     const auto* audios = dynamic_cast<const ProductionAudiosServices*>(delegate->services().audios.get());
     ASSERT_NE(audios, nullptr);
     ASSERT_TRUE(audios->syncer());
-    EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList { QStringLiteral("armTimer") });
+    EXPECT_EQ(audios->syncer()->slotInventory().empty(), QStringList());
     EXPECT_EQ(delegate->services().accountObjects->session->slotInventory().empty(), QStringList());
     ASSERT_TRUE(programsVoice(*delegate));
     EXPECT_EQ(programsVoice(*delegate)->slotInventory().empty(), QStringList());
@@ -734,6 +788,37 @@ TEST(ProductionWiring, TheAccountChangeReachesTheDelegatesOwnSeams)
     for (const auto& holder : holders) {
         SCOPED_TRACE(holder.seam);
         EXPECT_EQ(holder.held, holder.built);
+    }
+}
+
+// The account's token as the start hands it to what sends it below the account: the session uploader, the usage
+// report and the statistics push read the token the account's store holds, and none once it is gone (a Null token
+// would count nobody as signed in).
+TEST(ProductionWiring, TheSyncsAndTheStatisticsPushReadTheAccountsToken)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    ASSERT_NE(dynamic_cast<const StoreAccountToken*>(services.sessionSync.token.get()), nullptr)
+        << "the start hands the syncs no token of the account's store";
+    const auto& account = dynamic_cast<const SessionAccountServices&>(*services.account);
+    ASSERT_TRUE(account.sessionSync());
+    const struct {
+        const char* reader;
+        std::function<std::optional<QString>()> token;
+    } readers[] = {
+        { "the session uploader", [&services] { return services.sessionSync.uploader->account().token(); } },
+        { "the usage report", [&account] { return account.sessionSync()->pinger().context().token(); } },
+        { "the statistics push", [&delegate] { return programsObjects(*delegate).stores.syncer->account().token(); } },
+    };
+    ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-dei-sync")));
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.reader);
+        EXPECT_EQ(reader.token(), QStringLiteral("token-dei-sync"));
+    }
+    AuthTokenStore::shared().deleteAuthToken();
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.reader);
+        EXPECT_EQ(reader.token(), std::nullopt);
     }
 }
 
@@ -852,6 +937,7 @@ TEST(ProductionWiring, TheUpdatersRolesAreTheProgramsOwnAndItsLaunchCheckIsHeard
         { "roles.alerts", "WindowAlertPresenter" },
         { "roles.preferences", "SettingsUpdatePreferences" },
         { "roles.install", "RunningInstallPlace" },
+        { "roles.space", "FileSystemFreeSpace" },
         { "launchCheck.host", "UpdaterLaunchHost" },
     };
     for (const auto& row : rows) {
@@ -1221,8 +1307,8 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
 
 // The home, the notch wings, the onboarding's window and home hooks, the main window, its home page and the one
 // reading of the notch band as the program builds them: each holds the program's own roles (the home page the
-// program's counters, archive and save dialog; the band reads the desktop), and the home's, the onboarding window's
-// and the main window's signals are heard.
+// program's counters, archive and save dialog, the audios section the archive's files and the save dialog; the band
+// reads the desktop), and the home's, the onboarding window's and the main window's signals are heard.
 TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1253,6 +1339,8 @@ TEST(ProductionWiring, TheHomeTheWingsAndTheOnboardingHoldTheProgramsRoles)
         { "DictationHomeServices", "readings", "ProgramHomeReadings" },
         { "DictationHomeServices", "audio", "ArchiveHomeDictationAudio" },
         { "DictationHomeServices", "savePanel", "DialogHomeSavePanel" },
+        { "AudiosSectionServices", "savePanel", "DialogHomeSavePanel" },
+        { "AudiosSectionServices", "audioFiles", "ArchiveRecordAudioFiles" },
         { "MainWindowController", "parts", "ProgramMainWindowParts" },
         { "NotchOccupancy", "reader", "DesktopNotchBandReader" },
     };
@@ -1446,14 +1534,15 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("sources"), QStringLiteral("highlights") } },
         { "lifetime syncer",
             [&delegate] {
-                LifetimeSyncer::Collaborators collaborators
-                    = LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats);
+                LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production(
+                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token);
                 collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
             [&delegate] {
-                return LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats)
+                return LifetimeSyncer::Collaborators::production(
+                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token)
                     .slotInventory();
             },
             { QStringLiteral("account"), QStringLiteral("scheduler") } },
@@ -1638,7 +1727,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("source") } },
         { "usage report with a Null account and no clock",
             [] {
-                UsagePinger::Config planted = UsagePinger::Config::production();
+                UsagePinger::Config planted
+                    = UsagePinger::Config::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
                 planted.context = std::make_shared<NullUsageContext>();
                 planted.clock = nullptr;
                 return planted.slotInventory();
@@ -1682,12 +1772,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 AudiosSectionServices planted = programsAudiosServices(*delegate);
                 planted.audioFiles = nullptr;
                 planted.signIn = std::make_shared<NullAudiosSignIn>();
+                planted.savePanel = std::make_shared<NullHomeSavePanel>();
                 return planted.slotInventory();
             },
-            [&delegate] {
-                return programsAudiosServices(*delegate).slotInventory();
-            },
-            { QStringLiteral("audioFiles"), QStringLiteral("signIn") } },
+            [&delegate] { return programsAudiosServices(*delegate).slotInventory(); },
+            { QStringLiteral("audioFiles"), QStringLiteral("savePanel"), QStringLiteral("signIn") } },
         { "agent card hosting with Null roles nobody hears",
             [&delegate] {
                 DictationOverlay& overlay = programsHome(*delegate).overlay();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "WindowPixels.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -79,9 +81,10 @@ struct HomePageLayout {
 
     explicit HomePageLayout(QSize size)
     {
+        const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(),
-                AccountObjects::production(SessionSyncObjects::production().uploader), nullptr));
+            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();

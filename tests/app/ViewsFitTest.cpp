@@ -2,6 +2,8 @@
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
 #include "app/wiring/ProgramMainWindowParts.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -139,15 +141,16 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
     }));
     QStringList faults;
-    const std::shared_ptr<const AccountObjects> account
-        = AccountObjects::production(SessionSyncObjects::production().uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
+        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
         const Window windows[] = {
             { "main",
-                MainWindowScenes::scenes(
-                    std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr))
+                MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
+                    HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                    account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(*account->session), QSize(940, 640) },

@@ -2,6 +2,8 @@
 // shot that cannot be written fails the run, and neither a run nor its interruption touches the user's
 // settings or data.
 #include "ModeProgram.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "account/AuthSession.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
@@ -193,11 +195,14 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::shared_ptr<const AccountObjects> account
-        = AccountObjects::production(SessionSyncObjects::production().uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
+        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
     expectShots(folder,
         ScreenshotScenes::correctionShots(
-            { std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr), *account->session }));
+            { std::make_shared<ProgramMainWindowParts>(
+                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                  account, nullptr),
+                *account->session }));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -341,10 +346,12 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const std::shared_ptr<const AccountObjects> account
-        = AccountObjects::production(SessionSyncObjects::production().uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
+        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
     const ScreenshotScenes::ProgramParts program {
-        std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(), account, nullptr),
+        std::make_shared<ProgramMainWindowParts>(
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,
+            nullptr),
         *account->session
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()

@@ -287,7 +287,7 @@ TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
     EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("notes.txt"))));
 
     QStringList deleted;
-    archive.onDelete = [&](const AudioArchive::RecordRef& r) { deleted << r.id; };
+    QObject::connect(&archive, &AudioArchive::audioDeleted, [&](const QString& id) { deleted << id; });
     const AudioArchive::RecordRef gone { QStringLiteral("r3"), QStringLiteral("r3.m4a") };
     EXPECT_EQ(archive.audioURL(gone), std::nullopt);
     archive.deleteAudio(gone);

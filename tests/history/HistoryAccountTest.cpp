@@ -1,4 +1,5 @@
 #include "history/HistoryAccount.h"
+#include "core/AccountToken.h"
 
 #include "HistoryTestSupport.h"
 #include "history/HistoryStores.h"
@@ -107,7 +108,7 @@ TEST(HistoryAccount, WithoutStepsTheHistoryKeepsItsFile)
 // bundle holds, so a dictation appended to it is counted and shown.
 TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
 {
-    const HistoryStores stores = HistoryStores::production();
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     stores.account->launchedOrAccountChanged();
     stores.stats->drainWarmUp();
     const InsightsLoader::Sources sources = InsightsLoader::of(stores);

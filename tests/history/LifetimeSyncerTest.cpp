@@ -1,4 +1,5 @@
 #include "core/SettingsKeys.h"
+#include "core/AccountToken.h"
 #include "history/LifetimeSyncer.h"
 
 #include "HistoryTestSupport.h"
@@ -396,7 +397,7 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
 TEST(HistoryProductionStores, FollowTheCoreFoldersAndEndpoint)
 {
     const LogMark logWatch;
-    const HistoryStores stores = HistoryStores::production();
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     EXPECT_EQ(stores.history->fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
     EXPECT_EQ(stores.stats->filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),

@@ -1,4 +1,7 @@
 #include "core/AccountScope.h"
+#include "core/AccountToken.h"
+#include "platform/AudioTools.h"
+#include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
@@ -247,15 +250,17 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
-    ScopedFacility<EngineEnvironment> engines(
-        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
+        HistoryStores::production(std::make_shared<NullAccountToken>()).history));
     const QString prompt = RecognitionPrompt::recognitionPrompt();
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
     AudioRecorder recorder;
-    const PipelineServices services
-        = PipelineServices::production(recorder, HistoryDictationRecords::production(HistoryStores::production()));
-    EXPECT_EQ(services.transforms->finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
+    const PipelineServices services = PipelineServices::production(recorder,
+        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+    EXPECT_EQ(services.transforms->finalCorrections(
+                  QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }
 

@@ -3,6 +3,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/StandInServer.h"
+#include "update/FileSystemFreeSpace.h"
 
 #include <QLockFile>
 #include <QUrlQuery>
@@ -17,6 +18,26 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+const FileSystemFreeSpace fileSystem;
+
+// A fixed free space that keeps the folder it was asked about.
+class FixedFreeSpace final : public FreeSpace {
+public:
+    explicit FixedFreeSpace(qint64 free)
+        : m_free(free)
+    {
+    }
+    qint64 freeBytes(const QString& folder) const override
+    {
+        askedFolder = folder;
+        return m_free;
+    }
+    mutable QString askedFolder;
+
+private:
+    qint64 m_free;
+};
 
 std::string text(const QString& value)
 {
@@ -98,7 +119,7 @@ TEST(UpdateInstaller, AVerifiedReleaseBecomesCurrentAndTheRunningVersionTheRollb
         if (row.upperCaseHash)
             entry.sha256 = entry.sha256->toUpper();
         const LogMark mark;
-        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey(), fileSystem);
         ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
         EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
         EXPECT_EQ(linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
@@ -176,7 +197,7 @@ TEST(UpdateInstaller, EveryBadDownloadLeavesTheInstalledVersionUntouched)
         UpdateFeedEntry entry = fixture.entry(release.url());
         row.spoil(fixture, release, entry);
         const LogMark mark;
-        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey(), fileSystem);
         EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
         EXPECT_EQ(outcome.error, row.error);
         const QString expected
@@ -231,7 +252,7 @@ TEST(UpdateInstaller, AReleaseIsInstalledOnlyAsTheNewerVersionItNamesItself)
         entry.version = row.feedVersion;
         entry.build = row.feedBuild;
         const LogMark mark;
-        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey(), fileSystem);
         EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
         EXPECT_EQ(outcome.error, row.error);
         EXPECT_EQ(release.server.count("/q.tar.gz"), row.downloaded ? 1 : 0);
@@ -254,7 +275,7 @@ TEST(UpdateInstaller, ANewerBuildOfTheRunningVersionInstallsBesideIt)
     entry.build = QStringLiteral("120");
     UpdateInstaller::Layout layout = fixture.layout();
     layout.runningBuild = QStringLiteral("99");
-    const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey());
+    const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey(), fileSystem);
     ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0+120"));
     EXPECT_EQ(linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
@@ -291,20 +312,16 @@ TEST(UpdateInstaller, AReleaseTooLargeOrLargerThanTheFreeSpaceIsRefusedBeforeDow
         if (row.announced > 0)
             entry.size = row.announced;
         UpdateInstaller::Layout layout = fixture.layout();
-        QString askedFolder;
-        if (row.free != -1) {
-            const qint64 free = row.free == -2 ? UpdateInstaller::neededBytes(entry.size)
-                : row.free == 0                ? entry.size * 2
-                                               : row.free;
-            layout.freeBytes = [&askedFolder, free](const QString& folder) {
-                askedFolder = folder;
-                return free;
-            };
-        }
-        const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey());
+        std::optional<FixedFreeSpace> fixed;
+        if (row.free != -1)
+            fixed.emplace(row.free == -2 ? UpdateInstaller::neededBytes(entry.size)
+                    : row.free == 0      ? entry.size * 2
+                                         : row.free);
+        const FreeSpace& space = fixed ? static_cast<const FreeSpace&>(*fixed) : fileSystem;
+        const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey(), space);
         if (!row.error) {
             EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
-            EXPECT_EQ(askedFolder, layout.root);
+            EXPECT_EQ(fixed->askedFolder, layout.root);
             continue;
         }
         EXPECT_EQ(outcome.error, row.error);
@@ -323,7 +340,7 @@ TEST(UpdateInstaller, TheSignatureIsFetchedBesideAReleaseAddressWithAQuery)
     ReleaseFixture fixture;
     ReleaseServer release(fixture.tarball, fixture.signature);
     const QString url = release.url() + QStringLiteral("?channel=stable&token=a%2Bb");
-    const auto outcome = UpdateInstaller::install(fixture.entry(url), fixture.layout(), testPublicKey());
+    const auto outcome = UpdateInstaller::install(fixture.entry(url), fixture.layout(), testPublicKey(), fileSystem);
     ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
     std::lock_guard guard(release.queryMutex);
     const httplib::Params expected { { "channel", "stable" }, { "token", "a+b" } };
@@ -344,7 +361,7 @@ TEST(UpdateInstaller, AfterFiveUpdatesAndAKilledOneOnlyCurrentAndPreviousStay)
         ReleaseServer release(next.tarball, next.signature);
         UpdateFeedEntry entry = next.entry(release.url());
         entry.version = version;
-        ASSERT_EQ(UpdateInstaller::install(entry, layout, testPublicKey()).kind,
+        ASSERT_EQ(UpdateInstaller::install(entry, layout, testPublicKey(), fileSystem).kind,
             UpdateInstaller::Outcome::Kind::installed);
         // The relaunched program runs the new version and tidies at its start.
         layout.runningExecutable = QFileInfo(versions + u'/' + version + QStringLiteral("/bin/quenvale")).canonicalFilePath();
@@ -393,7 +410,8 @@ TEST(UpdateInstaller, ATarballWithoutAKnownProgramIsRefused)
 {
     ReleaseFixture fixture(QStringLiteral("Something"), QStringLiteral("quenvale"));
     ReleaseServer release(fixture.tarball, fixture.signature);
-    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    const auto outcome
+        = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey(), fileSystem);
     EXPECT_EQ(outcome.error, UpdateInstaller::Error::bundle);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
     EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
@@ -432,7 +450,7 @@ TEST(UpdateInstaller, AProgramStartedFromABuildFolderSaysSoBeforeDownloading)
     ReleaseServer release(fixture.tarball, fixture.signature);
     UpdateInstaller::Layout layout = fixture.layout();
     layout.runningExecutable = fixture.dir.path() + QStringLiteral("/build/src/quenvale");
-    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), layout, testPublicKey());
+    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), layout, testPublicKey(), fileSystem);
     EXPECT_EQ(outcome.error, UpdateInstaller::Error::notInstallable);
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("git pull"))) << text(outcome.message);
     EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
@@ -447,7 +465,8 @@ TEST(UpdateInstaller, AVersionsFolderItCannotWriteIsRefusedBeforeDownloading)
     ReleaseServer release(fixture.tarball, fixture.signature);
     const QString versions = fixture.root + QStringLiteral("/versions");
     QFile::setPermissions(versions, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    const auto outcome
+        = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey(), fileSystem);
     QFile::setPermissions(versions, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(outcome.error, UpdateInstaller::Error::notInstallable);
     EXPECT_TRUE(outcome.message.contains(versions)) << text(outcome.message);
@@ -462,12 +481,14 @@ TEST(UpdateInstaller, OneInstallAtATimeAcrossProcesses)
     QLockFile lock(fixture.root + QStringLiteral("/versions/.install.lock"));
     lock.setStaleLockTime(0);
     ASSERT_TRUE(lock.tryLock(0));
-    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    const auto outcome
+        = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey(), fileSystem);
     EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
     lock.unlock();
-    EXPECT_EQ(UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey()).kind,
+    EXPECT_EQ(
+        UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey(), fileSystem).kind,
         UpdateInstaller::Outcome::Kind::installed);
 }
 

@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 #include "ReleaseFixture.h"
 
+#include "update/FileSystemFreeSpace.h"
 #include "update/UpdateFeed.h"
 #include "update/Updater.h"
 
@@ -102,6 +103,7 @@ struct Harness final : UpdateFeedSource, AlertPresenter, UpdatePreferences, Inst
         roles.alerts = self;
         roles.preferences = self;
         roles.install = self;
+        roles.space = std::make_shared<FileSystemFreeSpace>();
         roles.program = program;
         roles.scheduler = this;
         roles.currentVersion = QStringLiteral("1.0.0");

@@ -1,12 +1,16 @@
 #include "account/sync/ProgramSessionSyncAccount.h"
 
 #include "account/sync/SessionSyncUploader.h"
-#include "account/sync/SyncAccount.h"
 #include "core/AccountScope.h"
+
+ProgramSessionSyncAccount::ProgramSessionSyncAccount(std::shared_ptr<const AccountToken> token)
+    : m_token(token ? std::move(token) : std::make_shared<NullAccountToken>())
+{
+}
 
 std::optional<QString> ProgramSessionSyncAccount::token() const
 {
-    return SyncAccount::authToken();
+    return m_token->token();
 }
 
 bool ProgramSessionSyncAccount::uploadAllowed() const

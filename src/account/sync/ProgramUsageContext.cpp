@@ -1,12 +1,16 @@
 #include "account/sync/ProgramUsageContext.h"
 
-#include "account/sync/SyncAccount.h"
 #include "core/AccountScope.h"
 #include "core/Settings.h"
 
+ProgramUsageContext::ProgramUsageContext(std::shared_ptr<const AccountToken> token)
+    : m_token(token ? std::move(token) : std::make_shared<NullAccountToken>())
+{
+}
+
 std::optional<QString> ProgramUsageContext::token() const
 {
-    return SyncAccount::authToken();
+    return m_token->token();
 }
 
 QString ProgramUsageContext::scope() const

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AccountToken;
 class SessionSyncQueue;
 class SessionSyncUploader;
 
@@ -12,8 +13,10 @@ struct SessionSyncObjects {
     std::shared_ptr<SessionSyncQueue> queue;
     // Keeps the queue it delivers until it goes itself.
     std::shared_ptr<SessionSyncUploader> uploader;
+    // The account the sessions and the usage report are sent for.
+    std::shared_ptr<const AccountToken> token;
 
     // The support folder's queue (5000 sessions, following the signed-in account) and the production uploader over
-    // it.
-    [[nodiscard]] static SessionSyncObjects production();
+    // it, sending for the account of this token.
+    [[nodiscard]] static SessionSyncObjects production(std::shared_ptr<const AccountToken> token);
 };

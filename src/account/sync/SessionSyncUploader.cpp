@@ -9,6 +9,7 @@
 #include "account/sync/URLSessionSyncTransport.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
+#include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -78,14 +79,10 @@ SessionSyncUploader::SessionSyncUploader(Config config)
     }
     if (!config.defaults)
         config.defaults = &UserDefaults::standard();
-    if (!config.now)
-        config.now = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!config.delay) {
-        DispatchQueue* work = &m_core->work;
-        config.delay = [work](std::chrono::milliseconds delay, std::function<void()> fn) {
-            work->asyncAfter(delay, std::move(fn));
-        };
-    }
+    if (!config.clock)
+        config.clock = &Clock::system();
+    if (!config.scheduler)
+        config.scheduler = &Scheduler::main();
     m_core->config = std::move(config);
 }
 
@@ -96,19 +93,17 @@ const SessionSyncAccount& SessionSyncUploader::account() const
     return *m_core->config.account;
 }
 
-SessionSyncUploader::Config SessionSyncUploader::Config::production(SessionSyncQueue& queue)
+SessionSyncUploader::Config SessionSyncUploader::Config::production(
+    SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token)
 {
     Config c;
     c.queue = &queue;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.account = std::make_shared<ProgramSessionSyncAccount>();
+    c.account = std::make_shared<ProgramSessionSyncAccount>(std::move(token));
     c.uploadURL = sessionsURL(syncBaseURL());
-    SlotAudit::check(c.slotInventory(),
-        {
-            { "defaults", "the uploader's default: the standard defaults" },
-            { "now", "the uploader's default: the current date" },
-            { "delay", "the uploader's default: a delayed block on its own queue" },
-        });
+    c.clock = &Clock::system();
+    c.scheduler = &Scheduler::main();
+    SlotAudit::check(c.slotInventory(), { { "defaults", "the uploader's default: the standard defaults" } });
     return c;
 }
 
@@ -116,15 +111,15 @@ SlotInventory SessionSyncUploader::Config::slotInventory() const
 {
     // A structured binding of every member: a member added to the configuration must be named here.
     // batchSize, maxAttempts, backoffBase and uploadURL are values, not slots.
-    const auto& [queue, transport, account, batchSize, maxAttempts, backoffBase, uploadURL, defaults, now, delay]
+    const auto& [queue, transport, account, batchSize, maxAttempts, backoffBase, uploadURL, defaults, clock, scheduler]
         = *this;
     return SlotInventory("SessionSyncUploader::Config")
         .slot("queue", queue)
         .slot("transport", transport)
         .role("account", account)
         .slot("defaults", defaults)
-        .slot("now", now)
-        .slot("delay", delay);
+        .slot("clock", clock)
+        .slot("scheduler", scheduler);
 }
 
 bool SessionSyncUploader::sharingAllowed()
@@ -216,7 +211,7 @@ void SessionSyncUploader::Core::sendNextBatch(const std::shared_ptr<Flush>& flus
     const QList<SyncSession> records = queue.pending();
     if (records.isEmpty()) {
         if (flush->sent > 0) {
-            writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.now());
+            writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.clock->now().toUTC());
             qv::log(QStringLiteral("session-sync: flush completato, %1 inviate, 0 in coda").arg(flush->sent));
         }
         end(flush, flush->sent, 0);
@@ -253,9 +248,8 @@ void SessionSyncUploader::Core::judge(const std::shared_ptr<Flush>& flush, const
     if (attempt < config.maxAttempts) {
         const auto delay = std::chrono::milliseconds(qint64(config.backoffBase * attempt * 1000.0));
         std::weak_ptr<Core> weak = weak_from_this();
-        config.delay(delay, [weak, flush, batch, attempt] {
-            if (auto core = weak.lock())
-                core->sendBatch(flush, batch, attempt + 1);
+        config.scheduler->schedule(delay, [weak, flush, batch, attempt] {
+            hop(weak, [flush, batch, attempt](Core& core) { core.sendBatch(flush, batch, attempt + 1); });
         });
         return;
     }
@@ -280,7 +274,7 @@ void SessionSyncUploader::Core::batchDelivered(const std::shared_ptr<Flush>& flu
     // signed in meanwhile; the next step then stops the flush.
     config.queue->remove(ids, flush->scope);
     flush->sent += int(batch.size());
-    writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.now());
+    writeSetting(*config.defaults, SettingsKeys::lastSessionSyncAt, config.clock->now().toUTC());
     qv::log(
         QStringLiteral("session-sync: batch inviato (%1), %2 in coda").arg(batch.size()).arg(config.queue->count()));
     sendNextBatch(flush);

@@ -8,11 +8,13 @@
 #include <QString>
 #include <QUrl>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AccountToken;
+class Clock;
+class Scheduler;
 class SessionSyncQueue;
 class SyncTransport;
 class UserDefaults;
@@ -25,8 +27,6 @@ class SessionSyncUploader final {
 public:
     using FlushCompletion = std::function<void(int sent, int remaining)>;
     using DeleteCompletion = std::function<void(bool confirmed)>;
-    // Runs work on the uploader's queue after a delay (the retry back-off); tests drive it.
-    using Delay = std::function<void(std::chrono::milliseconds delay, std::function<void()> work)>;
 
     struct Config {
         SessionSyncQueue* queue = nullptr;
@@ -37,15 +37,17 @@ public:
         int maxAttempts = 2;
         double backoffBase = 3.0; // seconds, times the attempt number
         QUrl uploadURL;
-        // Defaults: the standard defaults, the current date.
+        // Defaults: the standard defaults, the system clock, the main scheduler.
         UserDefaults* defaults = nullptr;
-        std::function<QDateTime()> now;
-        // Default: a delayed block on the uploader's queue.
-        Delay delay;
+        // Dates the last delivery.
+        Clock* clock = nullptr;
+        // Times the retry back-off; the retry itself runs on the uploader's queue.
+        Scheduler* scheduler = nullptr;
 
-        // This queue, the production transport (20 s), the program's account (ProgramSessionSyncAccount), the
-        // sync base's api/sync/sessions; the rest the uploader's defaults.
-        [[nodiscard]] static Config production(SessionSyncQueue& queue);
+        // This queue, the production transport (20 s), the program's account (ProgramSessionSyncAccount over this
+        // token), the sync base's api/sync/sessions, the system clock and the main scheduler; the defaults the
+        // uploader's.
+        [[nodiscard]] static Config production(SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -69,11 +69,11 @@ UsagePinger::UsagePinger(Config config)
 
 UsagePinger::~UsagePinger() = default;
 
-UsagePinger::Config UsagePinger::Config::production()
+UsagePinger::Config UsagePinger::Config::production(std::shared_ptr<const AccountToken> token)
 {
     Config c;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.context = std::make_shared<ProgramUsageContext>();
+    c.context = std::make_shared<ProgramUsageContext>(std::move(token));
     c.url = usageStatsURL();
     c.defaults = &UserDefaults::standard();
     c.clock = &Clock::system();
@@ -98,6 +98,11 @@ SlotInventory UsagePinger::Config::slotInventory() const
 SlotInventory UsagePinger::slotInventory() const
 {
     return m_core->config.slotInventory();
+}
+
+const UsageContext& UsagePinger::context() const
+{
+    return *m_core->config.context;
 }
 
 QString UsagePinger::dayKey(const QDateTime& date)

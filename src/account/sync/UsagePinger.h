@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AccountToken;
 class Clock;
 class SyncTransport;
 class UsageContext;
@@ -30,9 +31,9 @@ public:
         QString platform;
         QString version; // the program's version when empty
 
-        // The production transport (20 s), the program's account and language, the usage endpoint, the standard
-        // defaults, the system clock, the program's version.
-        [[nodiscard]] static Config production();
+        // The production transport (20 s), the program's account (over this token) and language, the usage
+        // endpoint, the standard defaults, the system clock, the program's version.
+        [[nodiscard]] static Config production(std::shared_ptr<const AccountToken> token);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
@@ -48,6 +49,8 @@ public:
 
     // What the pinger reads and sends through, a Null one counted as empty.
     [[nodiscard]] SlotInventory slotInventory() const;
+    // The account and language the reports are sent for.
+    [[nodiscard]] const UsageContext& context() const;
 
     void record(qint64 words, double seconds);
     // The completion runs on the pinger's queue: true only when a report was sent and accepted.

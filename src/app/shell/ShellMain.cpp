@@ -13,6 +13,7 @@
 #include "core/AppInfo.h"
 #include "core/DesktopLanguage.h"
 #include "core/Localization.h"
+#include "core/SettingStoredToken.h"
 #include "core/SettingsKeys.h"
 #include "devmodes/DeveloperSwitches.h"
 #include "platform/AppPaths.h"
@@ -213,8 +214,7 @@ int runQuenvale(int argc, char** argv)
     const bool linkHandlerRegistered = registerLinkHandler();
     speakTheDesktopsLanguageOnTheFirstStart();
     // The desktop portal's permission to type (GNOME, KDE Plasma) lasts across starts through its token.
-    loadPlatformFacilities({ [] { return readSetting(SettingsKeys::portalRemoteDesktopRestoreToken); },
-        [](const QString& token) { writeSetting(SettingsKeys::portalRemoteDesktopRestoreToken, token); } });
+    loadPlatformFacilities(std::make_shared<SettingStoredToken>(SettingsKeys::portalRemoteDesktopRestoreToken));
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;

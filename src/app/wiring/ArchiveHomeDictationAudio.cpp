@@ -3,7 +3,6 @@
 #include "app/wiring/MainWindowPages.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/pipeline/DictationReprocessor.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 
 namespace {
 
@@ -14,19 +13,22 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 
 } // namespace
 
-ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records)
-    : m_reprocessing(std::make_shared<DictationReprocessor::Parts>(MainWindowPages::reprocessParts(std::move(records))))
+ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
+    : m_archive(archive)
+    , m_reprocessing(std::make_shared<DictationReprocessor::Parts>(
+          MainWindowPages::reprocessParts(std::move(records), std::move(archive))))
 {
 }
 
 std::optional<QString> ArchiveHomeDictationAudio::audioURL(const TranscriptionRecord& record) const
 {
-    return sharedAudioArchive().audioURL(archiveRef(record));
+    return m_archive->audioURL(archiveRef(record));
 }
 
 void ArchiveHomeDictationAudio::deleteAudio(const TranscriptionRecord& record)
 {
-    sharedAudioArchive().deleteAudio(archiveRef(record));
+    m_archive->deleteAudio(archiveRef(record));
 }
 
 std::variant<TranscriptionRecord, QString> ArchiveHomeDictationAudio::reprocess(const TranscriptionRecord& record)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AudioArchive;
 class DictationRecords;
 namespace DictationReprocessor {
 struct Parts;
@@ -13,12 +14,15 @@ struct Parts;
 // dictation road's own recognizer and transforms over the records given.
 class ArchiveHomeDictationAudio final : public HomeDictationAudio {
 public:
-    explicit ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records);
+    ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive);
 
     [[nodiscard]] std::optional<QString> audioURL(const TranscriptionRecord& record) const override;
     void deleteAudio(const TranscriptionRecord& record) override;
     [[nodiscard]] std::variant<TranscriptionRecord, QString> reprocess(const TranscriptionRecord& record) override;
+    [[nodiscard]] const std::shared_ptr<AudioArchive>& archive() const { return m_archive; }
+    [[nodiscard]] const DictationReprocessor::Parts& reprocessing() const { return *m_reprocessing; }
 
 private:
+    std::shared_ptr<AudioArchive> m_archive;
     std::shared_ptr<DictationReprocessor::Parts> m_reprocessing;
 };

@@ -16,10 +16,11 @@
 #include "core/Endpoints.h"
 #include "core/Settings.h"
 #include "core/SlotInventory.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
+#include "dictation/AudioArchive.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -66,7 +67,8 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return summarizer;
 }
 
-std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history)
+std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive)
 {
     auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
@@ -75,15 +77,15 @@ std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_p
     c.account = std::make_shared<SignedInAudiosSyncAccount>();
     c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
     c.history = history.get();
-    c.archive = &sharedAudioArchive();
+    c.archive = archive.get();
     c.defaults = &defaults;
     c.audioTools = Facility<AudioTools>::get();
-    SlotAudit::check(c.slotInventory(),
-        { { "now", "the syncer's own clock, the system's" },
-            { "armTimer", "the syncer's work queue arms its own timers" } });
-    // The syncer follows the history by address: its deleter keeps the history until the syncer is gone.
-    return std::shared_ptr<AudiosSyncer>(
-        new AudiosSyncer(std::move(c)), [history = std::move(history)](AudiosSyncer* syncer) { delete syncer; });
+    c.clock = &Clock::system();
+    c.scheduler = &Scheduler::main();
+    SlotAudit::check(c.slotInventory());
+    // The syncer follows the history and the archive by address: its deleter keeps them until the syncer is gone.
+    return std::shared_ptr<AudiosSyncer>(new AudiosSyncer(std::move(c)),
+        [history = std::move(history), archive = std::move(archive)](AudiosSyncer* syncer) { delete syncer; });
 }
 
 ProductionAudiosServices::ProductionAudiosServices(

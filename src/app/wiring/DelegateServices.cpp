@@ -2,6 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "account/StoreAccountToken.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "app/shell/AccountObjects.h"
@@ -84,7 +85,6 @@ DelegateServices DelegateServices::nulls()
 
 void DelegateServices::installProcessHooks()
 {
-    SessionAccountServices::connectTokenReaders();
     // The notch home is offered only where a screen has a notch (a described one, on Linux).
     setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
@@ -104,11 +104,13 @@ DelegateServices DelegateServices::production()
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     installProcessHooks();
     DelegateServices services = nulls();
-    const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production();
+    // The syncs and the statistics push below the account read its token through this role.
+    const auto token = std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
+    const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token);
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
-    const SessionSyncObjects sessionSync = SessionSyncObjects::production();
-    const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history);
+    const SessionSyncObjects sessionSync = SessionSyncObjects::production(token);
+    const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history, objects->archive);
     const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
         = ProductionAudiosServices::makeSummarizer(audiosSyncer);
     // The account stops the audios sync and pushes what it holds around a change of account.
@@ -135,7 +137,7 @@ DelegateServices DelegateServices::production()
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
     services.injector = std::make_shared<DictationTextPaster>();
-    services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer);
+    services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<ProgramSelfTests>(

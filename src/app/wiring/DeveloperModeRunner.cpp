@@ -6,6 +6,8 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 
 #include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "account/StoreAccountToken.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
@@ -64,10 +66,16 @@
 #include <thread>
 
 namespace {
+// The account token a mode's objects send, read from the process's store as the program's start reads it.
+std::shared_ptr<const AccountToken> modeAccountToken()
+{
+    return std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
+}
+
 // The engine self-tests' history: the program's, built inside the run's private settings.
 std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
 {
-    return HistoryStores::production().history;
+    return HistoryStores::production(modeAccountToken()).history;
 }
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
@@ -101,7 +109,8 @@ private:
     MainWindowParts& real()
     {
         if (!m_real)
-            m_real = std::make_unique<ProgramMainWindowParts>(HistoryLearningObjects::production(), m_account(), nullptr);
+            m_real = std::make_unique<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(modeAccountToken()), m_account(), nullptr);
         return *m_real;
     }
 
@@ -120,7 +129,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account) {
-                    *account = AccountObjects::production(SessionSyncObjects::production().uploader);
+                    *account = AccountObjects::production(SessionSyncObjects::production(modeAccountToken()).uploader);
                     // No delegate's seams: an account change only moves the per-account data.
                     new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
                 }

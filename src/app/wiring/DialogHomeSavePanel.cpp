@@ -7,13 +7,6 @@
 bool DialogHomeSavePanel::askForPath(QWidget* parent, const QString& suggestedName, const QString& title,
     std::function<void(const QString& chosenPath)> chosen)
 {
-    run(parent, suggestedName, title, std::move(chosen));
-    return true;
-}
-
-void DialogHomeSavePanel::run(QWidget* parent, const QString& suggestedName, const QString& title,
-    std::function<void(const QString& chosenPath)> chosen)
-{
     auto* dialog = new QFileDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -28,4 +21,5 @@ void DialogHomeSavePanel::run(QWidget* parent, const QString& suggestedName, con
             chosen(path);
     });
     dialog->open();
+    return true;
 }

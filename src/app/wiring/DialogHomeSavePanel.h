@@ -8,8 +8,4 @@ class DialogHomeSavePanel final : public HomeSavePanel {
 public:
     [[nodiscard]] bool askForPath(QWidget* parent, const QString& suggestedName, const QString& title,
         std::function<void(const QString& chosenPath)> chosen) override;
-
-    // The same dialog, for the other pages that save a file.
-    static void run(QWidget* parent, const QString& suggestedName, const QString& title,
-        std::function<void(const QString& chosenPath)> chosen);
 };

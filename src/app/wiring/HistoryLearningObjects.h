@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class AccountToken;
+class AudioArchive;
 class HistoryDictationRecords;
 class QVDictationPlayer;
 
@@ -13,8 +15,11 @@ class QVDictationPlayer;
 // edit watch and one re-dictation memory, and the home page and the audios section one player.
 struct HistoryLearningObjects {
     HistoryStores stores; // the account's history, its lifetime counters, their push and the account's follow-up
+    std::shared_ptr<AudioArchive> archive; // the kept dictations' audio, following the signed-in account
     std::shared_ptr<HistoryDictationRecords> records; // the dictation road's history, counters and edit watch
     std::shared_ptr<QVDictationPlayer> player;
 
-    [[nodiscard]] static std::shared_ptr<const HistoryLearningObjects> production();
+    // The stores send the statistics for the account of this token.
+    [[nodiscard]] static std::shared_ptr<const HistoryLearningObjects> production(
+        std::shared_ptr<const AccountToken> token);
 };

@@ -2,14 +2,15 @@
 
 #include "audios/sync/AudiosSyncer.h"
 #include "dictation/AudioArchive.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/HistoryAccount.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
 
-HistoryStoreHooks::HistoryStoreHooks(HistoryStores stores, std::shared_ptr<AudiosSyncer> syncer)
+HistoryStoreHooks::HistoryStoreHooks(
+    HistoryStores stores, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<AudioArchive> archive)
     : m_stores(std::move(stores))
     , m_syncer(std::move(syncer))
+    , m_archive(std::move(archive))
 {
 }
 
@@ -20,13 +21,14 @@ void HistoryStoreHooks::launchedOrAccountChanged()
 
 void HistoryStoreHooks::hookChangesToAudiosSync()
 {
-    if (!m_syncer) {
+    if (!m_syncer || !m_archive) {
         qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
         return;
     }
-    // The history's own changes reach the syncer through its signal; the archive's deletions through this hook.
-    sharedAudioArchive().onDelete
-        = [syncer = m_syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
+    // The history's own changes reach the syncer through its signal; the archive's deletions from here on, once,
+    // on the deleting thread as the syncer's other change hooks.
+    QObject::connect(m_archive.get(), &AudioArchive::audioDeleted, m_syncer.get(),
+        &AudiosSyncer::noteArchiveAudioDeleted, Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 std::optional<QString> HistoryStoreHooks::lastFinalText() const

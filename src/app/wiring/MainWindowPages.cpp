@@ -16,7 +16,6 @@
 #include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineServices.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeStatsStore.h"
 #include "mainwindow/MainSectionRouting.h"
 #include "mainwindow/home/DictationHomeServices.h"
@@ -55,13 +54,14 @@ private:
 
 } // namespace
 
-DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<DictationRecords> records)
+DictationReprocessor::Parts MainWindowPages::reprocessParts(
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
 {
     // The re-run never records: the recorder only completes the services' signature.
     static AudioRecorder recorder;
     DictationReprocessor::Parts parts;
     parts.services = PipelineServices::production(recorder, std::move(records));
-    parts.audio = std::make_shared<ArchiveArchivedAudio>(sharedAudioArchive());
+    parts.audio = std::make_shared<ArchiveArchivedAudio>(std::move(archive));
     SlotAudit::check(parts.slotInventory(), { { "services.agentCards", "a re-run answers no agent card" } });
     return parts;
 }
@@ -73,7 +73,7 @@ DictationHomeServices MainWindowPages::homeServices(
         HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats);
-    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records);
+    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive);
     services.audioTools = Facility<AudioTools>::get();
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.sections = std::move(sections);
@@ -94,9 +94,9 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     services.signIn = std::make_shared<SessionAudiosSignIn>(account.session, account.loginRouter());
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
-    services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(sharedAudioArchive());
+    services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(objects.archive);
     services.audioTools = Facility<AudioTools>::get();
-    services.runSavePanel = &DialogHomeSavePanel::run;
+    services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.player = home.player;
     services.defaults = &UserDefaults::standard();
     services.background = [](QObject* context, std::function<std::function<void()>()> work) {

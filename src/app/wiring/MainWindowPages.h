@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AudioArchive;
 class MainSectionRouting;
 struct AccountObjects;
 class AudiosSyncer;
@@ -25,6 +26,7 @@ namespace MainWindowPages {
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();
 // What the home page's retry of a stored dictation runs on: the dictation road's recognizer and transforms over
 // the start's records, and the program's audio archive (checked for empty slots as they are built).
-[[nodiscard]] DictationReprocessor::Parts reprocessParts(std::shared_ptr<DictationRecords> records);
+[[nodiscard]] DictationReprocessor::Parts reprocessParts(
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive);
 
 } // namespace MainWindowPages

@@ -5,11 +5,9 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
-#include "account/sync/SyncAccount.h"
 #include "admin/AdminCheck.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "core/Settings.h"
-#include "history/LifetimeSyncer.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/AppPaths.h"
 #include "core/SlotInventory.h"
@@ -39,12 +37,6 @@ std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()
     }
     qv::log(QStringLiteral("auth keychain: %1; token in un %2").arg(reason, file->describe()));
     return file;
-}
-
-void SessionAccountServices::connectTokenReaders()
-{
-    LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
-    SyncAccount::setTokenProvider([] { return ::authToken(); });
 }
 
 void SessionAccountServices::notBuilt(const char* piece) const

@@ -40,8 +40,6 @@ public:
     // The desktop's Secret Service when one answers on the session bus, else the owner-only file of
     // the data folder; logs which.
     [[nodiscard]] static std::shared_ptr<SecretStore> openTokenStore();
-    // Gives the account token to the clients of other subsystems that send it.
-    static void connectTokenReaders();
     // The session sync and usage ping the launch steps start.
     [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
     [[nodiscard]] const MCPSync::Services& mcpSync() const { return m_mcp; }

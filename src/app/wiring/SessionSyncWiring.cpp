@@ -48,8 +48,8 @@ SessionSyncWiring::~SessionSyncWiring() = default;
 
 std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction(SessionSyncObjects sync)
 {
-    return std::make_shared<SessionSyncWiring>(std::move(sync),
-        std::make_unique<UsagePinger>(UsagePinger::Config::production()),
+    auto pinger = std::make_unique<UsagePinger>(UsagePinger::Config::production(sync.token));
+    return std::make_shared<SessionSyncWiring>(std::move(sync), std::move(pinger),
         std::make_unique<ConnectivityMonitor>(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system()));
 }
 

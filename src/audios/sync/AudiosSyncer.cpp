@@ -6,6 +6,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/LogValue.h"
 #include "platform/NotificationCenter.h"
@@ -53,8 +54,10 @@ QString statusText(const AudiosHTTPResponse& response)
 AudiosSyncer::AudiosSyncer(Config config)
     : m_c(std::move(config))
 {
-    if (!m_c.now)
-        m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_c.clock)
+        m_c.clock = &Clock::system();
+    if (!m_c.scheduler)
+        m_c.scheduler = &Scheduler::main();
     QStringList nulls;
     fillEmptyRole<NullAudiosSyncAccount>(m_c.account, "account", nulls);
     fillEmptyRole<NullAudiosSyncSwitch>(m_c.syncSwitch, "syncSwitch", nulls);
@@ -80,8 +83,8 @@ SlotInventory AudiosSyncer::Config::slotInventory() const
 {
     // A structured binding of every member: a member added to the configuration must be named here.
     // baseURL and the retry and schedule settings are values, not slots.
-    const auto& [transport, baseURL, account, syncSwitch, history, archive, defaults, now, baseRetryDelay,
-        maxRetryDelay, autoSchedule, armTimer, audioTools]
+    const auto& [transport, baseURL, account, syncSwitch, history, archive, defaults, clock, baseRetryDelay,
+        maxRetryDelay, autoSchedule, scheduler, audioTools]
         = *this;
     return SlotInventory("AudiosSyncer::Config")
         .slot("transport", transport)
@@ -90,8 +93,8 @@ SlotInventory AudiosSyncer::Config::slotInventory() const
         .slot("history", history)
         .slot("archive", archive)
         .slot("defaults", defaults)
-        .slot("now", now)
-        .slot("armTimer", armTimer)
+        .slot("clock", clock)
+        .slot("scheduler", scheduler)
         .slot("audioTools", audioTools);
 }
 
@@ -122,7 +125,12 @@ QString AudiosSyncer::outcomeText(const RunOutcome& outcome)
 
 qint64 AudiosSyncer::nowMs() const
 {
-    return AudiosWire::milliseconds(m_c.now());
+    return AudiosWire::milliseconds(now());
+}
+
+QDateTime AudiosSyncer::now() const
+{
+    return m_c.clock->now().toUTC();
 }
 
 QUrl AudiosSyncer::endpoint(const QString& path) const
@@ -169,7 +177,7 @@ void AudiosSyncer::scheduleSync(double delaySeconds)
             return;
         double wait = std::max(0.0, delaySeconds);
         if (m_retryAfter)
-            wait = std::max(wait, double(QDateTime::currentDateTimeUtc().msecsTo(*m_retryAfter)) / 1000.0);
+            wait = std::max(wait, double(now().msecsTo(*m_retryAfter)) / 1000.0);
         arm(wait);
     });
 }
@@ -178,11 +186,10 @@ void AudiosSyncer::arm(double seconds)
 {
     m_scheduled = true;
     const auto delay = std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000)));
-    auto fire = [this] { this->fire(); };
-    if (m_c.armTimer)
-        m_c.armTimer(delay, fire);
-    else
-        m_work.asyncAfter(delay, fire);
+    m_c.scheduler->schedule(delay, [this, life = std::weak_ptr<const bool>(m_life)] {
+        if (life.lock())
+            m_work.async([this] { fire(); });
+    });
 }
 
 void AudiosSyncer::fire()
@@ -329,7 +336,7 @@ RunOutcome AudiosSyncer::runSync()
 RunOutcome AudiosSyncer::runPass(const RunContext& context)
 {
     const AudiosSyncStorage storage(context.dir);
-    const QDateTime now = m_c.now();
+    const QDateTime now = this->now();
     const std::vector<TranscriptionRecord> records = m_c.history->records();
     {
         std::lock_guard guard(m_lock);
@@ -679,7 +686,7 @@ std::optional<RunOutcome> AudiosSyncer::uploadAudio(const RunContext& context, c
 void AudiosSyncer::pauseDownloads()
 {
     std::lock_guard guard(m_lock);
-    m_downloadsPausedUntil = m_c.now().addSecs(300);
+    m_downloadsPausedUntil = now().addSecs(300);
 }
 
 // MARK: pull
@@ -823,11 +830,7 @@ bool AudiosSyncer::mergePulledPage(const AudiosSyncStorage& storage, const std::
         const auto removed = m_c.history->remove(record.id, updatedAt, true);
         if (!removed)
             continue;
-        if (removed->audioFile) {
-            QFile::remove(m_c.archive->fileURL(*removed->audioFile));
-            if (m_c.archive->onDelete)
-                m_c.archive->onDelete({ removed->id, removed->audioFile });
-        }
+        m_c.archive->deleteAudio({ removed->id, removed->audioFile });
         changed = true;
     }
     // One save of the history for the whole page (a save per record made a 2,000-item pull take a minute).
@@ -1172,7 +1175,7 @@ std::variant<QString, AudiosSyncer::AudioFetchError> AudiosSyncer::fetchImported
     const RunContext context = std::get<RunContext>(made);
     {
         std::lock_guard guard(m_lock);
-        if (m_downloadsPausedUntil && *m_downloadsPausedUntil > m_c.now())
+        if (m_downloadsPausedUntil && *m_downloadsPausedUntil > now())
             return AudioFetchError::temporarilyUnavailable;
     }
     const QString folder = AudiosSyncStorage(context.dir).audioFolder();

@@ -26,6 +26,8 @@
 
 class AudioArchive;
 class AudioTools;
+class Clock;
+class Scheduler;
 class TranscriptionHistoryStore;
 class UserDefaults;
 struct TranscriptionRecord;
@@ -71,12 +73,13 @@ public:
         TranscriptionHistoryStore* history = nullptr;
         AudioArchive* archive = nullptr;
         UserDefaults* defaults = nullptr;
-        std::function<QDateTime()> now;
+        // Empty: the system clock.
+        Clock* clock = nullptr;
         double baseRetryDelay = 30;
         double maxRetryDelay = 900;
         bool autoSchedule = true;
-        // Arms a one-shot timer whose block runs on the work queue; empty: the work queue's own timers.
-        std::function<void(std::chrono::milliseconds, std::function<void()>)> armTimer;
+        // Times the scheduled runs, which then run on the work queue; empty: the main scheduler.
+        Scheduler* scheduler = nullptr;
         // Makes the playable copies (AAC in an MPEG-4 file) and tells whether the player can play a file (a
         // duration above zero); none: no file is made playable.
         std::shared_ptr<AudioTools> audioTools;
@@ -162,6 +165,8 @@ private:
     [[nodiscard]] bool mergePulledPage(const AudiosSyncStorage& storage, const std::vector<AudioItemWire>& items);
     [[nodiscard]] QUrl endpoint(const QString& path) const;
     [[nodiscard]] qint64 nowMs() const;
+    // The clock's date in UTC, as the sync stamps its records.
+    [[nodiscard]] QDateTime now() const;
     [[nodiscard]] std::optional<QString> validKey(const QString& id, const char* where) const;
     void editImport(const QString& id, const std::function<void(AudioItemWire&)>& change);
     // Reads the stored state, changes it and writes it back, under the lock (not held by the caller).
@@ -198,5 +203,8 @@ private:
     int m_failures = 0;
     std::optional<QDateTime> m_retryAfter;
     QMetaObject::Connection m_historyChanges;
+    // Expires with the syncer: an armed run that comes due after it went runs nothing. Before the work queue,
+    // which goes first and finishes its blocks (one may still arm a run).
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
     DispatchQueue m_work { QStringLiteral("quenvale.audios-sync") };
 };

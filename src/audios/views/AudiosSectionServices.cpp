@@ -2,12 +2,13 @@
 
 #include "audios/views/AudiosSignIn.h"
 #include "audios/views/RecordAudioFiles.h"
+#include "mainwindow/home/HomeSavePanel.h"
 
 SlotInventory AudiosSectionServices::slotInventory() const
 {
     // A structured binding of every member: a member added to the bundle must be named here.
     // zone is a value, not a slot.
-    const auto& [history, syncer, toasts, clipboard, audioFiles, audioTools, runSavePanel, player, signIn, summarizer,
+    const auto& [history, syncer, toasts, clipboard, audioFiles, audioTools, savePanel, player, signIn, summarizer,
         defaults, background, zone]
         = *this;
     return SlotInventory("AudiosSectionServices")
@@ -17,7 +18,7 @@ SlotInventory AudiosSectionServices::slotInventory() const
         .slot("clipboard", clipboard)
         .role("audioFiles", audioFiles)
         .slot("audioTools", audioTools)
-        .slot("runSavePanel", runSavePanel)
+        .role("savePanel", savePanel)
         .slot("player", player)
         .role("signIn", signIn)
         .slot("summarizer", summarizer)

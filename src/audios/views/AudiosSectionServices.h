@@ -16,6 +16,7 @@ class AudiosSignIn;
 class AudiosSyncer;
 class Clipboard;
 class HomeAudioPlaying;
+class HomeSavePanel;
 class ImportedAudioSummarizer;
 class QVToastCenter;
 class QWidget;
@@ -26,8 +27,6 @@ class UserDefaults;
 // What the audios section reads and changes outside itself; the shell fills it, tests give their own. An empty
 // role gets its Null one.
 struct AudiosSectionServices {
-    using SavePanel = std::function<void(QWidget* parent, const QString& suggestedName, const QString& title,
-        std::function<void(const QString& chosenPath)> chosen)>;
     // Runs work off the main thread and its result back on it (tests may run both at once).
     using Background = std::function<void(QObject* context, std::function<std::function<void()>()> work)>;
 
@@ -37,7 +36,7 @@ struct AudiosSectionServices {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<RecordAudioFiles> audioFiles;
     std::shared_ptr<AudioTools> audioTools;
-    SavePanel runSavePanel;
+    std::shared_ptr<HomeSavePanel> savePanel;
     std::shared_ptr<HomeAudioPlaying> player;
     std::shared_ptr<AudiosSignIn> signIn;
     std::shared_ptr<ImportedAudioSummarizer> summarizer; // none: summaries are offered disabled

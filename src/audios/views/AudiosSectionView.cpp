@@ -16,6 +16,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/home/AudioExport.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
+#include "mainwindow/home/HomeSavePanel.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioTools.h"
@@ -229,6 +230,7 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     QStringList nulls;
     fillEmptyRole<NullRecordAudioFiles>(m_s.audioFiles, "audioFiles", nulls);
     fillEmptyRole<NullAudiosSignIn>(m_s.signIn, "signIn", nulls);
+    fillEmptyRole<NullHomeSavePanel>(m_s.savePanel, "savePanel", nulls);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -484,12 +486,12 @@ void AudiosSectionView::playDictation(const TranscriptionRecord& record)
 
 void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
 {
-    if (!record.audioFile || !m_s.runSavePanel)
+    if (!record.audioFile)
         return;
     const QString source = m_s.audioFiles->archiveFile(*record.audioFile);
     if (!QFileInfo(source).isFile())
         return;
-    m_s.runSavePanel(this, AudiosSectionRules::dictationExportName(record.id),
+    (void)m_s.savePanel->askForPath(this, AudiosSectionRules::dictationExportName(record.id),
         translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
         [this, source, alive = QPointer<AudiosSectionView>(this)](const QString& destination) {
             auto tools = m_s.audioTools;
@@ -669,9 +671,7 @@ void AudiosSectionView::saveImportAudio(const AudioItemWire& item)
                 return;
             }
             const QString source = std::get<QString>(fetched);
-            if (!m_s.runSavePanel)
-                return;
-            m_s.runSavePanel(this, AudiosSectionRules::importSaveName(item, m_s.zone),
+            (void)m_s.savePanel->askForPath(this, AudiosSectionRules::importSaveName(item, m_s.zone),
                 translate(QStringLiteral("Salva l'audio"), QStringLiteral("Save audio")),
                 [this, source](const QString& destination) {
                     // The downloaded bytes as they are, written beside the destination and renamed over it,

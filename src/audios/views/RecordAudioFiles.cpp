@@ -10,24 +10,24 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 }
 } // namespace
 
-ArchiveRecordAudioFiles::ArchiveRecordAudioFiles(AudioArchive& archive)
-    : m_archive(archive)
+ArchiveRecordAudioFiles::ArchiveRecordAudioFiles(std::shared_ptr<AudioArchive> archive)
+    : m_archive(std::move(archive))
 {
 }
 
 std::optional<QString> ArchiveRecordAudioFiles::audioURL(const TranscriptionRecord& record)
 {
-    return m_archive.audioURL(archiveRef(record));
+    return m_archive->audioURL(archiveRef(record));
 }
 
 QString ArchiveRecordAudioFiles::archiveFile(const QString& archiveName)
 {
-    return m_archive.fileURL(archiveName);
+    return m_archive->fileURL(archiveName);
 }
 
 void ArchiveRecordAudioFiles::deleteAudio(const TranscriptionRecord& record)
 {
-    m_archive.deleteAudio(archiveRef(record));
+    m_archive->deleteAudio(archiveRef(record));
 }
 
 void NullRecordAudioFiles::deleteAudio(const TranscriptionRecord& record)

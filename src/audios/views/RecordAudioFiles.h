@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AudioArchive;
@@ -23,13 +24,14 @@ public:
 // The files of an audio archive.
 class ArchiveRecordAudioFiles final : public RecordAudioFiles {
 public:
-    explicit ArchiveRecordAudioFiles(AudioArchive& archive);
+    explicit ArchiveRecordAudioFiles(std::shared_ptr<AudioArchive> archive);
     [[nodiscard]] std::optional<QString> audioURL(const TranscriptionRecord& record) override;
     [[nodiscard]] QString archiveFile(const QString& archiveName) override;
     void deleteAudio(const TranscriptionRecord& record) override;
+    [[nodiscard]] const std::shared_ptr<AudioArchive>& archive() const { return m_archive; }
 
 private:
-    AudioArchive& m_archive;
+    std::shared_ptr<AudioArchive> m_archive;
 };
 
 // No archive: no dictation has audio, nothing is exported or deleted.

@@ -2,16 +2,18 @@
 
 #include "dictation/pipeline/ArchivedAudio.h"
 
+#include <memory>
+
 class AudioArchive;
 
-// The audio archive the program keeps the dictations' audio in. The archive must outlive this.
+// The audio archive the program keeps the dictations' audio in.
 class ArchiveArchivedAudio final : public ArchivedAudio {
 public:
-    explicit ArchiveArchivedAudio(AudioArchive& archive);
+    explicit ArchiveArchivedAudio(std::shared_ptr<AudioArchive> archive);
     [[nodiscard]] std::optional<QString> audioFile(const TranscriptionRecord& record) override;
     [[nodiscard]] std::optional<QString> decodeToWAV(const QString& source, const QString& wav) override;
-    [[nodiscard]] const AudioArchive& archive() const { return m_archive; }
+    [[nodiscard]] const AudioArchive& archive() const { return *m_archive; }
 
 private:
-    AudioArchive& m_archive;
+    std::shared_ptr<AudioArchive> m_archive;
 };

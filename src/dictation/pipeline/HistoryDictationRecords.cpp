@@ -1,7 +1,6 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 
 #include "dictation/AudioArchive.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -12,9 +11,10 @@
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
 
-HistoryDictationRecords::HistoryDictationRecords(
-    HistoryStores stores, std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation)
+HistoryDictationRecords::HistoryDictationRecords(HistoryStores stores, std::shared_ptr<AudioArchive> archive,
+    std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation)
     : m_stores(std::move(stores))
+    , m_archive(std::move(archive))
     , m_learning(std::move(learning))
     , m_redictation(std::move(redictation))
 {
@@ -36,10 +36,11 @@ HistoryDictationRecords::~HistoryDictationRecords()
     QObject::disconnect(m_clearedConnection);
 }
 
-std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(const HistoryStores& stores)
+std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(
+    const HistoryStores& stores, std::shared_ptr<AudioArchive> archive)
 {
     const auto redictation = std::make_shared<Redictation>();
-    return std::make_shared<HistoryDictationRecords>(stores,
+    return std::make_shared<HistoryDictationRecords>(stores, std::move(archive),
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
         redictation);
@@ -47,7 +48,7 @@ std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(con
 
 std::optional<QString> HistoryDictationRecords::archiveAudio(const QString& wav, const QString& id)
 {
-    return sharedAudioArchive().archiveAudio(wav, id);
+    return m_archive->archiveAudio(wav, id);
 }
 
 void HistoryDictationRecords::appendHistory(const TranscriptionRecord& record)
@@ -70,7 +71,7 @@ void HistoryDictationRecords::pruneArchive()
     QList<AudioArchive::RecordRef> refs;
     for (const auto& reference : *references)
         refs.append({ reference.id, reference.audioFile });
-    sharedAudioArchive().pruneArchive(refs);
+    m_archive->pruneArchive(refs);
 }
 
 void HistoryDictationRecords::recordLifetimeStats(const TranscriptionRecord& record)

@@ -8,23 +8,27 @@
 #include <memory>
 
 class AfterDeliveryLearning;
+class AudioArchive;
 class Redictation;
 
 // The program's records: the account's audio archive, the transcription history, the lifetime statistics
 // with their push, and the learning's edit watch. Session sync is the shell's (it derives from this).
 class HistoryDictationRecords : public DictationRecords {
 public:
-    // stores: the history the records go to, the lifetime counters and their push. redictation: the memory the
-    // learning pairs re-dictations in; clearing the history empties it.
-    HistoryDictationRecords(HistoryStores stores, std::shared_ptr<AfterDeliveryLearning> learning,
-        std::shared_ptr<Redictation> redictation);
+    // stores: the history the records go to, the lifetime counters and their push. archive: where kept audio
+    // goes. redictation: the memory the learning pairs re-dictations in; clearing the history empties it.
+    HistoryDictationRecords(HistoryStores stores, std::shared_ptr<AudioArchive> archive,
+        std::shared_ptr<AfterDeliveryLearning> learning, std::shared_ptr<Redictation> redictation);
     ~HistoryDictationRecords() override;
     Q_DISABLE_COPY_MOVE(HistoryDictationRecords)
     // Over the stores, with an edit watch and a re-dictation memory of their own. The program builds one and
     // hands it on.
-    [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production(const HistoryStores& stores);
+    [[nodiscard]] static std::shared_ptr<HistoryDictationRecords> production(
+        const HistoryStores& stores, std::shared_ptr<AudioArchive> archive);
     // The history the dictations are recorded in, the counters and the push they reach.
     [[nodiscard]] const HistoryStores& stores() const { return m_stores; }
+    // Where the dictations' kept audio goes.
+    [[nodiscard]] const std::shared_ptr<AudioArchive>& archive() const { return m_archive; }
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
     void updateHistory(const TranscriptionRecord& record) override;
@@ -41,6 +45,7 @@ public:
 
 private:
     HistoryStores m_stores;
+    std::shared_ptr<AudioArchive> m_archive;
     std::shared_ptr<AfterDeliveryLearning> m_learning;
     std::shared_ptr<Redictation> m_redictation;
     QMetaObject::Connection m_clearedConnection;

@@ -36,13 +36,14 @@ std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& d
 // Typing through the desktop portal's remote desktop session (org.freedesktop.portal.RemoteDesktop) on that
 // bus; the portal's restore token is kept in portalToken so that later starts do not ask the user again.
 std::shared_ptr<SyntheticTyper> makePortalRemoteDesktopTyper(
-    const QDBusConnection& bus, StoredToken portalToken, QString* error = nullptr);
+    const QDBusConnection& bus, std::shared_ptr<StoredToken> portalToken, QString* error = nullptr);
 // The typer of a Wayland session: the X11 typer on XWayland (xDisplay, empty: $DISPLAY) while an X client
 // has the focus, the virtual keyboard otherwise, or the desktop portal (on the session bus) where the
 // compositor offers none; nullptr when none can be had. swaySocket: sway's IPC, which tells the focused
 // window's kind (empty: $SWAYSOCK, when set).
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDisplay, const QString& xDisplay,
-    const QString& swaySocket, QString* error = nullptr, StoredToken portalToken = {});
+    const QString& swaySocket, QString* error = nullptr,
+    std::shared_ptr<StoredToken> portalToken = StoredToken::makeNull());
 // Global shortcuts through the desktop portal (org.freedesktop.portal.GlobalShortcuts) on that bus.
 std::shared_ptr<GlobalHotKeys> makePortalGlobalShortcuts(const QDBusConnection& bus, QString* error = nullptr);
 std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);

@@ -101,7 +101,7 @@ void installInputFacilities()
 // focused application from sway's IPC where sway runs, else from the accessibility bus, else from XWayland (X
 // clients only); the dictation key through the desktop portal where the desktop offers it (KDE Plasma), else the
 // desktop's own bindings.
-void installWaylandFacilities(StoredToken portalToken)
+void installWaylandFacilities(std::shared_ptr<StoredToken> portalToken)
 {
     installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"), [&](QString* e) {
         return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e, std::move(portalToken));
@@ -153,7 +153,7 @@ void installAudioFacilities()
 }
 } // namespace
 
-void loadPlatformFacilities(StoredToken portalToken)
+void loadPlatformFacilities(std::shared_ptr<StoredToken> portalToken)
 {
     const bool x11 = isX11Session();
     const bool wayland = !x11 && isWaylandSession();

@@ -38,7 +38,7 @@ constexpr uint kPersistUntilRevoked = 2;
 // The session opens at start-up, so the question comes then rather than in the middle of a dictation.
 class PortalRemoteDesktopTyper final : public SyntheticTyper {
 public:
-    PortalRemoteDesktopTyper(QDBusConnection bus, StoredToken token)
+    PortalRemoteDesktopTyper(QDBusConnection bus, std::shared_ptr<StoredToken> token)
         : m_bus(std::move(bus))
         , m_token(std::move(token))
     {
@@ -178,7 +178,7 @@ private:
         token = DesktopPortal::newToken();
         QVariantMap select { { QStringLiteral("handle_token"), token }, { QStringLiteral("types"), kKeyboard },
             { QStringLiteral("persist_mode"), kPersistUntilRevoked } };
-        const QString stored = m_token.read ? m_token.read() : QString();
+        const QString stored = m_token->read();
         if (!stored.isEmpty())
             select.insert(QStringLiteral("restore_token"), stored);
         const auto selected = request(
@@ -204,8 +204,8 @@ private:
         }
         // A token is good for one start: the next start needs the one this start handed back.
         const QString restore = started.results.value(QStringLiteral("restore_token")).toString();
-        if (m_token.write && !restore.isEmpty())
-            m_token.write(restore);
+        if (!restore.isEmpty())
+            m_token->write(restore);
         if (!m_waiter->watchSession(m_session.path()))
             qv::log(QStringLiteral("portale del desktop: la chiusura della sessione non si sente"));
         m_open = true;
@@ -271,7 +271,7 @@ private:
     }
 
     QDBusConnection m_bus;
-    StoredToken m_token;
+    std::shared_ptr<StoredToken> m_token;
     QThread m_thread;
     DesktopPortal::ResponseWaiter* m_waiter = nullptr;
     QDBusServiceWatcher* m_watcher = nullptr;
@@ -287,7 +287,7 @@ private:
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makePortalRemoteDesktopTyper(
-    const QDBusConnection& bus, StoredToken restoreToken, QString* error)
+    const QDBusConnection& bus, std::shared_ptr<StoredToken> restoreToken, QString* error)
 {
     if (!DesktopPortal::offers(bus, kInterface, error))
         return nullptr;

@@ -131,7 +131,7 @@ private:
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDisplay, const QString& xDisplay,
-    const QString& swaySocket, QString* error, StoredToken portalToken)
+    const QString& swaySocket, QString* error, std::shared_ptr<StoredToken> portalToken)
 {
     QString nativeError, x11Error;
     auto native = makeWaylandVirtualKeyboardTyper(waylandDisplay, &nativeError);

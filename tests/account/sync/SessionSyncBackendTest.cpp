@@ -9,6 +9,7 @@
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
+#include "support/ImmediateScheduler.h"
 #include "support/LogLines.h"
 
 #include <QJsonArray>
@@ -137,10 +138,7 @@ protected:
         c.account = std::make_shared<FixtureAccount>(*this, token);
         c.uploadURL = SessionSyncUploader::sessionsURL(backend.baseUrl());
         c.defaults = &defaults;
-        c.delay = [this](std::chrono::milliseconds delay, const std::function<void()>& work) {
-            delays.append(delay);
-            work();
-        };
+        c.scheduler = &backoff;
         return c;
     }
     void switchAccount(const QString& scope)
@@ -158,7 +156,7 @@ protected:
                                 std::lock_guard lock(m_scopeMutex);
                                 return m_scope;
                             } };
-    QList<std::chrono::milliseconds> delays;
+    ImmediateScheduler backoff;
 };
 
 TEST_F(SessionSyncBackendTest, aHundredAndTwentySessionsArriveInThreeBatchesAndLeaveTheQueue)
@@ -192,7 +190,7 @@ TEST_F(SessionSyncBackendTest, aFailedBatchIsRetriedOnceAndDelivered)
     SessionSyncUploader uploader(config(transport, token));
     EXPECT_EQ(flushAndWait(uploader), Outcome(3, 0));
     EXPECT_EQ(transport->posts(), 2);
-    EXPECT_EQ(delays, QList<std::chrono::milliseconds>({ std::chrono::milliseconds(3000) }));
+    EXPECT_EQ(backoff.delays(), QList<std::chrono::milliseconds>({ std::chrono::milliseconds(3000) }));
     EXPECT_EQ(column("SELECT count(*) FROM sync_sessions"), QStringList({ "3" }));
 
     // Two failures in a row: the batch stays for the next flush.
@@ -215,7 +213,7 @@ TEST_F(SessionSyncBackendTest, aRevokedOrUnknownTokenGetsAnUnauthorizedAndNoRetr
     EXPECT_EQ(flushAndWait(uploader), Outcome(0, 2));
     EXPECT_EQ(transport->posts(), 1);
     EXPECT_EQ(mark.linesWith("session-sync: 401 dal server, upload sospeso").size(), 1);
-    EXPECT_TRUE(delays.isEmpty());
+    EXPECT_TRUE(backoff.delays().isEmpty());
 }
 
 TEST_F(SessionSyncBackendTest, anAccountChangeStopsTheFlushAndTheReplySettlesTheAccountItWasSentFor)

@@ -4,7 +4,9 @@
 #include "account/sync/MockSyncTransport.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "platform/UserDefaults.h"
+#include "support/ImmediateScheduler.h"
 #include "support/LogLines.h"
+#include "support/ManualClock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,8 +32,9 @@ protected:
     SessionSyncQueue queue { dir.path(), 5000, [this] { return currentScope(); } };
     std::optional<QString> token = QStringLiteral("tok-1");
     bool allowed = true;
-    std::mutex delaysMutex;
-    QList<std::chrono::milliseconds> delays;
+    ManualClock clock { QDateTime::fromSecsSinceEpoch(1740820500, QTimeZone::utc()) };
+    // The back-off is recorded and skipped: the retry runs at once, still on the uploader's queue.
+    ImmediateScheduler backoff;
 
     QString currentScope()
     {
@@ -67,15 +70,8 @@ protected:
         c.account = std::make_shared<FixtureAccount>(*this);
         c.uploadURL = QUrl("https://sync.test/api/sync/sessions");
         c.defaults = &defaults;
-        c.now = [] { return QDateTime::fromSecsSinceEpoch(1740820500, QTimeZone::utc()); };
-        // The back-off is recorded and skipped: the retry runs at once, still on the uploader's queue.
-        c.delay = [this](std::chrono::milliseconds delay, const std::function<void()>& work) {
-            {
-                std::lock_guard lock(delaysMutex);
-                delays.append(delay);
-            }
-            work();
-        };
+        c.clock = &clock;
+        c.scheduler = &backoff;
         return c;
     }
 
@@ -155,7 +151,7 @@ TEST_F(SessionSyncUploaderTest, oneRetryAfterTheBackOffThenTheBatchStays)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         queue.clear();
-        delays.clear();
+        backoff.clear();
         fill(3);
         auto transport
             = std::make_shared<MockSyncTransport>(MockSyncTransport::Result { 200, std::nullopt }, row.answers);
@@ -163,7 +159,7 @@ TEST_F(SessionSyncUploaderTest, oneRetryAfterTheBackOffThenTheBatchStays)
         const LogMark mark;
         EXPECT_EQ(flushAndWait(uploader), row.outcome);
         EXPECT_EQ(transport->postCount(), row.posts);
-        EXPECT_EQ(delays, QList<std::chrono::milliseconds>({ std::chrono::milliseconds(3000) }));
+        EXPECT_EQ(backoff.delays(), QList<std::chrono::milliseconds>({ std::chrono::milliseconds(3000) }));
         EXPECT_EQ(mark.linesWith(row.line).size(), 1);
         EXPECT_EQ(queue.count(), row.outcome.second);
     }
@@ -178,7 +174,7 @@ TEST_F(SessionSyncUploaderTest, unauthorizedStopsAtOnceWithoutRetry)
     const LogMark mark;
     EXPECT_EQ(flushAndWait(uploader), Outcome(50, 10));
     EXPECT_EQ(transport->postCount(), 2);
-    EXPECT_TRUE(delays.isEmpty());
+    EXPECT_TRUE(backoff.delays().isEmpty());
     const QString log = mark.since();
     const qsizetype refused = log.indexOf("session-sync: 401 dal server, upload sospeso");
     ASSERT_GE(refused, 0);

@@ -4,6 +4,8 @@
 //   dialog <window>
 // then stays until it is ended.
 #include "account/AuthSession.h"
+#include "account/StoreAccountToken.h"
+#include "account/AuthTokenStore.h"
 #include "admin/AdminDashboardView.h"
 #include "app/shell/ShortcutsSheetDialog.h"
 #include "audios/views/AudiosSyncIntro.h"
@@ -114,7 +116,8 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("feedback")) {
         feedback.show();
     } else if (which == QLatin1String("analytics")) {
-        analytics = std::make_unique<AnalyticsWindowController>(InsightsLoader::of(HistoryStores::production()));
+        analytics = std::make_unique<AnalyticsWindowController>(InsightsLoader::of(
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))));
         analytics->show();
     } else {
         std::fputs("usage: qv_dialog_placement_helper <notice|update|admin|settings|settings-dev|shortcuts|mcp-guide|"

@@ -90,8 +90,8 @@ struct AudiosSyncDevice {
         c.defaults = &defaults;
         c.autoSchedule = false;
         syncer = std::make_unique<AudiosSyncer>(std::move(c));
-        archive.onDelete
-            = [this](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
+        QObject::connect(
+            &archive, &AudioArchive::audioDeleted, [this](const QString& id) { syncer->noteArchiveAudioDeleted(id); });
     }
 
     // A dictation of minutesAgo with an audio file of the given bytes (none when empty).

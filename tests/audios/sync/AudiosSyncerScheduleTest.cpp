@@ -1,6 +1,7 @@
 // When runs happen: coalesced requests, back-off after failures on virtual timers, re-run requests.
 #include "AudiosSyncDevice.h"
 #include "core/SettingsKeys.h"
+#include "platform/Clock.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,17 @@ namespace {
 using Outcome = AudiosSyncer::Outcome;
 
 // Timers that fire only when the test says so.
-struct ManualTimers {
+struct ManualTimers final : Scheduler {
     std::mutex mutex;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> armed;
 
-    void arm(std::chrono::milliseconds delay, std::function<void()> fire)
+    Token schedule(std::chrono::milliseconds delay, std::function<void()> fire) override
     {
         std::lock_guard guard(mutex);
         armed.emplace_back(delay, std::move(fire));
+        return armed.size();
     }
+    void cancel(Token) override { }
     // Fires the oldest armed timer; its delay.
     std::optional<std::chrono::milliseconds> fireNext()
     {
@@ -62,10 +65,18 @@ protected:
         c.history = &d.history;
         c.archive = &d.archive;
         c.defaults = &d.defaults;
-        c.armTimer = [this](std::chrono::milliseconds delay, std::function<void()> fire) {
-            timers.arm(delay, std::move(fire));
-        };
+        c.scheduler = &timers;
         d.syncer = std::make_unique<AudiosSyncer>(std::move(c));
+    }
+
+    // Fires the oldest armed timer and waits for the run it hands to the work queue, and for that run's
+    // outcome, which the run queues behind itself; the timer's delay.
+    std::optional<std::chrono::milliseconds> fireNext(AudiosSyncDevice& d)
+    {
+        const auto delay = timers.fireNext();
+        d.syncer->drainWork();
+        d.syncer->drainWork();
+        return delay;
     }
 
     static AudiosHTTPResponse status(int code, const QByteArray& body = {}) { return { body, code, std::nullopt }; }
@@ -82,13 +93,13 @@ TEST_F(AudiosSyncerScheduleTest, FailedRunsBackOffFromThirtySecondsToFifteenMinu
     d->syncer->scheduleSync(3);
     d->syncer->drainWork();
     ASSERT_EQ(timers.count(), 1u);
-    EXPECT_EQ(*timers.fireNext(), std::chrono::seconds(3));
+    EXPECT_EQ(*fireNext(*d), std::chrono::seconds(3));
     std::vector<qint64> delays;
     for (int i = 0; i < 7; ++i) {
         d->syncer->drainWork();
         if (timers.count() == 0)
             break;
-        delays.push_back(std::chrono::duration_cast<std::chrono::seconds>(*timers.fireNext()).count());
+        delays.push_back(std::chrono::duration_cast<std::chrono::seconds>(*fireNext(*d)).count());
     }
     d->syncer->drainWork();
     EXPECT_EQ(delays, (std::vector<qint64> { 30, 60, 120, 240, 480, 900 }));
@@ -112,7 +123,7 @@ TEST_F(AudiosSyncerScheduleTest, RequestsCoalesceIntoOneTimer)
     d->syncer->drainWork();
     ASSERT_EQ(timers.count(), 1u);
     EXPECT_EQ(timers.armed.front().first, std::chrono::seconds(3));
-    timers.fireNext();
+    fireNext(*d);
     d->syncer->drainWork();
     EXPECT_EQ(d->syncer->failures(), 0);
     EXPECT_EQ(timers.count(), 0u);
@@ -125,11 +136,11 @@ TEST_F(AudiosSyncerScheduleTest, A429ThenSuccessResetsTheBackOff)
     scheduleOnTimers(*d);
     d->syncer->scheduleSync(0);
     d->syncer->drainWork();
-    timers.fireNext();
+    fireNext(*d);
     d->syncer->drainWork();
     EXPECT_EQ(d->syncer->failures(), 1);
     ASSERT_EQ(timers.count(), 1u);
-    EXPECT_EQ(*timers.fireNext(), std::chrono::seconds(30));
+    EXPECT_EQ(*fireNext(*d), std::chrono::seconds(30));
     d->syncer->drainWork();
     EXPECT_EQ(d->syncer->failures(), 0);
     EXPECT_FALSE(d->syncer->retryAfter());

@@ -18,6 +18,7 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
+#include "support/ScriptedSavePanel.h"
 #include "support/AnsweringSummaryModel.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -139,7 +140,7 @@ protected:
             std::nullopt, QString(), QStringLiteral("mac-t"), dir.filePath("data"));
         c.syncSwitch = std::make_shared<PresetAudiosSyncSwitch>(true, true);
         c.history = &history;
-        c.archive = &archive;
+        c.archive = archive.get();
         c.defaults = &defaults;
         c.autoSchedule = false;
         syncer = std::make_shared<AudiosSyncer>(std::move(c));
@@ -153,11 +154,7 @@ protected:
         s.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(archive);
         s.player = player;
         s.toasts = &toasts;
-        s.runSavePanel
-            = [this](QWidget*, const QString& name, const QString&, std::function<void(const QString&)> chosen) {
-                  proposedName = name;
-                  chosen(destination);
-              };
+        s.savePanel = savePanel;
         s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
         s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
@@ -169,8 +166,8 @@ protected:
     {
         TranscriptionRecord r = TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), text, text);
         r.audioFile = r.id + ".m4a";
-        QDir().mkpath(archive.directory());
-        QFile file(archive.fileURL(*r.audioFile));
+        QDir().mkpath(archive->directory());
+        QFile file(archive->fileURL(*r.audioFile));
         file.open(QIODevice::WriteOnly);
         file.write("aac");
         file.close();
@@ -196,13 +193,12 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath("defaults.json") };
     TranscriptionHistoryStore history { dir.filePath("history.jsonl") };
-    AudioArchive archive { dir.filePath("audio") };
+    std::shared_ptr<AudioArchive> archive = std::make_shared<AudioArchive>(dir.filePath("audio"));
     std::shared_ptr<AudiosSyncer> syncer;
     std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
     ManualClock clock;
     QVToastCenter toasts { clock, clock, [] {} };
-    QString destination;
-    QString proposedName;
+    std::shared_ptr<ScriptedSavePanel> savePanel = std::make_shared<ScriptedSavePanel>();
     std::vector<std::unique_ptr<AudiosSectionView>> views;
 };
 
@@ -334,18 +330,19 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
     const AudioItemWire w = fetchedImport();
     AudiosSectionView* section = view();
 
-    destination = dir.filePath("saved.ogg");
-    QFile previous(destination);
+    savePanel->destination = dir.filePath("saved.ogg");
+    QFile previous(savePanel->destination);
     ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
     previous.write("old");
     previous.close();
     section->saveImportAudio(w);
+    const QString proposedName = savePanel->offered.value(0);
     EXPECT_TRUE(proposedName.startsWith("Quenvale ") && proposedName.endsWith(".ogg")) << proposedName.toStdString();
     EXPECT_EQ(toasts.text(), "Audio salvato");
-    EXPECT_EQ(*readWholeFile(destination), "OggS-bytes");
+    EXPECT_EQ(*readWholeFile(savePanel->destination), "OggS-bytes");
 
     const LogMark mark;
-    destination = "/proc/quenvale-not-writable/saved.ogg";
+    savePanel->destination = "/proc/quenvale-not-writable/saved.ogg";
     section->saveImportAudio(w);
     EXPECT_EQ(toasts.text(), "Esportazione non riuscita");
     EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
@@ -367,11 +364,11 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioOntoARefusingDiskSaysWhy)
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
-        destination = disk.path() + "/Vocale.ogg";
+        savePanel->destination = disk.path() + "/Vocale.ogg";
         section->saveImportAudio(w);
         EXPECT_EQ(toasts.text().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
         EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
-        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_FALSE(QFileInfo::exists(savePanel->destination));
         mendDisk(disk, fault);
     }
 }

@@ -1,4 +1,5 @@
 #include "dictation/pipeline/DictationTermSets.h"
+#include "core/AccountToken.h"
 
 #include "core/AccountScope.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
@@ -39,8 +40,8 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 // must know them too, or the echo is typed into the user's text.
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
-    ScopedFacility<EngineEnvironment> guard(
-        std::make_shared<PipelineEngineEnvironment>(HistoryStores::production().history));
+    ScopedFacility<EngineEnvironment> guard(std::make_shared<PipelineEngineEnvironment>(
+        HistoryStores::production(std::make_shared<NullAccountToken>()).history));
     const auto environment = EngineEnvironment::current();
     EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));

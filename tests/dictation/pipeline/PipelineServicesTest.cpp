@@ -1,4 +1,8 @@
 #include "dictation/pipeline/PipelineServices.h"
+#include "core/AccountToken.h"
+#include "platform/Facility.h"
+#include "platform/AudioTools.h"
+#include "dictation/AudioArchive.h"
 
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
@@ -27,9 +31,9 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
 
     AudioRecorder recorder;
-    const HistoryStores stores = HistoryStores::production();
-    const PipelineServices services
-        = PipelineServices::production(recorder, HistoryDictationRecords::production(stores));
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const PipelineServices services = PipelineServices::production(recorder,
+        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
@@ -40,8 +44,9 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
 TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForgetsRecentDictations)
 {
     const auto redictation = std::make_shared<Redictation>();
-    const HistoryStores stores = HistoryStores::production();
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     const auto records = std::make_shared<HistoryDictationRecords>(stores,
+        AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
         redictation);

@@ -31,6 +31,7 @@
 #include "mainwindow/MainSectionRouting.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/ScriptedSavePanel.h"
 #include "support/Contrast.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeClipboard.h"
@@ -155,20 +156,6 @@ public:
 
 private:
     QString m_file;
-};
-
-// A save panel whose user at once picks what the test says.
-class ScriptedSavePanel final : public HomeSavePanel {
-public:
-    [[nodiscard]] bool askForPath(QWidget*, const QString& name, const QString& title,
-        std::function<void(const QString&)> chosen) override
-    {
-        offered << name << title;
-        chosen(destination);
-        return true;
-    }
-    QStringList offered;
-    QString destination;
 };
 
 class ScriptedFeedback final : public HomeFeedbackSending {

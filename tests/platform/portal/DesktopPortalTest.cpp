@@ -38,23 +38,27 @@ protected:
         QDBusConnection::disconnectFromBus(m_clientName);
     }
 
+    // Where the settings keep the token between starts.
+    class KeptToken final : public StoredToken {
+    public:
+        QString read() const override
+        {
+            std::lock_guard lock(m_mutex);
+            return m_token;
+        }
+        void write(const QString& token) override
+        {
+            std::lock_guard lock(m_mutex);
+            m_token = token;
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        QString m_token;
+    };
     // The settings' key, as the program keeps it between starts.
-    StoredToken token()
-    {
-        return { [this] {
-                    std::lock_guard lock(m_tokenMutex);
-                    return m_token;
-                },
-            [this](const QString& value) {
-                std::lock_guard lock(m_tokenMutex);
-                m_token = value;
-            } };
-    }
-    QString storedToken()
-    {
-        std::lock_guard lock(m_tokenMutex);
-        return m_token;
-    }
+    std::shared_ptr<StoredToken> token() { return m_kept; }
+    QString storedToken() { return m_kept->read(); }
 
     std::shared_ptr<SyntheticTyper> typer()
     {
@@ -81,8 +85,7 @@ protected:
 
 private:
     const QString m_clientName = QStringLiteral("portal-client-") + QUuid::createUuid().toString(QUuid::Id128);
-    std::mutex m_tokenMutex;
-    QString m_token;
+    std::shared_ptr<KeptToken> m_kept = std::make_shared<KeptToken>();
 };
 
 TEST_F(DesktopPortal, everyGraphemeArrivesAsTheKeysymsOfItsCharactersAndTheUserIsAskedOnce)

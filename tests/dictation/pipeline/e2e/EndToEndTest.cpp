@@ -1,4 +1,5 @@
 #include "agent/bridge/AgentBridgeServer.h"
+#include "core/AccountToken.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -14,7 +15,6 @@
 #include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "dictation/pipeline/SharedAudioArchive.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/LlamaServer.h"
 #include "engines/WhisperServer.h"
@@ -204,6 +204,8 @@ protected:
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
         writeSetting(SettingsKeys::restingHintWelcomeShown, true);
 
+        archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
+
         // Launch: the engines start on the pipeline queue, as the delegate does.
         queue.async([] {
             WhisperServer::start();
@@ -215,7 +217,7 @@ protected:
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
-            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores)));
+            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive)));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -325,7 +327,9 @@ protected:
     std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
     std::vector<std::shared_ptr<void>> guards;
     // The history, counters and syncer the dictations are recorded in; the queue's runs end before they go.
-    const HistoryStores stores = HistoryStores::production();
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    // The kept audio, over the audio tools the fixture installs.
+    std::shared_ptr<AudioArchive> archive;
     DispatchQueue queue { QStringLiteral("quenvale.pipeline") };
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<DictationSessionController> controller;
@@ -395,8 +399,8 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     dictate();
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
     EXPECT_EQ(messages.first(),
-        QStringLiteral(
-            "Il riconoscimento vocale ha dato una risposta non valida — audio salvato nella cronologia: «Ritrascrivi» per riprovare"));
+        QStringLiteral("Il riconoscimento vocale ha dato una risposta non valida — audio salvato nella cronologia: "
+                       "«Ritrascrivi» per riprovare"));
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
     const auto records = stores.history->records();
@@ -404,7 +408,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     const TranscriptionRecord kept = records.back();
     EXPECT_TRUE(kept.finalText.isEmpty());
     ASSERT_TRUE(kept.audioFile);
-    const auto audio = sharedAudioArchive().audioURL({ kept.id, kept.audioFile });
+    const auto audio = archive->audioURL({ kept.id, kept.audioFile });
     ASSERT_TRUE(audio) << "the archive holds no audio for the kept dictation";
     EXPECT_GT(QFileInfo(*audio).size(), 0);
     // The archive holds the copy: the recorder's own files go.
@@ -417,8 +421,8 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
     DictationReprocessor::Parts parts { PipelineServices::production(
-                                            *recorder, HistoryDictationRecords::production(stores)),
-        std::make_shared<ArchiveArchivedAudio>(sharedAudioArchive()) };
+                                            *recorder, HistoryDictationRecords::production(stores, archive)),
+        std::make_shared<ArchiveArchivedAudio>(archive) };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
         << std::get<DictationReprocessor::Error>(retried).description.toStdString();
@@ -438,9 +442,9 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDisk
     startReceiver();
     for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
-        const QString archive = sharedAudioArchive().directory();
-        ASSERT_TRUE(QDir().mkpath(archive));
-        SmallDisk disk(archive, 64);
+        const QString folder = archive->directory();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SmallDisk disk(folder, 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         ASSERT_TRUE(breakDisk(disk, fault));
@@ -467,14 +471,14 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDisk
             if (record.id == id)
                 landed = record;
         ASSERT_TRUE(landed && landed->audioFile) << "the record never got its audio";
-        const auto audio = sharedAudioArchive().audioURL({ landed->id, landed->audioFile });
+        const auto audio = archive->audioURL({ landed->id, landed->audioFile });
         ASSERT_TRUE(audio);
         EXPECT_GT(QFileInfo(*audio).size(), 0);
         EXPECT_TRUE(QDir(AudioRecorder::temporaryClipsDirectory())
                         .entryList({ QStringLiteral("quenvale-*.wav") }, QDir::Files)
                         .isEmpty());
         // Off the small disk before it goes, as the disk's files go with it.
-        sharedAudioArchive().deleteAudio({ landed->id, landed->audioFile });
+        archive->deleteAudio({ landed->id, landed->audioFile });
     }
     qunsetenv("STANDIN_WHISPER_STATUS");
     qunsetenv("STANDIN_WHISPER_REPLY");
@@ -569,7 +573,8 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores));
+    PipelineServices services
+        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive));
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -659,7 +664,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce);
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores));
+    PipelineServices services
+        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive));
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
