@@ -2,7 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
-#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/HUDCardPresenters.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AgentObjects.h"
@@ -152,7 +152,7 @@ DelegateServices DelegateServices::production()
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
-            HUDCardPresenter::agentCards(std::make_shared<NotchOverlayWingsView>(wings)) },
+            std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(),
         std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());

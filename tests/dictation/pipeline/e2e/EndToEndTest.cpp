@@ -646,7 +646,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(waitFor([&] { return !store.openSessions().isEmpty(); })) << "the hook reached no session";
     ASSERT_TRUE(hasEnded(hook, 10000));
 
-    TerminalRouter router { nullptr, std::nullopt };
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
     VoceAI::Dependencies d = VoceAI::production(store, router);
     d.sessions = std::make_shared<StoreSessionSource>(store);
     d.structurer = std::make_shared<PeerInstructionStructurer>(
