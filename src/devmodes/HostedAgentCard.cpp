@@ -1,6 +1,6 @@
 #include "devmodes/HostedAgentCard.h"
 
-#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/HUDCardPresenters.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/NotchOverlayControl.h"
 
@@ -10,7 +10,7 @@
 HostedAgentCard::HostedAgentCard(
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
     : hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
-        AgentCardHosting::Roles { std::move(notchPlaces), nullptr, HUDCardPresenter::agentCards(std::move(wings)) },
+        AgentCardHosting::Roles { std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
         Clock::system(), Scheduler::main())
 {
 }

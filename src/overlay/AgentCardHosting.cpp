@@ -69,12 +69,13 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
     , m_notch(std::move(notch))
     , m_roles(std::move(roles))
     , m_scheduler(scheduler)
-    , m_keyTap(std::make_unique<AgentKeyTap>())
+    , m_keyTap(std::make_unique<AgentKeyTap>(*this))
     , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId))
 {
     QStringList absent;
     fillEmptyRole<NullAgentCardNotchPlaces>(m_roles.notchPlaces, "notchPlaces", absent);
     fillEmptyRole<NullListeningLevel>(m_roles.level, "level", absent);
+    fillEmptyRole<NullAgentCardPresenters>(m_roles.presenters, "presenters", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("AGENT hud: riquadro senza ") + absent.join(QStringLiteral(", ")));
     connect(m_cardHotKey.get(), &HotKeyManager::keyDown, this, &AgentCardHosting::toggleKeyboardHold);
@@ -112,13 +113,7 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
 {
     if (m_presenter)
         return m_presenter.get();
-    if (!m_roles.presenters) {
-        if (!m_missingLogged)
-            qv::log(QStringLiteral("AGENT hud: riquadro agente non disponibile in questa build"));
-        m_missingLogged = true;
-        return nullptr;
-    }
-    m_presenter = m_roles.presenters(std::make_shared<Placement>(*this));
+    m_presenter = m_roles.presenters->make(std::make_shared<Placement>(*this));
     if (!m_presenter)
         return nullptr;
     connectPresenter(*m_presenter);
@@ -191,7 +186,7 @@ SlotInventory AgentCardHosting::slotInventory() const
     return SlotInventory("AgentCardHosting")
         .role("notchPlaces", notchPlaces)
         .role("level", level)
-        .slot("presenters", presenters)
+        .role("presenters", presenters)
         .slot("cardAboutToShow", isSignalConnected(QMetaMethod::fromSignal(&AgentCardHosting::cardAboutToShow)));
 }
 
@@ -329,8 +324,6 @@ void AgentCardHosting::startAgentKeyTap()
 {
     if (!readSetting(SettingsKeys::agentBridge) || m_keyTap->isInstalled())
         return;
-    std::weak_ptr<bool> alive = m_alive;
-    m_keyTap->onKey = [alive, this](quint64 keyCode) { return alive.lock() && agentKeyPressed(keyCode); };
     m_keyTap->start();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/SlotInventory.h"
+#include "overlay/AgentCardPresenters.h"
 #include "overlay/AgentHUDRender.h"
+#include "overlay/AgentKeyTap.h"
 #include "overlay/OverlayDesktop.h"
 #include "platform/Clock.h"
 #include "platform/KeyTable.h"
@@ -16,7 +18,6 @@
 class AgentCardNotchPlaces;
 class AgentCardPlacement;
 class AgentCardPresenter;
-class AgentKeyTap;
 class HotKeyManager;
 class DictationOverlay;
 class ListeningLevel;
@@ -27,19 +28,16 @@ class NotchOverlayControl;
 // Return and arrow keys. A keyboard user takes the card the same way with its own shortcut, held only
 // while a card is up, without the card taking the focus from the window they work in; the shortcut
 // again lets it go. The card's presenter comes from the card's owner through the presenters of its roles.
-class AgentCardHosting final : public QObject {
+class AgentCardHosting final : public QObject, public AgentCardKeys {
     Q_OBJECT
 public:
-    // Makes a presenter that places its card where the given placement says.
-    using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>(std::shared_ptr<AgentCardPlacement>)>;
-
     // What the hosting asks of the home: the notch's places for the card, the microphone's level for its
-    // listening wave. An empty role gets its Null implementation (logged). And how the card's owner makes its
-    // presenters: none, no card in this build (said once, when a card is asked for).
+    // listening wave, and how the card's owner makes its presenters (Null: no card in this build, said once, when a
+    // card is asked for). An empty role gets its Null implementation (logged).
     struct Roles {
         std::shared_ptr<AgentCardNotchPlaces> notchPlaces;
         std::shared_ptr<ListeningLevel> level;
-        PresenterFactory presenters;
+        std::shared_ptr<AgentCardPresenters> presenters;
     };
 
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
@@ -66,8 +64,9 @@ public:
     void relayoutAfterScreenChange();
     [[nodiscard]] QRectF agentBarFrame(const QRectF& fallback) const;
     [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
-    // The key tap's handler: true when the key was used by the card.
+    // What the card does with a key its tap offers: true when the key was used by the card.
     bool agentKeyPressed(quint64 keyCode);
+    bool keyPressed(quint64 keyCode) override { return agentKeyPressed(keyCode); }
     // The card's shortcut: takes the card up for the keys as the pointer over it does, or lets it go.
     void toggleKeyboardHold();
     // Control+Option+Return (Ctrl+Alt+Return here), in the stored forms.
@@ -82,6 +81,8 @@ public:
     [[nodiscard]] bool hoverPollRunning() const { return m_hoverPoll != 0; }
     [[nodiscard]] int hoverOutTicks() const { return m_hoverOutTicks; }
     [[nodiscard]] bool keyTapInstalled() const;
+    // The tap that offers the card its keys (for the wiring's check).
+    [[nodiscard]] const AgentKeyTap& keyTap() const { return *m_keyTap; }
     [[nodiscard]] bool keyboardHeld() const { return m_keyboardHeld; }
     [[nodiscard]] bool cardHotKeyRegistered() const;
     [[nodiscard]] bool barWasVisible() const { return m_barWasVisible; }
@@ -125,6 +126,5 @@ private:
     Scheduler::Token m_hoverPoll = 0;
     int m_hoverOutTicks = 0;
     bool m_barWasVisible = false;
-    bool m_missingLogged = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

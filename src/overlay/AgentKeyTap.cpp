@@ -3,6 +3,11 @@
 #include "platform/KeyTap.h"
 #include "platform/Log.h"
 
+AgentKeyTap::AgentKeyTap(AgentCardKeys& keys)
+    : m_keys(keys)
+{
+}
+
 AgentKeyTap::~AgentKeyTap()
 {
     stop();
@@ -21,7 +26,7 @@ bool AgentKeyTap::handleKey(quint64 keyCode, quint64 modifierFlags)
 {
     if (!isOffered(keyCode, modifierFlags, false))
         return false;
-    return onKey ? onKey(keyCode) : false;
+    return m_keys.keyPressed(keyCode);
 }
 
 void AgentKeyTap::start()

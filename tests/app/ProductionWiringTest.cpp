@@ -22,11 +22,17 @@
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/AgentHUDView.h"
+#include "agent/hud/AgentReplyRunner.h"
 #include "agent/hud/AgentRestingDot.h"
+#include "agent/hud/AgentSummaryCoordinator.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/HUDCardPresenters.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "agent/hud/SignedOutCard.h"
+#include "agent/hud/TypingReplyRunner.h"
+#include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "agent/terminal/TerminalRouter.h"
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
@@ -130,6 +136,7 @@
 #include "mcpguide/MCPConnectGuide.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "overlay/AgentCardHosting.h"
+#include "overlay/AgentKeyTap.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
@@ -146,6 +153,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopApplications.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
@@ -994,6 +1002,10 @@ TEST(ProductionWiring, TheAgentCardsPartsHoldTheProgramsRolesAndAreHeard)
         QStringLiteral("NotchCardPlaces"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("AgentCardHosting")).value(QStringLiteral("level")),
         QStringLiteral("HomeListeningLevel"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("AgentCardHosting")).value(QStringLiteral("presenters")),
+        QStringLiteral("HUDCardPresenters"));
+    EXPECT_EQ(&home.agent().keyTap().keys(), static_cast<const AgentCardKeys*>(&home.agent()))
+        << "the card's key tap offers its keys to another than the card's hosting";
     EXPECT_EQ(roleTypes.value(QStringLiteral("SignedOutCard")).value(QStringLiteral("placement")),
         QStringLiteral("BarCardPlacement"));
 }
@@ -1107,10 +1119,15 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
     const auto* dot = dynamic_cast<const ScreenRestingDot*>(hud.roles().dot.get());
     const auto* desktop = dynamic_cast<const ProgramAgentHUDDesktop*>(hud.roles().desktop.get());
     const auto* alerts = dynamic_cast<const NotchAlertWings*>(hud.roles().wings.get());
+    const auto* replies = dynamic_cast<const TypingReplyRunner*>(hud.roles().replies.get());
+    const auto* terminals = dynamic_cast<const InjectorTerminalDesktop*>(objects.router->desktop().get());
     const auto* cards
         = dynamic_cast<const HUDAgentCardRouting*>(programsCapture(*delegate).pipeline()->services().agentCards.get());
     const auto* status = dynamic_cast<const HUDAgentCardStatus*>(programsHome(*delegate).roles().cardStatus.get());
     ASSERT_TRUE(typer && dot && desktop && alerts && cards && status);
+    ASSERT_TRUE(replies) << "the card's spoken replies reach no terminal";
+    ASSERT_TRUE(terminals) << "the router reaches no desktop";
+    EXPECT_EQ(objects.hud->summaries().slotInventory().empty(), QStringList()) << "the card's summary lines are not heard";
     const VoceAI::Dependencies& voice = objects.voice->dependencies();
     const auto* voiceSessions = dynamic_cast<const StoreAgentSessionSource*>(voice.sessions.get());
     const auto* voiceKeys = dynamic_cast<const RouterAgentTerminalKeys*>(voice.terminal.get());
@@ -1132,6 +1149,9 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
         { "the card's sessions", &hud.store(), objects.sessions.get() },
         { "the card's summaries", hud.roles().summaries.get(), objects.summaries.get() },
         { "the card's terminal typer", &typer->router(), objects.router.get() },
+        { "the card's spoken replies", replies->typer().get(), hud.typer().get() },
+        { "the router's front application", terminals->frontmost().get(), Facility<FrontmostApplication>::get().get() },
+        { "the router's applications", terminals->applications().get(), DesktopApplicationsFacility::get().get() },
         { "the card's desktop", &desktop->router(), objects.router.get() },
         { "the card's resting dot", &dot->dot(), objects.restingDot.get() },
         { "the card's alert wings", &alerts->notch(), objects.wings.get() },
@@ -1579,10 +1599,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 AgentHUDController::Roles planted = delegate->services().agentObjects->hud->roles();
                 planted.wings = std::make_shared<NullAgentAlertWings>();
                 planted.desktop = std::make_shared<NullAgentHUDDesktop>();
+                planted.replies = std::make_shared<NullAgentReplyRunner>();
                 return planted.slotInventory();
             },
             [&delegate] { return delegate->services().agentObjects->hud->roles().slotInventory(); },
-            { QStringLiteral("wings"), QStringLiteral("desktop") } },
+            { QStringLiteral("wings"), QStringLiteral("desktop"), QStringLiteral("replies") } },
         { "notch wings with Null roles nobody listens to",
             [] {
                 const NotchOverlay unheard { NotchOverlay::Roles {} };
@@ -1596,10 +1617,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 OverlayHomeControl::Roles planted = programsHome(*delegate).roles();
                 planted.readiness = std::make_shared<NullBarReadiness>();
                 planted.cardStatus = nullptr;
+                planted.cardPresenters = std::make_shared<NullAgentCardPresenters>();
                 return planted.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).roles().slotInventory(); },
-            { QStringLiteral("readiness"), QStringLiteral("cardStatus") } },
+            { QStringLiteral("readiness"), QStringLiteral("cardStatus"), QStringLiteral("cardPresenters") } },
         { "a home nobody hears",
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),

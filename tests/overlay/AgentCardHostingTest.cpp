@@ -186,14 +186,24 @@ protected:
         QCoreApplication::processEvents();
         UserDefaults::standard().removeAll();
     }
-    // The notch's places, a fixed level, and presenters that are fakes the case reaches as card.
+    // Presenters that are fakes the case reaches as card.
+    struct FakePresenters final : AgentCardPresenters {
+        AgentCardHostingTest& t;
+        explicit FakePresenters(AgentCardHostingTest& test)
+            : t(test)
+        {
+        }
+        std::unique_ptr<AgentCardPresenter> make(std::shared_ptr<AgentCardPlacement> placement) override
+        {
+            auto presenter = std::make_unique<FakePresenter>(std::move(placement));
+            t.card = presenter.get();
+            return presenter;
+        }
+    };
+    // The notch's places, a fixed level, and the fake presenters.
     [[nodiscard]] AgentCardHosting::Roles roles()
     {
-        return { places, std::make_shared<FixedLevel>(), [this](std::shared_ptr<AgentCardPlacement> placement) {
-                    auto presenter = std::make_unique<FakePresenter>(std::move(placement));
-                    card = presenter.get();
-                    return presenter;
-                } };
+        return { places, std::make_shared<FixedLevel>(), std::make_shared<FakePresenters>(*this) };
     }
     static AgentHUDRender render(const QString& body, bool compact = false, const QString& expanded = {})
     {

@@ -2,6 +2,8 @@
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/AgentReplyRunner.h"
+#include "agent/hud/TypingReplyRunner.h"
 #include "agent/hud/RestingDotDisplay.h"
 
 #include "core/SettingsKeys.h"
@@ -66,6 +68,9 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
     fillEmptyRole<NullAgentAlertWings>(m_roles.wings, "wings", absent);
     fillEmptyRole<NullRestingDotDisplay>(m_roles.dot, "dot", absent);
     fillEmptyRole<NullAgentHUDDesktop>(m_roles.desktop, "desktop", absent);
+    if (!m_roles.replies && m_typer)
+        m_roles.replies = std::make_shared<TypingReplyRunner>(m_typer);
+    fillEmptyRole<NullAgentReplyRunner>(m_roles.replies, "replies", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("AGENT hud: senza ") + absent.join(QStringLiteral(", ")));
     homeFolder = QDir::homePath();
@@ -694,14 +699,14 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
 
 SlotInventory AgentHUDController::Roles::slotInventory() const
 {
-    // runReply is a harness's seam, not a role: the program leaves it empty. The summary client is an object of the
-    // program's start, not a role; the wiring's check compares it with the start's own.
-    const auto& [cardRole, wingsRole, dotRole, desktopRole, runReplySeam, summaryClient] = *this;
-    (void)runReplySeam;
+    // The summary client is an object of the program's start, not a role; the wiring's check compares it with the
+    // start's own.
+    const auto& [cardRole, wingsRole, dotRole, desktopRole, repliesRole, summaryClient] = *this;
     (void)summaryClient;
     return SlotInventory("AgentHUDController")
         .role("card", cardRole)
         .role("wings", wingsRole)
         .role("dot", dotRole)
-        .role("desktop", desktopRole);
+        .role("desktop", desktopRole)
+        .role("replies", repliesRole);
 }

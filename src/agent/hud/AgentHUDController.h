@@ -28,6 +28,7 @@
 
 class AgentAlertWings;
 class AgentCardPanel;
+class AgentReplyRunner;
 class AgentHUDDesktop;
 class AgentTerminalTyping;
 class RestingDotDisplay;
@@ -51,14 +52,11 @@ public:
         std::shared_ptr<AgentAlertWings> wings;
         std::shared_ptr<RestingDotDisplay> dot;
         std::shared_ptr<AgentHUDDesktop> desktop;
-        // A harness's stand-in for the typer's spoken replies (the completion on the main thread); empty:
-        // the typer types them.
-        std::function<void(const AgentReplyTarget&, AgentKind, const QString&, const TerminalIdentity&,
-            std::function<void(const AgentReplyOutcome&)>)>
-            runReply;
+        // Types the spoken replies to the open card; empty: the typer types them (none without a typer).
+        std::shared_ptr<AgentReplyRunner> replies;
         // Where the notch card's summary lines come from; none: a client of the controller's own.
         std::shared_ptr<AgentSummaryClient> summaries;
-        // The four roles, for the production-wiring check.
+        // The roles, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -6,6 +6,7 @@
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/RestingDotDisplay.h"
 
+#include "agent/hud/AgentReplyRunner.h"
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "agent/terminal/TerminalText.h"
@@ -130,11 +131,7 @@ void AgentHUDController::closeCardPanel()
 void AgentHUDController::useSummaryRequester(AgentSummaryCoordinator::Requester requester)
 {
     m_summaries = std::make_unique<AgentSummaryCoordinator>(std::move(requester));
-    QPointer<AgentHUDController> self(this);
-    m_summaries->onUpdate = [self](const QString&) {
-        if (self)
-            self->summaryArrived();
-    };
+    connect(m_summaries.get(), &AgentSummaryCoordinator::updated, this, &AgentHUDController::summaryArrived);
 }
 
 // Timers ---------------------------------------------------------------------------------------------
@@ -646,17 +643,8 @@ AgentHUDController::OpenCardDictation AgentHUDController::routeDictationToOpenCa
             if (self)
                 self->replyFinished(outcome, key, text);
         };
-        if (m_roles.runReply) {
-            m_roles.runReply(*target, agent, text, *terminal, done);
-        } else if (m_typer) {
-            std::thread([self, typer = m_typer, token, target = *target, agent, text, identity = *terminal, done] {
-                const AgentReplyOutcome outcome
-                    = typer->reply(target, agent, text, identity, [token] { return !token->isCancelled(); });
-                onMain(self.data(), [done, outcome] { done(outcome); });
-            }).detach();
-        } else {
-            replyFinished(AgentReplyOutcome::failed(AgentReplyFailure::noTerminal), *captured, text);
-        }
+        m_roles.replies->run(
+            *target, agent, text, *terminal, [token] { return !token->isCancelled(); }, this, std::move(done));
         return OpenCardDictation::handled;
     }
     qv::log(QStringLiteral("AGENT risposta a voce: la card è cambiata durante la dettatura — niente terminale"));

@@ -6,9 +6,16 @@
 #include "agent/hud/AgentNotchCardState.h"
 #include "core/Settings.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 
 #include <memory>
+
+SlotInventory AgentSummaryCoordinator::slotInventory() const
+{
+    return SlotInventory("AgentSummaryCoordinator")
+        .slot("updated", isSignalConnected(QMetaMethod::fromSignal(&AgentSummaryCoordinator::updated)));
+}
 
 AgentSummaryCoordinator::AgentSummaryCoordinator(Requester requester, QObject* parent)
     : QObject(parent)
@@ -55,8 +62,8 @@ void AgentSummaryCoordinator::update(const std::optional<QString>& key, const Ag
             return;
         const bool same = self->m_text == text;
         self->m_text = text;
-        if (!*inCall && !same && self->onUpdate)
-            self->onUpdate(text);
+        if (!*inCall && !same)
+            Q_EMIT self->updated(text);
         *inCall = false;
     });
     *inCall = false;

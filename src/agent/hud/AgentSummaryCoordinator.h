@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentHUDState.h"
+#include "core/SlotInventory.h"
 
 #include <QObject>
 #include <QString>
@@ -27,10 +28,15 @@ public:
 
     void update(const std::optional<QString>& key, const AgentHUDState& state);
 
-    std::function<void(const QString&)> onUpdate;
     [[nodiscard]] const std::optional<QString>& key() const { return m_key; }
     [[nodiscard]] const std::optional<QString>& text() const { return m_text; }
     [[nodiscard]] int requests() const { return m_requests; }
+    // Whether updated is heard (for the wiring's check).
+    [[nodiscard]] SlotInventory slotInventory() const;
+
+Q_SIGNALS:
+    // A later answer changed the current card's summary line.
+    void updated(const QString& text);
 
 private:
     Requester m_requester;

@@ -49,14 +49,6 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
-AgentCardHosting::PresenterFactory HUDCardPresenter::agentCards(std::shared_ptr<NotchWingsView> wings)
-{
-    return [wings = std::move(wings)](std::shared_ptr<AgentCardPlacement> placement) {
-        return std::make_unique<HUDCardPresenter>(
-            QStringLiteral("agente"), std::move(placement), Clock::system(), Scheduler::main(), wings);
-    };
-}
-
 HUDCardPresenter::HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock,
     Scheduler& scheduler, std::shared_ptr<NotchWingsView> wings)
     : m_name(std::move(name))

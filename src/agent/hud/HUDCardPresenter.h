@@ -29,10 +29,6 @@ class Scheduler;
 class HUDCardPresenter final : public AgentCardPresenter {
     Q_OBJECT
 public:
-    // How a card hosting makes the agent card's presenters: this presenter, whose edge diagnostics describe the
-    // given wings.
-    [[nodiscard]] static AgentCardHosting::PresenterFactory agentCards(std::shared_ptr<NotchWingsView> wings);
-
     static constexpr double closeDuration = 0.42;
     static constexpr double defaultBirthDuration = 0.55;
 

@@ -39,13 +39,7 @@ public:
         return m_sentSomething ? AgentReplyOutcome::interrupted(failure) : AgentReplyOutcome::failed(failure);
     }
 
-    void sleep(std::chrono::milliseconds duration) const
-    {
-        if (m_pacing.sleep)
-            m_pacing.sleep(duration);
-        else
-            std::this_thread::sleep_for(duration);
-    }
+    static void sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
     bool isCurrent() const { return !m_isCurrent || m_isCurrent(); }
 

@@ -17,13 +17,12 @@ class TerminalScreenDriver;
 class AgentReplyTyper final {
 public:
     using IsCurrent = std::function<bool()>;
-    using Sleep = std::function<void(std::chrono::milliseconds)>;
 
+    // How often the screen is read before a step gives up, and the thread's pauses between reads and after a key.
     struct Pacing {
         int attempts = 12;
         std::chrono::milliseconds interval { 250 };
         std::chrono::milliseconds keyPause { 40 };
-        Sleep sleep; // empty: the thread sleeps
     };
 
     static AgentReplyOutcome typeReply(const AgentReplyTarget& target, AgentKind agent, const QString& text,

@@ -12,20 +12,27 @@ TerminalDesktop::Application convert(const DesktopApplications::Application& app
 }
 } // namespace
 
+InjectorTerminalDesktop::InjectorTerminalDesktop(
+    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<DesktopApplications> applications)
+    : m_frontmost(std::move(frontmost))
+    , m_applications(std::move(applications))
+{
+}
+
 bool InjectorTerminalDesktop::isAvailable() const
 {
-    return DesktopApplicationsFacility::get()->isAvailable();
+    return m_applications->isAvailable();
 }
 
 QString InjectorTerminalDesktop::unavailableReason() const
 {
-    return DesktopApplicationsFacility::get()->unavailableReason();
+    return m_applications->unavailableReason();
 }
 
 std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::frontmostApplication()
 {
     // The identity the Injector checks against, so the ids compared agree.
-    const auto front = Facility<FrontmostApplication>::get()->frontmost();
+    const auto front = m_frontmost->frontmost();
     if (!front)
         return std::nullopt;
     Application app;
@@ -37,15 +44,14 @@ std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::frontmostAp
 
 std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningApplication(qint32 pid)
 {
-    const auto app = DesktopApplicationsFacility::get()->applicationForPID(pid);
+    const auto app = m_applications->applicationForPID(pid);
     return app ? std::optional(convert(*app)) : std::nullopt;
 }
 
 std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningApplication(const QString& bundleID)
 {
-    auto desktop = DesktopApplicationsFacility::get();
     for (const QString& id : QStringList { bundleID.toLower() } + AppIdentityTable::linuxIdsFor(bundleID.toLower()))
-        if (const auto app = desktop->applicationForID(id))
+        if (const auto app = m_applications->applicationForID(id))
             return convert(*app);
     return std::nullopt;
 }
@@ -55,7 +61,7 @@ bool InjectorTerminalDesktop::activate(const Application& application, bool allW
     DesktopApplications::Application app;
     app.pid = application.pid;
     app.appId = application.bundleID;
-    return DesktopApplicationsFacility::get()->activate(app, allWindows);
+    return m_applications->activate(app, allWindows);
 }
 
 std::optional<QString> InjectorTerminalDesktop::injectionBlock(const std::optional<QString>& expectedBundleID)

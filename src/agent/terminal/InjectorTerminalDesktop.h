@@ -2,10 +2,19 @@
 
 #include "agent/terminal/TerminalDesktop.h"
 
-// The desktop as the program sees it: the frontmost application's identity, the applications of
-// the window list, raising through the window manager, and typing through the Injector.
+#include <memory>
+
+class DesktopApplications;
+class FrontmostApplication;
+
+// The desktop as the program sees it: the frontmost application's identity (the one the Injector checks
+// against), the applications of the window list, raising through the window manager, and typing through the
+// Injector.
 class InjectorTerminalDesktop final : public TerminalDesktop {
 public:
+    InjectorTerminalDesktop(
+        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<DesktopApplications> applications);
+
     bool isAvailable() const override;
     QString unavailableReason() const override;
     std::optional<Application> frontmostApplication() override;
@@ -16,4 +25,11 @@ public:
     std::optional<QString> injectionBlock(const std::optional<QString>& expectedBundleID) override;
     std::optional<QString> typeText(const QString& line, const std::optional<QString>& expectedBundleID) override;
     std::optional<QString> postKeyStroke(Key key) override;
+
+    [[nodiscard]] const std::shared_ptr<FrontmostApplication>& frontmost() const { return m_frontmost; }
+    [[nodiscard]] const std::shared_ptr<DesktopApplications>& applications() const { return m_applications; }
+
+private:
+    std::shared_ptr<FrontmostApplication> m_frontmost;
+    std::shared_ptr<DesktopApplications> m_applications;
 };

@@ -2,9 +2,12 @@
 
 #include "agent/terminal/AgentTerminalTyping.h"
 
+#include <memory>
+
 class TerminalRouter;
 
-// The card's terminal actions through the given router.
+// The card's terminal actions through the given router, which it holds: a card's typing thread holds the typer, so
+// the router stays until that thread ends.
 class RouterTerminalTyper final : public AgentTerminalTyping {
 public:
     explicit RouterTerminalTyper(TerminalRouter& router);
@@ -15,8 +18,8 @@ public:
     AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
         const TerminalIdentity& terminal, const IsCurrent& isCurrent) override;
 
-    [[nodiscard]] const TerminalRouter& router() const { return m_router; }
+    [[nodiscard]] const TerminalRouter& router() const { return *m_router; }
 
 private:
-    TerminalRouter& m_router;
+    std::shared_ptr<TerminalRouter> m_router;
 };

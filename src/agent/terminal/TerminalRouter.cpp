@@ -72,7 +72,14 @@ bool restoreFocusAfterRouting()
 
 } // namespace
 
-TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
+std::shared_ptr<TerminalRouter> TerminalRouter::make(std::shared_ptr<TerminalDesktop> desktop,
+    std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories)
+{
+    return std::make_shared<TerminalRouter>(
+        Made {}, std::move(desktop), std::move(pathValue), std::move(fallbackDirectories));
+}
+
+TerminalRouter::TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
     std::optional<QStringList> fallbackDirectories)
     : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
     , m_pathValue(std::move(pathValue))
@@ -334,8 +341,9 @@ void TerminalRouter::type(
     const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([this, text, submit, target, guard, completion = std::move(completion)] {
-        const auto result = typeText(text, submit, target);
+    QThreadPool::globalInstance()->start(
+        [self = shared_from_this(), text, submit, target, guard, completion = std::move(completion)] {
+        const auto result = self->typeText(text, submit, target);
         if (guard)
             onMain(guard.data(), [completion, result] { completion(result); });
     });
@@ -344,8 +352,8 @@ void TerminalRouter::type(
 void TerminalRouter::sendEscape(const TerminalTarget& target, QObject* context, Completion completion)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([this, target, guard, completion = std::move(completion)] {
-        const auto result = pressEscape(target);
+    QThreadPool::globalInstance()->start([self = shared_from_this(), target, guard, completion = std::move(completion)] {
+        const auto result = self->pressEscape(target);
         if (guard)
             onMain(guard.data(), [completion, result] { completion(result); });
     });

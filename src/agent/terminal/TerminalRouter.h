@@ -20,8 +20,13 @@
 #include <optional>
 
 // Reaches the terminal in which a coding agent runs: tmux panes directly, other terminals by
-// bringing their window to the front and typing into it.
-class TerminalRouter final : public TerminalTyping {
+// bringing their window to the front and typing into it. Always a shared object (make()): its typing tasks, and
+// the card's typer, hold it until they end, so whoever built it may let it go at any time.
+class TerminalRouter final : public TerminalTyping, public std::enable_shared_from_this<TerminalRouter> {
+    struct Made {
+        explicit Made() = default;
+    };
+
 public:
     struct HostApp {
         qint32 pid = 0;
@@ -34,8 +39,11 @@ public:
 
     // pathValue: the PATH searched for tmux (the process environment's when absent); then the
     // fallback folders (tmuxFallbackDirectories() when absent).
-    explicit TerminalRouter(std::shared_ptr<TerminalDesktop> desktop = nullptr,
+    [[nodiscard]] static std::shared_ptr<TerminalRouter> make(std::shared_ptr<TerminalDesktop> desktop = nullptr,
         std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
+    // Only make() can call it.
+    TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
+        std::optional<QStringList> fallbackDirectories);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
 

@@ -1,6 +1,7 @@
 #include "app/wiring/AgentHUDWiring.h"
 
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/TypingReplyRunner.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/shell/AgentObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
@@ -63,8 +64,9 @@ std::shared_ptr<AgentHUDController> makeController(const AgentObjects& objects)
     roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
     roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
     roles.summaries = objects.summaries;
-    auto hud = std::make_shared<AgentHUDController>(
-        *objects.sessions, Clock::system(), std::make_shared<RouterTerminalTyper>(*objects.router), std::move(roles));
+    auto typer = std::make_shared<RouterTerminalTyper>(*objects.router);
+    roles.replies = std::make_shared<TypingReplyRunner>(typer);
+    auto hud = std::make_shared<AgentHUDController>(*objects.sessions, Clock::system(), typer, std::move(roles));
     objects.cardPanel->answerTo(*hud);
     wireNotch(*objects.wings, *hud);
     return hud;

@@ -16,6 +16,7 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
 #include "voiceagent/VoceAI.h"
 
@@ -45,7 +46,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production()
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the desktop's injector.
-    objects->router = std::make_shared<TerminalRouter>(std::make_shared<InjectorTerminalDesktop>());
+    objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
+        Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get()));
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
     objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));

@@ -3,7 +3,7 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/StoreAccountToken.h"
-#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/HUDCardPresenters.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AgentObjects.h"
@@ -162,7 +162,7 @@ DelegateServices DelegateServices::production()
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
-            HUDCardPresenter::agentCards(std::make_shared<NotchOverlayWingsView>(wings)) },
+            std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
         std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings));
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the

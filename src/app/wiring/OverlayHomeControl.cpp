@@ -95,7 +95,7 @@ SlotInventory OverlayHomeControl::Roles::slotInventory() const
         .role("readiness", readiness)
         .role("cardStatus", cardStatus)
         .role("cardNotchPlaces", cardNotchPlaces)
-        .slot("cardPresenters", cardPresenters);
+        .role("cardPresenters", cardPresenters);
 }
 
 OverlayHomeControl::~OverlayHomeControl()

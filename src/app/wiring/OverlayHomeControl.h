@@ -34,7 +34,7 @@ public:
         std::shared_ptr<AgentCardStatus> cardStatus;
         std::shared_ptr<AgentCardNotchPlaces> cardNotchPlaces;
         // How the agent card's presenters are made; none: no agent card.
-        AgentCardHosting::PresenterFactory cardPresenters;
+        std::shared_ptr<AgentCardPresenters> cardPresenters;
 
         // Every role, a Null one counted as empty, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;

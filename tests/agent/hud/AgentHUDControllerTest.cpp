@@ -8,11 +8,16 @@
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/terminal/AgentTerminalTyping.h"
+#include "agent/terminal/RouterTerminalTyper.h"
+#include "agent/terminal/TerminalRouter.h"
 #include "platform/ProcessTable.h"
 #include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/FakeTerminalDesktop.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/TypingLatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+#include <unistd.h>
 
 namespace {
 using HUD = AgentHUDState::Kind;
@@ -463,4 +470,40 @@ TEST_F(Controller, DictationWithoutAWaitingCardIsOrdinary)
     controller.forgetOpenCard();
     EXPECT_FALSE(controller.dictationAnswersCard());
     EXPECT_TRUE(answers.isEmpty());
+}
+
+// The card and the router it types through may go (quit, an account change) while a click on the card is still
+// bringing the agent's terminal to the front on its thread: that thread ends on the router it started with, and the
+// router goes once it has ended.
+TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToTheFront)
+{
+    writeSetting(SettingsKeys::agentSounds, false);
+    ManualClock clock;
+    AgentSessionStore store;
+    store.setClock(&clock);
+    // The terminal is the process that started this one; raising it never brings it to the front, so the router
+    // waits, and its wait holds on the latch.
+    auto desktop = std::make_shared<FakeTerminalDesktop>();
+    desktop->applications = { TerminalDesktop::Application { qint32(::getppid()), QStringLiteral("net.kovidgoyal.kitty") } };
+    desktop->activationFocuses = false;
+    auto router = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
+    // The latch outlives the case: the pause may come back to it after the case's end.
+    const auto latch = std::make_shared<TypingLatch>();
+    router->setSleep([latch](std::chrono::milliseconds) { latch->arriveAndWait(); });
+    auto controller = std::make_unique<AgentHUDController>(store, clock, std::make_shared<RouterTerminalTyper>(*router),
+        panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()));
+    controller->start(false);
+    AgentEventCommon session = common(QStringLiteral("s1"), std::nullopt);
+    session.terminal.pid = qint32(QCoreApplication::applicationPid());
+    const AgentEvent started = AgentEvent::sessionStart(session);
+    store.onEvent(started, store.handleAgentEvent(started));
+    controller->handleCardAction(QStringLiteral("connect.yes"));
+    controller->cardClicked();
+    ASSERT_TRUE(waitFor([&latch] { return latch->arrived(); })) << "the click brought no terminal to the front";
+    const std::weak_ptr<TerminalRouter> watched = router;
+    controller.reset();
+    router.reset();
+    latch->release();
+    EXPECT_TRUE(waitFor([&watched] { return watched.expired(); })) << "the router outlived the click's thread";
+    UserDefaults::standard().removeAll();
 }

@@ -8,6 +8,7 @@
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
+#include "agent/hud/AgentReplyRunner.h"
 #include "agent/hud/RestingDotDisplay.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
@@ -129,6 +130,19 @@ struct NotchAlerts : ::testing::Test {
         QPointF pointerLocation() const override { return t.pointer; }
         void copyText(const QString& text) override { t.copied.append(text); }
     };
+    // Keeps each spoken reply for the test to finish.
+    struct Replies final : AgentReplyRunner {
+        NotchAlerts& t;
+        explicit Replies(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        void run(const AgentReplyTarget& target, AgentKind, const QString& text, const TerminalIdentity&, IsCurrent,
+            QObject*, Done done) override
+        {
+            t.replies.append({ target, text, std::move(done) });
+        }
+    };
     AgentHUDController::Roles roles()
     {
         AgentHUDController::Roles r;
@@ -136,10 +150,7 @@ struct NotchAlerts : ::testing::Test {
         r.wings = std::make_shared<Wings>(*this);
         r.dot = std::make_shared<Dot>(*this);
         r.desktop = std::make_shared<Desktop>(*this);
-        r.runReply = [this](const AgentReplyTarget& target, AgentKind, const QString& text, const TerminalIdentity&,
-                         std::function<void(const AgentReplyOutcome&)> done) {
-            replies.append({ target, text, std::move(done) });
-        };
+        r.replies = std::make_shared<Replies>(*this);
         return r;
     }
     AgentHUDController controller { store, clock, nullptr, roles() };

@@ -57,7 +57,8 @@ TEST(AgentNotchCardTest, CoordinatorAsksOncePerKeyAndIgnoresStaleAnswers)
     RecordingRequester requester;
     AgentSummaryCoordinator coordinator(requester.function());
     QStringList updates;
-    coordinator.onUpdate = [&updates](const QString& text) { updates.append(text); };
+    QObject::connect(&coordinator, &AgentSummaryCoordinator::updated,
+        [&updates](const QString& text) { updates.append(text); });
 
     coordinator.update(QStringLiteral("req:r1"), question);
     coordinator.update(QStringLiteral("req:r1"), question);

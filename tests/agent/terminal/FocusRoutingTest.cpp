@@ -6,7 +6,9 @@
 #include "platform/ProcessTable.h"
 #include "platform/UserDefaults.h"
 #include "support/AgentTerminalPrinters.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/FakeTerminalDesktop.h"
+#include "support/TypingLatch.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -58,7 +60,7 @@ protected:
         desktop->applications = { App { tree.shellPID(), QStringLiteral("net.kovidgoyal.kitty") },
             App { 4242424, QStringLiteral("org.mozilla.firefox") },
             App { 4242425, QStringLiteral("com.example.editor") } };
-        router = std::make_unique<TerminalRouter>(desktop, QStringLiteral("/nonexistent"));
+        router = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
         router->setSleep([](std::chrono::milliseconds) {});
     }
 
@@ -72,7 +74,7 @@ protected:
 
     ProcessTree tree;
     std::shared_ptr<FakeTerminalDesktop> desktop;
-    std::unique_ptr<TerminalRouter> router;
+    std::shared_ptr<TerminalRouter> router;
 };
 
 } // namespace
@@ -238,4 +240,30 @@ TEST_F(FocusRoutingTest, AsynchronousTypingCompletesOnTheMainThread)
     EXPECT_TRUE(escaped->delivered);
     EXPECT_TRUE(desktop->transcript.contains(QStringLiteral("hello")));
     EXPECT_TRUE(desktop->transcript.contains(QStringLiteral("⟨Escape⟩")));
+}
+
+// The router's owner may let it go while a typing it started is still under way (quit, an account change): the
+// typing ends on the router it started with, its result reaches a context still alive, and the router goes once
+// the typing has ended.
+TEST_F(FocusRoutingTest, ARouterLetGoWhileItTypesFinishesTheTypingFirst)
+{
+    desktop->frontPID = tree.shellPID();
+    auto owned = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
+    // The latch outlives the case: the pause may come back to it after the case's end.
+    const auto latch = std::make_shared<TypingLatch>();
+    owned->setSleep([latch](std::chrono::milliseconds) { latch->arriveAndWait(); });
+    QObject context;
+    std::optional<TerminalRouteResult> typed;
+    owned->type(QStringLiteral("hello"), true, target(QStringLiteral("kitty")), &context,
+        [&typed](const TerminalRouteResult& result) { typed = result; });
+    ASSERT_TRUE(waitFor([&latch] { return latch->arrived(); })) << "the typing never reached its pause";
+    const std::weak_ptr<TerminalRouter> watched = owned;
+    owned.reset();
+    latch->release();
+    ASSERT_TRUE(waitFor([&typed] { return typed.has_value(); })) << "the typing's result never came back";
+    EXPECT_TRUE(typed->delivered);
+    EXPECT_EQ(desktop->transcript,
+        (QStringList { QStringLiteral("activate:net.kovidgoyal.kitty"), QStringLiteral("hello"),
+            QStringLiteral("⟨Return⟩") }));
+    EXPECT_TRUE(waitFor([&watched] { return watched.expired(); })) << "the router outlived its typing";
 }

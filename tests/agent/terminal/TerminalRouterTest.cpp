@@ -107,7 +107,8 @@ TEST(TerminalRouterTest, FindingTmux)
     // Not found is remembered: a later install is not seen until a new router looks.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    TerminalRouter router(nullptr, folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, folder.path(), QStringList {});
+    TerminalRouter& router = *routerObject;
     EXPECT_FALSE(router.tmuxPath());
     QFile installed(folder.filePath(QStringLiteral("tmux")));
     ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
@@ -115,9 +116,10 @@ TEST(TerminalRouterTest, FindingTmux)
     installed.close();
     ASSERT_TRUE(installed.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_FALSE(router.tmuxPath()) << "the first answer is kept";
-    EXPECT_EQ(TerminalRouter(nullptr, folder.path(), QStringList {}).tmuxPath(), folder.filePath(QStringLiteral("tmux")));
+    EXPECT_EQ(TerminalRouter::make(nullptr, folder.path(), QStringList {})->tmuxPath(), folder.filePath(QStringLiteral("tmux")));
     // Found is remembered as well.
-    TerminalRouter finder(nullptr, folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> finderObject = TerminalRouter::make(nullptr, folder.path(), QStringList {});
+    TerminalRouter& finder = *finderObject;
     EXPECT_TRUE(finder.tmuxPath());
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("tmux"))));
     EXPECT_EQ(finder.tmuxPath(), folder.filePath(QStringLiteral("tmux")));
@@ -143,7 +145,8 @@ TEST(TerminalRouterTest, ScriptsHaveTheirExactShape)
 
 TEST(TerminalRouterTest, AppleEventsAreUnavailableOnLinux)
 {
-    TerminalRouter router;
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make();
+    TerminalRouter& router = *routerObject;
     const auto runner = AppleScriptRunners::get();
     EXPECT_FALSE(runner->isAvailable());
     EXPECT_FALSE(runner->unavailableReason().isEmpty());

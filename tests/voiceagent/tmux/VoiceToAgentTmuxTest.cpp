@@ -92,7 +92,8 @@ protected:
     TmuxFixture tmux;
     QString log;
     AgentSessionStore store;
-    TerminalRouter router { nullptr, std::nullopt };
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
     ImmediateScheduler mainThread;
     std::unique_ptr<VoceAI> voce;
     QStringList hints;

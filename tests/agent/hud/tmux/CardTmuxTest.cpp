@@ -97,8 +97,9 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady }));
 
-    TerminalRouter router { nullptr, std::nullopt };
-    router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
+    router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
     AgentSessionStore store;
     AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router));
     controller.start(false);
@@ -141,8 +142,9 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady }));
 
-    TerminalRouter router { nullptr, std::nullopt };
-    router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
+    router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
     AgentSessionStore store;
     // The notch wings and the card's panel as stand-ins; the pointer is the test's.
     NotchStandIns notch;

@@ -45,11 +45,11 @@ protected:
     // machine the agent can take seconds to draw, so the bound is the peers' generous one.
     static AgentReplyTyper::Pacing patient()
     {
-        return AgentReplyTyper::Pacing { int(peerDeadline / 50ms), 50ms, 40ms, {} };
+        return AgentReplyTyper::Pacing { int(peerDeadline / 50ms), 50ms, 40ms };
     }
     // For a screen that stops showing what is awaited part-way: long enough for the pieces that do show
     // on a loaded machine, short enough that the one that never shows does not hold the suite.
-    static AgentReplyTyper::Pacing brief() { return AgentReplyTyper::Pacing { 100, 50ms, 40ms, {} }; }
+    static AgentReplyTyper::Pacing brief() { return AgentReplyTyper::Pacing { 100, 50ms, 40ms }; }
 
     AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
         const TmuxScreenDriver& driver, AgentReplyTyper::IsCurrent isCurrent = {},

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for these tests (apt-get install tmux)";
-        router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
+        router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
     }
 
     TerminalIdentity start(const QString& agent, const QStringList& arguments)
@@ -47,7 +47,8 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
-    TerminalRouter router { nullptr, std::nullopt };
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
     TmuxFixture m_tmux;
     QString m_log;
     int m_agents = 0;

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -56,6 +58,17 @@ QByteArray received(const QString& output, char marker)
     return typed();
 }
 
+// The card's keys in a case: each offered key is noted, and used when the case's rule says so.
+struct CaseKeys final : AgentCardKeys {
+    std::function<bool(quint64)> uses = [](quint64) { return false; };
+    QList<quint64> offered;
+    bool keyPressed(quint64 code) override
+    {
+        offered << code;
+        return uses(code);
+    }
+};
+
 class KeyTapDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,10 +82,7 @@ protected:
     // Installs the X11 filter with a handler that records each offered key and answers used.
     void startTap(bool used)
     {
-        tap.onKey = [this, used](quint64 code) {
-            offered << code;
-            return used;
-        };
+        keys.uses = [used](quint64) { return used; };
         tap.start();
         ASSERT_TRUE(tap.isInstalled());
     }
@@ -82,8 +92,9 @@ protected:
     // The handler answers on this thread, which a loaded machine can keep off a processor for a while:
     // these cases are about what an answer does, not about how soon it comes.
     ScopedFacility<KeyTap> x11 { makeX11KeyTap(peerDeadline) };
-    AgentKeyTap tap;
-    QList<quint64> offered;
+    CaseKeys keys;
+    AgentKeyTap tap { keys };
+    QList<quint64>& offered = keys.offered;
 };
 } // namespace
 
@@ -111,11 +122,13 @@ TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(AgentKeyTap::isOffered(row.code, row.flags, row.synthetic), row.offered);
     }
-    AgentKeyTap tap;
-    EXPECT_FALSE(tap.handleKey(36, 0)); // no handler declines
-    tap.onKey = [](quint64) { return true; };
+    CaseKeys keys;
+    AgentKeyTap tap { keys };
+    EXPECT_FALSE(tap.handleKey(36, 0)); // keys that use nothing decline
+    keys.uses = [](quint64) { return true; };
     EXPECT_TRUE(tap.handleKey(36, 0));
     EXPECT_FALSE(tap.handleKey(36, 0x100000));
+    EXPECT_EQ(keys.offered, QList<quint64>({ 36, 36 })) << "a key with Command reached the card";
 }
 
 TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
@@ -128,12 +141,10 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
 
     ScopedFacility<KeyTap> x11(makeX11KeyTap(peerDeadline));
-    AgentKeyTap tap;
-    QList<quint64> offered;
-    tap.onKey = [&](quint64 code) {
-        offered << code;
-        return code == 36 || code == 126; // the card uses Return and Up
-    };
+    CaseKeys card;
+    card.uses = [](quint64 code) { return code == 36 || code == 126; }; // the card uses Return and Up
+    AgentKeyTap tap { card };
+    QList<quint64>& offered = card.offered;
     tap.start();
     tap.start();
     ASSERT_TRUE(tap.isInstalled());

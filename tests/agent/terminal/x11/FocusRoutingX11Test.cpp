@@ -48,6 +48,7 @@ class XdotoolTypingDesktop final : public TerminalDesktop {
 public:
     explicit XdotoolTypingDesktop(const XDesktop& x)
         : m_x(x)
+        , m_inner(Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get())
     {
     }
     bool isAvailable() const override { return m_inner.isAvailable(); }
@@ -105,7 +106,8 @@ TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
     ASSERT_TRUE(typer) << error.toStdString();
     ScopedFacility<SyntheticTyper> typing(typer);
 
-    TerminalRouter router(std::make_shared<XdotoolTypingDesktop>(desktop));
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(std::make_shared<XdotoolTypingDesktop>(desktop));
+    TerminalRouter& router = *routerObject;
     TerminalTarget target;
     target.pid = *agent; // no TERM_PROGRAM, as in most Linux terminals
 

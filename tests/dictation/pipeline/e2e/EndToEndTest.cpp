@@ -651,7 +651,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(waitFor([&] { return !store.openSessions().isEmpty(); })) << "the hook reached no session";
     ASSERT_TRUE(hasEnded(hook, 10000));
 
-    TerminalRouter router { nullptr, std::nullopt };
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    TerminalRouter& router = *routerObject;
     VoceAI::Dependencies d
         = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
     d.sessions = std::make_shared<StoreSessionSource>(store);

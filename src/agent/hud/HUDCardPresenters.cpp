@@ -1,0 +1,16 @@
+#include "agent/hud/HUDCardPresenters.h"
+
+#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/NotchWingsView.h"
+#include "platform/Clock.h"
+
+HUDCardPresenters::HUDCardPresenters(std::shared_ptr<NotchWingsView> wings)
+    : m_wings(std::move(wings))
+{
+}
+
+std::unique_ptr<AgentCardPresenter> HUDCardPresenters::make(std::shared_ptr<AgentCardPlacement> placement)
+{
+    return std::make_unique<HUDCardPresenter>(
+        QStringLiteral("agente"), std::move(placement), Clock::system(), Scheduler::main(), m_wings);
+}
