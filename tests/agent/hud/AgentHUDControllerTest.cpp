@@ -496,7 +496,7 @@ TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToT
     AgentEventCommon session = common(QStringLiteral("s1"), std::nullopt);
     session.terminal.pid = qint32(QCoreApplication::applicationPid());
     const AgentEvent started = AgentEvent::sessionStart(session);
-    store.onEvent(started, store.handleAgentEvent(started));
+    (void)store.handleAgentEvent(started);
     controller->handleCardAction(QStringLiteral("connect.yes"));
     controller->cardClicked();
     ASSERT_TRUE(waitFor([&latch] { return latch->arrived(); })) << "the click brought no terminal to the front";
