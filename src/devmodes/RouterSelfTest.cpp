@@ -229,8 +229,6 @@ int runChecks(TerminalRouter& router)
         routerLog(QStringLiteral("SELFTEST router: 0/0 — NON VERIFICATO (nessun display X11)"));
         return 1;
     }
-    // The program's own desktop services: raising windows and typing into them.
-    loadPlatformFacilities();
     const QString folder = DevModes::makePrivateFolder(QStringLiteral("qv-router-"));
     if (folder.isEmpty()) {
         routerLog(QStringLiteral("  FAIL cartella privata non creata"));
@@ -300,8 +298,6 @@ QString eventLine(const AgentEvent& event)
 
 void routerE2E(AgentBridgeServer& server, TerminalRouter& router)
 {
-    // The agent's terminal may be a window to raise and type into: the program's desktop services.
-    loadPlatformFacilities();
     const QString text = qEnvironmentVariableIsSet("QUENVALE_ROUTER_E2E_TEXT")
         ? qEnvironmentVariable("QUENVALE_ROUTER_E2E_TEXT")
         : QStringLiteral("say exactly QVROUTE_E2E and nothing else");

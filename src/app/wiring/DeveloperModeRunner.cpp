@@ -82,7 +82,12 @@ std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
 // ends (never released: their windows must not outlive the application).
 const AgentObjects& modeAgentObjects()
 {
-    static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production());
+    // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take
+    // theirs when they are built.
+    static const auto* objects = [] {
+        loadPlatformFacilities();
+        return new std::shared_ptr<const AgentObjects>(AgentObjects::production());
+    }();
     return **objects;
 }
 
