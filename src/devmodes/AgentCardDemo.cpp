@@ -251,8 +251,8 @@ void runHintDemo()
             static bool closing = false;
             if (std::exchange(closing, true))
                 return;
-            hint.dismiss();
-            later(1.2, [unseen, steps] {
+            // Read once the card has folded and handed the bar back: a fixed wait read it mid-fold on a busy machine.
+            hint.dismiss([unseen, steps] {
                 if (!haveScreen())
                     endDemo(QStringLiteral("hint"), *unseen, steps, 0);
                 qv::log(hintClosedLine(overlay->restingFrame(), overlay->restingVisible(), primaryTop()));
