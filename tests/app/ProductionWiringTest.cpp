@@ -1337,6 +1337,17 @@ TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuil
 // pages; the main window's audios section's), which the loopback return sends the browser on to, and against which
 // the delegate checks the return link. A second pending sign-in anywhere would refuse the return of a sign-in the
 // user really began.
+// The audios section's downloads and exports as the start wires them: they block, so they run on the pool (without
+// it an imported audio is neither played nor saved), and their results come back on the main thread, where the
+// section's widgets live.
+TEST(ProductionWiring, TheAudiosSectionsDownloadsRunOnThePoolAndReturnOnTheMainThread)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const AudiosSectionServices audios = programsAudiosServices(*delegate);
+    EXPECT_NE(dynamic_cast<const PoolScheduler*>(audios.background.get()), nullptr);
+    EXPECT_EQ(audios.mainThread, &Scheduler::main());
+}
+
 TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)
 {
     BrowserStandIn browser;
