@@ -1,7 +1,9 @@
 // Personalization on the dictation road: importing a 10,000-term dictionary pack, the tone's finishing
 // pass and the cleanup prompt with the style block, per dictation.
 #include "core/CleanupPrompts.h"
+#include "core/DictationLanguageCheck.h"
 #include "personalization/PackStore.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/StyleFormatting.h"
 
 #include <benchmark/benchmark.h>
@@ -45,9 +47,11 @@ void BM_CleanupPromptWithStyle(benchmark::State& state)
 {
     const QString folder = QDir::tempPath();
     const QString text = QStringLiteral("domani mattina vado in ufficio presto perché devo finire la relazione");
+    const StoredStylePack pack;
+    const NullDictationLanguageCheck noCheck; // an Italian dictation asks no check
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("chat"), StyleCategory::work, folder, text));
+        benchmark::DoNotOptimize(cleanupLevelRules(
+            QStringLiteral("medium"), QStringLiteral("chat"), StyleCategory::work, folder, text, { pack, noCheck }));
 }
 BENCHMARK(BM_CleanupPromptWithStyle)->Unit(benchmark::kMicrosecond);
 

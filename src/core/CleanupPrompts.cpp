@@ -467,16 +467,17 @@ QString styleRules(StyleCategory category, const QString& folder)
         builtInStyleRules(category), true);
 }
 
-QString stylePromptRules(const std::optional<StyleCategory>& category, const QString& folder)
+QString stylePromptRules(
+    const std::optional<StyleCategory>& category, const QString& folder, const StylePackView& pack)
 {
     if (!category)
         return QString();
     const QString rules = styleRules(*category, folder);
-    const StyleTone tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)));
+    const StyleTone tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)), pack);
     QString block;
     if (!rules.isEmpty())
         block += QLatin1Char('\n') + rules;
-    return block + QLatin1Char('\n') + stylePromptRule(*category, tone);
+    return block + QLatin1Char('\n') + stylePromptRule(*category, tone, pack);
 }
 
 QString languageInstruction(const QString& code)
@@ -507,10 +508,11 @@ QString languageInstruction(const QString& code)
 }
 
 QString cleanupLevelRules(const QString& level, const QString& context, const std::optional<StyleCategory>& category,
-    const QString& folder, const std::optional<QString>& text, const QString& rulesFolder)
+    const QString& folder, const std::optional<QString>& text, const QString& rulesFolder,
+    const CleanupPromptReaders& readers)
 {
     const QString language = dictationLanguage();
-    const bool english = isEnglishDictation(language, text);
+    const bool english = isEnglishDictation(language, text, readers.languageCheck);
     QString prompt = heading().in(english) + QLatin1Char('\n');
     if (level == QStringLiteral("light"))
         prompt += lightRules().in(english);
@@ -528,12 +530,12 @@ QString cleanupLevelRules(const QString& level, const QString& context, const st
     const QString contextRule = contextRules(context, rulesFolder);
     if (!contextRule.isEmpty())
         prompt += QLatin1Char('\n') + contextRule;
-    prompt += stylePromptRules(category, folder);
+    prompt += stylePromptRules(category, folder, readers.stylePack);
     return prompt + closing().in(english);
 }
 
 QString cleanupLevelRules(const QString& level, const QString& context, const std::optional<StyleCategory>& category,
-    const QString& folder, const std::optional<QString>& text)
+    const QString& folder, const std::optional<QString>& text, const CleanupPromptReaders& readers)
 {
-    return cleanupLevelRules(level, context, category, folder, text, userDataDirectory());
+    return cleanupLevelRules(level, context, category, folder, text, userDataDirectory(), readers);
 }

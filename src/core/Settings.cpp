@@ -3,12 +3,12 @@
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
+#include "core/DictationLanguageCheck.h"
 #include "core/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -31,12 +31,6 @@ template <typename T> struct Hook {
         fn = std::move(value);
     }
 };
-
-Hook<std::function<std::optional<QString>(const QString&)>>& languageCheck()
-{
-    static Hook<std::function<std::optional<QString>(const QString&)>> hook;
-    return hook;
-}
 
 Hook<std::function<bool()>>& notchProbe()
 {
@@ -135,26 +129,14 @@ QString primaryDictationLanguage()
     return QStringLiteral("it");
 }
 
-bool isEnglishDictation(const QString& language, const std::optional<QString>& text)
+bool isEnglishDictation(
+    const QString& language, const std::optional<QString>& text, const DictationLanguageCheck& check)
 {
     if (language == QStringLiteral("en"))
         return true;
     if (language != QStringLiteral("auto") || !text || text->isEmpty())
         return false;
-    const auto check = languageCheck().get();
-    if (!check) {
-        // Said once: without the check every "auto" dictation gets the Italian prompt.
-        static std::atomic_bool said = false;
-        if (!said.exchange(true))
-            qv::log(QStringLiteral("lingua: controllo della lingua non collegato, \"auto\" conta come non inglese"));
-        return false;
-    }
-    return check(*text) == QStringLiteral("en");
-}
-
-void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check)
-{
-    languageCheck().set(std::move(check));
+    return check.languageOf(*text) == QStringLiteral("en");
 }
 
 bool restingHintWelcomeShown()
@@ -190,9 +172,9 @@ QString styleToneKey(StyleCategory category)
     return perAccountKey(SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
 }
 
-StyleTone styleTone(StyleCategory category)
+StyleTone styleTone(StyleCategory category, const StylePackView& pack)
 {
-    return resolveStyleTone(store().stringValue(styleToneKey(category)));
+    return resolveStyleTone(store().stringValue(styleToneKey(category)), pack);
 }
 
 void setStyleTone(StyleCategory category, StyleTone tone)

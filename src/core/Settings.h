@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class DictationLanguageCheck;
 class UserDefaults;
 
 // Every user setting is read afresh from the standard defaults at each call through one accessor per
@@ -28,10 +29,9 @@ inline const QString qzDictationEnabledChanged = QStringLiteral("qzDictationEnab
 [[nodiscard]] QStringList spokenLanguages();
 void setSpokenLanguages(const QStringList& codes);
 [[nodiscard]] QString primaryDictationLanguage();
-// True for "en"; for "auto", when the language check finds English in a non-empty text.
-[[nodiscard]] bool isEnglishDictation(const QString& language, const std::optional<QString>& text);
-// The text-correction subsystem's language check (text to a language code); none installed means no guess.
-void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check);
+// True for "en"; for "auto", when the given language check finds English in a non-empty text.
+[[nodiscard]] bool isEnglishDictation(
+    const QString& language, const std::optional<QString>& text, const DictationLanguageCheck& check);
 
 // The one-time welcome card has been shown on this installation ("restingHintWelcomeShown", default false).
 [[nodiscard]] bool restingHintWelcomeShown();
@@ -43,7 +43,8 @@ void markRestingHintWelcomeShown();
 [[nodiscard]] QStringList dictionaryTerms();
 
 [[nodiscard]] QString styleToneKey(StyleCategory category);
-[[nodiscard]] StyleTone styleTone(StyleCategory category);
+// The stored tone, the imported one only while the given pack is installed.
+[[nodiscard]] StyleTone styleTone(StyleCategory category, const StylePackView& pack);
 void setStyleTone(StyleCategory category, StyleTone tone);
 
 [[nodiscard]] qint64 cleanupMinChars();

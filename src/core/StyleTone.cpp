@@ -1,18 +1,15 @@
 #include "core/StyleTone.h"
 
+#include "platform/Log.h"
+
 #include <mutex>
 
 namespace {
-std::mutex& packMutex()
+// Said once per run, so a start that forgot the pack shows in the log.
+void noteNullPack()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-StylePackView& packSlot()
-{
-    static StylePackView view;
-    return view;
+    static std::once_flag noted;
+    std::call_once(noted, [] { qv::log(QStringLiteral("stile: nessun pacchetto di stile collegato")); });
 }
 
 const QString kRulePrefix = QStringLiteral(
@@ -65,33 +62,37 @@ std::optional<StyleTone> styleToneFromRaw(const QString& raw)
     return std::nullopt;
 }
 
-void setStylePackView(StylePackView view)
+bool NullStylePackView::isInstalled() const
 {
-    std::lock_guard lock(packMutex());
-    packSlot() = std::move(view);
+    noteNullPack();
+    return false;
 }
 
-StylePackView stylePackView()
+std::optional<QString> NullStylePackView::name() const
 {
-    std::lock_guard lock(packMutex());
-    return packSlot();
+    noteNullPack();
+    return std::nullopt;
 }
 
-StyleTone resolveStyleTone(const std::optional<QString>& stored)
+std::optional<QString> NullStylePackView::rules(StyleCategory) const
+{
+    noteNullPack();
+    return std::nullopt;
+}
+
+StyleTone resolveStyleTone(const std::optional<QString>& stored, const StylePackView& pack)
 {
     if (!stored)
         return StyleTone::casual;
     const auto tone = styleToneFromRaw(*stored);
     if (!tone)
         return StyleTone::casual;
-    if (*tone == StyleTone::imported) {
-        const auto pack = stylePackView();
-        return pack.isInstalled && pack.isInstalled() ? StyleTone::imported : StyleTone::casual;
-    }
+    if (*tone == StyleTone::imported)
+        return pack.isInstalled() ? StyleTone::imported : StyleTone::casual;
     return *tone;
 }
 
-QString stylePromptRule(StyleCategory category, StyleTone tone)
+QString stylePromptRule(StyleCategory category, StyleTone tone, const StylePackView& pack)
 {
     switch (tone) {
     case StyleTone::formal:
@@ -108,11 +109,10 @@ QString stylePromptRule(StyleCategory category, StyleTone tone)
             + QStringLiteral("scrivi in stile ENTUSIASTA — maiuscole e punteggiatura normali, ma l'ultima frase deve "
                              "chiudersi con un punto esclamativo al posto del punto (un solo ! e mai su una domanda).");
     case StyleTone::imported: {
-        const auto pack = stylePackView();
-        const auto rules = pack.rules ? pack.rules(category) : std::nullopt;
+        const auto rules = pack.rules(category);
         if (rules && !rules->isEmpty()) {
             QString line = kRulePrefix + QStringLiteral("scrivi seguendo le regole del pacchetto di stile aziendale");
-            if (const auto name = pack.name ? pack.name() : std::nullopt)
+            if (const auto name = pack.name())
                 line += QStringLiteral(" «") + *name + QStringLiteral("»");
             return line + QStringLiteral(":\n") + *rules;
         }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 // Writing-style categories and tones. The personalization subsystem owns the finishing passes and the
@@ -19,20 +20,27 @@ inline constexpr std::array<StyleCategory, 4> allStyleCategories { StyleCategory
 [[nodiscard]] std::optional<StyleCategory> styleCategoryFromRaw(const QString& raw);
 [[nodiscard]] std::optional<StyleTone> styleToneFromRaw(const QString& raw);
 
-// What the tone code needs to know of an installed style pack. The personalization subsystem installs
-// the real one; until then no pack is installed.
-struct StylePackView {
-    std::function<bool()> isInstalled;
+// What the tone code needs to know of an installed style pack. The personalization subsystem has the real one.
+class StylePackView {
+public:
+    virtual ~StylePackView() = default;
+    [[nodiscard]] virtual bool isInstalled() const = 0;
     // The pack's display name, none without a pack.
-    std::function<std::optional<QString>()> name;
+    [[nodiscard]] virtual std::optional<QString> name() const = 0;
     // The pack's rules text for a category, none when absent or empty.
-    std::function<std::optional<QString>(StyleCategory)> rules;
+    [[nodiscard]] virtual std::optional<QString> rules(StyleCategory category) const = 0;
 };
-void setStylePackView(StylePackView view);
-[[nodiscard]] StylePackView stylePackView();
 
-// The tone a stored raw value stands for: missing or unknown gives casual; imported only while a
-// style pack is installed.
-[[nodiscard]] StyleTone resolveStyleTone(const std::optional<QString>& stored);
-// The final-formatting rule line of a tone, never empty.
-[[nodiscard]] QString stylePromptRule(StyleCategory category, StyleTone tone);
+// No pack is installed (said once in the log when asked).
+class NullStylePackView final : public StylePackView, public NullRole {
+public:
+    [[nodiscard]] bool isInstalled() const override;
+    [[nodiscard]] std::optional<QString> name() const override;
+    [[nodiscard]] std::optional<QString> rules(StyleCategory category) const override;
+};
+
+// The tone a stored raw value stands for: missing or unknown gives casual; imported only while the
+// given style pack is installed.
+[[nodiscard]] StyleTone resolveStyleTone(const std::optional<QString>& stored, const StylePackView& pack);
+// The final-formatting rule line of a tone, never empty; the imported tone's comes from the given pack.
+[[nodiscard]] QString stylePromptRule(StyleCategory category, StyleTone tone, const StylePackView& pack);

@@ -10,6 +10,7 @@
 #include "engines/CatalogModelLookup.h"
 #include "engines/Cleaner.h"
 #include "engines/LlamaServer.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/StyleFormatting.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -140,7 +141,7 @@ void print(const QString& line = QString())
 // and signal handlers that only note the interruption.
 class Session final {
 public:
-    explicit Session(const EngineSelfTests::HistoryMaker& history)
+    Session(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
     {
         m_folder = DevModes::makePrivateFolder(QStringLiteral("qv-selftest-"));
         if (m_folder.isEmpty()) {
@@ -166,7 +167,7 @@ public:
         }
         for (const int signal : { SIGINT, SIGTERM, SIGPIPE })
             std::signal(signal, noteInterruption);
-        PipelineEngineEnvironment::install(history());
+        PipelineEngineEnvironment::install(history(), m_stylePack, std::move(languageCheck));
     }
 
     // The cleaner's call, on a thread of its own so an interruption is noticed while it waits.
@@ -192,7 +193,11 @@ public:
         DevModes::endProcess(status, 200);
     }
 
+    // The account's style pack, which the run's prompts and tones read.
+    [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }
+
 private:
+    const std::shared_ptr<const StylePackView> m_stylePack = std::make_shared<StoredStylePack>();
     QString m_folder;
     std::unique_ptr<QCoreApplication> m_application;
 };
@@ -291,11 +296,12 @@ QList<Check> checks(const QString& level, const QString& raw, const QStringList&
     };
 }
 
-void run(const EngineSelfTests::HistoryMaker& history)
+void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
 {
     if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
         return;
-    Session session(history);
+    const auto& check = *languageCheck;
+    Session session(history, languageCheck);
     struct Case {
         QString lingua;
         QString grezzo;
@@ -342,7 +348,7 @@ void run(const EngineSelfTests::HistoryMaker& history)
         print(header(sample.lingua));
         print(QStringLiteral("lingua di dettatura: %1 → prompt in %2")
                   .arg(language,
-                      isEnglishDictation(language, sample.grezzo) ? QStringLiteral("inglese")
+                      isEnglishDictation(language, sample.grezzo, check) ? QStringLiteral("inglese")
                                                                   : QStringLiteral("italiano")));
         print(QStringLiteral("GREZZO: ") + sample.grezzo);
         print();
@@ -489,11 +495,11 @@ QList<Check> checks(StyleTone tone, StyleCategory category, const QString& raw, 
     return list;
 }
 
-void run(const EngineSelfTests::HistoryMaker& history)
+void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
 {
     if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") != QLatin1String("1"))
         return;
-    Session session(history);
+    Session session(history, std::move(languageCheck));
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
@@ -542,7 +548,7 @@ void run(const EngineSelfTests::HistoryMaker& history)
                 QString output = session.clean(sample.raw, sample.context, sample.category);
                 if (sample.category == StyleCategory::email)
                     output = StyleFormatting::format(EmailLayout::layout(output), StyleCategory::email,
-                        resolveStyleTone(defaults.stringValue(styleToneKey(StyleCategory::email))));
+                        resolveStyleTone(defaults.stringValue(styleToneKey(StyleCategory::email)), session.stylePack()));
                 outputs.append(output);
                 for (const Check& check : checks(tone, sample.category, sample.raw, output)) {
                     if (!names.contains(check.nome)) {

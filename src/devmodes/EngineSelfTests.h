@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class DictationLanguageCheck;
 class TranscriptionHistoryStore;
 
 // The self-tests of the cleanup levels and of the writing tones, run with the cleanup engine this
@@ -40,12 +41,12 @@ namespace CleanupLevelSelfTest {
 QList<EngineSelfTests::Check> checks(const QString& level, const QString& raw, const QStringList& fillers,
     const QStringList& outputs, const QList<double>& seconds);
 // Nothing unless QUENVALE_CLEANUP_SELFTEST is "1"; otherwise the whole test, and the process ends
-// (0 all green, 1 otherwise, 130 when interrupted).
-void run(const EngineSelfTests::HistoryMaker& history);
+// (0 all green, 1 otherwise, 130 when interrupted). The language check picks the prompt of an "auto" dictation.
+void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck);
 } // namespace CleanupLevelSelfTest
 
 namespace StyleToneSelfTest {
 QList<EngineSelfTests::Check> checks(StyleTone tone, StyleCategory category, const QString& raw, const QString& output);
 // As the cleanup-level self-test, for QUENVALE_STYLE_SELFTEST.
-void run(const EngineSelfTests::HistoryMaker& history);
+void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck);
 } // namespace StyleToneSelfTest

@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
+#include "core/DictationLanguageCheck.h"
 #include "core/Endpoints.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -16,12 +17,16 @@
 #include <array>
 
 EngineEnvironment::EngineEnvironment()
-    : EngineEnvironment(std::make_shared<CatalogModelLookup>())
+    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::make_shared<NullStylePackView>(),
+        std::make_shared<NullDictationLanguageCheck>())
 {
 }
 
-EngineEnvironment::EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models)
+EngineEnvironment::EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models,
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
     : m_models(std::move(models))
+    , m_stylePack(std::move(stylePack))
+    , m_languageCheck(std::move(languageCheck))
 {
 }
 
@@ -113,7 +118,8 @@ QString EngineEnvironment::candidateCleanupPrompt() const { return ::candidateCl
 QString EngineEnvironment::cleanupLevelRules(const QString& level, CleanupContext context,
                                              std::optional<StyleCategory> category, const QString& text) const
 {
-    return ::cleanupLevelRules(level, rawValue(context), category, userDataDirectory(), text);
+    return ::cleanupLevelRules(
+        level, rawValue(context), category, userDataDirectory(), text, { *m_stylePack, *m_languageCheck });
 }
 
 QString EngineEnvironment::applyStyle(const QString& text, StyleCategory) const

@@ -17,13 +17,18 @@
 // account token, the style finishing pass, the vocabulary caches) answers neutrally until the
 // application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
 // Each neutral answer logs once per environment (one per run), so a missing override shows in the log.
+class DictationLanguageCheck;
 class ModelCatalogLookup;
+class StylePackView;
 
 class EngineEnvironment {
 public:
-    // The model files are found through the engines' own catalog.
+    // The model files are found through the engines' own catalog; no style pack, no language check.
     EngineEnvironment();
-    explicit EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models);
+    // The catalog of models, the installed style pack (the imported tone's prompt rules) and the language check
+    // (the English prompt of an "auto" dictation).
+    EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const StylePackView> stylePack,
+        std::shared_ptr<const DictationLanguageCheck> languageCheck);
     virtual ~EngineEnvironment() = default;
     static std::shared_ptr<EngineEnvironment> makeNull();
     static std::shared_ptr<EngineEnvironment> current();
@@ -67,11 +72,17 @@ public:
     [[nodiscard]] virtual QStringList allDictionaryTerms() const;
     [[nodiscard]] virtual QStringList supportedLanguageCodes() const;
 
+    // What the cleanup prompt reads.
+    [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }
+    [[nodiscard]] const DictationLanguageCheck& languageCheck() const { return *m_languageCheck; }
+
 private:
     // Logs, the first time only, that an input is answered neutrally.
     void noteNeutral(const char* input) const;
 
     std::shared_ptr<const ModelCatalogLookup> m_models;
+    std::shared_ptr<const StylePackView> m_stylePack;
+    std::shared_ptr<const DictationLanguageCheck> m_languageCheck;
     mutable std::mutex m_neutralMutex;
     mutable QSet<QByteArray> m_neutralLogged;
 };

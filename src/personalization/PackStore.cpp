@@ -315,18 +315,6 @@ std::optional<QString> StylePacks::rules(StyleCategory category)
     return entry->regole;
 }
 
-StylePackView StylePacks::view()
-{
-    StylePackView view;
-    view.isInstalled = [] { return StylePacks::isInstalled(); };
-    view.name = []() -> std::optional<QString> {
-        const auto pack = StylePacks::current();
-        return pack ? std::optional<QString>(pack->nome) : std::nullopt;
-    };
-    view.rules = [](StyleCategory category) { return StylePacks::rules(category); };
-    return view;
-}
-
 PackResult<DictionaryPack> DictionaryPacks::decode(const QByteArray& bytes)
 {
     if (auto refusal = PackDecoding::checkEnvelope(bytes, kDictionaryPackCap))

@@ -42,8 +42,6 @@ void remove();
 [[nodiscard]] std::optional<StylePack> current();
 [[nodiscard]] bool isInstalled();
 [[nodiscard]] std::optional<QString> rules(StyleCategory category);
-// The tone code's view of the installed pack (installed once at start).
-[[nodiscard]] StylePackView view();
 } // namespace StylePacks
 
 namespace DictionaryPacks {

@@ -199,9 +199,9 @@ QString format(const QString& text, StyleCategory category, StyleTone tone)
     return finishedCore + separator + trimClosingPunctuation(closing);
 }
 
-QString formatWithStoredTone(const QString& text, StyleCategory category)
+QString formatWithStoredTone(const QString& text, StyleCategory category, const StylePackView& pack)
 {
-    return format(text, category, styleTone(category));
+    return format(text, category, styleTone(category, pack));
 }
 
 } // namespace StyleFormatting

@@ -22,8 +22,8 @@ namespace StyleFormatting {
 // Only (personal, excited): such a dictation is not typed progressively.
 [[nodiscard]] bool isAllLowercase(StyleCategory category, StyleTone tone);
 
-// The finishing pass with the tone the current account stored for the category.
-[[nodiscard]] QString formatWithStoredTone(const QString& text, StyleCategory category);
+// The finishing pass with the tone the current account stored for the category (imported while the pack is installed).
+[[nodiscard]] QString formatWithStoredTone(const QString& text, StyleCategory category, const StylePackView& pack);
 
 [[nodiscard]] QString capitalizeFirstLetter(const QString& text);
 [[nodiscard]] QString lowercaseSentenceStarts(const QString& text);

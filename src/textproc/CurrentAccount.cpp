@@ -8,17 +8,11 @@
 #include "platform/UserDefaults.h"
 #include "textproc/AccountLearnContext.h"
 #include "textproc/DictionaryTerms.h"
-#include "textproc/LanguageCheck.h"
 #include "textproc/SpellGuard.h"
 
 #include <QDir>
 
 namespace CurrentAccount {
-
-void connectLanguageCheck()
-{
-    setDictationLanguageCheck([](const QString& text) { return detectTextLanguage(text).languageCode; });
-}
 
 bool isCommonWord(const QString& word)
 {

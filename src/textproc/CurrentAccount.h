@@ -12,9 +12,6 @@
 // folder takes these values as parameters.
 namespace CurrentAccount {
 
-// The language check behind isEnglishDictation (call once at start-up).
-void connectLanguageCheck();
-
 // The spell guard's common-word test for the current dictation-language setting.
 bool isCommonWord(const QString& word);
 

@@ -1,6 +1,5 @@
 #include "textproc/LanguageCheck.h"
 
-#include "platform/Facility.h"
 #include "platform/LanguageGuesser.h"
 #include "platform/Text.h"
 
@@ -17,11 +16,6 @@ const QStringList& supportedCodes()
     return codes;
 }
 } // namespace
-
-LanguageGuess detectTextLanguage(const QString& text)
-{
-    return detectTextLanguage(text, *Facility<LanguageGuesser>::get());
-}
 
 LanguageGuess detectTextLanguage(const QString& text, LanguageGuesser& guesser)
 {

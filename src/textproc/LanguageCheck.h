@@ -14,6 +14,4 @@ struct LanguageGuess {
     QString reason; // "ok", or an Italian developer text saying why the guess was refused
 };
 
-// Uses the shared LanguageGuesser facility.
-LanguageGuess detectTextLanguage(const QString& text);
 LanguageGuess detectTextLanguage(const QString& text, LanguageGuesser& guesser);

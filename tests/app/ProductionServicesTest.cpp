@@ -46,6 +46,7 @@
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
+#include "core/DictationLanguageCheck.h"
 #include "core/DeveloperModes.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
@@ -90,6 +91,7 @@
 #include "history/TranscriptionRecord.h"
 #include "learning/SelfImproveReviewer.h"
 #include "personalization/PackStore.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
@@ -102,6 +104,7 @@
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "textproc/CurrentAccount.h"
+#include "textproc/GuesserLanguageCheck.h"
 #include "voiceagent/VoceAI.h"
 
 #include <QSaveFile>
@@ -225,19 +228,18 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
 {
-    // The guesser the platform loader installs in the program.
-    ScopedFacility<LanguageGuesser> guesser(std::make_shared<Cld2LanguageGuesser>());
-    setDictationLanguageCheck({});
+    // The check over the guesser the platform loader installs in the program.
+    const GuesserLanguageCheck check(std::make_shared<Cld2LanguageGuesser>());
+    const NullStylePackView noPack;
     writeSetting(SettingsKeys::language, QStringLiteral("auto"));
     const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english)) << "no check connected yet";
-
-    const DelegateServices services = DelegateServices::production();
-    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), english));
-    EXPECT_FALSE(isEnglishDictation(
-        QStringLiteral("auto"), QStringLiteral("questa è una frase che ho dettato in italiano stamattina in ufficio")));
-    const QString prompt
-        = cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english);
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english, NullDictationLanguageCheck()))
+        << "no check, no guess";
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), english, check));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"),
+        QStringLiteral("questa è una frase che ho dettato in italiano stamattina in ufficio"), check));
+    const QString prompt = cleanupLevelRules(
+        QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english, { noPack, check });
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
     removeSetting(SettingsKeys::language);
 }
@@ -249,7 +251,8 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
     const DelegateServices services = DelegateServices::production();
     // The environment the capture side installs when the delegate connects it.
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
+        std::make_shared<NullDictationLanguageCheck>()));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
@@ -639,7 +642,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
+        std::make_shared<NullDictationLanguageCheck>()));
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
@@ -755,7 +759,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history));
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
+        std::make_shared<NullDictationLanguageCheck>()));
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();

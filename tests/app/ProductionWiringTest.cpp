@@ -110,6 +110,7 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "engines/CatalogModelLookup.h"
 #include "history/HistoryAccount.h"
@@ -146,8 +147,10 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/PromoBanners.h"
+#include "personalization/sections/StyleSectionView.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clipboard.h"
@@ -158,6 +161,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/LanguageGuesser.h"
 #include "platform/UserDefaults.h"
 #include "settings/AdvancedPage.h"
 #include "settings/ModelsFolderMover.h"
@@ -174,6 +178,7 @@
 #include "settings/SettingsWindowController.h"
 #include "textproc/AccountLearnContext.h"
 #include "textproc/CurrentAccount.h"
+#include "textproc/GuesserLanguageCheck.h"
 #include "update/FeedbackView.h"
 #include "update/InstallPlace.h"
 #include "update/UpdateFeedSource.h"
@@ -193,6 +198,7 @@
 #include "voiceagent/VoceAI.h"
 
 #include "support/BrowserStandIn.h"
+#include "support/FakeLanguageGuesser.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -459,6 +465,50 @@ TEST(ProductionWiring, EveryModelCheckAsksTheOneCatalogTheStartBuilt)
         SCOPED_TRACE(holder.user);
         EXPECT_EQ(holder.models, services.models.get());
     }
+}
+
+// The cleanup prompt's and the tone's readers as the program's start hands them: the style pack installed in the
+// account's folder (a Null one would turn every imported tone into the casual one) and the language check over the
+// desktop's guesser (a Null one would give every "auto" dictation in English the Italian prompt), held by the
+// engines' environment, the dictation road's engine and transforms, and the style section.
+TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageCheck)
+{
+    // The guesser the platform loader installs, before the start builds the check over it.
+    ScopedFacility<LanguageGuesser> guesser(
+        std::make_shared<FakeLanguageGuesser>(std::vector<LanguageHypothesis> { { "en", 0.9 } }));
+    const auto delegate = buildTheProgramsWiring();
+    const auto* environment = dynamic_cast<const PipelineEngineEnvironment*>(EngineEnvironment::current().get());
+    ASSERT_NE(environment, nullptr);
+    const PipelineServices& pipeline = programsCapture(*delegate).pipeline()->services();
+    const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get());
+    const auto* transforms = dynamic_cast<const ProductionTextTransforms*>(pipeline.transforms.get());
+    ASSERT_TRUE(engine && transforms);
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
+    QWidget parent;
+    const auto* section = qobject_cast<const StyleSectionView*>(
+        windows.mainWindow().parts()->page(MainSection::style, windows.mainWindow().navigator(), &parent));
+    ASSERT_NE(section, nullptr);
+    const struct {
+        const char* user;
+        const StylePackView* pack;
+    } holders[] = {
+        { "the engines' environment", &environment->stylePack() },
+        { "the dictation's engine", engine->stylePack().get() },
+        { "the dictation's transforms", transforms->stylePack().get() },
+        { "the style section", &section->stylePack() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_NE(dynamic_cast<const StoredStylePack*>(holder.pack), nullptr);
+    }
+    EXPECT_EQ(engine->stylePack(), transforms->stylePack()) << "one pack for the dictation road";
+    EXPECT_NE(dynamic_cast<const GuesserLanguageCheck*>(&environment->languageCheck()), nullptr);
+
+    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
+    const QString prompt = environment->cleanupLevelRules(
+        QStringLiteral("medium"), CleanupContext::message, std::nullopt, QStringLiteral("this is an English sentence"));
+    removeSetting(SettingsKeys::language);
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
 }
 
 // The keys and the recorder as the program's start builds them: the dictation shortcut's presses and releases and
@@ -1287,6 +1337,17 @@ TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuil
 // pages; the main window's audios section's), which the loopback return sends the browser on to, and against which
 // the delegate checks the return link. A second pending sign-in anywhere would refuse the return of a sign-in the
 // user really began.
+// The audios section's downloads and exports as the start wires them: they block, so they run on the pool (without
+// it an imported audio is neither played nor saved), and their results come back on the main thread, where the
+// section's widgets live.
+TEST(ProductionWiring, TheAudiosSectionsDownloadsRunOnThePoolAndReturnOnTheMainThread)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const AudiosSectionServices audios = programsAudiosServices(*delegate);
+    EXPECT_NE(dynamic_cast<const PoolScheduler*>(audios.background.get()), nullptr);
+    EXPECT_EQ(audios.mainThread, &Scheduler::main());
+}
+
 TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)
 {
     BrowserStandIn browser;

@@ -1,5 +1,6 @@
 #include "core/SettingsKeys.h"
 #include "core/CleanupPrompts.h"
+#include "core/DictationLanguageCheck.h"
 
 #include "DefaultsFixture.h"
 #include "support/TestFiles.h"
@@ -64,10 +65,13 @@ protected:
     QString build(const QString& level, const QString& context = QStringLiteral("standard"),
         std::optional<StyleCategory> category = std::nullopt, std::optional<QString> text = std::nullopt)
     {
-        return cleanupLevelRules(level, context, category, m_folder.path(), text, m_folder.path());
+        return cleanupLevelRules(
+            level, context, category, m_folder.path(), text, m_folder.path(), { m_noPack, m_noCheck });
     }
     QString file(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
     QTemporaryDir m_folder;
+    const NullStylePackView m_noPack;
+    const NullDictationLanguageCheck m_noCheck;
 };
 } // namespace
 
@@ -148,7 +152,7 @@ TEST_F(CleanupPrompts, EnglishPromptKeepsItalianContextAndStyleRules)
     const QString prompt = build(QStringLiteral("medium"), QStringLiteral("code"), StyleCategory::work);
     const QString tail = QStringLiteral("\n") + builtInContextRules(QStringLiteral("code")) + QStringLiteral("\n")
         + builtInStyleRules(StyleCategory::work) + QStringLiteral("\n")
-        + stylePromptRule(StyleCategory::work, StyleTone::formal)
+        + stylePromptRule(StyleCategory::work, StyleTone::formal, m_noPack)
         + QStringLiteral("\n\nRaw transcript:\n{TEXT}\n\nCorrected text:");
     EXPECT_TRUE(prompt.endsWith(tail)) << prompt.toStdString();
     EXPECT_EQ(readFile(file("rules-code.txt")), builtInContextRules(QStringLiteral("code")).toUtf8());
@@ -195,10 +199,10 @@ TEST_F(CleanupPrompts, CustomBasePrompt)
 
 TEST_F(CleanupPrompts, StyleBlock)
 {
-    EXPECT_TRUE(stylePromptRules(std::nullopt, m_folder.path()).isEmpty());
-    EXPECT_EQ(stylePromptRules(StyleCategory::email, m_folder.path()),
+    EXPECT_TRUE(stylePromptRules(std::nullopt, m_folder.path(), m_noPack).isEmpty());
+    EXPECT_EQ(stylePromptRules(StyleCategory::email, m_folder.path(), m_noPack),
         QStringLiteral("\n") + builtInStyleRules(StyleCategory::email) + QStringLiteral("\n")
-            + stylePromptRule(StyleCategory::email, StyleTone::casual));
+            + stylePromptRule(StyleCategory::email, StyleTone::casual, m_noPack));
 }
 
 TEST(CandidatePrompt, Shape)

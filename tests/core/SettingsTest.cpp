@@ -3,7 +3,9 @@
 
 #include "DefaultsFixture.h"
 #include "core/AccountScope.h"
+#include "core/DictationLanguageCheck.h"
 #include "platform/NotificationCenter.h"
+#include "support/FakeStylePack.h"
 #include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
@@ -162,18 +164,24 @@ TEST_F(Settings, DictationLanguages)
 
 TEST_F(Settings, EnglishDictation)
 {
-    EXPECT_TRUE(isEnglishDictation(QStringLiteral("en"), std::nullopt));
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), std::nullopt));
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there")))
+    // English for a text that starts with "hello".
+    class HelloIsEnglish final : public DictationLanguageCheck {
+    public:
+        std::optional<QString> languageOf(const QString& text) const override
+        {
+            return text.startsWith(QStringLiteral("hello")) ? std::optional(QStringLiteral("en")) : std::nullopt;
+        }
+    };
+    const NullDictationLanguageCheck noCheck;
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("en"), std::nullopt, noCheck));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), std::nullopt, noCheck));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there"), noCheck))
         << "without a language check nothing is guessed";
-    setDictationLanguageCheck([](const QString& text) -> std::optional<QString> {
-        return text.startsWith(QStringLiteral("hello")) ? std::optional(QStringLiteral("en")) : std::nullopt;
-    });
-    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there")));
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("ciao")));
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QString()));
-    EXPECT_FALSE(isEnglishDictation(QStringLiteral("it"), QStringLiteral("hello there")));
-    setDictationLanguageCheck({});
+    const HelloIsEnglish check;
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there"), check));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("ciao"), check));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QString(), check));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("it"), QStringLiteral("hello there"), check));
 }
 
 TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
@@ -186,19 +194,21 @@ TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 
 TEST_F(Settings, StyleTonesArePerAccount)
 {
+    const NullStylePackView noPack;
     EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work"));
-    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
     setStyleTone(StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
-    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::formal);
+    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::formal);
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work.u7ce9b450de12eea"));
-    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
     plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
-    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
     plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("imported"));
-    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual) << "no style pack installed";
+    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual) << "no style pack installed";
+    EXPECT_EQ(styleTone(StyleCategory::work, FakeStylePack()), StyleTone::imported);
 }
 
 TEST_F(Settings, StringSettings)

@@ -1,4 +1,5 @@
 #include "core/StyleTone.h"
+#include "support/FakeStylePack.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +30,22 @@ TEST(StyleTones, ResolveAndPromptRule)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool installed = row.packInstalled;
-        setStylePackView({ [installed] { return installed; }, {}, {} });
-        EXPECT_EQ(resolveStyleTone(row.stored), row.expected);
+        EXPECT_EQ(resolveStyleTone(row.stored, FakeStylePack(row.packInstalled)), row.expected);
     }
 
     const QString prefix = QStringLiteral(
         "- FORMATTAZIONE FINALE (ha la precedenza su qualsiasi regola precedente su maiuscole e punteggiatura): ");
-    const QString casual = stylePromptRule(StyleCategory::work, StyleTone::casual);
+    const NullStylePackView noPack;
+    const QString casual = stylePromptRule(StyleCategory::work, StyleTone::casual, noPack);
     EXPECT_TRUE(casual.startsWith(prefix + QStringLiteral("scrivi in stile INFORMALE")));
+    EXPECT_TRUE(stylePromptRule(StyleCategory::personal, StyleTone::excited, noPack)
+                    .contains(QStringLiteral("MOLTO INFORMALE")));
     EXPECT_TRUE(
-        stylePromptRule(StyleCategory::personal, StyleTone::excited).contains(QStringLiteral("MOLTO INFORMALE")));
-    EXPECT_TRUE(stylePromptRule(StyleCategory::email, StyleTone::excited).contains(QStringLiteral("ENTUSIASTA")));
-    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported), casual) << "no pack rules";
+        stylePromptRule(StyleCategory::email, StyleTone::excited, noPack).contains(QStringLiteral("ENTUSIASTA")));
+    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported, noPack), casual) << "no pack rules";
 
-    setStylePackView({ [] { return true; }, [] { return std::optional(QStringLiteral("Acme")); },
-        [](StyleCategory c) -> std::optional<QString> {
-            return c == StyleCategory::work ? std::optional(QStringLiteral("- Usa il noi")) : std::nullopt;
-        } });
-    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported),
+    const FakeStylePack acme(true, QStringLiteral("Acme"), { { StyleCategory::work, QStringLiteral("- Usa il noi") } });
+    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported, acme),
         prefix + QStringLiteral("scrivi seguendo le regole del pacchetto di stile aziendale «Acme»:\n- Usa il noi"));
-    EXPECT_EQ(stylePromptRule(StyleCategory::email, StyleTone::imported), casual);
-    setStylePackView({});
+    EXPECT_EQ(stylePromptRule(StyleCategory::email, StyleTone::imported, acme), casual);
 }

@@ -1,6 +1,7 @@
 // The cleanup-level and writing-style self-tests: their checks, and the program run in those modes on a
 // private copy of the settings, which the user's own file never notices.
 #include "ModeProgram.h"
+#include "core/DictationLanguageCheck.h"
 #include "core/SettingsKeys.h"
 
 #include "core/AppFolders.h"
@@ -232,8 +233,8 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
     for (const Row& row : rows) {
         writeSetting(defaults, SettingsKeys::language, QString::fromLatin1(row.language));
         const auto prompt = [&](const char* level) {
-            return cleanupLevelRules(
-                QString::fromLatin1(level), QStringLiteral("message"), std::nullopt, userDataDirectory(), row.raw);
+            return cleanupLevelRules(QString::fromLatin1(level), QStringLiteral("message"), std::nullopt,
+                userDataDirectory(), row.raw, { NullStylePackView(), NullDictationLanguageCheck() });
         };
         const QString light = prompt("light");
         const QString medium = prompt("medium");
@@ -346,9 +347,10 @@ TEST(StyleToneSelfTestMode, withAModelThatFollowsEveryToneTheRunIsGreenAndEndsWi
     };
     ModelAnswers answers;
     for (const Row& row : rows) {
-        answers.add({ stylePromptRule(row.category, StyleTone::formal), row.raw }, row.formal);
-        answers.add({ stylePromptRule(row.category, StyleTone::casual), row.raw }, row.casual);
-        answers.add({ stylePromptRule(row.category, StyleTone::excited), row.raw }, row.excited);
+        const NullStylePackView noPack; // the three tones need no pack
+        answers.add({ stylePromptRule(row.category, StyleTone::formal, noPack), row.raw }, row.formal);
+        answers.add({ stylePromptRule(row.category, StyleTone::casual, noPack), row.raw }, row.casual);
+        answers.add({ stylePromptRule(row.category, StyleTone::excited, noPack), row.raw }, row.excited);
     }
     const ModeRun run = runMode(
         greenRunEnvironment("QUENVALE_STYLE_SELFTEST", "1", answers.write(QStringLiteral("style-answers.txt"))));

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "personalization/PackStore.h"
+#include "personalization/StoredStylePack.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/StoreFailureCounter.h"
@@ -228,12 +229,14 @@ TEST_F(PackStoreTest, InstallCachesRemoveResetsImportedTones)
     EXPECT_TRUE(StylePacks::isInstalled());
     EXPECT_EQ(StylePacks::rules(StyleCategory::personal), QStringLiteral("Scrivi breve."));
 
-    setStylePackView(StylePacks::view());
+    const StoredStylePack stored;
     setStyleTone(StyleCategory::personal, StyleTone::imported);
     setStyleTone(StyleCategory::email, StyleTone::imported);
     setStyleTone(StyleCategory::work, StyleTone::formal);
     EXPECT_TRUE(
-        stylePromptRule(StyleCategory::personal, StyleTone::imported).endsWith(QStringLiteral("Scrivi breve.")));
+        stylePromptRule(StyleCategory::personal, StyleTone::imported, stored).endsWith(QStringLiteral("Scrivi breve.")));
+    EXPECT_EQ(stored.name(), QStringLiteral("Acme"));
+    EXPECT_EQ(styleTone(StyleCategory::personal, stored), StyleTone::imported);
     StylePacks::remove();
     EXPECT_FALSE(StylePacks::isInstalled());
     EXPECT_EQ(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)), QStringLiteral("casual"));

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "personalization/PackStore.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/StyleFormatting.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,13 @@ TEST(StyleFormatting, SmallPassesAndScalars)
 
 TEST(StyleFormatting, StoredToneResolvesImportedOnlyWithAPack)
 {
-    setStylePackView(StylePacks::view());
+    const StoredStylePack stored;
     StylePacks::remove();
-    EXPECT_EQ(resolveStyleTone(std::nullopt), StyleTone::casual);
-    EXPECT_EQ(resolveStyleTone(QString()), StyleTone::casual);
-    EXPECT_EQ(resolveStyleTone(QStringLiteral("Formal")), StyleTone::casual);
-    EXPECT_EQ(resolveStyleTone(QStringLiteral("imported")), StyleTone::casual);
-    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported),
-        stylePromptRule(StyleCategory::work, StyleTone::casual));
+    EXPECT_EQ(resolveStyleTone(std::nullopt, stored), StyleTone::casual);
+    EXPECT_EQ(resolveStyleTone(QString(), stored), StyleTone::casual);
+    EXPECT_EQ(resolveStyleTone(QStringLiteral("Formal"), stored), StyleTone::casual);
+    EXPECT_EQ(resolveStyleTone(QStringLiteral("imported"), stored), StyleTone::casual);
+    EXPECT_EQ(stylePromptRule(StyleCategory::work, StyleTone::imported, stored),
+        stylePromptRule(StyleCategory::work, StyleTone::casual, stored));
 }
 } // namespace

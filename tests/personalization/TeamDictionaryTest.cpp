@@ -2,6 +2,8 @@
 #include "core/AccountToken.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
+#include "core/DictationLanguageCheck.h"
+#include "personalization/StoredStylePack.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
@@ -251,7 +253,8 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<NullAccountToken>()).history));
+        HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
+        std::make_shared<NullDictationLanguageCheck>()));
     const QString prompt = RecognitionPrompt::recognitionPrompt();
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();

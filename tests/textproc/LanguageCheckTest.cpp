@@ -1,7 +1,8 @@
 #include "textproc/LanguageCheck.h"
+#include "textproc/GuesserLanguageCheck.h"
 
 #include "TestPrinters.h"
-#include "platform/Facility.h"
+#include "core/Settings.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "support/FakeLanguageGuesser.h"
 
@@ -52,11 +53,21 @@ TEST(LanguageCheck, CheapTestsAndThresholds)
     }
 }
 
-TEST(LanguageCheck, SharedFacilityIsUsed)
+TEST(LanguageCheck, TheDictationsCheckAsksTheGuesserItWasGiven)
 {
-    ScopedFacility<LanguageGuesser> fake(
+    const GuesserLanguageCheck german(
         std::make_shared<FakeLanguageGuesser>(std::vector<LanguageHypothesis> { { "de", 0.9 } }));
-    EXPECT_EQ(detectTextLanguage(QStringLiteral("das ist ein Test")).languageCode, QStringLiteral("de"));
+    EXPECT_EQ(german.languageOf(QStringLiteral("das ist ein Test")), QStringLiteral("de"));
+    EXPECT_EQ(german.languageOf(QStringLiteral("zwei Worte")), std::nullopt) << "the limits still hold";
+}
+
+TEST(LanguageCheck, TheGuessersCheckServesEnglishDictation)
+{
+    const GuesserLanguageCheck english(
+        std::make_shared<FakeLanguageGuesser>(std::vector<LanguageHypothesis> { { "en", 0.9 } }));
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("this is an English sentence"), english));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("two words"), english));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("it"), QStringLiteral("this is an English sentence"), english));
 }
 
 TEST(LanguageCheck, NullGuesserRefuses)

@@ -64,7 +64,7 @@ struct DelegateServices {
     // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
     // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
-    // The process-wide hooks the services read (the token readers, the notched-screen probe, the language
-    // check): the normal start installs them through production(), a developer mode alone.
+    // The process-wide hooks the services read (the token readers, the notched-screen probe, the notch band's
+    // reader, the developer modes): the normal start installs them through production(), a developer mode alone.
     static void installProcessHooks();
 };

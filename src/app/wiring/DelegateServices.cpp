@@ -57,7 +57,6 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
 #include "personalization/team/TeamDictionarySync.h"
-#include "textproc/CurrentAccount.h"
 #include "voiceagent/VoceAI.h"
 
 DelegateServices DelegateServices::nulls()
@@ -91,8 +90,6 @@ void DelegateServices::installProcessHooks()
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
     SlotAudit::check(band.slotInventory());
-    // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
-    CurrentAccount::connectLanguageCheck();
     // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
     DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
 }

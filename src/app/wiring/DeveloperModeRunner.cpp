@@ -34,6 +34,8 @@
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/LanguageGuesser.h"
+#include "textproc/GuesserLanguageCheck.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -76,6 +78,12 @@ std::shared_ptr<const AccountToken> modeAccountToken()
 std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
 {
     return HistoryStores::production(modeAccountToken()).history;
+}
+
+// The engine self-tests' language check, over the desktop's guesser as the program's own.
+std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
+{
+    return std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get());
 }
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
@@ -247,9 +255,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             });
         };
     case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory); };
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };
     case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestHistory); };
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };
     default:
         return {};
     }

@@ -22,17 +22,13 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "personalization/sections/ServerTeamBackend.h"
 #include "platform/AudioTools.h"
-
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
-#include "platform/MainThread.h"
+#include "platform/PoolScheduler.h"
 #include "platform/UserDefaults.h"
 
-#include <QPointer>
-
 #include "core/SlotInventory.h"
-
-#include <thread>
 
 namespace {
 
@@ -99,13 +95,9 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.player = home.player;
     services.defaults = &UserDefaults::standard();
-    services.background = [](QObject* context, std::function<std::function<void()>()> work) {
-        std::thread([context = QPointer<QObject>(context), work = std::move(work)] {
-            std::function<void()> finish = work();
-            if (QObject* target = context.data())
-                onMain(target, std::move(finish));
-        }).detach();
-    };
+    // The downloads and exports block: they run on the pool, their results on the main thread.
+    services.background = std::make_shared<PoolScheduler>();
+    services.mainThread = &Scheduler::main();
     SlotAudit::check(services.slotInventory());
     return services;
 }

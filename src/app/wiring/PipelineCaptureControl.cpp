@@ -11,12 +11,15 @@
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "personalization/StoredStylePack.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
+#include "platform/LanguageGuesser.h"
 #include "platform/Log.h"
+#include "textproc/GuesserLanguageCheck.h"
 
 #include <QPointer>
 
@@ -66,7 +69,10 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
 {
     if (m_parts->controller)
         return;
-    PipelineEngineEnvironment::install(m_history);
+    // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
+    // in English.
+    PipelineEngineEnvironment::install(m_history, std::make_shared<StoredStylePack>(),
+        std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()));
     SessionServices services = makeSessionServices(m_parts->recorder, delegate);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(

@@ -9,6 +9,7 @@
 #include "mainwindow/home/DictationHomeView.h"
 #include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingModels.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
@@ -20,6 +21,7 @@ ProgramMainWindowParts::ProgramMainWindowParts(std::shared_ptr<const HistoryLear
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
     , m_summarizer(std::move(summarizer))
+    , m_stylePack(std::make_shared<StoredStylePack>())
 {
 }
 
@@ -39,7 +41,7 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
     if (section == MainSection::snippets)
         return new SnippetsSectionView(std::nullopt, parent);
     if (section == MainSection::style)
-        return new StyleSectionView(parent);
+        return new StyleSectionView(m_stylePack, parent);
     return new SectionPlaceholderPage(section, parent);
 }
 

@@ -5,6 +5,7 @@
 struct AccountObjects;
 class AudiosSyncer;
 class ImportedAudioSummarizer;
+class StylePackView;
 struct HistoryLearningObjects;
 
 // The main window's parts as this build has them: the section pages over the history, learning and account
@@ -27,4 +28,6 @@ private:
     std::shared_ptr<const AccountObjects> m_account;
     std::shared_ptr<AudiosSyncer> m_syncer;
     std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
+    // The installed style pack, which the style section's imported tone resolves against.
+    std::shared_ptr<const StylePackView> m_stylePack;
 };

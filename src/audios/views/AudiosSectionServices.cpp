@@ -9,7 +9,7 @@ SlotInventory AudiosSectionServices::slotInventory() const
     // A structured binding of every member: a member added to the bundle must be named here.
     // zone is a value, not a slot.
     const auto& [history, syncer, toasts, clipboard, audioFiles, audioTools, savePanel, player, signIn, summarizer,
-        defaults, background, zone]
+        defaults, background, mainThread, zone]
         = *this;
     return SlotInventory("AudiosSectionServices")
         .slot("history", history)
@@ -23,5 +23,6 @@ SlotInventory AudiosSectionServices::slotInventory() const
         .role("signIn", signIn)
         .slot("summarizer", summarizer)
         .slot("defaults", defaults)
-        .slot("background", background);
+        .slot("background", background)
+        .slot("mainThread", mainThread);
 }

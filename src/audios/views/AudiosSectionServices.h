@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTimeZone>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,15 +20,13 @@ class ImportedAudioSummarizer;
 class QVToastCenter;
 class QWidget;
 class RecordAudioFiles;
+class Scheduler;
 class TranscriptionHistoryStore;
 class UserDefaults;
 
 // What the audios section reads and changes outside itself; the shell fills it, tests give their own. An empty
 // role gets its Null one.
 struct AudiosSectionServices {
-    // Runs work off the main thread and its result back on it (tests may run both at once).
-    using Background = std::function<void(QObject* context, std::function<std::function<void()>()> work)>;
-
     TranscriptionHistoryStore* history = nullptr;
     std::shared_ptr<AudiosSyncer> syncer; // none: this build has no audios sync, the imports stay empty
     QVToastCenter* toasts = nullptr;
@@ -41,7 +38,10 @@ struct AudiosSectionServices {
     std::shared_ptr<AudiosSignIn> signIn;
     std::shared_ptr<ImportedAudioSummarizer> summarizer; // none: summaries are offered disabled
     UserDefaults* defaults = nullptr;
-    Background background;
+    // Where the downloads and the exports run (they block) and where their results come back; tests may run both
+    // at once. Without both, imported audio is neither played nor saved.
+    std::shared_ptr<Scheduler> background;
+    Scheduler* mainThread = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone();
 
     // Every slot, for the production-wiring check.

@@ -20,6 +20,7 @@
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -495,7 +496,7 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
         translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
         [this, source, alive = QPointer<AudiosSectionView>(this)](const QString& destination) {
             auto tools = m_s.audioTools;
-            m_s.background(this, [this, tools, source, destination]() -> std::function<void()> {
+            offMain([this, tools, source, destination]() -> std::function<void()> {
                 const AudioExport::Result result = tools
                     ? AudioExport::write(*tools, source, destination)
                     : AudioExport::Result { false, QStringLiteral("no audio tools") };
@@ -508,6 +509,27 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
                     if (m_s.toasts)
                         m_s.toasts->showToast(FileFault::exportFailed(result.fault), QVToastCenter::Kind::off);
                 };
+            });
+        });
+}
+
+bool AudiosSectionView::runsOffMain() const
+{
+    return m_s.background && m_s.mainThread;
+}
+
+void AudiosSectionView::offMain(std::function<std::function<void()>()> work)
+{
+    if (!runsOffMain()) {
+        qv::log(QStringLiteral("audio: nessun lavoro in background collegato, azione ignorata"));
+        return;
+    }
+    m_s.background->schedule(std::chrono::milliseconds(0),
+        [alive = QPointer<AudiosSectionView>(this), mainThread = m_s.mainThread, work = std::move(work)] {
+            std::function<void()> finish = work();
+            mainThread->schedule(std::chrono::milliseconds(0), [alive, finish = std::move(finish)] {
+                if (alive)
+                    finish();
             });
         });
 }
@@ -597,12 +619,12 @@ void AudiosSectionView::playImport(const AudioItemWire& item)
         toast(QStringLiteral("Audio non disponibile"), QStringLiteral("Audio not available"), false);
         return;
     }
-    if (!m_s.syncer || !m_s.background)
+    if (!m_s.syncer || !runsOffMain())
         return;
     m_loadingID = item.id;
     render();
     auto syncer = m_s.syncer;
-    m_s.background(this, [this, syncer, item]() -> std::function<void()> {
+    offMain([this, syncer, item]() -> std::function<void()> {
         std::variant<QString, PrepareError> result = PrepareError::download;
         const auto fetched = syncer->fetchImportedAudio(item);
         if (const auto* error = std::get_if<AudiosSyncer::AudioFetchError>(&fetched)) {
@@ -652,10 +674,10 @@ void AudiosSectionView::preparedImport(const AudioItemWire& item, const std::var
 
 void AudiosSectionView::saveImportAudio(const AudioItemWire& item)
 {
-    if (!m_s.syncer || !m_s.background)
+    if (!m_s.syncer || !runsOffMain())
         return;
     auto syncer = m_s.syncer;
-    m_s.background(this, [this, syncer, item]() -> std::function<void()> {
+    offMain([this, syncer, item]() -> std::function<void()> {
         const auto fetched = syncer->fetchImportedAudio(item);
         return [this, item, fetched] {
             if (const auto* error = std::get_if<AudiosSyncer::AudioFetchError>(&fetched)) {

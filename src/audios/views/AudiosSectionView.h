@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,10 @@ private:
     void returnFocusTo(const QString& id, qsizetype stop);
     void toast(const QString& it, const QString& en, bool success);
     void preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result);
+    // Whether the section has where to run blocking work and where to bring its result back.
+    [[nodiscard]] bool runsOffMain() const;
+    // Runs work on the background scheduler and what it returns on the main thread, unless this view is gone by then.
+    void offMain(std::function<std::function<void()>()> work);
 
     AudiosSectionServices m_s;
     MainSectionScroll* m_scroll;

@@ -361,8 +361,11 @@ bool DictationPipeline::cleanup(Values& v)
     conditions.typingSpeed = UserDefaults::standard().stringValue(SettingsKeys::typingSpeed.name());
     conditions.emailLayout = v.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
-    conditions.personalExcited
-        = in.category == StyleCategory::personal && styleTone(StyleCategory::personal) == StyleTone::excited;
+    // The stored tone as it is: a style pack only decides the imported one.
+    conditions.personalExcited = in.category == StyleCategory::personal
+        && styleToneFromRaw(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(
+               QString()))
+            == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
     // Read last, as it may be the costliest.
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed

@@ -10,15 +10,17 @@
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/VocabularyHints.h"
+#include "engines/CatalogModelLookup.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "personalization/PackStore.h"
 #include "personalization/StyleFormatting.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
 
-PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history)
-    : m_history(std::move(history))
+PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
+    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck))
+    , m_history(std::move(history))
 {
 }
 
@@ -58,7 +60,7 @@ QStringList PipelineEngineEnvironment::allDictionaryTerms() const
 
 QString PipelineEngineEnvironment::applyStyle(const QString& text, StyleCategory category) const
 {
-    return StyleFormatting::formatWithStoredTone(text, category);
+    return StyleFormatting::formatWithStoredTone(text, category, stylePack());
 }
 
 QString PipelineEngineEnvironment::currentApp() const
@@ -77,9 +79,9 @@ QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
         app.isEmpty() ? std::nullopt : std::optional<QString>(app), QDateTime::currentDateTime());
 }
 
-void PipelineEngineEnvironment::install(std::shared_ptr<TranscriptionHistoryStore> history)
+void PipelineEngineEnvironment::install(std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
 {
-    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>(std::move(history)));
-    // The imported tone reads the installed style pack from here on.
-    setStylePackView(StylePacks::view());
+    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>(
+        std::move(history), std::move(stylePack), std::move(languageCheck)));
 }

@@ -13,8 +13,10 @@ class TranscriptionHistoryStore;
 // hints, the application's own terms from the history, the recent dictations' terms and the target.
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
-    // history: the dictations the application's own terms come from.
-    explicit PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history);
+    // history: the dictations the application's own terms come from; the style pack and the language check the
+    // cleanup prompt and the tone's finishing read.
+    PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
+        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck);
 
     // The signed-in account's token, for the cloud engines.
     std::optional<QString> authToken() const override;
@@ -29,8 +31,9 @@ public:
     QStringList appVocabularyHints(const QString& app, int limit) const override;
     QStringList recentTerms(const QString& app) const override;
 
-    // Installs one over history as the shared engine environment (once, at launch).
-    static void install(std::shared_ptr<TranscriptionHistoryStore> history);
+    // Installs one as the shared engine environment (once, at launch).
+    static void install(std::shared_ptr<TranscriptionHistoryStore> history,
+        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck);
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
 
 private:

@@ -3,13 +3,16 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "personalization/StoredStylePack.h"
 #include "platform/Clock.h"
 
 PipelineServices PipelineServices::production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records)
 {
     PipelineServices s;
-    s.engine = std::make_shared<ServerTranscriptionEngine>(recorder);
-    s.transforms = std::make_shared<ProductionTextTransforms>();
+    // The style pack installed in the account's folder, for the tone's finishing of the text and of its ending.
+    const auto stylePack = std::make_shared<StoredStylePack>();
+    s.engine = std::make_shared<ServerTranscriptionEngine>(recorder, stylePack);
+    s.transforms = std::make_shared<ProductionTextTransforms>(stylePack);
     s.records = std::move(records);
     s.delivery = std::make_shared<InjectorTextDelivery>();
     s.clock = &Clock::system();

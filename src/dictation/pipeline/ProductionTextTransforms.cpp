@@ -13,6 +13,11 @@
 #include "textproc/TextCorrector.h"
 #include "textproc/VoiceCommands.h"
 
+ProductionTextTransforms::ProductionTextTransforms(std::shared_ptr<const StylePackView> stylePack)
+    : m_stylePack(std::move(stylePack))
+{
+}
+
 QString ProductionTextTransforms::dedupRepeatedWords(const QString& text) const
 {
     return TextCorrector::dropRepeats(text);
@@ -64,7 +69,7 @@ QString ProductionTextTransforms::layoutEmail(const QString& text) const
 
 QString ProductionTextTransforms::formatTone(const QString& text, StyleCategory category) const
 {
-    return StyleFormatting::formatWithStoredTone(text, category);
+    return StyleFormatting::formatWithStoredTone(text, category, *m_stylePack);
 }
 
 QString ProductionTextTransforms::adjustCaseToCaret(const QString& text, const QString& before) const

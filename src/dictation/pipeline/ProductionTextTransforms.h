@@ -2,9 +2,13 @@
 
 #include "dictation/pipeline/TextTransforms.h"
 
-// The program's transforms, with the account's terms, corrections and snippets.
+#include <memory>
+
+// The program's transforms, with the account's terms, corrections and snippets; the style pack decides the
+// imported tone.
 class ProductionTextTransforms : public TextTransforms {
 public:
+    explicit ProductionTextTransforms(std::shared_ptr<const StylePackView> stylePack);
     [[nodiscard]] QString dedupRepeatedWords(const QString& text) const override;
     [[nodiscard]] QString voiceCommands(const QString& text, const QString& language) const override;
     [[nodiscard]] QString resolveHomophones(const QString& text) const override;
@@ -18,4 +22,8 @@ public:
     [[nodiscard]] QString layoutEmail(const QString& text) const override;
     [[nodiscard]] QString formatTone(const QString& text, StyleCategory category) const override;
     [[nodiscard]] QString adjustCaseToCaret(const QString& text, const QString& before) const override;
+    [[nodiscard]] const std::shared_ptr<const StylePackView>& stylePack() const { return m_stylePack; }
+
+private:
+    std::shared_ptr<const StylePackView> m_stylePack;
 };

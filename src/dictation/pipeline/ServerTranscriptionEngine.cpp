@@ -11,8 +11,10 @@
 #include "engines/WhisperServer.h"
 #include "personalization/StyleFormatting.h"
 
-ServerTranscriptionEngine::ServerTranscriptionEngine(AudioRecorder& recorder)
+ServerTranscriptionEngine::ServerTranscriptionEngine(
+    AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack)
     : m_recorder(recorder)
+    , m_stylePack(std::move(stylePack))
 {
 }
 
@@ -63,8 +65,8 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
     result.cleaned = outcome->text;
     result.incomplete = outcome->incomplete;
     // What is left to type gets the tone's ending; the typed part already went out.
-    result.finalText = typer->finish(outcome->quoteOpened, [category](const QString& rest) {
-        return StyleFormatting::finishEnding(rest, category, styleTone(category));
+    result.finalText = typer->finish(outcome->quoteOpened, [category, pack = m_stylePack](const QString& rest) {
+        return StyleFormatting::finishEnding(rest, category, styleTone(category, *pack));
     });
     result.block = typer->block();
     return result;

@@ -2,13 +2,15 @@
 
 #include "dictation/pipeline/TranscriptionEngine.h"
 
+#include <memory>
+
 class AudioRecorder;
 
 // The program's engines: the recorder's conversion, the speech server, the cleanup engine with the
-// progressive typer. The recorder must outlive the engine.
+// progressive typer. The recorder must outlive the engine; the style pack decides the imported tone's ending.
 class ServerTranscriptionEngine final : public TranscriptionEngine {
 public:
-    explicit ServerTranscriptionEngine(AudioRecorder& recorder);
+    ServerTranscriptionEngine(AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack);
     [[nodiscard]] std::optional<QString> convertToWAV(const QString& clip, QString* error) override;
     [[nodiscard]] RecognitionResult transcribe(const QString& wav) override;
     [[nodiscard]] bool voiceActivityDetection() const override;
@@ -16,7 +18,9 @@ public:
     [[nodiscard]] QString clean(const QString& text, AppContext context, StyleCategory category) override;
     [[nodiscard]] StreamedCleanup cleanStreaming(const QString& text, AppContext context, StyleCategory category,
         const std::optional<QString>& target, std::function<void()> onFirstType) override;
+    [[nodiscard]] const std::shared_ptr<const StylePackView>& stylePack() const { return m_stylePack; }
 
 private:
     AudioRecorder& m_recorder;
+    std::shared_ptr<const StylePackView> m_stylePack;
 };

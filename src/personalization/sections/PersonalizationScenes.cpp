@@ -3,6 +3,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/StoredStylePack.h"
 #include "personalization/sections/StyleSectionView.h"
 
 #include <QVBoxLayout>
@@ -141,21 +142,21 @@ QList<UIShots::Scene> scenes()
         { QStringLiteral("personalization-style-personal"), 1000, 1100,
             [](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("personal"));
-                auto* view = new StyleSectionView;
+                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-cleanup"), 1000, 1100,
             [](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("cleanup"));
-                auto* view = new StyleSectionView;
+                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-pack-creator"), 1000, 900,
             [](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("work"));
-                auto* view = new StyleSectionView;
+                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 view->openCreator();
                 return filling(view, 1000, 900);

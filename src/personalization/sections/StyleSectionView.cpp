@@ -204,8 +204,9 @@ void StyleSectionView::setScreenshotTab(const std::optional<QString>& tab)
     screenshotTabSlot() = tab;
 }
 
-StyleSectionView::StyleSectionView(QWidget* parent)
+StyleSectionView::StyleSectionView(std::shared_ptr<const StylePackView> pack, QWidget* parent)
     : QWidget(parent)
+    , m_stylePack(std::move(pack))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,8 +223,6 @@ StyleSectionView::StyleSectionView(QWidget* parent)
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
-    // The imported tone resolves against the installed pack.
-    setStylePackView(StylePacks::view());
     m_pack = StylePacks::current();
     reloadTone();
     rebuild();
@@ -245,7 +244,7 @@ void StyleSectionView::setTab(const QString& id)
 void StyleSectionView::reloadTone()
 {
     if (const auto category = styleCategoryFromRaw(tab()))
-        m_tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)));
+        m_tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)), *m_stylePack);
 }
 
 void StyleSectionView::selectTone(const QString& id)
@@ -253,7 +252,7 @@ void StyleSectionView::selectTone(const QString& id)
     const auto category = styleCategoryFromRaw(tab());
     if (!category)
         return;
-    m_tone = resolveStyleTone(id);
+    m_tone = resolveStyleTone(id, *m_stylePack);
     setStyleTone(*category, m_tone);
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class MainSectionScroll;
@@ -19,7 +20,8 @@ class SheetOverlay;
 class StyleSectionView final : public QWidget {
     Q_OBJECT
 public:
-    explicit StyleSectionView(QWidget* parent = nullptr);
+    // pack: the installed style pack, which the imported tone resolves against.
+    explicit StyleSectionView(std::shared_ptr<const StylePackView> pack, QWidget* parent = nullptr);
 
     // The tab the screenshot mode shows (none: the stored one).
     static void setScreenshotTab(const std::optional<QString>& tab);
@@ -37,6 +39,7 @@ public:
     [[nodiscard]] QWidget* creatorSheet() const;
     [[nodiscard]] const std::optional<QString>& packError() const { return m_packError; }
     [[nodiscard]] const std::optional<StylePack>& pack() const { return m_pack; }
+    [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }
 
 private:
     void rebuild();
@@ -49,6 +52,7 @@ private:
     QVUnderlineTabBar* m_tabs = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
+    std::shared_ptr<const StylePackView> m_stylePack;
     StyleTone m_tone = StyleTone::casual;
     std::optional<StylePack> m_pack;
     std::optional<QString> m_packError;

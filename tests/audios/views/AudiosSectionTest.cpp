@@ -18,6 +18,7 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
+#include "support/ImmediateScheduler.h"
 #include "support/ScriptedSavePanel.h"
 #include "support/AnsweringSummaryModel.h"
 #include "support/LogLines.h"
@@ -155,7 +156,8 @@ protected:
         s.player = player;
         s.toasts = &toasts;
         s.savePanel = savePanel;
-        s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
+        s.background = background;
+        s.mainThread = &mainThread;
         s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
         auto* made = new AudiosSectionView(std::move(s));
@@ -199,8 +201,32 @@ protected:
     ManualClock clock;
     QVToastCenter toasts { clock, clock, [] {} };
     std::shared_ptr<ScriptedSavePanel> savePanel = std::make_shared<ScriptedSavePanel>();
+    // The work runs at once; the results come back at once, or when the test lets them (mainThread.setHolding).
+    std::shared_ptr<ImmediateScheduler> background = std::make_shared<ImmediateScheduler>();
+    ImmediateScheduler mainThread;
     std::vector<std::unique_ptr<AudiosSectionView>> views;
 };
+
+// A download's result comes back on the main thread, to the section that asked while it is there; a section closed
+// in the meantime gets nothing. (The fixture's audio cannot be played here: the result is the unplayable toast.)
+TEST_F(AudiosSectionTest, AnImportsDownloadReachesOnlyASectionStillOpen)
+{
+    const AudioItemWire w = fetchedImport();
+    mainThread.setHolding(true);
+    view()->playImport(w);
+    views.clear();
+    mainThread.runHeld();
+    EXPECT_EQ(toasts.text(), QString()) << "a closed section heard its download";
+
+    AudiosSectionView* section = view();
+    section->playImport(w);
+    EXPECT_EQ(section->loadingID(), std::optional<QString>(w.id)) << "the result came back before the main thread ran";
+    EXPECT_FALSE(section->unplayable().contains(w.id));
+    mainThread.runHeld();
+    EXPECT_EQ(section->loadingID(), std::nullopt);
+    EXPECT_TRUE(section->unplayable().contains(w.id));
+    EXPECT_FALSE(toasts.text().isEmpty());
+}
 
 TEST_F(AudiosSectionTest, RemovingADictationsAudioKeepsTheDictationAndTakesItOffTheTab)
 {
@@ -469,7 +495,8 @@ TEST_F(AudiosSectionTest, SummarizeFromTheMenuStartsTheSummaryAndOpensTheSheet)
     s.syncer = syncer;
     s.summarizer = summarizer;
     s.defaults = &defaults;
-    s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
+    s.background = background;
+    s.mainThread = &mainThread;
     s.signIn = std::make_shared<PresetAudiosSignIn>(true);
     AudiosSectionView section(std::move(s));
     section.summarizeImport(w);

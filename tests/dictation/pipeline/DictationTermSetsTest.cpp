@@ -2,6 +2,8 @@
 #include "core/AccountToken.h"
 
 #include "core/AccountScope.h"
+#include "core/DictationLanguageCheck.h"
+#include "personalization/StoredStylePack.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/RecognizedTextCleanup.h"
 #include "history/HistoryStores.h"
@@ -41,7 +43,8 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
     ScopedFacility<EngineEnvironment> guard(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<NullAccountToken>()).history));
+        HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
+        std::make_shared<NullDictationLanguageCheck>()));
     const auto environment = EngineEnvironment::current();
     EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
