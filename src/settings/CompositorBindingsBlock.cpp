@@ -3,7 +3,6 @@
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/CompositorBindings.h"
-#include "platform/Facility.h"
 #include "platform/KeyTable.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
@@ -57,7 +56,7 @@ QString shellWord(const QString& word)
 
 CompositorBindingsBlock::CompositorBindingsBlock(std::shared_ptr<CompositorBindings> bindings, QWidget* parent)
     : QWidget(parent)
-    , m_bindings(bindings ? std::move(bindings) : Facility<CompositorBindings>::get())
+    , m_bindings(std::move(bindings))
 {
     auto* layout = SettingsWidgets::column(this, 0);
     auto* group = new QVPanelGroup;

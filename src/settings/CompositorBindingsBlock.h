@@ -11,12 +11,12 @@ class QVPanelRow;
 
 // On a compositor that runs commands on its own keys (sway): the lines that make holding the dictation shortcut
 // start a dictation and letting it go stop it, a button that copies them, and whether the compositor's loaded
-// configuration holds such bindings. Built only where the CompositorBindings facility is available.
+// configuration holds such bindings. Built only where the compositor's bindings are available.
 class CompositorBindingsBlock final : public QWidget {
     Q_OBJECT
 public:
-    // The bindings of the compositor the session runs (the installed facility unless one is given).
-    explicit CompositorBindingsBlock(std::shared_ptr<CompositorBindings> bindings = {}, QWidget* parent = nullptr);
+    // The bindings of the compositor the session runs.
+    explicit CompositorBindingsBlock(std::shared_ptr<CompositorBindings> bindings, QWidget* parent = nullptr);
 
     // The two lines for this shortcut (the compositor's names, "Mod1+space") and this program's command.
     [[nodiscard]] static QString lines(const QString& keys, const QString& command);

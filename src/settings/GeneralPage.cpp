@@ -8,7 +8,6 @@
 #include "dictation/AudioDevices.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/CompositorBindings.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/CompositorBindingsBlock.h"
@@ -116,7 +115,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
                                       QStringLiteral("Built-in mic (recommended)")),
                                   {}, false },
         new ChangePopoverButton(changeLabel(), [this] {
-            return new MicPickerPopover(m_host.roles().desktop, m_host.roles().notices,
+            return new MicPickerPopover(m_host.roles().inputDevices, m_host.roles().desktop, m_host.roles().notices,
                 [this](const QString& name) { m_micRow->setCaption(name); });
         }));
     first->addRow(m_micRow);
@@ -161,8 +160,8 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     first->addRow(m_appLanguageRow);
     page->addContent(first);
     // Where the program holds no global shortcut but the compositor binds keys to commands: the lines to add.
-    if (Facility<CompositorBindings>::get()->isAvailable()) {
-        m_compositorBindings = new CompositorBindingsBlock;
+    if (m_host.roles().compositorBindings->isAvailable()) {
+        m_compositorBindings = new CompositorBindingsBlock(m_host.roles().compositorBindings);
         page->addContent(m_compositorBindings);
     }
 
@@ -212,5 +211,5 @@ void GeneralPage::showShortcutsSheet()
         return;
     }
     m_sheetDialog = ShortcutsSheet::openDialog(
-        window(), [this] { Q_EMIT m_host.hotkeyChanged(); }, [this] { refreshCaptions(); });
+        window(), m_host.roles().inputMonitor, [this] { Q_EMIT m_host.hotkeyChanged(); }, [this] { refreshCaptions(); });
 }

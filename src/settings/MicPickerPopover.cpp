@@ -1,7 +1,6 @@
 #include "settings/MicPickerPopover.h"
 
 #include "core/Localization.h"
-#include "platform/Facility.h"
 #include "settings/SettingsDesktop.h"
 #include "settings/SettingsNotices.h"
 #include "settings/SettingsWidgets.h"
@@ -49,15 +48,19 @@ private:
 
 } // namespace
 
-MicPickerPopover::MicPickerPopover(std::shared_ptr<SettingsDesktop> desktop, std::shared_ptr<SettingsNotices> notices,
-    std::function<void(const QString&)> named, std::shared_ptr<AudioDeviceList> devices, QWidget* parent)
+MicPickerPopover::MicPickerPopover(std::shared_ptr<AudioDeviceList> devices, std::shared_ptr<SettingsDesktop> desktop,
+    std::shared_ptr<SettingsNotices> notices, std::function<void(const QString&)> named, QWidget* parent)
     : QWidget(parent)
     , m_desktop(std::move(desktop))
     , m_notices(std::move(notices))
     , m_named(std::move(named))
-    , m_list(devices ? std::move(devices) : Facility<AudioDeviceList>::get())
+    , m_list(std::move(devices))
 {
     QStringList absent;
+    if (!m_list) {
+        m_list = AudioDeviceList::makeNull();
+        absent.append(QStringLiteral("devices"));
+    }
     fillEmptyRole<NullSettingsDesktop>(m_desktop, "desktop", absent);
     fillEmptyRole<NullSettingsNotices>(m_notices, "notices", absent);
     if (!absent.isEmpty())

@@ -17,12 +17,13 @@ class SettingsNotices;
 class MicPickerPopover final : public QWidget {
     Q_OBJECT
 public:
-    // desktop opens the sound settings, notices says when none exist (an empty one gets its Null); named: told
-    // the picked device's name, so the page's caption follows at once.
-    MicPickerPopover(std::shared_ptr<SettingsDesktop> desktop, std::shared_ptr<SettingsNotices> notices,
-        std::function<void(const QString& name)> named, std::shared_ptr<AudioDeviceList> devices = nullptr,
+    // devices lists the sound server's inputs, desktop opens the sound settings, notices says when none exist (an
+    // empty one gets its Null); named: told the picked device's name, so the page's caption follows at once.
+    MicPickerPopover(std::shared_ptr<AudioDeviceList> devices, std::shared_ptr<SettingsDesktop> desktop,
+        std::shared_ptr<SettingsNotices> notices, std::function<void(const QString& name)> named,
         QWidget* parent = nullptr);
 
+    [[nodiscard]] const std::shared_ptr<AudioDeviceList>& deviceList() const { return m_list; }
     [[nodiscard]] const QList<AudioDeviceList::Device>& devices() const { return m_devices; }
     [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
     // False when the server refused: nothing changes and nothing is said.

@@ -5,7 +5,11 @@
 #include "connectors/ConnectorsClient.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "platform/Clipboard.h"
-#include "platform/Facility.h"
+
+ServerSettingsMCP::ServerSettingsMCP(std::shared_ptr<Clipboard> clipboard)
+    : m_clipboard(clipboard ? std::move(clipboard) : Clipboard::makeNull())
+{
+}
 
 std::optional<QString> ServerSettingsMCP::token()
 {
@@ -29,5 +33,5 @@ QString ServerSettingsMCP::serverAddress() const
 
 void ServerSettingsMCP::copy(const QString& text)
 {
-    Facility<Clipboard>::get()->setText(text);
+    m_clipboard->setText(text);
 }

@@ -1,5 +1,9 @@
 #include "settings/SettingsHost.h"
 
+#include "platform/AudioDeviceList.h"
+#include "platform/Clipboard.h"
+#include "platform/CompositorBindings.h"
+#include "platform/InputMonitor.h"
 #include "platform/Log.h"
 #include "settings/KitSettingsNotices.h"
 #include "settings/ModelsFolderMover.h"
@@ -18,6 +22,19 @@
 
 #include <QMetaMethod>
 
+namespace {
+
+// An empty facility gets the platform's Null one, which says it is not available.
+template <class Service> void fillEmptyFacility(std::shared_ptr<Service>& held, const char* name, QStringList& names)
+{
+    if (held)
+        return;
+    held = Service::makeNull();
+    names.append(QLatin1String(name));
+}
+
+} // namespace
+
 SettingsHost::Roles SettingsHost::Roles::ownRoles()
 {
     Roles roles;
@@ -25,7 +42,7 @@ SettingsHost::Roles SettingsHost::Roles::ownRoles()
     roles.notices = std::make_shared<KitSettingsNotices>();
     roles.account = std::make_shared<ServerSettingsAccount>();
     roles.connectors = std::make_shared<ServerSettingsConnectors>();
-    roles.mcp = std::make_shared<ServerSettingsMCP>();
+    roles.mcp = std::make_shared<ServerSettingsMCP>(Clipboard::makeNull());
     return roles;
 }
 
@@ -42,6 +59,9 @@ SettingsHost::SettingsHost(Roles roles, QObject* parent)
     fillEmptyRole<NullSettingsConnectors>(m_roles.connectors, "connectors", absent);
     fillEmptyRole<NullSettingsMCP>(m_roles.mcp, "mcp", absent);
     fillEmptyRole<NullSettingsMCPGuide>(m_roles.mcpGuide, "mcpGuide", absent);
+    fillEmptyFacility(m_roles.compositorBindings, "compositorBindings", absent);
+    fillEmptyFacility(m_roles.inputDevices, "inputDevices", absent);
+    fillEmptyFacility(m_roles.inputMonitor, "inputMonitor", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
     if (!m_roles.modelsMover)
@@ -54,7 +74,10 @@ SlotInventory SettingsHost::slotInventory() const
 {
     // A structured binding of all the roles: a role added to them must be named here.
     // The models mover is an object the host always holds, not a role.
-    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, modelsMover] = m_roles;
+    // The desktop's facilities are named for their types; their Null answers that it is not available.
+    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, modelsMover,
+        compositorBindings, inputDevices, inputMonitor]
+        = m_roles;
     const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
     return SlotInventory("SettingsHost")
         .role("desktop", desktop)
@@ -65,6 +88,9 @@ SlotInventory SettingsHost::slotInventory() const
         .role("connectors", connectors)
         .role("mcp", mcp)
         .role("mcpGuide", mcpGuide)
+        .role("compositorBindings", compositorBindings)
+        .role("inputDevices", inputDevices)
+        .role("inputMonitor", inputMonitor)
         .slot("globalDictationSwitched", heard(&SettingsHost::globalDictationSwitched))
         .slot("hotkeyChanged", heard(&SettingsHost::hotkeyChanged))
         .slot("feedbackRequested", heard(&SettingsHost::feedbackRequested))

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+class AudioDeviceList;
+class CompositorBindings;
+class InputMonitor;
 class ModelsFolderMover;
 class SettingsAccount;
 class SettingsConnectors;
@@ -39,10 +42,16 @@ public:
         // The window's one move of the models folder, which outlives the page that starts it (an object, not a
         // role: empty, the host makes its own).
         std::shared_ptr<ModelsFolderMover> modelsMover;
+        // The desktop's facilities the pages read: the compositor's key bindings (the General page's lines for
+        // them), the input devices (the microphone picker) and the keys the shortcut recorder hears (empty: the
+        // platform's Null one, which answers that it is not available).
+        std::shared_ptr<CompositorBindings> compositorBindings;
+        std::shared_ptr<AudioDeviceList> inputDevices;
+        std::shared_ptr<InputMonitor> inputMonitor;
 
         // The roles the settings window fills itself: its dialogs, the kit's cues and toasts, the account
-        // service, the connectors' and the MCP server's requests. The desktop, the privacy data and the connect
-        // guide stay empty.
+        // service, the connectors' and the MCP server's requests (copying to no clipboard). The desktop, the privacy
+        // data, the connect guide and the desktop's facilities stay empty.
         [[nodiscard]] static Roles ownRoles();
     };
 

@@ -1,8 +1,10 @@
 #include "settings/SettingsScenes.h"
 
 #include "account/AuthSession.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/Clipboard.h"
 #include "platform/CompositorBindings.h"
-#include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/DevPage.h"
@@ -40,7 +42,7 @@ AuthSession& sampleSignedInSession()
     return *session;
 }
 
-QWidget* viewOn(const QString& id, AuthSession& session)
+QWidget* viewOn(const QString& id, AuthSession& session, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
 {
     auto* holder = new QWidget;
     auto* navigator = new SettingsNavigator(holder);
@@ -48,7 +50,7 @@ QWidget* viewOn(const QString& id, AuthSession& session)
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
-        new SettingsView(*navigator, session, *new SettingsHost(SettingsHost::Roles::ownRoles(), holder)));
+        new SettingsView(*navigator, session, *new SettingsHost(std::move(roles), holder)));
     holder->setFixedSize(940, 640);
     return holder;
 }
@@ -117,15 +119,16 @@ QList<UIShots::Scene> scenes(AuthSession& session)
                  } });
     // The General page on sway: the lines for its key bindings under the shortcut.
     list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&session](ColorScheme) {
-                     const ScopedFacility<CompositorBindings> sway(std::make_shared<SampleSwayBindings>());
-                     return viewOn(SettingsPageIds::general, session);
+                     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+                     roles.compositorBindings = std::make_shared<SampleSwayBindings>();
+                     return viewOn(SettingsPageIds::general, session, std::move(roles));
                  } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
         [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });
     list.append({ QStringLiteral("settings-scorciatoie"), 640, 520,
-        [](ColorScheme) { return new ShortcutsSheet([] {}, [] {}); } });
+        [](ColorScheme) { return new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {}); } });
     list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [](ColorScheme) {
-                     auto* sheet = new ShortcutsSheet([] {}, [] {});
+                     auto* sheet = new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {});
                      sheet->model().toggleEditing();
                      sheet->model().recordCustom(40, 0, QStringLiteral("K"));
                      sheet->refresh();
@@ -140,11 +143,11 @@ QList<UIShots::Scene> scenes(AuthSession& session)
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
                      SettingsHost::Roles roles;
-                     roles.mcp = std::make_shared<ServerSettingsMCP>();
+                     roles.mcp = std::make_shared<ServerSettingsMCP>(Clipboard::makeNull());
                      return pageOn<MCPPage>(roles, MCPPage::demoStatus());
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
-        [](ColorScheme) { return new MicPickerPopover({}, {}, [](const QString&) {}); } });
+        [](ColorScheme) { return new MicPickerPopover(AudioDeviceList::makeNull(), {}, {}, [](const QString&) {}); } });
     return list;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/Localization.h"
 #include "core/ShortcutRecording.h"
-#include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "uikit/KitFocus.h"
@@ -18,13 +17,13 @@
 #include <algorithm>
 #include <cmath>
 
-ShortcutRecorder::ShortcutRecorder(
-    const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent)
+ShortcutRecorder::ShortcutRecorder(std::shared_ptr<InputMonitor> keys, const QString& label, bool allowsOption,
+    bool autostart, OnRecord onRecord, QWidget* parent)
     : QWidget(parent)
     , m_onRecord(std::move(onRecord))
     , m_allowsOption(allowsOption)
     , m_currentLabel(label)
-    , m_monitor(Facility<InputMonitor>::get())
+    , m_monitor(keys ? std::move(keys) : InputMonitor::makeNull())
 {
     // Tab reaches it; Space or Return starts the recording as a click does.
     setFocusPolicy(Qt::StrongFocus);

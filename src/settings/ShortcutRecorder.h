@@ -19,8 +19,9 @@ class ShortcutRecorder final : public QWidget {
 public:
     using OnRecord = std::function<void(int keyCode, quint64 flags, const QString& label)>;
 
-    ShortcutRecorder(
-        const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent = nullptr);
+    // keys: the desktop's input layer (an unavailable one leaves the recorder to the window's key events).
+    ShortcutRecorder(std::shared_ptr<InputMonitor> keys, const QString& label, bool allowsOption, bool autostart,
+        OnRecord onRecord, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
     void setCurrentLabel(const QString& label);

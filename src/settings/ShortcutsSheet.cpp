@@ -101,8 +101,10 @@ QWidget* titled(const QString& title, const QString& detail)
 
 } // namespace
 
-ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent)
+ShortcutsSheet::ShortcutsSheet(
+    std::shared_ptr<InputMonitor> keys, std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent)
     : QWidget(parent)
+    , m_keys(std::move(keys))
     , m_close(std::move(close))
     , m_model(UserDefaults::standard(), std::move(hotkeyChanged))
 {
@@ -160,7 +162,8 @@ QSize ShortcutsSheet::sizeHint() const
     return { 640, 520 };
 }
 
-QDialog* ShortcutsSheet::openDialog(QWidget* over, std::function<void()> hotkeyChanged, std::function<void()> closed)
+QDialog* ShortcutsSheet::openDialog(QWidget* over, std::shared_ptr<InputMonitor> keys,
+    std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
     auto* dialog = new QDialog(over);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -169,7 +172,7 @@ QDialog* ShortcutsSheet::openDialog(QWidget* over, std::function<void()> hotkeyC
     if (over)
         QVTheme::setScheme(dialog, QVTheme::schemeOf(over));
     auto* layout = column(dialog, 0);
-    auto* sheet = new ShortcutsSheet([dialog] { dialog->close(); }, std::move(hotkeyChanged));
+    auto* sheet = new ShortcutsSheet(std::move(keys), [dialog] { dialog->close(); }, std::move(hotkeyChanged));
     layout->addWidget(sheet);
     QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
         if (closed)
@@ -228,8 +231,8 @@ QWidget* ShortcutsSheet::pushToTalkCard()
         // Recording starts at once when editing starts; after a refused key the recorder shows its label
         // until a click on it records anew.
         const bool autostart = std::exchange(m_startRecording, false);
-        auto* recorder = new ShortcutRecorder(
-            m_model.recorderLabel(), true, autostart, [this](int keyCode, quint64 flags, const QString& label) {
+        auto* recorder = new ShortcutRecorder(m_keys, m_model.recorderLabel(), true, autostart,
+            [this](int keyCode, quint64 flags, const QString& label) {
                 m_model.recordCustom(keyCode, flags, label);
                 // The recorder reports from inside its own event: the card is rebuilt after it returns.
                 QTimer::singleShot(0, this, [this] { refresh(); });

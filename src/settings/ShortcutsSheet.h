@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class InputMonitor;
 class QDialog;
 class QVBoxLayout;
 
@@ -15,11 +17,14 @@ class QVBoxLayout;
 class ShortcutsSheet final : public QWidget {
     Q_OBJECT
 public:
-    ShortcutsSheet(std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent = nullptr);
+    // keys: the desktop's input layer its recorder hears.
+    ShortcutsSheet(std::shared_ptr<InputMonitor> keys, std::function<void()> close, std::function<void()> hotkeyChanged,
+        QWidget* parent = nullptr);
 
     // The sheet in a modal dialog over a window, fitted to the screen, its focus on its first control; closed
     // runs when it closes. The dialog deletes itself when closed.
-    static QDialog* openDialog(QWidget* over, std::function<void()> hotkeyChanged, std::function<void()> closed = {});
+    static QDialog* openDialog(QWidget* over, std::shared_ptr<InputMonitor> keys, std::function<void()> hotkeyChanged,
+        std::function<void()> closed = {});
 
     [[nodiscard]] ShortcutsSheetModel& model() { return m_model; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -32,6 +37,7 @@ public:
 
     // The recorder while editing, else none.
     [[nodiscard]] QWidget* recorder() const { return m_recorder; }
+    [[nodiscard]] const std::shared_ptr<InputMonitor>& keys() const { return m_keys; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +47,7 @@ private:
     [[nodiscard]] QWidget* pushToTalkCard();
     [[nodiscard]] QWidget* handsFreeCard();
 
+    std::shared_ptr<InputMonitor> m_keys;
     std::function<void()> m_close;
     ShortcutsSheetModel m_model;
     QVBoxLayout* m_cards = nullptr;

@@ -1,6 +1,7 @@
 // The kit's scenes for the offscreen renderer: every component in fixed, settled states.
 #include "uikit/UIShots.h"
 
+#include "platform/Clipboard.h"
 #include "uikit/ChangePopoverButton.h"
 #include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
@@ -360,9 +361,10 @@ QWidget* shareScene(ColorScheme)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(16);
-    layout->addWidget(
-        new QVSharePicker(QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
-    layout->addWidget(new QVSharePicker({}, QStringLiteral("Niente da condividere")));
+    // Nothing is clicked in a picture: the pickers copy to no clipboard.
+    layout->addWidget(new QVSharePicker(
+        Clipboard::makeNull(), QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
+    layout->addWidget(new QVSharePicker(Clipboard::makeNull(), {}, QStringLiteral("Niente da condividere")));
     return row;
 }
 

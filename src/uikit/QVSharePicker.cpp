@@ -2,7 +2,6 @@
 
 #include "core/Localization.h"
 #include "platform/Clipboard.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "uikit/QVActionMenuPanel.h"
 #include "uikit/QVButton.h"
@@ -14,8 +13,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-QVSharePicker::QVSharePicker(const QString& text, const QString& label, QWidget* parent)
+QVSharePicker::QVSharePicker(
+    std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label, QWidget* parent)
     : QWidget(parent)
+    , m_clipboard(clipboard ? std::move(clipboard) : Clipboard::makeNull())
     , m_button(new QVButton(label, { ButtonLook::Style::share }))
 {
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +40,7 @@ void QVSharePicker::press()
     QVActionMenuItem copy;
     copy.title = translate(QStringLiteral("Copia"), QStringLiteral("Copy"));
     copy.icon = QStringLiteral("doc.on.doc");
-    connect(copy.trigger.get(), &ActionMenuTrigger::triggered, qApp, [text] { copyToClipboard(text); });
+    connect(copy.trigger.get(), &ActionMenuTrigger::triggered, qApp, [clipboard = m_clipboard, text] { copyToClipboard(*clipboard, text); });
     QVActionMenuItem mail;
     mail.title = QStringLiteral("Email");
     mail.icon = QStringLiteral("envelope");
@@ -47,11 +48,10 @@ void QVSharePicker::press()
     QVActionMenuPanel::shared().present({ copy, mail }, m_button, {});
 }
 
-bool QVSharePicker::copyToClipboard(const QString& text)
+bool QVSharePicker::copyToClipboard(Clipboard& clipboard, const QString& text)
 {
-    const auto clipboard = Facility<Clipboard>::get();
-    if (!clipboard->isAvailable() || !clipboard->setText(ShareItem::from(text).text)) {
-        qv::log(QStringLiteral("condividi: copia negli appunti non riuscita — ") + clipboard->unavailableReason());
+    if (!clipboard.isAvailable() || !clipboard.setText(ShareItem::from(text).text)) {
+        qv::log(QStringLiteral("condividi: copia negli appunti non riuscita — ") + clipboard.unavailableReason());
         return false;
     }
     qv::log(QStringLiteral("condividi: copiato negli appunti"));

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class Clipboard;
 class QVButton;
 
 // A soft button that offers its text (a link, usually) to the desktop: a small menu under it with
@@ -12,7 +14,9 @@ class QVButton;
 class QVSharePicker final : public QWidget {
     Q_OBJECT
 public:
-    QVSharePicker(const QString& text, const QString& label, QWidget* parent = nullptr);
+    // clipboard: where "Copy" puts the text.
+    QVSharePicker(std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label,
+        QWidget* parent = nullptr);
 
     void setText(const QString& text);
     [[nodiscard]] QVButton* button() const { return m_button; }
@@ -20,10 +24,11 @@ public:
     void press();
 
     // The two ways out, also used by tests. Each logs what it did; false when it failed.
-    static bool copyToClipboard(const QString& text);
+    static bool copyToClipboard(Clipboard& clipboard, const QString& text);
     static bool openMailDraft(const QString& text);
 
 private:
+    std::shared_ptr<Clipboard> m_clipboard;
     QString m_text;
     QVButton* m_button;
 };

@@ -2,11 +2,23 @@
 
 #include "core/Settings.h"
 #include "platform/AppPaths.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/SoundOutput.h"
 
 #include <QFileInfo>
+
+SoundCuePlayer::SoundCuePlayer(std::shared_ptr<SoundOutput> output)
+{
+    setOutput(std::move(output));
+}
+
+SoundCuePlayer::~SoundCuePlayer() = default;
+
+void SoundCuePlayer::setOutput(std::shared_ptr<SoundOutput> output)
+{
+    m_output = output ? std::move(output) : SoundOutput::makeNull();
+    m_cache.clear();
+}
 
 SoundCuePlayer& SoundCuePlayer::shared()
 {
@@ -33,7 +45,7 @@ void SoundCuePlayer::playSoundNow(SoundCue cue, const QString& moment)
     if (!clip)
         return;
     // Only a sound the server took counts as played: a failed one is logged and not recorded.
-    if (const auto failure = Facility<SoundOutput>::get()->play(clip)) {
+    if (const auto failure = m_output->play(clip)) {
         qv::log(QStringLiteral("suono: %1 (%2) non riprodotto — %3").arg(soundCueLogName(cue), moment, *failure));
         return;
     }
@@ -53,7 +65,7 @@ std::shared_ptr<const SoundClip> SoundCuePlayer::loadResourceSound(const QString
         return nullptr;
     }
     QString error;
-    auto clip = Facility<SoundOutput>::get()->load(path, &error);
+    auto clip = m_output->load(path, &error);
     if (!clip) {
         qv::log(QStringLiteral("suono: file %1.wav illeggibile — %2").arg(name, error));
         return nullptr;

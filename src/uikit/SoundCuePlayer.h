@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class SoundOutput;
 struct SoundClip;
 
 // Plays the cues: applies the user's two sound switches, logs every decision and keeps the last 64
@@ -16,11 +17,18 @@ class SoundCuePlayer final {
 public:
     static constexpr int momentLimit = 64;
 
-    SoundCuePlayer() = default;
+    // output: where the cues sound (none: the platform's Null output, which plays nothing and says why).
+    explicit SoundCuePlayer(std::shared_ptr<SoundOutput> output = nullptr);
+    ~SoundCuePlayer();
     SoundCuePlayer(const SoundCuePlayer&) = delete;
     SoundCuePlayer& operator=(const SoundCuePlayer&) = delete;
 
     static SoundCuePlayer& shared();
+
+    // Where the cues sound from now on (none: the Null output); the sounds read through the previous one are
+    // read again. The program's start gives the shared player the desktop's output once.
+    void setOutput(std::shared_ptr<SoundOutput> output);
+    [[nodiscard]] const std::shared_ptr<SoundOutput>& output() const { return m_output; }
 
     // Plays the cue when its switch is on; otherwise only logs that it was suppressed.
     void playSound(SoundCue cue, const QString& moment);
@@ -33,6 +41,7 @@ public:
     void clearPlayedSoundMoments() { m_moments.clear(); }
 
 private:
+    std::shared_ptr<SoundOutput> m_output;
     std::map<QString, std::shared_ptr<const SoundClip>> m_cache;
     QStringList m_moments;
 };

@@ -135,6 +135,7 @@
 #include "mainwindow/home/HomeReadings.h"
 #include "mainwindow/home/HomeSavePanel.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentKeyTap.h"
@@ -154,18 +155,24 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Clipboard.h"
+#include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
+#include "platform/CompositorBindings.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopApplications.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
+#include "platform/SoundOutput.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
 #include "platform/LanguageGuesser.h"
 #include "platform/UserDefaults.h"
 #include "settings/AdvancedPage.h"
+#include "settings/MicPickerPopover.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
+#include "settings/ServerSettingsMCP.h"
 #include "settings/SettingsAccount.h"
 #include "settings/SettingsConnectors.h"
 #include "settings/SettingsDesktop.h"
@@ -176,6 +183,7 @@
 #include "settings/SettingsPrivacyData.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/ShortcutsSheet.h"
 #include "textproc/AccountLearnContext.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/GuesserLanguageCheck.h"
@@ -187,6 +195,7 @@
 #include "update/Updater.h"
 #include "uikit/KitItemKey.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/SoundCuePlayer.h"
 #include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
 #include "voiceagent/AgentTerminalKeys.h"
@@ -1318,6 +1327,53 @@ TEST(ProductionWiring, TheViewsHoldTheDesktopTheStartLookedUp)
         = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
     EXPECT_NE(dynamic_cast<const DialogHighlightsPresenter*>(insights.highlights.get()), nullptr)
         << "the insights present no highlights";
+}
+
+// The desktop's facilities the settings pages and the onboarding read, handed by the start: the settings window's
+// host (the General page's compositor lines, microphone picker and shortcut recorder), the MCP page's copy, the
+// onboarding's microphone picker and shortcuts editor. A Null one, or a second object, would leave a page
+// reading no desktop.
+TEST(ProductionWiring, TheSettingsPagesAndTheOnboardingReadTheDesktopTheStartLookedUp)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const SettingsHost::Roles& roles = programsSettingsHost(*delegate).roles();
+    const auto* mcp = dynamic_cast<const ServerSettingsMCP*>(roles.mcp.get());
+    ASSERT_NE(mcp, nullptr) << "the MCP page's requests are not the program's";
+    OnboardingHost& onboarding = programsOnboarding(*delegate).host();
+    const std::unique_ptr<QWidget> picker(onboarding.makeMicrophonePicker([](const QString&) {}));
+    const auto* microphones = qobject_cast<const MicPickerPopover*>(picker.get());
+    ASSERT_NE(microphones, nullptr) << "the onboarding offers no microphone picker";
+    QWidget window;
+    onboarding.openShortcutsEditor(&window, {});
+    const auto* sheet = window.findChild<ShortcutsSheet*>();
+    ASSERT_NE(sheet, nullptr) << "the onboarding opens no shortcuts sheet";
+
+    const struct {
+        const char* user;
+        const void* held;
+        const void* installed;
+    } rows[] = {
+        { "the General page's compositor bindings", roles.compositorBindings.get(),
+            Facility<CompositorBindings>::get().get() },
+        { "the General page's input devices", roles.inputDevices.get(), Facility<AudioDeviceList>::get().get() },
+        { "the shortcut recorder's keys", roles.inputMonitor.get(), Facility<InputMonitor>::get().get() },
+        { "the MCP page's clipboard", mcp->clipboard().get(), Facility<Clipboard>::get().get() },
+        { "the onboarding's microphone picker", microphones->deviceList().get(),
+            Facility<AudioDeviceList>::get().get() },
+        { "the onboarding's shortcuts editor", sheet->keys().get(), Facility<InputMonitor>::get().get() },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.held, row.installed) << row.user << " reads a desktop of its own";
+}
+
+// The one cue player, which a dozen subsystems play through, sounds through the desktop's output the start loaded:
+// left with its Null output it would play no cue.
+TEST(ProductionWiring, TheCuePlayerSoundsThroughTheDesktopsOutput)
+{
+    SoundCuePlayer::shared().setOutput(nullptr);
+    const auto delegate = buildTheProgramsWiring();
+    EXPECT_EQ(SoundCuePlayer::shared().output(), Facility<SoundOutput>::get())
+        << "the cues sound through an output of their own";
 }
 
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,

@@ -11,6 +11,7 @@
 #include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/UserDefaults.h"
@@ -118,7 +119,7 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     QDialog dialog;
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ShortcutsSheet([] {}, [] {});
+    auto* sheet = new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {});
     column->addWidget(sheet);
     dialog.resize(sheetWindow->second.size());
     dialog.show();

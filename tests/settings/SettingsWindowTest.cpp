@@ -30,6 +30,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/FallbackSecretStore.h"
+#include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
@@ -208,7 +209,7 @@ TEST_F(SettingsWindow, TheRecordersPromptAndLabelFitInEveryLanguage)
     for (const QString& code : supportedLanguageCodes()) {
         SCOPED_TRACE(code.toStdString());
         setAppLanguage(code);
-        ShortcutRecorder recorder(QStringLiteral("Ctrl+Alt+Shift+Super+Page Down"), true, false, {});
+        ShortcutRecorder recorder(InputMonitor::makeNull(), QStringLiteral("Ctrl+Alt+Shift+Super+Page Down"), true, false, {});
         recorder.show();
         const int idle = recorder.width();
         EXPECT_TRUE(TextFit::check(&recorder).isEmpty()) << TextFit::describe(TextFit::check(&recorder)).toStdString();
@@ -223,8 +224,7 @@ TEST_F(SettingsWindow, TheRecordersPromptAndLabelFitInEveryLanguage)
 TEST_F(SettingsWindow, RecorderReportsOneKeyPressInTheStoredForms)
 {
     QList<std::tuple<int, quint64, QString>> recorded;
-    ShortcutRecorder recorder(
-        QStringLiteral("Press…"), true, false, [&](int code, quint64 flags, const QString& label) {
+    ShortcutRecorder recorder(InputMonitor::makeNull(), QStringLiteral("Press…"), true, false, [&](int code, quint64 flags, const QString& label) {
             recorded.append({ code, flags, label });
         });
     recorder.show();
@@ -260,7 +260,7 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
 {
     int posts = 0;
     bool closed = false;
-    ShortcutsSheet sheet([&] { closed = true; }, [&] { ++posts; });
+    ShortcutsSheet sheet(InputMonitor::makeNull(), [&] { closed = true; }, [&] { ++posts; });
     sheet.show();
     sheet.model().toggleEditing();
     sheet.refresh();
@@ -288,7 +288,7 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
 // recorder, which shows its label until a click records anew.
 TEST_F(SettingsWindow, ARefusedKeyStopsTheRecorderAndRecordingSuspendsTheDictationShortcut)
 {
-    ShortcutsSheet sheet([] {}, [] {});
+    ShortcutsSheet sheet(InputMonitor::makeNull(), [] {}, [] {});
     sheet.show();
     QWidget* pencil = nullptr;
     for (QWidget* w : sheet.findChildren<QWidget*>())

@@ -1,7 +1,6 @@
 #include "core/SettingsKeys.h"
 #include "uikit/SoundCuePlayer.h"
 
-#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSoundOutput.h"
 #include "support/LogLines.h"
@@ -35,8 +34,7 @@ protected:
     }
 
     std::shared_ptr<FakeSoundOutput> output = std::make_shared<FakeSoundOutput>();
-    ScopedFacility<SoundOutput> installed { output };
-    SoundCuePlayer player;
+    SoundCuePlayer player { output };
 };
 
 TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)

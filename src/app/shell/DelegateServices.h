@@ -65,6 +65,7 @@ struct DelegateServices {
     // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
     // The process-wide hooks the services read (the token readers, the notched-screen probe, the notch band's
-    // reader, the developer modes): the normal start installs them through production(), a developer mode alone.
+    // reader, the cue player's sound output, the developer modes): the normal start installs them through
+    // production(), a developer mode alone.
     static void installProcessHooks();
 };

@@ -1,5 +1,7 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 
+#include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/NotificationCenter.h"
 #include "settings/SettingsHost.h"
 #include "settings/ShortcutsSheet.h"
@@ -8,8 +10,10 @@ namespace ShortcutsSheetDialog {
 
 void open(QWidget* window, std::function<void()> closed)
 {
+    // The keys the desktop's input layer sees, so a combination another program holds is still recorded.
     ShortcutsSheet::openDialog(
-        window, [] { NotificationCenter::shared().post(qzHotkeyChanged); }, std::move(closed));
+        window, Facility<InputMonitor>::get(), [] { NotificationCenter::shared().post(qzHotkeyChanged); },
+        std::move(closed));
 }
 
 } // namespace ShortcutsSheetDialog

@@ -50,6 +50,7 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
+#include "platform/SoundOutput.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
 #include "overlay/notch/NotchOccupancy.h"
@@ -57,6 +58,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
 
 DelegateServices DelegateServices::nulls()
@@ -90,6 +92,8 @@ void DelegateServices::installProcessHooks()
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
     SlotAudit::check(band.slotInventory());
+    // The one cue player sounds through the desktop's output, which the start loaded before.
+    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
     // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
     DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
 }

@@ -54,7 +54,9 @@
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
 #include "platform/PlatformLoader.h"
+#include "platform/SoundOutput.h"
 #include "update/UpdateBench.h"
+#include "uikit/SoundCuePlayer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,6 +70,14 @@
 #include <thread>
 
 namespace {
+// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the one cue player is
+// given the loaded sound output here.
+void loadModeDesktop()
+{
+    loadPlatformFacilities();
+    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+}
+
 // The account token a mode's objects send, read from the process's store as the program's start reads it.
 std::shared_ptr<const AccountToken> modeAccountToken()
 {
@@ -93,7 +103,7 @@ const AgentObjects& modeAgentObjects()
     // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take
     // theirs when they are built.
     static const auto* objects = [] {
-        loadPlatformFacilities();
+        loadModeDesktop();
         return new std::shared_ptr<const AgentObjects>(AgentObjects::production());
     }();
     return **objects;
@@ -211,12 +221,12 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::caretProbe:
         return [](const DeveloperSwitch&) {
-            loadPlatformFacilities();
+            loadModeDesktop();
             CaretModes::runProbe(Facility<CaretAccess>::get());
         };
     case DeveloperMode::caretShow:
         return [](const DeveloperSwitch&) {
-            loadPlatformFacilities();
+            loadModeDesktop();
             CaretModes::runShow(Facility<CaretAccess>::get());
         };
     case DeveloperMode::caretSelfTest:

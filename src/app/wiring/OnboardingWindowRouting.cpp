@@ -20,6 +20,7 @@
 #include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchScreens.h"
 #include "platform/AudioCapture.h"
+#include "platform/AudioDeviceList.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
@@ -131,7 +132,7 @@ public:
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
-        return new MicPickerPopover(
+        return new MicPickerPopover(Facility<AudioDeviceList>::get(),
             delegate ? std::make_shared<ProgramSettingsDesktop>(delegate->services().desktop) : nullptr,
             std::make_shared<KitSettingsNotices>(), std::move(picked));
     }
@@ -159,6 +160,11 @@ void OnboardingWindowRouting::adoptController()
 }
 
 OnboardingWindowRouting::~OnboardingWindowRouting() = default;
+
+OnboardingHost& OnboardingWindowRouting::host() const
+{
+    return *m_host;
+}
 
 void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
 {

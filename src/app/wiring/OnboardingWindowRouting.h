@@ -8,6 +8,7 @@
 
 class AppDelegate;
 class AuthSession;
+class OnboardingHost;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
@@ -23,6 +24,8 @@ public:
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }
     [[nodiscard]] OnboardingHomeHooks* hooks() const { return m_hooks.get(); }
+    // What the onboarding asks of the program (its microphone picker, its shortcuts editor).
+    [[nodiscard]] OnboardingHost& host() const;
 
     void connectDelegate(AppDelegate& delegate) override;
     void showOnboarding(std::function<void()> completion) override;

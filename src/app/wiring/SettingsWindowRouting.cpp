@@ -11,13 +11,17 @@
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "platform/AudioDeviceList.h"
 #include "platform/Clipboard.h"
+#include "platform/CompositorBindings.h"
 #include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
 #include "settings/ServerSettingsAccount.h"
+#include "settings/ServerSettingsMCP.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPrivacyData.h"
@@ -37,6 +41,10 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
     roles.privacyData = std::move(privacyData);
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
     roles.modelsMover = std::make_shared<ModelsFolderMover>();
+    roles.mcp = std::make_shared<ServerSettingsMCP>(Facility<Clipboard>::get());
+    roles.compositorBindings = Facility<CompositorBindings>::get();
+    roles.inputDevices = Facility<AudioDeviceList>::get();
+    roles.inputMonitor = Facility<InputMonitor>::get();
     return roles;
 }
 } // namespace

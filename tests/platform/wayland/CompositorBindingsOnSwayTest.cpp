@@ -2,7 +2,6 @@
 // the block says whether sway's configuration holds them.
 #include "core/Localization.h"
 #include "platform/CompositorBindings.h"
-#include "platform/Facility.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "settings/CompositorBindingsBlock.h"
 #include "settings/GeneralPage.h"
@@ -37,12 +36,13 @@ TEST(CompositorBindingsOnSway, settingsShowsTheLinesAndWhetherSwayHasThem)
     const QByteArray own = started.readAll();
     started.close();
     QString error;
-    ScopedFacility<CompositorBindings> bindings(
-        LinuxFacilities::makeSwayBindings(sway.environment().value(QStringLiteral("SWAYSOCK")), &error));
-    ASSERT_TRUE(Facility<CompositorBindings>::get()->isAvailable()) << error.toStdString();
+    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+    roles.compositorBindings
+        = LinuxFacilities::makeSwayBindings(sway.environment().value(QStringLiteral("SWAYSOCK")), &error);
+    ASSERT_TRUE(roles.compositorBindings && roles.compositorBindings->isAvailable()) << error.toStdString();
     setAppLanguage(QStringLiteral("en"));
 
-    SettingsHost host;
+    SettingsHost host(roles);
     GeneralPage page(host);
     page.resize(900, 700);
     page.show();

@@ -4,7 +4,6 @@
 
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
-#include "platform/Facility.h"
 #include "platform/SoundOutput.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -61,14 +60,14 @@ protected:
         QString error;
         auto output = LinuxFacilities::makePulseSoundOutput(server.address(), &error);
         ASSERT_TRUE(output) << error.toStdString();
-        installed = std::make_unique<ScopedFacility<SoundOutput>>(output);
+        player.setOutput(output);
         removeSetting(SettingsKeys::soundsEnabled);
         startRecording();
     }
     void TearDown() override
     {
         recorder.reset();
-        installed.reset();
+        player.setOutput(nullptr);
         removeSetting(SettingsKeys::soundsEnabled);
     }
 
@@ -115,7 +114,6 @@ protected:
     }
 
     PulseServer server;
-    std::unique_ptr<ScopedFacility<SoundOutput>> installed;
     std::unique_ptr<ChildProcess> recorder;
     QString recording;
     int count = 0;
