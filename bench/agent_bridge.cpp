@@ -5,6 +5,8 @@
 // longest main-thread stall.
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/bridge/DestructiveVerdict.h"
 #include "agent/bridge/HookPayloadParser.h"
 
@@ -55,7 +57,7 @@ BENCHMARK(BM_DecodeAndReplyFourMiB)->Unit(benchmark::kMillisecond);
 // through the main thread, so the store step runs inline here (no application object).
 void BM_SmallHookEventRoundTrip(benchmark::State& state)
 {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
     const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-%1.sock").arg(::getpid()));
     if (server.startBridge(path)) {
@@ -134,7 +136,7 @@ void sendPartsAndRead(const QString& path, const std::vector<QByteArray>& parts)
 // The program's bridge on a socket of its own, with a session store whose answerer is connected, and the
 // 4 MiB command text the big requests carry.
 struct BigRequestBridge {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
     QString path;
     QByteArray command;
@@ -147,7 +149,7 @@ struct BigRequestBridge {
         static char* argv[] = { name, nullptr };
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        store.setAnswererConnected(true);
+        store.connectAnswerer();
         path = QDir::temp().filePath(QStringLiteral("%1-%2.sock").arg(QLatin1String(socketName)).arg(::getpid()));
         started = !server.startBridge(path);
         while (command.size() < 4000000)

@@ -5,6 +5,7 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
@@ -104,7 +105,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 }
 
 struct CardOnScreen {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };

@@ -1,6 +1,8 @@
 #include "devmodes/AgentBridgeSelfTest.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentText.h"
 #include "core/AppFolders.h"
@@ -177,9 +179,9 @@ int runChecks()
     if (!installed)
         return finish(failures, folder);
 
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     // The self-test stands for the agent card: requests are held until it answers them.
-    store.setAnswererConnected(true);
+    store.connectAnswerer();
     AgentBridgeServer server(store);
     if (const auto error = server.startBridge(socketPath)) {
         check(QStringLiteral("server avviato"), false, error->description(), failures);

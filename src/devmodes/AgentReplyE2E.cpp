@@ -5,6 +5,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentSummaryRequester.h"
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "devmodes/ModeSupport.h"
 #include "platform/Log.h"
@@ -272,10 +273,6 @@ public:
 void makeHeadless(AgentHUDController& controller)
 {
     controller.drivesLiveUI = false;
-    // No request to the backend: every summary is answered at once.
-    controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
-        done(QStringLiteral("riassunto del banco"));
-    });
     controller.start(false);
 }
 
@@ -303,6 +300,8 @@ AgentHUDController::Roles headlessRoles(std::shared_ptr<AgentHUDDesktop> desktop
     AgentHUDController::Roles roles;
     roles.wings = std::make_shared<HeadlessWings>();
     roles.desktop = std::move(desktop);
+    // No request to the backend: every summary is answered at once.
+    roles.summaries = std::make_shared<FixedSummaryRequester>(QStringLiteral("riassunto del banco"));
     return roles;
 }
 

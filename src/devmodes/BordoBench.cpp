@@ -8,6 +8,7 @@
 #include "agent/hud/AgentHUDState.h"
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/AgentNotchCardState.h"
+#include "agent/hud/AgentSummaryRequester.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "core/Settings.h"
@@ -318,8 +319,24 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
         QTimer::singleShot(std::chrono::milliseconds(qRound(delay * 1000)), QCoreApplication::instance(), step);
 }
 
-void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server, NotchOverlay& wings,
-    const std::function<void(AgentCardHosting&)>& startOnOverlay)
+std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries()
+{
+    // Summaries come as from the backend, a little later, without a request.
+    class LaterSummaries final : public AgentSummaryRequester {
+    public:
+        void request(const AgentSummaryRequest&, Done done) override
+        {
+            QTimer::singleShot(std::chrono::milliseconds(1800), QCoreApplication::instance(), [done] {
+                done(QStringLiteral("La misura del bordo alto chiede se procedere subito con la migrazione del "
+                                    "database oppure scrivere prima i test di integrazione, e aspetta una scelta."));
+            });
+        }
+    };
+    return std::make_shared<LaterSummaries>();
+}
+
+void runLiveMeasure(
+    AgentBridgeServer& server, NotchOverlay& wings, const std::function<void(AgentCardHosting&)>& startOnOverlay)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (socket.isEmpty()) {
@@ -346,13 +363,6 @@ void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server, N
     qv::log(QStringLiteral("BORDOREALE: occupazione della notch ignorata (si misura la card attaccata)"));
     // The overlay (and its card hosting) for the rest of the run.
     static HostedAgentCard* overlay = new HostedAgentCard(nullptr, std::make_shared<NotchOverlayWingsView>(wings));
-    // Summaries come as from the backend, a little later, without a request.
-    controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
-        QTimer::singleShot(std::chrono::milliseconds(1800), QCoreApplication::instance(), [done] {
-            done(QStringLiteral("La misura del bordo alto chiede se procedere subito con la migrazione del database "
-                                "oppure scrivere prima i test di integrazione, e aspetta una scelta."));
-        });
-    });
     if (startOnOverlay)
         startOnOverlay(overlay->hosting);
     const QString ready = QStringLiteral("BORDOREALE pronto su ") + socket;

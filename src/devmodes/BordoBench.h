@@ -16,6 +16,7 @@ class AgentBridgeServer;
 class AgentCardHosting;
 class AgentCardNotchPlaces;
 class AgentHUDController;
+class AgentSummaryRequester;
 class NotchOverlay;
 
 // The agent card's top edge under the notch, measured frame by frame: a fixed script of cards opens,
@@ -61,8 +62,10 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // bridge does not start, 2 without the socket, the notch home or the diagnostics.
 // startOnOverlay starts the controller on the given card hosting (the overlay's) as agent mode does; the edge
 // diagnostics describe the given wings (the controller's).
-void runLiveMeasure(AgentHUDController& controller, AgentBridgeServer& server, NotchOverlay& wings,
-    const std::function<void(AgentCardHosting&)>& startOnOverlay);
+// The controller is built with liveMeasureSummaries(), which answers a little later as the backend does.
+void runLiveMeasure(
+    AgentBridgeServer& server, NotchOverlay& wings, const std::function<void(AgentCardHosting&)>& startOnOverlay);
+[[nodiscard]] std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries();
 
 // The probe notifications, each a signal on the session bus: this interface, and the members
 // "puntatore" (a string payload), "fase" (a string) and "clic".

@@ -13,6 +13,9 @@
 #include "account/sync/UsageContext.h"
 #include "account/sync/UsagePinger.h"
 #include "admin/AdminServices.h"
+#include "agent/bridge/ProcessTableLiveness.h"
+#include "agent/hud/ClientSummaryRequester.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -1153,11 +1156,40 @@ TEST(ProductionWiring, AgentModeAndTheSessionStoreAreHeardAndTheSummariesReachTh
     common.terminal.tty = QStringLiteral("/dev/pts/97");
     objects.sessions->handleAgentEvent(AgentEvent::promptSubmitted(common, 1));
     EXPECT_TRUE(objects.hud->lastTerminal(common.sessionID)) << "the store's events reach no card";
+    // The card answers the held requests of the sessions the user connected, and only those.
+    EXPECT_FALSE(objects.sessions->canAnswer(common.sessionID)) << "the card answers a session nobody connected";
+    objects.hud->model().connected.insert(common.sessionID);
+    EXPECT_TRUE(objects.sessions->canAnswer(common.sessionID)) << "the card does not answer a connected session";
+    objects.hud->model().connected.remove(common.sessionID);
 
     objects.voice->arm();
     objects.activation->applyAgentConnection(AgentModeActivation::Result::off);
     EXPECT_FALSE(objects.sessions->hasAnswerer()) << "agent mode's going off stops no card";
     EXPECT_FALSE(objects.voice->isArmed()) << "agent mode's going off stops no voice shortcut";
+}
+
+// What the agent objects ask is the program's own, not a Null: the router's waits pause its worker threads, the
+// session store closes the sessions whose agent process ended and keeps the system's time, the card's summary lines
+// come from the objects' summary client.
+TEST(ProductionWiring, TheAgentObjectsAskTheProgramsPauseLivenessClockAndSummaries)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const AgentObjects& objects = *delegate->services().agentObjects;
+    const auto* summaries = dynamic_cast<const ClientSummaryRequester*>(objects.hud->roles().summaries.get());
+    const struct {
+        const char* role;
+        bool programs;
+    } rows[] = {
+        { "the router's pause", dynamic_cast<const SleepingWorkerPause*>(&objects.router->pause()) != nullptr },
+        { "the session store's liveness",
+            dynamic_cast<const ProcessTableLiveness*>(&objects.sessions->liveness()) != nullptr },
+        { "the session store's clock", &objects.sessions->clock() == &Clock::system() },
+        { "the card's summaries", summaries && &summaries->client() == objects.summaries.get() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.role);
+        EXPECT_TRUE(row.programs);
+    }
 }
 
 // One set of agent objects for the program: the start builds them once and every user holds those (none a second
@@ -1186,6 +1218,7 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
     ASSERT_TRUE(typer && dot && desktop && alerts && cards && status);
     ASSERT_TRUE(replies) << "the card's spoken replies reach no terminal";
     ASSERT_TRUE(terminals) << "the router reaches no desktop";
+    const auto* summaries = dynamic_cast<const ClientSummaryRequester*>(hud.roles().summaries.get());
     EXPECT_EQ(objects.hud->summaries().slotInventory().empty(), QStringList()) << "the card's summary lines are not heard";
     const VoceAI::Dependencies& voice = objects.voice->dependencies();
     const auto* voiceSessions = dynamic_cast<const StoreAgentSessionSource*>(voice.sessions.get());
@@ -1206,7 +1239,7 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
         { "the activation's bridge", &objects.activation->bridge(), objects.bridge.get() },
         { "the bridge's sessions", &objects.bridge->store(), objects.sessions.get() },
         { "the card's sessions", &hud.store(), objects.sessions.get() },
-        { "the card's summaries", hud.roles().summaries.get(), objects.summaries.get() },
+        { "the card's summaries", summaries ? &summaries->client() : nullptr, objects.summaries.get() },
         { "the card's terminal typer", &typer->router(), objects.router.get() },
         { "the card's spoken replies", replies->typer().get(), hud.typer().get() },
         { "the router's front application", terminals->frontmost().get(), Facility<FrontmostApplication>::get().get() },

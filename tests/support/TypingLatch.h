@@ -1,12 +1,17 @@
 #pragma once
 
+#include "agent/terminal/WorkerPause.h"
+
 #include <condition_variable>
 #include <mutex>
 
 // Holds a typing thread at one point until the case lets it go: the thread arrives and waits there, the case sees
-// that it arrived, does what it must while the typing is under way, and releases it.
-class TypingLatch {
+// that it arrived, does what it must while the typing is under way, and releases it. As a router's pause, it holds
+// the router's first wait.
+class TypingLatch final : public WorkerPause {
 public:
+    void pause(std::chrono::milliseconds) override { arriveAndWait(); }
+
     // On the typing thread: notes the arrival and waits for the release.
     void arriveAndWait()
     {

@@ -1,7 +1,6 @@
 #include "agent/bridge/AgentSessionStore.h"
 
 #include "agent/bridge/AgentText.h"
-#include "agent/bridge/ProcessProbe.h"
 #include "platform/Clock.h"
 
 #include <QUuid>
@@ -31,15 +30,17 @@ AgentSessionStore::State AgentSessionStore::State::done(QString digest, std::opt
     return state;
 }
 
-AgentSessionStore::AgentSessionStore(QObject* parent)
+AgentSessionStore::AgentSessionStore(
+    const Clock& clock, std::shared_ptr<const AgentProcessLiveness> liveness, QObject* parent)
     : QObject(parent)
+    , m_clock(clock)
+    , m_liveness(liveness ? std::move(liveness) : std::make_shared<NullAgentProcessLiveness>())
 {
-    m_liveness = [](qint32 pid, const std::optional<QString>& start) { return ProcessProbe::isAlive(pid, start); };
 }
 
 QDateTime AgentSessionStore::now() const
 {
-    return m_clock ? m_clock->now() : Clock::system().now();
+    return m_clock.now();
 }
 
 QString AgentSessionStore::nextRequestID()
@@ -202,11 +203,31 @@ void AgentSessionStore::expireRequest(const QString& requestID)
     backToWorking(requestID);
 }
 
-void AgentSessionStore::setAnswererConnected(bool connected)
+void AgentSessionStore::connectAnswerer()
 {
-    m_answererConnected = connected;
-    if (connected)
-        return;
+    m_answerer.reset();
+    m_answererConnected = true;
+}
+
+void AgentSessionStore::connectAnswerer(std::weak_ptr<const AgentSessionAnswerer> answerer)
+{
+    m_answerer = std::move(answerer);
+    m_answererConnected = true;
+}
+
+bool AgentSessionStore::canAnswer(const QString& sessionID) const
+{
+    if (!m_answererConnected)
+        return false;
+    if (!m_answerer)
+        return true;
+    const auto answerer = m_answerer->lock();
+    return answerer && answerer->answers(sessionID);
+}
+
+void AgentSessionStore::disconnectAnswerer()
+{
+    m_answererConnected = false;
     for (const QString& requestID : m_waiters.keys()) {
         const auto it = m_waiters.find(requestID);
         if (it == m_waiters.end())
@@ -215,6 +236,7 @@ void AgentSessionStore::setAnswererConnected(bool connected)
         expireRequest(requestID);
         waiter(std::nullopt);
     }
+    m_answerer.reset();
 }
 
 void AgentSessionStore::cancelSessionRequest(const QString& sessionID)
@@ -258,7 +280,7 @@ QStringList AgentSessionStore::closeVanishedSessions()
     for (const Session& s : snapshot) {
         if (s.state.kind == State::Kind::closed || !s.terminal.pid)
             continue;
-        if (m_liveness(*s.terminal.pid, s.processStart))
+        if (m_liveness->isAlive(*s.terminal.pid, s.processStart))
             continue;
         Session changed = s;
         changed.state = State::of(State::Kind::closed);

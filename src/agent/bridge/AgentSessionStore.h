@@ -1,6 +1,8 @@
 #pragma once
 
 #include "agent/bridge/AgentEvent.h"
+#include "agent/bridge/AgentProcessLiveness.h"
+#include "agent/bridge/AgentSessionAnswerer.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -61,10 +64,11 @@ public:
     };
 
     using Waiter = std::function<void(const std::optional<AgentAnswer>&)>;
-    // Whether the agent process still runs: (pid, reported start time) -> alive.
-    using LivenessProbe = std::function<bool(qint32, const std::optional<QString>&)>;
 
-    explicit AgentSessionStore(QObject* parent = nullptr);
+    // clock: the sessions' times; liveness: whether an agent's process still runs (none: the Null one, which closes
+    // no session).
+    AgentSessionStore(
+        const Clock& clock, std::shared_ptr<const AgentProcessLiveness> liveness, QObject* parent = nullptr);
 
     [[nodiscard]] const QList<Session>& sessions() const { return m_sessions; }
 
@@ -85,15 +89,12 @@ public:
     // Whether something can answer a held permission request (the agent card, when it is shown).
     // Without one the bridge holds nothing; going away releases every held request with nothing.
     [[nodiscard]] bool hasAnswerer() const { return m_answererConnected; }
-    void setAnswererConnected(bool connected);
-    // Whether the answerer shows a session's requests at all (a session the user connected); a
-    // request of any other session is not held. Unset: every session.
-    using Answerable = std::function<bool(const QString& sessionID)>;
-    void setAnswerable(Answerable answerable) { m_answerable = std::move(answerable); }
-    [[nodiscard]] bool canAnswer(const QString& sessionID) const
-    {
-        return m_answererConnected && (!m_answerable || m_answerable(sessionID));
-    }
+    // An answerer comes: of every session's requests, or of those it answers (a request of any other session is not
+    // held; once the answerer is gone, none is).
+    void connectAnswerer();
+    void connectAnswerer(std::weak_ptr<const AgentSessionAnswerer> answerer);
+    void disconnectAnswerer();
+    [[nodiscard]] bool canAnswer(const QString& sessionID) const;
     void cancelSessionRequest(const QString& sessionID);
     void markQuestionAnswered(const QString& sessionID);
     QStringList closeVanishedSessions();
@@ -103,8 +104,8 @@ public:
     void reset();
     QString nextRequestID();
 
-    void setClock(const Clock* clock) { m_clock = clock; }
-    void setLivenessProbe(LivenessProbe probe) { m_liveness = std::move(probe); }
+    [[nodiscard]] const Clock& clock() const { return m_clock; }
+    [[nodiscard]] const AgentProcessLiveness& liveness() const { return *m_liveness; }
 
 Q_SIGNALS:
     // One session was added or changed (before sessionsChanged).
@@ -125,7 +126,8 @@ private:
     QHash<QString, AgentEvent> m_pendingEvents;
     int m_counter = 0;
     bool m_answererConnected = false;
-    Answerable m_answerable;
-    const Clock* m_clock = nullptr;
-    LivenessProbe m_liveness;
+    // Unset: the answerer answers every session.
+    std::optional<std::weak_ptr<const AgentSessionAnswerer>> m_answerer;
+    const Clock& m_clock;
+    const std::shared_ptr<const AgentProcessLiveness> m_liveness;
 };

@@ -3,6 +3,7 @@
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/AgentReplyRunner.h"
+#include "agent/hud/ClientSummaryRequester.h"
 #include "agent/hud/TypingReplyRunner.h"
 #include "agent/hud/RestingDotDisplay.h"
 
@@ -52,6 +53,22 @@ QString sayConfirm()
     return translate(QStringLiteral("Non ho capito: di' «conferma» o «nega»"),
         QStringLiteral("I didn't get that: say «confirm» or «deny»"));
 }
+
+// The card answers the requests of the sessions the user connected.
+class ConnectedSessionsAnswerer final : public AgentSessionAnswerer {
+public:
+    explicit ConnectedSessionsAnswerer(const AgentHUDModel& model)
+        : m_model(model)
+    {
+    }
+    [[nodiscard]] bool answers(const QString& sessionID) const override
+    {
+        return m_model.connected.contains(sessionID);
+    }
+
+private:
+    const AgentHUDModel& m_model;
+};
 } // namespace
 
 AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& clock,
@@ -61,6 +78,7 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
     , m_clock(clock)
     , m_typer(std::move(typer))
     , m_roles(std::move(roles))
+    , m_answerer(std::make_shared<ConnectedSessionsAnswerer>(m_model))
     , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
 {
     QStringList absent;
@@ -75,9 +93,9 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
         qv::log(QStringLiteral("AGENT hud: senza ") + absent.join(QStringLiteral(", ")));
     homeFolder = QDir::homePath();
     if (!m_roles.summaries)
-        m_roles.summaries = std::make_shared<AgentSummaryClient>();
-    useSummaryRequester(AgentSummaryCoordinator::clientRequester(
-        *m_roles.summaries, [] { return AgentSummaryCoordinator::sharingAllowedByDefaults(); }));
+        m_roles.summaries = std::make_shared<ClientSummaryRequester>(std::make_shared<AgentSummaryClient>());
+    m_summaries = std::make_unique<AgentSummaryCoordinator>(m_roles.summaries);
+    connect(m_summaries.get(), &AgentSummaryCoordinator::updated, this, &AgentHUDController::summaryArrived);
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(now()); });
 }
@@ -151,12 +169,8 @@ void AgentHUDController::start(bool live)
         });
         connect(&m_store, &AgentSessionStore::eventHandled, this, &AgentHUDController::noteAgentEvent);
     }
-    QPointer<AgentHUDController> self(this);
     // A held permission request now has someone to answer it, when its session is one the card shows.
-    m_store.setAnswerable([self](const QString& sessionID) {
-        return self && self->m_model.connected.contains(sessionID);
-    });
-    m_store.setAnswererConnected(true);
+    m_store.connectAnswerer(m_answerer);
     if (live && !m_tick.isActive())
         m_tick.start();
     qv::log(QStringLiteral("AGENT hud: acceso"));
@@ -166,8 +180,7 @@ void AgentHUDController::stop()
 {
     m_tick.stop();
     // Letting go of the held requests refreshes the card: everything is put away after it.
-    m_store.setAnswererConnected(false);
-    m_store.setAnswerable({});
+    m_store.disconnectAnswerer();
     m_roles.card->close();
     m_waitingCardInBar = false;
     m_connectPromptShown = false;
@@ -699,10 +712,10 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
 
 SlotInventory AgentHUDController::Roles::slotInventory() const
 {
-    // The summary client is an object of the program's start, not a role; the wiring's check compares it with the
-    // start's own.
-    const auto& [cardRole, wingsRole, dotRole, desktopRole, repliesRole, summaryClient] = *this;
-    (void)summaryClient;
+    // The summaries have no Null (left empty, the controller asks a client of its own); the wiring's check compares
+    // their client with the start's own.
+    const auto& [cardRole, wingsRole, dotRole, desktopRole, repliesRole, summaries] = *this;
+    (void)summaries;
     return SlotInventory("AgentHUDController")
         .role("card", cardRole)
         .role("wings", wingsRole)

@@ -55,7 +55,7 @@ public:
         // Types the spoken replies to the open card; empty: the typer types them (none without a typer).
         std::shared_ptr<AgentReplyRunner> replies;
         // Where the notch card's summary lines come from; none: a client of the controller's own.
-        std::shared_ptr<AgentSummaryClient> summaries;
+        std::shared_ptr<AgentSummaryRequester> summaries;
         // The roles, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };
@@ -71,8 +71,6 @@ public:
     bool drivesLiveUI = true;
     // The alert timers' scheduler (a harness's manual clock).
     void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
-    // The summary coordinator asks this requester from now on.
-    void useSummaryRequester(AgentSummaryCoordinator::Requester requester);
 
     // live: restore the stored connections and refresh once a second.
     void start(bool live);
@@ -205,6 +203,8 @@ private:
     std::shared_ptr<AgentTerminalTyping> m_typer;
     Roles m_roles;
     AgentHUDModel m_model;
+    // What the store asks while the card is on: the sessions the user connected.
+    const std::shared_ptr<const AgentSessionAnswerer> m_answerer;
     AgentHUDState m_lastState;
     AgentHUDState m_loggedState;
     bool m_loggedHidden = false;

@@ -128,12 +128,6 @@ void AgentHUDController::closeCardPanel()
     m_roles.card->close();
 }
 
-void AgentHUDController::useSummaryRequester(AgentSummaryCoordinator::Requester requester)
-{
-    m_summaries = std::make_unique<AgentSummaryCoordinator>(std::move(requester));
-    connect(m_summaries.get(), &AgentSummaryCoordinator::updated, this, &AgentHUDController::summaryArrived);
-}
-
 // Timers ---------------------------------------------------------------------------------------------
 
 void AgentHUDController::stopTimer(Scheduler::Token& field)

@@ -1,10 +1,6 @@
 #include "agent/hud/AgentSummaryCoordinator.h"
 
-#include "core/SettingsKeys.h"
-
-#include "agent/bridge/LocalAgentSummaries.h"
 #include "agent/hud/AgentNotchCardState.h"
-#include "core/Settings.h"
 
 #include <QMetaMethod>
 #include <QPointer>
@@ -17,29 +13,10 @@ SlotInventory AgentSummaryCoordinator::slotInventory() const
         .slot("updated", isSignalConnected(QMetaMethod::fromSignal(&AgentSummaryCoordinator::updated)));
 }
 
-AgentSummaryCoordinator::AgentSummaryCoordinator(Requester requester, QObject* parent)
+AgentSummaryCoordinator::AgentSummaryCoordinator(std::shared_ptr<AgentSummaryRequester> requester, QObject* parent)
     : QObject(parent)
     , m_requester(std::move(requester))
 {
-}
-
-AgentSummaryCoordinator::Requester AgentSummaryCoordinator::clientRequester(
-    AgentSummaryClient& client, std::function<bool()> sharingAllowed)
-{
-    QPointer<AgentSummaryClient> guarded(&client);
-    return [guarded, sharingAllowed = std::move(sharingAllowed)](
-               const AgentSummaryRequest& request, std::function<void(const QString&)> done) {
-        if (!guarded || !sharingAllowed || !sharingAllowed()) {
-            done(LocalAgentSummaries::localAgentSummary(request.kind, request.text, request.tool, request.lang));
-            return;
-        }
-        (void)guarded->fetchAgentSummary(request, std::move(done));
-    };
-}
-
-bool AgentSummaryCoordinator::sharingAllowedByDefaults()
-{
-    return readSetting(SettingsKeys::shareWordsEnabled);
 }
 
 void AgentSummaryCoordinator::update(const std::optional<QString>& key, const AgentHUDState& state)
@@ -57,7 +34,7 @@ void AgentSummaryCoordinator::update(const std::optional<QString>& key, const Ag
     auto inCall = std::make_shared<bool>(true);
     QPointer<AgentSummaryCoordinator> self(this);
     const QString callKey = *key;
-    m_requester(*request, [self, inCall, callKey](const QString& text) {
+    m_requester->request(*request, [self, inCall, callKey](const QString& text) {
         if (!self || self->m_key != callKey)
             return;
         const bool same = self->m_text == text;

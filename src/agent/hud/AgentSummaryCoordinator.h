@@ -1,13 +1,13 @@
 #pragma once
 
-#include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentHUDState.h"
+#include "agent/hud/AgentSummaryRequester.h"
 #include "core/SlotInventory.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 // Asks once per notch card for its summary line and keeps the latest answer for that card's key.
@@ -16,15 +16,7 @@ class AgentSummaryCoordinator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AgentSummaryCoordinator)
 public:
-    using Requester = std::function<void(const AgentSummaryRequest&, std::function<void(const QString&)>)>;
-
-    explicit AgentSummaryCoordinator(Requester requester, QObject* parent = nullptr);
-
-    // The requester of the running program: the summary client, but only while the user's data-sharing
-    // choice allows texts to leave the machine; otherwise the local summary alone.
-    static Requester clientRequester(AgentSummaryClient& client, std::function<bool()> sharingAllowed);
-    // The stored data-sharing choice ("shareWordsEnabled", on by default).
-    static bool sharingAllowedByDefaults();
+    explicit AgentSummaryCoordinator(std::shared_ptr<AgentSummaryRequester> requester, QObject* parent = nullptr);
 
     void update(const std::optional<QString>& key, const AgentHUDState& state);
 
@@ -39,7 +31,7 @@ Q_SIGNALS:
     void updated(const QString& text);
 
 private:
-    Requester m_requester;
+    const std::shared_ptr<AgentSummaryRequester> m_requester;
     std::optional<QString> m_key;
     std::optional<QString> m_text;
     int m_requests = 0;

@@ -73,25 +73,21 @@ bool restoreFocusAfterRouting()
 } // namespace
 
 std::shared_ptr<TerminalRouter> TerminalRouter::make(std::shared_ptr<TerminalDesktop> desktop,
-    std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories)
+    std::shared_ptr<WorkerPause> pause, std::optional<QString> pathValue,
+    std::optional<QStringList> fallbackDirectories)
 {
     return std::make_shared<TerminalRouter>(
-        Made {}, std::move(desktop), std::move(pathValue), std::move(fallbackDirectories));
+        Made {}, std::move(desktop), std::move(pause), std::move(pathValue), std::move(fallbackDirectories));
 }
 
-TerminalRouter::TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
-    std::optional<QStringList> fallbackDirectories)
+TerminalRouter::TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
+    std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories)
     : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
     , m_pathValue(std::move(pathValue))
     , m_pathFromEnvironment(!m_pathValue)
     , m_fallbackDirectories(fallbackDirectories ? std::move(*fallbackDirectories) : tmuxFallbackDirectories())
+    , m_pause(pause ? std::move(pause) : std::make_shared<NullWorkerPause>())
 {
-}
-
-void TerminalRouter::setDesktop(std::shared_ptr<TerminalDesktop> desktop)
-{
-    std::lock_guard lock(m_lock);
-    m_desktop = std::move(desktop);
 }
 
 std::shared_ptr<TerminalDesktop> TerminalRouter::desktop() const
@@ -114,10 +110,7 @@ void TerminalRouter::setLastStrategy(TerminalRouteStrategy strategy)
 
 void TerminalRouter::sleep(std::chrono::milliseconds duration)
 {
-    if (m_sleep)
-        m_sleep(duration);
-    else
-        std::this_thread::sleep_for(duration);
+    m_pause->pause(duration);
 }
 
 template <class F> auto TerminalRouter::onMainSync(F fn) -> decltype(fn())

@@ -7,6 +7,7 @@
 #include "agent/terminal/TerminalTarget.h"
 #include "agent/terminal/TerminalTyping.h"
 #include "agent/terminal/TmuxScreenDriver.h"
+#include "agent/terminal/WorkerPause.h"
 #include "platform/AppleScriptRunner.h"
 
 #include <QString>
@@ -35,19 +36,19 @@ public:
     };
     // A typing step: given the frontmost application's id, none on success or the failure text.
     using TypingStep = std::function<std::optional<QString>(const std::optional<QString>& frontmostBundleID)>;
-    using Sleep = std::function<void(std::chrono::milliseconds)>;
 
+    // pause: how the waits on the worker threads pause (none: the Null one, which sleeps and says so).
     // pathValue: the PATH searched for tmux (the process environment's when absent); then the
     // fallback folders (tmuxFallbackDirectories() when absent).
-    [[nodiscard]] static std::shared_ptr<TerminalRouter> make(std::shared_ptr<TerminalDesktop> desktop = nullptr,
-        std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
+    [[nodiscard]] static std::shared_ptr<TerminalRouter> make(std::shared_ptr<TerminalDesktop> desktop,
+        std::shared_ptr<WorkerPause> pause, std::optional<QString> pathValue = std::nullopt,
+        std::optional<QStringList> fallbackDirectories = std::nullopt);
     // Only make() can call it.
-    TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
-        std::optional<QStringList> fallbackDirectories);
+    TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
+        std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
 
-    void setDesktop(std::shared_ptr<TerminalDesktop> desktop);
     [[nodiscard]] std::shared_ptr<TerminalDesktop> desktop() const;
     void setDryRun(bool on) { m_dryRun = on; }
     [[nodiscard]] bool dryRun() const { return m_dryRun; }
@@ -57,7 +58,7 @@ public:
     // Pauses of the reply typer and of the focus waits (tests shorten them).
     void setPacing(const AgentReplyTyper::Pacing& pacing) { m_pacing = pacing; }
     [[nodiscard]] const AgentReplyTyper::Pacing& pacing() const { return m_pacing; }
-    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
+    [[nodiscard]] const WorkerPause& pause() const { return *m_pause; }
 
     // Choosing and locating.
     static TerminalRouteStrategy chooseStrategy(const TerminalTarget& target, bool tmuxAvailable);
@@ -120,5 +121,5 @@ private:
     bool m_pathFromEnvironment = true;
     QStringList m_fallbackDirectories;
     AgentReplyTyper::Pacing m_pacing;
-    Sleep m_sleep;
+    const std::shared_ptr<WorkerPause> m_pause;
 };

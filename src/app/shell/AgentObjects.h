@@ -8,6 +8,7 @@ class AgentModeActivation;
 class AgentRestingDot;
 class AgentSessionStore;
 class AgentSummaryClient;
+class AgentSummaryRequester;
 class HostedAgentCardPanel;
 class NotchOverlay;
 class TerminalRouter;
@@ -38,5 +39,8 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    [[nodiscard]] static std::shared_ptr<const AgentObjects> production();
+    // cardSummaries: where the card's summary lines come from (none: the summary client above; a developer mode gives
+    // its own).
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(
+        std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "app/wiring/AgentHUDWiring.h"
 
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/ClientSummaryRequester.h"
 #include "agent/hud/TypingReplyRunner.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/shell/AgentObjects.h"
@@ -56,14 +57,16 @@ void observeScreens(AgentHUDController& hud, NotchOverlay& wings, const HostedAg
 
 namespace AgentHUDWiring {
 
-std::shared_ptr<AgentHUDController> makeController(const AgentObjects& objects)
+std::shared_ptr<AgentHUDController> makeController(
+    const AgentObjects& objects, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     AgentHUDController::Roles roles;
     roles.card = objects.cardPanel;
     roles.wings = std::make_shared<NotchAlertWings>(*objects.wings);
     roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
     roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
-    roles.summaries = objects.summaries;
+    roles.summaries
+        = cardSummaries ? std::move(cardSummaries) : std::make_shared<ClientSummaryRequester>(objects.summaries);
     auto typer = std::make_shared<RouterTerminalTyper>(*objects.router);
     roles.replies = std::make_shared<TypingReplyRunner>(typer);
     auto hud = std::make_shared<AgentHUDController>(*objects.sessions, Clock::system(), typer, std::move(roles));

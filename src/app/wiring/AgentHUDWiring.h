@@ -3,6 +3,7 @@
 #include <memory>
 
 class AgentHUDController;
+class AgentSummaryRequester;
 struct AgentObjects;
 class DictationSessionController;
 
@@ -10,8 +11,9 @@ class DictationSessionController;
 // controller started and stopped with agent mode.
 namespace AgentHUDWiring {
 // The card's controller over the agent objects' sessions, router, resting dot, summaries and card panel, and the
-// notch wings.
-[[nodiscard]] std::shared_ptr<AgentHUDController> makeController(const AgentObjects& objects);
+// notch wings; its summary lines come from cardSummaries (none: the objects' summary client).
+[[nodiscard]] std::shared_ptr<AgentHUDController> makeController(
+    const AgentObjects& objects, std::shared_ptr<AgentSummaryRequester> cardSummaries);
 // Starts the objects' controller on the card panel's hosting (agent mode turned on).
 void startAgentHUD(const AgentObjects& objects);
 // A dictation notes the card waiting at its start (and forgets it when it does not start); its

@@ -5,16 +5,19 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/bridge/HttpAgentSummaryTransport.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/NotchOverlayWingsView.h"
 #include "agent/terminal/InjectorTerminalDesktop.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/ProgramAgentSummaryContext.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
@@ -36,23 +39,25 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 }
 } // namespace
 
-std::shared_ptr<const AgentObjects> AgentObjects::production()
+std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
-    objects->sessions = std::make_shared<AgentSessionStore>();
+    objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
     objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
     // Summaries are asked of the backend with the account's token.
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the desktop's injector.
-    objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
-        Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get()));
+    objects->router
+        = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
+                                   Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get()),
+            std::make_shared<SleepingWorkerPause>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
     objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
-    objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects), *objects);
+    objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     objects->voice
         = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
                                    Facility<FrontmostApplication>::get(), Facility<Clipboard>::get())),

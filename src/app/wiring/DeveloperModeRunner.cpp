@@ -98,14 +98,17 @@ std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
 // ends (never released: their windows must not outlive the application).
+// As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs
+// when they are built.
+std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
+{
+    loadModeDesktop();
+    return AgentObjects::production(std::move(cardSummaries));
+}
+
 const AgentObjects& modeAgentObjects()
 {
-    // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take
-    // theirs when they are built.
-    static const auto* objects = [] {
-        loadModeDesktop();
-        return new std::shared_ptr<const AgentObjects>(AgentObjects::production());
-    }();
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(nullptr));
     return **objects;
 }
 
@@ -245,7 +248,6 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             const AgentObjects& agent = modeAgentObjects();
             AgentHUDController::Roles roles
                 = AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>(*agent.router));
-            roles.summaries = agent.summaries;
             static auto* controller = new AgentHUDController(*agent.sessions, Clock::system(),
                 std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles));
             AgentReplyE2E::run(*controller, *agent.bridge);
@@ -258,8 +260,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
-            const AgentObjects& agent = modeAgentObjects();
-            BordoBench::runLiveMeasure(*agent.hud, *agent.bridge, *agent.wings, [&agent](AgentCardHosting& hosting) {
+            // The card's summaries come a little later, as from the backend.
+            static const auto* objects
+                = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(BordoBench::liveMeasureSummaries()));
+            const AgentObjects& agent = **objects;
+            BordoBench::runLiveMeasure(*agent.bridge, *agent.wings, [&agent](AgentCardHosting& hosting) {
                 agent.cardPanel->host(hosting);
                 AgentHUDWiring::startAgentHUD(agent);
             });

@@ -2,6 +2,8 @@
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "support/ProcessEnd.h"
@@ -39,7 +41,7 @@ protected:
     void SetUp() override
     {
         path = shortSocketPath(QStringLiteral("b%1.sock").arg(counter++));
-        store.setAnswererConnected(true);
+        store.connectAnswerer();
     }
     void start()
     {
@@ -54,7 +56,7 @@ protected:
     }
     static inline int counter = 0;
     QString path;
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
 };
 } // namespace
@@ -160,7 +162,7 @@ TEST_F(AgentBridgeServerTest, WaitOfZeroExpiresAtOnceAndAutoAllowAnswersAtOnce)
 TEST_F(AgentBridgeServerTest, WithoutAnAnswererNothingIsHeld)
 {
     start();
-    store.setAnswererConnected(false);
+    store.disconnectAnswerer();
     auto unheld = std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("n")); });
     const bool replied = pumpUntil(
         [&] { return unheld.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
@@ -169,10 +171,10 @@ TEST_F(AgentBridgeServerTest, WithoutAnAnswererNothingIsHeld)
     EXPECT_EQ(unheld.get().reply, nullReply);
 
     // An answerer going away releases what it was holding.
-    store.setAnswererConnected(true);
+    store.connectAnswerer();
     auto held = std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("g")); });
     const QString id = waitForHeldRequest();
-    store.setAnswererConnected(false);
+    store.disconnectAnswerer();
     ASSERT_TRUE(pumpUntil([&] { return held.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(held.get().reply, nullReply);
     EXPECT_FALSE(store.hasWaiter(id));
@@ -184,7 +186,12 @@ TEST_F(AgentBridgeServerTest, WithoutAnAnswererNothingIsHeld)
 TEST_F(AgentBridgeServerTest, RequestsNobodyCanAnswerAreRepliedAtOnce)
 {
     start();
-    store.setAnswerable([](const QString& session) { return session.startsWith(QLatin1String("linked")); });
+    // The answerer takes only the linked session's requests.
+    struct LinkedOnly final : AgentSessionAnswerer {
+        bool answers(const QString& session) const override { return session.startsWith(QLatin1String("linked")); }
+    };
+    const auto linkedOnly = std::make_shared<LinkedOnly>();
+    store.connectAnswerer(linkedOnly);
     EXPECT_EQ(exchangePumping(path, permissionLine("stranger")).reply, nullReply);
     EXPECT_TRUE(store.waiterIDs().isEmpty());
 
@@ -402,7 +409,7 @@ TEST_F(AgentBridgeServerTest, OnlyAStaleSocketIsReplaced)
     EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("spostato in ") + kept.fileName()));
 
     // A live server keeps its socket.
-    AgentSessionStore otherStore;
+    AgentSessionStore otherStore { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer other { otherStore };
     ASSERT_FALSE(other.startBridge(path));
     const auto error = server.startBridge(path);
@@ -562,8 +569,8 @@ private:
 TEST(AgentBridgeServerLifetime, ConnectionsThatOutliveTheServerAndTheStoreReachNeither)
 {
     const QString path = shortSocketPath(QStringLiteral("life.sock"));
-    auto store = std::make_unique<AgentSessionStore>();
-    store->setAnswererConnected(true);
+    auto store = std::make_unique<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
+    store->connectAnswerer();
     auto server = std::make_unique<AgentBridgeServer>(*store);
     ASSERT_FALSE(server->startBridge(path));
     const QByteArray reading = permissionLine("reading");

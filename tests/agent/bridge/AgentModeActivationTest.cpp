@@ -4,6 +4,8 @@
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
@@ -37,7 +39,7 @@ protected:
     }
     static inline int counter = 0;
     AgentModeActivation::Locations where;
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
 };
 } // namespace

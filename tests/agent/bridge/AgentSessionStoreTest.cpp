@@ -1,6 +1,8 @@
 #include "BridgeTestSupport.h"
 
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/ProcessTableLiveness.h"
+#include "support/ManualClock.h"
 
 #include <QRegularExpression>
 
@@ -26,11 +28,36 @@ AgentEvent permission(const QString& session)
     return AgentEvent::permissionRequest(
         common(session), QStringLiteral("Bash"), *JSONValue::fromJson(R"({"command":"ls"})"));
 }
+
+// The agents' processes as the case says, noting each question.
+class ToldLiveness final : public AgentProcessLiveness {
+public:
+    bool isAlive(qint32 pid, const std::optional<QString>& start) const override
+    {
+        probed.append({ pid, start });
+        return alive;
+    }
+    mutable QList<std::pair<qint32, std::optional<QString>>> probed;
+    bool alive = true;
+};
+
+// Answers the sessions it was told.
+class ListAnswerer final : public AgentSessionAnswerer {
+public:
+    explicit ListAnswerer(QStringList sessions)
+        : m_sessions(std::move(sessions))
+    {
+    }
+    bool answers(const QString& sessionID) const override { return m_sessions.contains(sessionID); }
+
+private:
+    QStringList m_sessions;
+};
 } // namespace
 
 TEST(AgentSessionStoreTest, DigestsAndStates)
 {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     int changes = 0;
     QObject::connect(&store, &AgentSessionStore::sessionChanged, [&](const AgentSessionStore::Session&) { ++changes; });
     store.handleAgentEvent(AgentEvent::stop(common("a"), QStringLiteral("Fatto: il file è stato creato.\nDettagli")));
@@ -61,7 +88,7 @@ TEST(AgentSessionStoreTest, DigestsAndStates)
 
 TEST(AgentSessionStoreTest, HeldRequestsAnswersAndQuestions)
 {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     QStringList delivered;
     auto waiter = [&](const QString& name) {
         return [&, name](const std::optional<AgentAnswer>& answer) {
@@ -111,13 +138,11 @@ TEST(AgentSessionStoreTest, HeldRequestsAnswersAndQuestions)
 
 TEST(AgentSessionStoreTest, TerminalsAndVanishedProcesses)
 {
-    AgentSessionStore store;
-    QList<std::pair<qint32, std::optional<QString>>> probed;
-    bool alive = true;
-    store.setLivenessProbe([&](qint32 pid, const std::optional<QString>& start) {
-        probed.append({ pid, start });
-        return alive;
-    });
+    ManualClock clock;
+    const auto liveness = std::make_shared<ToldLiveness>();
+    AgentSessionStore store { clock, liveness };
+    QList<std::pair<qint32, std::optional<QString>>>& probed = liveness->probed;
+    bool& alive = liveness->alive;
     AgentEventCommon first = common("t", 4321, QStringLiteral("/dev/pts/1"));
     first.processStart = QStringLiteral("9000");
     store.handleAgentEvent(AgentEvent::promptSubmitted(first, 1));
@@ -135,13 +160,14 @@ TEST(AgentSessionStoreTest, TerminalsAndVanishedProcesses)
     EXPECT_EQ(store.closeVanishedSessions(), QStringList { QStringLiteral("t") });
     EXPECT_TRUE(released);
     EXPECT_EQ(store.session(QStringLiteral("t"))->state.kind, State::Kind::closed);
+    EXPECT_EQ(store.session(QStringLiteral("t"))->lastEventAt, clock.now()) << "the store's time is its clock's";
     ASSERT_FALSE(probed.isEmpty());
     EXPECT_EQ(probed.last(), (std::pair<qint32, std::optional<QString>> { 4321, QStringLiteral("9000") }));
 }
 
 TEST(AgentSessionStoreTest, TheRealProbeTellsAReusedProcessIdApart)
 {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentEventCommon self = common("me", static_cast<qint32>(::getpid()));
     self.processStart = QStringLiteral("1"); // not this process's start time
     store.handleAgentEvent(AgentEvent::promptSubmitted(self, 1));
@@ -149,4 +175,33 @@ TEST(AgentSessionStoreTest, TheRealProbeTellsAReusedProcessIdApart)
     AgentEventCommon other = common("other", static_cast<qint32>(::getppid()));
     store.handleAgentEvent(AgentEvent::promptSubmitted(other, 1));
     EXPECT_EQ(store.closeVanishedSessions(), QStringList { QStringLiteral("me") });
+}
+
+// Without a way to ask the process table, no session is closed for a vanished process, and the store says so.
+TEST(AgentSessionStoreTest, WithoutLivenessNoSessionIsClosed)
+{
+    AgentSessionStore store { Clock::system(), nullptr };
+    EXPECT_NE(dynamic_cast<const NullRole*>(&store.liveness()), nullptr);
+    store.handleAgentEvent(AgentEvent::promptSubmitted(common("gone", 999999999), 1));
+    EXPECT_TRUE(store.closeVanishedSessions().isEmpty());
+}
+
+// A held request is kept only while an answerer is connected that answers its session; an answerer that went
+// answers nothing, one connected without a list answers every session.
+TEST(AgentSessionStoreTest, AnAnswererTakesItsSessionsWhileItIsThere)
+{
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
+    EXPECT_FALSE(store.canAnswer(QStringLiteral("a"))) << "nobody connected";
+    auto answerer = std::make_shared<ListAnswerer>(QStringList { QStringLiteral("a") });
+    store.connectAnswerer(answerer);
+    EXPECT_TRUE(store.hasAnswerer());
+    EXPECT_TRUE(store.canAnswer(QStringLiteral("a")));
+    EXPECT_FALSE(store.canAnswer(QStringLiteral("b")));
+    answerer.reset();
+    EXPECT_FALSE(store.canAnswer(QStringLiteral("a"))) << "the answerer went";
+    store.connectAnswerer();
+    EXPECT_TRUE(store.canAnswer(QStringLiteral("b")));
+    store.disconnectAnswerer();
+    EXPECT_FALSE(store.hasAnswerer());
+    EXPECT_FALSE(store.canAnswer(QStringLiteral("b")));
 }

@@ -4,6 +4,8 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/bridge/ProcessProbe.h"
 #include "platform/ProcessTable.h"
 #include "support/ProcessEnd.h"
@@ -39,7 +41,7 @@ protected:
         script = QDir(hooks).filePath(QStringLiteral("qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         path = shortSocketPath(QStringLiteral("h%1.sock").arg(counter++));
-        store.setAnswererConnected(true);
+        store.connectAnswerer();
         QObject::connect(&server, &AgentBridgeServer::eventReceived, [this](const AgentEvent& event) {
             std::lock_guard lock(mutex);
             events.append(event);
@@ -82,7 +84,7 @@ protected:
 
     static inline int counter = 0;
     QString hooks, script, path;
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
     std::mutex mutex;
     QList<AgentEvent> events;

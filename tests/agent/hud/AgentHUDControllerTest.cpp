@@ -4,6 +4,7 @@
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDDesktop.h"
@@ -115,7 +116,7 @@ AgentHUDController::Roles panelAndDesktop(
 
 struct Controller : ::testing::Test {
     ManualClock clock;
-    AgentSessionStore store;
+    AgentSessionStore store { clock, std::make_shared<ProcessTableLiveness>() };
     std::shared_ptr<RecordingTyping> typing = std::make_shared<RecordingTyping>();
     std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
     std::shared_ptr<FrontDesktop> desktop = std::make_shared<FrontDesktop>();
@@ -125,7 +126,6 @@ struct Controller : ::testing::Test {
 
     Controller()
     {
-        store.setClock(&clock);
         writeSetting(SettingsKeys::agentSounds, false);
         controller.start(false);
     }
@@ -479,17 +479,15 @@ TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToT
 {
     writeSetting(SettingsKeys::agentSounds, false);
     ManualClock clock;
-    AgentSessionStore store;
-    store.setClock(&clock);
+    AgentSessionStore store { clock, std::make_shared<ProcessTableLiveness>() };
     // The terminal is the process that started this one; raising it never brings it to the front, so the router
     // waits, and its wait holds on the latch.
     auto desktop = std::make_shared<FakeTerminalDesktop>();
     desktop->applications = { TerminalDesktop::Application { qint32(::getppid()), QStringLiteral("net.kovidgoyal.kitty") } };
     desktop->activationFocuses = false;
-    auto router = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
     // The latch outlives the case: the pause may come back to it after the case's end.
     const auto latch = std::make_shared<TypingLatch>();
-    router->setSleep([latch](std::chrono::milliseconds) { latch->arriveAndWait(); });
+    auto router = TerminalRouter::make(desktop, latch, QStringLiteral("/nonexistent"));
     auto controller = std::make_unique<AgentHUDController>(store, clock, std::make_shared<RouterTerminalTyper>(*router),
         panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()));
     controller->start(false);

@@ -7,6 +7,7 @@
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/hud/AgentReplyRunner.h"
 #include "agent/hud/RestingDotDisplay.h"
@@ -32,7 +33,7 @@ AgentEventCommon common(const QString& session, std::optional<QString> pane = QS
 
 struct NotchAlerts : ::testing::Test {
     ManualClock clock;
-    AgentSessionStore store;
+    AgentSessionStore store { clock, std::make_shared<ProcessTableLiveness>() };
     QList<AgentHUDRender> shown;
     int closes = 0;
     bool alertsOn = true;
@@ -143,6 +144,15 @@ struct NotchAlerts : ::testing::Test {
             t.replies.append({ target, text, std::move(done) });
         }
     };
+    // Keeps each summary's callback for the test to answer.
+    struct Summaries final : AgentSummaryRequester {
+        NotchAlerts& t;
+        explicit Summaries(NotchAlerts& test)
+            : t(test)
+        {
+        }
+        void request(const AgentSummaryRequest&, Done done) override { t.deliverSummary = std::move(done); }
+    };
     AgentHUDController::Roles roles()
     {
         AgentHUDController::Roles r;
@@ -151,18 +161,15 @@ struct NotchAlerts : ::testing::Test {
         r.dot = std::make_shared<Dot>(*this);
         r.desktop = std::make_shared<Desktop>(*this);
         r.replies = std::make_shared<Replies>(*this);
+        r.summaries = std::make_shared<Summaries>(*this);
         return r;
     }
     AgentHUDController controller { store, clock, nullptr, roles() };
 
     NotchAlerts()
     {
-        store.setClock(&clock);
         writeSetting(SettingsKeys::agentSounds, false);
         controller.setScheduler(clock);
-        controller.useSummaryRequester([this](const AgentSummaryRequest&, std::function<void(const QString&)> done) {
-            deliverSummary = std::move(done);
-        });
         controller.start(false);
     }
     ~NotchAlerts() override { UserDefaults::standard().removeAll(); }

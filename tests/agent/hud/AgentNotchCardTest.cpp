@@ -4,6 +4,7 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/AgentSummaryCoordinator.h"
+#include "agent/hud/ClientSummaryRequester.h"
 #include "support/FakeAgentSummaryContext.h"
 #include "platform/UserDefaults.h"
 
@@ -14,17 +15,15 @@ using Request = AgentSummaryRequest;
 using Callback = std::function<void(const QString&)>;
 
 // A requester that answers at once with a fixed text and keeps the callback for a later answer.
-struct RecordingRequester {
+struct RecordingRequester final : AgentSummaryRequester {
     QList<Request> requests;
     QList<Callback> callbacks;
     QString first = QStringLiteral("locale");
-    AgentSummaryCoordinator::Requester function()
+    void request(const Request& request, Callback done) override
     {
-        return [this](const Request& request, Callback done) {
-            requests.append(request);
-            callbacks.append(done);
-            done(first);
-        };
+        requests.append(request);
+        callbacks.append(done);
+        done(first);
     }
 };
 
@@ -54,8 +53,9 @@ TEST(AgentNotchCardTest, SummaryRequests)
 
 TEST(AgentNotchCardTest, CoordinatorAsksOncePerKeyAndIgnoresStaleAnswers)
 {
-    RecordingRequester requester;
-    AgentSummaryCoordinator coordinator(requester.function());
+    const auto recording = std::make_shared<RecordingRequester>();
+    RecordingRequester& requester = *recording;
+    AgentSummaryCoordinator coordinator(recording);
     QStringList updates;
     QObject::connect(&coordinator, &AgentSummaryCoordinator::updated,
         [&updates](const QString& text) { updates.append(text); });
@@ -94,21 +94,23 @@ TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
     struct SilentTransport final : AgentSummaryTransport {
         HttpResult perform(const HttpRequest&) const override { return {}; }
     };
-    AgentSummaryClient client(FakeAgentSummaryContext::make(QStringLiteral("token"), QStringLiteral("it")),
+    const auto shared = std::make_shared<AgentSummaryClient>(
+        FakeAgentSummaryContext::make(QStringLiteral("token"), QStringLiteral("it")),
         std::make_shared<SilentTransport>());
+    AgentSummaryClient& client = *shared;
     client.apiBaseURL = QStringLiteral("http://127.0.0.1:9");
 
     bool sharing = false;
     AgentSummaryCoordinator coordinator(
-        AgentSummaryCoordinator::clientRequester(client, [&sharing] { return sharing; }));
+        std::make_shared<ClientSummaryRequester>(shared, [&sharing] { return sharing; }));
     coordinator.update(QStringLiteral("req:r1"), question);
     EXPECT_EQ(client.networkRequests(), 0);
     EXPECT_EQ(coordinator.text(), QStringLiteral("Quale cartella?"));
 
     writeSetting(SettingsKeys::shareWordsEnabled, false);
-    EXPECT_FALSE(AgentSummaryCoordinator::sharingAllowedByDefaults());
+    EXPECT_FALSE(ClientSummaryRequester::sharingAllowedByDefaults());
     writeSetting(SettingsKeys::shareWordsEnabled, true);
-    EXPECT_TRUE(AgentSummaryCoordinator::sharingAllowedByDefaults());
+    EXPECT_TRUE(ClientSummaryRequester::sharingAllowedByDefaults());
 
     sharing = true;
     coordinator.update(QStringLiteral("done:x"), AgentHUDState::done("s", "l", "Ho finito i test.", std::nullopt));

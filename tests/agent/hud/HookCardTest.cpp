@@ -6,6 +6,7 @@
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
@@ -74,7 +75,7 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 }
 
 struct HookCard : ::testing::Test {
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("prova"), std::make_shared<FakeCardPlacement>() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };

@@ -8,6 +8,7 @@
 #include "support/AgentTerminalPrinters.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeTerminalDesktop.h"
+#include "support/InstantWorkerPause.h"
 #include "support/TypingLatch.h"
 
 #include <QDir>
@@ -60,8 +61,7 @@ protected:
         desktop->applications = { App { tree.shellPID(), QStringLiteral("net.kovidgoyal.kitty") },
             App { 4242424, QStringLiteral("org.mozilla.firefox") },
             App { 4242425, QStringLiteral("com.example.editor") } };
-        router = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
-        router->setSleep([](std::chrono::milliseconds) {});
+        router = TerminalRouter::make(desktop, std::make_shared<InstantWorkerPause>(), QStringLiteral("/nonexistent"));
     }
 
     TerminalTarget target(std::optional<QString> program) const
@@ -248,10 +248,9 @@ TEST_F(FocusRoutingTest, AsynchronousTypingCompletesOnTheMainThread)
 TEST_F(FocusRoutingTest, ARouterLetGoWhileItTypesFinishesTheTypingFirst)
 {
     desktop->frontPID = tree.shellPID();
-    auto owned = TerminalRouter::make(desktop, QStringLiteral("/nonexistent"));
     // The latch outlives the case: the pause may come back to it after the case's end.
     const auto latch = std::make_shared<TypingLatch>();
-    owned->setSleep([latch](std::chrono::milliseconds) { latch->arriveAndWait(); });
+    auto owned = TerminalRouter::make(desktop, latch, QStringLiteral("/nonexistent"));
     QObject context;
     std::optional<TerminalRouteResult> typed;
     owned->type(QStringLiteral("hello"), true, target(QStringLiteral("kitty")), &context,

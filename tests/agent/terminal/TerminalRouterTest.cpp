@@ -1,5 +1,6 @@
 #include "agent/terminal/RecordingTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "agent/terminal/TerminalScripts.h"
 #include "platform/AppleScriptRunner.h"
 #include "support/AgentTerminalPrinters.h"
@@ -107,7 +108,8 @@ TEST(TerminalRouterTest, FindingTmux)
     // Not found is remembered: a later install is not seen until a new router looks.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {});
     TerminalRouter& router = *routerObject;
     EXPECT_FALSE(router.tmuxPath());
     QFile installed(folder.filePath(QStringLiteral("tmux")));
@@ -116,9 +118,12 @@ TEST(TerminalRouterTest, FindingTmux)
     installed.close();
     ASSERT_TRUE(installed.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_FALSE(router.tmuxPath()) << "the first answer is kept";
-    EXPECT_EQ(TerminalRouter::make(nullptr, folder.path(), QStringList {})->tmuxPath(), folder.filePath(QStringLiteral("tmux")));
+    EXPECT_EQ(TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {})
+                  ->tmuxPath(),
+        folder.filePath(QStringLiteral("tmux")));
     // Found is remembered as well.
-    const std::shared_ptr<TerminalRouter> finderObject = TerminalRouter::make(nullptr, folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> finderObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {});
     TerminalRouter& finder = *finderObject;
     EXPECT_TRUE(finder.tmuxPath());
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("tmux"))));
@@ -145,7 +150,8 @@ TEST(TerminalRouterTest, ScriptsHaveTheirExactShape)
 
 TEST(TerminalRouterTest, AppleEventsAreUnavailableOnLinux)
 {
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make();
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     const auto runner = AppleScriptRunners::get();
     EXPECT_FALSE(runner->isAvailable());

@@ -1,4 +1,7 @@
 #include "agent/terminal/TerminalRouter.h"
+#include "platform/Clock.h"
+#include "agent/bridge/ProcessTableLiveness.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
@@ -91,8 +94,9 @@ protected:
     QString token;
     TmuxFixture tmux;
     QString log;
-    AgentSessionStore store;
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     ImmediateScheduler mainThread;
     std::unique_ptr<VoceAI> voce;

@@ -3,10 +3,12 @@
 #include "agent/hud/AgentAlertWings.h"
 #include "agent/hud/AgentCardPanel.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentHUDDesktop.h"
 #include "agent/terminal/AgentReplyOutcome.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "core/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -97,10 +99,11 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady }));
 
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router));
     controller.start(false);
     bool typed = false;
@@ -142,22 +145,23 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady }));
 
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     // The notch wings and the card's panel as stand-ins; the pointer is the test's.
     NotchStandIns notch;
-    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), notch.roles());
+    AgentHUDController::Roles roles = notch.roles();
+    roles.summaries = std::make_shared<FixedSummaryRequester>(QStringLiteral("Colore?"));
+    AgentHUDController controller(
+        store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), std::move(roles));
     std::optional<AgentAlertKind>& wings = notch.wings->alert;
     const QRectF& wingsFrame = notch.wings->frame;
     const QRectF& cardFrame = notch.card->frame;
     QPointF& pointer = notch.desktop->pointer;
     const bool& cardUp = notch.card->up;
     const std::optional<AgentHUDRender>& card = notch.card->last;
-    controller.useSummaryRequester([](const AgentSummaryRequest&, const std::function<void(const QString&)>& done) {
-        done(QStringLiteral("Colore?"));
-    });
     std::optional<AgentReplyOutcome> outcome;
     QObject::connect(&controller, &AgentHUDController::spokenReplyFinished,
         [&outcome](const AgentReplyOutcome& finished, const QString&) { outcome = finished; });

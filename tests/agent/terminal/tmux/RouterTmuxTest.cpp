@@ -1,5 +1,6 @@
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "platform/Log.h"
 #include "support/AgentTerminalPrinters.h"
 #include "support/TmuxFixture.h"
@@ -47,7 +48,8 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     TmuxFixture m_tmux;
     QString m_log;

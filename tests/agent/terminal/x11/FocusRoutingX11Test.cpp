@@ -1,5 +1,6 @@
 #include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
@@ -106,7 +107,8 @@ TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
     ASSERT_TRUE(typer) << error.toStdString();
     ScopedFacility<SyntheticTyper> typing(typer);
 
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(std::make_shared<XdotoolTypingDesktop>(desktop));
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(
+        std::make_shared<XdotoolTypingDesktop>(desktop), std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     TerminalTarget target;
     target.pid = *agent; // no TERM_PROGRAM, as in most Linux terminals

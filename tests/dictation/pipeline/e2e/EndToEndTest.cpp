@@ -3,8 +3,10 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/SleepingWorkerPause.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
@@ -560,7 +562,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
     restartSpeechServer();
     writeSetting(SettingsKeys::agentSounds, false);
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
     AgentHUDController hud(store, Clock::system(), nullptr);
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
@@ -631,7 +633,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
 
     // The agent's hook, run as from inside the pane, opens its session in the bridge.
-    AgentSessionStore store;
+    AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
@@ -651,7 +653,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     ASSERT_TRUE(waitFor([&] { return !store.openSessions().isEmpty(); })) << "the hook reached no session";
     ASSERT_TRUE(hasEnded(hook, 10000));
 
-    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(nullptr, std::nullopt);
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     VoceAI::Dependencies d
         = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
