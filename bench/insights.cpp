@@ -56,7 +56,7 @@ void BM_InsightsScreenFirstPaint(benchmark::State& state)
     InsightsView::Services services = InsightsView::Services::program(InsightsLoader::unread());
     services.sources = std::make_shared<StoreSources>(store, folder.filePath(QStringLiteral("lifetime-remote.json")));
     services.screenshotMode = true;
-    services.iconOf = [](const QString&) { return std::nullopt; };
+    services.appIcons = std::make_shared<NullAppIconSource>();
     for (auto _ : state) {
         InsightsView view(std::nullopt, false, services);
         view.resize(940, 720);

@@ -33,15 +33,12 @@ namespace ScreenshotMode {
 
 namespace {
 // Each scene first looks whether the run was interrupted.
-QList<UIShots::Scene> stoppable(QList<UIShots::Scene> scenes)
+QList<UIShots::Scene> stoppable(const QList<UIShots::Scene>& scenes)
 {
-    for (UIShots::Scene& scene : scenes) {
-        scene.build = [build = std::move(scene.build)](ColorScheme scheme) {
-            ScreenshotWorld::stopIfInterrupted();
-            return build(scheme);
-        };
-    }
-    return scenes;
+    QList<UIShots::Scene> checked;
+    for (const UIShots::Scene& scene : scenes)
+        checked.append(scene.precededBy([] { ScreenshotWorld::stopIfInterrupted(); }));
+    return checked;
 }
 
 int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& program)

@@ -468,10 +468,9 @@ int render(const QList<Shot>& shots, const QString& directory)
     int failed = 0;
     for (const Shot& shot : shots) {
         ScreenshotWorld::stopIfInterrupted();
-        if (!UIShots::renderHostedView(shot.build(), shot.scheme, directory, shot.name, shot.width, shot.height))
+        if (!UIShots::renderHostedView(shot.build(), shot.scheme(), directory, shot.name(), shot.width(), shot.height()))
             ++failed;
-        if (shot.after)
-            shot.after();
+        shot.after();
     }
     return failed;
 }

@@ -246,11 +246,13 @@ void paintBar(QPainter& painter, const QRectF& track, double fill, const QString
 
 } // namespace
 
-InsightsCardView::InsightsCardView(CardContent content, int position, bool bare, QWidget* parent)
+InsightsCardView::InsightsCardView(
+    CardContent content, int position, std::shared_ptr<const AppIconSource> icons, bool bare, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
     , m_position(position)
     , m_bare(bare)
+    , m_icons(std::move(icons))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -445,7 +447,7 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         paintBar(painter, lead(track), InsightsFormat::shareFillWidth(f, shareBarWidth),
             InsightsFormat::shareLabel(item.value), m_motion.bar(item.index), theme, rtl);
         const QRectF iconBox(track.right() + 12, r.center().y() - 12, 24, 24);
-        const std::optional<QIcon> icon = m_iconOf ? m_iconOf(item.extra) : std::nullopt;
+        const std::optional<QIcon> icon = m_icons->iconOf(item.extra);
         if (icon && !icon->isNull())
             icon->paint(&painter, lead(iconBox).toRect());
         const double x = iconBox.right() + 12;

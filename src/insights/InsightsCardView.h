@@ -1,13 +1,13 @@
 #pragma once
 
+#include "insights/AppIconSource.h"
 #include "insights/InsightsCards.h"
 #include "insights/InsightsMotion.h"
 
 #include <QIcon>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
+#include <memory>
 
 class QPainter;
 struct QVTheme;
@@ -18,15 +18,14 @@ struct QVTheme;
 class InsightsCardView final : public QWidget {
     Q_OBJECT
 public:
-    using IconOf = std::function<std::optional<QIcon>(const QString& bundleID)>;
-
-    InsightsCardView(CardContent content, int position, bool bare = false, QWidget* parent = nullptr);
+    // The applications card asks the icons of its rows.
+    InsightsCardView(CardContent content, int position, std::shared_ptr<const AppIconSource> icons, bool bare = false,
+        QWidget* parent = nullptr);
 
     void setContent(CardContent content);
     [[nodiscard]] const CardContent& content() const { return m_content; }
     void setMotion(const InsightsMotion& motion);
     [[nodiscard]] const InsightsMotion& motion() const { return m_motion; }
-    void setIconOf(IconOf iconOf) { m_iconOf = std::move(iconOf); }
     [[nodiscard]] int position() const { return m_position; }
 
     // The height of the content stacked in a width (the padding not included).
@@ -49,5 +48,5 @@ private:
     int m_position;
     bool m_bare;
     InsightsMotion m_motion;
-    IconOf m_iconOf;
+    std::shared_ptr<const AppIconSource> m_icons;
 };

@@ -8,7 +8,7 @@
 #include "history/InsightsComputation.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
-#include "insights/AppIcons.h"
+#include "insights/DesktopAppIcons.h"
 #include "insights/DialogHighlightsPresenter.h"
 #include "insights/DesktopAppNames.h"
 #include "insights/HighlightsData.h"
@@ -35,11 +35,7 @@ InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources s
     s.scheduler = &Scheduler::main();
     s.firstWeekday = QLocale().firstDayOfWeek();
     s.appNames = std::make_shared<DesktopAppNames>();
-    s.iconOf = [](const QString& bundleID) -> std::optional<QIcon> {
-        if (auto icon = AppIcons::appIconForBundle(bundleID))
-            return icon;
-        return AppIcons::genericIcon();
-    };
+    s.appIcons = std::make_shared<DesktopAppIcons>();
     s.highlights = std::make_shared<DialogHighlightsPresenter>();
     s.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
     SlotAudit::check(s.slotInventory());
@@ -50,13 +46,13 @@ SlotInventory InsightsView::Services::slotInventory() const
 {
     // A structured binding of every member: a member added must be named here. zone, firstWeekday and
     // screenshotMode are values, not slots.
-    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, iconOf, highlights, screenshotMode] = *this;
+    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, appIcons, highlights, screenshotMode] = *this;
     return SlotInventory("InsightsView::Services")
         .role("sources", sources)
         .slot("clock", clock)
         .slot("scheduler", scheduler)
         .role("appNames", appNames)
-        .slot("iconOf", iconOf)
+        .role("appIcons", appIcons)
         .role("highlights", highlights);
 }
 
@@ -75,6 +71,10 @@ InsightsView::InsightsView(
     if (!m_s.appNames) {
         m_s.appNames = std::make_shared<NullAppNames>();
         qv::log(QStringLiteral("insights: senza nomi delle app, solo quelli noti"));
+    }
+    if (!m_s.appIcons) {
+        m_s.appIcons = std::make_shared<NullAppIconSource>();
+        qv::log(QStringLiteral("insights: senza icone delle app"));
     }
     if (!m_s.highlights)
         m_s.highlights = std::make_shared<NullHighlightsPresenter>();
@@ -279,8 +279,7 @@ QString InsightsView::nameOf(const QString& bundleID) const
 
 InsightsCardView* InsightsView::card(CardContent content, int position, bool bare)
 {
-    auto* view = new InsightsCardView(std::move(content), position, bare);
-    view->setIconOf(m_s.iconOf);
+    auto* view = new InsightsCardView(std::move(content), position, m_s.appIcons, bare);
     view->setMotion(motion());
     m_cards.append(view);
     return view;

@@ -43,7 +43,8 @@ public:
         Qt::DayOfWeek firstWeekday = Qt::Monday;
         // Empty: its Null (logged), the well-known names only.
         std::shared_ptr<const AppNames> appNames;
-        InsightsCardView::IconOf iconOf;
+        // Empty: its Null (logged), no icons.
+        std::shared_ptr<const AppIconSource> appIcons;
         // Empty: its Null (logged), no sheet.
         std::shared_ptr<HighlightsPresenter> highlights;
         // Cards drawn in place at once and never moved (the screenshot mode).

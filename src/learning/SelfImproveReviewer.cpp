@@ -18,7 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
-#include "textproc/CurrentAccount.h"
+#include "textproc/AccountLearnContext.h"
 #include "textproc/DictionaryTerms.h"
 
 #include <QJsonArray>
@@ -58,6 +58,10 @@ struct SelfImproveReviewer::State {
     explicit State(Parts p)
         : parts(std::move(p))
     {
+        if (!parts.words) {
+            parts.words = std::make_shared<LearnedCorrections::NullLearnContext>();
+            qv::log(QStringLiteral("selfimprove: senza parole comuni, nessun termine scartato come comune"));
+        }
     }
     Parts parts;
     DispatchQueue reviewQueue { QStringLiteral("quenvale.selfimprove") };
@@ -94,7 +98,7 @@ SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(
         &store,
         &UserDefaults::standard(),
         std::make_shared<DesktopReviewerEnvironment>(),
-        [](const QString& word) { return CurrentAccount::isCommonWord(word); },
+        std::make_shared<AccountLearnContext>(),
         asrCorrections(),
         &Clock::system(),
         &Scheduler::main(),
@@ -107,13 +111,13 @@ SlotInventory SelfImproveReviewer::Parts::slotInventory() const
 {
     // A structured binding of every member: a member added to the parts must be named here.
     // recognitionCorrections is a value, not a slot.
-    const auto& [model, store, defaults, environment, isCommonWord, recognitionCorrections, clock, scheduler] = *this;
+    const auto& [model, store, defaults, environment, words, recognitionCorrections, clock, scheduler] = *this;
     return SlotInventory("SelfImproveReviewer::Parts")
         .slot("model", model)
         .slot("store", store)
         .slot("defaults", defaults)
         .role("environment", environment)
-        .slot("isCommonWord", isCommonWord)
+        .role("words", words)
         .slot("clock", clock)
         .slot("scheduler", scheduler);
 }
@@ -197,7 +201,7 @@ void SelfImproveReviewer::consolidateFromRewardLog()
         return;
     const std::vector<TranscriptionRecord> records = p.store->records();
     (void)LearnedCorrections::consolidate(records, RewardStats::keptIDs(*contents),
-        p.environment->learnedCorrectionsFile(), p.clock->now(), p.isCommonWord);
+        p.environment->learnedCorrectionsFile(), p.clock->now(), p.words->wordTest());
 }
 
 void SelfImproveReviewer::cleanAutoDictionaryAtLaunch()
@@ -207,7 +211,7 @@ void SelfImproveReviewer::cleanAutoDictionaryAtLaunch()
     const QStringList userTerms = p.environment->userTerms();
     DictionaryTerms::updateAutoDictionaryTerms(*p.defaults, p.environment->scope(), [&](const QStringList& entries) {
         return ReviewTermFilters::pruneFuzzyCollisions(
-            ReviewTermFilters::autoDictionaryHygiene(entries, wrongForms, p.isCommonWord), userTerms);
+            ReviewTermFilters::autoDictionaryHygiene(entries, wrongForms, p.words->wordTest()), userTerms);
     });
 }
 
@@ -244,14 +248,14 @@ std::optional<SelfImproveReviewer::ReviewResult> SelfImproveReviewer::review(boo
     const QSet<QString> wrongForms = LearnedCorrections::wrongForms(p.environment->learnedCorrectionsFile());
     const std::vector<TranscriptionRecord> all = p.store->records();
     const QStringList accepted
-        = ReviewTermFilters::filterCandidatesByEvidence(reply->candidates, all, wrongForms, p.isCommonWord);
+        = ReviewTermFilters::filterCandidatesByEvidence(reply->candidates, all, wrongForms, p.words->wordTest());
     const QStringList userTerms = p.environment->userTerms();
     const QString scope = p.environment->scope();
     QStringList applied;
     // The whole upkeep under the dictionary's one lock, so learning that removes a form meanwhile is not undone.
     const QStringList kept = DictionaryTerms::updateAutoDictionaryTerms(*p.defaults, scope, [&](const QStringList& e) {
         const QStringList pruned = ReviewTermFilters::pruneFuzzyCollisions(
-            ReviewTermFilters::autoDictionaryHygiene(e, wrongForms, p.isCommonWord), userTerms);
+            ReviewTermFilters::autoDictionaryHygiene(e, wrongForms, p.words->wordTest()), userTerms);
         const QStringList merged = ReviewTermFilters::mergeTermsCapped(pruned, userTerms, accepted, kListCap);
         QSet<QString> before;
         for (const QString& term : pruned)

@@ -32,14 +32,15 @@ public:
         TranscriptionHistoryStore* store = nullptr;
         UserDefaults* defaults = nullptr;
         std::shared_ptr<ReviewerEnvironment> environment; // the current account's lists and files, the upload
-        LearnedCorrections::WordTest isCommonWord;
+        // The common words the proposed terms may not be (only its common-word test is asked).
+        std::shared_ptr<const LearnedCorrections::LearnContext> words;
         QHash<QString, QString> recognitionCorrections;
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
         // The local model (over the given catalog of models), the given history (the program's, which outlives
         // the reviewer), the standard defaults, the current account's lists and files, the backend's upload
-        // route, the system clock and the main scheduler.
+        // route, the current account's common words, the system clock and the main scheduler.
         [[nodiscard]] static Parts production(
             TranscriptionHistoryStore& store, std::shared_ptr<const ModelCatalogLookup> models);
         [[nodiscard]] SlotInventory slotInventory() const;

@@ -11,7 +11,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "textproc/CurrentAccount.h"
+#include "textproc/AccountLearnContext.h"
 #include "textproc/DictionaryTerms.h"
 
 #include <QDateTime>
@@ -100,7 +100,7 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
         &history,
         &settings,
         std::make_shared<SelfTestEnvironment>(scope, folder, userTerms),
-        [](const QString& word) { return CurrentAccount::isCommonWord(word); },
+        std::make_shared<AccountLearnContext>(),
         asrCorrections(),
         &Clock::system(),
         &Scheduler::main(),

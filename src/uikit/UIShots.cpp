@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace UIShots {
 
@@ -159,6 +160,49 @@ void settle(QWidget* frame, std::chrono::milliseconds spin)
     QCoreApplication::sendPostedEvents();
 }
 
+FileShot::FileShot(QString name, double width, double height, ColorScheme scheme, std::function<QWidget*()> build,
+    std::function<void()> after)
+    : m_name(std::move(name))
+    , m_width(width)
+    , m_height(height)
+    , m_scheme(scheme)
+    , m_build(std::move(build))
+    , m_after(std::move(after))
+{
+}
+
+QWidget* FileShot::build() const
+{
+    return m_build();
+}
+
+void FileShot::after() const
+{
+    if (m_after)
+        m_after();
+}
+
+Scene::Scene(QString name, double width, double height, std::function<QWidget*(ColorScheme)> build)
+    : m_name(std::move(name))
+    , m_width(width)
+    , m_height(height)
+    , m_build(std::move(build))
+{
+}
+
+QWidget* Scene::build(ColorScheme scheme) const
+{
+    return m_build(scheme);
+}
+
+Scene Scene::precededBy(const std::function<void()>& before) const
+{
+    return { m_name, m_width, m_height, [before, build = m_build](ColorScheme scheme) {
+                before();
+                return build(scheme);
+            } };
+}
+
 QWidget* padded(QWidget* view, int margin)
 {
     auto* frame = new QWidget;
@@ -181,8 +225,8 @@ int renderScenes(const QList<Scene>& scenes, const QString& directory)
     for (const Scene& scene : scenes) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             const QString name
-                = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-            if (renderHostedView(scene.build(scheme), scheme, directory, name, scene.width, scene.height))
+                = scene.name() + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+            if (renderHostedView(scene.build(scheme), scheme, directory, name, scene.width(), scene.height()))
                 ++written;
         }
     }

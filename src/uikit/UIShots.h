@@ -29,22 +29,49 @@ bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directo
 void settle(QWidget* window, std::chrono::milliseconds longest);
 
 // One file of the screenshot mode: its whole name (scheme word included), its size in points, its
-// scheme, a builder, and what to put back on shared objects once it is written.
-struct FileShot {
-    QString name;
-    double width;
-    double height;
-    ColorScheme scheme;
-    std::function<QWidget*()> build;
-    std::function<void()> after = {};
+// scheme, a builder, and what to put back on shared objects once it is written. A value: what it says is
+// fixed when it is made.
+class FileShot {
+public:
+    FileShot(QString name, double width, double height, ColorScheme scheme, std::function<QWidget*()> build,
+        std::function<void()> after = {});
+
+    [[nodiscard]] const QString& name() const { return m_name; }
+    [[nodiscard]] double width() const { return m_width; }
+    [[nodiscard]] double height() const { return m_height; }
+    [[nodiscard]] ColorScheme scheme() const { return m_scheme; }
+    // A new view of the file; the caller owns it.
+    [[nodiscard]] QWidget* build() const;
+    // Puts back what the build changed on shared objects (nothing when the file changes none).
+    void after() const;
+
+private:
+    QString m_name;
+    double m_width;
+    double m_height;
+    ColorScheme m_scheme;
+    std::function<QWidget*()> m_build;
+    std::function<void()> m_after;
 };
 
-// One scene of the kit: a file name stem, a size and a builder for a scheme.
-struct Scene {
-    QString name;
-    double width;
-    double height;
-    std::function<QWidget*(ColorScheme)> build;
+// One scene of the kit: a file name stem, a size and a builder for a scheme. A value, like `FileShot`.
+class Scene {
+public:
+    Scene(QString name, double width, double height, std::function<QWidget*(ColorScheme)> build);
+
+    [[nodiscard]] const QString& name() const { return m_name; }
+    [[nodiscard]] double width() const { return m_width; }
+    [[nodiscard]] double height() const { return m_height; }
+    // A new view of the scene in the scheme; the caller owns it.
+    [[nodiscard]] QWidget* build(ColorScheme scheme) const;
+    // The same scene, whose builder first runs `before`.
+    [[nodiscard]] Scene precededBy(const std::function<void()>& before) const;
+
+private:
+    QString m_name;
+    double m_width;
+    double m_height;
+    std::function<QWidget*(ColorScheme)> m_build;
 };
 // The view at the top of a frame that takes all of the scene's room, with a margin all round.
 [[nodiscard]] QWidget* padded(QWidget* view, int margin);

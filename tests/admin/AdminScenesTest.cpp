@@ -19,10 +19,10 @@ TEST(AdminScenes, EverySceneRendersInBothSchemes)
     const QList<UIShots::Scene> scenes = AdminScenes::scenes();
     ASSERT_EQ(UIShots::renderScenes(scenes, folder), 2 * scenes.size());
     for (const UIShots::Scene& scene : scenes) {
-        const QImage light(folder + u'/' + scene.name + QStringLiteral("-light.png"));
-        const QImage dark(folder + u'/' + scene.name + QStringLiteral("-dark.png"));
-        ASSERT_FALSE(light.isNull()) << scene.name.toStdString();
-        EXPECT_NE(light.pixelColor(5, 5), dark.pixelColor(5, 5)) << scene.name.toStdString();
+        const QImage light(folder + u'/' + scene.name() + QStringLiteral("-light.png"));
+        const QImage dark(folder + u'/' + scene.name() + QStringLiteral("-dark.png"));
+        ASSERT_FALSE(light.isNull()) << scene.name().toStdString();
+        EXPECT_NE(light.pixelColor(5, 5), dark.pixelColor(5, 5)) << scene.name().toStdString();
     }
 }
 

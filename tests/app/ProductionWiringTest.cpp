@@ -1132,6 +1132,10 @@ TEST(ProductionWiring, TheSummariesAndTheSessionUploaderAskTheProgramsAccount)
         << "the session uploader has no account";
     EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("InsightsView::Services")).value(QStringLiteral("appNames")),
         QStringLiteral("DesktopAppNames"));
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("InsightsView::Services")).value(QStringLiteral("appIcons")),
+        QStringLiteral("DesktopAppIcons"));
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("SelfImproveReviewer::Parts")).value(QStringLiteral("words")),
+        QStringLiteral("AccountLearnContext"));
 }
 
 // Agent mode's coming on and going off reach the card and the voice shortcut the start built; what the session store
@@ -1689,11 +1693,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             { QStringLiteral("card.dismissRequested"), QStringLiteral("card.copyAgainRequested"),
                 QStringLiteral("mover.progressed"), QStringLiteral("mover.finished") } },
-        { "insights page's sources and highlights",
+        { "insights page's sources, application icons and highlights",
             [&delegate] {
                 InsightsView::Services services
                     = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
                 services.sources = std::make_shared<NullInsightsSources>();
+                services.appIcons = std::make_shared<NullAppIconSource>();
                 services.highlights = std::make_shared<NullHighlightsPresenter>();
                 return services.slotInventory();
             },
@@ -1701,7 +1706,20 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
                     .slotInventory();
             },
-            { QStringLiteral("sources"), QStringLiteral("highlights") } },
+            { QStringLiteral("sources"), QStringLiteral("appIcons"), QStringLiteral("highlights") } },
+        { "the learning reviewer's common words",
+            [&delegate] {
+                SelfImproveReviewer::Parts parts = SelfImproveReviewer::Parts::production(
+                    *programsObjects(*delegate).stores.history, std::make_shared<CatalogModelLookup>());
+                parts.words = std::make_shared<LearnedCorrections::NullLearnContext>();
+                return parts.slotInventory();
+            },
+            [&delegate] {
+                return SelfImproveReviewer::Parts::production(
+                    *programsObjects(*delegate).stores.history, std::make_shared<CatalogModelLookup>())
+                    .slotInventory();
+            },
+            { QStringLiteral("words") } },
         { "lifetime syncer",
             [&delegate] {
                 LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production(

@@ -560,9 +560,10 @@ TEST(SingleInstanceProgram, aHistoryLineThatIsNotUtf8IsToldAtStartAndTheRestIsKe
         ProgramInFolders program(root.path());
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.waitForLaunches(start)) << program.log().toStdString();
-        if (start == 1)
+        if (start == 1) {
             ASSERT_TRUE(program.waitForLog(QStringLiteral("avviso file messo da parte: ") + history))
                 << program.log().toStdString();
+        }
         program.process().terminate();
         ASSERT_TRUE(program.process().waitForFinished(30000));
         EXPECT_EQ(program.log().count(QStringLiteral("avviso file messo da parte: ")), 1)

@@ -161,33 +161,33 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
         for (const Window& window : windows) {
             int marks = 0;
             for (const UIShots::Scene& scene : window.scenes) {
-                const QSize own(int(scene.width), int(scene.height));
+                const QSize own(int(scene.width()), int(scene.height()));
                 const QSize size = window.minimum.isValid() ? own.boundedTo(window.minimum) : own;
                 const auto view = laidOut(scene, size);
                 // A scene that switched the language as it was built shows another language than the one
                 // under check: its texts were never checked in this one.
                 if (L10nState::shared().lang() != code) {
-                    faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": built in \"")
+                    faults << code + QLatin1Char(' ') + scene.name() + QStringLiteral(": built in \"")
                             + L10nState::shared().lang() + QStringLiteral("\", not in the language under check");
                     setAppLanguage(code);
                 }
                 // The screenshots draw a scene at its own size whatever its minimum: one that needs more room is
                 // squeezed there, its rows drawn over one another, though here it took the room it needs.
                 if (view->width() > size.width() || view->height() > size.height())
-                    faults << code + QLatin1Char(' ') + scene.name
+                    faults << code + QLatin1Char(' ') + scene.name()
                             + QStringLiteral(": needs %1x%2, more than its %3x%4: squeezed where it is drawn")
                                   .arg(view->width())
                                   .arg(view->height())
                                   .arg(size.width())
                                   .arg(size.height());
                 for (const TextFit::Fault& fault : TextFit::check(view.get()))
-                    faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": ")
+                    faults << code + QLatin1Char(' ') + scene.name() + QStringLiteral(": ")
                             + TextFit::describe({ fault });
                 if (isRightToLeftLanguage(code))
-                    marks += mirrorMarks(view.get(), faults, code + QLatin1Char(' ') + scene.name);
+                    marks += mirrorMarks(view.get(), faults, code + QLatin1Char(' ') + scene.name());
                 if (!keep.isEmpty()) {
                     QDir().mkpath(keep);
-                    const QString stem = keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name;
+                    const QString stem = keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name();
                     view->grab().save(stem + QStringLiteral("-light.png"));
                     laidOut(scene, size, ColorScheme::dark)->grab().save(stem + QStringLiteral("-dark.png"));
                 }

@@ -123,7 +123,7 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
         SCOPED_TRACE(name.toStdString());
         int found = 0;
         for (const UIShots::Scene& scene : SettingsScenes::scenes(session)) {
-            if (scene.name != name)
+            if (scene.name() != name)
                 continue;
             ++found;
             const std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));

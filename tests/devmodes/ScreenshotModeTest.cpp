@@ -51,11 +51,11 @@ bool isDrawn(const QImage& image)
 void expectShots(const QString& folder, const QList<ScreenshotScenes::Shot>& shots)
 {
     for (const ScreenshotScenes::Shot& shot : shots) {
-        const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+        const QString path = QDir(folder).filePath(shot.name() + QStringLiteral(".png"));
         SCOPED_TRACE(path.toStdString());
         const QImage image(path);
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(shot.width), int(shot.height)));
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(shot.width()), int(shot.height())));
         EXPECT_TRUE(isDrawn(image));
     }
 }
@@ -65,16 +65,16 @@ void expectShots(const QString& folder, const QList<ScreenshotScenes::Shot>& sho
 void expectNotchCardShots(const QString& folder, const QList<ScreenshotScenes::Shot>& shots)
 {
     for (const ScreenshotScenes::Shot& shot : shots) {
-        const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+        const QString path = QDir(folder).filePath(shot.name() + QStringLiteral(".png"));
         SCOPED_TRACE(path.toStdString());
         const QImage image(path);
         ASSERT_FALSE(image.isNull());
         const QSize points = image.size() / image.devicePixelRatio();
-        EXPECT_EQ(points.width(), int(shot.width));
-        if (shot.name.startsWith(QLatin1String("notch-aperta-")))
+        EXPECT_EQ(points.width(), int(shot.width()));
+        if (shot.name().startsWith(QLatin1String("notch-aperta-")))
             EXPECT_GT(points.height(), 28 + 40);
         else
-            EXPECT_EQ(points.height(), int(shot.height));
+            EXPECT_EQ(points.height(), int(shot.height()));
         EXPECT_TRUE(isDrawn(image));
     }
 }
@@ -139,11 +139,11 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     expectShots(folder, shots);
     for (const UIShots::Scene& scene : scenes) {
         for (const char* variant : { "-light.png", "-dark.png" }) {
-            const QString path = QDir(folder).filePath(scene.name + QLatin1String(variant));
+            const QString path = QDir(folder).filePath(scene.name() + QLatin1String(variant));
             SCOPED_TRACE(path.toStdString());
             const QImage image(path);
             ASSERT_FALSE(image.isNull());
-            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(scene.width), int(scene.height)));
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(scene.width()), int(scene.height())));
             EXPECT_TRUE(isDrawn(image));
         }
     }
@@ -158,7 +158,7 @@ TEST(ScreenshotMode, theNotchCardGroupWritesEveryPictureInBothSchemes)
     const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::notchCardShots();
     QStringList names;
     for (const ScreenshotScenes::Shot& shot : shots)
-        names.append(shot.name + QStringLiteral(".png"));
+        names.append(shot.name() + QStringLiteral(".png"));
     names.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
     expectNotchCardShots(folder, shots);
@@ -360,12 +360,12 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
         + ScreenshotScenes::mcpShots(program.session);
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
-        demoNames.append(shot.name + QStringLiteral(".png"));
+        demoNames.append(shot.name() + QStringLiteral(".png"));
     expectShots(folder, demoShots);
     const QList<ScreenshotScenes::Shot> notchCardShots = ScreenshotScenes::notchCardShots();
     expectNotchCardShots(folder, notchCardShots);
     for (const ScreenshotScenes::Shot& shot : notchCardShots)
-        demoNames.append(shot.name + QStringLiteral(".png"));
+        demoNames.append(shot.name() + QStringLiteral(".png"));
     // The first scene, before the demo account signs in, and the probe of the censored text.
     demoNames.append(QStringLiteral("onboarding-signup-loggedout-light.png"));
     demoNames.append(QStringLiteral("censored-probe.png"));

@@ -99,7 +99,7 @@ InsightsView::Services testServices(ManualClock& clock, bool screenshot)
     s.zone = QTimeZone::utc();
     s.firstWeekday = Qt::Monday;
     s.appNames = std::make_shared<NullAppNames>();
-    s.iconOf = [](const QString&) { return std::nullopt; };
+    s.appIcons = std::make_shared<NullAppIconSource>();
     s.screenshotMode = screenshot;
     return s;
 }
@@ -370,7 +370,8 @@ TEST(InsightsAppIcons, AnAppWithoutAnIconOfItsOwnGetsTheGenericOneDrawnInItsBox)
     // No desktop entry for the identifier, and (offscreen) no icon theme either.
     AppIcons::setLookupForTesting([](const QString&) -> std::optional<QIcon> { return std::nullopt; });
     const std::optional<QIcon> icon
-        = InsightsView::Services::program(InsightsLoader::unread()).iconOf(QStringLiteral("org.example.NotInstalled"));
+        = InsightsView::Services::program(InsightsLoader::unread()).appIcons->iconOf(
+            QStringLiteral("org.example.NotInstalled"));
     AppIcons::setLookupForTesting({});
     ASSERT_TRUE(icon.has_value());
     ASSERT_FALSE(icon->isNull());

@@ -10,6 +10,7 @@
 #include "support/ManualClock.h"
 #include "support/StandInServer.h"
 #include "support/TestEnvironment.h"
+#include "support/WordListLearnContext.h"
 #include "textproc/DictionaryTerms.h"
 
 #include <httplib.h>
@@ -110,7 +111,7 @@ struct Reviewer : ::testing::Test {
             &store,
             &defaults,
             std::make_shared<Environment>(*this),
-            isCommon,
+            std::make_shared<WordListLearnContext>(isCommon),
             { { QStringLiteral("cloud code"), QStringLiteral("Claude Code") } },
             &clock,
             &clock,

@@ -65,9 +65,9 @@ TEST_F(MainWindowRender, EverySceneIsWrittenInBothSchemes)
     EXPECT_EQ(UIShots::renderScenes(scenes, directory), scenes.size() * 2);
     for (const UIShots::Scene& scene : scenes) {
         for (const char* scheme : { "light", "dark" }) {
-            const QImage image = shot(scene.name, scheme);
-            ASSERT_FALSE(image.isNull()) << scene.name.toStdString() << scheme;
-            EXPECT_EQ(image.width() / image.devicePixelRatio(), scene.width);
+            const QImage image = shot(scene.name(), scheme);
+            ASSERT_FALSE(image.isNull()) << scene.name().toStdString() << scheme;
+            EXPECT_EQ(image.width() / image.devicePixelRatio(), scene.width());
         }
     }
     // QV_KEEP_SHOTS names a folder to look at them in.

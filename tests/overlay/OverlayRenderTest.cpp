@@ -39,8 +39,8 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
     EXPECT_EQ(written, OverlayScenes::scenes().size() * 2);
     for (const UIShots::Scene& scene : OverlayScenes::scenes()) {
         for (const char* scheme : { "light", "dark" }) {
-            SCOPED_TRACE((scene.name + QLatin1Char('-') + QLatin1String(scheme)).toStdString());
-            const QImage image(directory + QLatin1Char('/') + scene.name + QLatin1Char('-') + QLatin1String(scheme)
+            SCOPED_TRACE((scene.name() + QLatin1Char('-') + QLatin1String(scheme)).toStdString());
+            const QImage image(directory + QLatin1Char('/') + scene.name() + QLatin1Char('-') + QLatin1String(scheme)
                 + QStringLiteral(".png"));
             ASSERT_FALSE(image.isNull());
             // Something other than the backdrop is drawn.

@@ -652,8 +652,8 @@ TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
     for (const auto& scene : scenes)
         for (const char* scheme : { "light", "dark" }) {
             const QImage image(
-                folder.filePath(scene.name + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
-            EXPECT_FALSE(image.isNull()) << scene.name.toStdString() << " " << scheme;
+                folder.filePath(scene.name() + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
+            EXPECT_FALSE(image.isNull()) << scene.name().toStdString() << " " << scheme;
         }
 }
 

@@ -293,11 +293,11 @@ TEST(Render, EveryKitSceneIsWrittenInBothSchemes)
     for (const auto& scene : UIShots::kitScenes()) {
         for (const char* variant : { "-light", "-dark" }) {
             const QString path
-                = folder + QLatin1Char('/') + scene.name + QLatin1String(variant) + QStringLiteral(".png");
+                = folder + QLatin1Char('/') + scene.name() + QLatin1String(variant) + QStringLiteral(".png");
             SCOPED_TRACE(path.toStdString());
             const QImage image(path);
             ASSERT_FALSE(image.isNull());
-            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(scene.width), int(scene.height)));
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(scene.width()), int(scene.height())));
             EXPECT_EQ(loggedLinesWith(QStringLiteral("ui-shots: ") + QFileInfo(path).fileName()).isEmpty(), false);
         }
     }
@@ -312,17 +312,17 @@ TEST(Render, TheToastScenesRenderAndEndCleanlyRoundAfterRound)
 {
     QList<UIShots::Scene> toasts;
     for (const UIShots::Scene& scene : UIShots::kitScenes())
-        if (scene.name.startsWith(QStringLiteral("toast")))
+        if (scene.name().startsWith(QStringLiteral("toast")))
             toasts.append(scene);
     ASSERT_EQ(toasts.size(), 3);
     QList<QImage> rounds[2];
     for (auto& images : rounds) {
         for (const UIShots::Scene& scene : toasts)
             for (ColorScheme scheme : schemes)
-                images.append(UIShots::renderToImage(scene.build(scheme), scheme, scene.width, scene.height));
+                images.append(UIShots::renderToImage(scene.build(scheme), scheme, scene.width(), scene.height()));
     }
     for (int i = 0; i < rounds[0].size(); ++i) {
-        SCOPED_TRACE(toasts[i / 2].name.toStdString() + "-" + nameOf(schemes[i % 2]));
+        SCOPED_TRACE(toasts[i / 2].name().toStdString() + "-" + nameOf(schemes[i % 2]));
         ASSERT_FALSE(rounds[0][i].isNull());
         EXPECT_EQ(rounds[0][i], rounds[1][i]);
     }

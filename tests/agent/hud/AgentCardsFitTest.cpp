@@ -23,11 +23,11 @@ TEST(AgentCardsFit, EveryCardInEveryLanguage)
             view->show();
             QCoreApplication::processEvents();
             for (const TextFit::Fault& fault : TextFit::check(view.get()))
-                faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": ") + TextFit::describe({ fault });
+                faults << code + QLatin1Char(' ') + scene.name() + QStringLiteral(": ") + TextFit::describe({ fault });
             if (!keep.isEmpty()) {
                 QDir().mkpath(keep);
                 view->grab().save(
-                    keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name + QStringLiteral(".png"));
+                    keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name() + QStringLiteral(".png"));
             }
         }
     }

@@ -94,7 +94,7 @@ namespace {
 std::optional<UIShots::Scene> scene(const QString& name)
 {
     for (const UIShots::Scene& s : AgentHUDScenes::scenes())
-        if (s.name == name)
+        if (s.name() == name)
             return s;
     return std::nullopt;
 }
@@ -119,13 +119,13 @@ TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
 {
     const QString folder = shotsFolder();
     for (const UIShots::Scene& s : AgentHUDScenes::scenes())
-        if (s.name.startsWith(QLatin1String("agent-notch-fold"))
-            || s.name.startsWith(QLatin1String("agent-notch-close")))
+        if (s.name().startsWith(QLatin1String("agent-notch-fold"))
+            || s.name().startsWith(QLatin1String("agent-notch-close")))
             for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
-                const QImage image = UIShots::renderToImage(s.build(scheme), scheme, s.width, s.height);
-                ASSERT_FALSE(image.isNull()) << s.name.toStdString();
+                const QImage image = UIShots::renderToImage(s.build(scheme), scheme, s.width(), s.height());
+                ASSERT_FALSE(image.isNull()) << s.name().toStdString();
                 EXPECT_TRUE(image.save(
-                    QDir(folder).filePath(s.name + (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"))));
+                    QDir(folder).filePath(s.name() + (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"))));
             }
 
     const auto folded = scene(QStringLiteral("agent-notch-fold-100"));
@@ -134,13 +134,13 @@ TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
     ASSERT_TRUE(folded && closed && wings);
     // The left wing of the 185 pt notch centred in the scene, along its top edge; in the dark scheme
     // only the logos are light there.
-    const QRectF leftWing((folded->width - 185) / 2 - 48, 0, 48, 32);
+    const QRectF leftWing((folded->width() - 185) / 2 - 48, 0, 48, 32);
     const QImage foldImage
-        = UIShots::renderToImage(folded->build(ColorScheme::dark), ColorScheme::dark, folded->width, folded->height);
+        = UIShots::renderToImage(folded->build(ColorScheme::dark), ColorScheme::dark, folded->width(), folded->height());
     const QImage wingsImage
-        = UIShots::renderToImage(wings->build(ColorScheme::dark), ColorScheme::dark, wings->width, wings->height);
+        = UIShots::renderToImage(wings->build(ColorScheme::dark), ColorScheme::dark, wings->width(), wings->height());
     const QImage closeImage
-        = UIShots::renderToImage(closed->build(ColorScheme::dark), ColorScheme::dark, closed->width, closed->height);
+        = UIShots::renderToImage(closed->build(ColorScheme::dark), ColorScheme::dark, closed->width(), closed->height());
     const QRectF landed = lightPixels(foldImage, leftWing);
     const QRectF theirs = lightPixels(wingsImage, leftWing);
     ASSERT_FALSE(theirs.isEmpty()) << "the wings draw a logo";
@@ -149,7 +149,7 @@ TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
     EXPECT_NEAR(landed.center().y(), theirs.center().y(), 1.5);
     EXPECT_LE(landed.height(), 20.5) << "the logo shrank to the wings' size";
     // The card closed into the bare notch shows nothing of its logo any more.
-    const QRectF notch((closed->width - 185) / 2, 0, 185, 32);
+    const QRectF notch((closed->width() - 185) / 2, 0, 185, 32);
     EXPECT_TRUE(lightPixels(closeImage, notch).isEmpty());
 }
 

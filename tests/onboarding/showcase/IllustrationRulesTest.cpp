@@ -84,11 +84,11 @@ TEST(DrawnWindows, TheHomePickersBrowserHasItsButtonsAtTheTrailingEnd)
     ASSERT_TRUE(QDir().mkpath(directory));
     const auto scenes = ShowcaseScenes::scenes();
     const auto scene = std::find_if(scenes.begin(), scenes.end(),
-        [](const UIShots::Scene& s) { return s.name == QStringLiteral("showcase-home-mini-bar"); });
+        [](const UIShots::Scene& s) { return s.name() == QStringLiteral("showcase-home-mini-bar"); });
     ASSERT_NE(scene, scenes.end());
     ASSERT_TRUE(UIShots::renderHostedView(
-        scene->build(ColorScheme::light), ColorScheme::light, directory, scene->name, scene->width, scene->height));
-    const QImage image(directory + u'/' + scene->name + QStringLiteral(".png"));
+        scene->build(ColorScheme::light), ColorScheme::light, directory, scene->name(), scene->width(), scene->height()));
+    const QImage image(directory + u'/' + scene->name() + QStringLiteral(".png"));
     ASSERT_FALSE(image.isNull());
     // The title bar: the pixels of its colour.
     const QColor barColour(232, 231, 227);

@@ -192,10 +192,10 @@ TEST(PageBlockScenes, EveryBlockRendersInBothSchemes)
 {
     for (const auto& scene : BlockScenes::scenes()) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-            SCOPED_TRACE(scene.name.toStdString());
-            const QImage image = UIShots::renderToImage(scene.build(scheme), scheme, scene.width, scene.height);
+            SCOPED_TRACE(scene.name().toStdString());
+            const QImage image = UIShots::renderToImage(scene.build(scheme), scheme, scene.width(), scene.height());
             ASSERT_FALSE(image.isNull());
-            EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(int(scene.width), int(scene.height)));
+            EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(int(scene.width()), int(scene.height())));
         }
     }
 }
