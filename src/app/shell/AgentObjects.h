@@ -9,6 +9,7 @@ class AgentRestingDot;
 class AgentSessionStore;
 class AgentSummaryClient;
 class HostedAgentCardPanel;
+class Injector;
 class NotchOverlay;
 class TerminalRouter;
 class VoceAI;
@@ -38,5 +39,6 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    [[nodiscard]] static std::shared_ptr<const AgentObjects> production();
+    // The terminal router types through the given injector.
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(std::shared_ptr<Injector> injector);
 };

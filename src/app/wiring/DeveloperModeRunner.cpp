@@ -14,6 +14,7 @@
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AccountChangeFollower.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/DesktopInjector.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
@@ -94,7 +95,7 @@ const AgentObjects& modeAgentObjects()
     // theirs when they are built.
     static const auto* objects = [] {
         loadPlatformFacilities();
-        return new std::shared_ptr<const AgentObjects>(AgentObjects::production());
+        return new std::shared_ptr<const AgentObjects>(AgentObjects::production(makeDesktopInjector()));
     }();
     return **objects;
 }
