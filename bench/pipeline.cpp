@@ -80,7 +80,8 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     };
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        std::make_shared<Injector>(Injector::Facilities {}));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -186,9 +186,13 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         state.SkipWithError(speech->error.toUtf8().constData());
         return;
     }
+    // The display's typer, which the peers' start installed.
+    const auto injector = std::make_shared<Injector>(
+        Injector::Facilities { nullptr, nullptr, Facility<SyntheticTyper>::get(), nullptr });
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        injector);
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;
@@ -262,7 +266,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     delivery->type = [&](const QString& text, bool shiftReturn) {
         const auto pause = Injector::pauseForTypingSpeed(UserDefaults::standard().stringValue(QStringLiteral("typingSpeed")));
         phase.start();
-        auto block = Injector::typeUnicode(text, pause, shiftReturn);
+        auto block = injector->typeUnicode(text, pause, shiftReturn);
         typing += phase.nsecsElapsed() / 1e6;
         typingPause += text.size() * (pause.count() / 1000.0);
         typedAt = whole.nsecsElapsed() / 1e6;

@@ -5,7 +5,6 @@
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
@@ -14,6 +13,7 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 std::mutex& typingLock()
@@ -31,7 +31,43 @@ std::recursive_mutex& runLock()
 }
 
 constexpr quint32 kMacKeyV = 9;
+
+template <class T> std::shared_ptr<T> orNull(std::shared_ptr<T> facility)
+{
+    return facility ? std::move(facility) : T::makeNull();
+}
 } // namespace
+
+Injector::Injector(Facilities facilities)
+    : m_facilities { orNull(std::move(facilities.accessibility)), orNull(std::move(facilities.frontmost)),
+        orNull(std::move(facilities.typer)), orNull(std::move(facilities.clipboard)) }
+{
+}
+
+Injector::Facilities Injector::facilities() const
+{
+    std::lock_guard lock(m_standInLock);
+    return m_standIn ? m_standIn->facilities() : m_facilities;
+}
+
+std::unique_ptr<Injector::Hold> Injector::holdBackThrough(std::shared_ptr<const Injector> standIn)
+{
+    std::lock_guard lock(m_standInLock);
+    std::shared_ptr<const Injector> previous = std::exchange(m_standIn, std::move(standIn));
+    return std::unique_ptr<Hold>(new Hold(*this, std::move(previous)));
+}
+
+Injector::Hold::Hold(Injector& injector, std::shared_ptr<const Injector> previous)
+    : m_injector(injector)
+    , m_previous(std::move(previous))
+{
+}
+
+Injector::Hold::~Hold()
+{
+    std::lock_guard lock(m_injector.m_standInLock);
+    m_injector.m_standIn = std::move(m_previous);
+}
 
 bool Injector::Block::operator==(const Block& other) const
 {
@@ -92,18 +128,19 @@ std::optional<Injector::Block> Injector::decideInjectionBlock(
     return std::nullopt;
 }
 
-std::optional<Injector::Block> Injector::injectionBlock(const std::optional<QString>& expected)
+std::optional<Injector::Block> Injector::injectionBlock(const std::optional<QString>& expected) const
 {
-    const auto focused = Facility<Accessibility>::get()->focusedElement();
+    const Facilities f = facilities();
+    const auto focused = f.accessibility->focusedElement();
     const bool secure = focused && focused->isPassword;
     std::optional<QString> frontmost;
-    if (const auto app = Facility<FrontmostApplication>::get()->frontmost(); app && !app->appId.isEmpty())
+    if (const auto app = f.frontmost->frontmost(); app && !app->appId.isEmpty())
         frontmost = app->appId;
     return decideInjectionBlock(secure, expected, frontmost);
 }
 
 std::optional<Injector::Block> Injector::typeText(
-    const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn)
+    const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn) const
 {
     if (auto block = injectionBlock(expected))
         return block;
@@ -111,9 +148,9 @@ std::optional<Injector::Block> Injector::typeText(
 }
 
 std::optional<Injector::Block> Injector::typeUnicode(
-    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn)
+    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn) const
 {
-    const auto typer = Facility<SyntheticTyper>::get();
+    const auto typer = facilities().typer;
     if (!typer->isAvailable())
         return Block::cannotType(typer->unavailableReason());
     SyntheticTyper::Result result;
@@ -130,10 +167,11 @@ std::optional<Injector::Block> Injector::typeUnicode(
     return Block::cannotType(result.error, result.graphemesSent);
 }
 
-bool Injector::postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers)
+bool Injector::postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) const
 {
+    const auto typer = facilities().typer;
     TypingRun run;
-    return Facility<SyntheticTyper>::get()->postKeyStroke(macKeyCode, carbonModifiers);
+    return typer->postKeyStroke(macKeyCode, carbonModifiers);
 }
 
 quint32 Injector::pasteModifiers(const std::optional<QString>& targetAppId)
@@ -147,9 +185,9 @@ QString Injector::pasteKeyLabel(const std::optional<QString>& targetAppId)
     return KeyNames::shortcut(pasteModifiers(targetAppId), QStringLiteral("V"));
 }
 
-bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler)
+bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler) const
 {
-    const auto clipboard = Facility<Clipboard>::get();
+    const auto clipboard = facilities().clipboard;
     const auto saved = clipboard->snapshot();
     const auto token = clipboard->setText(text);
     if (!token) {
@@ -166,6 +204,11 @@ bool Injector::pasteText(const QString& text, const std::optional<QString>& targ
             clipboard->restore(snapshot);
     });
     return posted;
+}
+
+void Injector::setClipboard(const QString& text) const
+{
+    facilities().clipboard->setText(text);
 }
 
 bool Injector::isTyping()

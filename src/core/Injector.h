@@ -3,15 +3,30 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
+class Accessibility;
+class Clipboard;
+class FrontmostApplication;
 class Scheduler;
+class SyntheticTyper;
 
 // Puts text into the application that has the keyboard focus: by synthetic typing, or by pasting
-// through the clipboard. Stateless apart from the typing flag and the lock that keeps typings apart.
+// through the clipboard. The program's start builds one over the desktop's facilities and hands it to
+// whatever types or pastes; the typing flag and the lock that keeps typings apart are the process's.
 class Injector final {
 public:
+    // What the injector reads and drives; one left empty is the facility's Null.
+    struct Facilities {
+        std::shared_ptr<Accessibility> accessibility; // the focused element's password role
+        std::shared_ptr<FrontmostApplication> frontmost; // the identity a dictation's target is checked against
+        std::shared_ptr<SyntheticTyper> typer;
+        std::shared_ptr<Clipboard> clipboard;
+    };
+    explicit Injector(Facilities facilities);
+
     // Why injection is refused. Equality compares the kind and, for appChanged, both identifiers.
     struct Block {
         enum class Kind {
@@ -37,17 +52,17 @@ public:
     [[nodiscard]] static std::optional<Block> decideInjectionBlock(
         bool secure, const std::optional<QString>& expected, const std::optional<QString>& frontmost);
     // Reads the focused element's password role and the frontmost application's identity.
-    [[nodiscard]] static std::optional<Block> injectionBlock(const std::optional<QString>& expected);
+    [[nodiscard]] std::optional<Block> injectionBlock(const std::optional<QString>& expected) const;
     // Types the text at the configured speed unless a block refuses it. Returns after the last
     // character and its pause; cannotType when the text did not all reach the target.
-    [[nodiscard]] static std::optional<Block> typeText(
-        const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn);
+    [[nodiscard]] std::optional<Block> typeText(
+        const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn) const;
     // Posts the text grapheme by grapheme with the pause after each; no block check. Typings from
     // different threads never interleave: each holds the one typing lock for its whole run.
-    [[nodiscard]] static std::optional<Block> typeUnicode(
-        const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn);
+    [[nodiscard]] std::optional<Block> typeUnicode(
+        const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn) const;
     // One key stroke (stored key code, Carbon modifiers) under the typing lock, with the typing flag set.
-    static bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers);
+    bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) const;
 
     // The paste keys of the target's kind: Ctrl+Shift+V in terminals, Ctrl+V elsewhere (Carbon mask, and the
     // label the messages name when they leave a text on the clipboard).
@@ -57,8 +72,29 @@ public:
     // Puts the text on the clipboard and posts the paste keys of the target's kind (Ctrl+Shift+V in
     // terminals, Ctrl+V elsewhere); 2.5 s later the previous contents come back, but only when the
     // clipboard still holds what was put there. False when nothing could be pasted.
-    [[nodiscard]] static bool pasteText(
-        const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler = nullptr);
+    [[nodiscard]] bool pasteText(
+        const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler = nullptr) const;
+    // Leaves the text on the clipboard, for the user to paste.
+    void setClipboard(const QString& text) const;
+
+    // The facilities in use now: the stand-in's while one holds the text back.
+    [[nodiscard]] Facilities facilities() const;
+
+    // Until the returned hold goes, this injector types, posts and pastes through the stand-in's facilities
+    // (a developer mode keeps its dictations out of the application in front); its end puts back what was before.
+    class Hold final {
+    public:
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        friend class Injector;
+        Hold(Injector& injector, std::shared_ptr<const Injector> previous);
+        Injector& m_injector;
+        std::shared_ptr<const Injector> m_previous;
+    };
+    [[nodiscard]] std::unique_ptr<Hold> holdBackThrough(std::shared_ptr<const Injector> standIn);
 
     // True while a posting run of this program is under way (the key monitors skip key downs then).
     [[nodiscard]] static bool isTyping();
@@ -71,4 +107,9 @@ public:
         TypingRun(const TypingRun&) = delete;
         TypingRun& operator=(const TypingRun&) = delete;
     };
+
+private:
+    Facilities m_facilities;
+    mutable std::mutex m_standInLock;
+    std::shared_ptr<const Injector> m_standIn;
 };

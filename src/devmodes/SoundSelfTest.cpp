@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,10 +27,9 @@ Millis ms(int value)
     return Millis(value);
 }
 
-// What the run replaced, put back by the summary.
+// What the run holds back, let go by the summary: the program's injector's hold, the selection it replaced.
 struct Replaced {
-    std::shared_ptr<SyntheticTyper> typer;
-    std::shared_ptr<Clipboard> clipboard;
+    std::unique_ptr<Injector::Hold> typing;
     std::shared_ptr<Clipboard> selection;
 };
 
@@ -63,12 +61,13 @@ bool matches(const QStringList& received, const QStringList& ignore, const QStri
 SlotInventory Host::slotInventory() const
 {
     // A structured binding of every member: a member added to the host must be named here.
-    const auto& [keys, program, log, scheduler] = *this;
+    const auto& [keys, program, log, scheduler, injector] = *this;
     return SlotInventory("SoundSelfTest::Host")
         .role("keys", keys)
         .role("program", program)
         .role("log", log)
-        .slot("scheduler", scheduler);
+        .slot("scheduler", scheduler)
+        .slot("injector", injector);
 }
 
 void perform(Move move, const Host& host, bool toggleSoundAtStart)
@@ -221,9 +220,10 @@ bool run(const QString& switchValue, const Host& host)
 
     // The real dictation of the run must not type into whatever application is in front.
     auto held = std::make_shared<HeldText>();
+    const Injector::Facilities desktop = host.injector->facilities();
     auto replaced = std::make_shared<Replaced>(Replaced {
-        Facility<SyntheticTyper>::install(held),
-        Facility<Clipboard>::install(held),
+        host.injector->holdBackThrough(std::make_shared<const Injector>(
+            Injector::Facilities { desktop.accessibility, desktop.frontmost, held, held })),
         PrimarySelection::install(held),
     });
 
@@ -254,8 +254,7 @@ bool run(const QString& switchValue, const Host& host)
         start += longest + scenario.settle + ms(600);
     }
     scheduler.schedule(start, [host, failures, held, replaced] {
-        Facility<SyntheticTyper>::install(replaced->typer);
-        Facility<Clipboard>::install(replaced->clipboard);
+        replaced->typing.reset();
         PrimarySelection::install(replaced->selection);
         running() = false;
         if (const qsizetype count = held->held().size(); count > 0)

@@ -48,7 +48,7 @@ std::optional<QString> focusedRole()
     return element->role;
 }
 
-void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretFallback)
+void typePlaceholderSpace(const Injector& injector, const std::optional<QString>& targetAppId, bool caretFallback)
 {
     if (!targetAppId || targetAppId->isEmpty())
         return;
@@ -75,7 +75,7 @@ void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretF
         return;
     }
     const bool newlineAsShiftReturn = false; // a single space: the newline mode does not matter
-    if (Injector::typeText(QStringLiteral(" "), targetAppId, newlineAsShiftReturn))
+    if (injector.typeText(QStringLiteral(" "), targetAppId, newlineAsShiftReturn))
         return;
     PendingSpace pending { *targetAppId, std::nullopt, std::nullopt };
     if (element) {
@@ -89,7 +89,7 @@ void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretF
     qv::log(QStringLiteral("segnaposto: spazio battuto (%1)").arg(role));
 }
 
-void removePlaceholderSpace(const std::optional<QString>& currentAppId, const QString& reason)
+void removePlaceholderSpace(const Injector& injector, const std::optional<QString>& currentAppId, const QString& reason)
 {
     std::optional<PendingSpace> pending;
     {
@@ -109,11 +109,11 @@ void removePlaceholderSpace(const std::optional<QString>& currentAppId, const QS
             return;
         }
     }
-    if (Injector::injectionBlock(pending->appId)) {
+    if (injector.injectionBlock(pending->appId)) {
         qv::log(QStringLiteral("segnaposto: spazio lasciato — iniezione bloccata (%1)").arg(reason));
         return;
     }
-    if (!Injector::postKeyStroke(kMacKeyDelete, 0)) {
+    if (!injector.postKeyStroke(kMacKeyDelete, 0)) {
         qv::log(QStringLiteral("segnaposto: spazio lasciato — tasto non inviato (%1)").arg(reason));
         return;
     }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class Injector;
+
 // Hides a text field's placeholder during a dictation: one space typed when the capture starts,
 // deleted with one Delete key just before the dictated text (or when the dictation ends without
 // text). The space goes only into an empty field with no selection, and the Delete key only lands
@@ -16,8 +18,10 @@ namespace PlaceholderHiding {
 // The AX role name of the focused element; none when unknown.
 [[nodiscard]] std::optional<QString> focusedRole();
 
-void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretFallback);
-void removePlaceholderSpace(const std::optional<QString>& currentAppId, const QString& reason);
+// The space is typed, and deleted, through the given injector.
+void typePlaceholderSpace(const Injector& injector, const std::optional<QString>& targetAppId, bool caretFallback);
+void removePlaceholderSpace(
+    const Injector& injector, const std::optional<QString>& currentAppId, const QString& reason);
 // Whether a space is waiting to be removed (for tests and the session control's logging).
 [[nodiscard]] bool hasPendingSpace();
 

@@ -12,17 +12,19 @@ bool isSentenceEnd(QChar ch)
 }
 } // namespace
 
-std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context,
+std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(std::shared_ptr<const Injector> injector, AppContext context,
     std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
     std::function<void()> beforeFirstType, std::function<void()> onFirstType)
 {
-    return std::shared_ptr<ProgressiveTyper>(new ProgressiveTyper(context, std::move(corrections),
+    return std::shared_ptr<ProgressiveTyper>(new ProgressiveTyper(std::move(injector), context, std::move(corrections),
         std::move(expectedBundleID), std::move(beforeFirstType), std::move(onFirstType)));
 }
 
-ProgressiveTyper::ProgressiveTyper(AppContext context, std::shared_ptr<const TypingCorrections> corrections,
-    std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType, std::function<void()> onFirstType)
-    : m_context(context)
+ProgressiveTyper::ProgressiveTyper(std::shared_ptr<const Injector> injector, AppContext context,
+    std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
+    std::function<void()> beforeFirstType, std::function<void()> onFirstType)
+    : m_injector(std::move(injector))
+    , m_context(context)
     , m_corrections(std::move(corrections))
     , m_expectedBundleID(std::move(expectedBundleID))
     , m_beforeFirstType(std::move(beforeFirstType))
@@ -105,7 +107,7 @@ void ProgressiveTyper::typeSegment(const QString& text)
         if (m_cancelled || m_block)
             return;
     }
-    auto block = Injector::injectionBlock(m_expectedBundleID);
+    auto block = m_injector->injectionBlock(m_expectedBundleID);
     if (!block) {
         if (!m_firstTypeDone) {
             if (m_beforeFirstType)
@@ -117,7 +119,7 @@ void ProgressiveTyper::typeSegment(const QString& text)
         // The application was just checked, so only a password field or the typing itself can still
         // refuse; text that did not arrive must reach the clipboard, so that refusal is kept too.
         const bool newlineAsShiftReturn = m_context == AppContext::standard || m_context == AppContext::message;
-        block = Injector::typeText(text, std::nullopt, newlineAsShiftReturn);
+        block = m_injector->typeText(text, std::nullopt, newlineAsShiftReturn);
         if (!block)
             return;
     }

@@ -19,7 +19,8 @@ class DispatchQueue;
 class ProgressiveTyper final : public std::enable_shared_from_this<ProgressiveTyper> {
 public:
     // Just before the first segment is typed, beforeFirstType then onFirstType run once, on the typing queue.
-    static std::shared_ptr<ProgressiveTyper> create(AppContext context,
+    // The text is typed through the injector.
+    static std::shared_ptr<ProgressiveTyper> create(std::shared_ptr<const Injector> injector, AppContext context,
         std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
         std::function<void()> beforeFirstType = {}, std::function<void()> onFirstType = {});
     ~ProgressiveTyper();
@@ -39,12 +40,13 @@ public:
     [[nodiscard]] static QString dropSelfCorrectionComma(const QString& text);
 
 private:
-    ProgressiveTyper(AppContext context, std::shared_ptr<const TypingCorrections> corrections,
-        std::optional<QString> expectedBundleID, std::function<void()> beforeFirstType,
-        std::function<void()> onFirstType);
+    ProgressiveTyper(std::shared_ptr<const Injector> injector, AppContext context,
+        std::shared_ptr<const TypingCorrections> corrections, std::optional<QString> expectedBundleID,
+        std::function<void()> beforeFirstType, std::function<void()> onFirstType);
     void processSegment(const QString& segment, bool wholeText);
     void typeSegment(const QString& text);
 
+    std::shared_ptr<const Injector> m_injector;
     AppContext m_context;
     std::shared_ptr<const TypingCorrections> m_corrections;
     std::optional<QString> m_expectedBundleID;

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AgentObjects.h"
+#include "app/wiring/DesktopInjector.h"
 #include "app/shell/DesktopIntegration.h"
 #include "voiceagent/VoceAI.h"
 
@@ -24,7 +25,7 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
-    const auto objects = AgentObjects::production();
+    const auto objects = AgentObjects::production(makeDesktopInjector());
     {
         AgentModeServices services(objects, desktop);
         Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
@@ -38,7 +39,7 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 // last, for as long as agent mode lives.
 TEST(AgentModeServicesTest, TheVoiceShortcutReachesTheDictationHandlersWhileAgentModeLives)
 {
-    const auto objects = AgentObjects::production();
+    const auto objects = AgentObjects::production(makeDesktopInjector());
     QStringList calls;
     {
         AgentModeServices services(objects);

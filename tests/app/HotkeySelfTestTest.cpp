@@ -67,7 +67,8 @@ TEST(HotkeySelfTest, theProgramsRunKeepsTimeWithItsDelegate)
     ManualClock clock;
     PendingSignIn pending { clock };
     AppDelegate delegate(fake->services(), clock, pending);
-    ProgramSelfTests selfTests(std::make_shared<CaptureSelfTestKeys>(fake), std::make_shared<ListLog>());
+    ProgramSelfTests selfTests(std::make_shared<CaptureSelfTestKeys>(fake), std::make_shared<ListLog>(),
+        std::make_shared<Injector>(Injector::Facilities {}));
     selfTests.connectDelegate(delegate);
     const QByteArray before = qgetenv("QUENVALE_HOTKEY_SELFTEST");
     qputenv("QUENVALE_HOTKEY_SELFTEST", "1");

@@ -304,7 +304,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
-        sync, *delegate.services().agentObjects);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     SessionSyncQueue& queue = *sync->objects().queue;
     const int before = queue.count();
@@ -624,7 +624,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
-        sync, *delegate.services().agentObjects);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -687,7 +687,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
-        sync, *delegate.services().agentObjects);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -739,7 +739,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const PipelineServices pipeline = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        std::make_shared<Injector>(Injector::Facilities {}));
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);

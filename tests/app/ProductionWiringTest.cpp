@@ -76,6 +76,7 @@
 #include "app/wiring/ProgramAgentSummaryContext.h"
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProgramSelfTests.h"
+#include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/ProgramSummaryAccess.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/ScreenRestingDot.h"
@@ -115,6 +116,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "dictation/pipeline/DesktopDictationTarget.h"
 #include "engines/CatalogModelLookup.h"
 #include "history/HistoryAccount.h"
 #include "history/HistoryInsightsSources.h"
@@ -157,6 +159,7 @@
 #include "personalization/sections/StyleSectionView.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
@@ -167,6 +170,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
 #include "platform/SoundOutput.h"
+#include "platform/SyntheticTyper.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/LanguageGuesser.h"
@@ -1279,6 +1283,46 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
     EXPECT_TRUE(applied) << "the settings window refreshed another activation than the start's";
 }
 
+// One injector for the program: the start builds it over the desktop's facilities as installed, and every user that
+// types or pastes holds that one (none a second, none over Null facilities), so the typings keep apart and the sound
+// self-test holds all of them back while it runs.
+TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDesktop)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const std::shared_ptr<Injector>& injector = delegate->services().textInjector;
+    ASSERT_TRUE(injector);
+    const Injector::Facilities facilities = injector->facilities();
+    EXPECT_EQ(facilities.accessibility, Facility<Accessibility>::get()) << "the injector sees no password field";
+    EXPECT_EQ(facilities.frontmost, Facility<FrontmostApplication>::get()) << "the injector checks no target";
+    EXPECT_EQ(facilities.typer, Facility<SyntheticTyper>::get()) << "the injector types nowhere";
+    EXPECT_EQ(facilities.clipboard, Facility<Clipboard>::get()) << "the injector pastes nowhere";
+
+    PipelineCaptureControl& capture = programsCapture(*delegate);
+    const PipelineServices& pipeline = capture.pipeline()->services();
+    const auto* delivery = dynamic_cast<const InjectorTextDelivery*>(pipeline.delivery.get());
+    const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get());
+    const auto* target = dynamic_cast<const DesktopDictationTarget*>(capture.session()->services().target.get());
+    const auto* paster = dynamic_cast<const DictationTextPaster*>(delegate->services().injector.get());
+    const auto* terminals
+        = dynamic_cast<const InjectorTerminalDesktop*>(delegate->services().agentObjects->router->desktop().get());
+    const auto* selfTests = dynamic_cast<const ProgramSelfTests*>(delegate->services().selfTests.get());
+    ASSERT_TRUE(delivery && engine && target && paster && terminals && selfTests);
+    const struct {
+        const char* user;
+        std::shared_ptr<Injector> injector;
+    } users[] = {
+        { "the dictation's delivery", delivery->injector() },
+        { "the streamed typing", engine->injector() },
+        { "the placeholder space's removal", target->injector() },
+        { "the placeholder space", programsHome(*delegate).injector() },
+        { "the paster", paster->injector() },
+        { "the terminal router", terminals->injector() },
+        { "the sound self-test", selfTests->host().injector },
+    };
+    for (const auto& user : users)
+        EXPECT_EQ(user.injector, injector) << user.user << " types through an injector of its own";
+}
+
 // The settings window's roles are the program's own and every signal its pages send has a listener.
 TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreHeard)
 {
@@ -1793,7 +1837,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "a home nobody hears",
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),
-                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
+                    delegate->services().textInjector);
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -1841,16 +1886,17 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return updater.launchCheck()->slotInventory();
             },
             { QStringLiteral("host"), QStringLiteral("feedRead"), QStringLiteral("offerDue") } },
-        { "self-tests with Null keys and log, before the delegate connects",
+        { "self-tests with Null keys and log and no injector, before the delegate connects",
             [] {
                 const ProgramSelfTests planted(
-                    std::make_shared<NullSelfTestKeys>(), std::make_shared<NullSelfTestLog>());
+                    std::make_shared<NullSelfTestKeys>(), std::make_shared<NullSelfTestLog>(), nullptr);
                 return planted.slotInventory();
             },
             [&delegate] {
                 return dynamic_cast<const ProgramSelfTests&>(*delegate->services().selfTests).slotInventory();
             },
-            { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log"), QStringLiteral("scheduler") } },
+            { QStringLiteral("keys"), QStringLiteral("program"), QStringLiteral("log"), QStringLiteral("scheduler"),
+                QStringLiteral("injector") } },
         { "voice to agent",
             [&delegate] {
                 const AgentObjects& agent = *delegate->services().agentObjects;
@@ -1889,8 +1935,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] { return ImportedAudioSummarizer(ImportedAudioSummarizer::Roles {}).roles().slotInventory(); },
             [&delegate] { return delegate->services().audiosSummarizer->roles().slotInventory(); },
             { QStringLiteral("access"), QStringLiteral("model") } },
-        { "audios live channel with a Null sync",
-            [] { return AudiosLive::make({})->config().slotInventory(); },
+        { "audios live channel with a Null sync", [] { return AudiosLive::make({})->config().slotInventory(); },
             [&delegate] {
                 auto& audios = dynamic_cast<ProductionAudiosServices&>(*delegate->services().audios);
                 audios.startAudiosSync();
@@ -2028,8 +2073,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 parts.desktop = std::make_shared<NullEditWatchDesktop>();
                 return parts.slotInventory();
             },
-            [] { return EditActivityMonitor::Parts::production().slotInventory(); },
-            { QStringLiteral("desktop") } },
+            [] { return EditActivityMonitor::Parts::production().slotInventory(); }, { QStringLiteral("desktop") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

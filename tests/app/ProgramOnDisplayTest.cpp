@@ -1,6 +1,7 @@
 #include "ProgramLog.h"
 
 #include "app/wiring/DictationTextPaster.h"
+#include "app/wiring/DesktopInjector.h"
 #include "platform/AppPaths.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
@@ -147,7 +148,7 @@ TEST(ProgramOnDisplay, pasteLastTranscriptReachesARealXterm)
         return identity && DictationTextPaster::pastesPrimarySelection(identity->appId) && QFile::exists(received);
     })) << "the xterm never came to the front";
 
-    DictationTextPaster().pasteText(text);
+    DictationTextPaster(makeDesktopInjector()).pasteText(text);
     EXPECT_TRUE(waitUntil([&] {
         QFile file(received);
         return file.open(QIODevice::ReadOnly) && file.size() >= bytes;

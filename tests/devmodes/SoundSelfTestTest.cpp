@@ -4,7 +4,6 @@
 #include "devmodes/ProgramDeveloperModes.h"
 #include "devmodes/SoundSelfTest.h"
 
-#include "platform/Facility.h"
 #include "support/ManualClock.h"
 
 #include <QMap>
@@ -180,30 +179,30 @@ TEST(SoundSelfTest, withTheToggleSoundOffThePausedScenariosExpectNothing)
     EXPECT_TRUE(program.dictationOn);
 }
 
-// During the run text that the program would type or paste is held by the test, never sent to the
-// focused application; the program's own typer and clipboard come back with the summary.
+// During the run text that the program's injector would type or paste is held by the test, never sent to the
+// focused application; the injector's own typer and clipboard come back with the summary.
 TEST(SoundSelfTest, theRunHoldsTypingAndTheClipboardAndGivesThemBackAtTheEnd)
 {
     const auto typer = SyntheticTyper::makeNull();
     const auto clipboard = Clipboard::makeNull();
-    const ScopedFacility<SyntheticTyper> ownTyper(typer);
-    const ScopedFacility<Clipboard> ownClipboard(clipboard);
     FakeProgram program;
-    ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), program.host()));
+    SoundSelfTest::Host host = program.host();
+    host.injector = std::make_shared<Injector>(Injector::Facilities { nullptr, nullptr, typer, clipboard });
+    ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), host));
     // A second start while one runs does nothing.
-    EXPECT_FALSE(SoundSelfTest::run(QStringLiteral("1"), program.host()));
+    EXPECT_FALSE(SoundSelfTest::run(QStringLiteral("1"), host));
 
-    const auto held = std::dynamic_pointer_cast<SoundSelfTest::HeldText>(Facility<SyntheticTyper>::get());
+    const auto held = std::dynamic_pointer_cast<SoundSelfTest::HeldText>(host.injector->facilities().typer);
     ASSERT_TRUE(held);
-    EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(Facility<Clipboard>::get()), held);
+    EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(host.injector->facilities().clipboard), held);
     EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(PrimarySelection::get()), held);
-    EXPECT_TRUE(Facility<SyntheticTyper>::get()->typeText(QStringLiteral("Ciao mondo"), {}).complete());
-    EXPECT_TRUE(Facility<Clipboard>::get()->setText(QStringLiteral("incollato")).has_value());
+    EXPECT_EQ(host.injector->typeText(QStringLiteral("Ciao mondo"), std::nullopt, false), std::nullopt);
+    host.injector->setClipboard(QStringLiteral("incollato"));
     EXPECT_EQ(held->held(), (QStringList { QStringLiteral("Ciao mondo"), QStringLiteral("incollato") }));
 
     program.clock.advance(28s);
-    EXPECT_EQ(Facility<SyntheticTyper>::get(), typer);
-    EXPECT_EQ(Facility<Clipboard>::get(), clipboard);
+    EXPECT_EQ(host.injector->facilities().typer, typer);
+    EXPECT_EQ(host.injector->facilities().clipboard, clipboard);
     EXPECT_FALSE(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(PrimarySelection::get()));
     EXPECT_TRUE(program.lines.contains(
         QStringLiteral("SUONI SELFTEST: 2 testi trattenuti, nessuno scritto nell'applicazione in primo piano")));

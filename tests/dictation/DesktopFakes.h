@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Injector.h"
 #include "platform/Facility.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeDesktop.h"
@@ -17,4 +18,7 @@ struct DesktopFakes {
     ScopedFacility<FrontmostApplication> g2 { front };
     ScopedFacility<Accessibility> g3 { ax };
     ScopedFacility<Clipboard> g4 { clipboard };
+    // An injector over the fakes, as the program's start builds its one over the desktop's.
+    std::shared_ptr<Injector> injector
+        = std::make_shared<Injector>(Injector::Facilities { ax, front, typer, clipboard });
 };

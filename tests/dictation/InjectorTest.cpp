@@ -52,23 +52,24 @@ TEST(Injector, TypesGraphemesWithKeyTokensAndRefusesWhenBlocked)
     bool flagSeen = true;
     fakes.typer->onEachGrapheme = [&] { flagSeen = flagSeen && Injector::isTyping(); };
 
-    EXPECT_EQ(Injector::typeText(QStringLiteral("a\nb\tè👍🏽🇮🇹"), s("org.gnome.gedit"), true), std::nullopt);
+    EXPECT_EQ(
+        fakes.injector->typeText(QStringLiteral("a\nb\tè👍🏽🇮🇹"), s("org.gnome.gedit"), true), std::nullopt);
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("a⟨S-Return⟩b⟨Tab⟩è👍🏽🇮🇹"));
     EXPECT_TRUE(flagSeen);
     EXPECT_FALSE(Injector::isTyping());
 
     fakes.typer->clear();
-    EXPECT_EQ(Injector::typeText(QStringLiteral("x\ny"), s("org.gnome.gedit"), false), std::nullopt);
+    EXPECT_EQ(fakes.injector->typeText(QStringLiteral("x\ny"), s("org.gnome.gedit"), false), std::nullopt);
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("x⟨Return⟩y"));
 
     fakes.typer->clear();
     fakes.front->setFrontmost(s("firefox"));
-    EXPECT_EQ(Injector::typeText(QStringLiteral("zz"), s("org.gnome.gedit"), false),
+    EXPECT_EQ(fakes.injector->typeText(QStringLiteral("zz"), s("org.gnome.gedit"), false),
         Block::appChanged(s("org.gnome.gedit"), s("firefox")));
     auto password = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
     password.isPassword = true;
     fakes.ax->setFocused(password);
-    EXPECT_EQ(Injector::typeText(QStringLiteral("zz"), std::nullopt, false), Block::secureInput());
+    EXPECT_EQ(fakes.injector->typeText(QStringLiteral("zz"), std::nullopt, false), Block::secureInput());
     EXPECT_EQ(fakes.typer->transcript(), QString());
 }
 
@@ -76,12 +77,12 @@ TEST(Injector, NeverReportsSuccessForTextThatWasNotSent)
 {
     DesktopFakes fakes;
     fakes.typer->failAfterGraphemes = 2;
-    const auto block = Injector::typeText(QStringLiteral("abcd"), std::nullopt, false);
+    const auto block = fakes.injector->typeText(QStringLiteral("abcd"), std::nullopt, false);
     ASSERT_TRUE(block);
     EXPECT_EQ(block->kind, Block::Kind::cannotType);
     EXPECT_EQ(block->charactersSent, 2);
     fakes.typer->available = false;
-    const auto unavailable = Injector::typeText(QStringLiteral("abcd"), std::nullopt, false);
+    const auto unavailable = fakes.injector->typeText(QStringLiteral("abcd"), std::nullopt, false);
     ASSERT_TRUE(unavailable);
     EXPECT_EQ(unavailable->kind, Block::Kind::cannotType);
 }
@@ -89,10 +90,11 @@ TEST(Injector, NeverReportsSuccessForTextThatWasNotSent)
 TEST(Injector, TypingsFromTwoThreadsNeverInterleave)
 {
     DesktopFakes fakes;
-    std::thread a(
-        [] { (void)Injector::typeUnicode(QStringLiteral("aaaaaaaaaa"), std::chrono::microseconds(300), false); });
-    std::thread b(
-        [] { (void)Injector::typeUnicode(QStringLiteral("bbbbbbbbbb"), std::chrono::microseconds(300), false); });
+    const auto typeAll = [&fakes](const QString& text) {
+        (void)fakes.injector->typeUnicode(text, std::chrono::microseconds(300), false);
+    };
+    std::thread a(typeAll, QStringLiteral("aaaaaaaaaa"));
+    std::thread b(typeAll, QStringLiteral("bbbbbbbbbb"));
     a.join();
     b.join();
     const QString t = fakes.typer->transcript();
@@ -124,7 +126,7 @@ TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
         SCOPED_TRACE(row.name);
         DesktopFakes fakes;
         fakes.clipboard->userCopies(previous);
-        ASSERT_TRUE(Injector::pasteText(QStringLiteral("dettato"), row.target, &clock));
+        ASSERT_TRUE(fakes.injector->pasteText(QStringLiteral("dettato"), row.target, &clock));
         EXPECT_EQ(fakes.clipboard->text(), QStringLiteral("dettato"));
         EXPECT_EQ(fakes.typer->transcript(), row.keys);
         if (row.userCopies)
@@ -137,4 +139,29 @@ TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
             EXPECT_EQ(fakes.clipboard->snapshot()->items, previous.items);
         }
     }
+}
+
+// While a hold lasts (the sound self-test's run), what the injector types, posts and leaves on the clipboard reaches
+// the stand-in's facilities, never the desktop's; once it goes the desktop's are back.
+TEST(Injector, AHoldSendsEverythingToTheStandInUntilItGoes)
+{
+    DesktopFakes fakes;
+    const auto heldTyper = std::make_shared<FakeSyntheticTyper>();
+    const auto heldClipboard = std::make_shared<FakeClipboard>();
+    {
+        const auto hold = fakes.injector->holdBackThrough(
+            std::make_shared<const Injector>(Injector::Facilities { fakes.ax, fakes.front, heldTyper, heldClipboard }));
+        EXPECT_EQ(fakes.injector->typeText(QStringLiteral("a"), std::nullopt, false), std::nullopt);
+        EXPECT_TRUE(fakes.injector->postKeyStroke(51, 0));
+        fakes.injector->setClipboard(QStringLiteral("b"));
+        EXPECT_EQ(heldTyper->transcript(), QStringLiteral("a⟨key:51+0⟩"));
+        EXPECT_EQ(heldClipboard->text(), QStringLiteral("b"));
+        EXPECT_EQ(fakes.typer->transcript(), QString());
+        EXPECT_NE(fakes.clipboard->text(), QStringLiteral("b"));
+    }
+    EXPECT_EQ(fakes.injector->typeText(QStringLiteral("c"), std::nullopt, false), std::nullopt);
+    fakes.injector->setClipboard(QStringLiteral("d"));
+    EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("c"));
+    EXPECT_EQ(fakes.clipboard->text(), QStringLiteral("d"));
+    EXPECT_EQ(heldTyper->transcript(), QStringLiteral("a⟨key:51+0⟩"));
 }

@@ -24,7 +24,7 @@ class PlaceholderHidingTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        PlaceholderHiding::removePlaceholderSpace(std::nullopt, QStringLiteral("reset"));
+        PlaceholderHiding::removePlaceholderSpace(*fakes.injector, std::nullopt, QStringLiteral("reset"));
         UserDefaults::standard().removeAll();
     }
     DesktopFakes fakes;
@@ -36,17 +36,18 @@ TEST_F(PlaceholderHidingTest, SpaceTypedIntoAnEmptyFieldAndDeletedBeforeTheText)
 {
     fakes.front->setFrontmost(app);
     fakes.ax->setFocused(FakeAccessibility::emptyField(QStringLiteral("AXSearchField")));
-    PlaceholderHiding::typePlaceholderSpace(app, false);
+    PlaceholderHiding::typePlaceholderSpace(*fakes.injector, app, false);
     EXPECT_EQ(lastLogLine(), QStringLiteral("segnaposto: spazio battuto (AXSearchField)"));
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral(" "));
     auto after = FakeAccessibility::emptyField(QStringLiteral("AXSearchField"));
     after.characterCount = 1;
     after.caretOffset = 1;
     fakes.ax->setFocused(after);
-    PlaceholderHiding::removePlaceholderSpace(QStringLiteral("ORG.gnome.gedit"), QStringLiteral("prima del testo"));
+    PlaceholderHiding::removePlaceholderSpace(
+        *fakes.injector, QStringLiteral("ORG.gnome.gedit"), QStringLiteral("prima del testo"));
     EXPECT_EQ(lastLogLine(), QStringLiteral("segnaposto: spazio cancellato (prima del testo)"));
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral(" ⟨key:51+0⟩"));
-    PlaceholderHiding::removePlaceholderSpace(app, QStringLiteral("annullata")); // at most once
+    PlaceholderHiding::removePlaceholderSpace(*fakes.injector, app, QStringLiteral("annullata")); // at most once
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral(" ⟨key:51+0⟩"));
 }
 
@@ -84,7 +85,7 @@ TEST_F(PlaceholderHidingTest, NothingTypedWhenItWouldTouchTheUsersText)
         SCOPED_TRACE(row.name);
         writeSetting(SettingsKeys::hidePlaceholderWhileDictating, row.settingOn);
         fakes.ax->setFocused(row.focused);
-        PlaceholderHiding::typePlaceholderSpace(app, row.fallback);
+        PlaceholderHiding::typePlaceholderSpace(*fakes.injector, app, row.fallback);
         EXPECT_EQ(lastLogLine(), row.log);
         EXPECT_EQ(fakes.typer->transcript(), QString());
         EXPECT_FALSE(PlaceholderHiding::hasPendingSpace());
@@ -116,10 +117,10 @@ TEST_F(PlaceholderHidingTest, SpaceLeftWhenFocusMovedOrInjectionBlocked)
         fakes.typer->clear();
         fakes.ax->setFocused(std::nullopt);
         fakes.front->setFrontmost(terminal);
-        PlaceholderHiding::typePlaceholderSpace(terminal, false);
+        PlaceholderHiding::typePlaceholderSpace(*fakes.injector, terminal, false);
         EXPECT_EQ(lastLogLine(), QStringLiteral("segnaposto: spazio battuto (terminale)"));
         row.change(fakes);
-        PlaceholderHiding::removePlaceholderSpace(row.currentApp, QStringLiteral("prima del testo"));
+        PlaceholderHiding::removePlaceholderSpace(*fakes.injector, row.currentApp, QStringLiteral("prima del testo"));
         EXPECT_EQ(lastLogLine(), row.log);
         EXPECT_EQ(fakes.typer->transcript(), QStringLiteral(" "));
     }
@@ -128,11 +129,11 @@ TEST_F(PlaceholderHidingTest, SpaceLeftWhenFocusMovedOrInjectionBlocked)
     fakes.typer->clear();
     fakes.front->setFrontmost(app);
     fakes.ax->setFocused(FakeAccessibility::emptyField(QStringLiteral("AXTextField")));
-    PlaceholderHiding::typePlaceholderSpace(app, false);
+    PlaceholderHiding::typePlaceholderSpace(*fakes.injector, app, false);
     auto moved = FakeAccessibility::emptyField(QStringLiteral("AXTextField"), QStringLiteral("field-2"));
     moved.caretOffset = 1;
     fakes.ax->setFocused(moved);
-    PlaceholderHiding::removePlaceholderSpace(app, QStringLiteral("annullata"));
+    PlaceholderHiding::removePlaceholderSpace(*fakes.injector, app, QStringLiteral("annullata"));
     EXPECT_EQ(lastLogLine(), QStringLiteral("segnaposto: spazio lasciato — campo o cursore cambiato (annullata)"));
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral(" "));
 
@@ -141,7 +142,7 @@ TEST_F(PlaceholderHidingTest, SpaceLeftWhenFocusMovedOrInjectionBlocked)
     p.isPassword = true;
     fakes.ax->setFocused(p);
     const QString before = lastLogLine();
-    PlaceholderHiding::typePlaceholderSpace(app, false);
+    PlaceholderHiding::typePlaceholderSpace(*fakes.injector, app, false);
     EXPECT_EQ(lastLogLine(), before);
     EXPECT_FALSE(PlaceholderHiding::hasPendingSpace());
 }

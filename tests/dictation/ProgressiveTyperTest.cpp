@@ -68,7 +68,7 @@ TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
     QStringList segments;
     const auto corrections = std::make_shared<NotedSentences>(segments);
     auto typer = ProgressiveTyper::create(
-        AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"),
+        fakes.injector, AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"),
         [&] { hooks << QStringLiteral("before:") + fakes.typer->transcript(); },
         [&] { hooks << QStringLiteral("first"); });
     typer->feed(QStringLiteral("Ciao"));
@@ -89,7 +89,7 @@ TEST(ProgressiveTyper, WholeTextInATerminalAndTrailingQuote)
     DesktopFakes fakes;
     QStringList segments;
     const auto corrections = std::make_shared<NotedSentences>(segments);
-    auto typer = ProgressiveTyper::create(AppContext::terminal, corrections, std::nullopt);
+    auto typer = ProgressiveTyper::create(fakes.injector, AppContext::terminal, corrections, std::nullopt);
     typer->feed(QStringLiteral("Ls -la.\"  "));
     EXPECT_EQ(typer->finish(true), QStringLiteral("ls -la"));
     EXPECT_EQ(segments, QStringList { QStringLiteral("ls -la|whole") });
@@ -100,13 +100,13 @@ TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)
 {
     DesktopFakes fakes;
     fakes.front->setFrontmost(QStringLiteral("code"));
-    auto typer = ProgressiveTyper::create(AppContext::code, uncorrected, QStringLiteral("code"));
+    auto typer = ProgressiveTyper::create(fakes.injector, AppContext::code, uncorrected, QStringLiteral("code"));
     typer->feed(QStringLiteral("Uno. Due"));
     typer->finish(false);
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("Uno. Due"));
 
     fakes.typer->clear();
-    auto second = ProgressiveTyper::create(AppContext::standard, uncorrected, QStringLiteral("code"));
+    auto second = ProgressiveTyper::create(fakes.injector, AppContext::standard, uncorrected, QStringLiteral("code"));
     second->feed(QStringLiteral("Primo. Secondo"));
     auto password = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
     password.isPassword = true;
@@ -128,7 +128,7 @@ TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)
 TEST(ProgressiveTyper, CancelStopsEverything)
 {
     DesktopFakes fakes;
-    auto typer = ProgressiveTyper::create(AppContext::standard, uncorrected, std::nullopt);
+    auto typer = ProgressiveTyper::create(fakes.injector, AppContext::standard, uncorrected, std::nullopt);
     typer->feed(QStringLiteral("Uno. Due"));
     typer->cancel();
     typer->feed(QStringLiteral(". Tre. Quattro"));

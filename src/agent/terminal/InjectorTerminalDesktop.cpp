@@ -12,10 +12,11 @@ TerminalDesktop::Application convert(const DesktopApplications::Application& app
 }
 } // namespace
 
-InjectorTerminalDesktop::InjectorTerminalDesktop(
-    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<DesktopApplications> applications)
+InjectorTerminalDesktop::InjectorTerminalDesktop(std::shared_ptr<FrontmostApplication> frontmost,
+    std::shared_ptr<DesktopApplications> applications, std::shared_ptr<Injector> injector)
     : m_frontmost(std::move(frontmost))
     , m_applications(std::move(applications))
+    , m_injector(std::move(injector))
 {
 }
 
@@ -31,7 +32,7 @@ QString InjectorTerminalDesktop::unavailableReason() const
 
 std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::frontmostApplication()
 {
-    // The identity the Injector checks against, so the ids compared agree.
+    // The identity the injector checks against, so the ids compared agree.
     const auto front = m_frontmost->frontmost();
     if (!front)
         return std::nullopt;
@@ -66,7 +67,7 @@ bool InjectorTerminalDesktop::activate(const Application& application, bool allW
 
 std::optional<QString> InjectorTerminalDesktop::injectionBlock(const std::optional<QString>& expectedBundleID)
 {
-    const auto block = Injector::injectionBlock(expectedBundleID);
+    const auto block = m_injector->injectionBlock(expectedBundleID);
     return block ? std::optional(block->description()) : std::nullopt;
 }
 
@@ -74,14 +75,14 @@ std::optional<QString> InjectorTerminalDesktop::typeText(
     const QString& line, const std::optional<QString>& expectedBundleID)
 {
     // A line break would be typed as Shift+Return with that switch on; the line has none anyway.
-    const auto block = Injector::typeText(line, expectedBundleID, false);
+    const auto block = m_injector->typeText(line, expectedBundleID, false);
     return block ? std::optional(block->description()) : std::nullopt;
 }
 
 std::optional<QString> InjectorTerminalDesktop::postKeyStroke(Key key)
 {
     const quint32 code = key == Key::returnKey ? 36 : 53;
-    if (!Injector::postKeyStroke(code, 0))
+    if (!m_injector->postKeyStroke(code, 0))
         return QStringLiteral("tasto non inviato");
     return std::nullopt;
 }

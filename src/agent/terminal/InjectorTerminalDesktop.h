@@ -6,14 +6,15 @@
 
 class DesktopApplications;
 class FrontmostApplication;
+class Injector;
 
-// The desktop as the program sees it: the frontmost application's identity (the one the Injector checks
+// The desktop as the program sees it: the frontmost application's identity (the one the injector checks
 // against), the applications of the window list, raising through the window manager, and typing through the
-// Injector.
+// injector.
 class InjectorTerminalDesktop final : public TerminalDesktop {
 public:
-    InjectorTerminalDesktop(
-        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<DesktopApplications> applications);
+    InjectorTerminalDesktop(std::shared_ptr<FrontmostApplication> frontmost,
+        std::shared_ptr<DesktopApplications> applications, std::shared_ptr<Injector> injector);
 
     bool isAvailable() const override;
     QString unavailableReason() const override;
@@ -28,8 +29,10 @@ public:
 
     [[nodiscard]] const std::shared_ptr<FrontmostApplication>& frontmost() const { return m_frontmost; }
     [[nodiscard]] const std::shared_ptr<DesktopApplications>& applications() const { return m_applications; }
+    [[nodiscard]] const std::shared_ptr<Injector>& injector() const { return m_injector; }
 
 private:
     std::shared_ptr<FrontmostApplication> m_frontmost;
     std::shared_ptr<DesktopApplications> m_applications;
+    std::shared_ptr<Injector> m_injector;
 };

@@ -10,6 +10,7 @@ class AgentSessionStore;
 class AgentSummaryClient;
 class AgentSummaryRequester;
 class HostedAgentCardPanel;
+class Injector;
 class NotchOverlay;
 class TerminalRouter;
 class VoceAI;
@@ -39,8 +40,8 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    // cardSummaries: where the card's summary lines come from (none: the summary client above; a developer mode gives
-    // its own).
+    // The terminal router types through the given injector. cardSummaries: where the card's summary lines come from
+    // (none: the summary client above; a developer mode gives its own).
     [[nodiscard]] static std::shared_ptr<const AgentObjects> production(
-        std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
+        std::shared_ptr<Injector> injector, std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
 };

@@ -17,6 +17,7 @@
 #include "app/shell/UpdaterControl.h"
 #include "app/shell/WindowControllers.h"
 #include "core/AppFolders.h"
+#include "core/Injector.h"
 
 #include <memory>
 
@@ -58,6 +59,10 @@ struct DelegateServices {
     // The engines' catalog of models: the one the engines seam, the dictation's start gate and the reviewer's local
     // model ask which model files are installed. The Null one in the Null services (only bundled files count).
     std::shared_ptr<const ModelCatalogLookup> models = std::make_shared<NullModelCatalogLookup>();
+    // The program's one injector, over the desktop's facilities: the dictation road's delivery, streamed typing and
+    // placeholder space, the home's placeholder space, the paster, the terminal router and the sound self-test
+    // type and paste through it. One over the Null facilities in the Null services.
+    std::shared_ptr<Injector> textInjector = std::make_shared<Injector>(Injector::Facilities {});
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

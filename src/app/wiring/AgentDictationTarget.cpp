@@ -2,8 +2,9 @@
 
 #include "app/shell/AgentServices.h"
 
-AgentDictationTarget::AgentDictationTarget(std::shared_ptr<AgentServices> agent)
-    : m_agent(std::move(agent))
+AgentDictationTarget::AgentDictationTarget(std::shared_ptr<AgentServices> agent, std::shared_ptr<Injector> injector)
+    : DesktopDictationTarget(std::move(injector))
+    , m_agent(std::move(agent))
 {
 }
 

@@ -10,7 +10,7 @@ class AgentServices;
 // for the target.
 class AgentDictationTarget final : public DesktopDictationTarget {
 public:
-    explicit AgentDictationTarget(std::shared_ptr<AgentServices> agent);
+    AgentDictationTarget(std::shared_ptr<AgentServices> agent, std::shared_ptr<Injector> injector);
     [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
 
 private:

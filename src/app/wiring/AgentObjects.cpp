@@ -39,7 +39,8 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 }
 } // namespace
 
-std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<AgentSummaryRequester> cardSummaries)
+std::shared_ptr<const AgentObjects> AgentObjects::production(
+    std::shared_ptr<Injector> injector, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
@@ -48,11 +49,10 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Age
     // Summaries are asked of the backend with the account's token.
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
-    // The card and the voice shortcut type into terminals through the desktop's injector.
-    objects->router
-        = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
-                                   Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get()),
-            std::make_shared<SleepingWorkerPause>());
+    // The card and the voice shortcut type into terminals through the program's injector.
+    objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(Facility<FrontmostApplication>::get(),
+                                               DesktopApplicationsFacility::get(), std::move(injector)),
+        std::make_shared<SleepingWorkerPause>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
     objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));

@@ -19,6 +19,7 @@
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/DelegateBarReadiness.h"
+#include "app/wiring/DesktopInjector.h"
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/HistoryLearningObjects.h"
@@ -105,6 +106,10 @@ DelegateServices DelegateServices::production()
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     installProcessHooks();
     DelegateServices services = nulls();
+    // One injector for everything that types or pastes, so the typings keep apart and the sound self-test holds all
+    // of them back.
+    const std::shared_ptr<Injector> injector = makeDesktopInjector();
+    services.textInjector = injector;
     // The syncs and the statistics push below the account read its token through this role.
     const auto token = std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token);
@@ -123,7 +128,7 @@ DelegateServices DelegateServices::production()
     services.audiosSummarizer = audiosSummarizer;
     // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
     // the one its delivery takes.
-    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production();
+    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production(injector);
     services.agentObjects = agent;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
@@ -137,12 +142,12 @@ DelegateServices DelegateServices::production()
             std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
-    services.injector = std::make_shared<DictationTextPaster>();
+    services.injector = std::make_shared<DictationTextPaster>(injector);
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<ProgramSelfTests>(
-        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>());
+        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>(), injector);
     const auto teamDictionary
         = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
     SlotAudit::check(teamDictionary->slotInventory());
@@ -164,7 +169,7 @@ DelegateServices DelegateServices::production()
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings));
+        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings), injector);
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

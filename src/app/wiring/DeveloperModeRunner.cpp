@@ -14,6 +14,7 @@
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/wiring/AccountChangeFollower.h"
 #include "app/wiring/AgentHUDWiring.h"
+#include "app/wiring/DesktopInjector.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
@@ -103,7 +104,7 @@ std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
 std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     loadModeDesktop();
-    return AgentObjects::production(std::move(cardSummaries));
+    return AgentObjects::production(makeDesktopInjector(), std::move(cardSummaries));
 }
 
 const AgentObjects& modeAgentObjects()

@@ -3,7 +3,6 @@
 #include "core/Injector.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
@@ -18,6 +17,11 @@ namespace {
 constexpr quint32 kMacKeyInsert = 114;
 } // namespace
 
+DictationTextPaster::DictationTextPaster(std::shared_ptr<Injector> injector)
+    : m_injector(std::move(injector))
+{
+}
+
 bool DictationTextPaster::pastesPrimarySelection(const std::optional<QString>& appId)
 {
     static const QSet<QString> family { QStringLiteral("xterm"), QStringLiteral("uxterm"),
@@ -28,11 +32,11 @@ bool DictationTextPaster::pastesPrimarySelection(const std::optional<QString>& a
 
 void DictationTextPaster::pasteText(const QString& text)
 {
-    const auto front = Facility<FrontmostApplication>::get()->frontmost();
+    const auto front = m_injector->facilities().frontmost->frontmost();
     const std::optional<QString> target
         = front && !front->appId.isEmpty() ? std::optional<QString>(front->appId) : std::nullopt;
     const bool pasted
-        = pastesPrimarySelection(target) ? pasteThroughPrimarySelection(text) : Injector::pasteText(text, target);
+        = pastesPrimarySelection(target) ? pasteThroughPrimarySelection(text) : m_injector->pasteText(text, target);
     if (!pasted)
         qv::log(
             QStringLiteral("incolla: ultima trascrizione non incollata in ") + target.value_or(QStringLiteral("?")));
@@ -50,7 +54,7 @@ bool DictationTextPaster::pasteThroughPrimarySelection(const QString& text)
     }
     // The terminal asks the new owner for the text as soon as the keys arrive: let the ownership settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool posted = Injector::postKeyStroke(kMacKeyInsert, KeyTable::carbonShift);
+    const bool posted = m_injector->postKeyStroke(kMacKeyInsert, KeyTable::carbonShift);
     // What the user had selected comes back, unless something else was selected meanwhile.
     if (saved) {
         Scheduler::main().schedule(std::chrono::milliseconds(2500), [selection, snapshot = *saved, count = *token] {

@@ -15,6 +15,7 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/DictationReprocessor.h"
+#include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "history/LifetimeStatsStore.h"
 #include "mainwindow/MainSectionRouting.h"
@@ -53,10 +54,12 @@ private:
 DictationReprocessor::Parts MainWindowPages::reprocessParts(
     std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
 {
-    // The re-run never records: the recorder only completes the services' signature.
+    // The re-run never records nor types: the recorder and an injector over no facility only complete the services'
+    // signature.
     static AudioRecorder recorder;
     DictationReprocessor::Parts parts;
-    parts.services = PipelineServices::production(recorder, std::move(records));
+    parts.services = PipelineServices::production(
+        recorder, std::move(records), std::make_shared<Injector>(Injector::Facilities {}));
     parts.audio = std::make_shared<ArchiveArchivedAudio>(std::move(archive));
     SlotAudit::check(parts.slotInventory(), { { "services.agentCards", "a re-run answers no agent card" } });
     return parts;

@@ -9,6 +9,7 @@
 #include "app/wiring/BarReadiness.h"
 #include "app/wiring/HomeListeningLevel.h"
 #include "app/shell/ShellSettings.h"
+#include "core/Injector.h"
 #include "core/Settings.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/pipeline/AppDelegateState.h"
@@ -23,7 +24,6 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOccupancy.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -48,12 +48,13 @@ QVHintKind testHintKind(const QString& kind)
 } // namespace
 
 OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
-    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch, Clock& clock,
-    Scheduler& scheduler)
+    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
+    std::shared_ptr<Injector> injector, Clock& clock, Scheduler& scheduler)
     : m_roles(std::move(roles))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
+    , m_injector(std::move(injector))
     , m_level(std::make_shared<HomeListeningLevel>())
     , m_clock(clock)
     , m_scheduler(scheduler)
@@ -502,8 +503,9 @@ void OverlayHomeControl::updateCaretIndicator(AppDelegateState state)
         if (!readSetting(SettingsKeys::caretIndicator))
             return;
         const bool fallback = m_caret->showListening();
-        const auto front = Facility<FrontmostApplication>::get()->frontmost();
-        PlaceholderHiding::typePlaceholderSpace(front ? std::optional(front->appId) : std::nullopt, fallback);
+        const auto front = m_injector->facilities().frontmost->frontmost();
+        PlaceholderHiding::typePlaceholderSpace(
+            *m_injector, front ? std::optional(front->appId) : std::nullopt, fallback);
         return;
     }
     case AppDelegateState::transcribing:

@@ -16,6 +16,7 @@ class AgentCardNotchPlaces;
 class AgentCardStatus;
 class BarReadiness;
 class HomeListeningLevel;
+class Injector;
 class CaretIndicatorControl;
 class DictationOverlay;
 class NotchOverlayControl;
@@ -40,9 +41,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
+    // injector: the one the placeholder space of a dictation's start is typed through.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+        std::shared_ptr<Injector> injector, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;
@@ -78,6 +80,7 @@ public:
 
     // The roles it holds (an empty one was given its Null).
     [[nodiscard]] const Roles& roles() const { return m_roles; }
+    [[nodiscard]] const std::shared_ptr<Injector>& injector() const { return m_injector; }
     // Its roles, and whether each signal is heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<DictationOverlay> m_overlay;
     std::shared_ptr<CaretIndicatorControl> m_caret;
     std::shared_ptr<NotchOverlayControl> m_notch;
+    std::shared_ptr<Injector> m_injector;
     std::shared_ptr<HomeListeningLevel> m_level;
     std::unique_ptr<AgentCardHosting> m_agent;
     std::unique_ptr<SignedOutCard> m_hint;

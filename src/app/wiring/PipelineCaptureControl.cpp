@@ -82,7 +82,8 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         });
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
-        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects));
+        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects,
+            delegate.services().textInjector));
 }
 
 SlotInventory PipelineCaptureControl::slotInventory() const

@@ -16,10 +16,10 @@
 
 SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
-    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
     const DelegateServices& services = delegate.services();
+    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue(), services.textInjector);
     s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
-    s.target = std::make_shared<AgentDictationTarget>(services.agent);
+    s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
     const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);
     SlotAudit::check(ui->slotInventory());
     s.ui = ui;
@@ -46,9 +46,9 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
 }
 
 PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent)
+    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent, std::shared_ptr<Injector> injector)
 {
-    PipelineServices s = PipelineServices::production(recorder, std::move(records));
+    PipelineServices s = PipelineServices::production(recorder, std::move(records), std::move(injector));
     s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
     s.agentCards = std::make_shared<HUDAgentCardRouting>(*agent.hud, agent.voice);
     SlotAudit::check(s.slotInventory());

@@ -23,7 +23,7 @@ class VoceAI;
 void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
-// agent card and the voice-to-agent controller, over the given records and the agent objects' card and voice. Checked
-// for empty slots as it is built.
+// agent card and the voice-to-agent controller, over the given records, the agent objects' card and voice and the
+// injector. Checked for empty slots as it is built.
 [[nodiscard]] PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent);
+    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent, std::shared_ptr<Injector> injector);

@@ -7,10 +7,12 @@
 #include "devmodes/HotkeySelfTest.h"
 #include "platform/Clock.h"
 
-ProgramSelfTests::ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log)
+ProgramSelfTests::ProgramSelfTests(
+    std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log, std::shared_ptr<Injector> injector)
 {
     m_host.keys = std::move(keys);
     m_host.log = std::move(log);
+    m_host.injector = std::move(injector);
 }
 
 void ProgramSelfTests::connectDelegate(AppDelegate& delegate)

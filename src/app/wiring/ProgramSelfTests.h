@@ -12,8 +12,10 @@ class AppDelegate;
 // scheduler both runs time their steps on) is built when it connects.
 class ProgramSelfTests final : public SelfTests {
 public:
-    // keys: the handlers both runs feed; log: where their lines go.
-    ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log);
+    // keys: the handlers both runs feed; log: where their lines go; injector: the program's, which the sound run
+    // holds back while it runs.
+    ProgramSelfTests(
+        std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log, std::shared_ptr<Injector> injector);
 
     void connectDelegate(AppDelegate& delegate) override;
     void runSoundSelfTest() override;
@@ -21,6 +23,7 @@ public:
 
     // The roles the runs are given, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const { return m_host.slotInventory(); }
+    [[nodiscard]] const SoundSelfTest::Host& host() const { return m_host; }
 
 private:
     SoundSelfTest::Host m_host;

@@ -4,6 +4,11 @@
 #include "dictation/PlaceholderHiding.h"
 #include "personalization/StyleFormatting.h"
 
+DesktopDictationTarget::DesktopDictationTarget(std::shared_ptr<Injector> injector)
+    : m_injector(std::move(injector))
+{
+}
+
 std::optional<QString> DesktopDictationTarget::textBeforeCaret() const
 {
     return focusedTextBeforeCaret();
@@ -21,5 +26,5 @@ std::optional<QString> DesktopDictationTarget::voiceToAgentPlan(const std::optio
 
 void DesktopDictationTarget::removePlaceholderSpace(const std::optional<QString>& target, const QString& reason)
 {
-    PlaceholderHiding::removePlaceholderSpace(target, reason);
+    PlaceholderHiding::removePlaceholderSpace(*m_injector, target, reason);
 }

@@ -1,9 +1,12 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 
 #include "dictation/PlaceholderHiding.h"
-#include "platform/Clipboard.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+
+InjectorTextDelivery::InjectorTextDelivery(std::shared_ptr<Injector> injector)
+    : m_injector(std::move(injector))
+{
+}
 
 bool InjectorTextDelivery::accessibilityTrusted() const
 {
@@ -14,18 +17,18 @@ bool InjectorTextDelivery::accessibilityTrusted() const
 
 std::optional<Injector::Block> InjectorTextDelivery::injectionBlock(const std::optional<QString>& target)
 {
-    return Injector::injectionBlock(target);
+    return m_injector->injectionBlock(target);
 }
 
 std::optional<Injector::Block> InjectorTextDelivery::typeText(
     const QString& text, const std::optional<QString>& target, bool shiftReturn)
 {
-    return Injector::typeText(text, target, shiftReturn);
+    return m_injector->typeText(text, target, shiftReturn);
 }
 
 std::optional<quint64> InjectorTextDelivery::targetWindow()
 {
-    const auto app = Facility<FrontmostApplication>::get()->frontmost();
+    const auto app = m_injector->facilities().frontmost->frontmost();
     if (!app || app->windowId == 0)
         return std::nullopt;
     // The X server gives a closed client's ids to the next client: a new terminal's window can have the id of
@@ -35,10 +38,10 @@ std::optional<quint64> InjectorTextDelivery::targetWindow()
 
 void InjectorTextDelivery::setClipboard(const QString& text)
 {
-    Facility<Clipboard>::get()->setText(text);
+    m_injector->setClipboard(text);
 }
 
 void InjectorTextDelivery::removePlaceholderSpace(const std::optional<QString>& target, const QString& reason)
 {
-    PlaceholderHiding::removePlaceholderSpace(target, reason);
+    PlaceholderHiding::removePlaceholderSpace(*m_injector, target, reason);
 }

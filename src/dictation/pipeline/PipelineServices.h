@@ -29,8 +29,9 @@ struct PipelineServices {
 
     // The dictation side's own: the engines, transforms and injector, on the given records (the program's
     // one HistoryDictationRecords); the shell adds session sync and the agent card. The recorder converts the
-    // clips; it must outlive the services.
-    [[nodiscard]] static PipelineServices production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records);
+    // clips; it must outlive the services. The engine's streamed typing and the delivery share the injector.
+    [[nodiscard]] static PipelineServices production(
+        AudioRecorder& recorder, std::shared_ptr<DictationRecords> records, std::shared_ptr<Injector> injector);
 
     // Gives every empty role its Null implementation (the system clock for none) and returns their names.
     QStringList fillEmptyWithNulls();

@@ -12,9 +12,10 @@
 #include "personalization/StyleFormatting.h"
 
 ServerTranscriptionEngine::ServerTranscriptionEngine(
-    AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack)
+    AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<Injector> injector)
     : m_recorder(recorder)
     , m_stylePack(std::move(stylePack))
+    , m_injector(std::move(injector))
 {
 }
 
@@ -51,8 +52,10 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
     StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
 {
     auto typer = ProgressiveTyper::create(
-        context, std::make_shared<AccountTypingCorrections>(context), target,
-        [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); },
+        m_injector, context, std::make_shared<AccountTypingCorrections>(context), target,
+        [target, injector = m_injector] {
+            PlaceholderHiding::removePlaceholderSpace(*injector, target, QStringLiteral("prima del testo"));
+        },
         std::move(onFirstType));
     const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
         [typer](const QString& delta) { typer->feed(delta); });

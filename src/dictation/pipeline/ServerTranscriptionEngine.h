@@ -7,10 +7,12 @@
 class AudioRecorder;
 
 // The program's engines: the recorder's conversion, the speech server, the cleanup engine with the
-// progressive typer. The recorder must outlive the engine; the style pack decides the imported tone's ending.
+// progressive typer. The recorder must outlive the engine; the style pack decides the imported tone's ending;
+// the streamed text is typed, and the placeholder space taken back, through the injector.
 class ServerTranscriptionEngine final : public TranscriptionEngine {
 public:
-    ServerTranscriptionEngine(AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack);
+    ServerTranscriptionEngine(
+        AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<Injector> injector);
     [[nodiscard]] std::optional<QString> convertToWAV(const QString& clip, QString* error) override;
     [[nodiscard]] RecognitionResult transcribe(const QString& wav) override;
     [[nodiscard]] bool voiceActivityDetection() const override;
@@ -19,8 +21,10 @@ public:
     [[nodiscard]] StreamedCleanup cleanStreaming(const QString& text, AppContext context, StyleCategory category,
         const std::optional<QString>& target, std::function<void()> onFirstType) override;
     [[nodiscard]] const std::shared_ptr<const StylePackView>& stylePack() const { return m_stylePack; }
+    [[nodiscard]] const std::shared_ptr<Injector>& injector() const { return m_injector; }
 
 private:
     AudioRecorder& m_recorder;
     std::shared_ptr<const StylePackView> m_stylePack;
+    std::shared_ptr<Injector> m_injector;
 };

@@ -3,11 +3,12 @@
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
-SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue)
+SessionServices SessionServices::production(
+    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector)
 {
     SessionServices s;
     s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue);
-    s.target = std::make_shared<DesktopDictationTarget>();
+    s.target = std::make_shared<DesktopDictationTarget>(std::move(injector));
     return s;
 }
 

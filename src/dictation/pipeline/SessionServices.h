@@ -10,6 +10,7 @@
 
 class AudioRecorder;
 class DispatchQueue;
+class Injector;
 
 // What the session control reaches outside itself, one role each: the recorder, the start gate's checks,
 // the target's context at release and the screen. What the neighbours only hear about (a
@@ -26,9 +27,10 @@ struct SessionServices {
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // The dictation side's own: the recorder port over the program's recorder and pipeline queue, the
-    // target's context read from the desktop. The gate and the screen are the shell's. recorder
-    // and pipelineQueue must outlive the services.
-    [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue);
+    // target's context read from the desktop (its placeholder space taken back through the injector). The gate
+    // and the screen are the shell's. recorder and pipelineQueue must outlive the services.
+    [[nodiscard]] static SessionServices production(
+        AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector);
 
     // Gives every empty role its Null implementation and returns the names of those roles.
     QStringList fillEmptyWithNulls();

@@ -33,7 +33,8 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     AudioRecorder recorder;
     const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     const PipelineServices services = PipelineServices::production(recorder,
-        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        std::make_shared<Injector>(Injector::Facilities {}));
     stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
@@ -51,7 +52,8 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
         redictation);
     AudioRecorder recorder;
-    const PipelineServices services = PipelineServices::production(recorder, records);
+    const PipelineServices services
+        = PipelineServices::production(recorder, records, std::make_shared<Injector>(Injector::Facilities {}));
     EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");

@@ -52,6 +52,7 @@ protected:
         guards.push_back(std::make_shared<ScopedFacility<FrontmostApplication>>(front));
         guards.push_back(std::make_shared<ScopedFacility<Clipboard>>(clipboard));
         guards.push_back(std::make_shared<ScopedFacility<Accessibility>>(Accessibility::makeNull()));
+        injector = std::make_shared<Injector>(Injector::Facilities { nullptr, front, typer, clipboard });
     }
 
     // Starts the receiving window and waits until it has the focus.
@@ -79,6 +80,7 @@ protected:
     std::shared_ptr<SyntheticTyper> typer;
     std::shared_ptr<FrontmostApplication> front;
     std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Injector> injector; // over the display's typer, front application and clipboard
     std::vector<std::shared_ptr<void>> guards;
     std::unique_ptr<ChildProcess> receiver;
     QString out;
@@ -118,7 +120,7 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
     QString expected;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Injector::typeText(row.text, app->appId, row.shiftReturn), std::nullopt);
+        EXPECT_EQ(injector->typeText(row.text, app->appId, row.shiftReturn), std::nullopt);
         expected += row.expected;
         EXPECT_TRUE(waitFor([&] { return received() == expected; }))
             << received().toStdString() << " | " << received().toUtf8().toHex(' ').toStdString();
@@ -138,7 +140,7 @@ TEST_F(X11DeliveryTest, SpareKeysAreReusedOnlyOnceALaggingClientHasReadThem)
     QString text;
     for (char32_t cp = 0x0100; cp < 0x0100 + 48; ++cp)
         text += QString::fromUcs4(&cp, 1);
-    EXPECT_EQ(Injector::typeText(text, app->appId, false), std::nullopt);
+    EXPECT_EQ(injector->typeText(text, app->appId, false), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
 }
 
@@ -242,7 +244,7 @@ TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
     };
     // The typer typed before: the core keyboard has the typer's map, and no key of a new typing hands it over.
     startReceiver();
-    ASSERT_EQ(Injector::typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
+    ASSERT_EQ(injector->typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return received() == QStringLiteral("prima"); })) << received().toStdString();
     const struct {
         const char* name;
@@ -339,7 +341,7 @@ TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
     EXPECT_FALSE(result.complete());
     EXPECT_EQ(result.graphemesSent, 0);
     EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_EQ(Injector::typeText(QStringLiteral(" poi"), std::nullopt, false), std::nullopt);
+    EXPECT_EQ(injector->typeText(QStringLiteral(" poi"), std::nullopt, false), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciaociao poi"); })) << received().toStdString();
 }
 
@@ -347,12 +349,12 @@ TEST_F(X11DeliveryTest, RefusesWhenTheFrontmostApplicationChanged)
 {
     startReceiver();
     const auto block
-        = Injector::typeText(QStringLiteral("non deve arrivare"), QStringLiteral("org.gnome.gedit"), false);
+        = injector->typeText(QStringLiteral("non deve arrivare"), QStringLiteral("org.gnome.gedit"), false);
     ASSERT_TRUE(block);
     EXPECT_EQ(block->kind, Injector::Block::Kind::appChanged);
     EXPECT_EQ(block->frontmost, QStringLiteral("qvreceiver"));
     // Something typed afterwards arrives alone: the refused text never went out.
-    EXPECT_EQ(Injector::typeText(QStringLiteral("ok"), QStringLiteral("qvreceiver"), false), std::nullopt);
+    EXPECT_EQ(injector->typeText(QStringLiteral("ok"), QStringLiteral("qvreceiver"), false), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ok"); })) << received().toStdString();
 }
 
@@ -367,13 +369,13 @@ TEST_F(X11DeliveryTest, PastesAndRestoresAnotherOwnersClipboard)
     startReceiver({ QStringLiteral("--own-clipboard"), QStringLiteral("di prima") });
     EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
     ManualClock clock;
-    ASSERT_TRUE(Injector::pasteText(QStringLiteral("incollato ✓"), QStringLiteral("qvreceiver"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral("incollato ✓"), QStringLiteral("qvreceiver"), &clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓"); })) << received().toStdString();
     clock.advance(std::chrono::milliseconds(2500));
     EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
 
     // The user copies something between the paste and the restore: it survives.
-    ASSERT_TRUE(Injector::pasteText(QStringLiteral(" bis"), QStringLiteral("qvreceiver"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral(" bis"), QStringLiteral("qvreceiver"), &clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓ bis"); }));
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("F5") }));
     EXPECT_TRUE(waitFor([&] { return clipboard->text() == QStringLiteral("copiato dall'utente"); }));
@@ -386,7 +388,7 @@ TEST_F(X11DeliveryTest, TerminalsPasteWithControlShiftV)
     startReceiver({ QStringLiteral("--class"), QStringLiteral("XTerm") });
     ASSERT_EQ(front->frontmost()->appId, QStringLiteral("xterm"));
     ManualClock clock;
-    ASSERT_TRUE(Injector::pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ls -la"); })) << received().toStdString();
 }
 
@@ -488,7 +490,7 @@ TEST_F(X11DeliveryTest, MonitorsBareAltKeysAndClicksAndKnowsItsOwnTyping)
 
     events.clear();
     startReceiver();
-    EXPECT_EQ(Injector::typeText(QStringLiteral("a"), std::nullopt, false), std::nullopt);
+    EXPECT_EQ(injector->typeText(QStringLiteral("a"), std::nullopt, false), std::nullopt);
     EXPECT_TRUE(waitFor([&] {
         return events.contains(QStringLiteral("key -1 own")) || events.contains(QStringLiteral("key 0 own"));
     })) << events.join(QLatin1Char(',')).toStdString();
@@ -498,11 +500,11 @@ TEST_F(X11DeliveryTest, MonitorsBareAltKeysAndClicksAndKnowsItsOwnTyping)
 TEST_F(X11DeliveryTest, ADisplayThatGoesAwayIsReportedAndNotFatal)
 {
     startReceiver();
-    EXPECT_EQ(Injector::typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
+    EXPECT_EQ(injector->typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("prima"); }));
     receiver.reset();
     xvfb.stop();
-    const auto block = Injector::typeText(QStringLiteral("dopo"), std::nullopt, false);
+    const auto block = injector->typeText(QStringLiteral("dopo"), std::nullopt, false);
     ASSERT_TRUE(block); // never reported as typed
     EXPECT_EQ(block->kind, Injector::Block::Kind::cannotType);
     EXPECT_FALSE(typer->isAvailable());

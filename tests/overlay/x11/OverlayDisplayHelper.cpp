@@ -6,6 +6,7 @@
 // with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
 // drag badge while dragged) and of the drop-target veils.
 #include "app/shell/AgentObjects.h"
+#include "app/wiring/DesktopInjector.h"
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "core/SettingsKeys.h"
@@ -70,11 +71,13 @@ int main(int argc, char** argv)
     float level = 0.6f;
     const bool ready = true;
     const bool onboarding = false;
-    const auto agent = AgentObjects::production();
+    const auto injector = makeDesktopInjector();
+    const auto agent = AgentObjects::production(injector);
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
-        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
+        injector);
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 

@@ -1,6 +1,8 @@
 #include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "agent/terminal/SleepingWorkerPause.h"
+#include "core/Injector.h"
+#include "platform/Accessibility.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
@@ -49,7 +51,9 @@ class XdotoolTypingDesktop final : public TerminalDesktop {
 public:
     explicit XdotoolTypingDesktop(const XDesktop& x)
         : m_x(x)
-        , m_inner(Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get())
+        , m_inner(Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get(),
+              std::make_shared<Injector>(Injector::Facilities { Facility<Accessibility>::get(),
+                  Facility<FrontmostApplication>::get(), Facility<SyntheticTyper>::get(), nullptr }))
     {
     }
     bool isAvailable() const override { return m_inner.isAvailable(); }

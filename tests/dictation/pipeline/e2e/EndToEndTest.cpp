@@ -143,8 +143,9 @@ public:
 // The desktop's target context with the voice-to-agent plan of one test.
 class VoiceAgentTarget final : public DesktopDictationTarget {
 public:
-    explicit VoiceAgentTarget(VoceAI& voce)
-        : m_voce(voce)
+    VoiceAgentTarget(VoceAI& voce, std::shared_ptr<Injector> injector)
+        : DesktopDictationTarget(std::move(injector))
+        , m_voce(voce)
     {
     }
     std::optional<QString> voiceToAgentPlan(const std::optional<QString>&) override
@@ -183,6 +184,7 @@ protected:
         guards.push_back(std::make_shared<ScopedFacility<AudioCapture>>(capture));
         guards.push_back(std::make_shared<ScopedFacility<AudioTools>>(LinuxFacilities::makeLinuxAudioTools()));
         guards.push_back(std::make_shared<ScopedFacility<Accessibility>>(Accessibility::makeNull()));
+        injector = std::make_shared<Injector>(Injector::Facilities { nullptr, front, typer, clipboard });
 
         // The engines: the stand-in programs on free loopback ports, with model files that exist.
         environment = std::make_shared<FakeEngineEnvironment>();
@@ -219,7 +221,7 @@ protected:
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
-            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive)));
+            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -245,7 +247,7 @@ protected:
     // status warnings kept for the checks.
     SessionServices sessionServices()
     {
-        SessionServices session = SessionServices::production(*recorder, queue);
+        SessionServices session = SessionServices::production(*recorder, queue, injector);
         session.gate = std::make_shared<SignedInGate>();
         session.ui = std::make_shared<RecordedUi>(states, messages);
         return session;
@@ -324,6 +326,7 @@ protected:
     XvfbSession xvfb;
     PulseServer pulse;
     std::shared_ptr<FrontmostApplication> front;
+    std::shared_ptr<Injector> injector; // over the display's typer, front application and clipboard
     std::shared_ptr<Clipboard> clipboardFacility;
     std::shared_ptr<FakeEngineEnvironment> environment;
     std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
@@ -423,7 +426,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
     DictationReprocessor::Parts parts { PipelineServices::production(
-                                            *recorder, HistoryDictationRecords::production(stores, archive)),
+                                            *recorder, HistoryDictationRecords::production(stores, archive), injector),
         std::make_shared<ArchiveArchivedAudio>(archive) };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
@@ -576,7 +579,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
     PipelineServices services
-        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive));
+        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -667,9 +670,9 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
-    session.target = std::make_shared<VoiceAgentTarget>(voce);
+    session.target = std::make_shared<VoiceAgentTarget>(voce, injector);
     PipelineServices services
-        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive));
+        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
