@@ -184,7 +184,7 @@ TEST(ScreenshotMode, aShotThatCannotBeWrittenFailsTheRun)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     const ModeRun run = runMode(shotsEnvironment(blocker + QStringLiteral("/shots"), QStringLiteral("mcp")));
-    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(run.finished) << "the run's last words: " << run.err.right(3000).toStdString();
     EXPECT_EQ(run.status, 1);
 }
 
