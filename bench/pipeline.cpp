@@ -3,6 +3,7 @@
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
 #include "core/AccountToken.h"
+#include "platform/AudioCapture.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
@@ -38,7 +39,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         words.append(kWords.at(pick(rng)));
     const QString transcript = words.join(u' ');
 
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     // The program's pipeline without the peers: the clip is the WAV, the transcript is given, the cleanup
     // keeps the text, nothing is recorded or typed.
     class Engine final : public TranscriptionEngine {

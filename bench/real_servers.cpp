@@ -25,6 +25,7 @@
 #include "engines/EngineEnvironment.h"
 #include "engines/WhisperServer.h"
 #include "NullPipelineHost.h"
+#include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -360,7 +361,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
 // the WAV made while recording.
 void releaseToTypedText(benchmark::State& state)
 {
-    AudioRecorder recorder(nullptr, speech->capture, Facility<AudioTools>::get());
+    AudioRecorder recorder(speech->capture, Facility<AudioTools>::get());
     std::unique_ptr<ChildProcess> player;
     const auto prepare = [&] {
         player = speech->pulse->play(speech->tone);
@@ -391,7 +392,7 @@ BENCHMARK(releaseToTypedText)->Unit(benchmark::kMillisecond)->Iterations(benchIt
 // The fall-back: a 48 kHz stereo clip that was not converted while recording, converted whole after the release.
 void releaseToTypedTextConvertedWhole(benchmark::State& state)
 {
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const QString clip = speech->folder.filePath(QStringLiteral("clip.wav"));
     const auto prepare = [&] {
         QFile::remove(clip);

@@ -195,7 +195,7 @@ void GeneralPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The default input may have changed in the desktop's sound settings meanwhile.
-    m_micRow->setCaption(AudioDevices::defaultInputName());
+    m_micRow->setCaption(AudioDevices::defaultInputName(*Facility<AudioDeviceList>::get()));
 }
 
 void GeneralPage::refreshCaptions()

@@ -17,6 +17,7 @@
 #include "overlay/RestingMorphView.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/notch/NotchOccupancy.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
 #include "support/FakeNotchBandReader.h"
@@ -91,7 +92,7 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
-            overlay, caret, NotchOverlayControl::makeNull(), clock, clock);
+            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), clock, clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
@@ -404,7 +405,8 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
+    OverlayHomeControl home(
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -432,7 +434,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->visible = false;
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
+    OverlayHomeControl home(
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -472,7 +475,8 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, clock, clock);
+    OverlayHomeControl home(
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

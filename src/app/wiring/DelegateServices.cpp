@@ -50,6 +50,7 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
 #include "overlay/notch/NotchOccupancy.h"
@@ -160,7 +161,8 @@ DelegateServices DelegateServices::production()
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings));
+        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
+        Facility<GlobalHotKeys>::get());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

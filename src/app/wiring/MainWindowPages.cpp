@@ -54,7 +54,7 @@ DictationReprocessor::Parts MainWindowPages::reprocessParts(
     std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
 {
     // The re-run never records: the recorder only completes the services' signature.
-    static AudioRecorder recorder;
+    static AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationReprocessor::Parts parts;
     parts.services = PipelineServices::production(recorder, std::move(records));
     parts.audio = std::make_shared<ArchiveArchivedAudio>(std::move(archive));

@@ -18,6 +18,7 @@ class BarReadiness;
 class HomeListeningLevel;
 class CaretIndicatorControl;
 class DictationOverlay;
+class GlobalHotKeys;
 class NotchOverlayControl;
 class SignedOutCard;
 struct QVHintKind;
@@ -40,9 +41,11 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
+    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+        std::shared_ptr<GlobalHotKeys> cardHotKeys, Clock& clock = Clock::system(),
+        Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;

@@ -11,12 +11,14 @@
 #include "app/wiring/SyncedDictationRecords.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationSessionController.h"
+#include "platform/Facility.h"
+#include "platform/OutputMute.h"
 
 #include <QPointer>
 
 SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
-    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
+    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue(), Facility<OutputMute>::get());
     const DelegateServices& services = delegate.services();
     s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
     s.target = std::make_shared<AgentDictationTarget>(services.agent);

@@ -3,10 +3,11 @@
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
-SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue)
+SessionServices SessionServices::production(
+    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<OutputMute> mute)
 {
     SessionServices s;
-    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue);
+    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute));
     s.target = std::make_shared<DesktopDictationTarget>();
     return s;
 }
