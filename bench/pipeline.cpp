@@ -3,7 +3,11 @@
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
 #include "core/AccountToken.h"
+#include "learning/LearningDesktop.h"
+#include "platform/Accessibility.h"
 #include "platform/AudioCapture.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/InputMonitor.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
@@ -81,7 +85,9 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     };
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
+            LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
+                Facility<Accessibility>::get() }));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

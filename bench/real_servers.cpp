@@ -31,6 +31,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/PulseServer.h"
 #include "support/TinyModels.h"
 
@@ -189,7 +190,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     }
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()));
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;
