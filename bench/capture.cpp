@@ -243,7 +243,7 @@ void BM_RecorderStartWithWarmStream(benchmark::State& state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    AudioRecorder recorder(nullptr, capture, LinuxFacilities::makeLinuxAudioTools());
+    AudioRecorder recorder(capture, LinuxFacilities::makeLinuxAudioTools());
     for (auto _ : state) {
         state.PauseTiming();
         recorder.warmUpEngine();

@@ -3,6 +3,11 @@
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
 #include "core/AccountToken.h"
+#include "learning/LearningDesktop.h"
+#include "platform/Accessibility.h"
+#include "platform/AudioCapture.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/InputMonitor.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
@@ -38,7 +43,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         words.append(kWords.at(pick(rng)));
     const QString transcript = words.join(u' ');
 
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     // The program's pipeline without the peers: the clip is the WAV, the transcript is given, the cleanup
     // keeps the text, nothing is recorded or typed.
     class Engine final : public TranscriptionEngine {
@@ -80,7 +85,9 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     };
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
+            LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
+                Facility<Accessibility>::get() }),
         std::make_shared<Injector>(Injector::Facilities {}));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();

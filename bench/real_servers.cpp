@@ -25,11 +25,13 @@
 #include "engines/EngineEnvironment.h"
 #include "engines/WhisperServer.h"
 #include "NullPipelineHost.h"
+#include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/PulseServer.h"
 #include "support/TinyModels.h"
 
@@ -191,7 +193,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         Injector::Facilities { nullptr, nullptr, Facility<SyntheticTyper>::get(), nullptr });
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         injector);
     double stop = 0;
     double conversion = 0;
@@ -364,7 +366,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
 // the WAV made while recording.
 void releaseToTypedText(benchmark::State& state)
 {
-    AudioRecorder recorder(nullptr, speech->capture, Facility<AudioTools>::get());
+    AudioRecorder recorder(speech->capture, Facility<AudioTools>::get());
     std::unique_ptr<ChildProcess> player;
     const auto prepare = [&] {
         player = speech->pulse->play(speech->tone);
@@ -395,7 +397,7 @@ BENCHMARK(releaseToTypedText)->Unit(benchmark::kMillisecond)->Iterations(benchIt
 // The fall-back: a 48 kHz stereo clip that was not converted while recording, converted whole after the release.
 void releaseToTypedTextConvertedWhole(benchmark::State& state)
 {
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const QString clip = speech->folder.filePath(QStringLiteral("clip.wav"));
     const auto prepare = [&] {
         QFile::remove(clip);

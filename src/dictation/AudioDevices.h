@@ -5,13 +5,12 @@
 #include <QList>
 #include <QString>
 
-// The input devices for the microphone menus.
+// What the microphone menus show of the inputs, read from the device list the caller holds.
 namespace AudioDevices {
 
 using Device = AudioDeviceList::Device;
 
-[[nodiscard]] QList<Device> inputDevices();
 // The default input's name, or "Built-in mic (recommended)" when it cannot be read.
-[[nodiscard]] QString defaultInputName();
+[[nodiscard]] QString defaultInputName(AudioDeviceList& list);
 
 } // namespace AudioDevices

@@ -5,7 +5,6 @@
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
@@ -76,10 +75,10 @@ AudioRecorder::Error noMicrophone()
 }
 } // namespace
 
-AudioRecorder::AudioRecorder(Clock* clock, std::shared_ptr<AudioCapture> capture, std::shared_ptr<AudioTools> tools)
+AudioRecorder::AudioRecorder(std::shared_ptr<AudioCapture> capture, std::shared_ptr<AudioTools> tools, Clock* clock)
     : m_clock(clock ? *clock : Clock::system())
-    , m_capture(capture ? std::move(capture) : Facility<AudioCapture>::get())
-    , m_tools(tools ? std::move(tools) : Facility<AudioTools>::get())
+    , m_capture(std::move(capture))
+    , m_tools(std::move(tools))
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;

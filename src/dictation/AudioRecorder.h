@@ -46,8 +46,9 @@ public:
     static constexpr double minimumClipSeconds = 0.3;
     static constexpr double maximumCaptureSeconds = 120;
 
-    explicit AudioRecorder(Clock* clock = nullptr, std::shared_ptr<AudioCapture> capture = nullptr,
-        std::shared_ptr<AudioTools> tools = nullptr);
+    // capture: the desktop's microphone; tools: what writes and converts the clips. The system clock unless one is
+    // given.
+    AudioRecorder(std::shared_ptr<AudioCapture> capture, std::shared_ptr<AudioTools> tools, Clock* clock = nullptr);
     ~AudioRecorder() override;
 
     // Prepares the paused stream on the default input, when none is kept (any thread).
@@ -65,6 +66,9 @@ public:
     [[nodiscard]] std::optional<QString> convertToWAV(const QString& clipPath, Error* error = nullptr);
     // The level the overlay draws, 0 to 1.
     [[nodiscard]] float meterLevel() const;
+    // What it records from and converts with, for the production-wiring check.
+    [[nodiscard]] const std::shared_ptr<AudioCapture>& capture() const { return m_capture; }
+    [[nodiscard]] const std::shared_ptr<AudioTools>& tools() const { return m_tools; }
 
     [[nodiscard]] static ClipStats clipStats(QList<float> rmsValues);
     // The per-user folder of temporary clips (mode 0700, created when missing); empty when it

@@ -2,7 +2,6 @@
 
 #include "core/DictationSettings.h"
 #include "core/Localization.h"
-#include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
@@ -15,7 +14,7 @@
 HotKeyManager::HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys, QObject* parent)
     : QObject(parent)
     , m_hotKeyIdValue(hotKeyIdValue)
-    , m_hotKeys(hotKeys ? std::move(hotKeys) : Facility<GlobalHotKeys>::get())
+    , m_hotKeys(std::move(hotKeys))
 {
     // The facility signals every manager's shortcut; each manager answers only to its own id.
     connect(m_hotKeys.get(), &GlobalHotKeys::pressed, this, [this](quint32 id) {

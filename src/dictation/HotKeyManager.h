@@ -34,9 +34,8 @@ public:
     static constexpr quint32 voiceToAgentHotKeyId = 42;
     static constexpr quint32 agentCardHotKeyId = 43;
 
-    // Uses the shared GlobalHotKeys facility unless one is given.
-    explicit HotKeyManager(
-        quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr, QObject* parent = nullptr);
+    // hotKeys: the desktop's global shortcuts, which its owner was given.
+    HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
     // Registers the current shortcut in place of the one registered before; false when refused.
@@ -45,6 +44,8 @@ public:
     void unregisterHotKey();
     [[nodiscard]] bool isRegistered() const { return m_registered; }
     [[nodiscard]] quint32 hotKeyIdValue() const { return m_hotKeyIdValue; }
+    // The global shortcuts it registers with, for the production-wiring check.
+    [[nodiscard]] const std::shared_ptr<GlobalHotKeys>& hotKeys() const { return m_hotKeys; }
 
     // The presets' labels are translated when the list is made (the UI language unless one is given).
     [[nodiscard]] static QList<Preset> hotKeyPresets(const std::optional<QString>& language = std::nullopt);

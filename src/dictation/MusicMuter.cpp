@@ -3,7 +3,6 @@
 #include "core/DictationSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/OutputMute.h"
 
@@ -42,29 +41,27 @@ void forget()
     QFile::remove(stateFilePath());
 }
 
-bool putBack(const SavedState& state)
+bool putBack(OutputMute& mute, const SavedState& state)
 {
-    const auto mute = Facility<OutputMute>::get();
-    if (!mute->isMuted(state.output))
+    if (!mute.isMuted(state.output))
         return false; // the output is gone
-    return mute->setMuted(state.output, state.wasMuted);
+    return mute.setMuted(state.output, state.wasMuted);
 }
 } // namespace
 
-void muteOutputForDictation()
+void muteOutputForDictation(OutputMute& mute)
 {
     if (!DictationSettings::betaMuteMusic() || g_saved)
         return;
-    const auto mute = Facility<OutputMute>::get();
-    const auto output = mute->defaultOutput();
+    const auto output = mute.defaultOutput();
     if (!output)
         return;
-    const auto wasMuted = mute->isMuted(*output);
+    const auto wasMuted = mute.isMuted(*output);
     if (!wasMuted)
         return;
     const SavedState state { *output, *wasMuted };
     persist(state); // before muting, so a crash right after still finds it
-    if (!mute->setMuted(*output, true)) {
+    if (!mute.setMuted(*output, true)) {
         forget();
         return;
     }
@@ -72,17 +69,17 @@ void muteOutputForDictation()
     qv::log(QStringLiteral("music-muter: uscita mutata durante la dettatura"));
 }
 
-void restoreOutputMute()
+void restoreOutputMute(OutputMute& mute)
 {
     if (!g_saved)
         return;
     const SavedState state = *std::exchange(g_saved, std::nullopt);
     forget();
-    if (putBack(state))
+    if (putBack(mute, state))
         qv::log(QStringLiteral("music-muter: uscita ripristinata"));
 }
 
-void restoreAfterCrash()
+void restoreAfterCrash(OutputMute& mute)
 {
     const auto data = readWholeFile(stateFilePath());
     if (!data)
@@ -92,7 +89,7 @@ void restoreAfterCrash()
     const QString output = object.value(QStringLiteral("output")).toString();
     if (output.isEmpty())
         return;
-    if (putBack({ output, object.value(QStringLiteral("wasMuted")).toBool() }))
+    if (putBack(mute, { output, object.value(QStringLiteral("wasMuted")).toBool() }))
         qv::log(QStringLiteral("music-muter: uscita ripristinata dopo un'uscita imprevista"));
 }
 

@@ -11,10 +11,11 @@ AfterDeliveryLearning::AfterDeliveryLearning(Parts parts)
 {
 }
 
-std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production(
-    std::shared_ptr<EditActivityMonitor> monitor, std::shared_ptr<Redictation> redictation)
+std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production(std::shared_ptr<EditActivityMonitor> monitor,
+    std::shared_ptr<Redictation> redictation, std::shared_ptr<Accessibility> fields)
 {
-    Parts parts { std::move(monitor), std::move(redictation), std::make_shared<DesktopLearningEnvironment>() };
+    Parts parts { std::move(monitor), std::move(redictation),
+        std::make_shared<DesktopLearningEnvironment>(std::move(fields)) };
     SlotAudit::check(SlotInventory("AfterDeliveryLearning::Parts")
                          .slot("monitor", parts.monitor)
                          .slot("redictation", parts.redictation)

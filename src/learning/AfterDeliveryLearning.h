@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class Accessibility;
 class EditActivityMonitor;
 
 // What follows a typed dictation: the edit watch on the next keys, the re-dictation memory, and the reward
@@ -26,15 +27,18 @@ public:
     };
     explicit AfterDeliveryLearning(Parts parts);
 
-    // Over the given edit watch and re-dictation memory: the real field reader and log of the current account.
-    static std::shared_ptr<AfterDeliveryLearning> production(
-        std::shared_ptr<EditActivityMonitor> monitor, std::shared_ptr<Redictation> redictation);
+    // Over the given edit watch and re-dictation memory: the field reader over the desktop's accessibility and the
+    // log of the current account.
+    static std::shared_ptr<AfterDeliveryLearning> production(std::shared_ptr<EditActivityMonitor> monitor,
+        std::shared_ptr<Redictation> redictation, std::shared_ptr<Accessibility> fields);
 
     // ended, when given, receives the signal the observation settled on, once it has been logged.
     void watchAfterDelivery(const QString& finalText, const std::optional<QString>& target, const QString& dictationId,
         bool mayLearn, std::function<void(const RewardSignal&)> ended = {});
 
     static constexpr std::chrono::milliseconds kObservationDelay { 20000 };
+    // What it learns with, for the production-wiring check.
+    [[nodiscard]] const Parts& parts() const { return *m_parts; }
 
 private:
     struct Delivery {

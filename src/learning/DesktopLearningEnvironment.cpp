@@ -2,14 +2,22 @@
 
 #include "learning/AfterDeliveryLearning.h"
 #include "learning/RewardStats.h"
+#include "platform/Accessibility.h"
 #include "platform/ApplicationDisplayName.h"
+#include "platform/Clock.h"
 #include "textproc/CurrentAccount.h"
 
 #include <QThreadPool>
 
+DesktopLearningEnvironment::DesktopLearningEnvironment(std::shared_ptr<Accessibility> fields)
+    : m_fields(std::move(fields))
+{
+}
+
 void DesktopLearningEnvironment::observe(const QString& inserted, RewardSignal::Completion completion)
 {
-    RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion));
+    RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), Scheduler::main(),
+        [fields = m_fields] { return readFocusedFieldText(*fields); });
 }
 
 void DesktopLearningEnvironment::runLearning(std::function<void()> work)

@@ -2,10 +2,15 @@
 
 #include "learning/LearningEnvironment.h"
 
-// The program's: the real field reader, the thread pool, the current account's files, the desktop's
-// application names and the system clock.
+#include <memory>
+
+class Accessibility;
+
+// The program's: the field reader over the desktop's accessibility it is given, the thread pool, the current
+// account's files, the desktop's application names and the system clock.
 class DesktopLearningEnvironment final : public LearningEnvironment {
 public:
+    explicit DesktopLearningEnvironment(std::shared_ptr<Accessibility> fields);
     void observe(const QString& inserted, RewardSignal::Completion completion) override;
     void runLearning(std::function<void()> work) override;
     [[nodiscard]] QString learnedCorrectionsFile() const override;
@@ -14,4 +19,9 @@ public:
     [[nodiscard]] std::shared_ptr<const LearnedCorrections::LearnContext> learnContext() const override;
     [[nodiscard]] QDateTime now() const override;
     void logScore(const QString& file) override;
+    // Where it reads the focused field, for the production-wiring check.
+    [[nodiscard]] const std::shared_ptr<Accessibility>& fields() const { return m_fields; }
+
+private:
+    std::shared_ptr<Accessibility> m_fields;
 };

@@ -1,6 +1,7 @@
 #include "learning/EditActivityMonitor.h"
 
 #include "learning/FacilityEditWatchDesktop.h"
+#include "learning/LearningDesktop.h"
 #include "platform/Clock.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/InputMonitor.h"
@@ -27,9 +28,9 @@ EditActivityMonitor::~EditActivityMonitor()
         m_parts.scheduler->cancel(*m_timer);
 }
 
-EditActivityMonitor::Parts EditActivityMonitor::Parts::production()
+EditActivityMonitor::Parts EditActivityMonitor::Parts::production(const LearningDesktop& desktop)
 {
-    Parts parts { std::make_shared<FacilityEditWatchDesktop>(), &Scheduler::main() };
+    Parts parts { std::make_shared<FacilityEditWatchDesktop>(desktop.input, desktop.frontmost), &Scheduler::main() };
     SlotAudit::check(parts.slotInventory());
     return parts;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class Scheduler;
+struct LearningDesktop;
 
 // Watches the keys the user presses right after a dictation was typed (15 s at most) and turns them into a
 // verdict: kept, trimmed, discarded or nothing telling. It only listens; it never consumes an event.
@@ -29,9 +30,9 @@ public:
         std::shared_ptr<EditWatchDesktop> desktop; // empty: its Null one
         Scheduler* scheduler = nullptr;
 
-        // The shared input, frontmost-application and typing facilities (FacilityEditWatchDesktop), on the main
-        // scheduler.
-        [[nodiscard]] static Parts production();
+        // The desktop's input monitor and frontmost application and the injector's typing flag
+        // (FacilityEditWatchDesktop), on the main scheduler.
+        [[nodiscard]] static Parts production(const LearningDesktop& desktop);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     explicit EditActivityMonitor(Parts parts, QObject* parent = nullptr);
@@ -46,6 +47,8 @@ public:
     std::optional<EditActivity::Verdict> takeVerdict(const QString& id);
 
     [[nodiscard]] bool isWatching() const { return m_watch.has_value(); }
+    // What it watches with, for the production-wiring check.
+    [[nodiscard]] const Parts& parts() const { return m_parts; }
 
     static constexpr std::chrono::milliseconds kWatchTime { 15000 };
     static constexpr size_t kMaxKeys = 64;

@@ -2,18 +2,24 @@
 
 #include "core/AppContext.h"
 #include "core/Injector.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/InputMonitor.h"
 
+FacilityEditWatchDesktop::FacilityEditWatchDesktop(
+    std::shared_ptr<InputMonitor> input, std::shared_ptr<FrontmostApplication> frontmost)
+    : m_input(std::move(input))
+    , m_frontmost(std::move(frontmost))
+{
+}
+
 std::shared_ptr<InputMonitor> FacilityEditWatchDesktop::input()
 {
-    return Facility<InputMonitor>::get();
+    return m_input;
 }
 
 std::shared_ptr<FrontmostApplication> FacilityEditWatchDesktop::frontmost()
 {
-    return Facility<FrontmostApplication>::get();
+    return m_frontmost;
 }
 
 bool FacilityEditWatchDesktop::programIsTyping()

@@ -2,7 +2,6 @@
 
 #include "core/Localization.h"
 #include "platform/AudioTools.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/SoundOutput.h"
@@ -13,9 +12,8 @@
 namespace {
 // The clip of an archived file: read directly when the sound library knows its format (WAV), else
 // decoded first (the archive keeps AAC).
-std::shared_ptr<const SoundClip> loadClip(const QString& file, QString* error)
+std::shared_ptr<const SoundClip> loadClip(SoundOutput& output, AudioTools& tools, const QString& file, QString* error)
 {
-    SoundOutput& output = *Facility<SoundOutput>::get();
     QString direct;
     if (auto clip = output.load(file, &direct))
         return clip;
@@ -25,7 +23,7 @@ std::shared_ptr<const SoundClip> loadClip(const QString& file, QString* error)
         return nullptr;
     }
     const QString wav = scratch.filePath(QStringLiteral("playback.wav"));
-    const AudioTools::Result decoded = Facility<AudioTools>::get()->decodeToWav16kMono(file, wav);
+    const AudioTools::Result decoded = tools.decodeToWav16kMono(file, wav);
     if (!decoded.ok) {
         *error = decoded.message.isEmpty() ? direct : decoded.message;
         return nullptr;
@@ -34,8 +32,11 @@ std::shared_ptr<const SoundClip> loadClip(const QString& file, QString* error)
 }
 } // namespace
 
-QVDictationPlayer::QVDictationPlayer(Toast toast)
-    : m_toast(std::move(toast))
+QVDictationPlayer::QVDictationPlayer(
+    std::shared_ptr<SoundOutput> output, std::shared_ptr<AudioTools> tools, Toast toast)
+    : m_output(std::move(output))
+    , m_tools(std::move(tools))
+    , m_toast(std::move(toast))
 {
     if (!m_toast)
         m_toast = [](const QString& text, QVToastCenter::Kind kind) { QVToastCenter::shared().showToast(text, kind); };
@@ -57,12 +58,12 @@ bool QVDictationPlayer::toggle(const QString& id, const std::optional<QString>& 
         return false;
     }
     QString error;
-    const auto clip = loadClip(*audioFile, &error);
+    const auto clip = loadClip(*m_output, *m_tools, *audioFile, &error);
     if (!clip) {
         fail(error);
         return false;
     }
-    m_player = Facility<SoundOutput>::get()->startPlayback(clip, &error);
+    m_player = m_output->startPlayback(clip, &error);
     if (!m_player) {
         qv::log(QStringLiteral("audio: il server audio non ha preso la riproduzione: ") + error);
         fail(QStringLiteral("play() = false"));

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class AudioTools;
+class SoundOutput;
 class SoundPlayback;
 
 // The one player of archived dictation audio. A row's play button toggles its dictation; every row
@@ -18,8 +20,9 @@ class QVDictationPlayer final : public QObject {
 public:
     using Toast = std::function<void(const QString& text, QVToastCenter::Kind kind)>;
 
-    // toast: where the failures are shown; the shared toast centre when empty.
-    explicit QVDictationPlayer(Toast toast = {});
+    // output: where the audio plays; tools: what decodes an archived file the output cannot read. toast: where
+    // the failures are shown; the shared toast centre when empty.
+    QVDictationPlayer(std::shared_ptr<SoundOutput> output, std::shared_ptr<AudioTools> tools, Toast toast = {});
     ~QVDictationPlayer() override;
     Q_DISABLE_COPY_MOVE(QVDictationPlayer)
 
@@ -31,6 +34,9 @@ public:
 
     [[nodiscard]] std::optional<QString> playingID() const { return m_playingID; }
     [[nodiscard]] bool isPlaying(const QString& id) const { return m_playingID == id; }
+    // What it plays through and decodes with, for the production-wiring check.
+    [[nodiscard]] const std::shared_ptr<SoundOutput>& output() const { return m_output; }
+    [[nodiscard]] const std::shared_ptr<AudioTools>& tools() const { return m_tools; }
 
 Q_SIGNALS:
     // playingID changed: a row may switch between its play and stop states.
@@ -42,6 +48,8 @@ private:
     void setPlayingID(std::optional<QString> id);
     void fail(const QString& description);
 
+    std::shared_ptr<SoundOutput> m_output;
+    std::shared_ptr<AudioTools> m_tools;
     Toast m_toast;
     std::unique_ptr<SoundPlayback> m_player;
     std::optional<QString> m_playingID;

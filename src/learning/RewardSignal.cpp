@@ -2,7 +2,6 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "textproc/TextCorrector.h"
@@ -173,14 +172,9 @@ void RewardSignal::observe(const QString& inserted, std::chrono::milliseconds de
     });
 }
 
-void RewardSignal::observe(const QString& inserted, std::chrono::milliseconds delay, Completion completion)
+std::optional<QString> readFocusedFieldText(Accessibility& fields)
 {
-    observe(inserted, delay, std::move(completion), Scheduler::main(), readFocusedFieldText);
-}
-
-std::optional<QString> readFocusedFieldText()
-{
-    const auto element = Facility<Accessibility>::get()->focusedElement();
+    const auto element = fields.focusedElement();
     if (!element || element->isPassword || !element->fieldText || element->fieldText->isEmpty())
         return std::nullopt;
     return element->fieldText;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class Accessibility;
 class Scheduler;
 
 // How much of a typed dictation survived in its field: the kind ("kept", "minor", "major", "unknown",
@@ -41,11 +42,10 @@ struct RewardSignal {
     // the completion runs on the scheduler's thread. Cannot be cancelled.
     static void observe(const QString& inserted, std::chrono::milliseconds delay, Completion completion,
         Scheduler& scheduler, FieldReader readField);
-    static void observe(const QString& inserted, std::chrono::milliseconds delay, Completion completion);
 };
 
 // The focused field's text through the accessibility layer; none when unknown, empty or a password field.
-[[nodiscard]] std::optional<QString> readFocusedFieldText();
+[[nodiscard]] std::optional<QString> readFocusedFieldText(Accessibility& fields);
 [[nodiscard]] bool containsWholeWord(const QString& text, const QString& word);
 // Levenshtein distance over user-perceived characters.
 [[nodiscard]] qsizetype characterEditDistance(const QString& a, const QString& b);

@@ -63,14 +63,15 @@ private:
 };
 
 AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-    std::shared_ptr<NotchOverlayControl> notch, Roles roles, Clock&, Scheduler& scheduler)
+    std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys, Clock&,
+    Scheduler& scheduler)
     : m_overlay(overlay)
     , m_desktop(std::move(desktop))
     , m_notch(std::move(notch))
     , m_roles(std::move(roles))
     , m_scheduler(scheduler)
     , m_keyTap(std::make_unique<AgentKeyTap>(*this))
-    , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId))
+    , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId, std::move(hotKeys)))
 {
     QStringList absent;
     fillEmptyRole<NullAgentCardNotchPlaces>(m_roles.notchPlaces, "notchPlaces", absent);
@@ -107,6 +108,11 @@ bool AgentCardHosting::keyTapInstalled() const
 bool AgentCardHosting::cardHotKeyRegistered() const
 {
     return m_cardHotKey->isRegistered();
+}
+
+const std::shared_ptr<GlobalHotKeys>& AgentCardHosting::cardHotKeys() const
+{
+    return m_cardHotKey->hotKeys();
 }
 
 AgentCardPresenter* AgentCardHosting::ensurePresenter()

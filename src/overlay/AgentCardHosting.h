@@ -18,8 +18,9 @@
 class AgentCardNotchPlaces;
 class AgentCardPlacement;
 class AgentCardPresenter;
-class HotKeyManager;
 class DictationOverlay;
+class GlobalHotKeys;
+class HotKeyManager;
 class ListeningLevel;
 class NotchOverlayControl;
 
@@ -40,8 +41,10 @@ public:
         std::shared_ptr<AgentCardPresenters> presenters;
     };
 
+    // hotKeys: the desktop's global shortcuts, where the card's own shortcut is registered while a card is up.
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-        std::shared_ptr<NotchOverlayControl> notch, Roles roles, Clock& clock, Scheduler& scheduler);
+        std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys, Clock& clock,
+        Scheduler& scheduler);
     ~AgentCardHosting() override;
     AgentCardHosting(const AgentCardHosting&) = delete;
     AgentCardHosting& operator=(const AgentCardHosting&) = delete;
@@ -85,6 +88,8 @@ public:
     [[nodiscard]] const AgentKeyTap& keyTap() const { return *m_keyTap; }
     [[nodiscard]] bool keyboardHeld() const { return m_keyboardHeld; }
     [[nodiscard]] bool cardHotKeyRegistered() const;
+    // Where the card's shortcut is registered (for the wiring's check).
+    [[nodiscard]] const std::shared_ptr<GlobalHotKeys>& cardHotKeys() const;
     [[nodiscard]] bool barWasVisible() const { return m_barWasVisible; }
     [[nodiscard]] std::optional<AgentHUDRender> lastRender() const { return m_lastRender; }
     // The rectangle the card must grow from or fold into, whatever the bar's place.

@@ -194,7 +194,7 @@ void GeneralPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The default input may have changed in the desktop's sound settings meanwhile.
-    m_micRow->setCaption(AudioDevices::defaultInputName());
+    m_micRow->setCaption(AudioDevices::defaultInputName(*m_host.roles().inputDevices));
 }
 
 void GeneralPage::refreshCaptions()

@@ -8,6 +8,7 @@
 #include "core/SlotInventory.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Clipboard.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
@@ -121,7 +122,8 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
 SlotInventory VoceAI::Dependencies::slotInventory() const
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [sessions, terminal, structurer, screen, clipboard, mainThread, background, structureWait] = *this;
+    const auto& [sessions, terminal, structurer, screen, clipboard, hotKeys, mainThread, background, structureWait]
+        = *this;
     (void)structureWait; // a duration, not a slot
     return SlotInventory("VoceAI::Dependencies")
         .role("sessions", sessions)
@@ -129,12 +131,14 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
         .role("structurer", structurer)
         .role("screen", screen)
         .slot("clipboard", clipboard)
+        .slot("hotKeys", hotKeys)
         .slot("mainThread", mainThread)
         .slot("background", background);
 }
 
 VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router,
-    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard)
+    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
+    std::shared_ptr<GlobalHotKeys> hotKeys)
 {
     Dependencies d;
     d.sessions = AgentSessionSource::production(sessions);
@@ -142,6 +146,7 @@ VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, Termi
     d.structurer = InstructionStructurer::production();
     d.screen = ScreenContextSource::production(std::move(frontmost));
     d.clipboard = std::move(clipboard);
+    d.hotKeys = std::move(hotKeys);
     d.mainThread = &Scheduler::main();
     d.background = std::make_shared<PoolScheduler>();
     SlotAudit::check(d.slotInventory());
@@ -150,7 +155,6 @@ VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, Termi
 
 VoceAI::VoceAI(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
-    , m_hotKey(std::make_unique<HotKeyManager>(HotKeyManager::voiceToAgentHotKeyId))
 {
     QStringList nulls;
     fillEmptyRole<NullAgentSessionSource>(m_dependencies.sessions, "sessions", nulls);
@@ -159,6 +163,9 @@ VoceAI::VoceAI(Dependencies dependencies)
     fillEmptyRole<NullScreenContextSource>(m_dependencies.screen, "screen", nulls);
     if (!m_dependencies.clipboard)
         m_dependencies.clipboard = Clipboard::makeNull();
+    if (!m_dependencies.hotKeys)
+        m_dependencies.hotKeys = GlobalHotKeys::makeNull();
+    m_hotKey = std::make_unique<HotKeyManager>(HotKeyManager::voiceToAgentHotKeyId, m_dependencies.hotKeys);
     if (!nulls.isEmpty())
         qv::log(QStringLiteral("voce→AI: ruoli Null: ") + nulls.join(QStringLiteral(", ")));
     connect(m_hotKey.get(), &HotKeyManager::keyDown, this, [this] {

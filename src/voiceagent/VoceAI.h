@@ -21,6 +21,7 @@ class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
 class FrontmostApplication;
+class GlobalHotKeys;
 class HotKeyManager;
 class InstructionStructurer;
 class Scheduler;
@@ -69,6 +70,7 @@ public:
         std::shared_ptr<InstructionStructurer> structurer;
         std::shared_ptr<ScreenContextSource> screen;
         std::shared_ptr<Clipboard> clipboard; // written on the main thread
+        std::shared_ptr<GlobalHotKeys> hotKeys; // where its shortcut is registered
         Scheduler* mainThread = nullptr; // where the signals are told and the clipboard written
         std::shared_ptr<Scheduler> background; // the screen's reading and the structuring, which block
         std::chrono::milliseconds structureWait { 20000 };
@@ -76,9 +78,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
-    // the desktop's frontmost application and its clipboard.
+    // the desktop's frontmost application, its clipboard and its global shortcuts.
     [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
-        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard);
+        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
+        std::shared_ptr<GlobalHotKeys> hotKeys);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);

@@ -12,6 +12,8 @@
 #include "account/AuthSession.h"
 #include "account/PendingSignIn.h"
 #include "connectors/ConnectorsClient.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioTools.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Facility.h"
 #include "app/shell/StatusItem.h"
@@ -804,7 +806,7 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
 TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSession)
 {
     auto delegate = makeDelegate();
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
         makeSessionServices(recorder, *delegate), clock, clock, [](const PipelineRun&) {});
     PipelineHost& host = session;

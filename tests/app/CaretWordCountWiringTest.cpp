@@ -11,7 +11,10 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/PillLook.h"
 #include "overlay/PillOverlayView.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioTools.h"
 #include "platform/Clock.h"
+#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -29,7 +32,7 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     services.home = DelegateServices::production().home;
     AppDelegate delegate(services);
     delegate.finishLaunching();
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
         makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
     auto* home = dynamic_cast<OverlayHomeControl*>(delegate.services().home.get());

@@ -10,6 +10,8 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
 
+#include "support/InstalledLearningDesktop.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QThreadPool>
@@ -72,7 +74,8 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
     PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production(
                                        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))),
-        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        HistoryDictationRecords::production(
+            stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         stores.history);
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();

@@ -18,6 +18,7 @@
 #include "overlay/RestingMorphView.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/notch/NotchOccupancy.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
 #include "support/FakeNotchBandReader.h"
@@ -93,7 +94,7 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
-            overlay, caret, NotchOverlayControl::makeNull(), makeDesktopInjector(), clock, clock);
+            overlay, caret, NotchOverlayControl::makeNull(), makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
@@ -407,7 +408,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), clock, clock);
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -436,7 +437,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
     OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), clock, clock);
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -477,7 +478,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), clock, clock);
+        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

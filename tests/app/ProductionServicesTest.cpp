@@ -1,5 +1,6 @@
 #include "account/AuthTokenStore.h"
 #include "account/StoreAccountToken.h"
+#include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
 #include "app/shell/AccountObjects.h"
@@ -102,6 +103,7 @@
 #include "platform/Facility.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "platform/UserDefaults.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/LogLines.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/GuesserLanguageCheck.h"
@@ -281,7 +283,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         return mark.linesWith(text).size();
     };
     AppDelegate delegate(DelegateServices::production());
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -303,7 +305,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     SessionSyncQueue& queue = *sync->objects().queue;
@@ -369,7 +371,7 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
 TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIsReal)
 {
     AppDelegate delegate(DelegateServices::production());
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
     const auto session = productionSession(recorder, delegate, *sync);
@@ -471,7 +473,7 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     AppDelegate delegate(DelegateServices::production());
     delegate.services().agentObjects->sessions->reset();
     delegate.services().agentObjects->hud->refresh(QDateTime::currentDateTimeUtc());
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
     EXPECT_TRUE(session.slotInventory().empty().isEmpty()) << session.slotInventory().empty().join(u',').toStdString();
@@ -586,7 +588,7 @@ TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
 TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
     AppDelegate delegate(DelegateServices::production());
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
     const auto session = productionSession(recorder, delegate, *sync);
@@ -623,7 +625,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
@@ -660,7 +662,7 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 {
     AppDelegate delegate(DelegateServices::production());
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     SessionServices seams = makeSessionServices(recorder, delegate);
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -686,7 +688,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
@@ -735,11 +737,11 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 // and the main window's personalization sections are the real pages.
 TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 {
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices pipeline = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}));
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));

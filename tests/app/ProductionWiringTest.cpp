@@ -127,8 +127,11 @@
 #include "insights/AnalyticsWindowController.h"
 #include "insights/DialogHighlightsPresenter.h"
 #include "insights/InsightsView.h"
+#include "learning/AfterDeliveryLearning.h"
+#include "learning/DesktopLearningEnvironment.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/LocalReviewerModel.h"
+#include "learning/QVDictationPlayer.h"
 #include "learning/SelfImproveReviewer.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
@@ -166,7 +169,13 @@
 #include "platform/CompositorBindings.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopApplications.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioTools.h"
 #include "platform/Facility.h"
+#include "platform/Accessibility.h"
+#include "platform/InputMonitor.h"
+#include "platform/OutputMute.h"
+#include "platform/SoundOutput.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
 #include "platform/SoundOutput.h"
@@ -215,6 +224,7 @@
 
 #include "support/BrowserStandIn.h"
 #include "support/FakeLanguageGuesser.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -306,12 +316,12 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
-        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
+        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
     (void)SessionSyncUploader::Config::production(
         *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history, std::make_shared<CatalogModelLookup>());
-    (void)EditActivityMonitor::Parts::production();
+    (void)EditActivityMonitor::Parts::production(installedLearningDesktop());
     return delegate;
 }
 
@@ -977,6 +987,47 @@ TEST(ProductionWiring, TheVoiceShortcutAndTheHomesLearningReachTheProgramsDeskto
     for (const auto& user : users) {
         SCOPED_TRACE(user.user);
         EXPECT_TRUE(user.holdsTheProgramsOwn);
+    }
+}
+
+// The desktop's facilities the start looks up once and hands to what reads them: the recorder's microphone and audio
+// tools and the session's output mute, the global shortcuts of the voice shortcut and of the agent card, the player
+// of the kept audio, and what the learning watches after a delivery (the keys, the application in front, the focused
+// field). None holds a Null of its own or reads a facility of its own.
+TEST(ProductionWiring, TheDictationRoadsDesktopReadersHoldTheFacilitiesTheStartLookedUp)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto* port = dynamic_cast<const AudioRecorderPort*>(
+        programsCapture(*delegate).session()->services().recorder.get());
+    ASSERT_NE(port, nullptr) << "the session records through no recorder port";
+    const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
+    ASSERT_TRUE(voice);
+    const QVDictationPlayer& player = *programsObjects(*delegate).player;
+    const auto& learning = programsObjects(*delegate).records->learning()->parts();
+    const auto* environment = dynamic_cast<const DesktopLearningEnvironment*>(learning.environment.get());
+    ASSERT_NE(environment, nullptr) << "the learning reads no desktop";
+    EditWatchDesktop& watch = *learning.monitor->parts().desktop;
+    const struct {
+        const char* user;
+        const void* held;
+        const void* installed;
+    } users[] = {
+        { "the recorder's microphone", port->recorder().capture().get(), Facility<AudioCapture>::get().get() },
+        { "the recorder's audio tools", port->recorder().tools().get(), Facility<AudioTools>::get().get() },
+        { "the session's output mute", port->outputMute().get(), Facility<OutputMute>::get().get() },
+        { "the voice shortcut's keys", voice->dependencies().hotKeys.get(), Facility<GlobalHotKeys>::get().get() },
+        { "the agent card's shortcut", programsHome(*delegate).agent().cardHotKeys().get(),
+            Facility<GlobalHotKeys>::get().get() },
+        { "the player's output", player.output().get(), Facility<SoundOutput>::get().get() },
+        { "the player's audio tools", player.tools().get(), Facility<AudioTools>::get().get() },
+        { "the edit watch's keys", watch.input().get(), Facility<InputMonitor>::get().get() },
+        { "the edit watch's application in front", watch.frontmost().get(),
+            Facility<FrontmostApplication>::get().get() },
+        { "the reward's focused field", environment->fields().get(), Facility<Accessibility>::get().get() },
+    };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.user);
+        EXPECT_EQ(user.held, user.installed);
     }
 }
 
@@ -1838,7 +1889,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),
                     CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
-                    delegate->services().textInjector);
+                    delegate->services().textInjector, GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -1900,8 +1951,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "voice to agent",
             [&delegate] {
                 const AgentObjects& agent = *delegate->services().agentObjects;
-                VoceAI::Dependencies planted = VoceAI::production(
-                    *agent.sessions, *agent.router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
+                VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router,
+                    Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 planted.mainThread = nullptr;
@@ -1913,8 +1964,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("background"), QStringLiteral("shortcutPressed"), QStringLiteral("shortcutReleased") } },
         { "a dictation shortcut and a recorder nobody hears",
             [] {
-                const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId);
-                const AudioRecorder recorder;
+                const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId, Facility<GlobalHotKeys>::get());
+                const AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
                 return SlotInventory("PipelineCaptureControl")
                     .nested("hotKey", hotKey.slotInventory())
                     .nested("recorder", recorder.slotInventory());
@@ -2016,7 +2067,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 DictationOverlay& overlay = programsHome(*delegate).overlay();
                 const AgentCardHosting planted(overlay, overlay.desktop(), NotchOverlayControl::makeNull(), {},
-                    Clock::system(), Scheduler::main());
+                    GlobalHotKeys::makeNull(), Clock::system(), Scheduler::main());
                 return planted.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).agent().slotInventory(); },
@@ -2069,11 +2120,12 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("closeRequested"), QStringLiteral("addRequested"), QStringLiteral("picked") } },
         { "edit monitor",
             [] {
-                EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();
+                EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production(installedLearningDesktop());
                 parts.desktop = std::make_shared<NullEditWatchDesktop>();
                 return parts.slotInventory();
             },
-            [] { return EditActivityMonitor::Parts::production().slotInventory(); }, { QStringLiteral("desktop") } },
+            [] { return EditActivityMonitor::Parts::production(installedLearningDesktop()).slotInventory(); },
+            { QStringLiteral("desktop") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

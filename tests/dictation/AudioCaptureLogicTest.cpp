@@ -52,7 +52,7 @@ protected:
     ManualClock clock;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
     std::shared_ptr<FakeAudioTools> tools = std::make_shared<FakeAudioTools>();
-    AudioRecorder recorder { &clock, capture, tools };
+    AudioRecorder recorder { capture, tools, &clock };
 
     AudioRecorder::StopOutcome record(double seconds, float amplitude)
     {
@@ -338,31 +338,30 @@ TEST(AudioArchive, FollowsTheSignedInAccount)
 TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
 {
     auto outputs = std::make_shared<FakeOutputMute>();
-    ScopedFacility<OutputMute> guard(outputs);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/mute-state.json"));
     outputs->outputs = { { QStringLiteral("speakers"), false }, { QStringLiteral("headset"), true } };
     outputs->defaultName = QStringLiteral("speakers");
 
-    MusicMuter::muteOutputForDictation(); // setting off: nothing
-    MusicMuter::restoreOutputMute();
+    MusicMuter::muteOutputForDictation(*outputs); // setting off: nothing
+    MusicMuter::restoreOutputMute(*outputs);
     EXPECT_TRUE(outputs->writes.isEmpty());
 
     writeSetting(SettingsKeys::betaMuteMusic, true);
-    MusicMuter::muteOutputForDictation();
-    MusicMuter::muteOutputForDictation(); // a second start keeps the first saved value
+    MusicMuter::muteOutputForDictation(*outputs);
+    MusicMuter::muteOutputForDictation(*outputs); // a second start keeps the first saved value
     outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
-    MusicMuter::restoreOutputMute();
-    MusicMuter::restoreOutputMute(); // at most once
+    MusicMuter::restoreOutputMute(*outputs);
+    MusicMuter::restoreOutputMute(*outputs); // at most once
     EXPECT_EQ(outputs->writes, (QStringList { QStringLiteral("speakers=1"), QStringLiteral("speakers=0") }));
 
     // An output already muted stays muted; an output without a mute switch is left alone.
     outputs->writes.clear();
-    MusicMuter::muteOutputForDictation();
-    MusicMuter::restoreOutputMute();
+    MusicMuter::muteOutputForDictation(*outputs);
+    MusicMuter::restoreOutputMute(*outputs);
     EXPECT_EQ(outputs->writes, (QStringList { QStringLiteral("headset=1"), QStringLiteral("headset=1") }));
     outputs->writes.clear();
     outputs->defaultName = QStringLiteral("hdmi");
-    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(*outputs);
     EXPECT_FALSE(MusicMuter::hasSavedState());
     EXPECT_TRUE(outputs->writes.isEmpty());
     UserDefaults::standard().removeAll();
@@ -371,18 +370,17 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
 TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
 {
     auto outputs = std::make_shared<FakeOutputMute>();
-    ScopedFacility<OutputMute> guard(outputs);
     const QString state = testHome() + QStringLiteral("/crash-state.json");
     MusicMuter::setStateFilePath(state);
     outputs->outputs = { { QStringLiteral("speakers"), false } };
     outputs->defaultName = QStringLiteral("speakers");
     writeSetting(SettingsKeys::betaMuteMusic, true);
-    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(*outputs);
     EXPECT_TRUE(QFileInfo::exists(state));
-    MusicMuter::restoreAfterCrash(); // as the next launch would
+    MusicMuter::restoreAfterCrash(*outputs); // as the next launch would
     EXPECT_EQ(outputs->outputs.value(QStringLiteral("speakers")), false);
     EXPECT_FALSE(QFileInfo::exists(state));
-    MusicMuter::restoreOutputMute(); // the in-memory state of this process, cleared quietly
+    MusicMuter::restoreOutputMute(*outputs); // the in-memory state of this process, cleared quietly
     UserDefaults::standard().removeAll();
 }
 
@@ -397,9 +395,8 @@ TEST(AudioDevicesNames, DefaultInputName)
         bool setDefaultInput(const QString&) override { return true; }
         std::optional<QString> uid;
     };
-    auto devices = std::make_shared<Devices>();
-    ScopedFacility<AudioDeviceList> guard(devices);
-    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Built-in mic (recommended)"));
-    devices->uid = QStringLiteral("mic-a");
-    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Mic A"));
+    Devices devices;
+    EXPECT_EQ(AudioDevices::defaultInputName(devices), QStringLiteral("Built-in mic (recommended)"));
+    devices.uid = QStringLiteral("mic-a");
+    EXPECT_EQ(AudioDevices::defaultInputName(devices), QStringLiteral("Mic A"));
 }

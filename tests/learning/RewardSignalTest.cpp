@@ -181,20 +181,19 @@ TEST(RewardSignal, AnUnreadableFieldEndsUnknown)
 TEST(RewardSignal, ReadsTheFocusedFieldButNeverAPassword)
 {
     auto accessibility = std::make_shared<FakeAccessibility>();
-    ScopedFacility<Accessibility> guard(accessibility);
     auto field = FakeAccessibility::emptyField(QStringLiteral("AXTextField"));
     field.fieldText = QStringLiteral("ciao");
     accessibility->setFocused(field);
-    EXPECT_EQ(readFocusedFieldText(), QStringLiteral("ciao"));
+    EXPECT_EQ(readFocusedFieldText(*accessibility), QStringLiteral("ciao"));
     field.isPassword = true;
     accessibility->setFocused(field);
-    EXPECT_EQ(readFocusedFieldText(), std::nullopt);
+    EXPECT_EQ(readFocusedFieldText(*accessibility), std::nullopt);
     field.isPassword = false;
     field.fieldText = QString();
     accessibility->setFocused(field);
-    EXPECT_EQ(readFocusedFieldText(), std::nullopt);
+    EXPECT_EQ(readFocusedFieldText(*accessibility), std::nullopt);
     accessibility->setFocused(std::nullopt);
-    EXPECT_EQ(readFocusedFieldText(), std::nullopt);
+    EXPECT_EQ(readFocusedFieldText(*accessibility), std::nullopt);
 }
 
 } // namespace

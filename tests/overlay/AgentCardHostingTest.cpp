@@ -175,7 +175,8 @@ protected:
     {
         UserDefaults::standard().removeAll();
         overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
-        hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
+        hosting = std::make_unique<AgentCardHosting>(
+            *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), clock, clock);
         overlay->activate();
     }
     void TearDown() override
@@ -258,7 +259,8 @@ TEST_F(AgentCardHostingTest, WithoutACardInTheBuildNothingShowsAndItIsSaidOnce)
 {
     AgentCardHosting::Roles withoutCards = roles();
     withoutCards.presenters = nullptr;
-    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), withoutCards, clock, clock);
+    AgentCardHosting bare(
+        *overlay, desktop, NotchOverlayControl::makeNull(), withoutCards, GlobalHotKeys::makeNull(), clock, clock);
     const LogMark mark;
     bare.overlayMain(render(QStringLiteral("uno")));
     bare.overlayMain(render(QStringLiteral("due")));
@@ -334,9 +336,9 @@ TEST_F(AgentCardHostingTest, KeysReachTheCardOnlyWhileItIsHoveredAndExpanded)
 TEST_F(AgentCardHostingTest, TheCardsShortcutGivesItTheKeysWithoutThePointer)
 {
     auto keys = std::make_shared<FakeGlobalHotKeys>();
-    ScopedFacility<GlobalHotKeys> guard(keys);
     hosting.reset();
-    hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), roles(), clock, clock);
+    hosting = std::make_unique<AgentCardHosting>(
+        *overlay, desktop, NotchOverlayControl::makeNull(), roles(), keys, clock, clock);
     constexpr quint32 id = HotKeyManager::agentCardHotKeyId;
     EXPECT_FALSE(keys->registered.contains(id)) << "no card, no shortcut";
 

@@ -1,5 +1,6 @@
 #include "core/AccountScope.h"
 #include "core/AccountToken.h"
+#include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
 #include "core/DictationLanguageCheck.h"
@@ -19,6 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "TeamAccounts.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -258,10 +260,10 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     const QString prompt = RecognitionPrompt::recognitionPrompt();
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}));
     EXPECT_EQ(services.transforms->finalCorrections(
                   QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),

@@ -21,6 +21,7 @@
 #include "platform/Facility.h"
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
 #include "voiceagent/VoceAI.h"
 
 #include <tuple>
@@ -58,9 +59,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
-    objects->voice
-        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-                                   Facility<FrontmostApplication>::get(), Facility<Clipboard>::get())),
-            *objects);
+    objects->voice = keepingWhatItReaches(
+        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
+            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get())),
+        *objects);
     return objects;
 }

@@ -52,6 +52,7 @@
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
 #include "platform/SoundOutput.h"
+#include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
 #include "overlay/notch/NotchOccupancy.h"
@@ -169,7 +170,8 @@ DelegateServices DelegateServices::production()
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings), injector);
+        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings), injector,
+        Facility<GlobalHotKeys>::get());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

@@ -2,9 +2,14 @@
 
 #include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
+#include "learning/LearningDesktop.h"
 #include "learning/QVDictationPlayer.h"
+#include "platform/Accessibility.h"
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/InputMonitor.h"
+#include "platform/SoundOutput.h"
 
 std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production(
     std::shared_ptr<const AccountToken> token)
@@ -12,7 +17,8 @@ std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production
     auto objects = std::make_shared<HistoryLearningObjects>();
     objects->stores = HistoryStores::production(std::move(token));
     objects->archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
-    objects->records = HistoryDictationRecords::production(objects->stores, objects->archive);
-    objects->player = std::make_shared<QVDictationPlayer>();
+    objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
+        { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(), Facility<Accessibility>::get() });
+    objects->player = std::make_shared<QVDictationPlayer>(Facility<SoundOutput>::get(), Facility<AudioTools>::get());
     return objects;
 }

@@ -56,7 +56,7 @@ DictationReprocessor::Parts MainWindowPages::reprocessParts(
 {
     // The re-run never records nor types: the recorder and an injector over no facility only complete the services'
     // signature.
-    static AudioRecorder recorder;
+    static AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationReprocessor::Parts parts;
     parts.services = PipelineServices::production(
         recorder, std::move(records), std::make_shared<Injector>(Injector::Facilities {}));

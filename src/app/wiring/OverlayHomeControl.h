@@ -19,6 +19,7 @@ class HomeListeningLevel;
 class Injector;
 class CaretIndicatorControl;
 class DictationOverlay;
+class GlobalHotKeys;
 class NotchOverlayControl;
 class SignedOutCard;
 struct QVHintKind;
@@ -41,10 +42,12 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // injector: the one the placeholder space of a dictation's start is typed through.
+    // injector: the one the placeholder space of a dictation's start is typed through. cardHotKeys: the desktop's
+    // global shortcuts, where the agent card's shortcut is registered.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<Injector> injector, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+        std::shared_ptr<Injector> injector, std::shared_ptr<GlobalHotKeys> cardHotKeys,
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;

@@ -12,6 +12,8 @@
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "personalization/StoredStylePack.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioTools.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
@@ -28,8 +30,8 @@
 #include <QThreadPool>
 
 struct PipelineCaptureControl::Parts {
-    AudioRecorder recorder;
-    HotKeyManager hotKey {HotKeyManager::dictationHotKeyId};
+    AudioRecorder recorder { Facility<AudioCapture>::get(), Facility<AudioTools>::get() };
+    HotKeyManager hotKey { HotKeyManager::dictationHotKeyId, Facility<GlobalHotKeys>::get() };
     std::shared_ptr<InputMonitor> monitor;
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;

@@ -11,13 +11,16 @@
 #include "app/wiring/SyncedDictationRecords.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationSessionController.h"
+#include "platform/Facility.h"
+#include "platform/OutputMute.h"
 
 #include <QPointer>
 
 SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
     const DelegateServices& services = delegate.services();
-    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue(), services.textInjector);
+    SessionServices s = SessionServices::production(
+        recorder, delegate.pipelineQueue(), services.textInjector, Facility<OutputMute>::get());
     s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
     s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
     const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);

@@ -6,9 +6,11 @@
 
 #include <QThreadPool>
 
-AudioRecorderPort::AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue)
+AudioRecorderPort::AudioRecorderPort(
+    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<OutputMute> mute)
     : m_recorder(recorder)
     , m_queue(pipelineQueue)
+    , m_mute(std::move(mute))
 {
 }
 
@@ -30,12 +32,12 @@ void AudioRecorderPort::warmUpRecorder()
 
 void AudioRecorderPort::muteOutput()
 {
-    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(*m_mute);
 }
 
 void AudioRecorderPort::restoreOutput()
 {
-    MusicMuter::restoreOutputMute();
+    MusicMuter::restoreOutputMute(*m_mute);
 }
 
 void AudioRecorderPort::warmUpCleaner()

@@ -2,13 +2,16 @@
 
 #include "dictation/pipeline/RecorderPort.h"
 
-class DispatchQueue;
+#include <memory>
 
-// The program's recorder, the output muter and the cleanup engine; the pipeline queue. Both must outlive
-// the port.
+class DispatchQueue;
+class OutputMute;
+
+// The program's recorder, the output muter over the desktop's output mute and the cleanup engine; the pipeline
+// queue. The recorder and the queue must outlive the port.
 class AudioRecorderPort final : public RecorderPort {
 public:
-    AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue);
+    AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<OutputMute> mute);
     [[nodiscard]] std::optional<AudioRecorder::Error> startRecording() override;
     [[nodiscard]] AudioRecorder::StopOutcome stopRecording() override;
     void warmUpRecorder() override;
@@ -16,8 +19,12 @@ public:
     void restoreOutput() override;
     void warmUpCleaner() override;
     void queuePipeline(std::function<void()> work) override;
+    // The recorder and the output the dictation mutes, for the production-wiring check.
+    [[nodiscard]] const AudioRecorder& recorder() const { return m_recorder; }
+    [[nodiscard]] const std::shared_ptr<OutputMute>& outputMute() const { return m_mute; }
 
 private:
     AudioRecorder& m_recorder;
     DispatchQueue& m_queue;
+    std::shared_ptr<OutputMute> m_mute;
 };

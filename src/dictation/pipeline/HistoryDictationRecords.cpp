@@ -6,6 +6,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/AfterDeliveryLearning.h"
 #include "learning/EditActivityMonitor.h"
+#include "learning/LearningDesktop.h"
 #include "learning/Redictation.h"
 #include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
@@ -37,12 +38,13 @@ HistoryDictationRecords::~HistoryDictationRecords()
 }
 
 std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(
-    const HistoryStores& stores, std::shared_ptr<AudioArchive> archive)
+    const HistoryStores& stores, std::shared_ptr<AudioArchive> archive, const LearningDesktop& desktop)
 {
     const auto redictation = std::make_shared<Redictation>();
     return std::make_shared<HistoryDictationRecords>(stores, std::move(archive),
         AfterDeliveryLearning::production(
-            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
+            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production(desktop)), redictation,
+            desktop.fields),
         redictation);
 }
 

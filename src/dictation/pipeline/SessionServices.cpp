@@ -4,10 +4,11 @@
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
 SessionServices SessionServices::production(
-    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector)
+    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector,
+    std::shared_ptr<OutputMute> mute)
 {
     SessionServices s;
-    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue);
+    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute));
     s.target = std::make_shared<DesktopDictationTarget>(std::move(injector));
     return s;
 }

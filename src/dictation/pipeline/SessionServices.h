@@ -11,6 +11,7 @@
 class AudioRecorder;
 class DispatchQueue;
 class Injector;
+class OutputMute;
 
 // What the session control reaches outside itself, one role each: the recorder, the start gate's checks,
 // the target's context at release and the screen. What the neighbours only hear about (a
@@ -26,11 +27,11 @@ struct SessionServices {
     // Every role, for the production-wiring check: an empty role or a Null one is reported.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The dictation side's own: the recorder port over the program's recorder and pipeline queue, the
-    // target's context read from the desktop (its placeholder space taken back through the injector). The gate
-    // and the screen are the shell's. recorder and pipelineQueue must outlive the services.
-    [[nodiscard]] static SessionServices production(
-        AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector);
+    // The dictation side's own: the recorder port over the program's recorder, pipeline queue and the desktop's
+    // output mute, the target's context read from the desktop (its placeholder space taken back through the
+    // injector). The gate and the screen are the shell's. recorder and pipelineQueue must outlive the services.
+    [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
+        std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute);
 
     // Gives every empty role its Null implementation and returns the names of those roles.
     QStringList fillEmptyWithNulls();

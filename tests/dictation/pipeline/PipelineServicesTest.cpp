@@ -1,5 +1,6 @@
 #include "dictation/pipeline/PipelineServices.h"
 #include "core/AccountToken.h"
+#include "platform/AudioCapture.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
@@ -12,6 +13,8 @@
 #include "learning/Redictation.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
+
+#include "support/InstalledLearningDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +33,11 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     ASSERT_TRUE(QFile::exists(file));
     ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
 
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     const PipelineServices services = PipelineServices::production(recorder,
-        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())),
+        HistoryDictationRecords::production(
+            stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}));
     stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
@@ -49,9 +53,10 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
     const auto records = std::make_shared<HistoryDictationRecords>(stores,
         AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
         AfterDeliveryLearning::production(
-            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production()), redictation),
+            std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production(installedLearningDesktop())),
+            redictation, Facility<Accessibility>::get()),
         redictation);
-    AudioRecorder recorder;
+    AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services
         = PipelineServices::production(recorder, records, std::make_shared<Injector>(Injector::Facilities {}));
     EXPECT_TRUE(services.records->watchesEdits());

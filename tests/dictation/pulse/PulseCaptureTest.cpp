@@ -83,7 +83,7 @@ TEST_F(PulseCaptureTest, RecordsWhatIsPlayedIntoTheMicrophoneAndConvertsIt)
 {
     const QString tone = testHome() + QStringLiteral("/tone.wav");
     ASSERT_TRUE(server.makeTone(tone, 1.0, 4.0)); // amplitude about 0.5
-    AudioRecorder recorder(nullptr, capture, tools);
+    AudioRecorder recorder(capture, tools);
     recorder.warmUpEngine();
     ASSERT_TRUE(recorder.hasWarmEngine());
     QElapsedTimer recording;
@@ -146,7 +146,7 @@ TEST_F(PulseCaptureTest, RecordsWhatIsPlayedIntoTheMicrophoneAndConvertsIt)
 
 TEST_F(PulseCaptureTest, SilenceAndShortClipsAreDiscarded)
 {
-    AudioRecorder recorder(nullptr, capture, tools);
+    AudioRecorder recorder(capture, tools);
     ASSERT_EQ(recorder.startRecording(), std::nullopt);
     pump(600);
     const auto silent = recorder.stopRecording();
@@ -159,20 +159,19 @@ TEST_F(PulseCaptureTest, SilenceAndShortClipsAreDiscarded)
 
 TEST_F(PulseCaptureTest, ListsInputsWithoutMonitorsAndSwitchesTheDefault)
 {
-    ScopedFacility<AudioDeviceList> guard(devices);
-    const auto inputs = AudioDevices::inputDevices();
+    const auto inputs = devices->inputDevices();
     ASSERT_EQ(inputs.size(), 1);
     EXPECT_EQ(inputs[0].uid, QStringLiteral("nullmic"));
-    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Built-in mic (recommended)")); // a monitor is default
+    EXPECT_EQ(
+        AudioDevices::defaultInputName(*devices), QStringLiteral("Built-in mic (recommended)")); // a monitor is default
     ASSERT_TRUE(devices->setDefaultInput(QStringLiteral("nullmic")));
     EXPECT_EQ(devices->defaultInputUid(), QStringLiteral("nullmic"));
-    EXPECT_EQ(AudioDevices::defaultInputName(), inputs[0].name);
+    EXPECT_EQ(AudioDevices::defaultInputName(*devices), inputs[0].name);
     EXPECT_FALSE(devices->setDefaultInput(QStringLiteral("no-such-device")));
 }
 
 TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
 {
-    ScopedFacility<OutputMute> guard(mute);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
     writeSetting(SettingsKeys::betaMuteMusic, true);
     auto speakersMuted = [&] {
@@ -181,21 +180,21 @@ TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
             .trimmed();
     };
     ASSERT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
-    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(*mute);
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
     server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("mic") }); // the user switches outputs
-    MusicMuter::restoreOutputMute();
+    MusicMuter::restoreOutputMute(*mute);
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
     EXPECT_EQ(server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("mic") }).value_or(QString()).trimmed(),
         QStringLiteral("Mute: no"));
 
     // A run that ended while muted is undone at the next launch.
     server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers") });
-    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(*mute);
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
-    MusicMuter::restoreAfterCrash();
+    MusicMuter::restoreAfterCrash(*mute);
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
-    MusicMuter::restoreOutputMute();
+    MusicMuter::restoreOutputMute(*mute);
 }
 
 TEST_F(PulseCaptureTest, ArchivesAsAacAndDecodesBack)

@@ -51,16 +51,15 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
 
     const auto accessibility = LinuxFacilities::makeAtSpiAccessibility(&error);
     ASSERT_TRUE(accessibility) << error.toStdString();
-    ScopedFacility<Accessibility> installed(accessibility);
     const auto input = LinuxFacilities::makeX11InputMonitor(xvfb.displayName(), &error);
     ASSERT_TRUE(input) << error.toStdString();
 
     const QString typed = QStringLiteral("ci vediamo a milanno domani");
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed }));
     const QString baselineText = QStringLiteral("Caro Paolo, ") + typed;
-    ASSERT_TRUE(waitFor([&] { return readFocusedFieldText() == baselineText; }))
-        << "read: " << readFocusedFieldText().value_or(QStringLiteral("(nothing)")).toStdString();
-    const std::optional<QString> baseline = readFocusedFieldText();
+    ASSERT_TRUE(waitFor([&] { return readFocusedFieldText(*accessibility) == baselineText; }))
+        << "read: " << readFocusedFieldText(*accessibility).value_or(QStringLiteral("(nothing)")).toStdString();
+    const std::optional<QString> baseline = readFocusedFieldText(*accessibility);
 
     ManualClock clock;
     auto desktop = std::make_shared<FakeEditWatchDesktop>();
@@ -77,11 +76,11 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     ASSERT_TRUE(xvfb.xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Milano domani") }));
     const QString editedText = QStringLiteral("Caro Paolo, ci vediamo a Milano domani");
-    ASSERT_TRUE(waitFor([&] { return readFocusedFieldText() == editedText && verdict.has_value(); }))
-        << "read: " << readFocusedFieldText().value_or(QStringLiteral("(nothing)")).toStdString();
+    ASSERT_TRUE(waitFor([&] { return readFocusedFieldText(*accessibility) == editedText && verdict.has_value(); }))
+        << "read: " << readFocusedFieldText(*accessibility).value_or(QStringLiteral("(nothing)")).toStdString();
     EXPECT_EQ(verdict, EditActivity::Verdict::trimmed(14));
 
-    const RewardSignal::Kept kept = RewardSignal::keptText(typed, baseline, readFocusedFieldText());
+    const RewardSignal::Kept kept = RewardSignal::keptText(typed, baseline, readFocusedFieldText(*accessibility));
     ASSERT_EQ(kept.text, QStringLiteral("ci vediamo a Milano domani"));
     const RewardSignal signal = RewardSignal::make(typed, kept.text);
     EXPECT_EQ(signal.kind, QStringLiteral("minor"));
@@ -116,7 +115,7 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     const auto password = accessibility->focusedElement();
     EXPECT_EQ(password->fieldText, std::nullopt);
     EXPECT_EQ(password->textBeforeCaret, std::nullopt);
-    EXPECT_EQ(readFocusedFieldText(), std::nullopt);
+    EXPECT_EQ(readFocusedFieldText(*accessibility), std::nullopt);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "core/Localization.h"
 #include "platform/AudioTools.h"
-#include "platform/Facility.h"
 #include "platform/SoundOutput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/DesktopTestHelpers.h"
@@ -26,13 +25,18 @@ protected:
         QString error;
         output = LinuxFacilities::makePulseSoundOutput(server.address(), &error);
         ASSERT_TRUE(output) << error.toStdString();
-        guards.push_back(std::make_shared<ScopedFacility<SoundOutput>>(output));
-        guards.push_back(std::make_shared<ScopedFacility<AudioTools>>(LinuxFacilities::makeLinuxAudioTools()));
+        tools = LinuxFacilities::makeLinuxAudioTools();
+        player = std::make_unique<QVDictationPlayer>(
+            output, tools, [this](const QString& text, QVToastCenter::Kind kind) {
+                toasts.append(
+                    (kind == QVToastCenter::Kind::off ? QStringLiteral("off: ") : QStringLiteral("success: ")) + text);
+            });
         setAppLanguage(QStringLiteral("en"));
     }
     void TearDown() override
     {
-        player.stop();
+        if (player)
+            player->stop();
         setAppLanguage(QStringLiteral("it"));
     }
 
@@ -57,23 +61,20 @@ protected:
 
     PulseServer server;
     std::shared_ptr<SoundOutput> output;
-    std::vector<std::shared_ptr<void>> guards;
+    std::shared_ptr<AudioTools> tools;
     QStringList toasts;
-    QVDictationPlayer player { [this](const QString& text, QVToastCenter::Kind kind) {
-        toasts.append(
-            (kind == QVToastCenter::Kind::off ? QStringLiteral("off: ") : QStringLiteral("success: ")) + text);
-    } };
+    std::unique_ptr<QVDictationPlayer> player;
 };
 
 TEST_F(DictationPlayerPulse, TheEndOfTheAudioLeavesThePlayerIdleWithoutACall)
 {
     QStringList finished;
-    QObject::connect(&player, &QVDictationPlayer::finished, [&](const QString& id) { finished.append(id); });
-    ASSERT_TRUE(player.toggle(QStringLiteral("A"), tone(QStringLiteral("short.wav"), 0.5)));
-    EXPECT_EQ(player.playingID(), QStringLiteral("A"));
+    QObject::connect(player.get(), &QVDictationPlayer::finished, [&](const QString& id) { finished.append(id); });
+    ASSERT_TRUE(player->toggle(QStringLiteral("A"), tone(QStringLiteral("short.wav"), 0.5)));
+    EXPECT_EQ(player->playingID(), QStringLiteral("A"));
     EXPECT_TRUE(serverPlays(1));
     ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); })) << "the audio never reached its end";
-    EXPECT_EQ(player.playingID(), std::nullopt);
+    EXPECT_EQ(player->playingID(), std::nullopt);
     EXPECT_EQ(finished.takeFirst(), QStringLiteral("A"));
     EXPECT_TRUE(serverPlays(0));
     pump(200);
@@ -86,28 +87,28 @@ TEST_F(DictationPlayerPulse, ArchivedAacPlaysAndTogglingStopsSwitchesAndRestarts
     // The archive keeps AAC: the player decodes it before it plays.
     const QString wav = tone(QStringLiteral("long.wav"), 20);
     const QString m4a = testHome() + QStringLiteral("/long.m4a");
-    ASSERT_TRUE(Facility<AudioTools>::get()->encodeAac(wav, m4a, 32000).ok);
+    ASSERT_TRUE(tools->encodeAac(wav, m4a, 32000).ok);
     QStringList finished;
-    QObject::connect(&player, &QVDictationPlayer::finished, [&](const QString& id) { finished.append(id); });
+    QObject::connect(player.get(), &QVDictationPlayer::finished, [&](const QString& id) { finished.append(id); });
     int changed = 0;
-    QObject::connect(&player, &QVDictationPlayer::playingIDChanged, [&] { ++changed; });
+    QObject::connect(player.get(), &QVDictationPlayer::playingIDChanged, [&] { ++changed; });
 
-    ASSERT_TRUE(player.toggle(QStringLiteral("A"), m4a));
+    ASSERT_TRUE(player->toggle(QStringLiteral("A"), m4a));
     EXPECT_TRUE(serverPlays(1));
     // The same row again: stopped, and true.
-    EXPECT_TRUE(player.toggle(QStringLiteral("A"), m4a));
-    EXPECT_EQ(player.playingID(), std::nullopt);
+    EXPECT_TRUE(player->toggle(QStringLiteral("A"), m4a));
+    EXPECT_EQ(player->playingID(), std::nullopt);
     EXPECT_TRUE(serverPlays(0));
     // Once more: it starts again.
-    ASSERT_TRUE(player.toggle(QStringLiteral("A"), m4a));
-    EXPECT_EQ(player.playingID(), QStringLiteral("A"));
+    ASSERT_TRUE(player->toggle(QStringLiteral("A"), m4a));
+    EXPECT_EQ(player->playingID(), QStringLiteral("A"));
     // Another row switches to its own audio: still one stream.
-    ASSERT_TRUE(player.toggle(QStringLiteral("B"), wav));
-    EXPECT_EQ(player.playingID(), QStringLiteral("B"));
+    ASSERT_TRUE(player->toggle(QStringLiteral("B"), wav));
+    EXPECT_EQ(player->playingID(), QStringLiteral("B"));
     EXPECT_TRUE(serverPlays(1));
     // A row without audio stops what plays and says so.
-    EXPECT_FALSE(player.toggle(QStringLiteral("C"), std::nullopt));
-    EXPECT_EQ(player.playingID(), std::nullopt);
+    EXPECT_FALSE(player->toggle(QStringLiteral("C"), std::nullopt));
+    EXPECT_EQ(player->playingID(), std::nullopt);
     EXPECT_TRUE(serverPlays(0));
     EXPECT_EQ(toasts, QStringList { QStringLiteral("off: Audio not available") });
     pump(200);
@@ -120,8 +121,8 @@ TEST_F(DictationPlayerPulse, AFileThatIsNotAudioIsReportedAndLeavesThePlayerIdle
     const QString text = testHome() + QStringLiteral("/not-audio.m4a");
     writeFile(text, "these are not samples\n");
     const LogMark mark;
-    EXPECT_FALSE(player.toggle(QStringLiteral("A"), text));
-    EXPECT_EQ(player.playingID(), std::nullopt);
+    EXPECT_FALSE(player->toggle(QStringLiteral("A"), text));
+    EXPECT_EQ(player->playingID(), std::nullopt);
     EXPECT_EQ(toasts, QStringList { QStringLiteral("off: Can't play this audio") });
     EXPECT_EQ(mark.linesWith(QStringLiteral("audio: riproduzione fallita (")).size(), 1);
     EXPECT_TRUE(serverPlays(0));

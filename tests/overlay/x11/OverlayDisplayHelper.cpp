@@ -16,6 +16,8 @@
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/NotchOverlayControl.h"
+#include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
         std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
-        injector);
+        injector, Facility<GlobalHotKeys>::get());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     }
     Facility<GlobalHotKeys>::install(keys);
     Facility<InputMonitor>::install(monitor);
-    HotKeyManager manager(HotKeyManager::dictationHotKeyId);
+    HotKeyManager manager(HotKeyManager::dictationHotKeyId, keys);
     QObject::connect(&manager, &HotKeyManager::keyDown, [] { say(QStringLiteral("pressed")); });
     say(QStringLiteral("installed %1").arg(manager.installHotKey() ? 1 : 0));
     // The delegate's answer to a changed shortcut, as the program wires it: register again from the defaults.

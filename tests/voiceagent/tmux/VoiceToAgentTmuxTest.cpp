@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
 #include "support/ChatModelStandIn.h"
@@ -68,8 +69,8 @@ protected:
         session.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
         store.upsert(session);
 
-        VoceAI::Dependencies d
-            = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
+        VoceAI::Dependencies d = VoceAI::production(store, router, Facility<FrontmostApplication>::get(),
+            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
         d.sessions = std::make_shared<StoreSessionSource>(store);
         d.structurer = std::make_shared<ClientInstructionStructurer>(
             std::make_shared<TestStructurePeers>(token, backend.baseUrl()));

@@ -32,6 +32,7 @@
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/OutputMute.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
@@ -40,6 +41,7 @@
 #include "support/ChatModelStandIn.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeEngineEnvironment.h"
+#include "support/InstalledLearningDesktop.h"
 #include "support/LogLines.h"
 #include "support/PulseServer.h"
 #include "support/SmallDisk.h"
@@ -217,11 +219,11 @@ protected:
         });
         queue.sync([] {});
 
-        recorder = std::make_unique<AudioRecorder>();
+        recorder = std::make_unique<AudioRecorder>(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
-            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector));
+            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -247,7 +249,7 @@ protected:
     // status warnings kept for the checks.
     SessionServices sessionServices()
     {
-        SessionServices session = SessionServices::production(*recorder, queue, injector);
+        SessionServices session = SessionServices::production(*recorder, queue, injector, Facility<OutputMute>::get());
         session.gate = std::make_shared<SignedInGate>();
         session.ui = std::make_shared<RecordedUi>(states, messages);
         return session;
@@ -425,8 +427,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qunsetenv("STANDIN_WHISPER_STATUS");
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
-    DictationReprocessor::Parts parts { PipelineServices::production(
-                                            *recorder, HistoryDictationRecords::production(stores, archive), injector),
+    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector),
         std::make_shared<ArchiveArchivedAudio>(archive) };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
@@ -578,8 +579,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services
-        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -659,8 +659,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     const std::shared_ptr<TerminalRouter> routerObject
         = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
-    VoceAI::Dependencies d
-        = VoceAI::production(store, router, Facility<FrontmostApplication>::get(), Facility<Clipboard>::get());
+    VoceAI::Dependencies d = VoceAI::production(store, router, Facility<FrontmostApplication>::get(),
+        Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
     d.sessions = std::make_shared<StoreSessionSource>(store);
     d.structurer
         = std::make_shared<ClientInstructionStructurer>(std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
@@ -671,8 +671,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce, injector);
-    PipelineServices services
-        = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive), injector);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
