@@ -3,13 +3,15 @@
 #include "agent/hud/HUDCardPresenters.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/NotchOverlayControl.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 
 #include <memory>
 
 // No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
 HostedAgentCard::HostedAgentCard(
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
-    : hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
+    : overlay(std::make_shared<DesktopNotchedScreen>())
+    , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
         AgentCardHosting::Roles { std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
         Clock::system(), Scheduler::main())
 {

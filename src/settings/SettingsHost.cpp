@@ -1,5 +1,6 @@
 #include "settings/SettingsHost.h"
 
+#include "core/NotchedScreen.h"
 #include "platform/Log.h"
 #include "settings/KitSettingsNotices.h"
 #include "settings/ModelsFolderMover.h"
@@ -42,6 +43,7 @@ SettingsHost::SettingsHost(Roles roles, QObject* parent)
     fillEmptyRole<NullSettingsConnectors>(m_roles.connectors, "connectors", absent);
     fillEmptyRole<NullSettingsMCP>(m_roles.mcp, "mcp", absent);
     fillEmptyRole<NullSettingsMCPGuide>(m_roles.mcpGuide, "mcpGuide", absent);
+    fillEmptyRole<NullNotchedScreen>(m_roles.notchedScreen, "notchedScreen", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
     if (!m_roles.modelsMover)
@@ -54,7 +56,8 @@ SlotInventory SettingsHost::slotInventory() const
 {
     // A structured binding of all the roles: a role added to them must be named here.
     // The models mover is an object the host always holds, not a role.
-    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, modelsMover] = m_roles;
+    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, notchedScreen, modelsMover]
+        = m_roles;
     const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
     return SlotInventory("SettingsHost")
         .role("desktop", desktop)
@@ -65,6 +68,7 @@ SlotInventory SettingsHost::slotInventory() const
         .role("connectors", connectors)
         .role("mcp", mcp)
         .role("mcpGuide", mcpGuide)
+        .role("notchedScreen", notchedScreen)
         .slot("globalDictationSwitched", heard(&SettingsHost::globalDictationSwitched))
         .slot("hotkeyChanged", heard(&SettingsHost::hotkeyChanged))
         .slot("feedbackRequested", heard(&SettingsHost::feedbackRequested))

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ModelsFolderMover;
+class NotchedScreen;
 class SettingsAccount;
 class SettingsConnectors;
 class SettingsDesktop;
@@ -36,13 +37,15 @@ public:
         std::shared_ptr<SettingsConnectors> connectors;
         std::shared_ptr<SettingsMCP> mcp;
         std::shared_ptr<SettingsMCPGuide> mcpGuide;
+        // Whether a screen has a notch: the appearance page offers the notch home, the agents' explainer names it.
+        std::shared_ptr<const NotchedScreen> notchedScreen;
         // The window's one move of the models folder, which outlives the page that starts it (an object, not a
         // role: empty, the host makes its own).
         std::shared_ptr<ModelsFolderMover> modelsMover;
 
         // The roles the settings window fills itself: its dialogs, the kit's cues and toasts, the account
-        // service, the connectors' and the MCP server's requests. The desktop, the privacy data and the connect
-        // guide stay empty.
+        // service, the connectors' and the MCP server's requests. The desktop, the privacy data, the connect
+        // guide and the screens stay empty.
         [[nodiscard]] static Roles ownRoles();
     };
 
@@ -56,6 +59,7 @@ public:
     [[nodiscard]] SettingsAccount& account() const { return *m_roles.account; }
     [[nodiscard]] SettingsPrivacyData& privacyData() const { return *m_roles.privacyData; }
     [[nodiscard]] SettingsMCPGuide& mcpGuide() const { return *m_roles.mcpGuide; }
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_roles.notchedScreen; }
     [[nodiscard]] ModelsFolderMover& modelsMover() const { return *m_roles.modelsMover; }
 
     // Every role (a Null one counts as empty) and whether each signal has a listener, for the

@@ -8,6 +8,7 @@
 
 class AppDelegate;
 class AuthSession;
+class NotchedScreen;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
@@ -17,12 +18,16 @@ class AppOnboardingHost;
 // the dictation keys.
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
-    // session: the account the onboarding signs in and greets.
-    OnboardingWindowRouting(AuthSession& session, std::shared_ptr<WindowControllers> others);
+    // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
+    // the home step and the onboarding's home choice follow.
+    OnboardingWindowRouting(
+        AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }
     [[nodiscard]] OnboardingHomeHooks* hooks() const { return m_hooks.get(); }
+    // The screens it was given (for the wiring's check).
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
 
     void connectDelegate(AppDelegate& delegate) override;
     void showOnboarding(std::function<void()> completion) override;
@@ -36,6 +41,7 @@ private:
     // A controller of the routing's host, whose end runs the last show's completion.
     void adoptController();
 
+    std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;
