@@ -5,37 +5,15 @@
 #include "core/AccountScope.h"
 #include "core/DictationLanguageCheck.h"
 #include "core/Localization.h"
+#include "core/NotchedScreen.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-
-#include <mutex>
 
 namespace {
 UserDefaults& store()
 {
     return UserDefaults::standard();
-}
-
-template <typename T> struct Hook {
-    std::mutex mutex;
-    T fn;
-    T get()
-    {
-        std::lock_guard lock(mutex);
-        return fn;
-    }
-    void set(T value)
-    {
-        std::lock_guard lock(mutex);
-        fn = std::move(value);
-    }
-};
-
-Hook<std::function<bool()>>& notchProbe()
-{
-    static Hook<std::function<bool()>> hook;
-    return hook;
 }
 
 bool isSupported(const QString& code)
@@ -223,22 +201,16 @@ qint64 hotkeyCustomKeyCode()
     return readSetting(SettingsKeys::hotkeyCustomKeyCode);
 }
 
-bool homeIsNotch()
+bool homeIsNotch(const NotchedScreen& screens)
 {
     if (readSetting(store(), SettingsKeys::uiHome) != QStringLiteral("notch"))
         return false;
-    return notchHomeExists();
+    return notchHomeExists(screens);
 }
 
-bool notchHomeExists()
+bool notchHomeExists(const NotchedScreen& screens)
 {
-    const auto probe = notchProbe().get();
-    return probe && probe();
-}
-
-void setNotchedScreenProbe(std::function<bool()> probe)
-{
-    notchProbe().set(std::move(probe));
+    return screens.present();
 }
 
 QString appLanguage()

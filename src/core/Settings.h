@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
 
 class DictationLanguageCheck;
+class NotchedScreen;
 class UserDefaults;
 
 // Every user setting is read afresh from the standard defaults at each call through one accessor per
@@ -61,11 +61,9 @@ void setStyleTone(StyleCategory category, StyleTone tone);
 // -1 means no custom key.
 [[nodiscard]] qint64 hotkeyCustomKeyCode();
 // True only for "notch" on a screen that has a notch.
-[[nodiscard]] bool homeIsNotch();
+[[nodiscard]] bool homeIsNotch(const NotchedScreen& screens);
 // A screen with a notch is there, so the notch can be the home at all: texts about the notch show only then.
-[[nodiscard]] bool notchHomeExists();
-// The overlay's screen probe; Linux screens have no notch, so without one the answer is no.
-void setNotchedScreenProbe(std::function<bool()> probe);
+[[nodiscard]] bool notchHomeExists(const NotchedScreen& screens);
 // A supported code, else "it". The setter is setAppLanguage (Localization.h).
 [[nodiscard]] QString appLanguage();
 [[nodiscard]] QMap<QString, QString> contextOverrides();

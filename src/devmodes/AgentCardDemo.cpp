@@ -11,6 +11,7 @@
 #include "overlay/AgentCardPresenter.h"
 #include "agent/hud/BarCardPlacement.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/caret/CaretLocator.h"
 #include "platform/Log.h"
@@ -127,7 +128,7 @@ void runHUDDemo()
                 s, label, QStringLiteral("Ho aggiornato il worker e i 1164 test sono verdi."), std::nullopt) },
     };
     // The card grows out of the bar of an overlay that is never activated.
-    static DictationOverlay* overlay = new DictationOverlay();
+    static DictationOverlay* overlay = new DictationOverlay(std::make_shared<DesktopNotchedScreen>());
     // Placed as the bar home places the agent's card: beside the bar, or centred where the bar would be.
     static HUDCardPresenter* presenter
         = new HUDCardPresenter(QStringLiteral("demo"), std::make_shared<BarCardPlacement>(*overlay, false));
@@ -239,7 +240,7 @@ void runHintDemo()
         { QStringLiteral("disconnesso"), QVHintKind::signedOut(true) },
     };
     qv::log(QStringLiteral("DEMO hint: avvio — %1 riquadri").arg(panels.size()));
-    static DictationOverlay* overlay = new DictationOverlay();
+    static DictationOverlay* overlay = new DictationOverlay(std::make_shared<DesktopNotchedScreen>());
     overlay->activate();
     SignedOutCard& hint = hintCardBeside(*overlay);
     auto counter = std::make_shared<int>(0);

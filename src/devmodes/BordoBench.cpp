@@ -114,8 +114,6 @@ namespace {
 // Notch home on a notched screen, as the user default says it: the comparison is exact.
 bool notchHome()
 {
-    // The overlay asks the screens for a notch only through this probe.
-    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     return readSetting(SettingsKeys::uiHome) == QLatin1String("notch") && NotchScreens::hasNotchedScreen();
 }
 

@@ -5,6 +5,7 @@
 #include "overlay/NotchOverlayControl.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 
 #include <memory>
 
@@ -12,7 +13,8 @@
 // cards deep in their scenes, so the card's shortcut goes to the desktop's installed shortcuts here.
 HostedAgentCard::HostedAgentCard(
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
-    : hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
+    : overlay(std::make_shared<DesktopNotchedScreen>())
+    , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
         AgentCardHosting::Roles {
             std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
         Facility<GlobalHotKeys>::get(), Clock::system(), Scheduler::main())

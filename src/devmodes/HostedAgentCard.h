@@ -13,7 +13,7 @@ class NotchWingsView;
 
 // A fresh dictation overlay that is never activated, with the agent card hosted beside its bar as the
 // running home hosts it (the agent card's own presenter; at the notch only with notch places, its edge
-// diagnostics describing the given wings). Main thread only.
+// diagnostics describing the given wings), on the desktop's screens. Main thread only.
 struct HostedAgentCard {
     explicit HostedAgentCard(
         std::shared_ptr<AgentCardNotchPlaces> notchPlaces = nullptr, std::shared_ptr<NotchWingsView> wings = nullptr);

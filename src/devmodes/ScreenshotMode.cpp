@@ -12,6 +12,7 @@
 #include "devmodes/ScreenshotWorld.h"
 #include "insights/InsightsScenes.h"
 #include "mainwindow/home/HomeScenes.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mainwindow/MainWindowScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "onboarding/OnboardingScenes.h"
@@ -44,6 +45,8 @@ QList<UIShots::Scene> stoppable(const QList<UIShots::Scene>& scenes)
 int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& program)
 {
     AuthSession& session = program.session;
+    // The screens the program's parts read, which the settings' pages, the explainer and the home row follow too.
+    const std::shared_ptr<const NotchedScreen> screens = program.parts ? program.parts->notchedScreen() : nullptr;
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
         return 0;
@@ -62,7 +65,7 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
     // One group alone, without the kit's scenes.
     if (only == QLatin1String("mcp"))
         return UIShots::run(stoppable(MCPGuideScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(session), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(session, screens), directory);
     if (only == QLatin1String("audios"))
         return UIShots::run(stoppable(AudiosScenes::scenes()), false)
             + ScreenshotScenes::render(ScreenshotScenes::audioShots(program), directory);
@@ -77,14 +80,15 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
     ScreenshotWorld::signInDemo(session);
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
-        + AgentHUDScenes::scenes() + SettingsScenes::scenes(session) + ShowcaseScenes::scenes() + BlockScenes::scenes()
-        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(program.parts)
-        + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
-        + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
+        + AgentHUDScenes::scenes() + SettingsScenes::scenes(session, screens) + ShowcaseScenes::scenes(screens)
+        + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
+        + MainWindowScenes::scenes(program.parts) + InsightsScenes::scenes() + AssistantScenes::scenes()
+        + MCPGuideScenes::scenes() + UpdateScenes::scenes() + OnboardingScenes::scenes(screens)
+        + PersonalizationScenes::scenes() + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
                 + ScreenshotScenes::mainWindowShots(program) + ScreenshotScenes::correctionShots(program)
-                + ScreenshotScenes::audioShots(program) + ScreenshotScenes::mcpShots(session),
+                + ScreenshotScenes::audioShots(program) + ScreenshotScenes::mcpShots(session, screens),
             directory)
         + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);
     qv::log(QStringLiteral("ui-shots: fine"));

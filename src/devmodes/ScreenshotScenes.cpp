@@ -117,6 +117,7 @@ public:
     }
     // Still frames show no downloads under the top bar.
     QWidget* modelDownloadNotice(QWidget*) override { return nullptr; }
+    std::shared_ptr<const NotchedScreen> notchedScreen() const override { return m_real->notchedScreen(); }
 
 private:
     std::shared_ptr<const Demo> m_demo;
@@ -227,8 +228,8 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
     return new SceneBackground(sheet, 0, Qt::AlignCenter);
 }
 // The settings window on a page, with the MCP connect guide open over it when a kind is given.
-QWidget* settingsWindow(
-    AuthSession& session, const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
+QWidget* settingsWindow(AuthSession& session, std::shared_ptr<const NotchedScreen> screens, const QString& tab,
+    QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
 {
     auto* host = new QWidget;
     auto* navigator = new SettingsNavigator(host);
@@ -237,7 +238,9 @@ QWidget* settingsWindow(
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
-    auto* settingsHost = new SettingsHost(SettingsHost::Roles::ownRoles(), host);
+    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+    roles.notchedScreen = std::move(screens);
+    auto* settingsHost = new SettingsHost(std::move(roles), host);
     layout->addWidget(new SettingsView(*navigator, session, *settingsHost));
     if (guide) {
         layout->activate();
@@ -396,7 +399,7 @@ bool writeCensoredProbe(const QString& directory)
     return PngFile::write(image, QDir(directory).filePath(QStringLiteral("censored-probe.png")), error);
 }
 
-QList<Shot> mcpShots(AuthSession& session)
+QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
 {
     using ConnectorsClient::MCPConnectKind;
     const auto closeGuide = [] {
@@ -406,12 +409,12 @@ QList<Shot> mcpShots(AuthSession& session)
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
-        const auto page = [&session](const QString& tab, QSize size) {
-            return [&session, tab, size] {
+        const auto page = [&session, screens](const QString& tab, QSize size) {
+            return [&session, screens, tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
                 writeSetting(SettingsKeys::agentBridge, true);
-                return settingsWindow(session, tab, size);
+                return settingsWindow(session, screens, tab, size);
             };
         };
         shots.append({ QStringLiteral("sounds-") + v, 940, 640, scheme, page(QStringLiteral("sounds"), { 940, 640 }),
@@ -429,19 +432,19 @@ QList<Shot> mcpShots(AuthSession& session)
                 shots.append({ QStringLiteral("modal-") + QLatin1String(word) + QLatin1Char('-') + timePart(time, 10)
                         + QLatin1Char('-') + v,
                     940, 640, scheme,
-                    [&session, kind, time] {
+                    [&session, screens, kind, time] {
                         AgenticDemoTimeline::setFrozenTime(4.6);
                         MCPDesktopAnimation::fixedTime() = time;
-                        return settingsWindow(session, QStringLiteral("mcp"), { 940, 640 }, kind);
+                        return settingsWindow(session, screens, QStringLiteral("mcp"), { 940, 640 }, kind);
                     },
                     closeGuide });
             }
         }
         shots.append({ QStringLiteral("agentic-gruppo-") + v, 720, 520, scheme,
-            [] {
+            [screens] {
                 AgenticDemoTimeline::setFrozenTime(7.0);
                 return new FilledBackground(
-                    new AgenticModeAnimation(), [](ColorScheme scheme) { return settingsFieldColor(scheme); });
+                    new AgenticModeAnimation(screens), [](ColorScheme scheme) { return settingsFieldColor(scheme); });
             },
             closeGuide });
     }

@@ -11,6 +11,7 @@
 
 class AuthSession;
 class MainWindowParts;
+class NotchedScreen;
 class QWidget;
 
 // The screenshot mode's scenes of the main window with the demo account's content, one list per group.
@@ -36,8 +37,8 @@ struct ProgramParts {
 [[nodiscard]] QList<Shot> audioShots(const ProgramParts& program);
 
 // The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
-// the agent-mode explainer whole and frame by frame.
-[[nodiscard]] QList<Shot> mcpShots(AuthSession& session);
+// the agent-mode explainer whole and frame by frame, on the screens given (none: no notch).
+[[nodiscard]] QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> screens);
 
 // The imported voice note of the full run open in its detail sheet, summarised, in both schemes.
 [[nodiscard]] QList<Shot> importedAudioShots();

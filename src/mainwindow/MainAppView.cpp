@@ -78,7 +78,7 @@ MainAppView::MainAppView(
     , m_sidebar(new MainSidebar(
           *m_navigator, [this](const std::optional<QString>& page) { Q_EMIT settingsRequested(page); }))
     , m_card(new ContentCard)
-    , m_topBar(new MainTopBar([this](bool on) { Q_EMIT globalDictationSwitched(on); }))
+    , m_topBar(new MainTopBar(m_parts->notchedScreen(), [this](bool on) { Q_EMIT globalDictationSwitched(on); }))
     , m_pageHost(new QWidget)
     , m_corners(nullptr)
     , m_toasts(nullptr)

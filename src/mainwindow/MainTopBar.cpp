@@ -1,5 +1,6 @@
 #include "mainwindow/MainTopBar.h"
 
+#include "core/NotchedScreen.h"
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/WhatsNewButton.h"
 #include "mainwindow/WhatsNewNotes.h"
@@ -9,8 +10,10 @@
 
 #include <QHBoxLayout>
 
-MainTopBar::MainTopBar(std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent)
+MainTopBar::MainTopBar(
+    std::shared_ptr<const NotchedScreen> screens, std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent)
     : QWidget(parent)
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_toggle(new QVDictationToggle(std::move(setGlobalDictationEnabled)))
     , m_news(new WhatsNewButton)
 {
@@ -22,7 +25,7 @@ MainTopBar::MainTopBar(std::function<void(bool)> setGlobalDictationEnabled, QWid
     row->addWidget(m_news, 0, Qt::AlignVCenter);
     // The program fills its menu when the window first shows.
     row->addWidget(new WindowMenuButton(this), 0, Qt::AlignVCenter);
-    m_news->setUnseen(WhatsNewNotes::hasUnseenWhatsNew());
+    m_news->setUnseen(WhatsNewNotes::hasUnseenWhatsNew(*m_screens));
     m_news->setAction([this] { openWhatsNew(); });
 }
 
@@ -45,7 +48,7 @@ void MainTopBar::openWhatsNew()
 {
     if (m_popover)
         return;
-    auto* panel = new WhatsNewPanel([this] { markNewsSeen(); });
+    auto* panel = new WhatsNewPanel(m_screens, [this] { markNewsSeen(); });
     m_popover = new KitPopover(m_news, panel, 0, double(WhatsNewPanel::panelWidth));
     connect(m_popover, &KitPopover::dismissed, this, [this] { closeWhatsNew(); });
     m_popover->popUp();

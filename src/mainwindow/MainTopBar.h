@@ -6,18 +6,22 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class NotchedScreen;
 class QVDictationToggle;
 class WhatsNewButton;
 class WhatsNewPanel;
 
 // The strip across the top of the content card: at its trailing end the dictation pill and the
 // what's-new button, whose dot shows unseen notes. The dot is decided once, when the bar is made,
-// and goes only when the panel reports the notes seen.
+// and goes only when the panel reports the notes seen. The notes about the notch count only where the screens
+// have one.
 class MainTopBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit MainTopBar(std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent = nullptr);
+    MainTopBar(std::shared_ptr<const NotchedScreen> screens, std::function<void(bool)> setGlobalDictationEnabled,
+        QWidget* parent = nullptr);
     ~MainTopBar() override;
 
     void openWhatsNew();
@@ -31,6 +35,7 @@ public:
 private:
     void closeWhatsNew();
 
+    std::shared_ptr<const NotchedScreen> m_screens;
     QVDictationToggle* m_toggle;
     WhatsNewButton* m_news;
     QPointer<KitPopover> m_popover;

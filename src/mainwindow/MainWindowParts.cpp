@@ -20,3 +20,8 @@ QWidget* NullMainWindowParts::modelDownloadNotice(QWidget*)
     qv::log(QStringLiteral("finestra principale: nessun avviso dei download dei modelli in questa build"));
     return nullptr;
 }
+
+std::shared_ptr<const NotchedScreen> NullMainWindowParts::notchedScreen() const
+{
+    return m_screens;
+}

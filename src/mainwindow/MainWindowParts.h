@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/NotchedScreen.h"
 #include "core/SlotInventory.h"
 #include "mainwindow/MainSection.h"
 
@@ -24,14 +25,20 @@ public:
     [[nodiscard]] virtual QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) = 0;
     // The state of the first-run model downloads, under the top bar; it hides itself when there is nothing to say.
     [[nodiscard]] virtual QWidget* modelDownloadNotice(QWidget* parent) = 0;
+    // The screens the window's notes about the notch follow: they show only where a screen has one.
+    [[nodiscard]] virtual std::shared_ptr<const NotchedScreen> notchedScreen() const = 0;
 };
 
 // A window with none of the program's parts: every section says it is not built, there is no assistant and no
-// notice (each said in the log).
+// notice (each said in the log), and no screen has a notch.
 class NullMainWindowParts final : public MainWindowParts, public NullRole {
 public:
     [[nodiscard]] QWidget* page(MainSection section, std::shared_ptr<MainSectionRouting> sections, QWidget* parent)
         override;
     [[nodiscard]] QWidget* assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent) override;
     [[nodiscard]] QWidget* modelDownloadNotice(QWidget* parent) override;
+    [[nodiscard]] std::shared_ptr<const NotchedScreen> notchedScreen() const override;
+
+private:
+    std::shared_ptr<const NotchedScreen> m_screens = std::make_shared<NullNotchedScreen>();
 };

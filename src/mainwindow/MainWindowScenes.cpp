@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mainwindow/MainWindowPlacement.h"
 #include "mainwindow/WhatsNewNotes.h"
 #include "mainwindow/WhatsNewPanel.h"
@@ -32,13 +33,16 @@ QWidget* window(MainSection section, const std::shared_ptr<MainWindowParts>& par
     navigator->setSection(section);
     const ScopedDefault enabled(SettingsKeys::dictationEnabled, dictationOn);
     const ScopedDefault seen(SettingsKeys::whatsNewLastSeenVersion,
-        unseen ? QString() : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(), QString()));
+        unseen ? QString()
+               : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(*parts->notchedScreen()), QString()));
     return new MainAppView(std::move(navigator), parts);
 }
 } // namespace
 
 QList<UIShots::Scene> scenes(std::shared_ptr<MainWindowParts> parts)
 {
+    if (!parts)
+        parts = std::make_shared<NullMainWindowParts>();
     QList<UIShots::Scene> list;
     for (MainSection section : MainSections::allCases) {
         list.append({ QStringLiteral("main-window-") + MainSections::rawValue(section),
@@ -47,10 +51,11 @@ QList<UIShots::Scene> scenes(std::shared_ptr<MainWindowParts> parts)
     }
     list.append({ QStringLiteral("main-window-paused-unseen"), MainAppView::minimumWidth, MainAppView::minimumHeight,
         [parts](ColorScheme) { return window(MainSection::insights, parts, false, true); } });
-    list.append({ QStringLiteral("whats-new"), WhatsNewPanel::panelWidth, WhatsNewPanel::panelHeight, [](ColorScheme) {
-                     // A rendering marks nothing as seen.
-                     return new WhatsNewPanel({}, WhatsNewPanel::Marking::never);
-                 } });
+    list.append({ QStringLiteral("whats-new"), WhatsNewPanel::panelWidth, WhatsNewPanel::panelHeight,
+        [screens = parts->notchedScreen()](ColorScheme) {
+            // A rendering marks nothing as seen.
+            return new WhatsNewPanel(screens, {}, WhatsNewPanel::Marking::never);
+        } });
     return list;
 }
 

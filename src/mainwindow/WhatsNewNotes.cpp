@@ -14,12 +14,6 @@ QString tr(const QString& italian, const QString& english)
     return translate(italian, english);
 }
 
-// A text about the notch: empty, and left out, where no notch home exists (Linux screens have no notch).
-QString aboutTheNotch(const QString& text)
-{
-    return notchHomeExists() ? text : QString();
-}
-
 WhatsNewEntry entry(const QString& version, const QString& date, const QString& title, QStringList bullets)
 {
     bullets.removeAll(QString());
@@ -35,8 +29,11 @@ QList<WhatsNewEntry> withTitles(QList<WhatsNewEntry> entries)
 } // namespace
 
 // clang-format off
-QList<WhatsNewEntry> whatsNewEntries()
+QList<WhatsNewEntry> whatsNewEntries(const NotchedScreen& screens)
 {
+    // A text about the notch: empty, and left out, where no notch home exists (Linux screens have no notch).
+    const bool notchHome = notchHomeExists(screens);
+    const auto aboutTheNotch = [notchHome](const QString& text) { return notchHome ? text : QString(); };
     return withTitles({
         entry(QStringLiteral("1.6.6"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), aboutTheNotch(tr(QStringLiteral("Il logo rientra nella notch insieme al riquadro"), QStringLiteral("The logo slides back into the notch with the card"))),
             {
@@ -233,15 +230,16 @@ bool isUnseen(const QString& storedVersion, const QString& newest)
     return storedVersion != newest;
 }
 
-bool hasUnseenWhatsNew()
+bool hasUnseenWhatsNew(const NotchedScreen& screens)
 {
     const QString stored = UserDefaults::standard().stringValue(lastSeenKey).value_or(QString());
-    return isUnseen(stored, newestVersion(whatsNewEntries(), appVersion()));
+    return isUnseen(stored, newestVersion(whatsNewEntries(screens), appVersion()));
 }
 
-void markSeen(UserDefaults& defaults)
+void markSeen(UserDefaults& defaults, const NotchedScreen& screens)
 {
-    writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, newestVersion(whatsNewEntries(), appVersion()));
+    writeSetting(
+        defaults, SettingsKeys::whatsNewLastSeenVersion, newestVersion(whatsNewEntries(screens), appVersion()));
 }
 
 } // namespace WhatsNewNotes

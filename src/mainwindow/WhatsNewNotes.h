@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class NotchedScreen;
 class UserDefaults;
 
 // One release note: its identity is the version.
@@ -22,16 +23,17 @@ namespace WhatsNewNotes {
 
 inline const QString lastSeenKey = SettingsKeys::whatsNewLastSeenVersion.name();
 
-// Built anew at each call, in the current UI language; shown in this order, never sorted.
-[[nodiscard]] QList<WhatsNewEntry> whatsNewEntries();
+// Built anew at each call, in the current UI language; shown in this order, never sorted. The notes about the
+// notch are left out where the screens have none.
+[[nodiscard]] QList<WhatsNewEntry> whatsNewEntries(const NotchedScreen& screens);
 // The first entry's version; the program's own version when the list is empty.
 [[nodiscard]] QString newestVersion(const QList<WhatsNewEntry>& entries, const QString& appVersion);
 // Versions are compared as exact text: an older, newer or malformed stored value is unseen too.
 [[nodiscard]] bool isUnseen(const QString& storedVersion, const QString& newest);
 
 // The program's own answers, on the standard defaults.
-[[nodiscard]] bool hasUnseenWhatsNew();
+[[nodiscard]] bool hasUnseenWhatsNew(const NotchedScreen& screens);
 // Stores the newest version as seen (each time the panel is shown); a failed write is silent.
-void markSeen(UserDefaults& defaults);
+void markSeen(UserDefaults& defaults, const NotchedScreen& screens);
 
 } // namespace WhatsNewNotes

@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "core/NotchedScreen.h"
 #include "mainwindow/WhatsNewNotes.h"
 #include "platform/UserDefaults.h"
 #include "uikit/DisplayFonts.h"
@@ -113,8 +114,10 @@ protected:
 
 } // namespace
 
-WhatsNewPanel::WhatsNewPanel(std::function<void()> onSeen, Marking marking, QWidget* parent)
+WhatsNewPanel::WhatsNewPanel(
+    std::shared_ptr<const NotchedScreen> screens, std::function<void()> onSeen, Marking marking, QWidget* parent)
     : QScrollArea(parent)
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_onSeen(std::move(onSeen))
     , m_marking(marking)
 {
@@ -141,7 +144,7 @@ void WhatsNewPanel::rebuild()
         [](const QVTheme& t) { return t.text(); });
     heading->setLetterSpacing(-0.4);
     column->addWidget(heading);
-    for (const WhatsNewEntry& entry : WhatsNewNotes::whatsNewEntries())
+    for (const WhatsNewEntry& entry : WhatsNewNotes::whatsNewEntries(*m_screens))
         column->addWidget(new NoteCard(entry));
     column->addStretch(1);
     setWidget(content);
@@ -155,7 +158,7 @@ int WhatsNewPanel::cardCount() const
 
 void WhatsNewPanel::markSeen()
 {
-    WhatsNewNotes::markSeen(UserDefaults::standard());
+    WhatsNewNotes::markSeen(UserDefaults::standard(), *m_screens);
     if (m_onSeen)
         m_onSeen();
 }

@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "core/NotchedScreen.h"
 #include "uikit/InterfaceDirection.h"
 
 #include "onboarding/ModelDownloadNotice.h"
@@ -61,10 +62,10 @@ QWidget* kit()
 }
 
 // The picker rows on values of their own, as the appearance page binds them to the defaults.
-QWidget* homeRow()
+QWidget* homeRow(const NotchedScreen& screens)
 {
     return new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-        std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")));
+        std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")), screens);
 }
 
 QWidget* themeRow(ColorScheme scheme)
@@ -75,7 +76,7 @@ QWidget* themeRow(ColorScheme scheme)
 // background: the bar home in the darkest colour, the theme tile of the scheme lit.
 class AppearanceRows final : public QWidget {
 public:
-    explicit AppearanceRows(ColorScheme scheme)
+    AppearanceRows(ColorScheme scheme, const NotchedScreen& screens)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The rows read in the direction the settings window would give them.
@@ -85,7 +86,7 @@ public:
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         rows->addWidget(new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516"))));
+            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens));
         rows->addWidget(
             new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {}));
     }
@@ -118,8 +119,10 @@ private:
 };
 } // namespace
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
 {
+    if (!screens)
+        screens = std::make_shared<NullNotchedScreen>();
     QList<UIShots::Scene> list;
     // Each step as a user who picks the onboarding up again sees it: in the interface language they chose.
     for (const OnboardingFlow::Step step : OnboardingFlow::allSteps())
@@ -136,13 +139,14 @@ QList<UIShots::Scene> scenes()
                 notice->present({ kind, 42 });
                 return UIShots::padded(notice, 16);
             } });
-    list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
+    list.append({ QStringLiteral("picker-home-row"), 640, 480, [screens](ColorScheme) { return homeRow(*screens); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
     list.append({ QStringLiteral("settings-appearance-tema"), 650, 640,
-        [](ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme); } });
+        [screens](ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme, *screens); } });
     for (const auto& entry : QVPanelsPreview::entries())
-        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
-            [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });
+        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens](ColorScheme scheme) {
+                         return new QVPanelsPreview(id, scheme == ColorScheme::dark, screens);
+                     } });
     return list;
 }
 

@@ -123,11 +123,12 @@ QList<QVPanelsPreview::Entry> QVPanelsPreview::entries()
     };
 }
 
-QWidget* QVPanelsPreview::makePanel(const Entry& entry)
+QWidget* QVPanelsPreview::makePanel(const Entry& entry, std::shared_ptr<const NotchedScreen> screens)
 {
     if (entry.hint)
         return hintCard(*entry.hint);
-    return new WhatsNewPanel([] {}, WhatsNewPanel::Marking::never);
+    return new WhatsNewPanel(
+        std::move(screens), [] {}, WhatsNewPanel::Marking::never);
 }
 
 QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const QString& selection)
@@ -149,10 +150,12 @@ QColor QVPanelsPreview::backdrop(bool dark)
     return dark ? QColor(42, 43, 46) : QColor(216, 210, 198);
 }
 
-QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, QWidget* parent)
+QVPanelsPreview::QVPanelsPreview(
+    QString selection, bool dark, std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
     : QWidget(parent)
     , m_selection(std::move(selection))
     , m_dark(dark)
+    , m_screens(std::move(screens))
 {
     setFixedSize(1180, 800);
     m_sidebar = new QWidget(this);
@@ -204,7 +207,7 @@ void QVPanelsPreview::rebuildStage()
 {
     delete m_panel;
     const Entry entry = selectedEntry(m_selection);
-    m_panel = makePanel(entry);
+    m_panel = makePanel(entry, m_screens);
     m_panel->setParent(this);
     QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
     if (auto* card = qobject_cast<AgentHUDView*>(m_panel))
@@ -250,9 +253,9 @@ void QVPanelsPreview::resizeEvent(QResizeEvent*)
     placePanel();
 }
 
-QWidget* QVPanelsPreview::openWindow()
+QWidget* QVPanelsPreview::openWindow(std::shared_ptr<const NotchedScreen> screens)
 {
-    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false);
+    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false, std::move(screens));
     gallery->setWindowTitle(QStringLiteral("Quenvale — riquadri"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         gallery->move(screen->availableGeometry().center() - QPoint(gallery->width() / 2, gallery->height() / 2));

@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class NotchedScreen;
 class QVBoxLayout;
 
 // A developer window that shows the floating hint cards and the what's-new panel one at a time, at
-// their size on screen, on a neutral backdrop, light or dark.
+// their size on screen, on a neutral backdrop, light or dark. The notes about the notch follow the screens given.
 class QVPanelsPreview final : public QWidget {
     Q_OBJECT
 public:
@@ -24,14 +26,15 @@ public:
         std::optional<QVHintKind> hint;
     };
 
-    QVPanelsPreview(QString selection, bool dark, QWidget* parent = nullptr);
+    QVPanelsPreview(
+        QString selection, bool dark, std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr);
 
     // Built anew on every call, in the current UI language.
     [[nodiscard]] static QList<Entry> entries();
     // The entry named by the selection; the first one when none is.
     [[nodiscard]] static Entry selectedEntry(const QString& selection);
     // A new panel for the entry, without a parent.
-    [[nodiscard]] static QWidget* makePanel(const Entry& entry);
+    [[nodiscard]] static QWidget* makePanel(const Entry& entry, std::shared_ptr<const NotchedScreen> screens);
     // "380×480": whole points, fractions cut off.
     [[nodiscard]] static QString sizeLine(QSizeF size);
     // The stage's backdrop.
@@ -46,7 +49,7 @@ public:
     [[nodiscard]] QString stagedIdentity() const { return m_identity; }
 
     // Opens the gallery as a window (the developer switch).
-    static QWidget* openWindow();
+    static QWidget* openWindow(std::shared_ptr<const NotchedScreen> screens);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +62,7 @@ private:
 
     QString m_selection;
     bool m_dark;
+    std::shared_ptr<const NotchedScreen> m_screens;
     QWidget* m_sidebar = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_panel = nullptr;

@@ -208,8 +208,8 @@ void QVChoiceTile::paintEvent(QPaintEvent*)
 
 // MARK: home row
 
-QVHomeSelectorRow::QVHomeSelectorRow(
-    std::shared_ptr<QVPickerValue<QString>> uiHome, std::shared_ptr<QVPickerValue<QString>> colorHex, QWidget* parent)
+QVHomeSelectorRow::QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome,
+    std::shared_ptr<QVPickerValue<QString>> colorHex, const NotchedScreen& screens, QWidget* parent)
     : QWidget(parent)
     , m_uiHome(std::move(uiHome))
     , m_colorHex(std::move(colorHex))
@@ -239,7 +239,7 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     tiles->addWidget(m_bar, 1, Qt::AlignTop);
     tiles->addWidget(m_notch, 1, Qt::AlignTop);
     // Where no notch home exists the notch's tile and its word stay out; the bar keeps its half of the row.
-    if (!notchHomeExists()) {
+    if (!notchHomeExists(screens)) {
         m_notch->hide();
         tiles->addStretch(1);
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class NotchedScreen;
 class QVAppWindowMini;
 class QVHomeMiniView;
 
@@ -52,12 +53,13 @@ private:
     bool m_selected;
 };
 
-// Where the dictation indicator lives (the bottom bar or the notch) and the colour of its wave.
+// Where the dictation indicator lives (the bottom bar or the notch) and the colour of its wave. The notch's tile
+// shows only where the screens, asked once when the row is made, have a notch.
 class QVHomeSelectorRow final : public QWidget {
     Q_OBJECT
 public:
     QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome, std::shared_ptr<QVPickerValue<QString>> colorHex,
-        QWidget* parent = nullptr);
+        const NotchedScreen& screens, QWidget* parent = nullptr);
 
     // A home value: written only when it differs from the bound one.
     void selectHome(const QString& home);

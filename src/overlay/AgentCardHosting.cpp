@@ -47,7 +47,7 @@ public:
     }
     [[nodiscard]] QRectF barFrame(const QRectF& card) const override { return m_hosting.agentBarFrame(card); }
     [[nodiscard]] QRectF destFrame(QSizeF size) const override { return m_hosting.agentDestFrame(size); }
-    [[nodiscard]] bool wantsNotchCard() const override { return homeIsNotch(); }
+    [[nodiscard]] bool wantsNotchCard() const override { return m_hosting.m_overlay.notchIsHome(); }
     [[nodiscard]] std::optional<double> maxCardWidth() const override
     {
         const QList<QVScreenBox> boxes = m_hosting.m_desktop->boxes();
@@ -214,7 +214,7 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
     if (!presenter)
         return;
     Q_EMIT cardAboutToShow();
-    if (homeIsNotch()) {
+    if (m_overlay.notchIsHome()) {
         // A card opened from an alert grows out of the wings that showed it.
         if (!agentCardVisible())
             if (const std::optional<QRectF> wings = m_roles.notchPlaces->alertWingsFrame())
@@ -228,7 +228,7 @@ QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 {
     if (m_birthAnchor)
         return *m_birthAnchor;
-    if (homeIsNotch())
+    if (m_overlay.notchIsHome())
         if (const std::optional<QRectF> notch = m_roles.notchPlaces->notchFrame())
             return *notch;
     return m_overlay.barFrameForCard(fallback);
@@ -236,7 +236,7 @@ QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 
 QRectF AgentCardHosting::agentDestFrame(QSizeF size) const
 {
-    if (homeIsNotch())
+    if (m_overlay.notchIsHome())
         if (const std::optional<QRectF> frame = m_roles.notchPlaces->notchCardFrame(size))
             return *frame;
     return m_overlay.cardDestFrame(size);
@@ -255,7 +255,7 @@ void AgentCardHosting::setAgentHover(bool inside)
         return;
     m_agentHovered = inside;
     // A card the keyboard holds stays open for it when the pointer passes by.
-    const bool staysExpanded = !inside && ((render.summaryCard && homeIsNotch()) || m_keyboardHeld);
+    const bool staysExpanded = !inside && ((render.summaryCard && m_overlay.notchIsHome()) || m_keyboardHeld);
     if (!staysExpanded)
         view->setExpanded(inside);
     if (changed) {
@@ -454,7 +454,7 @@ void AgentCardHosting::relayoutAfterScreenChange()
 
 bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)
 {
-    if (!homeIsNotch() || !agentCardVisible() || !m_presenter->builtNotch())
+    if (!m_overlay.notchIsHome() || !agentCardVisible() || !m_presenter->builtNotch())
         return false;
     const std::optional<QRectF> wings = m_roles.notchPlaces->notchWingsFrame();
     if (!wings)

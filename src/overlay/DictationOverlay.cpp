@@ -2,6 +2,7 @@
 
 #include "core/SettingsKeys.h"
 
+#include "core/NotchedScreen.h"
 #include "core/Settings.h"
 #include "overlay/BarPlaceCard.h"
 #include "overlay/DragTargetsOverlay.h"
@@ -52,9 +53,10 @@ double smoothstep(double t)
 }
 } // namespace
 
-DictationOverlay::DictationOverlay(
+DictationOverlay::DictationOverlay(std::shared_ptr<const NotchedScreen> screens,
     std::shared_ptr<OverlayDesktop> desktop, Clock& clock, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_desktop(std::move(desktop))
     , m_clock(clock)
     , m_scheduler(scheduler)
@@ -84,9 +86,14 @@ DictationOverlay* DictationOverlay::current()
     return currentOverlay();
 }
 
+bool DictationOverlay::notchIsHome() const
+{
+    return homeIsNotch(*m_screens);
+}
+
 bool DictationOverlay::barWanted() const
 {
-    return overlayEnabled() && dictationEnabled() && !homeIsNotch();
+    return overlayEnabled() && dictationEnabled() && !notchIsHome();
 }
 
 std::optional<OverlayDesktop::Screen> DictationOverlay::overlayTargetScreen() const
@@ -180,7 +187,7 @@ void DictationOverlay::showRestingBar()
 {
     if (!m_restingPanel)
         return;
-    if (homeIsNotch() || m_barPlaceCard->standsInBarsPlace()) {
+    if (notchIsHome() || m_barPlaceCard->standsInBarsPlace()) {
         orderOutResting();
         return;
     }
@@ -381,7 +388,7 @@ void DictationOverlay::showDictating()
     clearFailure();
     m_freeDragging = false;
     clearDrag();
-    if (homeIsNotch()) {
+    if (notchIsHome()) {
         m_dictating = true;
         hideForNotch();
         return;
@@ -415,7 +422,7 @@ void DictationOverlay::overlayRefresh()
     setThinking(std::nullopt, m_clock.now());
     m_currentFunction = Function::dictation;
     m_dictating = false;
-    if (homeIsNotch()) {
+    if (notchIsHome()) {
         hideForNotch();
         return;
     }

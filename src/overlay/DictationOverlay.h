@@ -19,6 +19,7 @@
 
 class BarPlaceCard;
 class DragTargetsOverlay;
+class NotchedScreen;
 
 // The bar home: a thin resting bar at a screen edge that grows into the labelled button under the
 // pointer, morphs into the pill when a dictation starts, hands over to the pill panel for the rest of
@@ -30,8 +31,10 @@ class DictationOverlay final : public QObject {
 public:
     enum class Function { dictation, email };
 
-    explicit DictationOverlay(std::shared_ptr<OverlayDesktop> desktop = OverlayDesktop::makeQt(),
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
+    // screens: whether the notch can be the home (empty: its Null, no notch, logged).
+    explicit DictationOverlay(std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<OverlayDesktop> desktop = OverlayDesktop::makeQt(), Clock& clock = Clock::system(),
+        Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
     ~DictationOverlay() override;
 
     // The process-wide current overlay (none before the first is made or after it is gone).
@@ -97,6 +100,10 @@ public:
     [[nodiscard]] std::optional<QRectF> pillFrame() const;
     [[nodiscard]] DragTargetsOverlay* dragTargets() const { return m_dragTargets.get(); }
     [[nodiscard]] std::shared_ptr<OverlayDesktop> desktop() const { return m_desktop; }
+    // Whether the notch is the home (chosen, and a screen has one), which the cards over the overlay follow too.
+    [[nodiscard]] bool notchIsHome() const;
+    // The screens that question asks (for the wiring's check).
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
 
     // The hover expansion (the view's pointer entry, the 0.1 s poll, the collapse).
     void hoverEntered();
@@ -133,6 +140,7 @@ private:
     [[nodiscard]] bool barWanted() const;
     template <class View> void applyThinking(View& view) const;
 
+    std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<OverlayDesktop> m_desktop;
     Clock& m_clock;
     Scheduler& m_scheduler;

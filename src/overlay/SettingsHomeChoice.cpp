@@ -1,8 +1,14 @@
 #include "overlay/SettingsHomeChoice.h"
 
+#include "core/NotchedScreen.h"
 #include "core/Settings.h"
+
+SettingsHomeChoice::SettingsHomeChoice(std::shared_ptr<const NotchedScreen> screens)
+    : m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
+{
+}
 
 bool SettingsHomeChoice::isNotch() const
 {
-    return homeIsNotch();
+    return homeIsNotch(*m_screens);
 }

@@ -4,13 +4,17 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class NotchedScreen;
 class QVPanelToggle;
 
-// "Agentic Mode": the agent-mode explainer and the one switch that connects both coding agents.
+// "Agentic Mode": the agent-mode explainer (which names the notch only where the screens have one) and the one
+// switch that connects both coding agents.
 class AgentsGroup final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentsGroup(
+    explicit AgentsGroup(std::shared_ptr<const NotchedScreen> screens,
         AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(), QWidget* parent = nullptr);
 
     [[nodiscard]] bool hooksInstalled() const { return m_hooksInstalled; }

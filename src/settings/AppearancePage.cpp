@@ -24,10 +24,11 @@ namespace {
 
 // Where the indicator lives and its wave colour, bound to the defaults. A new home changes which rows
 // the page holds, so it redraws the page; a new colour shows in the row's own pictures.
-QWidget* homeSelectorRow(std::function<void()> changed)
+QWidget* homeSelectorRow(const SettingsHost& host, std::function<void()> changed)
 {
     auto* row = new QVHomeSelectorRow(std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::uiHome),
-        std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::restingBarColor));
+        std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::restingBarColor),
+        *host.notchedScreen());
     QObject::connect(row, &QVHomeSelectorRow::homeChanged, row, [changed] { changed(); });
     return row;
 }
@@ -95,7 +96,7 @@ QWidget* AppearancePage::buildPage()
     const bool bar = homeIsBar(UserDefaults::standard());
 
     auto* first = new QVPanelGroup(translate(QStringLiteral("Barra di dettatura"), QStringLiteral("Dictation bar")));
-    first->addRow(homeSelectorRow(changed));
+    first->addRow(homeSelectorRow(m_host, changed));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),

@@ -351,7 +351,7 @@ void MCPPage::render()
     assistants->addRow(addressRow());
     page->addContent(assistants);
     if (readSetting(SettingsKeys::agentBridge)) {
-        auto* agents = new AgentsGroup;
+        auto* agents = new AgentsGroup(m_host.notchedScreen());
         connect(agents, &AgentsGroup::hooksChanged, this, &MCPPage::agentFilesChanged);
         page->addContent(agents);
     }

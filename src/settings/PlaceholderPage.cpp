@@ -13,7 +13,8 @@
 
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString& pageId, const QString& title, QWidget* parent)
+PlaceholderPage::PlaceholderPage(
+    const QString& pageId, const QString& title, std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(pageId);
@@ -27,5 +28,5 @@ PlaceholderPage::PlaceholderPage(const QString& pageId, const QString& title, QW
         13, true)));
     page->addContent(group);
     if (pageId == SettingsPageIds::mcp && readSetting(SettingsKeys::agentBridge))
-        page->addContent(new AgentsGroup);
+        page->addContent(new AgentsGroup(std::move(screens)));
 }

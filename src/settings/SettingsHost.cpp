@@ -4,6 +4,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CompositorBindings.h"
 #include "platform/InputMonitor.h"
+#include "core/NotchedScreen.h"
 #include "platform/Log.h"
 #include "settings/KitSettingsNotices.h"
 #include "settings/ModelsFolderMover.h"
@@ -62,6 +63,7 @@ SettingsHost::SettingsHost(Roles roles, QObject* parent)
     fillEmptyFacility(m_roles.compositorBindings, "compositorBindings", absent);
     fillEmptyFacility(m_roles.inputDevices, "inputDevices", absent);
     fillEmptyFacility(m_roles.inputMonitor, "inputMonitor", absent);
+    fillEmptyRole<NullNotchedScreen>(m_roles.notchedScreen, "notchedScreen", absent);
     if (!absent.isEmpty())
         qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
     if (!m_roles.modelsMover)
@@ -74,8 +76,7 @@ SlotInventory SettingsHost::slotInventory() const
 {
     // A structured binding of all the roles: a role added to them must be named here.
     // The models mover is an object the host always holds, not a role.
-    // The desktop's facilities are named for their types; their Null answers that it is not available.
-    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, modelsMover,
+    const auto& [desktop, dialogs, notices, account, privacyData, connectors, mcp, mcpGuide, notchedScreen, modelsMover,
         compositorBindings, inputDevices, inputMonitor]
         = m_roles;
     const auto heard = [this](auto signal) { return isSignalConnected(QMetaMethod::fromSignal(signal)); };
@@ -88,6 +89,7 @@ SlotInventory SettingsHost::slotInventory() const
         .role("connectors", connectors)
         .role("mcp", mcp)
         .role("mcpGuide", mcpGuide)
+        .role("notchedScreen", notchedScreen)
         .role("compositorBindings", compositorBindings)
         .role("inputDevices", inputDevices)
         .role("inputMonitor", inputMonitor)

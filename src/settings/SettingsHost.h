@@ -11,6 +11,7 @@ class AudioDeviceList;
 class CompositorBindings;
 class InputMonitor;
 class ModelsFolderMover;
+class NotchedScreen;
 class SettingsAccount;
 class SettingsConnectors;
 class SettingsDesktop;
@@ -39,6 +40,8 @@ public:
         std::shared_ptr<SettingsConnectors> connectors;
         std::shared_ptr<SettingsMCP> mcp;
         std::shared_ptr<SettingsMCPGuide> mcpGuide;
+        // Whether a screen has a notch: the appearance page offers the notch home, the agents' explainer names it.
+        std::shared_ptr<const NotchedScreen> notchedScreen;
         // The window's one move of the models folder, which outlives the page that starts it (an object, not a
         // role: empty, the host makes its own).
         std::shared_ptr<ModelsFolderMover> modelsMover;
@@ -51,7 +54,7 @@ public:
 
         // The roles the settings window fills itself: its dialogs, the kit's cues and toasts, the account
         // service, the connectors' and the MCP server's requests (copying to no clipboard). The desktop, the privacy
-        // data, the connect guide and the desktop's facilities stay empty.
+        // data, the connect guide, the screens and the desktop's facilities stay empty.
         [[nodiscard]] static Roles ownRoles();
     };
 
@@ -65,6 +68,7 @@ public:
     [[nodiscard]] SettingsAccount& account() const { return *m_roles.account; }
     [[nodiscard]] SettingsPrivacyData& privacyData() const { return *m_roles.privacyData; }
     [[nodiscard]] SettingsMCPGuide& mcpGuide() const { return *m_roles.mcpGuide; }
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_roles.notchedScreen; }
     [[nodiscard]] ModelsFolderMover& modelsMover() const { return *m_roles.modelsMover; }
 
     // Every role (a Null one counts as empty) and whether each signal has a listener, for the

@@ -42,15 +42,17 @@ AuthSession& sampleSignedInSession()
     return *session;
 }
 
-QWidget* viewOn(const QString& id, AuthSession& session, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
+QWidget* viewOn(const QString& id, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
 {
+    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+    roles.notchedScreen = std::move(screens);
     auto* holder = new QWidget;
     auto* navigator = new SettingsNavigator(holder);
     navigator->setTab(id);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        new SettingsView(*navigator, session, *new SettingsHost(std::move(roles), holder)));
+    layout->addWidget(new SettingsView(*navigator, session, *new SettingsHost(std::move(roles), holder)));
     holder->setFixedSize(940, 640);
     return holder;
 }
@@ -104,27 +106,27 @@ public:
 
 } // namespace
 
-QList<UIShots::Scene> scenes(AuthSession& session)
+QList<UIShots::Scene> scenes(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
 {
     QList<UIShots::Scene> list;
     for (const QString& id : SettingsPageIds::knownIds())
         list.append({ QStringLiteral("settings-") + id, 940, 640,
-            [id, &session](ColorScheme) { return viewOn(id, session); } });
+            [id, &session, screens](ColorScheme) { return viewOn(id, session, screens); } });
     // The developer page on its users half; the override holds for this view only.
-    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&session](ColorScheme) {
+    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&session, screens](ColorScheme) {
                      DevPage::setInitialHalf(QStringLiteral("users"));
-                     QWidget* view = viewOn(SettingsPageIds::dev, session);
+                     QWidget* view = viewOn(SettingsPageIds::dev, session, screens);
                      DevPage::setInitialHalf(QString());
                      return view;
                  } });
     // The General page on sway: the lines for its key bindings under the shortcut.
-    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&session](ColorScheme) {
+    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&session, screens](ColorScheme) {
                      SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
                      roles.compositorBindings = std::make_shared<SampleSwayBindings>();
-                     return viewOn(SettingsPageIds::general, session, std::move(roles));
+                     return viewOn(SettingsPageIds::general, session, screens, std::move(roles));
                  } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
-        [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });
+        [screens](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession(), screens); } });
     list.append({ QStringLiteral("settings-scorciatoie"), 640, 520,
         [](ColorScheme) { return new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {}); } });
     list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [](ColorScheme) {

@@ -12,10 +12,10 @@ namespace SettingsShowcase {
     return new ::AICleanupAnimation(enabled);
 }
 
-QWidget* AgenticModeAnimation(ColorScheme scheme)
+QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme)
 {
     Q_UNUSED(scheme);
-    return new ::AgenticModeAnimation();
+    return new ::AgenticModeAnimation(std::move(screens));
 }
 
 } // namespace SettingsShowcase

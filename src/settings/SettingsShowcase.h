@@ -2,7 +2,10 @@
 
 #include "uikit/QVTheme.h"
 
+#include <memory>
+
 class AICleanupAnimation;
+class NotchedScreen;
 class QWidget;
 
 // The illustrations the settings pages show, one factory each. Each returns a new widget of the
@@ -11,7 +14,8 @@ namespace SettingsShowcase {
 
 // The context-aware cleanup explainer of the Dictation page; dimmed while enabled is false.
 [[nodiscard]] ::AICleanupAnimation* AICleanupAnimation(bool enabled, ColorScheme scheme);
-// The agent-mode film with its legend, above the agents switch.
-[[nodiscard]] QWidget* AgenticModeAnimation(ColorScheme scheme);
+// The agent-mode film with its legend, above the agents switch; the legend names the notch where the screens have
+// one.
+[[nodiscard]] QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme);
 
 } // namespace SettingsShowcase

@@ -37,7 +37,7 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(objects, account, nullptr, nullptr);
+    MainWindowControllers windows(objects, account, nullptr, nullptr, nullptr);
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

@@ -21,6 +21,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
+#include "support/FakeNotchedScreen.h"
 #include "support/FakeNotchBandReader.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -90,7 +91,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
+        overlay = std::make_shared<DictationOverlay>(screens, std::make_shared<OneScreen>(), clock, clock);
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
@@ -107,6 +108,8 @@ protected:
     }
 
     ManualClock clock;
+    // No notched screen unless a case gives one.
+    std::shared_ptr<FakeNotchedScreen> screens = std::make_shared<FakeNotchedScreen>();
     std::shared_ptr<FakeCaretIndicator> caret = std::make_shared<FakeCaretIndicator>();
     std::shared_ptr<DictationOverlay> overlay;
     std::unique_ptr<OverlayHomeControl> home;
@@ -305,7 +308,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
 // the notch band: then it sits at the bar like in the bar home.
 TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 {
-    setNotchedScreenProbe([] { return true; });
+    screens->setPresent(true);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     NotchOccupancy& band = NotchOccupancy::shared();
     const std::shared_ptr<NotchBandReader> before = band.reader();
@@ -334,7 +337,6 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
         clock.advance(1s);
     }
     band.setReader(before);
-    setNotchedScreenProbe(nullptr);
 }
 
 // The onboarding's celebration flies from the bar: centred over it, its lower edge 20 px under the
@@ -406,9 +408,10 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     UserDefaults::standard().removeAll();
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
-    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
+    auto overlay = std::make_shared<DictationOverlay>(
+        std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+        GlobalHotKeys::makeNull(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -427,7 +430,6 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     // keeps the wings closed: this case starts with none in front.
     programsCard()->reset();
     ASSERT_FALSE(programsCard()->connectPromptShown());
-    setNotchedScreenProbe([] { return true; });
     writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     writeSetting(SettingsKeys::notchHoverExpand, true);
     ManualClock clock;
@@ -435,9 +437,9 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     auto notch = std::make_shared<RecordingNotch>();
     notch->visible = false;
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
-    auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
-    OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
+    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+        GlobalHotKeys::makeNull(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -465,7 +467,6 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     writeSetting(SettingsKeys::notchHoverExpand, false);
     home.applyNotchHover();
     EXPECT_FALSE(notch->monitoring);
-    setNotchedScreenProbe(nullptr);
     UserDefaults::standard().removeAll();
 }
 
@@ -476,9 +477,10 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     UserDefaults::standard().removeAll();
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
-    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(
-        readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
+    auto overlay = std::make_shared<DictationOverlay>(
+        std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+        GlobalHotKeys::makeNull(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

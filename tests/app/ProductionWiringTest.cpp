@@ -138,6 +138,7 @@
 #include "mainwindow/MainSection.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainWindowController.h"
+#include "mainwindow/MainWindowParts.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HomeDictationAudio.h"
 #include "mainwindow/home/HomeReadings.h"
@@ -151,6 +152,8 @@
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
+#include "overlay/SettingsHomeChoice.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretIndicatorHome.h"
@@ -950,6 +953,35 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
     for (const auto& user : users) {
         SCOPED_TRACE(user.user);
         EXPECT_TRUE(user.holdsTheStartsOwn);
+    }
+}
+
+// Whether a screen has a notch, as the program's start hands it: one reading of the desktop's screens, none Null (a
+// Null one would never offer the notch home, and the notch's notes and texts would never show), held by the home's
+// bar (which the agent card's hosting, its placement and the hint card ask), the main window's notes, the settings'
+// pages and the onboarding's home step and home choice.
+TEST(ProductionWiring, EveryNotchReaderAsksTheOneScreensReadingTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const NotchedScreen* screens = programsHome(*delegate).overlay().notchedScreen().get();
+    ASSERT_NE(dynamic_cast<const DesktopNotchedScreen*>(screens), nullptr) << "the home's bar reads no desktop";
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
+    const OnboardingWindowRouting& onboarding = programsOnboarding(*delegate);
+    ASSERT_NE(onboarding.hooks(), nullptr);
+    const auto* choice = dynamic_cast<const SettingsHomeChoice*>(onboarding.hooks()->homeChoice().get());
+    ASSERT_NE(choice, nullptr) << "the onboarding's home choice is not the settings'";
+    const struct {
+        const char* user;
+        const NotchedScreen* screens;
+    } holders[] = {
+        { "the main window's notes", windows.mainWindow().parts()->notchedScreen().get() },
+        { "the settings' pages", programsSettingsHost(*delegate).notchedScreen().get() },
+        { "the onboarding's home step", onboarding.notchedScreen().get() },
+        { "the onboarding's home choice", choice->notchedScreen().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.screens, screens);
     }
 }
 
@@ -1756,11 +1788,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.connectors = std::make_shared<NullSettingsConnectors>();
                 planted.mcp = nullptr;
                 planted.mcpGuide = std::make_shared<NullSettingsMCPGuide>();
+                planted.notchedScreen = std::make_shared<NullNotchedScreen>();
                 return SettingsHost(planted).slotInventory();
             },
             [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
             { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("connectors"),
-                QStringLiteral("mcp"), QStringLiteral("mcpGuide"), QStringLiteral("globalDictationSwitched"),
+                QStringLiteral("mcp"), QStringLiteral("mcpGuide"), QStringLiteral("notchedScreen"),
+                QStringLiteral("globalDictationSwitched"),
                 QStringLiteral("hotkeyChanged"), QStringLiteral("feedbackRequested"),
                 QStringLiteral("localEnginesStopRequested"), QStringLiteral("agentFilesChanged"),
                 QStringLiteral("appearanceChanged"), QStringLiteral("onboardingReplayRequested"),
@@ -1887,9 +1921,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("readiness"), QStringLiteral("cardStatus"), QStringLiteral("cardPresenters") } },
         { "a home nobody hears",
             [&delegate] {
-                const OverlayHomeControl unheard(programsHome(*delegate).roles(), std::make_shared<DictationOverlay>(),
-                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
-                    delegate->services().textInjector, GlobalHotKeys::makeNull());
+                const OverlayHomeControl unheard(programsHome(*delegate).roles(),
+                    std::make_shared<DictationOverlay>(nullptr), CaretIndicatorControl::makeNull(),
+                    NotchOverlayControl::makeNull(), delegate->services().textInjector, GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },

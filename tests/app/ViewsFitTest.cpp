@@ -153,10 +153,10 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                     account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
-            { "settings", SettingsScenes::scenes(*account->session), QSize(940, 640) },
+            { "settings", SettingsScenes::scenes(*account->session, nullptr), QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays", OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes(), QSize() },
-            { "onboarding", OnboardingScenes::scenes(), QSize() },
+            { "onboarding", OnboardingScenes::scenes(nullptr), QSize() },
         };
         for (const Window& window : windows) {
             int marks = 0;

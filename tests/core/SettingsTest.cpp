@@ -5,6 +5,7 @@
 #include "core/AccountScope.h"
 #include "core/DictationLanguageCheck.h"
 #include "platform/NotificationCenter.h"
+#include "support/FakeNotchedScreen.h"
 #include "support/FakeStylePack.h"
 #include "support/PlantedDefaults.h"
 
@@ -232,12 +233,16 @@ TEST_F(Settings, StringSettings)
     EXPECT_EQ(modelMirrorBase(), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
 
     writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("notch"));
-    EXPECT_FALSE(homeIsNotch()) << "no notched screen";
-    setNotchedScreenProbe([] { return true; });
-    EXPECT_TRUE(homeIsNotch());
+    FakeNotchedScreen screens;
+    EXPECT_FALSE(homeIsNotch(screens)) << "no notched screen";
+    EXPECT_FALSE(notchHomeExists(screens));
+    screens.setPresent(true);
+    EXPECT_TRUE(homeIsNotch(screens));
+    EXPECT_TRUE(notchHomeExists(screens));
     writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("bar"));
-    EXPECT_FALSE(homeIsNotch());
-    setNotchedScreenProbe({});
+    EXPECT_FALSE(homeIsNotch(screens));
+    EXPECT_TRUE(notchHomeExists(screens)) << "the notch exists whatever the home chosen";
+    EXPECT_FALSE(homeIsNotch(NullNotchedScreen())) << "no reading of the screens: no notch";
 }
 
 TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)

@@ -122,7 +122,7 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
     for (const auto& [name, half] : rows) {
         SCOPED_TRACE(name.toStdString());
         int found = 0;
-        for (const UIShots::Scene& scene : SettingsScenes::scenes(session)) {
+        for (const UIShots::Scene& scene : SettingsScenes::scenes(session, nullptr)) {
             if (scene.name() != name)
                 continue;
             ++found;

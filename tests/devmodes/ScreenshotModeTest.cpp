@@ -134,7 +134,7 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QList<UIShots::Scene> scenes = MCPGuideScenes::scenes();
     AuthSession session { AuthSession::Collaborators {} };
-    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots(session);
+    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots(session, nullptr);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size() + shots.size());
     expectShots(folder, shots);
     for (const UIShots::Scene& scene : scenes) {
@@ -357,7 +357,7 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)
         + ScreenshotScenes::correctionShots(program) + ScreenshotScenes::audioShots(program)
-        + ScreenshotScenes::mcpShots(program.session);
+        + ScreenshotScenes::mcpShots(program.session, program.parts->notchedScreen());
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name() + QStringLiteral(".png"));

@@ -50,11 +50,13 @@ protected:
                                  : NullMainWindowParts().assistant(std::move(navigator), parent);
         }
         QWidget* modelDownloadNotice(QWidget*) override { return nullptr; }
+        std::shared_ptr<const NotchedScreen> notchedScreen() const override { return m_screens; }
 
         std::function<QWidget*(std::shared_ptr<MainNavigator>, QWidget*)> madeAssistant;
 
     private:
         MainWindowTest& m_test;
+        std::shared_ptr<const NotchedScreen> m_screens = std::make_shared<NullNotchedScreen>();
     };
     std::shared_ptr<RecordingParts> recordingParts() { return std::make_shared<RecordingParts>(*this); }
 

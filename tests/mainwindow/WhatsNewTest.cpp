@@ -9,6 +9,7 @@
 #include "mainwindow/WhatsNewPanel.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/FakeNotchedScreen.h"
 #include "uikit/KitText.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 namespace {
 
 using namespace WhatsNewNotes;
-
-// A notched screen there (or not) for the length of a case.
-class NotchedScreen final {
-public:
-    explicit NotchedScreen(bool present) { setNotchedScreenProbe([present] { return present; }); }
-    ~NotchedScreen() { setNotchedScreenProbe(nullptr); }
-    NotchedScreen(const NotchedScreen&) = delete;
-    NotchedScreen& operator=(const NotchedScreen&) = delete;
-};
 
 TEST(WhatsNewNotes, UnseenIsAnyDifferenceFromTheNewestVersion)
 {
@@ -52,9 +44,9 @@ TEST(WhatsNewNotes, UnseenIsAnyDifferenceFromTheNewestVersion)
 
 TEST(WhatsNewNotes, TheListIsNewestFirstInTheUILanguage)
 {
-    const NotchedScreen notch(true);
+    const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     setAppLanguage(QStringLiteral("it"));
-    const QList<WhatsNewEntry> italian = whatsNewEntries();
+    const QList<WhatsNewEntry> italian = whatsNewEntries(*notch);
     ASSERT_EQ(italian.size(), 23);
     EXPECT_EQ(italian.first().version, QStringLiteral("1.6.6"));
     EXPECT_EQ(italian.first().date, QStringLiteral("Settembre 2026"));
@@ -63,7 +55,7 @@ TEST(WhatsNewNotes, TheListIsNewestFirstInTheUILanguage)
     for (const WhatsNewEntry& entry : italian)
         EXPECT_FALSE(entry.bullets.isEmpty()) << entry.version.toStdString();
     setAppLanguage(QStringLiteral("en"));
-    const QList<WhatsNewEntry> english = whatsNewEntries();
+    const QList<WhatsNewEntry> english = whatsNewEntries(*notch);
     EXPECT_EQ(english.first().title, QStringLiteral("The logo slides back into the notch with the card"));
     EXPECT_EQ(english[1].bullets.first(),
         QStringLiteral("Your Dictations history now has \"Correct\": fix the wrong word and Quenvale remembers it "
@@ -76,11 +68,11 @@ TEST(WhatsNewNotes, TheListIsNewestFirstInTheUILanguage)
 // from its note, in either language.
 TEST(WhatsNewNotes, WithoutANotchedScreenNoNoteSpeaksOfTheNotch)
 {
-    const NotchedScreen none(false);
+    const FakeNotchedScreen none(false);
     for (const char* language : { "it", "en" }) {
         SCOPED_TRACE(language);
         setAppLanguage(QString::fromLatin1(language));
-        const QList<WhatsNewEntry> entries = whatsNewEntries();
+        const QList<WhatsNewEntry> entries = whatsNewEntries(none);
         EXPECT_EQ(entries.size(), 20);
         EXPECT_EQ(entries.first().version, QStringLiteral("1.6.5"));
         for (const WhatsNewEntry& entry : entries) {
@@ -96,11 +88,11 @@ TEST(WhatsNewNotes, WithoutANotchedScreenNoNoteSpeaksOfTheNotch)
 
 TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 {
-    const NotchedScreen notch(true);
+    const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("9.9.9"));
-    EXPECT_TRUE(hasUnseenWhatsNew()) << "a newer stored version is unseen too";
+    EXPECT_TRUE(hasUnseenWhatsNew(*notch)) << "a newer stored version is unseen too";
     int seen = 0;
-    WhatsNewPanel panel([&] {
+    WhatsNewPanel panel(notch, [&] {
         // The value is stored before the host hears of it.
         EXPECT_EQ(UserDefaults::standard().stringValue(lastSeenKey), QStringLiteral("1.6.6"));
         ++seen;
@@ -109,12 +101,12 @@ TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
     EXPECT_EQ(seen, 0) << "made, not shown";
     panel.show();
     EXPECT_EQ(seen, 1);
-    EXPECT_FALSE(hasUnseenWhatsNew());
+    EXPECT_FALSE(hasUnseenWhatsNew(*notch));
     panel.hide();
     panel.show();
     EXPECT_EQ(seen, 2) << "shown again, reported again";
 
-    WhatsNewPanel rendering({}, WhatsNewPanel::Marking::never);
+    WhatsNewPanel rendering(notch, {}, WhatsNewPanel::Marking::never);
     removeSetting(SettingsKeys::whatsNewLastSeenVersion);
     rendering.show();
     EXPECT_FALSE(UserDefaults::standard().contains(lastSeenKey));
@@ -122,9 +114,9 @@ TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 
 TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 {
-    const NotchedScreen notch(true);
+    const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     setAppLanguage(QStringLiteral("it"));
-    WhatsNewPanel panel({}, WhatsNewPanel::Marking::never);
+    WhatsNewPanel panel(notch, {}, WhatsNewPanel::Marking::never);
     const auto texts = [&] {
         QStringList all;
         for (const KitText* text : panel.findChildren<KitText*>())
@@ -141,16 +133,16 @@ TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 
 TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
 {
-    const NotchedScreen notch(true);
+    const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     {
         writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
-        MainTopBar bar({});
+        MainTopBar bar(notch, {});
         EXPECT_FALSE(bar.unseenNews());
         EXPECT_FALSE(bar.whatsNewButton()->unseen());
     }
     removeSetting(SettingsKeys::whatsNewLastSeenVersion);
     QWidget window;
-    auto* bar = new MainTopBar({}, &window);
+    auto* bar = new MainTopBar(notch, {}, &window);
     window.resize(900, 60);
     window.show();
     EXPECT_TRUE(bar->unseenNews());

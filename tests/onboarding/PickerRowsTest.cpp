@@ -5,6 +5,7 @@
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeNotchedScreen.h"
 
 #include <QLayout>
 
@@ -118,7 +119,7 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 {
     const auto home = recorded(QStringLiteral("bar"));
     const auto hex = recorded(QStringLiteral("#78a0c8"));
-    QVHomeSelectorRow row(home, hex);
+    QVHomeSelectorRow row(home, hex, FakeNotchedScreen());
     QStringList told;
     QObject::connect(&row, &QVHomeSelectorRow::homeChanged, [&](const QString& h) { told << h; });
     EXPECT_TRUE(row.barTile()->selected());
@@ -152,7 +153,7 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 {
     const auto home = recorded(QStringLiteral("dock"));
-    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")));
+    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")), FakeNotchedScreen());
     EXPECT_FALSE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     for (int i = 0; i < 3; ++i)
@@ -196,8 +197,8 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
 {
     for (const bool notched : { false, true }) {
         SCOPED_TRACE(notched ? "notched screen" : "no notch");
-        setNotchedScreenProbe([notched] { return notched; });
-        QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")));
+        QVHomeSelectorRow row(
+            recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(notched));
         row.resize(640, 420);
         row.show();
         row.layout()->activate();
@@ -205,15 +206,14 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
         EXPECT_TRUE(row.barTile()->isVisible());
         EXPECT_LT(row.barTile()->width(), 400) << "the bar's tile keeps its half of the row";
     }
-    setNotchedScreenProbe(nullptr);
 }
 
 TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
 {
-    setNotchedScreenProbe([] { return true; });
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
-    QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")));
+    QVHomeSelectorRow row(
+        recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true));
     row.resize(640, 420);
     row.show();
     row.layout()->activate();
@@ -227,5 +227,4 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
     L10nState::shared().setLang(QStringLiteral("en"));
     EXPECT_EQ(row.barTile()->label(), QStringLiteral("Bottom bar"));
     L10nState::shared().setLang(before);
-    setNotchedScreenProbe(nullptr);
 }

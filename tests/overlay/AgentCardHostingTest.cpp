@@ -13,6 +13,7 @@
 #include "platform/KeyTap.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGlobalHotKeys.h"
+#include "support/FakeNotchedScreen.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -174,14 +175,13 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
         hosting = std::make_unique<AgentCardHosting>(
             *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), clock, clock);
         overlay->activate();
     }
     void TearDown() override
     {
-        setNotchedScreenProbe(nullptr);
         hosting.reset();
         overlay.reset();
         QCoreApplication::processEvents();
@@ -219,6 +219,8 @@ protected:
 
     ManualClock clock;
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+    // No notched screen unless a case gives one.
+    std::shared_ptr<FakeNotchedScreen> screens = std::make_shared<FakeNotchedScreen>();
     std::unique_ptr<DictationOverlay> overlay;
     std::shared_ptr<FakeNotchPlaces> places = std::make_shared<FakeNotchPlaces>();
     std::unique_ptr<AgentCardHosting> hosting;
@@ -446,7 +448,7 @@ protected:
     {
         AgentCardHostingTest::SetUp();
         writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
-        setNotchedScreenProbe([] { return true; });
+        screens->setPresent(true);
         places->hasNotch = true;
     }
     void showNotchCard()
@@ -489,7 +491,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
     };
     const QList<Case> cases {
         { "bar home", [] { writeSetting(SettingsKeys::uiHome, QStringLiteral("bar")); } },
-        { "no notched screen", [] { setNotchedScreenProbe([] { return false; }); } },
+        { "no notched screen", [this] { screens->setPresent(false); } },
         { "card built for the bar", [this] { card->notch = false; } },
         { "no wings on the target screen", [this] { places->wingsOpen = false; } },
         { "card closing", [this] { card->isClosing = true; } },
@@ -507,7 +509,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         EXPECT_FALSE(hosting->birthAnchor());
         // Back to a card up in the notch home for the next case.
         writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
-        setNotchedScreenProbe([] { return true; });
+        screens->setPresent(true);
         places->wingsOpen = true;
         card->isClosing = false;
         card->visible = true;

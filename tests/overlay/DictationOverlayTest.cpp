@@ -7,6 +7,7 @@
 #include "overlay/RestingMorphView.h"
 
 #include "platform/UserDefaults.h"
+#include "support/FakeNotchedScreen.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -37,7 +38,7 @@ protected:
             { { QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875) }, mainNumber },
             { { QRectF(1440, 0, 1920, 1080), QRectF(1440, 0, 1920, 1080) }, sideNumber },
         };
-        overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
     }
     void TearDown() override
     {
@@ -53,6 +54,8 @@ protected:
 
     ManualClock clock;
     std::shared_ptr<FakeOverlayDesktop> desktop = std::make_shared<FakeOverlayDesktop>();
+    // No notched screen unless a case gives one.
+    std::shared_ptr<FakeNotchedScreen> screens = std::make_shared<FakeNotchedScreen>();
     std::unique_ptr<DictationOverlay> overlay;
 };
 } // namespace
@@ -130,7 +133,7 @@ TEST_F(DictationOverlayTest, AFailedDictationShowsACrossOnThePillThenTheBarAgain
     };
     for (const Row& row : { Row { "after its recording", true }, Row { "before a recording started", false } }) {
         SCOPED_TRACE(row.name);
-        overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
         overlay->activate();
         if (row.recorded) {
             overlay->showDictating();
@@ -196,6 +199,32 @@ TEST_F(DictationOverlayTest, HiddenBarShowsThePillAtOnce)
     overlay->overlayRefresh();
     EXPECT_FALSE(overlay->pillVisible());
     EXPECT_FALSE(overlay->restingVisible());
+}
+
+// The notch is the home only where the user chose it and the overlay's screens have a notch: only then does the bar
+// stay away.
+TEST_F(DictationOverlayTest, TheBarStaysAwayOnlyWhereTheChosenNotchExists)
+{
+    const struct {
+        const char* name;
+        const char* home;
+        bool notched;
+        bool bar;
+    } rows[] = {
+        { "bar home", "bar", false, true },
+        { "bar home on a notched screen", "bar", true, true },
+        { "notch chosen, no notched screen", "notch", false, true },
+        { "notch home", "notch", true, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSetting(SettingsKeys::uiHome, QString::fromLatin1(row.home));
+        screens->setPresent(row.notched);
+        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
+        overlay->activate();
+        EXPECT_EQ(overlay->notchIsHome(), !row.bar);
+        EXPECT_EQ(overlay->restingVisible(), row.bar);
+    }
 }
 
 TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)

@@ -560,7 +560,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
     const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
         root.filePath(QStringLiteral("hooks")) };
     int refreshes = 0;
-    AgentsGroup group(locations);
+    AgentsGroup group(nullptr, locations);
     QObject::connect(&group, &AgentsGroup::hooksChanged, [&] { ++refreshes; });
     EXPECT_FALSE(group.hooksInstalled());
     group.toggleRow()->toggle()->setOn(true);
@@ -646,7 +646,7 @@ TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
 {
     QTemporaryDir folder;
-    const auto scenes = SettingsScenes::scenes(accountSession);
+    const auto scenes = SettingsScenes::scenes(accountSession, nullptr);
     const int written = UIShots::renderScenes(scenes, folder.path());
     EXPECT_EQ(written, scenes.size() * 2);
     for (const auto& scene : scenes)

@@ -22,7 +22,7 @@ QRectF BarCardPlacement::destFrame(QSizeF size) const
 
 bool BarCardPlacement::wantsNotchCard() const
 {
-    return m_underFreeNotch && homeIsNotch() && !NotchOccupancy::shared().occupancy().busy;
+    return m_underFreeNotch && m_overlay.notchIsHome() && !NotchOccupancy::shared().occupancy().busy;
 }
 
 QPointF BarCardPlacement::pointer() const

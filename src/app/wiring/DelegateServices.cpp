@@ -55,10 +55,10 @@
 #include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
-#include "overlay/notch/NotchScreens.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
@@ -88,8 +88,6 @@ DelegateServices DelegateServices::nulls()
 
 void DelegateServices::installProcessHooks()
 {
-    // The notch home is offered only where a screen has a notch (a described one, on Linux).
-    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
@@ -137,10 +135,14 @@ DelegateServices DelegateServices::production()
     // The engines' catalog of models, which the model checks and the reviewer's local model read.
     services.models = std::make_shared<CatalogModelLookup>();
     services.engines = std::make_shared<PipelineEngineControl>(services.models);
-    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
-        std::make_shared<SettingsWindowRouting>(services.desktop, account,
-            std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer),
-            std::make_shared<OnboardingWindowRouting>(*account->session, services.windows)));
+    // The notch home is offered only where a screen has a notch (a described one, on Linux): one reading of the
+    // screens for the bar home and its cards, the main window's notes, the settings' pages and the onboarding.
+    const auto notchedScreen = std::make_shared<const DesktopNotchedScreen>();
+    services.windows
+        = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
+            std::make_shared<SettingsWindowRouting>(services.desktop, account,
+                std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
+                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
     services.injector = std::make_shared<DictationTextPaster>(injector);
@@ -170,8 +172,8 @@ DelegateServices DelegateServices::production()
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(), std::move(caret), std::make_shared<NotchOverlayHome>(wings), injector,
-        Facility<GlobalHotKeys>::get());
+        std::make_shared<DictationOverlay>(notchedScreen), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
+        injector, Facility<GlobalHotKeys>::get());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

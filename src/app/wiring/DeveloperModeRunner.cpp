@@ -30,6 +30,7 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
 #include "overlay/SettingsHomeChoice.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/CaretAccess.h"
@@ -115,7 +116,7 @@ const AgentObjects& modeAgentObjects()
 
 // The program's parts of the main window, built on first use, inside the world of the shots: the history follows its
 // account folder, the session and its session sync their settings. No audios sync: the shots show the audios
-// section without imports.
+// section without imports. The screens are the desktop's, as the program reads them.
 class ShotsMainWindowParts final : public MainWindowParts {
 public:
     explicit ShotsMainWindowParts(std::function<std::shared_ptr<const AccountObjects>()> account)
@@ -131,18 +132,20 @@ public:
         return real().assistant(std::move(navigator), parent);
     }
     QWidget* modelDownloadNotice(QWidget* parent) override { return real().modelDownloadNotice(parent); }
+    std::shared_ptr<const NotchedScreen> notchedScreen() const override { return m_screens; }
 
 private:
     MainWindowParts& real()
     {
         if (!m_real)
             m_real = std::make_unique<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(modeAccountToken()), m_account(), nullptr);
+                HistoryLearningObjects::production(modeAccountToken()), m_account(), nullptr, nullptr, m_screens);
         return *m_real;
     }
 
     std::function<std::shared_ptr<const AccountObjects>()> m_account;
     std::unique_ptr<ProgramMainWindowParts> m_real;
+    std::shared_ptr<const NotchedScreen> m_screens = std::make_shared<DesktopNotchedScreen>();
 };
 } // namespace
 
@@ -175,7 +178,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             OnboardingWindowController::openPreview(OnboardingHost::makeNull(&ShortcutsSheetDialog::open));
         };
     case DeveloperMode::panelsPreview:
-        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
+        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };
     case DeveloperMode::mockupSelfTest:
         return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
@@ -205,7 +208,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 *wings,
                 Clock::system(),
                 Scheduler::main(),
-                std::make_shared<SettingsHomeChoice>(),
+                std::make_shared<SettingsHomeChoice>(std::make_shared<DesktopNotchedScreen>()),
                 std::make_shared<ProcessNotchDemoEnd>(),
                 screen ? double(screen->geometry().height()) : 0.0,
             };

@@ -12,14 +12,15 @@
 
 MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
-    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<const NotchedScreen> screens,
+    std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
     , m_summarizer(std::move(summarizer))
     , m_mainWindow(std::make_unique<MainWindowController>(std::make_shared<MainNavigator>(),
-          std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer)))
+          std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer, std::move(screens))))
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
     , m_feedback(std::make_unique<FeedbackWindowController>())
 {

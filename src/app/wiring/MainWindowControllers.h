@@ -11,6 +11,7 @@ class FeedbackWindowController;
 class ImportedAudioSummarizer;
 struct HistoryLearningObjects;
 class MainWindowController;
+class NotchedScreen;
 
 // The program's windows with the real main window; the rest go to the windows given (the settings window's
 // routing in production, the Null ones by default).
@@ -19,7 +20,7 @@ public:
     // syncer: the audios section's (none: its imports stay empty); summarizer: its summaries' (none: offered disabled).
     MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
         std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
-        std::shared_ptr<ImportedAudioSummarizer> summarizer,
+        std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<const NotchedScreen> screens,
         std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 

@@ -49,6 +49,8 @@ public:
 
     // The roles it holds, a Null one counted as empty, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
+    // Whether the onboarding speaks in the wings (for the wiring's check).
+    [[nodiscard]] const std::shared_ptr<HomeChoice>& homeChoice() const { return m_homeChoice; }
 
 private:
     [[nodiscard]] bool activated() const;

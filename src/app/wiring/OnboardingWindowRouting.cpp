@@ -11,6 +11,7 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "core/NotchedScreen.h"
 #include "core/Settings.h"
 #include "onboarding/MicrophonePermission.h"
 #include "onboarding/OnboardingHost.h"
@@ -18,7 +19,6 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/TestMicrophone.h"
 #include "overlay/SettingsHomeChoice.h"
-#include "overlay/notch/NotchScreens.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/DispatchQueue.h"
@@ -33,8 +33,9 @@
 // What the onboarding asks of the program, answered by the delegate, the account and the desktop.
 class AppOnboardingHost final : public OnboardingHost {
 public:
-    explicit AppOnboardingHost(AuthSession& session)
+    AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
         : m_session(session)
+        , m_screens(std::move(screens))
     {
         QObject::connect(&session, &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(&session, &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
@@ -116,7 +117,7 @@ public:
         home->activateOnboardingHome(choice == QLatin1String("notch"));
         qv::log(QStringLiteral("onboarding: casa scelta \"%1\" attivata").arg(choice));
     }
-    bool hasNotchedScreen() const override { return NotchScreens::hasNotchedScreen(); }
+    bool hasNotchedScreen() const override { return notchHomeExists(*m_screens); }
 
     Permission accessibility() override { return accessibilityPermission(); }
     Permission microphone() override { return microphonePermission(*Facility<AudioCapture>::get()); }
@@ -139,11 +140,14 @@ public:
 
 private:
     AuthSession& m_session;
+    std::shared_ptr<const NotchedScreen> m_screens;
 };
 
-OnboardingWindowRouting::OnboardingWindowRouting(AuthSession& session, std::shared_ptr<WindowControllers> others)
+OnboardingWindowRouting::OnboardingWindowRouting(
+    AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
-    , m_host(std::make_shared<AppOnboardingHost>(session))
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
+    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens))
 {
     // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
     // delegate's services.
@@ -172,7 +176,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
     m_host->delegate = &delegate;
     QPointer<AppDelegate> weak(&delegate);
     m_hooks = std::make_unique<OnboardingHomeHooks>(delegate.services().home,
-        std::make_shared<RecorderListeningLevel>(delegate), std::make_shared<SettingsHomeChoice>());
+        std::make_shared<RecorderListeningLevel>(delegate), std::make_shared<SettingsHomeChoice>(m_screens));
     SlotAudit::check(m_hooks->slotInventory());
     m_host->hooks = m_hooks.get();
     adoptController();

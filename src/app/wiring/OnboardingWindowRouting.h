@@ -9,6 +9,7 @@
 class AppDelegate;
 class AuthSession;
 class OnboardingHost;
+class NotchedScreen;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
@@ -18,14 +19,18 @@ class AppOnboardingHost;
 // the dictation keys.
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
-    // session: the account the onboarding signs in and greets.
-    OnboardingWindowRouting(AuthSession& session, std::shared_ptr<WindowControllers> others);
+    // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
+    // the home step and the onboarding's home choice follow.
+    OnboardingWindowRouting(
+        AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }
     [[nodiscard]] OnboardingHomeHooks* hooks() const { return m_hooks.get(); }
     // What the onboarding asks of the program (its microphone picker, its shortcuts editor).
     [[nodiscard]] OnboardingHost& host() const;
+    // The screens it was given (for the wiring's check).
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
 
     void connectDelegate(AppDelegate& delegate) override;
     void showOnboarding(std::function<void()> completion) override;
@@ -39,6 +44,7 @@ private:
     // A controller of the routing's host, whose end runs the last show's completion.
     void adoptController();
 
+    std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;

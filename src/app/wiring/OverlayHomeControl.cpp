@@ -141,7 +141,7 @@ void OverlayHomeControl::activateOverlayIfReady()
 void OverlayHomeControl::applyNotchHover()
 {
     // Runs on every settings change: a switch to the bar home takes the wings away at once.
-    if (!homeIsNotch() && m_notch->isPanelVisible())
+    if (!m_overlay->notchIsHome() && m_notch->isPanelVisible())
         m_notch->hideNow();
     if (notchHoverWanted()) {
         if (!m_notch->isHoverMonitoring()) {
@@ -157,9 +157,9 @@ void OverlayHomeControl::applyNotchHover()
         m_notch->endHoverExpand();
 }
 
-bool OverlayHomeControl::notchHoverWanted()
+bool OverlayHomeControl::notchHoverWanted() const
 {
-    return homeIsNotch() && readSetting(SettingsKeys::notchHoverExpand);
+    return m_overlay->notchIsHome() && readSetting(SettingsKeys::notchHoverExpand);
 }
 
 // X11 tells a client of the pointer's moves only over its own windows: the pointer is read ten times
@@ -251,7 +251,7 @@ void OverlayHomeControl::stopHoverTimers()
 
 void OverlayHomeControl::collapseNotchOnResign()
 {
-    if (!homeIsNotch())
+    if (!m_overlay->notchIsHome())
         return;
     m_notch->setHoverBoost(false);
     if (m_notch->isHoverExpanded()) {
@@ -298,7 +298,7 @@ void OverlayHomeControl::showHintCard(const QVHintKind& kind, std::function<void
     }
     m_signIn = std::move(signIn);
     SignedOutCard& card = hint();
-    if (homeIsNotch())
+    if (m_overlay->notchIsHome())
         m_notch->hideNow();
     card.show(kind);
     qv::log(QStringLiteral("home: riquadro \"%1\" a schermo").arg(kind.headline()));
@@ -464,7 +464,7 @@ void OverlayHomeControl::overlayRefresh()
 
 void OverlayHomeControl::showDictationFailed()
 {
-    if (homeIsNotch())
+    if (m_overlay->notchIsHome())
         m_notch->showError();
     else
         m_overlay->showFailure();
@@ -528,7 +528,7 @@ void OverlayHomeControl::updateOverlay(AppDelegateState state)
 {
     const bool recording = state == AppDelegateState::recording;
     const AgentCardPresenter* card = m_agent->presenter();
-    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch()
+    if (m_overlay->notchIsHome() && card && m_agent->agentCardVisible() && card->builtNotch()
         && m_roles.cardStatus->dictationStartedWithCardOpen()) {
         // The notch card shows the listening wave in place of the wings.
         m_agent->setAgentCardListening(recording);

@@ -103,7 +103,7 @@ private:
     // The hint card beside the bar, made for the first hint and kept.
     SignedOutCard& hint();
     // The notch hover: the pointer watch, its moves, and the poll while the pointer is near the notch.
-    [[nodiscard]] static bool notchHoverWanted();
+    [[nodiscard]] bool notchHoverWanted() const;
     void watchPointer();
     void notchHoverMouseMoved(QPointF pointer);
     void startHoverPoll();

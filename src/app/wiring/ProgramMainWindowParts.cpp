@@ -16,11 +16,12 @@
 
 ProgramMainWindowParts::ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
-    std::shared_ptr<ImportedAudioSummarizer> summarizer)
+    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<const NotchedScreen> screens)
     : m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
     , m_summarizer(std::move(summarizer))
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_stylePack(std::make_shared<StoredStylePack>())
 {
 }

@@ -33,13 +33,15 @@
 
 namespace {
 SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<MCPGuidePresenter> guide)
+    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
+    std::shared_ptr<MCPGuidePresenter> guide)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
     roles.account = std::make_shared<ServerSettingsAccount>(account.loginRouter());
     roles.privacyData = std::move(privacyData);
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
+    roles.notchedScreen = std::move(screens);
     roles.modelsMover = std::make_shared<ModelsFolderMover>();
     roles.mcp = std::make_shared<ServerSettingsMCP>(Facility<Clipboard>::get());
     roles.compositorBindings = Facility<CompositorBindings>::get();
@@ -51,13 +53,13 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
-    std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
     , m_navigator(std::make_unique<SettingsNavigator>())
     , m_host(std::make_unique<SettingsHost>(
-          programsRoles(std::move(desktop), *account, std::move(privacyData), m_guide)))
+          programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
 {
 }

@@ -9,6 +9,7 @@ class AdminDashboardWindowController;
 class AuthSession;
 class DesktopIntegration;
 class MCPGuidePresenter;
+class NotchedScreen;
 class SettingsHost;
 class SettingsNavigator;
 class SettingsPrivacyData;
@@ -21,9 +22,11 @@ class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
     // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
     // what they open the sign-in with; privacyData: what the data page clears, sends and switches (the program's one
-    // history, session sync and audios sync).
+    // history, session sync and audios sync); screens: whether the notch can be the home, which the appearance and
+    // agents' pages follow.
     SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
-        std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<WindowControllers> others);
+        std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }

@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "core/NotchedScreen.h"
 #include "core/Settings.h"
 #include "onboarding/showcase/AgenticDemoView.h"
 #include "uikit/KitPaint.h"
@@ -73,8 +74,10 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime)
 
 } // namespace AgenticDemoRepresentable
 
-AgenticModeAnimation::AgenticModeAnimation(QWidget* parent, Clock& clock, Scheduler& scheduler)
+AgenticModeAnimation::AgenticModeAnimation(
+    std::shared_ptr<const NotchedScreen> screens, QWidget* parent, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
+    , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_film = AgenticDemoRepresentable::make(
@@ -99,7 +102,12 @@ AgenticModeAnimation::AgenticModeAnimation(QWidget* parent, Clock& clock, Schedu
     setSizePolicy(policy);
 }
 
-QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemoTimeline::Step step)
+bool AgenticModeAnimation::notchShown() const
+{
+    return notchHomeExists(*m_screens);
+}
+
+QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemoTimeline::Step step, bool notchHome)
 {
     using AgenticDemoTimeline::Step;
     return {
@@ -109,10 +117,10 @@ QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemo
             step == Step::works },
         { 2,
             // Without a notch the agent's card opens beside the bar: the caption names the program instead.
-            notchHomeExists() ? translate(QStringLiteral("La notch ti avvisa quando ha finito o ha bisogno di te"),
-                                    QStringLiteral("The notch tells you when it's done or needs you"))
-                              : translate(QStringLiteral("Quenvale ti avvisa quando ha finito o ha bisogno di te"),
-                                    QStringLiteral("Quenvale tells you when it's done or needs you")),
+            notchHome ? translate(QStringLiteral("La notch ti avvisa quando ha finito o ha bisogno di te"),
+                QStringLiteral("The notch tells you when it's done or needs you"))
+                      : translate(QStringLiteral("Quenvale ti avvisa quando ha finito o ha bisogno di te"),
+                          QStringLiteral("Quenvale tells you when it's done or needs you")),
             step == Step::notch },
         { 3,
             translate(QStringLiteral("Detti la risposta: Quenvale la scrive nel terminale, l'Invio lo premi tu"),
@@ -136,7 +144,7 @@ AgenticDemoTimeline::Step AgenticModeAnimation::shownStep(
     return frozen ? AgenticDemoTimeline::step(*frozen) : clockStep;
 }
 
-AgenticModeAnimation::Layout AgenticModeAnimation::layoutFor(double width)
+AgenticModeAnimation::Layout AgenticModeAnimation::layoutFor(double width, bool notchHome)
 {
     const double available = std::max(width, double(narrowestWidth));
     Layout layout;
@@ -147,14 +155,14 @@ AgenticModeAnimation::Layout AgenticModeAnimation::layoutFor(double width)
         = QRectF(std::round((width - film) / 2), verticalPadding, film, std::round(film * filmHeight / filmWidth));
     layout.legendLeft = std::round((width - layout.legendWidth) / 2);
     layout.legendTop = layout.film.bottom() + filmToLegend;
-    layout.legendHeight = legendHeight(layout.legendWidth);
+    layout.legendHeight = legendHeight(layout.legendWidth, notchHome);
     return layout;
 }
 
-double AgenticModeAnimation::legendHeight(double legend)
+double AgenticModeAnimation::legendHeight(double legend, bool notchHome)
 {
     double tallest = badge;
-    for (const LegendItem& item : AgenticModeAnimation::legend(AgenticDemoTimeline::Step::works)) {
+    for (const LegendItem& item : AgenticModeAnimation::legend(AgenticDemoTimeline::Step::works, notchHome)) {
         for (bool active : { false, true }) {
             const QRectF box
                 = QFontMetricsF(legendFont(active))
@@ -167,7 +175,7 @@ double AgenticModeAnimation::legendHeight(double legend)
 
 int AgenticModeAnimation::heightForWidth(int width) const
 {
-    const Layout layout = layoutFor(width);
+    const Layout layout = layoutFor(width, notchShown());
     return int(std::ceil(layout.legendTop + layout.legendHeight + verticalPadding));
 }
 
@@ -183,7 +191,7 @@ QSize AgenticModeAnimation::minimumSizeHint() const
 
 void AgenticModeAnimation::resizeEvent(QResizeEvent*)
 {
-    m_film->setGeometry(layoutFor(width()).film.toRect());
+    m_film->setGeometry(layoutFor(width(), notchShown()).film.toRect());
 }
 
 void AgenticModeAnimation::showEvent(QShowEvent*)
@@ -198,14 +206,15 @@ void AgenticModeAnimation::paintEvent(QPaintEvent*)
     const QVTheme theme(QVTheme::schemeOf(this));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Layout layout = layoutFor(width());
+    const Layout layout = layoutFor(width(), notchShown());
     KitPaint::shadow(painter, KitPaint::rounded(layout.film, 12), QColor::fromRgbF(0, 0, 0, 0.18f), 10, QPointF(0, 4));
 
     const double top = layout.legendTop;
     const double step = itemWidth(layout.legendWidth) + itemGap;
     const auto frozen = AgenticDemoTimeline::frozenTime();
-    const auto items = legend(shownStep(frozen, m_clock.step()));
-    const auto before = legend(m_previousStep);
+    const bool notch = notchShown();
+    const auto items = legend(shownStep(frozen, m_clock.step()), notch);
+    const auto before = legend(m_previousStep, notch);
     const double since = frozen || m_stepChangedAt < 0 ? -1 : m_legendTicker->seconds() - m_stepChangedAt;
     for (int i = 0; i < items.size(); ++i) {
         const LegendItem& item = items[i];

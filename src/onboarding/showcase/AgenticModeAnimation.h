@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AgenticDemoView;
+class NotchedScreen;
 
 // Puts the film into a layout: a scene view whose steps reach the clock on the main queue.
 namespace AgenticDemoRepresentable {
@@ -23,20 +25,21 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime);
 
 // The agent-mode explainer: the 16-second film, scaled to 512 × 320 with rounded corners and a
 // shadow, above a legend of three numbered steps whose current one is highlighted. In a narrower
-// column the legend wraps its texts to the width given and the film shrinks only below 512.
+// column the legend wraps its texts to the width given and the film shrinks only below 512. The legend speaks of
+// the notch only where the screens have one (an empty screens role: its Null, none).
 class AgenticModeAnimation final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgenticModeAnimation(
-        QWidget* parent = nullptr, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    explicit AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr,
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
 
     struct LegendItem {
         int number = 1;
         QString text;
         bool active = false;
     };
-    // The three legend items for a step, in the UI language.
-    [[nodiscard]] static QList<LegendItem> legend(AgenticDemoTimeline::Step step);
+    // The three legend items for a step, in the UI language; notchHome: a notch home exists to name.
+    [[nodiscard]] static QList<LegendItem> legend(AgenticDemoTimeline::Step step, bool notchHome);
     // The step the legend shows: the frozen moment's when one is set, else the clock's.
     [[nodiscard]] static AgenticDemoTimeline::Step shownStep(
         const std::optional<double>& frozen, AgenticDemoTimeline::Step clockStep);
@@ -53,7 +56,7 @@ public:
         double legendWidth = 0;
         double legendHeight = 0;
     };
-    [[nodiscard]] static Layout layoutFor(double width);
+    [[nodiscard]] static Layout layoutFor(double width, bool notchHome);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -67,8 +70,10 @@ protected:
 
 private:
     // The tallest legend item, active or not, at a legend width, in the UI language.
-    [[nodiscard]] static double legendHeight(double legendWidth);
+    [[nodiscard]] static double legendHeight(double legendWidth, bool notchHome);
+    [[nodiscard]] bool notchShown() const;
 
+    std::shared_ptr<const NotchedScreen> m_screens;
     AgenticDemoClock m_clock;
     AgenticDemoView* m_film = nullptr;
     AgenticDemoTimeline::Step m_previousStep = AgenticDemoTimeline::Step::works;

@@ -52,11 +52,11 @@ QWidget* film(double t)
     return view;
 }
 
-QWidget* explainer(double t, int width = 680)
+QWidget* explainer(const std::shared_ptr<const NotchedScreen>& screens, double t, int width = 680)
 {
     AgenticDemoTimeline::setFrozenTime(t);
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new AgenticModeAnimation(nullptr, clock, clock);
+    auto* view = new AgenticModeAnimation(screens, nullptr, clock, clock);
     view->setFixedWidth(width);
     return view;
 }
@@ -87,7 +87,7 @@ QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> launching)
 
 namespace ShowcaseScenes {
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
 {
     QList<UIShots::Scene> list;
     const struct {
@@ -107,10 +107,11 @@ QList<UIShots::Scene> scenes()
     for (double t : { 0.2, 2.5, 3.3, 4.55, 7.0, 9.7, 10.2, 10.8, 12.0, 14.0 })
         list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800, [t] { return film(t); });
     for (double t : { 4.6, 7.0 })
-        list << scene(
-            QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480, [t] { return explainer(t); });
+        list << scene(QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480,
+            [t, screens] { return explainer(screens, t); });
     // As wide as the settings window's agents group gives it.
-    list << scene(QStringLiteral("showcase-agent-explainer-narrow-7.0"), 600, 520, [] { return explainer(7.0, 540); });
+    list << scene(QStringLiteral("showcase-agent-explainer-narrow-7.0"), 600, 520,
+        [screens] { return explainer(screens, 7.0, 540); });
     list << scene(QStringLiteral("showcase-home-mini-bar"), 300, 200, [] {
         return homeMini(QVHomeMode::bar, QStringLiteral("#141516"));
     }) << scene(QStringLiteral("showcase-home-mini-notch"), 300, 200, [] {
@@ -154,9 +155,9 @@ QList<UIShots::Scene> scenes()
     return list;
 }
 
-int render(const QString& directory)
+int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens)
 {
-    const int written = UIShots::renderScenes(scenes(), directory);
+    const int written = UIShots::renderScenes(scenes(std::move(screens)), directory);
     AgenticDemoTimeline::setFrozenTime(std::nullopt);
     return written;
 }

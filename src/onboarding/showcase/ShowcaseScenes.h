@@ -2,11 +2,16 @@
 
 #include "uikit/UIShots.h"
 
-// Still frames of every illustration at fixed moments, for the screenshot renderer.
+#include <memory>
+
+class NotchedScreen;
+
+// Still frames of every illustration at fixed moments, for the screenshot renderer. The agents' explainer names the
+// notch where the screens given have one (none: its Null, no notch).
 namespace ShowcaseScenes {
 
-[[nodiscard]] QList<UIShots::Scene> scenes();
+[[nodiscard]] QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens);
 // Every scene in both schemes as "<name>-light.png" and "<name>-dark.png"; the number written.
-int render(const QString& directory);
+int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens);
 
 } // namespace ShowcaseScenes

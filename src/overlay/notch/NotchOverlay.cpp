@@ -7,6 +7,7 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/SettingsHomeChoice.h"
+#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/DesktopNotchScreens.h"
 #include "overlay/notch/NotchScreens.h"
 #include "overlay/notch/NotchWingsLook.h"
@@ -58,7 +59,8 @@ double mediaTime()
 
 NotchOverlay::Roles NotchOverlay::Roles::production()
 {
-    return { std::make_shared<DesktopNotchScreens>(), std::make_shared<SettingsHomeChoice>(),
+    return { std::make_shared<DesktopNotchScreens>(),
+        std::make_shared<SettingsHomeChoice>(std::make_shared<DesktopNotchedScreen>()),
         std::make_shared<SettingsNotchMotion>(), std::make_shared<PlayerNotchSounds>() };
 }
 

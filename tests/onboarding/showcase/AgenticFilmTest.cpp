@@ -2,6 +2,7 @@
 #include "onboarding/showcase/AgenticModeAnimation.h"
 
 #include "agent/hud/AgentHUDView.h"
+#include "support/FakeNotchedScreen.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
 
@@ -185,26 +186,32 @@ TEST(AgentModeExplainer, LegendFollowsTheFrozenMomentOrTheClock)
     EXPECT_EQ(AgenticModeAnimation::shownStep(4.6, Step::works), Step::notch);
     EXPECT_EQ(AgenticModeAnimation::shownStep(std::nullopt, Step::reply), Step::reply);
     ScopedLanguage english(QStringLiteral("en"));
-    const auto items = AgenticModeAnimation::legend(Step::reply);
+    const auto items = AgenticModeAnimation::legend(Step::reply, false);
     ASSERT_EQ(items.size(), 3);
     EXPECT_FALSE(items[0].active);
     EXPECT_TRUE(items[2].active);
     EXPECT_EQ(items[0].text, QStringLiteral("Your agent works in the terminal"));
+    // The second step names the notch only where a notch home exists, the program otherwise.
+    EXPECT_EQ(AgenticModeAnimation::legend(Step::notch, true)[1].text,
+        QStringLiteral("The notch tells you when it's done or needs you"));
+    EXPECT_EQ(AgenticModeAnimation::legend(Step::notch, false)[1].text,
+        QStringLiteral("Quenvale tells you when it's done or needs you"));
     ScopedLanguage italian(QStringLiteral("it"));
-    EXPECT_EQ(AgenticModeAnimation::legend(Step::works)[0].text, QStringLiteral("L'agente lavora nel terminale"));
+    EXPECT_EQ(
+        AgenticModeAnimation::legend(Step::works, false)[0].text, QStringLiteral("L'agente lavora nel terminale"));
 }
 
 TEST(AgentModeExplainer, TheClockHearsTheFilmOnTheMainQueue)
 {
     ManualClock clock;
-    AgenticModeAnimation explainer(nullptr, clock, clock);
+    AgenticModeAnimation explainer(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
     EXPECT_EQ(explainer.clock().step(), Step::works);
     explainer.film().apply(4.0);
     // Never inside the beat: the step arrives once the queue runs.
     EXPECT_EQ(explainer.clock().step(), Step::works);
     EXPECT_TRUE(waitFor([&] { return explainer.clock().step() == Step::notch; }, 2000));
     // Two explainers run independent films.
-    AgenticModeAnimation other(nullptr, clock, clock);
+    AgenticModeAnimation other(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
     other.film().apply(7.0);
     EXPECT_TRUE(waitFor([&] { return other.clock().step() == Step::reply; }, 2000));
     EXPECT_EQ(explainer.clock().step(), Step::notch);
@@ -224,7 +231,7 @@ TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
         { 448, 448, { 448, 280 } }, { 400, 400, { 400, 250 } } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);
-        const auto layout = AgenticModeAnimation::layoutFor(row.width);
+        const auto layout = AgenticModeAnimation::layoutFor(row.width, false);
         EXPECT_EQ(layout.legendWidth, row.legend);
         EXPECT_EQ(layout.film.size(), row.film);
         // Both centred in the width, the film always inside it.
@@ -235,15 +242,17 @@ TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
         EXPECT_DOUBLE_EQ(layout.legendTop, layout.film.bottom() + 16);
     }
     // Narrower legends wrap, so they are never shorter.
-    EXPECT_GE(AgenticModeAnimation::layoutFor(400).legendHeight, AgenticModeAnimation::layoutFor(560).legendHeight);
-    EXPECT_GT(AgenticModeAnimation::layoutFor(400).legendHeight, AgenticModeAnimation::layoutFor(640).legendHeight);
+    EXPECT_GE(AgenticModeAnimation::layoutFor(400, false).legendHeight,
+        AgenticModeAnimation::layoutFor(560, false).legendHeight);
+    EXPECT_GT(AgenticModeAnimation::layoutFor(400, false).legendHeight,
+        AgenticModeAnimation::layoutFor(640, false).legendHeight);
 
     // A layout narrower than 640 gives it that width and the height that width needs.
     ManualClock clock;
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* explainer = new AgenticModeAnimation(nullptr, clock, clock);
+    auto* explainer = new AgenticModeAnimation(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
     layout->addWidget(explainer);
     EXPECT_LT(column.minimumSizeHint().width(), 640);
     column.resize(520, 900);
@@ -252,7 +261,7 @@ TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
     EXPECT_EQ(explainer->width(), 520);
     EXPECT_GE(explainer->height(), explainer->heightForWidth(520));
     EXPECT_GE(explainer->heightForWidth(520), explainer->heightForWidth(640));
-    EXPECT_EQ(explainer->film().geometry(), AgenticModeAnimation::layoutFor(520).film.toRect());
+    EXPECT_EQ(explainer->film().geometry(), AgenticModeAnimation::layoutFor(520, false).film.toRect());
 }
 
 TEST(AgentModeExplainer, LegendItemsEaseIntoTheirNewLook)

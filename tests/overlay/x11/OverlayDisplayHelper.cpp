@@ -20,6 +20,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
+#include "support/FakeNotchedScreen.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -78,8 +79,8 @@ int main(int argc, char** argv)
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
-        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(),
-        injector, Facility<GlobalHotKeys>::get());
+        std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>()), CaretIndicatorControl::makeNull(),
+        NotchOverlayControl::makeNull(), injector, Facility<GlobalHotKeys>::get());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 
