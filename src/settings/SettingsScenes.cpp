@@ -45,7 +45,6 @@ AuthSession& sampleSignedInSession()
 QWidget* viewOn(const QString& id, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
 {
-    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.notchedScreen = std::move(screens);
     auto* holder = new QWidget;
     auto* navigator = new SettingsNavigator(holder);
