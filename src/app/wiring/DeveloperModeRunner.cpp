@@ -98,8 +98,6 @@ std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
     return std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get());
 }
 
-// A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
-// ends (never released: their windows must not outlive the application).
 // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs
 // when they are built.
 std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
@@ -108,6 +106,8 @@ std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentS
     return AgentObjects::production(makeDesktopInjector(), std::move(cardSummaries));
 }
 
+// A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
+// ends (never released: their windows must not outlive the application).
 const AgentObjects& modeAgentObjects()
 {
     static const auto* objects = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(nullptr));
