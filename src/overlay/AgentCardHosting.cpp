@@ -380,15 +380,19 @@ void AgentCardHosting::registerCardHotKey()
 void AgentCardHosting::toggleKeyboardHold()
 {
     AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
-    if (!view || !agentCardVisible())
+    if (!view || !agentCardVisible()) {
+        qv::log(QStringLiteral("AGENT tastiera: scorciatoia ignorata, nessun riquadro sullo schermo"));
         return;
+    }
     if (m_keyboardHeld) {
         letGoOfKeyboard();
         return;
     }
     const AgentHUDRender render = view->render();
-    if (render.compact && render.expandedBody.value_or(QString()).isEmpty())
+    if (render.compact && render.expandedBody.value_or(QString()).isEmpty()) {
+        qv::log(QStringLiteral("AGENT tastiera: scorciatoia ignorata, il riquadro non ha risposte da aprire"));
         return;
+    }
     m_keyboardHeld = true;
     qv::log(QStringLiteral("AGENT tastiera: riquadro preso"));
     startAgentKeyTap();

@@ -5,6 +5,7 @@
 #include "platform/Facility.h"
 #include "uikit/WindowFit.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLayout>
@@ -31,6 +32,22 @@ void bringWindowToFront(QWidget* window)
         window->activateWindow();
 }
 
+namespace {
+// The window of ours the user is in, or is about to be in: the active one, else a window of ours on the screen that
+// takes the focus (one brought to the front is activated only once mapped, after a notice shown meanwhile).
+QWidget* frontWindowOfOurs(const QWidget* except)
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active != except)
+        return active;
+    for (QWidget* candidate : QApplication::topLevelWidgets())
+        if (candidate != except && candidate->isVisible() && candidate->windowType() == Qt::Window
+            && !candidate->testAttribute(Qt::WA_ShowWithoutActivating)
+            && !candidate->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            return candidate;
+    return nullptr;
+}
+} // namespace
+
 void presentUnasked(QWidget* window, const QString& title)
 {
     if (!window)
@@ -39,6 +56,15 @@ void presentUnasked(QWidget* window, const QString& title)
     window->setWindowModality(Qt::NonModal);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     QuietMoments::shared().whenQuiet(window, [window, title] {
+        // The window manager puts a window that takes no focus under the focused one, unless it belongs to it. As a
+        // dialog the notice belongs to our window in front, or with none to all of ours (Qt names the program then):
+        // it shows above them instead of hidden beneath the one the user is in.
+        if (window->windowType() == Qt::Window)
+            window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+        window->winId();
+        QWidget* front = window->parentWidget() ? nullptr : frontWindowOfOurs(window);
+        if (front && front->windowHandle())
+            window->windowHandle()->setTransientParent(front->windowHandle());
         // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is. A
         // native window made before the attribute was set carries the mark only on its handle.
         if (QWindow* handle = window->windowHandle())
