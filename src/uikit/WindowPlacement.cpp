@@ -46,6 +46,16 @@ QWidget* frontWindowOfOurs(const QWidget* except)
             return candidate;
     return nullptr;
 }
+
+// The notice belongs to front: the window manager keeps it above that window.
+void belongTo(QWidget* notice, const QWidget* front)
+{
+    QWindow* handle = notice->windowHandle();
+    if (!handle || !front || !front->windowHandle() || handle->transientParent() == front->windowHandle())
+        return;
+    handle->setTransientParent(front->windowHandle());
+    notice->raise();
+}
 } // namespace
 
 void presentUnasked(QWidget* window, const QString& title)
@@ -62,9 +72,15 @@ void presentUnasked(QWidget* window, const QString& title)
         if (window->windowType() == Qt::Window)
             window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
         window->winId();
-        QWidget* front = window->parentWidget() ? nullptr : frontWindowOfOurs(window);
-        if (front && front->windowHandle())
-            window->windowHandle()->setTransientParent(front->windowHandle());
+        if (!window->parentWidget()) {
+            belongTo(window, frontWindowOfOurs(window));
+            // A window of ours that comes to the front later (one the start brings up after the notice) would
+            // cover it: the notice follows the window the user is in.
+            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, [window] {
+                if (window->isVisible())
+                    belongTo(window, frontWindowOfOurs(window));
+            });
+        }
         // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is. A
         // native window made before the attribute was set carries the mark only on its handle.
         if (QWindow* handle = window->windowHandle())

@@ -1,6 +1,7 @@
-// qv_unasked_probe OUT early|active: a window of ours on the X display in $DISPLAY, and a notice nobody asked
-// for presented while that window is being mapped (early) or once it holds the focus (active). It writes
-// "main <id>" and "notice <id>" (the X windows) to OUT, each once known.
+// qv_unasked_probe OUT before|early|active: a window of ours on the X display in $DISPLAY, and a notice nobody
+// asked for presented before that window is brought to the front (before: the notice is on the screen first), while
+// it is being mapped (early) or once it holds the focus (active). It writes "main <id>" and "notice <id>" (the X
+// windows) to OUT, each once known.
 #include "uikit/WindowPlacement.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 void say(const QString& out, const QString& line)
@@ -22,13 +24,13 @@ void say(const QString& out, const QString& line)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qv_unasked_probe OUT early|active\n");
+        std::fprintf(stderr, "usage: qv_unasked_probe OUT before|early|active\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const bool early = qstrcmp(argv[2], "early") == 0;
+    const QByteArray moment = argv[2];
 
     QWidget main;
     main.setWindowTitle(QStringLiteral("Quenvale main"));
@@ -41,21 +43,32 @@ int main(int argc, char** argv)
         say(out, QStringLiteral("notice %1").arg(notice->winId()));
     };
     // As a window of ours is brought to the front: its activation is sent once the window is mapped.
-    main.show();
-    main.raise();
-    main.activateWindow();
-    say(out, QStringLiteral("main %1").arg(main.winId()));
-    if (early) {
-        present();
-    } else {
+    const auto bringMain = [&] {
+        main.show();
+        main.raise();
+        main.activateWindow();
+        say(out, QStringLiteral("main %1").arg(main.winId()));
+    };
+    // Calls then once ready holds, checked as the event loop turns.
+    const auto once = [&](std::function<bool()> ready, std::function<void()> then) {
         auto* poll = new QTimer(&app);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            if (QApplication::activeWindow() != &main)
+        QObject::connect(poll, &QTimer::timeout, [poll, ready, then] {
+            if (!ready())
                 return;
             poll->stop();
-            present();
+            then();
         });
         poll->start(20);
+    };
+    if (moment == "before") {
+        present();
+        once([&] { return notice->isVisible(); }, bringMain);
+    } else if (moment == "early") {
+        bringMain();
+        present();
+    } else {
+        bringMain();
+        once([&] { return QApplication::activeWindow() == &main; }, present);
     }
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // A notice nobody asked for on a real X display (Xvfb + openbox): beside a window of ours it shows above that
-// window, which keeps the focus, whether the window was still being mapped or already held the focus. The window
-// manager leaves a window that takes no focus under the focused one unless it belongs to it.
+// window, which keeps the focus, whether that window came to the front after the notice, while it showed, or
+// already held the focus. The window manager leaves a window that takes no focus under the focused one unless it
+// belongs to it.
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -41,7 +42,7 @@ TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
 {
     for (const char* name : { "Xvfb", "openbox", "xprop" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(name))) << name << " is needed for the X11 tests";
-    for (const char* moment : { "early", "active" }) {
+    for (const char* moment : { "before", "early", "active" }) {
         SCOPED_TRACE(moment);
         XvfbSession xvfb;
         ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
@@ -53,17 +54,18 @@ TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
         quint64 main = 0;
         quint64 notice = 0;
         QList<quint64> stacking;
-        // Settled: our window holds the focus and the notice is on the screen.
-        const bool settled = waitFor([&] {
+        bool active = false;
+        // Our window holds the focus with the notice above it (the stacking lists bottom to top). The window
+        // manager puts our window first once it is activated, so a notice left under it never gets there.
+        const bool above = waitFor([&] {
             main = windowNamed(out, QStringLiteral("main"));
             notice = windowNamed(out, QStringLiteral("notice"));
             stacking = rootWindows(xvfb, QStringLiteral("_NET_CLIENT_LIST_STACKING"));
-            return main && notice && stacking.contains(notice)
-                && rootWindows(xvfb, QStringLiteral("_NET_ACTIVE_WINDOW")).value(0) == main;
+            active = main && rootWindows(xvfb, QStringLiteral("_NET_ACTIVE_WINDOW")).value(0) == main;
+            return active && stacking.contains(main) && stacking.indexOf(notice) > stacking.indexOf(main);
         });
-        ASSERT_TRUE(settled) << readText(out).toStdString();
-        // Bottom to top.
-        EXPECT_GT(stacking.indexOf(notice), stacking.indexOf(main)) << "the notice is under our window";
+        EXPECT_TRUE(above) << (active ? "the notice is under our window" : "our window never held the focus")
+                           << "\n" << readText(out).toStdString();
     }
 }
 
