@@ -1,7 +1,5 @@
 #include "devmodes/BordoBench.h"
 
-#include "core/SettingsKeys.h"
-
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDRender.h"
@@ -19,7 +17,6 @@
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/PngFile.h"
@@ -110,12 +107,6 @@ double mediaTime()
 }
 
 namespace {
-
-// Notch home on a notched screen, as the user default says it: the comparison is exact.
-bool notchHome()
-{
-    return readSetting(SettingsKeys::uiHome) == QLatin1String("notch") && NotchScreens::hasNotchedScreen();
-}
 
 // Whatever occupies the band, the card docks under the notch: the bench reads no band.
 void ignoreNotchOccupancy()
@@ -265,10 +256,11 @@ void closeCard(Bench& bench)
 
 } // namespace
 
-void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
+    const NotchedScreen& screens)
 {
     (void)QDir().mkpath(folder);
-    if (!notchHome()) {
+    if (!homeIsNotch(screens)) {
         DevModes::printOutput(QStringLiteral("BORDOBENCH: serve la casa notch (lancia con -uiHome notch)"));
         DevModes::endProcess(2);
     }
@@ -333,15 +325,15 @@ std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries()
     return std::make_shared<LaterSummaries>();
 }
 
-void runLiveMeasure(
-    AgentBridgeServer& server, NotchOverlay& wings, const std::function<void(AgentCardHosting&)>& startOnOverlay)
+void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const NotchedScreen& screens,
+    const std::function<void(AgentCardHosting&)>& startOnOverlay)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (socket.isEmpty()) {
         DevModes::printError(QStringLiteral("BORDOREALE: serve QUENVALE_AGENT_SOCK (socket temporaneo)"));
         DevModes::endProcess(2);
     }
-    if (!notchHome()) {
+    if (!homeIsNotch(screens)) {
         DevModes::printError(QStringLiteral("BORDOREALE: serve la casa notch (-uiHome notch)"));
         DevModes::endProcess(2);
     }

@@ -1,6 +1,6 @@
 #include "textproc/SpellGuard.h"
 
-#include "platform/Facility.h"
+#include "platform/Log.h"
 #include "platform/SpellChecker.h"
 #include "platform/Text.h"
 
@@ -23,15 +23,55 @@ bool isItalianOneLetterWord(const QString& key)
 }
 } // namespace
 
-SpellGuard::SpellGuard(CheckerSource source)
-    : m_source(std::move(source))
+SpellGuard::SpellGuard(std::shared_ptr<SpellChecker> checker)
+    : m_checker(std::move(checker))
 {
 }
 
 SpellGuard& SpellGuard::shared()
 {
-    static SpellGuard guard([] { return Facility<SpellChecker>::get(); });
+    static SpellGuard guard;
     return guard;
+}
+
+void SpellGuard::setChecker(std::shared_ptr<SpellChecker> checker)
+{
+    {
+        std::lock_guard lock(m_checkerMutex);
+        m_checker = std::move(checker);
+        ++m_generation;
+    }
+    // An answer of the checker before that lands after this is dropped: its generation is gone.
+    {
+        std::lock_guard lock(m_languageMutex);
+        m_languages.clear();
+    }
+    std::lock_guard lock(m_verdictMutex);
+    m_verdicts.clear();
+}
+
+std::shared_ptr<SpellChecker> SpellGuard::checker() const
+{
+    std::lock_guard lock(m_checkerMutex);
+    return m_checker;
+}
+
+SpellGuard::Current SpellGuard::current()
+{
+    Current now;
+    {
+        std::lock_guard lock(m_checkerMutex);
+        now = { m_checker, m_generation };
+    }
+    if (!now.checker && !m_saidNoChecker.exchange(true))
+        qv::log(QStringLiteral("spellguard: nessun correttore dato, ogni parola risulta sconosciuta"));
+    return now;
+}
+
+bool SpellGuard::stillCurrent(unsigned generation)
+{
+    std::lock_guard lock(m_checkerMutex);
+    return generation == m_generation;
 }
 
 std::optional<QString> SpellGuard::wordKey(const QString& word)
@@ -73,9 +113,10 @@ std::optional<QString> SpellGuard::spellCheckerLanguage(const QString& code)
             return *it;
     }
     std::optional<QString> found;
-    if (const auto checker = m_source()) {
+    const Current now = current();
+    if (now.checker) {
         const QString prefix = code.toLower();
-        for (const QString& language : checker->availableLanguages()) {
+        for (const QString& language : now.checker->availableLanguages()) {
             if (language.toLower().startsWith(prefix)) {
                 found = language;
                 break;
@@ -83,7 +124,8 @@ std::optional<QString> SpellGuard::spellCheckerLanguage(const QString& code)
         }
     }
     std::lock_guard lock(m_languageMutex);
-    m_languages.insert(code, found);
+    if (stillCurrent(now.generation))
+        m_languages.insert(code, found);
     return found;
 }
 
@@ -106,9 +148,11 @@ bool SpellGuard::isKnown(const QString& word, const QString& code)
         if (it != m_verdicts.constEnd())
             return *it;
     }
-    const auto checker = m_source();
-    const bool verdict = checker && checker->isCorrect(*key, *language);
+    const Current now = current();
+    const bool verdict = now.checker && now.checker->isCorrect(*key, *language);
     std::lock_guard lock(m_verdictMutex);
+    if (!stillCurrent(now.generation))
+        return verdict;
     if (m_verdicts.size() >= kVerdictCacheLimit)
         m_verdicts.clear();
     m_verdicts.insert(cacheKey, verdict);

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,16 +11,20 @@
 class SpellChecker;
 
 // Whether a word is an ordinary word of a language, with every answer cached for the run. The checker is
-// thread-safe, so callers on any queue ask it directly; two locks guard the caches and neither is held while
-// the checker runs.
+// thread-safe, so callers on any queue ask it directly; the locks guard the checker and the caches and none is held
+// while the checker runs. Without a checker it knows no language, so every word reads as unknown (said once).
 class SpellGuard final {
 public:
-    using CheckerSource = std::function<std::shared_ptr<SpellChecker>()>;
-    explicit SpellGuard(CheckerSource source);
+    explicit SpellGuard(std::shared_ptr<SpellChecker> checker = nullptr);
     Q_DISABLE_COPY_MOVE(SpellGuard)
 
-    // The guard over the shared SpellChecker facility.
+    // The program's guard, over the checker the start gives it.
     static SpellGuard& shared();
+
+    // What answers from now on (none: no checker); the cached answers of the one before are forgotten.
+    void setChecker(std::shared_ptr<SpellChecker> checker);
+    // The checker given, none before one is; for the production-wiring check.
+    [[nodiscard]] std::shared_ptr<SpellChecker> checker() const;
 
     // The checker's first language whose lower-cased name begins with the code ("en" finds en_US).
     std::optional<QString> spellCheckerLanguage(const QString& code);
@@ -37,7 +41,18 @@ public:
     int verdictCacheSize();
 
 private:
-    CheckerSource m_source;
+    // The checker and the generation of the caches it answered for, both read under the checker's lock.
+    struct Current {
+        std::shared_ptr<SpellChecker> checker;
+        unsigned generation = 0;
+    };
+    [[nodiscard]] Current current();
+    [[nodiscard]] bool stillCurrent(unsigned generation);
+
+    mutable std::mutex m_checkerMutex;
+    std::shared_ptr<SpellChecker> m_checker;
+    unsigned m_generation = 0;
+    std::atomic<bool> m_saidNoChecker = false;
     std::mutex m_languageMutex;
     QHash<QString, std::optional<QString>> m_languages;
     std::mutex m_verdictMutex;

@@ -4,6 +4,7 @@
 #include "app/shell/AgentObjects.h"
 #include "app/wiring/DesktopInjector.h"
 #include "app/shell/DesktopIntegration.h"
+#include "support/FakeNotchedScreen.h"
 #include "voiceagent/VoceAI.h"
 
 #include <QStringList>
@@ -25,7 +26,7 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
-    const auto objects = AgentObjects::production(makeDesktopInjector());
+    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>());
     {
         AgentModeServices services(objects, desktop);
         Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
@@ -39,7 +40,7 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 // last, for as long as agent mode lives.
 TEST(AgentModeServicesTest, TheVoiceShortcutReachesTheDictationHandlersWhileAgentModeLives)
 {
-    const auto objects = AgentObjects::production(makeDesktopInjector());
+    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>());
     QStringList calls;
     {
         AgentModeServices services(objects);

@@ -73,8 +73,8 @@ public:
 // not outlive the application).
 const std::shared_ptr<AgentHUDController>& programsCard()
 {
-    static const auto* objects
-        = new std::shared_ptr<const AgentObjects>(AgentObjects::production(makeDesktopInjector()));
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(
+        AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>()));
     return (*objects)->hud;
 }
 

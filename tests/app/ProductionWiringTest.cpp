@@ -182,6 +182,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/PoolScheduler.h"
 #include "platform/SoundOutput.h"
+#include "platform/SpellChecker.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
@@ -206,6 +207,7 @@
 #include "textproc/AccountLearnContext.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/GuesserLanguageCheck.h"
+#include "textproc/SpellGuard.h"
 #include "update/FeedbackView.h"
 #include "update/InstallPlace.h"
 #include "update/UpdateFeedSource.h"
@@ -958,8 +960,9 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
 
 // Whether a screen has a notch, as the program's start hands it: one reading of the desktop's screens, none Null (a
 // Null one would never offer the notch home, and the notch's notes and texts would never show), held by the home's
-// bar (which the agent card's hosting, its placement and the hint card ask), the main window's notes, the settings'
-// pages and the onboarding's home step and home choice.
+// bar (which the agent card's hosting, its placement and the hint card ask), the notch wings' home choice and the
+// agent card's alerts (which the wings show), the main window's notes, the settings' pages and the onboarding's home
+// step and home choice.
 TEST(ProductionWiring, EveryNotchReaderAsksTheOneScreensReadingTheStartBuilt)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -970,10 +973,16 @@ TEST(ProductionWiring, EveryNotchReaderAsksTheOneScreensReadingTheStartBuilt)
     ASSERT_NE(onboarding.hooks(), nullptr);
     const auto* choice = dynamic_cast<const SettingsHomeChoice*>(onboarding.hooks()->homeChoice().get());
     ASSERT_NE(choice, nullptr) << "the onboarding's home choice is not the settings'";
+    const auto* wingsHome = dynamic_cast<const SettingsHomeChoice*>(programsWings(*delegate).home().get());
+    ASSERT_NE(wingsHome, nullptr) << "the notch wings' home choice is not the settings'";
+    const auto& alerts = dynamic_cast<const NotchAlertWings&>(*delegate->services().agentObjects->hud->roles().wings);
     const struct {
         const char* user;
         const NotchedScreen* screens;
     } holders[] = {
+        { "the agent objects", delegate->services().agentObjects->notchedScreen.get() },
+        { "the notch wings' home choice", wingsHome->notchedScreen().get() },
+        { "the agent card's alerts", alerts.notchedScreen().get() },
         { "the main window's notes", windows.mainWindow().parts()->notchedScreen().get() },
         { "the settings' pages", programsSettingsHost(*delegate).notchedScreen().get() },
         { "the onboarding's home step", onboarding.notchedScreen().get() },
@@ -1261,7 +1270,8 @@ TEST(ProductionWiring, AgentModeAndTheSessionStoreAreHeardAndTheSummariesReachTh
 
 // What the agent objects ask is the program's own, not a Null: the router's waits pause its worker threads, the
 // session store closes the sessions whose agent process ended and keeps the system's time, the card's summary lines
-// come from the objects' summary client.
+// come from the objects' summary client and its alerts are timed on the main thread's scheduler (another would time
+// them on a thread the card's windows may not be touched from, or never).
 TEST(ProductionWiring, TheAgentObjectsAskTheProgramsPauseLivenessClockAndSummaries)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1276,6 +1286,7 @@ TEST(ProductionWiring, TheAgentObjectsAskTheProgramsPauseLivenessClockAndSummari
             dynamic_cast<const ProcessTableLiveness*>(&objects.sessions->liveness()) != nullptr },
         { "the session store's clock", &objects.sessions->clock() == &Clock::system() },
         { "the card's summaries", summaries && &summaries->client() == objects.summaries.get() },
+        { "the card's alert timers", &objects.hud->scheduler() == &Scheduler::main() },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.role);
@@ -1531,13 +1542,25 @@ TEST(ProductionWiring, TheSettingsPagesAndTheOnboardingReadTheDesktopTheStartLoo
 }
 
 // The one cue player, which a dozen subsystems play through, sounds through the desktop's output the start loaded:
-// left with its Null output it would play no cue.
-TEST(ProductionWiring, TheCuePlayerSoundsThroughTheDesktopsOutput)
+// left with its Null output it would play no cue. The one spell guard, which the dictation's filters and the learning
+// ask, asks the desktop's dictionaries: left with none it would take every word for unknown.
+TEST(ProductionWiring, TheCuePlayerAndTheSpellGuardUseTheDesktopsOutputAndDictionaries)
 {
     SoundCuePlayer::shared().setOutput(nullptr);
+    SpellGuard::shared().setChecker(nullptr);
     const auto delegate = buildTheProgramsWiring();
-    EXPECT_EQ(SoundCuePlayer::shared().output(), Facility<SoundOutput>::get())
-        << "the cues sound through an output of their own";
+    const struct {
+        const char* user;
+        const void* held;
+        const void* installed;
+    } rows[] = {
+        { "the cue player's output", SoundCuePlayer::shared().output().get(), Facility<SoundOutput>::get().get() },
+        { "the spell guard's checker", SpellGuard::shared().checker().get(), Facility<SpellChecker>::get().get() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.user);
+        EXPECT_EQ(row.held, row.installed) << "it reads a desktop of its own";
+    }
 }
 
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,

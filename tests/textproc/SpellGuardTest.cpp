@@ -4,6 +4,7 @@
 #include "platform/Facility.h"
 #include "platform/linux/HunspellSpellChecker.h"
 #include "support/FakeSpellChecker.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(SpellGuard, WordKeys)
 TEST(SpellGuard, VerdictsAndCaches)
 {
     auto checker = fakeChecker();
-    SpellGuard guard([checker] { return checker; });
+    SpellGuard guard(checker);
     EXPECT_EQ(guard.spellCheckerLanguage(QStringLiteral("en")), QStringLiteral("en_GB"));
     EXPECT_EQ(guard.spellCheckerLanguage(QStringLiteral("it")), QStringLiteral("it_IT"));
     EXPECT_FALSE(guard.spellCheckerLanguage(QStringLiteral("ur")).has_value());
@@ -82,10 +83,34 @@ TEST(SpellGuard, VerdictsAndCaches)
     EXPECT_EQ(checker->asked(), (QStringList { "it_IT|acqua", "en_GB|water", "en_GB|color", "it_IT|perché" }));
 }
 
+// Until it is given a checker the guard knows no language, so every word reads as unknown, and it says so once; a
+// checker given later answers afresh, never with the languages or verdicts of the one before.
+TEST(SpellGuard, AnswersThroughTheCheckerGivenLastAndSaysOnceWhenItHasNone)
+{
+    SpellGuard guard;
+    const LogMark mark;
+    EXPECT_EQ(guard.checker(), nullptr);
+    EXPECT_FALSE(guard.spellCheckerLanguage(QStringLiteral("it")).has_value());
+    EXPECT_FALSE(guard.isKnown(QStringLiteral("acqua"), QStringLiteral("it")));
+    EXPECT_FALSE(guard.isCommonWord(QStringLiteral("house"), QStringLiteral("misto"), QStringLiteral("it")));
+    EXPECT_EQ(mark.linesWith(QStringLiteral("spellguard: nessun correttore dato")).size(), 1);
+
+    guard.setChecker(fakeChecker());
+    EXPECT_TRUE(guard.isKnown(QStringLiteral("acqua"), QStringLiteral("it")));
+    EXPECT_FALSE(guard.isKnown(QStringLiteral("color"), QStringLiteral("en"))) << "British English lacks it";
+    const auto american
+        = std::make_shared<FakeSpellChecker>(QHash<QString, QSet<QString>> { { "en_US", { "color" } } });
+    guard.setChecker(american);
+    EXPECT_EQ(guard.checker(), american);
+    EXPECT_FALSE(guard.isKnown(QStringLiteral("acqua"), QStringLiteral("it"))) << "a verdict of the checker before";
+    EXPECT_TRUE(guard.isKnown(QStringLiteral("color"), QStringLiteral("en"))) << "a language of the checker before";
+    EXPECT_EQ(american->asked(), QStringList { QStringLiteral("en_US|color") });
+}
+
 TEST(SpellGuard, SettingsAndCommonWords)
 {
     auto checker = fakeChecker();
-    SpellGuard guard([checker] { return checker; });
+    SpellGuard guard(checker);
     EXPECT_EQ(SpellGuard::codeForSetting(QStringLiteral("misto"), QStringLiteral("en")), QStringLiteral("it"));
     EXPECT_EQ(SpellGuard::codeForSetting(QStringLiteral("auto"), QStringLiteral("en")), QStringLiteral("en"));
     EXPECT_EQ(SpellGuard::codeForSetting(QStringLiteral("de"), QStringLiteral("en")), QStringLiteral("de"));
@@ -100,7 +125,7 @@ TEST(SpellGuard, SettingsAndCommonWords)
 TEST(SpellGuard, VerdictCacheEmptiesWhenFull)
 {
     auto checker = fakeChecker();
-    SpellGuard guard([checker] { return checker; });
+    SpellGuard guard(checker);
     QString word = QStringLiteral("aa");
     const auto next = [&word] {
         for (qsizetype i = word.size() - 1; i >= 0; --i) {
@@ -122,7 +147,7 @@ TEST(SpellGuard, VerdictCacheEmptiesWhenFull)
 TEST(SpellGuard, AnswersFromAnyThreadWithoutTheMainThread)
 {
     auto checker = fakeChecker();
-    SpellGuard guard([checker] { return checker; });
+    SpellGuard guard(checker);
     bool known = false;
     // The main thread is not running an event loop here: a hop to it would never return.
     std::unique_ptr<QThread> worker(
@@ -137,7 +162,7 @@ TEST(SpellGuard, RealHunspellDictionaries)
 {
     auto hunspell = std::make_shared<HunspellSpellChecker>();
     ASSERT_TRUE(hunspell->isAvailable()) << hunspell->unavailableReason().toStdString();
-    SpellGuard guard([hunspell] { return hunspell; });
+    SpellGuard guard(hunspell);
     EXPECT_EQ(guard.spellCheckerLanguage(QStringLiteral("it")), QStringLiteral("it_IT"));
     EXPECT_EQ(guard.spellCheckerLanguage(QStringLiteral("en")), QStringLiteral("en_US"));
     struct Case {

@@ -21,7 +21,6 @@
 #include "platform/MainThread.h"
 #include "platform/ProcessTable.h"
 #include "overlay/notch/NotchOccupancy.h"
-#include "overlay/notch/NotchScreens.h"
 #include "platform/UserDefaults.h"
 #include "uikit/SoundCuePlayer.h"
 
@@ -72,7 +71,7 @@ private:
 } // namespace
 
 AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& clock,
-    std::shared_ptr<AgentTerminalTyping> typer, Roles roles, QObject* parent)
+    std::shared_ptr<AgentTerminalTyping> typer, Roles roles, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
@@ -80,6 +79,7 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
     , m_roles(std::move(roles))
     , m_answerer(std::make_shared<ConnectedSessionsAnswerer>(m_model))
     , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
+    , m_scheduler(scheduler)
 {
     QStringList absent;
     fillEmptyRole<NullAgentCardPanel>(m_roles.card, "card", absent);
@@ -113,11 +113,9 @@ QDateTime AgentHUDController::now() const
     return m_clock.now();
 }
 
-bool AgentHUDController::notchAlertsAvailable()
+bool AgentHUDController::notchAlertsAvailable(const NotchedScreen& screens)
 {
-    if (readSetting(SettingsKeys::uiHome) != QLatin1String("notch"))
-        return false;
-    return NotchScreens::hasNotchedScreen() && !NotchOccupancy::shared().occupancy().busy;
+    return homeIsNotch(screens) && !NotchOccupancy::shared().occupancy().busy;
 }
 
 QString AgentHUDController::logDescription(const AgentHUDState& state)

@@ -31,6 +31,7 @@ class AgentCardPanel;
 class AgentReplyRunner;
 class AgentHUDDesktop;
 class AgentTerminalTyping;
+class NotchedScreen;
 class RestingDotDisplay;
 
 // The hint shown after a spoken reply was copied to the clipboard, tailored to the agent's menu.
@@ -60,8 +61,9 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
+    // scheduler: what times the alerts, the polls and the dot's retry (a harness's manual clock).
     AgentHUDController(AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer,
-        Roles roles = {}, QObject* parent = nullptr);
+        Roles roles = {}, Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
     ~AgentHUDController() override;
 
     // The user's home folder for the Focus probe.
@@ -69,8 +71,8 @@ public:
     [[nodiscard]] const Roles& roles() const { return m_roles; }
     // Timers and the follow-up refreshes of the alerts and the dot run only while true.
     bool drivesLiveUI = true;
-    // The alert timers' scheduler (a harness's manual clock).
-    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
+    // What times the alerts, for the production-wiring check.
+    [[nodiscard]] const Scheduler& scheduler() const { return m_scheduler; }
 
     // live: restore the stored connections and refresh once a second.
     void start(bool live);
@@ -140,8 +142,9 @@ public:
     // or an unknown terminal.
     [[nodiscard]] std::optional<QString> terminalAppID(const AgentHUDState& state) const;
     [[nodiscard]] bool hiddenForTerminal() const { return m_loggedHidden; }
-    // The notch alerts are in use by default: the notch home on a notched screen with a free band.
-    static bool notchAlertsAvailable();
+    // The notch alerts are in use by default: the notch home on a notched screen (as the given screens say) with a
+    // free band.
+    static bool notchAlertsAvailable(const NotchedScreen& screens);
 
 Q_SIGNALS:
     // A typed answer came back (for tests and the log).
@@ -222,7 +225,7 @@ private:
     std::shared_ptr<LockedValue<std::optional<QString>>> m_currentWaitingRequest;
     QTimer m_tick;
 
-    Scheduler* m_scheduler = &Scheduler::main();
+    Scheduler& m_scheduler;
     AgentAlertMachine m_alert;
     AgentNotchCardState m_notchCard;
     std::unique_ptr<AgentSummaryCoordinator> m_summaries;

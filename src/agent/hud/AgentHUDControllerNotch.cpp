@@ -133,14 +133,14 @@ void AgentHUDController::closeCardPanel()
 void AgentHUDController::stopTimer(Scheduler::Token& field)
 {
     if (field != 0)
-        m_scheduler->cancel(field);
+        m_scheduler.cancel(field);
     field = 0;
 }
 
 void AgentHUDController::repeatEvery50ms(Scheduler::Token& field, void (AgentHUDController::*tick)())
 {
     const std::weak_ptr<bool> alive = m_alive;
-    field = m_scheduler->schedule(pollInterval, [this, alive, &field, tick] {
+    field = m_scheduler.schedule(pollInterval, [this, alive, &field, tick] {
         if (!alive.lock())
             return;
         field = 0;
@@ -192,7 +192,7 @@ void AgentHUDController::armAlertDeadline()
     const qint64 elapsed = m_alert.phase.since.msecsTo(now());
     const auto delay = std::chrono::milliseconds(std::max<qint64>(0, qint64((alertSeconds + 0.02) * 1000) - elapsed));
     const std::weak_ptr<bool> alive = m_alive;
-    m_alertDeadline = m_scheduler->schedule(delay, [this, alive] {
+    m_alertDeadline = m_scheduler.schedule(delay, [this, alive] {
         if (!alive.lock())
             return;
         m_alertDeadline = 0;
@@ -583,7 +583,7 @@ void AgentHUDController::scheduleDotRetry()
     if (!drivesLiveUI || m_dotRetry != 0)
         return;
     const std::weak_ptr<bool> alive = m_alive;
-    m_dotRetry = m_scheduler->schedule(400ms, [this, alive] {
+    m_dotRetry = m_scheduler.schedule(400ms, [this, alive] {
         if (!alive.lock())
             return;
         m_dotRetry = 0;

@@ -12,6 +12,7 @@ class AgentSummaryRequester;
 class HostedAgentCardPanel;
 class Injector;
 class NotchOverlay;
+class NotchedScreen;
 class TerminalRouter;
 class VoceAI;
 
@@ -28,6 +29,8 @@ struct AgentObjects {
     std::shared_ptr<AgentModeActivation> activation;
     std::shared_ptr<AgentSummaryClient> summaries;
     std::shared_ptr<TerminalRouter> router;
+    // Whether a screen has a notch, which the wings' home choice and the card's alerts ask.
+    std::shared_ptr<const NotchedScreen> notchedScreen;
     // The notch wings the card's alerts show in, which the home shows the dictation in too (the program's one
     // panel over the notch); the resting dot goes beside their notch.
     std::shared_ptr<NotchOverlay> wings;
@@ -40,8 +43,10 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    // The terminal router types through the given injector. cardSummaries: where the card's summary lines come from
-    // (none: the summary client above; a developer mode gives its own).
-    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(
-        std::shared_ptr<Injector> injector, std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
+    // The terminal router types through the given injector; the wings' home and the card's alerts ask the given
+    // screens. cardSummaries: where the card's summary lines come from (none: the summary client above; a developer
+    // mode gives its own).
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(std::shared_ptr<Injector> injector,
+        std::shared_ptr<const NotchedScreen> notchedScreen,
+        std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
 };

@@ -70,7 +70,10 @@ struct DelegateServices {
     // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
     // The process-wide hooks the services read (the token readers, the notched-screen probe, the notch band's
-    // reader, the cue player's sound output, the developer modes): the normal start installs them through
-    // production(), a developer mode alone.
+    // reader, the cue player's sound output, the spell guard's checker, the developer modes): the normal start
+    // installs them through production(), a developer mode alone.
     static void installProcessHooks();
+    // The kept cue player and spell guard over the desktop's sound output and dictionaries as loaded now: part of the
+    // hooks above, again for a mode that loads the desktop after them.
+    static void giveKeptServicesTheDesktop();
 };

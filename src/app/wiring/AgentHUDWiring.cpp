@@ -62,14 +62,15 @@ std::shared_ptr<AgentHUDController> makeController(
 {
     AgentHUDController::Roles roles;
     roles.card = objects.cardPanel;
-    roles.wings = std::make_shared<NotchAlertWings>(*objects.wings);
+    roles.wings = std::make_shared<NotchAlertWings>(*objects.wings, objects.notchedScreen);
     roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
     roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
     roles.summaries
         = cardSummaries ? std::move(cardSummaries) : std::make_shared<ClientSummaryRequester>(objects.summaries);
     auto typer = std::make_shared<RouterTerminalTyper>(*objects.router);
     roles.replies = std::make_shared<TypingReplyRunner>(typer);
-    auto hud = std::make_shared<AgentHUDController>(*objects.sessions, Clock::system(), typer, std::move(roles));
+    auto hud = std::make_shared<AgentHUDController>(
+        *objects.sessions, Clock::system(), typer, std::move(roles), Scheduler::main());
     objects.cardPanel->answerTo(*hud);
     wireNotch(*objects.wings, *hud);
     return hud;

@@ -15,6 +15,8 @@
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/HostedAgentCardPanel.h"
 #include "app/wiring/ProgramAgentSummaryContext.h"
+#include "core/NotchedScreen.h"
+#include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -40,10 +42,11 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 }
 } // namespace
 
-std::shared_ptr<const AgentObjects> AgentObjects::production(
-    std::shared_ptr<Injector> injector, std::shared_ptr<AgentSummaryRequester> cardSummaries)
+std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
+    std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
+    objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
     objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
@@ -54,8 +57,11 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(
     objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(Facility<FrontmostApplication>::get(),
                                                DesktopApplicationsFacility::get(), std::move(injector)),
         std::make_shared<SleepingWorkerPause>());
-    // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
-    objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
+    // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
+    // as the home the settings name while the objects' screens have a notch.
+    NotchOverlay& wings = NotchOverlay::shared();
+    wings.setHome(std::make_shared<SettingsHomeChoice>(objects->notchedScreen));
+    objects->wings = std::shared_ptr<NotchOverlay>(&wings, [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);

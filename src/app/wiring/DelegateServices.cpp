@@ -52,6 +52,7 @@
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
 #include "platform/SoundOutput.h"
+#include "platform/SpellChecker.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
@@ -60,6 +61,7 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "textproc/SpellGuard.h"
 #include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
 
@@ -92,10 +94,17 @@ void DelegateServices::installProcessHooks()
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
     SlotAudit::check(band.slotInventory());
-    // The one cue player sounds through the desktop's output, which the start loaded before.
-    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    giveKeptServicesTheDesktop();
     // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
     DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
+}
+
+void DelegateServices::giveKeptServicesTheDesktop()
+{
+    // The one cue player sounds through the desktop's output, and the one spell guard asks the desktop's dictionaries,
+    // both loaded before.
+    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    SpellGuard::shared().setChecker(Facility<SpellChecker>::get());
 }
 
 DelegateServices DelegateServices::production()
@@ -125,9 +134,13 @@ DelegateServices DelegateServices::production()
     services.sessionSync = sessionSync;
     services.audiosSyncer = audiosSyncer;
     services.audiosSummarizer = audiosSummarizer;
+    // The notch home is offered only where a screen has a notch (a described one, on Linux): one reading of the
+    // screens for the notch wings and the agent card's alerts, the bar home and its cards, the main window's notes,
+    // the settings' pages and the onboarding.
+    const auto notchedScreen = std::make_shared<const DesktopNotchedScreen>();
     // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
     // the one its delivery takes.
-    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production(injector);
+    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production(injector, notchedScreen);
     services.agentObjects = agent;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
@@ -135,9 +148,6 @@ DelegateServices DelegateServices::production()
     // The engines' catalog of models, which the model checks and the reviewer's local model read.
     services.models = std::make_shared<CatalogModelLookup>();
     services.engines = std::make_shared<PipelineEngineControl>(services.models);
-    // The notch home is offered only where a screen has a notch (a described one, on Linux): one reading of the
-    // screens for the bar home and its cards, the main window's notes, the settings' pages and the onboarding.
-    const auto notchedScreen = std::make_shared<const DesktopNotchedScreen>();
     services.windows
         = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
             std::make_shared<SettingsWindowRouting>(services.desktop, account,

@@ -56,9 +56,7 @@
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
 #include "platform/PlatformLoader.h"
-#include "platform/SoundOutput.h"
 #include "update/UpdateBench.h"
-#include "uikit/SoundCuePlayer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -72,12 +70,12 @@
 #include <thread>
 
 namespace {
-// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the one cue player is
-// given the loaded sound output here.
+// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the one cue player and the
+// one spell guard are given the loaded sound output and dictionaries here.
 void loadModeDesktop()
 {
     loadPlatformFacilities();
-    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    DelegateServices::giveKeptServicesTheDesktop();
 }
 
 // The account token a mode's objects send, read from the process's store as the program's start reads it.
@@ -103,7 +101,8 @@ std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
 std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     loadModeDesktop();
-    return AgentObjects::production(makeDesktopInjector(), std::move(cardSummaries));
+    return AgentObjects::production(
+        makeDesktopInjector(), std::make_shared<DesktopNotchedScreen>(), std::move(cardSummaries));
 }
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
@@ -202,13 +201,15 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
             const QScreen* screen = QGuiApplication::primaryScreen();
-            // The demos end the process themselves, with their own status; the wings are theirs alone.
-            static auto* wings = new NotchOverlay(NotchOverlay::Roles::production());
+            // The demos end the process themselves, with their own status; the wings are theirs alone, and they ask
+            // the screens the demos' home asks.
+            const auto screens = std::make_shared<DesktopNotchedScreen>();
+            static auto* wings = new NotchOverlay(NotchOverlay::Roles::production(screens));
             static const NotchDemos::Host host {
                 *wings,
                 Clock::system(),
                 Scheduler::main(),
-                std::make_shared<SettingsHomeChoice>(std::make_shared<DesktopNotchedScreen>()),
+                std::make_shared<SettingsHomeChoice>(screens),
                 std::make_shared<ProcessNotchDemoEnd>(),
                 screen ? double(screen->geometry().height()) : 0.0,
             };
@@ -257,10 +258,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             AgentReplyE2E::run(*controller, *agent.bridge);
         };
     case DeveloperMode::bordoBench:
-        // The card hangs from the program's wings, whose alert the bench shows.
+        // The card hangs from the program's wings, whose alert the bench shows; the bench asks the screens they ask.
         return [](const DeveloperSwitch& chosen) {
-            NotchOverlay& wings = *modeAgentObjects().wings;
-            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings));
+            const AgentObjects& agent = modeAgentObjects();
+            NotchOverlay& wings = *agent.wings;
+            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen);
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -268,10 +270,11 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             static const auto* objects
                 = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(BordoBench::liveMeasureSummaries()));
             const AgentObjects& agent = **objects;
-            BordoBench::runLiveMeasure(*agent.bridge, *agent.wings, [&agent](AgentCardHosting& hosting) {
-                agent.cardPanel->host(hosting);
-                AgentHUDWiring::startAgentHUD(agent);
-            });
+            BordoBench::runLiveMeasure(
+                *agent.bridge, *agent.wings, *agent.notchedScreen, [&agent](AgentCardHosting& hosting) {
+                    agent.cardPanel->host(hosting);
+                    AgentHUDWiring::startAgentHUD(agent);
+                });
         };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };

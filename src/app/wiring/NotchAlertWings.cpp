@@ -2,16 +2,18 @@
 
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/NotchAlertOf.h"
+#include "core/NotchedScreen.h"
 #include "overlay/notch/NotchOverlay.h"
 
-NotchAlertWings::NotchAlertWings(NotchOverlay& notch)
+NotchAlertWings::NotchAlertWings(NotchOverlay& notch, std::shared_ptr<const NotchedScreen> screens)
     : m_notch(notch)
+    , m_screens(screens ? std::move(screens) : std::make_shared<const NullNotchedScreen>())
 {
 }
 
 bool NotchAlertWings::enabled() const
 {
-    return AgentHUDController::notchAlertsAvailable();
+    return AgentHUDController::notchAlertsAvailable(*m_screens);
 }
 
 bool NotchAlertWings::show(AgentAlertKind kind)

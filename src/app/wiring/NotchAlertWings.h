@@ -2,13 +2,16 @@
 
 #include "agent/hud/AgentAlertWings.h"
 
-class NotchOverlay;
+#include <memory>
 
-// The agent alerts in the program's notch wings; in use only in the notch home on a notched screen with
-// a free band.
+class NotchOverlay;
+class NotchedScreen;
+
+// The agent alerts in the program's notch wings; in use only in the notch home on a notched screen (as the given
+// screens say; none: never) with a free band.
 class NotchAlertWings final : public AgentAlertWings {
 public:
-    explicit NotchAlertWings(NotchOverlay& notch);
+    NotchAlertWings(NotchOverlay& notch, std::shared_ptr<const NotchedScreen> screens);
 
     [[nodiscard]] bool enabled() const override;
     bool show(AgentAlertKind kind) override;
@@ -19,7 +22,9 @@ public:
     [[nodiscard]] bool alertClosing() const override;
 
     [[nodiscard]] const NotchOverlay& notch() const { return m_notch; }
+    [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
 
 private:
     NotchOverlay& m_notch;
+    std::shared_ptr<const NotchedScreen> m_screens;
 };

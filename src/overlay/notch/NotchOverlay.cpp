@@ -7,7 +7,6 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/SettingsHomeChoice.h"
-#include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/DesktopNotchScreens.h"
 #include "overlay/notch/NotchScreens.h"
 #include "overlay/notch/NotchWingsLook.h"
@@ -57,11 +56,12 @@ double mediaTime()
 }
 } // namespace
 
-NotchOverlay::Roles NotchOverlay::Roles::production()
+NotchOverlay::Roles NotchOverlay::Roles::production(std::shared_ptr<const NotchedScreen> notchedScreen)
 {
-    return { std::make_shared<DesktopNotchScreens>(),
-        std::make_shared<SettingsHomeChoice>(std::make_shared<DesktopNotchedScreen>()),
-        std::make_shared<SettingsNotchMotion>(), std::make_shared<PlayerNotchSounds>() };
+    std::shared_ptr<HomeChoice> home
+        = notchedScreen ? std::make_shared<SettingsHomeChoice>(std::move(notchedScreen)) : nullptr;
+    return { std::make_shared<DesktopNotchScreens>(), std::move(home), std::make_shared<SettingsNotchMotion>(),
+        std::make_shared<PlayerNotchSounds>() };
 }
 
 namespace {
@@ -121,8 +121,14 @@ NotchOverlay::~NotchOverlay()
 
 NotchOverlay& NotchOverlay::shared()
 {
-    static NotchOverlay overlay { Roles::production() };
+    // Its home comes from its taker, which holds the program's one reading of the screens.
+    static NotchOverlay overlay { Roles::production(nullptr) };
     return overlay;
+}
+
+void NotchOverlay::setHome(std::shared_ptr<HomeChoice> home)
+{
+    m_roles.home = home ? std::move(home) : std::make_shared<NullHomeChoice>();
 }
 
 void NotchOverlay::setPrintFrameStatistics(bool print)

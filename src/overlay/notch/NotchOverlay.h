@@ -25,6 +25,7 @@ class ListeningLevel;
 class NonActivatingPanel;
 class NotchMotion;
 class NotchScreenSource;
+class NotchedScreen;
 class NotchSounds;
 
 // The notch home: black wings around the notch that show the dictation (waveform, pulse, check,
@@ -45,8 +46,9 @@ public:
         std::shared_ptr<NotchMotion> motion;
         std::shared_ptr<NotchSounds> sounds;
 
-        // The desktop's screens, the user's settings and the program's cue player.
-        [[nodiscard]] static Roles production();
+        // The desktop's screens, the user's settings over the given reading of whether a screen has a notch (none: no
+        // home, left to be given), and the program's cue player.
+        [[nodiscard]] static Roles production(std::shared_ptr<const NotchedScreen> notchedScreen);
     };
 
     explicit NotchOverlay(Roles roles, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
@@ -54,9 +56,13 @@ public:
     NotchOverlay(const NotchOverlay&) = delete;
     NotchOverlay& operator=(const NotchOverlay&) = delete;
 
-    // The program's wings, on the real screens, clock and sounds; taken only by the start, which hands them to their
-    // users (the home may keep them after the start's agent objects go).
+    // The program's wings, on the real screens, clock and sounds; taken only by the start, which gives them their home
+    // and hands them to their users (the home may keep them after the start's agent objects go). Until given a home
+    // they never open as the home (said once).
     static NotchOverlay& shared();
+    // The home the user chose, which the taker of the kept wings gives them (none: the Null one, the bar).
+    void setHome(std::shared_ptr<HomeChoice> home);
+    [[nodiscard]] const std::shared_ptr<HomeChoice>& home() const { return m_roles.home; }
 
     void open(NotchPhase phase);
     void close();

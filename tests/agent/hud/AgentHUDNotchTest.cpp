@@ -164,12 +164,11 @@ struct NotchAlerts : ::testing::Test {
         r.summaries = std::make_shared<Summaries>(*this);
         return r;
     }
-    AgentHUDController controller { store, clock, nullptr, roles() };
+    AgentHUDController controller { store, clock, nullptr, roles(), clock };
 
     NotchAlerts()
     {
         writeSetting(SettingsKeys::agentSounds, false);
-        controller.setScheduler(clock);
         controller.start(false);
     }
     ~NotchAlerts() override { UserDefaults::standard().removeAll(); }

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     const bool ready = true;
     const bool onboarding = false;
     const auto injector = makeDesktopInjector();
-    const auto agent = AgentObjects::production(injector);
+    const auto agent = AgentObjects::production(injector, std::make_shared<FakeNotchedScreen>());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
