@@ -40,8 +40,8 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 }
 } // namespace
 
-std::shared_ptr<const AgentObjects> AgentObjects::production(
-    std::shared_ptr<Injector> injector, std::shared_ptr<AgentSummaryRequester> cardSummaries)
+std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
+    std::shared_ptr<const EngineEnvironment> engines, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
@@ -61,7 +61,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     objects->voice = keepingWhatItReaches(
         std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get())),
+            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+            std::move(engines))),
         *objects);
     return objects;
 }
