@@ -100,7 +100,7 @@ TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer)
 TEST_F(LlamaServerTest, ServersStartedForAShortLivedThreadOutliveIt)
 {
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
-    std::thread([] {
+    std::thread([this] {
         LlamaServer::start(env());
         WhisperServer::start(environment());
     }).join();

@@ -120,7 +120,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
     EXPECT_EQ(WhisperServer::processId(), first);
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
-        threads.emplace_back([] { WhisperServer::start(environment()); });
+        threads.emplace_back([this] { WhisperServer::start(environment()); });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(WhisperServer::processId(), first);
