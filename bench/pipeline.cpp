@@ -2,6 +2,7 @@
 // stand-ins that answer at once; the filters, the final-text transforms (real, with the default
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
+#include "app/wiring/ProgramEngineEnvironment.h"
 #include "core/AccountToken.h"
 #include "learning/LearningDesktop.h"
 #include "platform/Accessibility.h"
@@ -83,12 +84,12 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
+    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
     PipelineServices services = PipelineServices::production(recorder,
-        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
-            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
+        HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
             LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
                 Facility<Accessibility>::get() }),
-        std::make_shared<Injector>(Injector::Facilities {}));
+        std::make_shared<Injector>(Injector::Facilities {}), ProgramEngineEnvironment::production(stores.history));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -109,6 +109,8 @@ struct RealSpeech {
     std::unique_ptr<PulseServer> pulse;
     QString tone;
     std::shared_ptr<AudioCapture> capture;
+    // The engines' environment every call of the benchmark runs in.
+    std::shared_ptr<const EngineEnvironment> engines;
 
     bool start()
     {
@@ -151,12 +153,12 @@ struct RealSpeech {
             return fail(why);
         Facility<SyntheticTyper>::install(typer);
         Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
-        Facility<EngineEnvironment>::install(std::make_shared<BenchEngineEnvironment>(freePort()));
+        engines = std::make_shared<BenchEngineEnvironment>(freePort());
         writeSetting(SettingsKeys::language, QStringLiteral("it"));
         // No cleanup model: the text goes from the server to the typing.
         writeSetting(SettingsKeys::cleanupLevel, QStringLiteral("none"));
-        WhisperServer::start();
-        if (!WhisperServer::waitUntilReady(std::chrono::seconds(90)))
+        WhisperServer::start(engines);
+        if (!WhisperServer::waitUntilReady(*engines, std::chrono::seconds(90)))
             return fail(QStringLiteral("whisper-server did not become ready"));
         return true;
     }
@@ -194,7 +196,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        injector);
+        injector, speech->engines);
     double stop = 0;
     double conversion = 0;
     double requestReply = 0;
@@ -428,8 +430,8 @@ void firstRequestAfterStart(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         WhisperServer::stop();
-        WhisperServer::start();
-        if (!WhisperServer::waitUntilReady(std::chrono::seconds(90))) {
+        WhisperServer::start(speech->engines);
+        if (!WhisperServer::waitUntilReady(*speech->engines, std::chrono::seconds(90))) {
             state.SkipWithError("whisper-server did not become ready");
             return;
         }
@@ -439,7 +441,7 @@ void firstRequestAfterStart(benchmark::State& state)
         WhisperServer::waitForWarmUp(std::chrono::seconds(90));
         warmUp += warming.nsecsElapsed() / 1e6;
         state.ResumeTiming();
-        if (!transcribeLocal(clip, false).ok()) {
+        if (!transcribeLocal(speech->engines, clip, false).ok()) {
             state.SkipWithError("the first request failed");
             return;
         }
@@ -455,12 +457,12 @@ void laterRequests(benchmark::State& state)
         return;
     }
     const QByteArray clip = convertedClip();
-    if (!transcribeLocal(clip, false).ok()) {
+    if (!transcribeLocal(speech->engines, clip, false).ok()) {
         state.SkipWithError("the server does not answer");
         return;
     }
     for (auto _ : state) {
-        if (!transcribeLocal(clip, false).ok()) {
+        if (!transcribeLocal(speech->engines, clip, false).ok()) {
             state.SkipWithError("a request failed");
             return;
         }

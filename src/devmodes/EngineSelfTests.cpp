@@ -6,11 +6,11 @@
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "devmodes/ModeSupport.h"
-#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "engines/EngineEnvironment.h"
 #include "engines/CatalogModelLookup.h"
 #include "engines/Cleaner.h"
 #include "engines/LlamaServer.h"
-#include "personalization/StoredStylePack.h"
+#include "core/DictationLanguageCheck.h"
 #include "personalization/StyleFormatting.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -141,7 +141,7 @@ void print(const QString& line = QString())
 // and signal handlers that only note the interruption.
 class Session final {
 public:
-    Session(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
+    explicit Session(const EngineSelfTests::EnvironmentMaker& engines)
     {
         m_folder = DevModes::makePrivateFolder(QStringLiteral("qv-selftest-"));
         if (m_folder.isEmpty()) {
@@ -167,13 +167,14 @@ public:
         }
         for (const int signal : { SIGINT, SIGTERM, SIGPIPE })
             std::signal(signal, noteInterruption);
-        PipelineEngineEnvironment::install(history(), m_stylePack, std::move(languageCheck));
+        m_engines = engines();
     }
 
     // The cleaner's call, on a thread of its own so an interruption is noticed while it waits.
     QString clean(const QString& raw, CleanupContext context, std::optional<StyleCategory> category)
     {
-        auto call = std::async(std::launch::async, [=] { return Cleaner::clean(raw, context, category); });
+        auto call = std::async(std::launch::async,
+            [=, engines = m_engines] { return Cleaner::clean(*engines, raw, context, category); });
         while (call.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
             endIfInterrupted();
         endIfInterrupted();
@@ -193,11 +194,12 @@ public:
         DevModes::endProcess(status, 200);
     }
 
-    // The account's style pack, which the run's prompts and tones read.
-    [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }
+    // The account's style pack, which the run's prompts and tones read, and the language check of its prompts.
+    [[nodiscard]] const StylePackView& stylePack() const { return m_engines->stylePack(); }
+    [[nodiscard]] const DictationLanguageCheck& languageCheck() const { return m_engines->languageCheck(); }
 
 private:
-    const std::shared_ptr<const StylePackView> m_stylePack = std::make_shared<StoredStylePack>();
+    std::shared_ptr<const EngineEnvironment> m_engines;
     QString m_folder;
     std::unique_ptr<QCoreApplication> m_application;
 };
@@ -296,12 +298,12 @@ QList<Check> checks(const QString& level, const QString& raw, const QStringList&
     };
 }
 
-void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
+void run(const EngineSelfTests::EnvironmentMaker& engines)
 {
     if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
         return;
-    const auto& check = *languageCheck;
-    Session session(history, languageCheck);
+    Session session(engines);
+    const auto& check = session.languageCheck();
     struct Case {
         QString lingua;
         QString grezzo;
@@ -495,11 +497,11 @@ QList<Check> checks(StyleTone tone, StyleCategory category, const QString& raw, 
     return list;
 }
 
-void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck)
+void run(const EngineSelfTests::EnvironmentMaker& engines)
 {
     if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") != QLatin1String("1"))
         return;
-    Session session(history, std::move(languageCheck));
+    Session session(engines);
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));

@@ -10,8 +10,7 @@
 #include <functional>
 #include <memory>
 
-class DictationLanguageCheck;
-class TranscriptionHistoryStore;
+class EngineEnvironment;
 
 // The self-tests of the cleanup levels and of the writing tones, run with the cleanup engine this
 // machine has configured. They work on a private copy of the settings, so the user's own are never
@@ -32,8 +31,9 @@ QStringList tokens(const QString& text);
 int passesFromEnvironment(const char* name);
 // Whether k of n passes is a strict majority.
 bool majority(int k, int n);
-// Builds the history the engines' environment reads, once the run's private settings are in place.
-using HistoryMaker = std::function<std::shared_ptr<TranscriptionHistoryStore>()>;
+// Builds the engines' environment the run cleans in (the program's, with its history, style pack and language
+// check), once the run's private settings are in place.
+using EnvironmentMaker = std::function<std::shared_ptr<const EngineEnvironment>()>;
 
 } // namespace EngineSelfTests
 
@@ -41,12 +41,13 @@ namespace CleanupLevelSelfTest {
 QList<EngineSelfTests::Check> checks(const QString& level, const QString& raw, const QStringList& fillers,
     const QStringList& outputs, const QList<double>& seconds);
 // Nothing unless QUENVALE_CLEANUP_SELFTEST is "1"; otherwise the whole test, and the process ends
-// (0 all green, 1 otherwise, 130 when interrupted). The language check picks the prompt of an "auto" dictation.
-void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck);
+// (0 all green, 1 otherwise, 130 when interrupted). The environment's language check picks the prompt of an "auto"
+// dictation.
+void run(const EngineSelfTests::EnvironmentMaker& engines);
 } // namespace CleanupLevelSelfTest
 
 namespace StyleToneSelfTest {
 QList<EngineSelfTests::Check> checks(StyleTone tone, StyleCategory category, const QString& raw, const QString& output);
 // As the cleanup-level self-test, for QUENVALE_STYLE_SELFTEST.
-void run(const EngineSelfTests::HistoryMaker& history, std::shared_ptr<const DictationLanguageCheck> languageCheck);
+void run(const EngineSelfTests::EnvironmentMaker& engines);
 } // namespace StyleToneSelfTest

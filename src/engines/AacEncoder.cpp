@@ -3,7 +3,6 @@
 #include "engines/EngineTimeouts.h"
 #include "platform/AudioTools.h"
 #include "platform/ChildProcess.h"
-#include "platform/Facility.h"
 
 #include <QFileInfo>
 
@@ -48,7 +47,7 @@ std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m
     return std::nullopt;
 }
 
-std::optional<QString> encode(const QString& wavPath, const QString& m4aPath, int bitRate)
+std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate)
 {
     Encode encoder;
     {
@@ -57,10 +56,9 @@ std::optional<QString> encode(const QString& wavPath, const QString& m4aPath, in
     }
     if (encoder)
         return encoder(wavPath, m4aPath, bitRate);
-    // The platform's audio tools when they are installed; ffmpeg directly otherwise.
-    const auto tools = Facility<AudioTools>::get();
-    if (tools->isAvailable()) {
-        const auto result = tools->encodeAac(wavPath, m4aPath, bitRate);
+    // The desktop's audio tools when they work here; ffmpeg directly otherwise.
+    if (tools.isAvailable()) {
+        const auto result = tools.encodeAac(wavPath, m4aPath, bitRate);
         if (result.ok)
             return std::nullopt;
         return result.message;

@@ -56,14 +56,14 @@ bool Cleaner::needsCleanup(const QString& text, CleanupContext context)
     return TextUnits::graphemeCount(text) > EngineSettings::cleanupMinChars();
 }
 
-QString Cleaner::cleanupPrompt(CleanupContext context, std::optional<StyleCategory> category, const QString& text)
+QString Cleaner::cleanupPrompt(const EngineEnvironment& environment, CleanupContext context,
+    std::optional<StyleCategory> category, const QString& text)
 {
-    const auto environment = EngineEnvironment::current();
     if (EngineSettings::customPromptEnabled())
-        return environment->loadCleanupPrompt();
+        return environment.loadCleanupPrompt();
     if (EngineSettings::candidatePromptEnabled())
-        return environment->candidateCleanupPrompt();
-    return environment->cleanupLevelRules(EngineSettings::cleanupLevel(), context, category, text);
+        return environment.candidateCleanupPrompt();
+    return environment.cleanupLevelRules(EngineSettings::cleanupLevel(), context, category, text);
 }
 
 QString Cleaner::instantiatePrompt(const QString& prompt, const QString& raw)
@@ -89,11 +89,12 @@ QString Cleaner::retryPrompt(const QString& prompt, const QString& language)
     return prompt + warning;
 }
 
-QString Cleaner::stylePass(const QString& text, std::optional<StyleCategory> category)
+QString Cleaner::stylePass(
+    const EngineEnvironment& environment, const QString& text, std::optional<StyleCategory> category)
 {
     if (!category)
         return text;
-    return EngineEnvironment::current()->applyStyle(text, *category);
+    return environment.applyStyle(text, *category);
 }
 
 QString Cleaner::attemptWithRetry(const QString& prompt, const QString& raw, const QString& firstAnswer,
@@ -111,58 +112,59 @@ QString Cleaner::attemptWithRetry(const QString& prompt, const QString& raw, con
     return result;
 }
 
-QString Cleaner::clean(const QString& text, CleanupContext context, std::optional<StyleCategory> category)
+QString Cleaner::clean(const EngineEnvironment& environment, const QString& text, CleanupContext context,
+    std::optional<StyleCategory> category)
 {
     const QString& raw = text;
     g_skippedEngineLoading = false;
     if (!needsCleanup(raw, context))
-        return context == CleanupContext::terminal ? raw : stylePass(raw, category);
-    const QString prompt = instantiatePrompt(cleanupPrompt(context, category, raw), raw);
-    const auto environment = EngineEnvironment::current();
+        return context == CleanupContext::terminal ? raw : stylePass(environment, raw, category);
+    const QString prompt = instantiatePrompt(cleanupPrompt(environment, context, category, raw), raw);
 
     if (EngineSettings::cleanupCloud()) {
-        if (const auto token = environment->authToken()) {
+        if (const auto token = environment.authToken()) {
             const auto timeout = std::chrono::seconds(context == CleanupContext::standard ? 6 : 20);
-            if (const auto answer = CloudCleanup::cleanCloud(prompt, *token, timeout))
-                return stylePass(accept(*answer, raw), category);
+            if (const auto answer = CloudCleanup::cleanCloud(environment, prompt, *token, timeout))
+                return stylePass(environment, accept(*answer, raw), category);
         }
     }
 
-    if (environment->cleanupModelPath()) {
+    if (environment.cleanupModelPath()) {
         const auto wait = engineReadyWait();
-        LlamaServer::start();
-        if (!LlamaServer::hasProcess() || !LlamaServer::waitUntilReady(wait)) {
+        LlamaServer::start(environment);
+        if (!LlamaServer::hasProcess() || !LlamaServer::waitUntilReady(environment, wait)) {
             g_skippedEngineLoading = true;
             qv::log(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo"));
             return raw;
         }
-        auto server = [](const QString& p) { return LlamaServer::chat(p, std::chrono::milliseconds(0)); };
+        auto server = [&environment](const QString& p) {
+            return LlamaServer::chat(environment, p, std::chrono::milliseconds(0));
+        };
         if (const auto answer = server(prompt))
-            return stylePass(attemptWithRetry(prompt, raw, *answer, server), category);
+            return stylePass(environment, attemptWithRetry(prompt, raw, *answer, server), category);
     }
 
-    const auto answer = OllamaClient::ollamaGenerate(prompt);
+    const auto ollama = [&environment](const QString& p) { return OllamaClient::ollamaGenerate(environment, p); };
+    const auto answer = ollama(prompt);
     if (!answer)
         return raw;
-    return stylePass(attemptWithRetry(prompt, raw, *answer, OllamaClient::ollamaGenerate), category);
+    return stylePass(environment, attemptWithRetry(prompt, raw, *answer, ollama), category);
 }
 
-std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, CleanupContext context,
-                                                     std::optional<StyleCategory> category,
-                                                     const std::function<void(const QString&)>& feed)
+std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& environment, const QString& text,
+    CleanupContext context, std::optional<StyleCategory> category, const std::function<void(const QString&)>& feed)
 {
     const QString& raw = text;
     g_skippedEngineLoading = false;
     if (!needsCleanup(raw, context))
         return std::nullopt;
-    const QString prompt = instantiatePrompt(cleanupPrompt(context, category, raw), raw);
+    const QString prompt = instantiatePrompt(cleanupPrompt(environment, context, category, raw), raw);
     const qsizetype limit = 3 * TextUnits::graphemeCount(raw);
-    const auto environment = EngineEnvironment::current();
 
     if (EngineSettings::cleanupCloud()) {
-        if (const auto token = environment->authToken()) {
-            if (const auto answer = CloudCleanup::cleanCloud(prompt, *token, std::chrono::seconds(6))) {
-                const QString result = stylePass(accept(*answer, raw), category);
+        if (const auto token = environment.authToken()) {
+            if (const auto answer = CloudCleanup::cleanCloud(environment, prompt, *token, std::chrono::seconds(6))) {
+                const QString result = stylePass(environment, accept(*answer, raw), category);
                 if (feed)
                     feed(result);
                 return StreamOutcome{result, false, false};
@@ -171,16 +173,16 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, Cleanu
     }
 
     auto ollamaStream = [&] {
-        return LineStream::runLineStream(OllamaClient::ollamaRequest(prompt), StreamLineParsers::parseOllamaStreamLine,
-                                         limit, feed);
+        return LineStream::runLineStream(OllamaClient::ollamaRequest(environment, prompt),
+            StreamLineParsers::parseOllamaStreamLine, limit, feed);
     };
-    if (!environment->cleanupModelPath())
+    if (!environment.cleanupModelPath())
         return ollamaStream();
 
     const auto wait = engineReadyWait();
-    LlamaServer::start();
-    if (LlamaServer::hasProcess() && LlamaServer::waitUntilReady(wait)) {
-        if (auto outcome = LineStream::runLineStream(LlamaServer::embeddedChatRequest(prompt),
+    LlamaServer::start(environment);
+    if (LlamaServer::hasProcess() && LlamaServer::waitUntilReady(environment, wait)) {
+        if (auto outcome = LineStream::runLineStream(LlamaServer::embeddedChatRequest(environment, prompt),
                                                      StreamLineParsers::parseServerStreamLine, limit, feed))
             return outcome;
         return ollamaStream();
@@ -190,36 +192,37 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, Cleanu
     return std::nullopt;
 }
 
-std::optional<QString> Cleaner::transform(const QString& text, const QString& instruction)
+std::optional<QString> Cleaner::transform(
+    const EngineEnvironment& environment, const QString& text, const QString& instruction)
 {
     const QString prompt = instruction
         + QStringLiteral("\n\nRestituisci SOLO il testo trasformato, senza commenti, spiegazioni o virgolette attorno.\n\nTesto:\n")
         + text + QStringLiteral("\n\nTesto trasformato:");
-    if (EngineEnvironment::current()->cleanupModelPath()) {
-        if (const auto answer = LlamaServer::chat(prompt, std::chrono::seconds(60)))
+    if (environment.cleanupModelPath()) {
+        if (const auto answer = LlamaServer::chat(environment, prompt, std::chrono::seconds(60)))
             return CleanupFilters::transformOutput(*answer);
     }
-    const auto answer = OllamaClient::ollamaGenerate(prompt);
+    const auto answer = OllamaClient::ollamaGenerate(environment, prompt);
     if (!answer)
         return std::nullopt;
     return CleanupFilters::transformOutput(*answer);
 }
 
-bool Cleaner::needsLocalEngine()
+bool Cleaner::needsLocalEngine(const EngineEnvironment& environment)
 {
     if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
         return false;
     if (!EngineSettings::cleanupCloud())
         return true;
-    return !EngineEnvironment::current()->authToken().has_value();
+    return !environment.authToken().has_value();
 }
 
-void Cleaner::warmUp()
+void Cleaner::warmUp(const EngineEnvironment& environment)
 {
-    if (!needsLocalEngine())
+    if (!needsLocalEngine(environment))
         return;
-    if (EngineEnvironment::current()->cleanupModelPath())
-        LlamaServer::start();
+    if (environment.cleanupModelPath())
+        LlamaServer::start(environment);
     else
-        OllamaClient::sendWarmUp();
+        OllamaClient::sendWarmUp(environment);
 }

@@ -10,18 +10,19 @@
 
 namespace CloudCleanup {
 
-QUrl cloudCleanupURL()
+QUrl cloudCleanupURL(const EngineEnvironment& environment)
 {
-    QUrl url = EngineEnvironment::current()->apiBaseURL();
+    QUrl url = environment.apiBaseURL();
     url.setPath(QStringLiteral("/api/clean"));
     return url;
 }
 
-std::optional<QString> cleanCloud(const QString& prompt, const QString& token, std::chrono::seconds timeout)
+std::optional<QString> cleanCloud(
+    const EngineEnvironment& environment, const QString& prompt, const QString& token, std::chrono::seconds timeout)
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = cloudCleanupURL();
+    request.url = cloudCleanupURL(environment);
     request.timeout = timeout;
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("prompt"), prompt}}).toJson(QJsonDocument::Compact);

@@ -17,14 +17,14 @@
 
 namespace CloudRecognition {
 
-QUrl cloudASRURL()
+QUrl cloudASRURL(const EngineEnvironment& environment)
 {
-    QUrl url = EngineEnvironment::current()->apiBaseURL();
+    QUrl url = environment.apiBaseURL();
     url.setPath(QStringLiteral("/api/asr"));
     return url;
 }
 
-std::optional<QByteArray> compressForUpload(const QByteArray& wav)
+std::optional<QByteArray> compressForUpload(AudioTools& tools, const QByteArray& wav)
 {
     auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
     const QString wavPath = temporaryDirectory() + QStringLiteral("/qv-asr-") + uuid() + QStringLiteral(".wav");
@@ -35,7 +35,7 @@ std::optional<QByteArray> compressForUpload(const QByteArray& wav)
     if (!writeFileAtomically(wavPath, wav, written)) {
         failure = written.text;
     } else {
-        if (auto error = AacEncoder::encode(wavPath, m4aPath, 32000)) {
+        if (auto error = AacEncoder::encode(tools, wavPath, m4aPath, 32000)) {
             failure = *error;
         } else if (auto bytes = readWholeFile(m4aPath, &failure)) {
             if (bytes->size() < wav.size())
@@ -49,7 +49,8 @@ std::optional<QByteArray> compressForUpload(const QByteArray& wav)
     return compressed;
 }
 
-QByteArray uploadBody(const QByteArray& clip, const QByteArray& audio, bool compressed, const QByteArray& boundary)
+QByteArray uploadBody(const EngineEnvironment& environment, const QByteArray& clip, const QByteArray& audio,
+    bool compressed, const QByteArray& boundary)
 {
     QByteArray body;
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
@@ -59,18 +60,19 @@ QByteArray uploadBody(const QByteArray& clip, const QByteArray& audio, bool comp
     body += "\r\n";
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"seconds\"\r\n\r\n"
         + QByteArray::number(RecognitionPrompt::wavDuration(clip), 'f', 2) + "\r\n";
-    for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(clip))
+    for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(environment, clip))
         RecognitionPrompt::appendFormField(name, value, body, boundary);
     body += "--" + boundary + "--\r\n";
     return body;
 }
 
-RecognitionResult transcribeCloud(const QByteArray& clip, const QString& token, bool fast)
+RecognitionResult transcribeCloud(
+    const EngineEnvironment& environment, const QByteArray& clip, const QString& token, bool fast)
 {
     QByteArray audio = clip;
     bool compressed = false;
     if (clip.size() >= compressionThreshold) {
-        if (auto aac = compressForUpload(clip)) {
+        if (auto aac = compressForUpload(*environment.audioTools(), clip)) {
             qv::log(QStringLiteral("asr: caricamento %1 KB in AAC invece di %2 KB in WAV")
                         .arg(aac->size() / 1024)
                         .arg(clip.size() / 1024));
@@ -81,10 +83,10 @@ RecognitionResult transcribeCloud(const QByteArray& clip, const QString& token, 
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;
     request.method = "POST";
-    request.url = cloudASRURL();
+    request.url = cloudASRURL(environment);
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary},
                        {"Authorization", "Bearer " + token.toUtf8()}};
-    request.body = uploadBody(clip, audio, compressed, boundary);
+    request.body = uploadBody(environment, clip, audio, compressed, boundary);
     const auto& timeouts = EngineTimeouts::current();
     request.timeout = fast ? timeouts.cloudRecognitionFast : timeouts.cloudRecognition;
     const HttpResult result = HttpClient::perform(request);

@@ -7,7 +7,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "engines/CatalogModelLookup.h"
-#include "platform/Facility.h"
+#include "platform/AudioTools.h"
 #include "platform/Log.h"
 
 #include <netinet/in.h>
@@ -18,15 +18,17 @@
 
 EngineEnvironment::EngineEnvironment()
     : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::make_shared<NullStylePackView>(),
-        std::make_shared<NullDictationLanguageCheck>())
+        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull())
 {
 }
 
 EngineEnvironment::EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models,
-    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
+    std::shared_ptr<AudioTools> audioTools)
     : m_models(std::move(models))
     , m_stylePack(std::move(stylePack))
     , m_languageCheck(std::move(languageCheck))
+    , m_audioTools(std::move(audioTools))
 {
 }
 
@@ -77,11 +79,6 @@ int EngineEnvironment::whisperServerPort() const
 int EngineEnvironment::llamaServerPort() const
 {
     return serverPorts()[1];
-}
-
-std::shared_ptr<EngineEnvironment> EngineEnvironment::current()
-{
-    return Facility<EngineEnvironment>::get();
 }
 
 void EngineEnvironment::noteNeutral(const char* input) const

@@ -12,26 +12,28 @@
 #include <optional>
 
 // What the engines need from the rest of the program: the account token, endpoints, folders and
-// model files, the cleanup prompt texts, the style pass and the terms that bias recognition.
-// The built-in one asks the application core; what belongs to subsystems not wired in yet (the
-// account token, the style finishing pass, the vocabulary caches) answers neutrally until the
-// application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
-// Each neutral answer logs once per environment (one per run), so a missing override shows in the log.
+// model files, the cleanup prompt texts, the style pass, the terms that bias recognition and the audio
+// tools of the upload's compression. The built-in one asks the application core; what belongs to
+// subsystems above the engines (the account token, the style finishing pass, the vocabulary caches)
+// answers neutrally, the dictation side's subclass fills it. The program's start builds one and hands it
+// to every engine call; tests override pieces. Each neutral answer logs once per environment, so a
+// missing override shows in the log.
+class AudioTools;
 class DictationLanguageCheck;
 class ModelCatalogLookup;
 class StylePackView;
 
 class EngineEnvironment {
 public:
-    // The model files are found through the engines' own catalog; no style pack, no language check.
+    // The model files are found through the engines' own catalog; no style pack, no language check, the Null
+    // audio tools (the upload's compression runs ffmpeg itself).
     EngineEnvironment();
-    // The catalog of models, the installed style pack (the imported tone's prompt rules) and the language check
-    // (the English prompt of an "auto" dictation).
+    // The catalog of models, the installed style pack (the imported tone's prompt rules), the language check
+    // (the English prompt of an "auto" dictation) and the desktop's audio tools.
     EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const StylePackView> stylePack,
-        std::shared_ptr<const DictationLanguageCheck> languageCheck);
+        std::shared_ptr<const DictationLanguageCheck> languageCheck, std::shared_ptr<AudioTools> audioTools);
     virtual ~EngineEnvironment() = default;
     static std::shared_ptr<EngineEnvironment> makeNull();
-    static std::shared_ptr<EngineEnvironment> current();
 
     // Account.
     [[nodiscard]] virtual std::optional<QString> authToken() const;
@@ -75,6 +77,8 @@ public:
     // What the cleanup prompt reads.
     [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }
     [[nodiscard]] const DictationLanguageCheck& languageCheck() const { return *m_languageCheck; }
+    // What encodes the cloud upload's AAC.
+    [[nodiscard]] const std::shared_ptr<AudioTools>& audioTools() const { return m_audioTools; }
 
 private:
     // Logs, the first time only, that an input is answered neutrally.
@@ -83,6 +87,7 @@ private:
     std::shared_ptr<const ModelCatalogLookup> m_models;
     std::shared_ptr<const StylePackView> m_stylePack;
     std::shared_ptr<const DictationLanguageCheck> m_languageCheck;
+    std::shared_ptr<AudioTools> m_audioTools;
     mutable std::mutex m_neutralMutex;
     mutable QSet<QByteArray> m_neutralLogged;
 };

@@ -29,9 +29,9 @@ ServerState& state()
     return *s;
 }
 
-QUrl serverURL(const QString& path)
+QUrl serverURL(const EngineEnvironment& environment, const QString& path)
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EngineEnvironment::current()->llamaServerPort()).arg(path));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(environment.llamaServerPort()).arg(path));
 }
 } // namespace
 
@@ -41,9 +41,9 @@ QStringList LlamaServer::launchArguments(const QString& modelPath, int port)
             QStringLiteral("--port"), QString::number(port), QStringLiteral("-c"),   QStringLiteral("8192")};
 }
 
-QUrl LlamaServer::chatURL()
+QUrl LlamaServer::chatURL(const EngineEnvironment& environment)
 {
-    return serverURL(QStringLiteral("/v1/chat/completions"));
+    return serverURL(environment, QStringLiteral("/v1/chat/completions"));
 }
 
 QByteArray LlamaServer::chatBody(const QString& prompt, bool stream)
@@ -58,15 +58,14 @@ QByteArray LlamaServer::chatBody(const QString& prompt, bool stream)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-void LlamaServer::start()
+void LlamaServer::start(const EngineEnvironment& environment)
 {
-    const auto environment = EngineEnvironment::current();
-    const std::optional<QString> model = environment->cleanupModelPath();
+    const std::optional<QString> model = environment.cleanupModelPath();
     if (!model)
         return;
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.modelPath == model && isHealthy())
+    if (s.modelPath == model && isHealthy(environment))
         return;
     if (s.modelPath == model && s.process && s.process->isRunning() && s.startedAt
         && std::chrono::steady_clock::now() - *s.startedAt < EngineTimeouts::current().serverLoadingGrace)
@@ -75,8 +74,8 @@ void LlamaServer::start()
         s.process->terminate();
 
     ChildProcess::Options options;
-    options.program = environment->llamaServerPath();
-    options.arguments = launchArguments(*model, environment->llamaServerPort());
+    options.program = environment.llamaServerPath();
+    options.arguments = launchArguments(*model, environment.llamaServerPort());
     ServerOutput::routeInto(options, QStringLiteral("llama-server"));
     QString error;
     std::unique_ptr<ChildProcess> child;
@@ -110,7 +109,7 @@ bool LlamaServer::endedByItself()
     return true;
 }
 
-bool LlamaServer::isHealthy()
+bool LlamaServer::isHealthy(const EngineEnvironment& environment)
 {
     auto& s = state();
     {
@@ -119,36 +118,37 @@ bool LlamaServer::isHealthy()
             return false;
     }
     HttpRequest request;
-    request.url = serverURL(QStringLiteral("/health"));
+    request.url = serverURL(environment, QStringLiteral("/health"));
     request.timeout = EngineTimeouts::current().llamaHealth;
     request.connectTimeout = request.timeout;
     const HttpResult result = HttpClient::perform(request);
     return result.error == HttpError::none && result.response.status == 200;
 }
 
-bool LlamaServer::waitUntilReady(std::chrono::milliseconds wait)
+bool LlamaServer::waitUntilReady(const EngineEnvironment& environment, std::chrono::milliseconds wait)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    if (isHealthy())
+    if (isHealthy(environment))
         return true;
     while (std::chrono::steady_clock::now() < deadline) {
         if (endedByItself())
             return false; // it will never answer: no need to wait out the deadline
         std::this_thread::sleep_for(EngineTimeouts::current().llamaPoll);
-        if (isHealthy())
+        if (isHealthy(environment))
             return true;
     }
     return false;
 }
 
-std::optional<QString> LlamaServer::chat(const QString& prompt, std::chrono::milliseconds readinessWait)
+std::optional<QString> LlamaServer::chat(
+    const EngineEnvironment& environment, const QString& prompt, std::chrono::milliseconds readinessWait)
 {
-    start();
-    if (!hasProcess() || !waitUntilReady(readinessWait))
+    start(environment);
+    if (!hasProcess() || !waitUntilReady(environment, readinessWait))
         return std::nullopt;
     HttpRequest request;
     request.method = "POST";
-    request.url = chatURL();
+    request.url = chatURL(environment);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = chatBody(prompt, false);
     request.timeout = EngineTimeouts::current().llamaChat;
@@ -177,11 +177,11 @@ void LlamaServer::stop()
     s.startedAt.reset();
 }
 
-HttpRequest LlamaServer::embeddedChatRequest(const QString& prompt)
+HttpRequest LlamaServer::embeddedChatRequest(const EngineEnvironment& environment, const QString& prompt)
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = chatURL();
+    request.url = chatURL(environment);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = chatBody(prompt, true);
     request.timeout = std::chrono::seconds(90);

@@ -10,11 +10,11 @@
 
 namespace OllamaClient {
 namespace {
-HttpRequest baseRequest()
+HttpRequest baseRequest(const EngineEnvironment& environment)
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = EngineEnvironment::current()->ollamaGenerateURL();
+    request.url = environment.ollamaGenerateURL();
     request.headers = {{"Content-Type", "application/json"}};
     return request;
 }
@@ -39,9 +39,9 @@ QByteArray warmUpBody()
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> ollamaGenerate(const QString& prompt)
+std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, const QString& prompt)
 {
-    HttpRequest request = baseRequest();
+    HttpRequest request = baseRequest(environment);
     request.body = generationBody(prompt, false);
     request.timeout = EngineTimeouts::current().ollamaGenerate;
     const HttpResult result = HttpClient::perform(request);
@@ -54,18 +54,18 @@ std::optional<QString> ollamaGenerate(const QString& prompt)
     return response.toString();
 }
 
-HttpRequest ollamaRequest(const QString& prompt)
+HttpRequest ollamaRequest(const EngineEnvironment& environment, const QString& prompt)
 {
-    HttpRequest request = baseRequest();
+    HttpRequest request = baseRequest(environment);
     request.body = generationBody(prompt, true);
     request.timeout = std::chrono::seconds(90);
     return request;
 }
 
-void sendWarmUp()
+void sendWarmUp(const EngineEnvironment& environment)
 {
     static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.ollama-warmup")); // lives for the process
-    HttpRequest request = baseRequest();
+    HttpRequest request = baseRequest(environment);
     request.body = warmUpBody();
     request.timeout = EngineTimeouts::current().ollamaWarmUp;
     queue->async([request] { (void)HttpClient::perform(request); });

@@ -68,11 +68,10 @@ QStringList patterns(const QString& serverName)
             QRegularExpression::escape(checkout) + QStringLiteral("/.*/") + serverName};
 }
 
-QString serverExecutable(const QString& serverName)
+QString serverExecutable(const EngineEnvironment& environment, const QString& serverName)
 {
-    const auto environment = EngineEnvironment::current();
-    QString program = serverName == QStringLiteral("llama-server") ? environment->llamaServerPath()
-                                                                   : environment->whisperServerPath();
+    QString program = serverName == QStringLiteral("llama-server") ? environment.llamaServerPath()
+                                                                   : environment.whisperServerPath();
     if (program.isEmpty())
         return {};
     if (!program.contains(QLatin1Char('/')))
@@ -80,8 +79,8 @@ QString serverExecutable(const QString& serverName)
     return program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
 }
 
-QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::function<bool(pid_t)>& isAdopter,
-                               uid_t ownUid, const std::function<void(pid_t)>& kill)
+QList<pid_t> killOrphanServers(const EngineEnvironment& environment, const QList<ProcessInfo>& table,
+    const std::function<bool(pid_t)>& isAdopter, uid_t ownUid, const std::function<void(pid_t)>& kill)
 {
     QList<pid_t> signalled;
     for (const QString& name : {QStringLiteral("whisper-server"), QStringLiteral("llama-server")}) {
@@ -90,7 +89,7 @@ QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::funct
             expressions.append(QRegularExpression(QStringLiteral("^(.*/)?") + pattern + QStringLiteral("$"),
                                                   QRegularExpression::UseUnicodePropertiesOption));
         // A server started from PATH (or through a link) is known by the file it runs.
-        const QString program = serverExecutable(name);
+        const QString program = serverExecutable(environment, name);
         const auto matches = [&](const ProcessInfo& process) {
             if (!program.isEmpty() && process.realExecutable == program)
                 return true;
@@ -110,7 +109,7 @@ QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::funct
     return signalled;
 }
 
-void killOrphanServers()
+void killOrphanServers(const EngineEnvironment& environment)
 {
     const QList<ProcessInfo> table = processTable();
     // Orphans are adopted by init, or by the session's process manager acting as subreaper.
@@ -122,7 +121,7 @@ void killOrphanServers()
                 return process.name == QStringLiteral("systemd") && process.uid == ::getuid();
         return false;
     };
-    killOrphanServers(table, isAdopter, ::getuid(), [](pid_t pid) { ::kill(pid, SIGTERM); });
+    killOrphanServers(environment, table, isAdopter, ::getuid(), [](pid_t pid) { ::kill(pid, SIGTERM); });
 }
 
 } // namespace OrphanServers

@@ -7,6 +7,8 @@
 #include <functional>
 #include <sys/types.h>
 
+class EngineEnvironment;
+
 // Stops engine servers left behind by a crashed run: a whisper-server or llama-server of this
 // program, owned by this user, whose parent is gone (it was adopted by the init process or by the
 // session's process manager). A server with a live parent is left alone.
@@ -27,13 +29,13 @@ QList<ProcessInfo> processTable();
 QStringList patterns(const QString& serverName);
 // The real path of the program this program would start for a server name now (found on PATH too,
 // links resolved); empty when there is none.
-QString serverExecutable(const QString& serverName);
+QString serverExecutable(const EngineEnvironment& environment, const QString& serverName);
 
 // Sends SIGTERM (through kill) to every orphan whose program path matches a pattern, or whose program
 // is the one this program would start, and logs it; answers the pids it signalled. Only the program is
 // matched: a shell or an editor whose arguments merely mention a server's path is never a server.
-QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::function<bool(pid_t)>& isAdopter,
-                               uid_t ownUid, const std::function<void(pid_t)>& kill);
+QList<pid_t> killOrphanServers(const EngineEnvironment& environment, const QList<ProcessInfo>& table,
+    const std::function<bool(pid_t)>& isAdopter, uid_t ownUid, const std::function<void(pid_t)>& kill);
 // Production form: this machine's processes, the current user, SIGTERM.
-void killOrphanServers();
+void killOrphanServers(const EngineEnvironment& environment);
 } // namespace OrphanServers

@@ -82,16 +82,15 @@ QString recognitionPrompt(const QString& language, const QStringList& glossary)
     return prompt.mid(start, end - start);
 }
 
-QString recognitionPrompt()
+QString recognitionPrompt(const EngineEnvironment& environment)
 {
-    return recognitionPrompt(EngineSettings::dictationLanguage(), recognitionGlossaryTerms());
+    return recognitionPrompt(EngineSettings::dictationLanguage(), recognitionGlossaryTerms(environment));
 }
 
-QStringList recognitionGlossaryTerms()
+QStringList recognitionGlossaryTerms(const EngineEnvironment& environment)
 {
     constexpr int cap = 12;
-    const auto environment = EngineEnvironment::current();
-    QStringList list = environment->vocabularyHints().mid(0, cap);
+    QStringList list = environment.vocabularyHints().mid(0, cap);
     QSet<QString> seen;
     for (const QString& term : list)
         seen.insert(term.toLower());
@@ -106,14 +105,14 @@ QStringList recognitionGlossaryTerms()
             list.append(candidate);
         }
     };
-    offer(environment->connectorBiasTerms(seen, 4));
-    const QString app = environment->currentApp();
+    offer(environment.connectorBiasTerms(seen, 4));
+    const QString app = environment.currentApp();
     if (EngineSettings::domainAdaptive() && !app.isEmpty()) {
-        offer(environment->appVocabularyHints(app, 8));
-        offer(domainGlossaryTerms(environment->dictationDomain(app)));
+        offer(environment.appVocabularyHints(app, 8));
+        offer(domainGlossaryTerms(environment.dictationDomain(app)));
     }
     if (EngineSettings::contextBias() && list.size() < cap)
-        offer(environment->recentTerms(app));
+        offer(environment.recentTerms(app));
     return list;
 }
 
@@ -176,15 +175,14 @@ void appendFormField(const QByteArray& name, const QByteArray& value, QByteArray
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
-QList<QPair<QByteArray, QByteArray>> recognitionFormFields(const QByteArray& clip)
+QList<QPair<QByteArray, QByteArray>> recognitionFormFields(const EngineEnvironment& environment, const QByteArray& clip)
 {
-    const auto environment = EngineEnvironment::current();
     QList<QPair<QByteArray, QByteArray>> fields;
     fields.append({"language", recognitionLanguage(EngineSettings::dictationLanguage(),
                                                    EngineSettings::primaryDictationLanguage(), wavDuration(clip),
-                                                   environment->supportedLanguageCodes())
+                                                   environment.supportedLanguageCodes())
                                    .toUtf8()});
-    const QString prompt = recognitionPrompt();
+    const QString prompt = recognitionPrompt(environment);
     if (!prompt.isEmpty())
         fields.append({"prompt", prompt.toUtf8()});
     return fields;

@@ -45,10 +45,10 @@ const QRegularExpression& labelPattern()
 }
 } // namespace
 
-QString cleanRecognizedText(const QString& text)
+QString cleanRecognizedText(const EngineEnvironment& environment, const QString& text)
 {
-    const auto environment = EngineEnvironment::current();
-    return cleanRecognizedText(text, environment->allDictionaryTerms(), RecognitionPrompt::recognitionGlossaryTerms());
+    return cleanRecognizedText(
+        text, environment.allDictionaryTerms(), RecognitionPrompt::recognitionGlossaryTerms(environment));
 }
 
 QString cleanRecognizedText(const QString& text, const QStringList& dictionaryTerms, const QStringList& glossaryTerms)

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+class EngineEnvironment;
+
 // Removes echoes of the recognition prompt (the glossary label, echoed terms) from a recognized
-// text and normalises its blanks. Pure; the overload without terms reads them from the program.
+// text and normalises its blanks. Pure; the overload without terms reads them from the environment.
 namespace RecognizedTextCleanup {
-QString cleanRecognizedText(const QString& text);
+QString cleanRecognizedText(const EngineEnvironment& environment, const QString& text);
 QString cleanRecognizedText(const QString& text, const QStringList& dictionaryTerms, const QStringList& glossaryTerms);
 
 QString stripGlossaryLabel(const QString& text, const QStringList& terms);

@@ -12,13 +12,14 @@
 
 namespace SpeechRecognizer {
 
-RecognitionResult transcribe(const QString& clipPath, bool fast)
+RecognitionResult transcribe(
+    const std::shared_ptr<const EngineEnvironment>& environment, const QString& clipPath, bool fast)
 {
     QString readError;
     const auto clip = readWholeFile(clipPath, &readError);
     if (!clip)
         return RecognitionResult::failure({EngineError::fileUnreadable, readError});
-    const auto token = EngineEnvironment::current()->authToken();
+    const auto token = environment->authToken();
     const QString engine = EngineSettings::asrEngine();
 
     QString reason;
@@ -37,18 +38,18 @@ RecognitionResult transcribe(const QString& clipPath, bool fast)
     if (!cloud) {
         if (EngineSettings::debugMode())
             qv::log(QStringLiteral("asr: locale (") + reason + QLatin1Char(')'));
-        return transcribeLocal(*clip, fast);
+        return transcribeLocal(environment, *clip, fast);
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    const RecognitionResult result = CloudRecognition::transcribeCloud(*clip, *token, fast);
+    const RecognitionResult result = CloudRecognition::transcribeCloud(*environment, *clip, *token, fast);
     if (result.ok()) {
         qv::log(QStringLiteral("asr: cloud %1 ms").arg(elapsed.elapsed()));
-        return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*result.text));
+        return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*environment, *result.text));
     }
     qv::log(QStringLiteral("asr: cloud fallito (") + result.error.description + QStringLiteral(") → locale"));
     if (EngineSettings::asrCloudFallbackLocal())
-        return transcribeLocal(*clip, fast);
+        return transcribeLocal(environment, *clip, fast);
     return result;
 }
 

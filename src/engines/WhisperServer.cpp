@@ -48,9 +48,9 @@ ServerState& state()
     return *s;
 }
 
-QUrl serverURL(const QString& path)
+QUrl serverURL(const EngineEnvironment& environment, const QString& path)
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EngineEnvironment::current()->whisperServerPort()).arg(path));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(environment.whisperServerPort()).arg(path));
 }
 
 // A file as it is now: the same path written again (a new download) is another file.
@@ -68,11 +68,11 @@ bool looksLikeVadModel(const QString& path)
 }
 
 // The voice-activity model to start the server with, if any (the log says why there is none).
-std::optional<QString> usableVadModel(ServerState& s)
+std::optional<QString> usableVadModel(const EngineEnvironment& environment, ServerState& s)
 {
     std::optional<QString> model;
     if (EngineSettings::vadEnabled())
-        model = EngineEnvironment::current()->vadModelPath();
+        model = environment.vadModelPath();
     if (model && s.refusedVadModel == fileIdentity(*model))
         model.reset();
     if (model && !looksLikeVadModel(*model)) {
@@ -108,14 +108,14 @@ enum class Readiness { ready, notReady, hung };
 
 // Waits for our server to answer. A server that accepts connections but leaves two probes in a row
 // unanswered has hung, and waiting on would only run out the clock.
-Readiness waitForServer(std::chrono::milliseconds timeout)
+Readiness waitForServer(const EngineEnvironment& environment, std::chrono::milliseconds timeout)
 {
     const auto& timeouts = EngineTimeouts::current();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int silent = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        switch (WhisperServer::probe(std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
+        switch (WhisperServer::probe(environment, std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
         case WhisperServer::Probe::answers:
             return Readiness::ready;
         case WhisperServer::Probe::silent:
@@ -135,7 +135,7 @@ Readiness waitForServer(std::chrono::milliseconds timeout)
 
 // Sends the request while a watcher probes the server; when the server hangs the request is cancelled
 // and *hung set, rather than waiting out the request's whole time limit.
-HttpResult performWatched(const HttpRequest& request, bool* hung)
+HttpResult performWatched(const EngineEnvironment& environment, const HttpRequest& request, bool* hung)
 {
     const auto& timeouts = EngineTimeouts::current();
     const CancelFlag cancel = makeCancelFlag();
@@ -147,7 +147,7 @@ HttpResult performWatched(const HttpRequest& request, bool* hung)
         std::unique_lock lock(mutex);
         while (!changed.wait_for(lock, timeouts.whisperWatch, [&] { return done; })) {
             lock.unlock();
-            const WhisperServer::Probe probe = WhisperServer::probe(timeouts.whisperHangProbe);
+            const WhisperServer::Probe probe = WhisperServer::probe(environment, timeouts.whisperHangProbe);
             lock.lock();
             if (done)
                 return;
@@ -182,10 +182,10 @@ void endWarmUp(quint64 generation)
 // The first request to a new server loads what it loads lazily: a short silent one, sent as soon as the server
 // answers, makes the first dictation cost what the later ones do. It also tries the voice-activity model on
 // something it must answer at once; a model that fails or takes too long is left out now, not during a dictation.
-void warmUp(quint64 generation)
+void warmUp(const WhisperServer::Environment& environment, quint64 generation)
 {
     const auto& timeouts = EngineTimeouts::current();
-    if (waitForServer(timeouts.whisperReady) != Readiness::ready) {
+    if (waitForServer(*environment, timeouts.whisperReady) != Readiness::ready) {
         endWarmUp(generation);
         return;
     }
@@ -199,18 +199,18 @@ void warmUp(quint64 generation)
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;
     request.method = "POST";
-    request.url = serverURL(QStringLiteral("/inference"));
+    request.url = serverURL(*environment, QStringLiteral("/inference"));
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
-    request.body = WhisperServer::inferenceBody(WhisperServer::silentClip(), boundary);
+    request.body = WhisperServer::inferenceBody(*environment, WhisperServer::silentClip(), boundary);
     request.timeout = vad ? timeouts.whisperVadProbe : timeouts.whisperRequest;
     QElapsedTimer elapsed;
     elapsed.start();
     bool hung = false;
-    const HttpResult result = performWatched(request, &hung);
+    const HttpResult result = performWatched(*environment, request, &hung);
     const bool answered = result.error == HttpError::none && result.response.status == 200;
     if (vad && !hung && !answered && (result.error == HttpError::timedOut || result.response.status == 500 || endsSoon())) {
         qv::log(QStringLiteral("VAD: la prova all'avvio non riesce (%1)").arg(HttpClient::describe(result)));
-        if (WhisperServer::refuseVadModel())
+        if (WhisperServer::refuseVadModel(environment))
             return; // the new server warms up on its own
     }
     if (answered)
@@ -239,16 +239,15 @@ int WhisperServer::threadCount(int cores)
     return WhisperTuning::threadCount(cores);
 }
 
-void WhisperServer::start()
+void WhisperServer::start(const Environment& environment)
 {
-    const auto environment = EngineEnvironment::current();
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (!environment->hasUsableASRModel()) {
         s.startFailure = QStringLiteral("nessun modello vocale utilizzabile");
         return;
     }
-    if (isHealthy())
+    if (isHealthy(*environment))
         return;
     if (s.process && s.process->isRunning() && s.startedAt
         && std::chrono::steady_clock::now() - *s.startedAt < EngineTimeouts::current().serverLoadingGrace)
@@ -256,7 +255,7 @@ void WhisperServer::start()
     if (s.process && s.process->isRunning())
         s.process->terminate();
 
-    const std::optional<QString> vadModel = usableVadModel(s);
+    const std::optional<QString> vadModel = usableVadModel(*environment, s);
 
     ChildProcess::Options options;
     options.program = environment->whisperServerPath();
@@ -286,7 +285,7 @@ void WhisperServer::start()
     s.startFailure.clear();
     const quint64 generation = ++s.generation;
     s.warming = true;
-    std::thread([generation] { warmUp(generation); }).detach();
+    std::thread([environment, generation] { warmUp(environment, generation); }).detach();
 }
 
 QString WhisperServer::startFailure()
@@ -310,12 +309,12 @@ void WhisperServer::stop()
     s.warmed.notify_all();
 }
 
-bool WhisperServer::isHealthy()
+bool WhisperServer::isHealthy(const EngineEnvironment& environment)
 {
-    return probe(EngineTimeouts::current().whisperHealth) == Probe::answers;
+    return probe(environment, EngineTimeouts::current().whisperHealth) == Probe::answers;
 }
 
-WhisperServer::Probe WhisperServer::probe(std::chrono::milliseconds timeout)
+WhisperServer::Probe WhisperServer::probe(const EngineEnvironment& environment, std::chrono::milliseconds timeout)
 {
     auto& s = state();
     {
@@ -324,7 +323,7 @@ WhisperServer::Probe WhisperServer::probe(std::chrono::milliseconds timeout)
             return Probe::refuses;
     }
     HttpRequest request;
-    request.url = serverURL(QStringLiteral("/"));
+    request.url = serverURL(environment, QStringLiteral("/"));
     request.timeout = timeout;
     request.connectTimeout = timeout;
     const HttpResult result = HttpClient::perform(request);
@@ -345,30 +344,30 @@ QByteArray WhisperServer::silentClip()
     return WhisperTuning::silentClip();
 }
 
-void WhisperServer::restart()
+void WhisperServer::restart(const Environment& environment)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     stop();
-    start();
+    start(environment);
 }
 
-bool WhisperServer::waitUntilReady(std::chrono::milliseconds timeout)
+bool WhisperServer::waitUntilReady(const EngineEnvironment& environment, std::chrono::milliseconds timeout)
 {
-    return waitForServer(timeout) == Readiness::ready;
+    return waitForServer(environment, timeout) == Readiness::ready;
 }
 
-bool WhisperServer::refuseVadModel()
+bool WhisperServer::refuseVadModel(const Environment& environment)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    const auto model = EngineEnvironment::current()->vadModelPath();
+    const auto model = environment->vadModelPath();
     if (!model || s.refusedVadModel == fileIdentity(*model))
         return false;
     qv::log(QStringLiteral("VAD: whisper-server fallisce con %1; riavvio senza VAD").arg(QFileInfo(*model).fileName()));
     s.refusedVadModel = fileIdentity(*model);
     stop();
-    start();
+    start(environment);
     return true;
 }
 
@@ -386,14 +385,15 @@ std::optional<pid_t> WhisperServer::processId()
     return s.process->pid();
 }
 
-QByteArray WhisperServer::inferenceBody(const QByteArray& clip, const QByteArray& boundary)
+QByteArray WhisperServer::inferenceBody(
+    const EngineEnvironment& environment, const QByteArray& clip, const QByteArray& boundary)
 {
     QByteArray body;
     body += "--" + boundary
         + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n";
     body += clip;
     body += "\r\n";
-    for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(clip))
+    for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(environment, clip))
         RecognitionPrompt::appendFormField(name, value, body, boundary);
     RecognitionPrompt::appendFormField("response_format", "json", body, boundary);
     // With token timestamps on, the server cuts the text into segments of at most 60 characters, anywhere
@@ -405,10 +405,11 @@ QByteArray WhisperServer::inferenceBody(const QByteArray& clip, const QByteArray
 
 namespace {
 // One recognition on the server as it is; *hung is set when the server stopped answering meanwhile.
-RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
+RecognitionResult transcribeOnce(
+    const WhisperServer::Environment& environment, const QByteArray& clip, bool fast, bool* hung)
 {
     const auto& timeouts = EngineTimeouts::current();
-    WhisperServer::start();
+    WhisperServer::start(environment);
     // Without a running server (no model, or the program could not be launched; the log says which)
     // there is nothing to wait for.
     if (!WhisperServer::processId()) {
@@ -420,7 +421,7 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
     }
     const auto readyWait = fast ? timeouts.whisperReadyFast : timeouts.whisperReady;
     const auto ready = [&] {
-        const Readiness readiness = waitForServer(readyWait);
+        const Readiness readiness = waitForServer(*environment, readyWait);
         *hung = readiness == Readiness::hung;
         return readiness == Readiness::ready;
     };
@@ -435,11 +436,11 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;
     request.method = "POST";
-    request.url = serverURL(QStringLiteral("/inference"));
+    request.url = serverURL(*environment, QStringLiteral("/inference"));
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
-    request.body = WhisperServer::inferenceBody(clip, boundary);
+    request.body = WhisperServer::inferenceBody(*environment, clip, boundary);
     request.timeout = fast ? timeouts.whisperRequestFast : timeouts.whisperRequest;
-    HttpResult result = performWatched(request, hung);
+    HttpResult result = performWatched(*environment, request, hung);
     if (*hung)
         return RecognitionResult::failure(EngineError::serverDown());
     // A voice-activity model the server loads at the first request and fails with (an error reply, or the
@@ -447,10 +448,10 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
     const bool failedWithVad = (result.error == HttpError::none && result.response.status == 500)
         || (result.error != HttpError::none && result.error != HttpError::timedOut && WhisperServer::vadActive()
             && endsSoon());
-    if (failedWithVad && WhisperServer::vadActive() && WhisperServer::refuseVadModel()) {
+    if (failedWithVad && WhisperServer::vadActive() && WhisperServer::refuseVadModel(environment)) {
         if (!ready())
             return RecognitionResult::failure(EngineError::serverDown());
-        result = performWatched(request, hung);
+        result = performWatched(*environment, request, hung);
         if (*hung)
             return RecognitionResult::failure(EngineError::serverDown());
     }
@@ -468,40 +469,40 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
     const QJsonValue text = document.object().value(QStringLiteral("text"));
     if (!document.isObject() || !text.isString())
         return RecognitionResult::failure(EngineError::badServerReply());
-    return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(text.toString()));
+    return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*environment, text.toString()));
 }
 } // namespace
 
-RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
+RecognitionResult transcribeLocal(const WhisperServer::Environment& environment, const QByteArray& clip, bool fast)
 {
     bool hung = false;
-    RecognitionResult result = transcribeOnce(clip, fast, &hung);
+    RecognitionResult result = transcribeOnce(environment, clip, fast, &hung);
     if (!hung)
         return result;
     // A hung server answers nothing more, this dictation or the next: a new one gets the clip once more.
     qv::log(QStringLiteral("whisper-server non risponde più: riavvio e nuovo tentativo"));
-    WhisperServer::restart();
+    WhisperServer::restart(environment);
     hung = false;
-    result = transcribeOnce(clip, fast, &hung);
+    result = transcribeOnce(environment, clip, fast, &hung);
     if (hung) {
         qv::log(QStringLiteral("whisper-server non risponde neanche dopo il riavvio"));
-        WhisperServer::restart(); // the next dictation finds a fresh server at least
+        WhisperServer::restart(environment); // the next dictation finds a fresh server at least
     }
     return result;
 }
 
-void WhisperServer::ensureVADModel()
+void WhisperServer::ensureVADModel(const Environment& environment)
 {
     if (!EngineSettings::vadEnabled())
         return;
-    if (EngineEnvironment::current()->vadModelPath())
+    if (environment->vadModelPath())
         return;
     auto& s = state();
     if (s.vadDownloader)
         return;
-    s.vadDownloader = std::make_unique<Downloader>(ModelCatalog::vadModel(),
-                                                   EngineEnvironment::current()->modelsDirectory());
-    s.vadDownloader->setOnCompletion([](const std::optional<EngineError>& error) { vadModelDownloaded(error); });
+    s.vadDownloader = std::make_unique<Downloader>(ModelCatalog::vadModel(), environment->modelsDirectory());
+    s.vadDownloader->setOnCompletion(
+        [environment](const std::optional<EngineError>& error) { vadModelDownloaded(environment, error); });
     s.vadDownloader->start();
 }
 
@@ -510,7 +511,7 @@ bool WhisperServer::vadDownloadRunning()
     return state().vadDownloader != nullptr;
 }
 
-void WhisperServer::vadModelDownloaded(const std::optional<EngineError>& error)
+void WhisperServer::vadModelDownloaded(const Environment& environment, const std::optional<EngineError>& error)
 {
     // The downloader that calls us is released later, not from inside its own callback.
     if (auto* finished = state().vadDownloader.release())
@@ -518,7 +519,7 @@ void WhisperServer::vadModelDownloaded(const std::optional<EngineError>& error)
     if (!error) {
         qv::log(QStringLiteral("modello VAD pronto: riavvio whisper-server con --vad"));
         stop();
-        start();
+        start(environment);
         return;
     }
     qv::log(QStringLiteral("download VAD fallito: ") + error->description + QStringLiteral(" — si continua senza"));

@@ -6,16 +6,18 @@
 
 #include <chrono>
 
-LocalReviewerModel::LocalReviewerModel(std::shared_ptr<const ModelCatalogLookup> models)
+LocalReviewerModel::LocalReviewerModel(
+    std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> engines)
     : m_models(std::move(models))
+    , m_engines(std::move(engines))
 {
 }
 
 std::optional<QString> LocalReviewerModel::answer(const QString& prompt)
 {
     if (cleanupModelURL(*m_models)) {
-        if (auto reply = LlamaServer::chat(prompt, std::chrono::seconds(60)))
+        if (auto reply = LlamaServer::chat(*m_engines, prompt, std::chrono::seconds(60)))
             return reply;
     }
-    return OllamaClient::ollamaGenerate(prompt);
+    return OllamaClient::ollamaGenerate(*m_engines, prompt);
 }

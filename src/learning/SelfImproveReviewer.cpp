@@ -90,11 +90,11 @@ SelfImproveReviewer::~SelfImproveReviewer()
         m_state->parts.scheduler->cancel(*m_state->timer);
 }
 
-SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(
-    TranscriptionHistoryStore& store, std::shared_ptr<const ModelCatalogLookup> models)
+SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionHistoryStore& store,
+    std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> engines)
 {
     Parts parts {
-        std::make_shared<LocalReviewerModel>(std::move(models)),
+        std::make_shared<LocalReviewerModel>(std::move(models), std::move(engines)),
         &store,
         &UserDefaults::standard(),
         std::make_shared<DesktopReviewerEnvironment>(),

@@ -16,6 +16,7 @@
 
 class Clock;
 class DispatchQueue;
+class EngineEnvironment;
 class ModelCatalogLookup;
 class ReviewerModel;
 class Scheduler;
@@ -38,11 +39,12 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
 
-        // The local model (over the given catalog of models), the given history (the program's, which outlives
-        // the reviewer), the standard defaults, the current account's lists and files, the backend's upload
-        // route, the current account's common words, the system clock and the main scheduler.
-        [[nodiscard]] static Parts production(
-            TranscriptionHistoryStore& store, std::shared_ptr<const ModelCatalogLookup> models);
+        // The local model (over the given catalog of models, in the given engines' environment), the given history
+        // (the program's, which outlives the reviewer), the standard defaults, the current account's lists and
+        // files, the backend's upload route, the current account's common words, the system clock and the main
+        // scheduler.
+        [[nodiscard]] static Parts production(TranscriptionHistoryStore& store,
+            std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> engines);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     struct ReviewResult {

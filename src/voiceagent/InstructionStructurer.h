@@ -7,14 +7,18 @@
 
 #include <memory>
 
+class EngineEnvironment;
+
 // Rewrites a spoken instruction for a coding agent into a written one; blocks for its peers.
 class InstructionStructurer {
 public:
     virtual ~InstructionStructurer() = default;
     [[nodiscard]] virtual QString structure(const QString& text, const StructureContext& context) = 0;
 
-    // The structuring client with the program's token, API base and local model.
-    [[nodiscard]] static std::shared_ptr<InstructionStructurer> production();
+    // The structuring client with the program's token, API base and local model (reached in the engines'
+    // environment given).
+    [[nodiscard]] static std::shared_ptr<InstructionStructurer> production(
+        std::shared_ptr<const EngineEnvironment> engines);
 };
 
 // No structuring: the instruction goes as it was spoken.

@@ -4,6 +4,11 @@
 #include "connectors/ConnectorsClient.h"
 #include "engines/Cleaner.h"
 
+ProgramStructurePeers::ProgramStructurePeers(std::shared_ptr<const EngineEnvironment> engines)
+    : m_engines(std::move(engines))
+{
+}
+
 std::optional<QString> ProgramStructurePeers::token() const
 {
     return authToken();
@@ -16,5 +21,5 @@ QUrl ProgramStructurePeers::base() const
 
 std::optional<QString> ProgramStructurePeers::transform(const QString& text, const QString& instruction) const
 {
-    return Cleaner::transform(text, instruction);
+    return Cleaner::transform(*m_engines, text, instruction);
 }

@@ -20,6 +20,7 @@ class AgentSessionSource;
 class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
+class EngineEnvironment;
 class FrontmostApplication;
 class GlobalHotKeys;
 class HotKeyManager;
@@ -78,10 +79,11 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
-    // the desktop's frontmost application, its clipboard and its global shortcuts.
+    // the desktop's frontmost application, its clipboard and its global shortcuts; the structuring's local model
+    // runs in the engines' environment given.
     [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
         std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
-        std::shared_ptr<GlobalHotKeys> hotKeys);
+        std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);

@@ -1,4 +1,5 @@
 #include "app/wiring/AgentModeServices.h"
+#include "engines/EngineEnvironment.h"
 
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AgentObjects.h"
@@ -26,7 +27,7 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
-    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>());
+    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     {
         AgentModeServices services(objects, desktop);
         Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
@@ -40,7 +41,7 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 // last, for as long as agent mode lives.
 TEST(AgentModeServicesTest, TheVoiceShortcutReachesTheDictationHandlersWhileAgentModeLives)
 {
-    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>());
+    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     QStringList calls;
     {
         AgentModeServices services(objects);

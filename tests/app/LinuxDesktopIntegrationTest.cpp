@@ -75,8 +75,7 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
     PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production(
                                        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))),
         HistoryDictationRecords::production(
-            stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        stores.history);
+            stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()));
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

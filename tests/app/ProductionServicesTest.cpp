@@ -54,7 +54,7 @@
 #include "devmodes/ProgramDeveloperModes.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "app/wiring/ProgramEngineEnvironment.h"
 #include "engines/EngineEnvironment.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/MainAppView.h"
@@ -251,24 +251,22 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
 TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
     const DelegateServices services = DelegateServices::production();
-    // The environment the capture side installs when the delegate connects it.
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>()));
+    // The engines' environment the start built, which every engine call runs in.
+    const EngineEnvironment& engines = *services.engineEnvironment;
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
-    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+    EXPECT_EQ(engines.authToken(), std::nullopt);
     EXPECT_EQ(services.agentObjects->summaries->context().token(), std::nullopt);
 
     ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-di-prova")));
     EXPECT_TRUE(services.account->hasAuthToken());
-    EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(engines.authToken(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(services.agentObjects->summaries->context().token(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(services.sessionSync.uploader->account().token(), QStringLiteral("token-di-prova"));
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_EQ(services.sessionSync.uploader->account().token(), std::nullopt);
     EXPECT_FALSE(services.account->hasAuthToken());
-    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+    EXPECT_EQ(engines.authToken(), std::nullopt);
 }
 
 // Delivered dictations reach the usage counters and session sync, the launch steps reach the usage
@@ -306,7 +304,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        sync, *delegate.services().agentObjects, delegate.services().textInjector);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector,
+        delegate.services().engineEnvironment);
     ASSERT_TRUE(pipeline.records->syncsSessions());
     SessionSyncQueue& queue = *sync->objects().queue;
     const int before = queue.count();
@@ -626,7 +625,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        sync, *delegate.services().agentObjects, delegate.services().textInjector);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector,
+        delegate.services().engineEnvironment);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
     ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
     EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
@@ -643,16 +643,14 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>()));
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
-    EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
-        QStringList { QStringLiteral("Zylo") });
+    EXPECT_EQ(engines->connectorBiasTerms({ QStringLiteral("brontex") }, 4), QStringList { QStringLiteral("Zylo") });
     writeSetting(defaults, SettingsKeys::connectorBias, false);
-    EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
+    EXPECT_TRUE(engines->connectorBiasTerms({}, 4).isEmpty());
     removeSetting(defaults, SettingsKeys::connectorBias);
     removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults));
 }
@@ -689,7 +687,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        sync, *delegate.services().agentObjects, delegate.services().textInjector);
+        sync, *delegate.services().agentObjects, delegate.services().textInjector,
+        delegate.services().engineEnvironment);
     const LogMark mark;
     EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
@@ -742,7 +741,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
         HistoryDictationRecords::production(
             HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        std::make_shared<Injector>(Injector::Facilities {}));
+        std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
     setStyleTone(StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
@@ -761,13 +760,12 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current();
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>()));
-    const QStringList hints = EngineEnvironment::current()->vocabularyHints();
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
+    const QStringList hints = engines->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
-    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
+    EXPECT_EQ(engines->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
         QStringLiteral("Ciao"));
     storeTeamTerms({});
     DictionaryPacks::remove();

@@ -321,11 +321,13 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
-        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
+        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+        delegate->services().engineEnvironment);
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
     (void)SessionSyncUploader::Config::production(
         *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
-    (void)SelfImproveReviewer::Parts::production(*objects.stores.history, std::make_shared<CatalogModelLookup>());
+    (void)SelfImproveReviewer::Parts::production(
+        *objects.stores.history, std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
     (void)EditActivityMonitor::Parts::production(installedLearningDesktop());
     return delegate;
 }
@@ -498,6 +500,57 @@ TEST(ProductionWiring, EveryModelCheckAsksTheOneCatalogTheStartBuilt)
     }
 }
 
+// The engines' environment as the program's start hands it: one, over the program's history (the neutral one would
+// answer no token, so every signed-in dictation would skip the cloud, and no vocabulary), held by the engines seam
+// (its servers and the orphans' sweep), the dictation's recognition and cleanup, the cleaner's warm-up, the home's
+// re-transcription, the reviewer's local model and the voice shortcut's structuring.
+TEST(ProductionWiring, EveryEngineCallRunsInTheOneEnvironmentTheStartBuilt)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const DelegateServices& services = delegate->services();
+    ASSERT_NE(dynamic_cast<const PipelineEngineEnvironment*>(services.engineEnvironment.get()), nullptr)
+        << "the start built no engines' environment of the program's";
+    const auto* engines = dynamic_cast<const PipelineEngineControl*>(services.engines.get());
+    ASSERT_NE(engines, nullptr);
+    const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(
+        programsCapture(*delegate).pipeline()->services().engine.get());
+    ASSERT_NE(engine, nullptr);
+    const auto* port = dynamic_cast<const AudioRecorderPort*>(
+        programsCapture(*delegate).session()->services().recorder.get());
+    ASSERT_NE(port, nullptr);
+    const DictationHomeServices home = MainWindowPages::homeServices(
+        programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate));
+    const auto* homeAudio = dynamic_cast<const ArchiveHomeDictationAudio*>(home.audio.get());
+    ASSERT_NE(homeAudio, nullptr);
+    const auto* retry
+        = dynamic_cast<const ServerTranscriptionEngine*>(homeAudio->reprocessing().services.engine.get());
+    ASSERT_NE(retry, nullptr);
+    const auto* reviewer = dynamic_cast<const LocalReviewerModel*>(
+        dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().model().get());
+    ASSERT_NE(reviewer, nullptr);
+    const auto* structurer
+        = dynamic_cast<const ClientInstructionStructurer*>(programsVoice(*delegate)->dependencies().structurer.get());
+    ASSERT_NE(structurer, nullptr);
+    const auto* peers = dynamic_cast<const ProgramStructurePeers*>(structurer->peers().get());
+    ASSERT_NE(peers, nullptr);
+    const struct {
+        const char* user;
+        const EngineEnvironment* environment;
+    } holders[] = {
+        { "the history objects", programsObjects(*delegate).engines.get() },
+        { "the engines seam", engines->environment().get() },
+        { "the dictation's engine", engine->environment().get() },
+        { "the cleaner's warm-up", port->engines().get() },
+        { "the home's re-transcription", retry->environment().get() },
+        { "the reviewer's local model", reviewer->engines().get() },
+        { "the voice shortcut's structuring", peers->engines().get() },
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.user);
+        EXPECT_EQ(holder.environment, services.engineEnvironment.get());
+    }
+}
+
 // The cleanup prompt's and the tone's readers as the program's start hands them: the style pack installed in the
 // account's folder (a Null one would turn every imported tone into the casual one) and the language check over the
 // desktop's guesser (a Null one would give every "auto" dictation in English the Italian prompt), held by the
@@ -508,7 +561,8 @@ TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageChe
     ScopedFacility<LanguageGuesser> guesser(
         std::make_shared<FakeLanguageGuesser>(std::vector<LanguageHypothesis> { { "en", 0.9 } }));
     const auto delegate = buildTheProgramsWiring();
-    const auto* environment = dynamic_cast<const PipelineEngineEnvironment*>(EngineEnvironment::current().get());
+    const auto* environment
+        = dynamic_cast<const PipelineEngineEnvironment*>(delegate->services().engineEnvironment.get());
     ASSERT_NE(environment, nullptr);
     const PipelineServices& pipeline = programsCapture(*delegate).pipeline()->services();
     const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get());
@@ -595,7 +649,7 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
     ASSERT_NE(recorded, nullptr);
     const auto* hooks = dynamic_cast<const HistoryStoreHooks*>(services.history.get());
     ASSERT_NE(hooks, nullptr);
-    const auto* engines = dynamic_cast<const PipelineEngineEnvironment*>(EngineEnvironment::current().get());
+    const auto* engines = dynamic_cast<const PipelineEngineEnvironment*>(services.engineEnvironment.get());
     ASSERT_NE(engines, nullptr);
     const auto* privacy
         = dynamic_cast<const ProgramPrivacyData*>(programsSettingsHost(*delegate).roles().privacyData.get());
@@ -1055,6 +1109,8 @@ TEST(ProductionWiring, TheDictationRoadsDesktopReadersHoldTheFacilitiesTheStartL
     } users[] = {
         { "the recorder's microphone", port->recorder().capture().get(), Facility<AudioCapture>::get().get() },
         { "the recorder's audio tools", port->recorder().tools().get(), Facility<AudioTools>::get().get() },
+        { "the cloud upload's audio tools", delegate->services().engineEnvironment->audioTools().get(),
+            Facility<AudioTools>::get().get() },
         { "the session's output mute", port->outputMute().get(), Facility<OutputMute>::get().get() },
         { "the voice shortcut's keys", voice->dependencies().hotKeys.get(), Facility<GlobalHotKeys>::get().get() },
         { "the agent card's shortcut", programsHome(*delegate).agent().cardHotKeys().get(),
@@ -1861,14 +1917,15 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("sources"), QStringLiteral("appIcons"), QStringLiteral("highlights") } },
         { "the learning reviewer's common words",
             [&delegate] {
-                SelfImproveReviewer::Parts parts = SelfImproveReviewer::Parts::production(
-                    *programsObjects(*delegate).stores.history, std::make_shared<CatalogModelLookup>());
+                SelfImproveReviewer::Parts parts
+                    = SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
+                        std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
                 parts.words = std::make_shared<LearnedCorrections::NullLearnContext>();
                 return parts.slotInventory();
             },
             [&delegate] {
-                return SelfImproveReviewer::Parts::production(
-                    *programsObjects(*delegate).stores.history, std::make_shared<CatalogModelLookup>())
+                return SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
+                    std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment)
                     .slotInventory();
             },
             { QStringLiteral("words") } },
@@ -2009,7 +2066,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 const AgentObjects& agent = *delegate->services().agentObjects;
                 VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router,
-                    Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
+                    Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+                    delegate->services().engineEnvironment);
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 planted.mainThread = nullptr;

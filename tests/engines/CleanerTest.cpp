@@ -67,7 +67,7 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
         SCOPED_TRACE(row.name);
         writeSetting(SettingsKeys::cleanupLevel, row.level);
         const int before = backend.count("/api/clean");
-        EXPECT_EQ(Cleaner::clean(row.text, row.context, row.category), row.expected);
+        EXPECT_EQ(Cleaner::clean(env(), row.text, row.context, row.category), row.expected);
         EXPECT_EQ(backend.count("/api/clean") - before, row.cloudCalls);
     }
     EXPECT_TRUE(Cleaner::needsCleanup(QString(51, QLatin1Char('a')), CleanupContext::standard));
@@ -78,7 +78,7 @@ TEST_F(CleanerTest, ARejectedCloudAnswerLeavesTheRawTextWithoutTouchingLocalEngi
     env().token = QStringLiteral("tok");
     env().cleanupModel = testHome() + QStringLiteral("/model.gguf");
     cloudAnswer = QStringLiteral("Domani andremo tutti insieme al mare con la famiglia intera.");
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
     EXPECT_FALSE(LlamaServer::hasProcess());
     EXPECT_EQ(backend.count("/api/generate"), 0);
     const auto clean = backend.received().value(0);
@@ -101,7 +101,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
         SCOPED_TRACE(row.name);
         writeSetting(SettingsKeys::language, row.language);
         const int before = backend.count("/api/generate");
-        EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt), kRaw);
+        EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);
         const QString second = promptOf(backend.received().last());
         const qsizetype warning = second.indexOf(row.warningStart);
@@ -111,7 +111,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("cleanup: anche il secondo tentativo è stato rifiutato, uso il grezzo")));
 
     ollamaAnswers = {kRaw, kClean};
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::other), kClean + QStringLiteral(" [stile]"));
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::other), kClean + QStringLiteral(" [stile]"));
 }
 
 TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
@@ -131,11 +131,11 @@ TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTh
 {
     ollamaAnswers = {kClean, kClean, kClean};
     writeSetting(SettingsKeys::candidatePromptEnabled, true);
-    Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
+    Cleaner::clean(env(), kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Prompt candidato:\n") + kRaw);
     writeSetting(SettingsKeys::customPromptEnabled, true);
     env().customPrompt = QStringLiteral("Sistema il testo che segue.");
-    Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
+    Cleaner::clean(env(), kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Sistema il testo che segue.\n\n") + kRaw);
     EXPECT_EQ(Cleaner::instantiatePrompt(QStringLiteral("{TEXT} e {TEXT}"), QStringLiteral("x")), QStringLiteral("x e x"));
 }
@@ -143,14 +143,14 @@ TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTh
 TEST_F(CleanerTest, WithoutAnyEngineTheRawTextComesBackUnstyled)
 {
     backend.stop();
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
-    EXPECT_FALSE(Cleaner::transform(kRaw, QStringLiteral("Traduci")).has_value());
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
+    EXPECT_FALSE(Cleaner::transform(env(), kRaw, QStringLiteral("Traduci")).has_value());
 }
 
 TEST_F(CleanerTest, TransformWrapsTheInstructionAndUnwrapsTheAnswer)
 {
     ollamaAnswers = {QStringLiteral("  \"Testo formale.\"  ")};
-    EXPECT_EQ(Cleaner::transform(QStringLiteral("ciao"), QStringLiteral("Rendi formale")), QStringLiteral("Testo formale."));
+    EXPECT_EQ(Cleaner::transform(env(), QStringLiteral("ciao"), QStringLiteral("Rendi formale")), QStringLiteral("Testo formale."));
     EXPECT_EQ(promptOf(backend.received().last()),
               QStringLiteral("Rendi formale\n\nRestituisci SOLO il testo trasformato, senza commenti, spiegazioni o "
                              "virgolette attorno.\n\nTesto:\nciao\n\nTesto trasformato:"));
@@ -175,13 +175,13 @@ TEST_F(CleanerTest, NeedsLocalEngine)
         writeSetting(SettingsKeys::cleanupLevel, row.level);
         writeSetting(SettingsKeys::cleanupCloud, row.cloud);
         env().token = row.signedIn ? std::optional<QString>(QStringLiteral("t")) : std::nullopt;
-        EXPECT_EQ(Cleaner::needsLocalEngine(), row.expected);
+        EXPECT_EQ(Cleaner::needsLocalEngine(env()), row.expected);
     }
 }
 
 TEST_F(CleanerTest, OllamaWarmUpIsSentWhenNoModelIsInstalled)
 {
-    Cleaner::warmUp();
+    Cleaner::warmUp(env());
     for (int i = 0; i < 200 && backend.count("/api/generate") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(backend.count("/api/generate"), 1);
@@ -199,12 +199,12 @@ TEST_F(CleanerTest, StreamingFromOllamaWhenNoModelIsInstalled)
     ASSERT_TRUE(ollama.start());
     env().ollamaURL = QUrl(ollama.baseUrl() + QStringLiteral("/api/generate"));
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(kRaw, CleanupContext::message, std::nullopt,
+    const auto outcome = Cleaner::cleanStreaming(env(), kRaw, CleanupContext::message, std::nullopt,
                                                  [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani."));
     EXPECT_TRUE(outcome->quoteOpened);
     EXPECT_FALSE(outcome->incomplete);
     EXPECT_EQ(typed.value(0), QStringLiteral("Allora,"));
-    EXPECT_FALSE(Cleaner::cleanStreaming(QStringLiteral("corto"), CleanupContext::message, std::nullopt, {}).has_value());
+    EXPECT_FALSE(Cleaner::cleanStreaming(env(), QStringLiteral("corto"), CleanupContext::message, std::nullopt, {}).has_value());
 }

@@ -15,7 +15,7 @@ TEST_F(CloudCleanupTest, SendsThePromptWithTheBearerTokenAndReadsTheText)
         respondJson(response, R"({"text":"Testo pulito."})");
     });
     startBackend();
-    EXPECT_EQ(CloudCleanup::cleanCloud(QStringLiteral("pulisci: ciao"), QStringLiteral("tok-1"), std::chrono::seconds(6)),
+    EXPECT_EQ(CloudCleanup::cleanCloud(env(), QStringLiteral("pulisci: ciao"), QStringLiteral("tok-1"), std::chrono::seconds(6)),
               QStringLiteral("Testo pulito."));
     const auto received = backend.received();
     ASSERT_EQ(received.size(), 1);
@@ -63,7 +63,7 @@ TEST_F(CloudCleanupTest, OnlyASuccessfulReplyWithATextCounts)
             current = row;
         }
         const auto timeout = std::chrono::seconds(row.delayMs ? 1 : 6);
-        EXPECT_FALSE(CloudCleanup::cleanCloud(QStringLiteral("p"), QStringLiteral("t"), timeout).has_value());
+        EXPECT_FALSE(CloudCleanup::cleanCloud(env(), QStringLiteral("p"), QStringLiteral("t"), timeout).has_value());
     }
     backend.stop(); // the slow handler finishes while its state still exists
     const QString log = engineLog();
@@ -78,12 +78,12 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
     QByteArray reply = R"({"response":"Ciao mondo.","done":true})";
     backend.post("/api/generate", [&](const httplib::Request&, httplib::Response& response) { respondJson(response, reply); });
     startBackend();
-    EXPECT_EQ(OllamaClient::ollamaGenerate(QStringLiteral("prompt uno")), QStringLiteral("Ciao mondo."));
+    EXPECT_EQ(OllamaClient::ollamaGenerate(env(), QStringLiteral("prompt uno")), QStringLiteral("Ciao mondo."));
     writeSetting(SettingsKeys::cleanupModel, QStringLiteral("qwen2.5:7b"));
     reply = R"({"response":""})";
-    EXPECT_EQ(OllamaClient::ollamaGenerate(QStringLiteral("prompt due")), QString());
+    EXPECT_EQ(OllamaClient::ollamaGenerate(env(), QStringLiteral("prompt due")), QString());
     reply = R"({"error":"model not found"})";
-    EXPECT_FALSE(OllamaClient::ollamaGenerate(QStringLiteral("prompt tre")).has_value());
+    EXPECT_FALSE(OllamaClient::ollamaGenerate(env(), QStringLiteral("prompt tre")).has_value());
 
     const auto received = backend.received();
     ASSERT_EQ(received.size(), 3);
@@ -100,7 +100,7 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
     EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::warmUpBody()).object(),
               (QJsonObject{{QStringLiteral("model"), QStringLiteral("qwen2.5:7b")},
                            {QStringLiteral("keep_alive"), QStringLiteral("60m")}}));
-    EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::ollamaRequest(QStringLiteral("x")).body)
+    EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::ollamaRequest(env(), QStringLiteral("x")).body)
                   .object()
                   .value(QStringLiteral("stream")),
               QJsonValue(true));
@@ -116,5 +116,5 @@ TEST_F(CloudCleanupTest, OllamaThatStaysSilentTimesOut)
         respondJson(response, R"({"response":"tardi"})");
     });
     startBackend();
-    EXPECT_FALSE(OllamaClient::ollamaGenerate(QStringLiteral("p")).has_value());
+    EXPECT_FALSE(OllamaClient::ollamaGenerate(env(), QStringLiteral("p")).has_value());
 }

@@ -15,14 +15,13 @@
 
 #include <thread>
 
-// A fake engine environment pointing at loopback stand-ins, short time limits, and the stand-in
+// A fake engine environment (handed to each engine call) pointing at loopback stand-ins, short time limits, and the stand-in
 // server programs recording into a folder of the test home. Servers are stopped at the end.
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_environment = std::make_shared<FakeEngineEnvironment>();
-        m_guard = std::make_unique<ScopedFacility<EngineEnvironment>>(m_environment);
         // Waits for the stand-in servers end as soon as they answer; the bound allows for a loaded machine.
         EngineTimeouts timeouts;
         timeouts.engineReadyWait = peerDeadline;
@@ -53,7 +52,10 @@ protected:
             qunsetenv(name);
     }
 
+    // The environment every engine call of the case runs in: as a reference, and held (the speech server's
+    // start keeps it for its warm-up).
     FakeEngineEnvironment& env() { return *m_environment; }
+    const std::shared_ptr<FakeEngineEnvironment>& environment() const { return m_environment; }
     QByteArray recorded(const QString& name) const
     {
         QFile file(recordDir + QLatin1Char('/') + name);
@@ -85,6 +87,5 @@ protected:
 
 private:
     std::shared_ptr<FakeEngineEnvironment> m_environment;
-    std::unique_ptr<ScopedFacility<EngineEnvironment>> m_guard;
     std::unique_ptr<ScopedEngineTimeouts> m_timeouts;
 };

@@ -15,17 +15,17 @@ const QString kRaw = QStringLiteral("allora domani mattina andiamo al mare con t
 
 TEST_F(LlamaServerTest, NothingStartsWithoutACleanupModel)
 {
-    LlamaServer::start();
+    LlamaServer::start(env());
     EXPECT_FALSE(LlamaServer::hasProcess());
-    EXPECT_FALSE(LlamaServer::chat(QStringLiteral("x"), std::chrono::milliseconds(0)).has_value());
-    EXPECT_FALSE(LlamaServer::isHealthy());
+    EXPECT_FALSE(LlamaServer::chat(env(), QStringLiteral("x"), std::chrono::milliseconds(0)).has_value());
+    EXPECT_FALSE(LlamaServer::isHealthy(env()));
 }
 
 TEST_F(LlamaServerTest, LaunchesWithTheExactCommandLineAndAnswersChats)
 {
     env().cleanupModel = QStringLiteral("/modelli/qwen2.5-1.5b-instruct-q4_k_m.gguf");
     qputenv("STANDIN_LLAMA_REPLY", "Ciao a tutti.");
-    const auto answer = LlamaServer::chat(QStringLiteral("Pulisci: ciao a tutti"), std::chrono::seconds(5));
+    const auto answer = LlamaServer::chat(env(), QStringLiteral("Pulisci: ciao a tutti"), std::chrono::seconds(5));
     EXPECT_EQ(answer, QStringLiteral("Ciao a tutti."));
     EXPECT_EQ(awaitRecorded(QStringLiteral("llama-server.args")),
               QStringLiteral("-m\n/modelli/qwen2.5-1.5b-instruct-q4_k_m.gguf\n--host\n127.0.0.1\n--port\n%1\n-c\n8192\n")
@@ -54,17 +54,17 @@ TEST_F(LlamaServerTest, LoadingServerIsNotHealthyAndIsNotStartedTwice)
 {
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LOADING_MS", "60000");
-    LlamaServer::start();
+    LlamaServer::start(env());
     const auto first = LlamaServer::processId();
     ASSERT_TRUE(first.has_value());
-    EXPECT_FALSE(LlamaServer::waitUntilReady(std::chrono::milliseconds(0))); // 503 while loading
-    LlamaServer::start();
+    EXPECT_FALSE(LlamaServer::waitUntilReady(env(), std::chrono::milliseconds(0))); // 503 while loading
+    LlamaServer::start(env());
     EXPECT_EQ(LlamaServer::processId(), first);
 
     // Another cleanup model: the running server is replaced even while loading.
     env().cleanupModel = QStringLiteral("/modelli/full.gguf");
     forget(QStringLiteral("llama-server.args"));
-    LlamaServer::start();
+    LlamaServer::start(env());
     const auto second = LlamaServer::processId();
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);
@@ -81,7 +81,7 @@ TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer)
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            LlamaServer::start();
+            LlamaServer::start(env());
             ++started;
             while (!done)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -100,14 +100,14 @@ TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer)
 TEST_F(LlamaServerTest, ServersStartedForAShortLivedThreadOutliveIt)
 {
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
-    std::thread([] {
-        LlamaServer::start();
-        WhisperServer::start();
+    std::thread([this] {
+        LlamaServer::start(env());
+        WhisperServer::start(environment());
     }).join();
     ASSERT_TRUE(LlamaServer::processId().has_value());
     ASSERT_TRUE(WhisperServer::processId().has_value());
-    EXPECT_TRUE(LlamaServer::waitUntilReady(peerDeadline));
-    EXPECT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    EXPECT_TRUE(LlamaServer::waitUntilReady(env(), peerDeadline));
+    EXPECT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline));
     EXPECT_TRUE(LlamaServer::hasProcess());
 }
 
@@ -115,11 +115,11 @@ TEST_F(LlamaServerTest, AMissingProgramIsReportedAndNothingRuns)
 {
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     env().llamaPath.clear();
-    LlamaServer::start();
+    LlamaServer::start(env());
     EXPECT_FALSE(LlamaServer::hasProcess());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("llama-server non avviabile: programma llama-server non trovato")));
     env().llamaPath = testHome() + QStringLiteral("/non-esiste/llama-server");
-    LlamaServer::start();
+    LlamaServer::start(env());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("llama-server non avviabile: programma non trovato")));
 }
 
@@ -128,12 +128,12 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LLAMA_REPLY", "Allora, domani mattina andiamo al mare con tutta la famiglia.");
     qputenv("STANDIN_LLAMA_STREAM", "\"Allora,| domani mattina|.\"");
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work),
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::work),
               QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia. [stile]"));
     EXPECT_FALSE(Cleaner::skippedEngineLoading());
 
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(kRaw, CleanupContext::message, std::nullopt,
+    const auto outcome = Cleaner::cleanStreaming(env(), kRaw, CleanupContext::message, std::nullopt,
                                                  [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani mattina."));
@@ -146,9 +146,9 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     EngineTimeouts timeouts = EngineTimeouts::current();
     timeouts.engineReadyWait = std::chrono::milliseconds(300);
     ScopedEngineTimeouts shorter(timeouts);
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
     EXPECT_TRUE(Cleaner::skippedEngineLoading());
-    EXPECT_FALSE(Cleaner::cleanStreaming(kRaw, CleanupContext::standard, std::nullopt, {}).has_value());
+    EXPECT_FALSE(Cleaner::cleanStreaming(env(), kRaw, CleanupContext::standard, std::nullopt, {}).has_value());
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo")));
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup streaming saltato: motore embedded non ancora pronto — si inietta il grezzo")));
@@ -162,7 +162,7 @@ TEST_F(LlamaServerTest, AnUnusableChatFallsBackToOllamaAndWarmUpStartsTheServer)
     startBackend();
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LLAMA_RAW", R"({"choices":[{"message":{"content":)");
-    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt),
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, std::nullopt),
               QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia."));
     EXPECT_FALSE(awaitRecorded(QStringLiteral("chat.1.body")).isEmpty());
     EXPECT_EQ(backend.count("/api/generate"), 1);
@@ -177,7 +177,7 @@ TEST_F(LlamaServerTest, AnUnusableChatFallsBackToOllamaAndWarmUpStartsTheServer)
                   .toString()); // the same prompt
 
     LlamaServer::stop();
-    Cleaner::warmUp(); // signed out with a local model: the server is started, nothing is sent to Ollama
+    Cleaner::warmUp(env()); // signed out with a local model: the server is started, nothing is sent to Ollama
     EXPECT_TRUE(LlamaServer::processId().has_value());
     EXPECT_EQ(backend.count("/api/generate"), 1);
 }

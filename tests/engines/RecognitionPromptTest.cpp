@@ -35,12 +35,11 @@ TEST(RecognitionPrompt, SentenceAndGlossary)
 TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
 {
     auto fake = std::make_shared<FakeEngineEnvironment>();
-    ScopedFacility<EngineEnvironment> guard(fake);
     auto& defaults = UserDefaults::standard();
 
     fake->hints = numbered(QStringLiteral("hint"), 15);
     fake->connectorTerms = {QStringLiteral("conn")};
-    EXPECT_EQ(recognitionGlossaryTerms(), numbered(QStringLiteral("hint"), 12));
+    EXPECT_EQ(recognitionGlossaryTerms(*fake), numbered(QStringLiteral("hint"), 12));
 
     // A connector term that differs from a hint only in case is not added twice; the dev terms fill up.
     fake->hints = {QStringLiteral("Docker"), QStringLiteral("Claude")};
@@ -49,17 +48,17 @@ TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
     fake->appHints = {QStringLiteral("refactor")};
     fake->domain = QStringLiteral("dev");
     fake->recent = {QStringLiteral("recente")};
-    EXPECT_EQ(recognitionGlossaryTerms(),
+    EXPECT_EQ(recognitionGlossaryTerms(*fake),
               (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"), QStringLiteral("Linear"),
                            QStringLiteral("refactor"), QStringLiteral("ChatGPT"), QStringLiteral("commit"),
                            QStringLiteral("rebase"), QStringLiteral("branch"), QStringLiteral("merge"),
                            QStringLiteral("pull request"), QStringLiteral("deploy"), QStringLiteral("endpoint")}));
 
     writeSetting(defaults, SettingsKeys::domainAdaptive, false);
-    EXPECT_EQ(recognitionGlossaryTerms(), (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"),
+    EXPECT_EQ(recognitionGlossaryTerms(*fake), (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"),
                                                        QStringLiteral("Linear"), QStringLiteral("recente")}));
     writeSetting(defaults, SettingsKeys::contextBias, false);
-    EXPECT_EQ(recognitionGlossaryTerms().size(), 3);
+    EXPECT_EQ(recognitionGlossaryTerms(*fake).size(), 3);
 }
 
 TEST(RecognitionPrompt, LanguageChoice)
@@ -108,13 +107,12 @@ TEST(RecognitionPrompt, WavDuration)
 TEST(RecognitionPrompt, FormFieldsAndBoundary)
 {
     auto fake = std::make_shared<FakeEngineEnvironment>();
-    ScopedFacility<EngineEnvironment> guard(fake);
     writeSetting(SettingsKeys::language, QStringLiteral("en"));
-    auto fields = recognitionFormFields(makeWav(1));
+    auto fields = recognitionFormFields(*fake, makeWav(1));
     ASSERT_EQ(fields.size(), 1); // no prompt for English without terms
     EXPECT_EQ(fields[0], (QPair<QByteArray, QByteArray>{"language", "en"}));
     fake->hints = {QStringLiteral("Quenvale")};
-    fields = recognitionFormFields(makeWav(1));
+    fields = recognitionFormFields(*fake, makeWav(1));
     ASSERT_EQ(fields.size(), 2);
     EXPECT_EQ(fields[1].second, QByteArray("Glossario: Quenvale."));
 

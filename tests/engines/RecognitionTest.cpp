@@ -64,9 +64,9 @@ TEST_F(RecognitionTest, CloudBodyForASmallClip)
                  "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--Quenvale-T"
                  "\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\nTrascrizione in italiano, con punteggiatura "
                  "corretta.\r\n--Quenvale-T--\r\n";
-    EXPECT_EQ(CloudRecognition::uploadBody(clip, clip, false, "Quenvale-T"), expected);
+    EXPECT_EQ(CloudRecognition::uploadBody(env(), clip, clip, false, "Quenvale-T"), expected);
 
-    const auto result = CloudRecognition::transcribeCloud(clip, QStringLiteral("tok-9"), false);
+    const auto result = CloudRecognition::transcribeCloud(env(), clip, QStringLiteral("tok-9"), false);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(*result.text, QStringLiteral("Ciao dal cloud"));
     EXPECT_TRUE(tools.calls.isEmpty());
@@ -85,28 +85,28 @@ TEST_F(RecognitionTest, CompressionThresholdAndFailures)
 {
     QByteArray below = makeWav(1);
     below.append(QByteArray(CloudRecognition::compressionThreshold - 1 - below.size(), '\0'));
-    ASSERT_TRUE(CloudRecognition::transcribeCloud(below, QStringLiteral("t"), false).ok());
+    ASSERT_TRUE(CloudRecognition::transcribeCloud(env(), below, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(tools.calls.isEmpty());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;RIFF"));
 
     const QByteArray at = below + QByteArray(1, '\0');
-    ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
+    ASSERT_TRUE(CloudRecognition::transcribeCloud(env(), at, QStringLiteral("t"), false).ok());
     ASSERT_EQ(tools.calls.size(), 1);
     EXPECT_TRUE(tools.calls[0].endsWith(QStringLiteral(".wav @32000")));
     EXPECT_EQ(lastParts.value("file"), "audio.m4a;audio/mp4;" + tools.output);
     EXPECT_EQ(lastParts.value("seconds"), QByteArray(";;1.00")); // from the WAV, not the AAC
-    EXPECT_TRUE(CloudRecognition::uploadBody(at, tools.output, true, "B").startsWith(
+    EXPECT_TRUE(CloudRecognition::uploadBody(env(), at, tools.output, true, "B").startsWith(
         "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.m4a\"\r\nContent-Type: audio/mp4\r\n\r\n"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: caricamento 0 KB in AAC invece di 120 KB in WAV")));
 
     tools.failure = QStringLiteral("ffmpeg uscito con codice 1");
-    ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
+    ASSERT_TRUE(CloudRecognition::transcribeCloud(env(), at, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: compressione fallita (ffmpeg uscito con codice 1) → mando il WAV")));
 
     tools.failure.reset();
     tools.output = QByteArray(at.size(), 'b'); // not smaller: the WAV goes
-    ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
+    ASSERT_TRUE(CloudRecognition::transcribeCloud(env(), at, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
     EXPECT_TRUE(leftoverTemporaries().isEmpty());
 }
@@ -119,7 +119,7 @@ TEST_F(RecognitionTest, RealEncoderMakesASmallerUpload)
         return AacEncoder::encodeWithFfmpeg(wav, m4a, bitRate, std::chrono::seconds(60));
     });
     const QByteArray clip = makeWav(10);
-    const auto compressed = CloudRecognition::compressForUpload(clip);
+    const auto compressed = CloudRecognition::compressForUpload(*env().audioTools(), clip);
     ASSERT_TRUE(compressed.has_value());
     EXPECT_LT(compressed->size(), clip.size());
     EXPECT_EQ(compressed->mid(4, 4), QByteArray("ftyp")); // an MP4 container
@@ -151,7 +151,7 @@ TEST_F(RecognitionTest, CloudFailuresCarryTheStatus)
             reply = row.reply;
             delayMs = row.delayMs;
         }
-        const auto result = CloudRecognition::transcribeCloud(makeWav(1), QStringLiteral("t"), false);
+        const auto result = CloudRecognition::transcribeCloud(env(), makeWav(1), QStringLiteral("t"), false);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error.code, EngineError::cloudHttp);
         EXPECT_EQ(result.error.description, QStringLiteral("worker asr HTTP %1").arg(row.expectedStatus));
@@ -164,12 +164,12 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     writeSetting(SettingsKeys::language, QStringLiteral("en"));
     qputenv("STANDIN_WHISPER_REPLY", R"({"text":" dal server locale "})");
 
-    auto result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));
+    auto result = SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1)));
     EXPECT_EQ(result.text, QStringLiteral("Ciao dal cloud"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("asr: cloud \\d+ ms")).match(engineLog()).hasMatch());
 
     env().token.reset();
-    result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));
+    result = SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1)));
     EXPECT_EQ(result.text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (nessun account)")));
 
@@ -178,14 +178,14 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     QByteArray limit = makeWav(1);
     limit.append(QByteArray(SpeechRecognizer::cloudClipLimit - limit.size(), '\0'));
     const int cloudBefore = asrCalls;
-    EXPECT_TRUE(SpeechRecognizer::transcribe(writeClip(limit)).ok());
+    EXPECT_TRUE(SpeechRecognizer::transcribe(environment(), writeClip(limit)).ok());
     EXPECT_EQ(asrCalls, cloudBefore + 1);
     limit.append('\0');
-    EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(limit)).text, QStringLiteral("dal server locale"));
+    EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(limit)).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (clip troppo grande (20971521 byte))")));
 
     writeSetting(SettingsKeys::asrEngine, QStringLiteral("locale"));
-    EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
+    EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (asrEngine=locale)")));
     removeSetting(SettingsKeys::asrEngine);
 
@@ -194,15 +194,15 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
         status = 500;
         reply = R"({"error":"boom"})";
     }
-    EXPECT_EQ(SpeechRecognizer::transcribe(writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
+    EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: cloud fallito (worker asr HTTP 500) → locale")));
 
     writeSetting(SettingsKeys::asrCloudFallbackLocal, false);
     WhisperServer::stop();
-    result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));
+    result = SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1)));
     EXPECT_EQ(result.error.code, EngineError::cloudHttp);
     EXPECT_FALSE(WhisperServer::processId()); // the local server was not contacted
 
-    result = SpeechRecognizer::transcribe(testHome() + QStringLiteral("/missing.wav"));
+    result = SpeechRecognizer::transcribe(environment(), testHome() + QStringLiteral("/missing.wav"));
     EXPECT_EQ(result.error.code, EngineError::fileUnreadable);
 }

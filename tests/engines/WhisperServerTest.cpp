@@ -29,8 +29,8 @@ QString vadModelFile(const QString& name, const QByteArray& head = "lmgg")
 TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 {
     env().vadModel = vadModelFile(QStringLiteral("ggml-silero-v5.1.2.bin"));
-    WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    WhisperServer::start(environment());
+    ASSERT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline));
     const QString port = QString::number(env().whisperPort);
     const QString threads = QString::number(WhisperServer::threadCount(int(std::thread::hardware_concurrency())));
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
@@ -50,7 +50,7 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     EXPECT_FALSE(WhisperServer::vadActive());
     writeSetting(SettingsKeys::vadEnabled, false);
     forget(QStringLiteral("whisper-server.args"));
-    WhisperServer::start();
+    WhisperServer::start(environment());
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
               argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "-t", threads}));
     EXPECT_FALSE(WhisperServer::vadActive());
@@ -79,7 +79,7 @@ TEST_F(WhisperServerTest, AVoiceActivityModelThatHangsIsDroppedAtStart)
     ScopedEngineTimeouts shorter(timeouts);
     env().vadModel = vadModelFile(QStringLiteral("vad-lento.bin"));
     qputenv("STANDIN_WHISPER_SLOW_WITH_VAD", "1");
-    WhisperServer::start();
+    WhisperServer::start(environment());
     ASSERT_TRUE(waitFor([] { return !WhisperServer::vadActive(); })) << "the model was not dropped at the start";
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD: la prova all'avvio non riesce")));
     EXPECT_TRUE(
@@ -89,7 +89,7 @@ TEST_F(WhisperServerTest, AVoiceActivityModelThatHangsIsDroppedAtStart)
         const QByteArray args = recorded(QStringLiteral("whisper-server.args"));
         return !args.isEmpty() && !args.contains("--vad");
     }));
-    const RecognitionResult result = transcribeLocal(makeWav(1), false);
+    const RecognitionResult result = transcribeLocal(environment(), makeWav(1), false);
     qunsetenv("STANDIN_WHISPER_SLOW_WITH_VAD");
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
@@ -102,25 +102,25 @@ TEST_F(WhisperServerTest, HealthNeedsOurOwnProcessAndAnyReply)
     other.get("/", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
     ASSERT_TRUE(other.start());
     env().whisperPort = other.port();
-    EXPECT_FALSE(WhisperServer::isHealthy());
+    EXPECT_FALSE(WhisperServer::isHealthy(env()));
     EXPECT_EQ(other.count("/"), 0);
 
     env().whisperPort = freeLoopbackPort();
-    WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline)); // the stand-in answers 404: healthy
+    WhisperServer::start(environment());
+    ASSERT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline)); // the stand-in answers 404: healthy
 }
 
 TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
 {
     qputenv("STANDIN_LOADING_MS", "60000");
-    WhisperServer::start();
+    WhisperServer::start(environment());
     const auto first = WhisperServer::processId();
     ASSERT_TRUE(first);
-    WhisperServer::start();
+    WhisperServer::start(environment());
     EXPECT_EQ(WhisperServer::processId(), first);
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
-        threads.emplace_back([] { WhisperServer::start(); });
+        threads.emplace_back([this] { WhisperServer::start(environment()); });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(WhisperServer::processId(), first);
@@ -128,7 +128,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
     ::kill(*first, SIGKILL);
     for (int i = 0; i < 200 && WhisperServer::processId(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    WhisperServer::start();
+    WhisperServer::start(environment());
     const auto second = WhisperServer::processId();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
@@ -147,9 +147,9 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
           "corretta.\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson\r\n"
           "--Quenvale-T\r\nContent-Disposition: form-data; name=\"token_timestamps\"\r\n\r\nfalse\r\n"
           "--Quenvale-T--\r\n";
-    EXPECT_EQ(WhisperServer::inferenceBody(clip, "Quenvale-T"), expected);
+    EXPECT_EQ(WhisperServer::inferenceBody(env(), clip, "Quenvale-T"), expected);
 
-    const RecognitionResult result = transcribeLocal(clip, false);
+    const RecognitionResult result = transcribeLocal(environment(), clip, false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo")); // blanks trimmed, the line break is a blank
     EXPECT_TRUE(recorded(QStringLiteral("inference.ctype")).startsWith("multipart/form-data; boundary=Quenvale-"));
@@ -160,7 +160,7 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 
     // An empty prompt leaves the others.
     writeSetting(SettingsKeys::language, QStringLiteral("en"));
-    ASSERT_TRUE(transcribeLocal(clip, false).ok());
+    ASSERT_TRUE(transcribeLocal(environment(), clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
         QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\ntoken_timestamps;;\n"));
 }
@@ -183,7 +183,7 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
         WhisperServer::stop();
         qputenv("STANDIN_WHISPER_STATUS", row.status);
         qputenv("STANDIN_WHISPER_REPLY", row.reply);
-        const auto result = transcribeLocal(makeWav(1), false);
+        const auto result = transcribeLocal(environment(), makeWav(1), false);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error.code, EngineError::invalidServerReply);
         EXPECT_EQ(result.error.description, QStringLiteral("risposta whisper-server non valida"));
@@ -194,7 +194,7 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     timeouts.whisperReady = std::chrono::milliseconds(300);
     ScopedEngineTimeouts shorter(timeouts);
     env().usableASRModel = false;
-    auto result = transcribeLocal(makeWav(1), false);
+    auto result = transcribeLocal(environment(), makeWav(1), false);
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
     EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non avviato: nessun modello vocale utilizzabile"));
     EXPECT_FALSE(WhisperServer::processId());
@@ -202,7 +202,7 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     // The message says why no server runs, not that one does not answer.
     env().usableASRModel = true;
     env().whisperPath = testHome() + QStringLiteral("/assente/whisper-server");
-    result = transcribeLocal(makeWav(1), false);
+    result = transcribeLocal(environment(), makeWav(1), false);
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
     EXPECT_TRUE(result.error.description.startsWith(QStringLiteral("whisper-server non avviato: programma non trovato")))
         << result.error.description.toStdString();
@@ -212,26 +212,26 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
 TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
 {
     writeSetting(SettingsKeys::vadEnabled, false);
-    WhisperServer::ensureVADModel();
+    WhisperServer::ensureVADModel(environment());
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
     writeSetting(SettingsKeys::vadEnabled, true);
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
-    WhisperServer::ensureVADModel(); // already there: nothing to fetch
+    WhisperServer::ensureVADModel(environment()); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
 
     env().vadModel.reset();
-    WhisperServer::start();
+    WhisperServer::start(environment());
     const auto first = WhisperServer::processId();
     ASSERT_TRUE(first);
     EXPECT_FALSE(WhisperServer::vadActive());
 
-    WhisperServer::vadModelDownloaded(EngineError{EngineError::transport, QStringLiteral("rete assente")});
+    WhisperServer::vadModelDownloaded(environment(), EngineError{EngineError::transport, QStringLiteral("rete assente")});
     EXPECT_EQ(WhisperServer::processId(), first);
     EXPECT_TRUE(engineLog().contains(QStringLiteral("download VAD fallito: rete assente — si continua senza")));
 
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     forget(QStringLiteral("whisper-server.args"));
-    WhisperServer::vadModelDownloaded(std::nullopt);
+    WhisperServer::vadModelDownloaded(environment(), std::nullopt);
     const auto second = WhisperServer::processId();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
@@ -245,8 +245,8 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
 {
     // Not in the server's layout: never passed.
     env().vadModel = vadModelFile(QStringLiteral("vad-rotto.bin"), "<htm");
-    WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    WhisperServer::start(environment());
+    ASSERT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline));
     EXPECT_FALSE(WhisperServer::vadActive());
     EXPECT_FALSE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD: vad-rotto.bin non è un modello VAD valido")));
@@ -257,8 +257,8 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
     forget(QStringLiteral("whisper-server.args"));
     env().vadModel = vadModelFile(QStringLiteral("vad-guasto.bin"));
     qputenv("STANDIN_WHISPER_STATUS_WITH_VAD", "500");
-    WhisperServer::start();
-    const RecognitionResult result = transcribeLocal(makeWav(1), false);
+    WhisperServer::start(environment());
+    const RecognitionResult result = transcribeLocal(environment(), makeWav(1), false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
     EXPECT_FALSE(WhisperServer::vadActive());
@@ -267,7 +267,7 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
         engineLog().contains(QStringLiteral("VAD: whisper-server fallisce con vad-guasto.bin; riavvio senza VAD")));
     // Left out from then on.
     WhisperServer::stop();
-    WhisperServer::start();
+    WhisperServer::start(environment());
     EXPECT_FALSE(WhisperServer::vadActive());
     qunsetenv("STANDIN_WHISPER_STATUS_WITH_VAD");
 }
@@ -278,13 +278,13 @@ TEST_F(WhisperServerTest, AServerKilledMidRequestIsReplacedAndTheDictationSentOn
 {
     WhisperServer::stop();
     qputenv("STANDIN_WHISPER_DIE", (recordDir + QStringLiteral("/killed-once")).toUtf8());
-    WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    WhisperServer::start(environment());
+    ASSERT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline));
     const auto killed = WhisperServer::processId();
     ASSERT_TRUE(killed);
     ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
 
-    const auto result = transcribeLocal(makeWav(1), false);
+    const auto result = transcribeLocal(environment(), makeWav(1), false);
     qunsetenv("STANDIN_WHISPER_DIE");
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
@@ -319,15 +319,15 @@ TEST_F(WhisperServerTest, AHungServerIsReplacedAndTheDictationSentOnceMore)
         const QString flag = recordDir + QStringLiteral("/hung-%1").arg(row.name);
         if (!row.stoppedBefore)
             qputenv("STANDIN_WHISPER_HANG", row.hangsAgain ? QByteArray("1") : flag.toUtf8());
-        WhisperServer::start();
-        ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+        WhisperServer::start(environment());
+        ASSERT_TRUE(WhisperServer::waitUntilReady(env(), peerDeadline));
         const auto hung = WhisperServer::processId();
         ASSERT_TRUE(hung);
         ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
         if (row.stoppedBefore)
             ::kill(*hung, SIGSTOP);
 
-        const auto result = transcribeLocal(makeWav(1), false);
+        const auto result = transcribeLocal(environment(), makeWav(1), false);
         qunsetenv("STANDIN_WHISPER_HANG");
         const auto fresh = WhisperServer::processId();
         ASSERT_TRUE(fresh);
@@ -343,7 +343,7 @@ TEST_F(WhisperServerTest, AHungServerIsReplacedAndTheDictationSentOnceMore)
         EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
         EXPECT_TRUE(engineLog().contains(QStringLiteral("whisper-server non risponde più: riavvio e nuovo tentativo")));
         // The next dictation goes straight to the new server.
-        EXPECT_TRUE(transcribeLocal(makeWav(1), false).ok());
+        EXPECT_TRUE(transcribeLocal(environment(), makeWav(1), false).ok());
         EXPECT_EQ(WhisperServer::processId(), fresh);
     }
 }

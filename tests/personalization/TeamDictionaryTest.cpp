@@ -254,17 +254,17 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
-    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>(
+    const auto engines = std::make_shared<PipelineEngineEnvironment>(
         HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>()));
-    const QString prompt = RecognitionPrompt::recognitionPrompt();
+        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
+    const QString prompt = RecognitionPrompt::recognitionPrompt(*engines);
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        std::make_shared<Injector>(Injector::Facilities {}));
+        std::make_shared<Injector>(Injector::Facilities {}), engines);
     EXPECT_EQ(services.transforms->finalCorrections(
                   QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));

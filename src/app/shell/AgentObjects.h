@@ -9,6 +9,7 @@ class AgentRestingDot;
 class AgentSessionStore;
 class AgentSummaryClient;
 class AgentSummaryRequester;
+class EngineEnvironment;
 class HostedAgentCardPanel;
 class Injector;
 class NotchOverlay;
@@ -44,9 +45,10 @@ struct AgentObjects {
     std::shared_ptr<VoceAI> voice;
 
     // The terminal router types through the given injector; the wings' home and the card's alerts ask the given
-    // screens. cardSummaries: where the card's summary lines come from (none: the summary client above; a developer
-    // mode gives its own).
+    // screens; the voice shortcut's structuring runs its local model in the engines' environment given.
+    // cardSummaries: where the card's summary lines come from (none: the summary client above; a developer mode gives
+    // its own).
     [[nodiscard]] static std::shared_ptr<const AgentObjects> production(std::shared_ptr<Injector> injector,
-        std::shared_ptr<const NotchedScreen> notchedScreen,
+        std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
         std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
 };

@@ -18,6 +18,7 @@
 #include "app/shell/WindowControllers.h"
 #include "core/AppFolders.h"
 #include "core/Injector.h"
+#include "engines/EngineEnvironment.h"
 
 #include <memory>
 
@@ -59,6 +60,10 @@ struct DelegateServices {
     // The engines' catalog of models: the one the engines seam, the dictation's start gate and the reviewer's local
     // model ask which model files are installed. The Null one in the Null services (only bundled files count).
     std::shared_ptr<const ModelCatalogLookup> models = std::make_shared<NullModelCatalogLookup>();
+    // The engines' environment every engine call runs in: the engines seam's servers, the dictation road's
+    // recognition, cleanup and warm-up. The history objects' one in the production services; the neutral one
+    // (no token, no vocabulary, each said once in the log) in the Null services.
+    std::shared_ptr<const EngineEnvironment> engineEnvironment = EngineEnvironment::makeNull();
     // The program's one injector, over the desktop's facilities: the dictation road's delivery, streamed typing and
     // placeholder space, the home's placeholder space, the paster, the terminal router and the sound self-test
     // type and paste through it. One over the Null facilities in the Null services.

@@ -43,7 +43,8 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 } // namespace
 
 std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
-    std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<AgentSummaryRequester> cardSummaries)
+    std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
+    std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
@@ -67,7 +68,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     objects->voice = keepingWhatItReaches(
         std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get())),
+            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+            std::move(engines))),
         *objects);
     return objects;
 }

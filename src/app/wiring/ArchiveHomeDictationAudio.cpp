@@ -13,11 +13,11 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 
 } // namespace
 
-ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
+ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records,
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines)
     : m_archive(archive)
     , m_reprocessing(std::make_shared<DictationReprocessor::Parts>(
-          MainWindowPages::reprocessParts(std::move(records), std::move(archive))))
+          MainWindowPages::reprocessParts(std::move(records), std::move(archive), std::move(engines))))
 {
 }
 

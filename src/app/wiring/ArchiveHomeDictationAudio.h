@@ -6,15 +6,17 @@
 
 class AudioArchive;
 class DictationRecords;
+class EngineEnvironment;
 namespace DictationReprocessor {
 struct Parts;
 }
 
 // A stored dictation's audio in the program's archive (the signed-in account's), transcribed again through the
-// dictation road's own recognizer and transforms over the records given.
+// dictation road's own recognizer and transforms over the records given, in the engines' environment given.
 class ArchiveHomeDictationAudio final : public HomeDictationAudio {
 public:
-    ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive);
+    ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive,
+        std::shared_ptr<const EngineEnvironment> engines);
 
     [[nodiscard]] std::optional<QString> audioURL(const TranscriptionRecord& record) const override;
     void deleteAudio(const TranscriptionRecord& record) override;

@@ -140,21 +140,24 @@ DelegateServices DelegateServices::production()
     const auto notchedScreen = std::make_shared<const DesktopNotchedScreen>();
     // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
     // the one its delivery takes.
-    const std::shared_ptr<const AgentObjects> agent = AgentObjects::production(injector, notchedScreen);
+    const std::shared_ptr<const AgentObjects> agent
+        = AgentObjects::production(injector, notchedScreen, objects->engines);
     services.agentObjects = agent;
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
-    // The engines' catalog of models, which the model checks and the reviewer's local model read.
+    // The engines' catalog of models, which the model checks and the reviewer's local model read; the engines'
+    // environment over the history, which every engine call runs in.
     services.models = std::make_shared<CatalogModelLookup>();
-    services.engines = std::make_shared<PipelineEngineControl>(services.models);
+    services.engineEnvironment = objects->engines;
+    services.engines = std::make_shared<PipelineEngineControl>(services.models, services.engineEnvironment);
     services.windows
         = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
             std::make_shared<SettingsWindowRouting>(services.desktop, account,
                 std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
                 std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
+    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records);
     services.injector = std::make_shared<DictationTextPaster>(injector);
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
@@ -166,8 +169,8 @@ DelegateServices DelegateServices::production()
     SlotAudit::check(teamDictionary->slotInventory());
     services.account = std::make_shared<SessionAccountServices>(
         *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
-    services.learning = std::make_shared<ReviewerLearningServices>(
-        std::make_shared<SelfImproveReviewer>(SelfImproveReviewer::Parts::production(*history, services.models)));
+    services.learning = std::make_shared<ReviewerLearningServices>(std::make_shared<SelfImproveReviewer>(
+        SelfImproveReviewer::Parts::production(*history, services.models, services.engineEnvironment)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

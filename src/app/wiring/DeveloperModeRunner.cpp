@@ -18,10 +18,12 @@
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/HostedAgentCardPanel.h"
+#include "app/wiring/ProgramEngineEnvironment.h"
 #include "app/wiring/ProgramMainWindowParts.h"
 #include "app/wiring/NotchCardPlaces.h"
 #include "core/AccountChangeSteps.h"
 #include "core/Settings.h"
+#include "engines/EngineEnvironment.h"
 #include "history/HistoryStores.h"
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
@@ -36,8 +38,6 @@
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
-#include "platform/LanguageGuesser.h"
-#include "textproc/GuesserLanguageCheck.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -84,16 +84,10 @@ std::shared_ptr<const AccountToken> modeAccountToken()
     return std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
 }
 
-// The engine self-tests' history: the program's, built inside the run's private settings.
-std::shared_ptr<TranscriptionHistoryStore> engineSelfTestHistory()
+// The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
+std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
-    return HistoryStores::production(modeAccountToken()).history;
-}
-
-// The engine self-tests' language check, over the desktop's guesser as the program's own.
-std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
-{
-    return std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get());
+    return ProgramEngineEnvironment::production(HistoryStores::production(modeAccountToken()).history);
 }
 
 // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs
@@ -101,8 +95,10 @@ std::shared_ptr<const DictationLanguageCheck> desktopLanguageCheck()
 std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     loadModeDesktop();
-    return AgentObjects::production(
-        makeDesktopInjector(), std::make_shared<DesktopNotchedScreen>(), std::move(cardSummaries));
+    // The modes run no dictation and keep no history: the voice shortcut's structuring reaches the local model in the
+    // neutral environment (no token, no vocabulary, each said once in the log).
+    return AgentObjects::production(makeDesktopInjector(), std::make_shared<DesktopNotchedScreen>(),
+        EngineEnvironment::makeNull(), std::move(cardSummaries));
 }
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
@@ -277,9 +273,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 });
         };
     case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment); };
     case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestEnvironment); };
     default:
         return {};
     }

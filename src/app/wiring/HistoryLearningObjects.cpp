@@ -1,5 +1,7 @@
 #include "app/wiring/HistoryLearningObjects.h"
 
+#include "app/wiring/ProgramEngineEnvironment.h"
+
 #include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "learning/LearningDesktop.h"
@@ -20,5 +22,6 @@ std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production
     objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
         { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(), Facility<Accessibility>::get() });
     objects->player = std::make_shared<QVDictationPlayer>(Facility<SoundOutput>::get(), Facility<AudioTools>::get());
+    objects->engines = ProgramEngineEnvironment::production(objects->stores.history);
     return objects;
 }

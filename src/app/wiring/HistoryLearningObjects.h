@@ -6,18 +6,23 @@
 
 class AccountToken;
 class AudioArchive;
+class EngineEnvironment;
 class HistoryDictationRecords;
 class QVDictationPlayer;
 
 // The history and learning subsystems' long-lived objects: built once by the program's start and handed by
 // constructor to those that use them, so the pipeline, the home page, the audios sync, the privacy actions and
 // the statistics share one history and one set of lifetime counters, the pipeline and the re-transcription one
-// edit watch and one re-dictation memory, and the home page and the audios section one player.
+// edit watch and one re-dictation memory, and the home page and the audios section one player. The engines'
+// environment reads that history's dictations: the one every engine call runs in (the dictation road, its
+// re-transcription, the engines' servers, the reviewer's and the voice shortcut's local model, the style pack's
+// rewriting).
 struct HistoryLearningObjects {
     HistoryStores stores; // the account's history, its lifetime counters, their push and the account's follow-up
     std::shared_ptr<AudioArchive> archive; // the kept dictations' audio, following the signed-in account
     std::shared_ptr<HistoryDictationRecords> records; // the dictation road's history, counters and edit watch
     std::shared_ptr<QVDictationPlayer> player;
+    std::shared_ptr<const EngineEnvironment> engines;
 
     // The stores send the statistics for the account of this token.
     [[nodiscard]] static std::shared_ptr<const HistoryLearningObjects> production(

@@ -51,15 +51,15 @@ private:
 
 } // namespace
 
-DictationReprocessor::Parts MainWindowPages::reprocessParts(
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive)
+DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<DictationRecords> records,
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines)
 {
     // The re-run never records nor types: the recorder and an injector over no facility only complete the services'
     // signature.
     static AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationReprocessor::Parts parts;
     parts.services = PipelineServices::production(
-        recorder, std::move(records), std::make_shared<Injector>(Injector::Facilities {}));
+        recorder, std::move(records), std::make_shared<Injector>(Injector::Facilities {}), std::move(engines));
     parts.audio = std::make_shared<ArchiveArchivedAudio>(std::move(archive));
     SlotAudit::check(parts.slotInventory(), { { "services.agentCards", "a re-run answers no agent card" } });
     return parts;
@@ -72,7 +72,7 @@ DictationHomeServices MainWindowPages::homeServices(
         HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats);
-    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive);
+    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive, objects.engines);
     services.audioTools = Facility<AudioTools>::get();
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.sections = std::move(sections);

@@ -12,6 +12,7 @@ class MainSectionRouting;
 struct AccountObjects;
 class AudiosSyncer;
 class ImportedAudioSummarizer;
+class EngineEnvironment;
 struct HistoryLearningObjects;
 
 // The services the main window's section pages are built on (ProgramMainWindowParts makes the pages).
@@ -25,8 +26,9 @@ namespace MainWindowPages {
     std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer = nullptr);
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();
 // What the home page's retry of a stored dictation runs on: the dictation road's recognizer and transforms over
-// the start's records, and the program's audio archive (checked for empty slots as they are built).
-[[nodiscard]] DictationReprocessor::Parts reprocessParts(
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive);
+// the start's records, in the start's engines' environment, and the program's audio archive (checked for empty
+// slots as they are built).
+[[nodiscard]] DictationReprocessor::Parts reprocessParts(std::shared_ptr<DictationRecords> records,
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines);
 
 } // namespace MainWindowPages

@@ -10,8 +10,6 @@
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "dictation/pipeline/PipelineEngineEnvironment.h"
-#include "personalization/StoredStylePack.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
@@ -19,9 +17,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
-#include "platform/LanguageGuesser.h"
 #include "platform/Log.h"
-#include "textproc/GuesserLanguageCheck.h"
 
 #include <QPointer>
 
@@ -42,10 +38,9 @@ struct PipelineCaptureControl::Parts {
     std::function<void()> maxDuration;
 };
 
-PipelineCaptureControl::PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync,
-    std::shared_ptr<DictationRecords> records, std::shared_ptr<TranscriptionHistoryStore> history)
+PipelineCaptureControl::PipelineCaptureControl(
+    std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records)
     : m_sync(std::move(sync))
-    , m_history(std::move(history))
     , m_parts(std::make_unique<Parts>())
 {
     m_parts->records = std::move(records);
@@ -71,10 +66,6 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
 {
     if (m_parts->controller)
         return;
-    // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
-    // in English.
-    PipelineEngineEnvironment::install(m_history, std::make_shared<StoredStylePack>(),
-        std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()));
     SessionServices services = makeSessionServices(m_parts->recorder, delegate);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(
@@ -85,7 +76,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
     connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
     m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
         makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects,
-            delegate.services().textInjector));
+            delegate.services().textInjector, delegate.services().engineEnvironment));
 }
 
 SlotInventory PipelineCaptureControl::slotInventory() const

@@ -10,17 +10,14 @@ class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
-class TranscriptionHistoryStore;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    // records: the program's one history records, shared with the re-transcription; history: the program's one
-    // history, which the engines' vocabulary reads. The agent card and the voice-to-agent controller are the
-    // delegate's agent objects', taken when the delegate connects.
-    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records,
-        std::shared_ptr<TranscriptionHistoryStore> history);
+    // records: the program's one history records, shared with the re-transcription. The agent card, the
+    // voice-to-agent controller and the engines' environment are the delegate's, taken when the delegate connects.
+    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records);
     ~PipelineCaptureControl() override;
 
     void connectDelegate(AppDelegate& delegate) override;
@@ -57,6 +54,5 @@ public:
 private:
     struct Parts;
     std::shared_ptr<SessionSyncWiring> m_sync;
-    std::shared_ptr<TranscriptionHistoryStore> m_history;
     std::unique_ptr<Parts> m_parts;
 };

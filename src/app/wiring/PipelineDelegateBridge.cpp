@@ -19,8 +19,8 @@
 SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
     const DelegateServices& services = delegate.services();
-    SessionServices s = SessionServices::production(
-        recorder, delegate.pipelineQueue(), services.textInjector, Facility<OutputMute>::get());
+    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue(), services.textInjector,
+        Facility<OutputMute>::get(), services.engineEnvironment);
     s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
     s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
     const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);
@@ -49,9 +49,11 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
 }
 
 PipelineServices makePipelineServices(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
-    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent, std::shared_ptr<Injector> injector)
+    const std::shared_ptr<SessionSyncWiring>& sync, const AgentObjects& agent, std::shared_ptr<Injector> injector,
+    std::shared_ptr<const EngineEnvironment> engines)
 {
-    PipelineServices s = PipelineServices::production(recorder, std::move(records), std::move(injector));
+    PipelineServices s
+        = PipelineServices::production(recorder, std::move(records), std::move(injector), std::move(engines));
     s.records = std::make_shared<SyncedDictationRecords>(s.records, sync);
     s.agentCards = std::make_shared<HUDAgentCardRouting>(*agent.hud, agent.voice);
     SlotAudit::check(s.slotInventory());

@@ -6,14 +6,16 @@
 #include "engines/OrphanServers.h"
 #include "engines/WhisperServer.h"
 
-PipelineEngineControl::PipelineEngineControl(std::shared_ptr<const ModelCatalogLookup> models)
+PipelineEngineControl::PipelineEngineControl(
+    std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> environment)
     : m_models(std::move(models))
+    , m_environment(std::move(environment))
 {
 }
 
 void PipelineEngineControl::startSpeechServer()
 {
-    WhisperServer::start();
+    WhisperServer::start(m_environment);
 }
 
 void PipelineEngineControl::stopSpeechServer()
@@ -23,7 +25,7 @@ void PipelineEngineControl::stopSpeechServer()
 
 void PipelineEngineControl::startLanguageModelServer()
 {
-    LlamaServer::start();
+    LlamaServer::start(*m_environment);
 }
 
 void PipelineEngineControl::stopLanguageModelServer()
@@ -33,17 +35,17 @@ void PipelineEngineControl::stopLanguageModelServer()
 
 bool PipelineEngineControl::needsLocalEngine() const
 {
-    return Cleaner::needsLocalEngine();
+    return Cleaner::needsLocalEngine(*m_environment);
 }
 
 void PipelineEngineControl::killOrphanServers()
 {
-    OrphanServers::killOrphanServers();
+    OrphanServers::killOrphanServers(*m_environment);
 }
 
 void PipelineEngineControl::ensureVADModel()
 {
-    WhisperServer::ensureVADModel();
+    WhisperServer::ensureVADModel(m_environment);
 }
 
 bool PipelineEngineControl::hasUsableASRModel() const

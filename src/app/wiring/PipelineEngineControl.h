@@ -4,12 +4,15 @@
 
 #include <memory>
 
-// The local speech and language-model servers as child processes, started and stopped by the delegate.
+class EngineEnvironment;
 class ModelCatalogLookup;
 
+// The local speech and language-model servers as child processes, started and stopped by the delegate in the
+// engines' environment given (the program's one).
 class PipelineEngineControl final : public EngineControl {
 public:
-    explicit PipelineEngineControl(std::shared_ptr<const ModelCatalogLookup> models);
+    PipelineEngineControl(
+        std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> environment);
     void startSpeechServer() override;
     void stopSpeechServer() override;
     void startLanguageModelServer() override;
@@ -19,7 +22,9 @@ public:
     void ensureVADModel() override;
     [[nodiscard]] bool hasUsableASRModel() const override;
     [[nodiscard]] const std::shared_ptr<const ModelCatalogLookup>& models() const { return m_models; }
+    [[nodiscard]] const std::shared_ptr<const EngineEnvironment>& environment() const { return m_environment; }
 
 private:
     std::shared_ptr<const ModelCatalogLookup> m_models;
+    std::shared_ptr<const EngineEnvironment> m_environment;
 };

@@ -3,6 +3,7 @@
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "assistant/AssistantChatPanel.h"
+#include "engines/Cleaner.h"
 #include "audios/views/AudiosSectionView.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/SectionPlaceholderPage.h"
@@ -42,7 +43,12 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
     if (section == MainSection::snippets)
         return new SnippetsSectionView(std::nullopt, parent);
     if (section == MainSection::style)
-        return new StyleSectionView(m_stylePack, parent);
+        return new StyleSectionView(
+            m_stylePack,
+            [engines = m_objects->engines](const QString& text, const QString& instruction) {
+                return Cleaner::transform(*engines, text, instruction);
+            },
+            parent);
     return new SectionPlaceholderPage(section, parent);
 }
 

@@ -6,11 +6,12 @@
 
 #include <QThreadPool>
 
-AudioRecorderPort::AudioRecorderPort(
-    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<OutputMute> mute)
+AudioRecorderPort::AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
+    std::shared_ptr<OutputMute> mute, std::shared_ptr<const EngineEnvironment> engines)
     : m_recorder(recorder)
     , m_queue(pipelineQueue)
     , m_mute(std::move(mute))
+    , m_engines(std::move(engines))
 {
 }
 
@@ -42,7 +43,7 @@ void AudioRecorderPort::restoreOutput()
 
 void AudioRecorderPort::warmUpCleaner()
 {
-    m_queue.async([] { Cleaner::warmUp(); });
+    m_queue.async([engines = m_engines] { Cleaner::warmUp(*engines); });
 }
 
 void AudioRecorderPort::queuePipeline(std::function<void()> work)

@@ -13,13 +13,14 @@
 #include "engines/CatalogModelLookup.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "personalization/StyleFormatting.h"
-#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
 
 PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
-    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
-    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck))
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
+    std::shared_ptr<AudioTools> audioTools)
+    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck),
+        std::move(audioTools))
     , m_history(std::move(history))
 {
 }
@@ -77,11 +78,4 @@ QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
 {
     return RecentContext::recentTerms(
         app.isEmpty() ? std::nullopt : std::optional<QString>(app), QDateTime::currentDateTime());
-}
-
-void PipelineEngineEnvironment::install(std::shared_ptr<TranscriptionHistoryStore> history,
-    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck)
-{
-    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>(
-        std::move(history), std::move(stylePack), std::move(languageCheck)));
 }

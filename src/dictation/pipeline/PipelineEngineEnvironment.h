@@ -14,9 +14,10 @@ class TranscriptionHistoryStore;
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
     // history: the dictations the application's own terms come from; the style pack and the language check the
-    // cleanup prompt and the tone's finishing read.
+    // cleanup prompt and the tone's finishing read; the audio tools the cloud upload's compression runs on.
     PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
-        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck);
+        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
+        std::shared_ptr<AudioTools> audioTools);
 
     // The signed-in account's token, for the cloud engines.
     std::optional<QString> authToken() const override;
@@ -31,9 +32,6 @@ public:
     QStringList appVocabularyHints(const QString& app, int limit) const override;
     QStringList recentTerms(const QString& app) const override;
 
-    // Installs one as the shared engine environment (once, at launch).
-    static void install(std::shared_ptr<TranscriptionHistoryStore> history,
-        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck);
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
 
 private:

@@ -6,13 +6,13 @@
 #include "personalization/StoredStylePack.h"
 #include "platform/Clock.h"
 
-PipelineServices PipelineServices::production(
-    AudioRecorder& recorder, std::shared_ptr<DictationRecords> records, std::shared_ptr<Injector> injector)
+PipelineServices PipelineServices::production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
+    std::shared_ptr<Injector> injector, std::shared_ptr<const EngineEnvironment> engines)
 {
     PipelineServices s;
     // The style pack installed in the account's folder, for the tone's finishing of the text and of its ending.
     const auto stylePack = std::make_shared<StoredStylePack>();
-    s.engine = std::make_shared<ServerTranscriptionEngine>(recorder, stylePack, injector);
+    s.engine = std::make_shared<ServerTranscriptionEngine>(recorder, stylePack, injector, std::move(engines));
     s.transforms = std::make_shared<ProductionTextTransforms>(stylePack);
     s.records = std::move(records);
     s.delivery = std::make_shared<InjectorTextDelivery>(std::move(injector));

@@ -11,6 +11,7 @@
 
 class AudioRecorder;
 class Clock;
+class EngineEnvironment;
 
 // Everything a pipeline run reaches outside itself, one role each, so the order of the steps can be
 // tested with fakes.
@@ -29,9 +30,10 @@ struct PipelineServices {
 
     // The dictation side's own: the engines, transforms and injector, on the given records (the program's
     // one HistoryDictationRecords); the shell adds session sync and the agent card. The recorder converts the
-    // clips; it must outlive the services. The engine's streamed typing and the delivery share the injector.
-    [[nodiscard]] static PipelineServices production(
-        AudioRecorder& recorder, std::shared_ptr<DictationRecords> records, std::shared_ptr<Injector> injector);
+    // clips; it must outlive the services. The engine's streamed typing and the delivery share the injector; the
+    // engine recognizes and cleans in the environment given (the program's one).
+    [[nodiscard]] static PipelineServices production(AudioRecorder& recorder, std::shared_ptr<DictationRecords> records,
+        std::shared_ptr<Injector> injector, std::shared_ptr<const EngineEnvironment> engines);
 
     // Gives every empty role its Null implementation (the system clock for none) and returns their names.
     QStringList fillEmptyWithNulls();

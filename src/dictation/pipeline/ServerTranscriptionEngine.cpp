@@ -11,11 +11,13 @@
 #include "engines/WhisperServer.h"
 #include "personalization/StyleFormatting.h"
 
-ServerTranscriptionEngine::ServerTranscriptionEngine(
-    AudioRecorder& recorder, std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<Injector> injector)
+ServerTranscriptionEngine::ServerTranscriptionEngine(AudioRecorder& recorder,
+    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<Injector> injector,
+    std::shared_ptr<const EngineEnvironment> environment)
     : m_recorder(recorder)
     , m_stylePack(std::move(stylePack))
     , m_injector(std::move(injector))
+    , m_environment(std::move(environment))
 {
 }
 
@@ -30,7 +32,7 @@ std::optional<QString> ServerTranscriptionEngine::convertToWAV(const QString& cl
 
 RecognitionResult ServerTranscriptionEngine::transcribe(const QString& wav)
 {
-    return SpeechRecognizer::transcribe(wav, false);
+    return SpeechRecognizer::transcribe(m_environment, wav, false);
 }
 
 bool ServerTranscriptionEngine::voiceActivityDetection() const
@@ -45,7 +47,7 @@ bool ServerTranscriptionEngine::needsCleanup(const QString& text, AppContext con
 
 QString ServerTranscriptionEngine::clean(const QString& text, AppContext context, StyleCategory category)
 {
-    return Cleaner::clean(text, CleanupContext(int(AppContext::Value(context))), category);
+    return Cleaner::clean(*m_environment, text, CleanupContext(int(AppContext::Value(context))), category);
 }
 
 StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, AppContext context,
@@ -57,8 +59,8 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
             PlaceholderHiding::removePlaceholderSpace(*injector, target, QStringLiteral("prima del testo"));
         },
         std::move(onFirstType));
-    const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
-        [typer](const QString& delta) { typer->feed(delta); });
+    const auto outcome = Cleaner::cleanStreaming(*m_environment, text, CleanupContext(int(AppContext::Value(context))),
+        category, [typer](const QString& delta) { typer->feed(delta); });
     StreamedCleanup result;
     result.skippedEngineLoading = Cleaner::skippedEngineLoading();
     if (!outcome) {

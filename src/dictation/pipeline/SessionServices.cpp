@@ -3,12 +3,11 @@
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
-SessionServices SessionServices::production(
-    AudioRecorder& recorder, DispatchQueue& pipelineQueue, std::shared_ptr<Injector> injector,
-    std::shared_ptr<OutputMute> mute)
+SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
+    std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute, std::shared_ptr<const EngineEnvironment> engines)
 {
     SessionServices s;
-    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute));
+    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute), std::move(engines));
     s.target = std::make_shared<DesktopDictationTarget>(std::move(injector));
     return s;
 }

@@ -10,6 +10,7 @@
 
 class AudioRecorder;
 class DispatchQueue;
+class EngineEnvironment;
 class Injector;
 class OutputMute;
 
@@ -28,10 +29,12 @@ struct SessionServices {
     [[nodiscard]] SlotInventory slotInventory() const;
 
     // The dictation side's own: the recorder port over the program's recorder, pipeline queue and the desktop's
-    // output mute, the target's context read from the desktop (its placeholder space taken back through the
-    // injector). The gate and the screen are the shell's. recorder and pipelineQueue must outlive the services.
+    // output mute (its cleaner warmed up in the engines' environment given), the target's context read from the
+    // desktop (its placeholder space taken back through the injector). The gate and the screen are the shell's.
+    // recorder and pipelineQueue must outlive the services.
     [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
-        std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute);
+        std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute,
+        std::shared_ptr<const EngineEnvironment> engines);
 
     // Gives every empty role its Null implementation and returns the names of those roles.
     QStringList fillEmptyWithNulls();

@@ -2,8 +2,8 @@
 
 #include "core/Localization.h"
 #include "core/StyleTone.h"
-#include "engines/Cleaner.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
 #include "uikit/KitPaint.h"
@@ -86,7 +86,10 @@ QString heading(StyleCategory category)
 StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform transform, QWidget* parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
-    , m_transform(transform ? std::move(transform) : Transform(&Cleaner::transform))
+    , m_transform(transform ? std::move(transform) : Transform([](const QString&, const QString&) {
+        qv::log(QStringLiteral("stile: nessun motore collegato per riscrivere l'apertura"));
+        return std::optional<QString>();
+    }))
 {
     using namespace StylePackCreatorModel;
     auto* form = new QWidget;

@@ -12,8 +12,9 @@ class QFileDialog;
 class QVModalCard;
 
 // The sheet in which a company writes its rules per category, approves an opening line (by hand or
-// rewritten by the local cleanup model) and exports a style pack. What was typed stays until the file
-// is saved: cancelling the save panel returns to the sheet as it was.
+// rewritten by the local cleanup model through the transform given) and exports a style pack. What was typed
+// stays until the file is saved: cancelling the save panel returns to the sheet as it was. Without a transform
+// nothing is rewritten: each generation says so in the log and shows the missing engine's note.
 class StylePackCreator final : public QWidget {
     Q_OBJECT
 public:

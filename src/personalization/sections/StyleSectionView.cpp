@@ -204,9 +204,11 @@ void StyleSectionView::setScreenshotTab(const std::optional<QString>& tab)
     screenshotTabSlot() = tab;
 }
 
-StyleSectionView::StyleSectionView(std::shared_ptr<const StylePackView> pack, QWidget* parent)
+StyleSectionView::StyleSectionView(
+    std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite, QWidget* parent)
     : QWidget(parent)
     , m_stylePack(std::move(pack))
+    , m_rewrite(std::move(rewrite))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -301,11 +303,13 @@ void StyleSectionView::openCreator()
 {
     if (m_creator)
         return;
-    auto* creator = new StylePackCreator([this] {
-        if (m_creator)
-            m_creator->deleteLater();
-        m_creator = nullptr;
-    });
+    auto* creator = new StylePackCreator(
+        [this] {
+            if (m_creator)
+                m_creator->deleteLater();
+            m_creator = nullptr;
+        },
+        m_rewrite);
     m_creator = new SheetOverlay(creator, this);
     m_creator->show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "personalization/PackFiles.h"
+#include "personalization/sections/StylePackCreator.h"
 
 #include "core/StyleTone.h"
 
@@ -20,8 +21,10 @@ class SheetOverlay;
 class StyleSectionView final : public QWidget {
     Q_OBJECT
 public:
-    // pack: the installed style pack, which the imported tone resolves against.
-    explicit StyleSectionView(std::shared_ptr<const StylePackView> pack, QWidget* parent = nullptr);
+    // pack: the installed style pack, which the imported tone resolves against; rewrite: the local model's rewriting
+    // of the pack creator's openings (none: the creator rewrites nothing and says so).
+    explicit StyleSectionView(std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite = {},
+        QWidget* parent = nullptr);
 
     // The tab the screenshot mode shows (none: the stored one).
     static void setScreenshotTab(const std::optional<QString>& tab);
@@ -53,6 +56,7 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     std::shared_ptr<const StylePackView> m_stylePack;
+    StylePackCreator::Transform m_rewrite;
     StyleTone m_tone = StyleTone::casual;
     std::optional<StylePack> m_pack;
     std::optional<QString> m_packError;

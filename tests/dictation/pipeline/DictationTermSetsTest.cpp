@@ -8,6 +8,7 @@
 #include "engines/RecognizedTextCleanup.h"
 #include "history/HistoryStores.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "platform/AudioTools.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
@@ -42,12 +43,12 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 // must know them too, or the echo is typed into the user's text.
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
-    ScopedFacility<EngineEnvironment> guard(std::make_shared<PipelineEngineEnvironment>(
+    const auto environment = std::make_shared<PipelineEngineEnvironment>(
         HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>()));
-    const auto environment = EngineEnvironment::current();
+        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
     EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
-    EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(QStringLiteral("Glossario: Zanforlin, ci vediamo domani")),
+    EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(
+                  *environment, QStringLiteral("Glossario: Zanforlin, ci vediamo domani")),
               QStringLiteral("ci vediamo domani"));
 }

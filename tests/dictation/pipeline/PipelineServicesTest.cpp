@@ -7,6 +7,7 @@
 
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
+#include "engines/EngineEnvironment.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/AfterDeliveryLearning.h"
 #include "learning/EditActivityMonitor.h"
@@ -38,7 +39,7 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     const PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
             stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        std::make_shared<Injector>(Injector::Facilities {}));
+        std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
     stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
@@ -58,7 +59,8 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
         redictation);
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services
-        = PipelineServices::production(recorder, records, std::make_shared<Injector>(Injector::Facilities {}));
+        = PipelineServices::production(recorder, records, std::make_shared<Injector>(Injector::Facilities {}),
+            EngineEnvironment::makeNull());
     EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");

@@ -240,9 +240,8 @@ TEST_F(PulseCaptureTest, TheUploadsEncodeIsTheArchivesToo)
     QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + path);
-    ScopedFacility<AudioTools> installed(tools);
 
-    const auto uploaded = CloudRecognition::compressForUpload(readWholeFile(tone).value_or(QByteArray()));
+    const auto uploaded = CloudRecognition::compressForUpload(*tools, readWholeFile(tone).value_or(QByteArray()));
     AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
     const auto name = archive.archiveAudio(tone, QStringLiteral("rec-shared"));
     qputenv("PATH", path);

@@ -28,7 +28,6 @@ protected:
         const QString missing = missingRealServers();
         ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
         m_environment = std::make_shared<FakeEngineEnvironment>();
-        m_guard = std::make_unique<ScopedFacility<EngineEnvironment>>(m_environment);
         env().whisperPath = realServerBin() + QStringLiteral("/whisper-server");
         env().llamaPath = realServerBin() + QStringLiteral("/llama-server");
         env().whisperPort = freeLoopbackPort();
@@ -49,7 +48,9 @@ protected:
         LlamaServer::stop();
     }
 
+    // The environment every engine call of the case runs in, as a reference and held.
     FakeEngineEnvironment& env() { return *m_environment; }
+    const std::shared_ptr<FakeEngineEnvironment>& environment() const { return m_environment; }
 
     QString speechModel(const QString& name, int trailingBytes = 0)
     {
@@ -61,7 +62,6 @@ protected:
 
 private:
     std::shared_ptr<FakeEngineEnvironment> m_environment;
-    std::unique_ptr<ScopedFacility<EngineEnvironment>> m_guard;
     std::unique_ptr<ScopedEngineTimeouts> m_timeouts;
 };
 
@@ -72,14 +72,14 @@ TEST_F(RealServersTest, TheSpeechServerAnswersTheWholeSentence)
     env().asrModel = speechModel(QStringLiteral("tiny-speech.bin"));
     env().dictionaryTerms = { QStringLiteral("Quenvale") }; // a prompt goes with the request
     const LogMark mark;
-    const RecognitionResult result = transcribeLocal(makeWav(5), false);
+    const RecognitionResult result = transcribeLocal(environment(), makeWav(5), false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString() << "\n" << mark.since().toStdString();
     EXPECT_EQ(*result.text, tinyModelSentence);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("whisper-server spawn pid=")));
 
     // An unknown language is transcribed anyway, as a user's stored one that the server lacks would be.
     writeSetting(SettingsKeys::language, QStringLiteral("xx"));
-    const RecognitionResult unknown = transcribeLocal(makeWav(2), false);
+    const RecognitionResult unknown = transcribeLocal(environment(), makeWav(2), false);
     ASSERT_TRUE(unknown.ok()) << unknown.error.description.toStdString();
     EXPECT_EQ(*unknown.text, tinyModelSentence);
 }
@@ -90,7 +90,7 @@ TEST_F(RealServersTest, ASpeechServerThatEndsWhileLoadingIsReportedAtOnce)
 {
     env().asrModel = speechModel(QStringLiteral("tiny-speech-damaged.bin"), 4096);
     const LogMark mark;
-    const RecognitionResult result = transcribeLocal(makeWav(2), false);
+    const RecognitionResult result = transcribeLocal(environment(), makeWav(2), false);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
     EXPECT_TRUE(result.error.description.startsWith(QStringLiteral("whisper-server si è chiuso all'avvio (codice ")))
@@ -116,7 +116,7 @@ TEST_F(RealServersTest, ASpeechServerFailingWithItsVoiceActivityModelGoesOnWitho
     }
     env().vadModel = vad;
     const LogMark mark;
-    const RecognitionResult result = transcribeLocal(makeWav(3), false);
+    const RecognitionResult result = transcribeLocal(environment(), makeWav(3), false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString() << "\n" << mark.since().toStdString();
     EXPECT_EQ(*result.text, tinyModelSentence);
     EXPECT_FALSE(WhisperServer::vadActive());
@@ -132,14 +132,14 @@ TEST_F(RealServersTest, TheLanguageModelServerAnswersBothChatForms)
     QString error;
     ASSERT_TRUE(writeTinyLanguageModel(model, 0, &error)) << error.toStdString();
     env().cleanupModel = model;
-    LlamaServer::start();
-    ASSERT_TRUE(LlamaServer::waitUntilReady(peerDeadline));
-    const std::optional<QString> answer = LlamaServer::chat(QStringLiteral("Pulisci: ciao"), peerDeadline);
+    LlamaServer::start(env());
+    ASSERT_TRUE(LlamaServer::waitUntilReady(env(), peerDeadline));
+    const std::optional<QString> answer = LlamaServer::chat(env(), QStringLiteral("Pulisci: ciao"), peerDeadline);
     ASSERT_TRUE(answer.has_value()) << "the blocking reply did not parse";
     EXPECT_EQ(answer->trimmed(), tinyCleanedSentence);
 
     QStringList deltas;
-    const auto streamed = LineStream::runLineStream(LlamaServer::embeddedChatRequest(QStringLiteral("Pulisci: ciao")),
+    const auto streamed = LineStream::runLineStream(LlamaServer::embeddedChatRequest(env(), QStringLiteral("Pulisci: ciao")),
         StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); });
     ASSERT_TRUE(streamed.has_value()) << "no streamed text";
     EXPECT_EQ(streamed->text.trimmed(), tinyCleanedSentence);
@@ -159,8 +159,8 @@ TEST_F(RealServersTest, ALanguageModelServerThatEndsWhileLoadingIsSeenAtOnce)
     }
     env().cleanupModel = model;
     const LogMark mark;
-    LlamaServer::start();
-    EXPECT_FALSE(LlamaServer::waitUntilReady(peerDeadline));
+    LlamaServer::start(env());
+    EXPECT_FALSE(LlamaServer::waitUntilReady(env(), peerDeadline));
     EXPECT_TRUE(LlamaServer::endedByItself());
     EXPECT_TRUE(mark.waitFor(QStringLiteral("llama-server terminato da solo (codice "))) << mark.since().toStdString();
 }
@@ -176,11 +176,11 @@ TEST_F(RealServersTest, TheBackendRecognisesThroughAWhisperServerOfItsOwn)
     const QString token = backend.signUp(QStringLiteral("riconoscimento@example.com"));
     ASSERT_FALSE(token.isEmpty());
     env().apiBase = backend.baseUrl();
-    const RecognitionResult result = CloudRecognition::transcribeCloud(makeWav(2), token, false);
+    const RecognitionResult result = CloudRecognition::transcribeCloud(env(), makeWav(2), token, false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(result.text->trimmed(), tinyModelSentence);
     // Without a token it is refused, as every account route is.
-    EXPECT_FALSE(CloudRecognition::transcribeCloud(makeWav(1), QStringLiteral("not-a-token"), false).ok());
+    EXPECT_FALSE(CloudRecognition::transcribeCloud(env(), makeWav(1), QStringLiteral("not-a-token"), false).ok());
     backend.stop();
     EXPECT_TRUE(backend.endedCleanly());
 }

@@ -1,4 +1,5 @@
 #include "agent/terminal/TerminalRouter.h"
+#include "engines/EngineEnvironment.h"
 #include "platform/Clock.h"
 #include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/terminal/SleepingWorkerPause.h"
@@ -70,7 +71,7 @@ protected:
         store.upsert(session);
 
         VoceAI::Dependencies d = VoceAI::production(store, router, Facility<FrontmostApplication>::get(),
-            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
+            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull());
         d.sessions = std::make_shared<StoreSessionSource>(store);
         d.structurer = std::make_shared<ClientInstructionStructurer>(
             std::make_shared<TestStructurePeers>(token, backend.baseUrl()));

@@ -190,7 +190,6 @@ protected:
 
         // The engines: the stand-in programs on free loopback ports, with model files that exist.
         environment = std::make_shared<FakeEngineEnvironment>();
-        guards.push_back(std::make_shared<ScopedFacility<EngineEnvironment>>(environment));
         const QString bin = qEnvironmentVariable("QV_STANDIN_BIN");
         environment->whisperPath = bin + QStringLiteral("/whisper-server");
         environment->llamaPath = bin + QStringLiteral("/llama-server");
@@ -213,9 +212,9 @@ protected:
         archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
 
         // Launch: the engines start on the pipeline queue, as the delegate does.
-        queue.async([] {
-            WhisperServer::start();
-            LlamaServer::start();
+        queue.async([this] {
+            WhisperServer::start(environment);
+            LlamaServer::start(*environment);
         });
         queue.sync([] {});
 
@@ -223,7 +222,7 @@ protected:
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
-            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector));
+            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -249,7 +248,7 @@ protected:
     // status warnings kept for the checks.
     SessionServices sessionServices()
     {
-        SessionServices session = SessionServices::production(*recorder, queue, injector, Facility<OutputMute>::get());
+        SessionServices session = SessionServices::production(*recorder, queue, injector, Facility<OutputMute>::get(), environment);
         session.gate = std::make_shared<SignedInGate>();
         session.ui = std::make_shared<RecordedUi>(states, messages);
         return session;
@@ -258,9 +257,9 @@ protected:
     // The stand-in reads its replies from the environment when it starts.
     void restartSpeechServer()
     {
-        queue.sync([] {
+        queue.sync([this] {
             WhisperServer::stop();
-            WhisperServer::start();
+            WhisperServer::start(environment);
         });
     }
 
@@ -381,9 +380,9 @@ TEST_F(EndToEndTest, ASnippetAddedInTheSectionIsTypedForItsTrigger)
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" firma demo\"}");
     qputenv("STANDIN_LLAMA_REPLY", "Firma demo.");
     restartSpeechServer();
-    queue.sync([] {
+    queue.sync([this] {
         LlamaServer::stop();
-        LlamaServer::start();
+        LlamaServer::start(*environment);
     });
     startReceiver();
     dictate();
@@ -427,7 +426,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qunsetenv("STANDIN_WHISPER_STATUS");
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
-    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector),
+    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment),
         std::make_shared<ArchiveArchivedAudio>(archive) };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
@@ -497,7 +496,7 @@ TEST_F(EndToEndTest, AHungSpeechServerIsReplacedAndTheDictationStillTyped)
 {
     const auto hung = WhisperServer::processId();
     ASSERT_TRUE(hung);
-    ASSERT_TRUE(waitFor([] { return WhisperServer::isHealthy(); }));
+    ASSERT_TRUE(waitFor([this] { return WhisperServer::isHealthy(*environment); }));
     ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
     ::kill(*hung, SIGSTOP);
     startReceiver();
@@ -579,7 +578,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -660,7 +659,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
         = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
     VoceAI::Dependencies d = VoceAI::production(store, router, Facility<FrontmostApplication>::get(),
-        Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get());
+        Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), environment);
     d.sessions = std::make_shared<StoreSessionSource>(store);
     d.structurer
         = std::make_shared<ClientInstructionStructurer>(std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
@@ -671,7 +670,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce, injector);
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector);
+    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;

@@ -1,0 +1,17 @@
+#include "app/wiring/ProgramEngineEnvironment.h"
+
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "personalization/StoredStylePack.h"
+#include "platform/AudioTools.h"
+#include "platform/Facility.h"
+#include "platform/LanguageGuesser.h"
+#include "textproc/GuesserLanguageCheck.h"
+
+std::shared_ptr<const EngineEnvironment> ProgramEngineEnvironment::production(
+    std::shared_ptr<TranscriptionHistoryStore> history)
+{
+    // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
+    // in English.
+    return std::make_shared<PipelineEngineEnvironment>(std::move(history), std::make_shared<StoredStylePack>(),
+        std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()), Facility<AudioTools>::get());
+}
