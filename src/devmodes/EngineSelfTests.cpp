@@ -173,8 +173,8 @@ public:
     // The cleaner's call, on a thread of its own so an interruption is noticed while it waits.
     QString clean(const QString& raw, CleanupContext context, std::optional<StyleCategory> category)
     {
-        auto call = std::async(std::launch::async,
-            [=, engines = m_engines] { return Cleaner::clean(*engines, raw, context, category); });
+        auto call = std::async(
+            std::launch::async, [=, engines = m_engines] { return Cleaner::clean(*engines, raw, context, category); });
         while (call.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
             endIfInterrupted();
         endIfInterrupted();

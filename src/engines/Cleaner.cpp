@@ -137,9 +137,8 @@ QString Cleaner::clean(const EngineEnvironment& environment, const QString& text
             qv::log(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo"));
             return raw;
         }
-        auto server = [&environment](const QString& p) {
-            return LlamaServer::chat(environment, p, std::chrono::milliseconds(0));
-        };
+        auto server = [&environment](
+                          const QString& p) { return LlamaServer::chat(environment, p, std::chrono::milliseconds(0)); };
         if (const auto answer = server(prompt))
             return stylePass(environment, attemptWithRetry(prompt, raw, *answer, server), category);
     }
@@ -173,8 +172,8 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& en
     }
 
     auto ollamaStream = [&] {
-        return LineStream::runLineStream(OllamaClient::ollamaRequest(environment, prompt),
-            StreamLineParsers::parseOllamaStreamLine, limit, feed);
+        return LineStream::runLineStream(
+            OllamaClient::ollamaRequest(environment, prompt), StreamLineParsers::parseOllamaStreamLine, limit, feed);
     };
     if (!environment.cleanupModelPath())
         return ollamaStream();
@@ -183,7 +182,7 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& en
     LlamaServer::start(environment);
     if (LlamaServer::hasProcess() && LlamaServer::waitUntilReady(environment, wait)) {
         if (auto outcome = LineStream::runLineStream(LlamaServer::embeddedChatRequest(environment, prompt),
-                                                     StreamLineParsers::parseServerStreamLine, limit, feed))
+                StreamLineParsers::parseServerStreamLine, limit, feed))
             return outcome;
         return ollamaStream();
     }

@@ -31,8 +31,7 @@ public:
     static QString clean(const EngineEnvironment& environment, const QString& text, CleanupContext context,
         std::optional<StyleCategory> category);
     static std::optional<StreamOutcome> cleanStreaming(const EngineEnvironment& environment, const QString& text,
-        CleanupContext context, std::optional<StyleCategory> category,
-        const std::function<void(const QString&)>& feed);
+        CleanupContext context, std::optional<StyleCategory> category, const std::function<void(const QString&)>& feed);
     static std::optional<QString> transform(
         const EngineEnvironment& environment, const QString& text, const QString& instruction);
     static bool needsLocalEngine(const EngineEnvironment& environment);

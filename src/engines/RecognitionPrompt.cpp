@@ -178,10 +178,10 @@ void appendFormField(const QByteArray& name, const QByteArray& value, QByteArray
 QList<QPair<QByteArray, QByteArray>> recognitionFormFields(const EngineEnvironment& environment, const QByteArray& clip)
 {
     QList<QPair<QByteArray, QByteArray>> fields;
-    fields.append({"language", recognitionLanguage(EngineSettings::dictationLanguage(),
-                                                   EngineSettings::primaryDictationLanguage(), wavDuration(clip),
-                                                   environment.supportedLanguageCodes())
-                                   .toUtf8()});
+    fields.append({ "language",
+        recognitionLanguage(EngineSettings::dictationLanguage(), EngineSettings::primaryDictationLanguage(),
+            wavDuration(clip), environment.supportedLanguageCodes())
+            .toUtf8() });
     const QString prompt = recognitionPrompt(environment);
     if (!prompt.isEmpty())
         fields.append({"prompt", prompt.toUtf8()});

@@ -29,7 +29,8 @@ double wavDuration(const QByteArray& bytes);
 quint32 readUInt32LE(qsizetype offset, const QByteArray& buffer);
 
 // language, then prompt when it is not empty.
-QList<QPair<QByteArray, QByteArray>> recognitionFormFields(const EngineEnvironment& environment, const QByteArray& clip);
+QList<QPair<QByteArray, QByteArray>> recognitionFormFields(
+    const EngineEnvironment& environment, const QByteArray& clip);
 void appendFormField(const QByteArray& name, const QByteArray& value, QByteArray& body, const QByteArray& boundary);
 // "Quenvale-" and a new upper-case UUID.
 QByteArray newBoundary();

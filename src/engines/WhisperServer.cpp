@@ -115,7 +115,8 @@ Readiness waitForServer(const EngineEnvironment& environment, std::chrono::milli
     int silent = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        switch (WhisperServer::probe(environment, std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
+        switch (WhisperServer::probe(
+            environment, std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
         case WhisperServer::Probe::answers:
             return Readiness::ready;
         case WhisperServer::Probe::silent:

@@ -27,7 +27,8 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
-    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const auto objects = AgentObjects::production(
+        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     {
         AgentModeServices services(objects, desktop);
         Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
@@ -41,7 +42,8 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 // last, for as long as agent mode lives.
 TEST(AgentModeServicesTest, TheVoiceShortcutReachesTheDictationHandlersWhileAgentModeLives)
 {
-    const auto objects = AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const auto objects = AgentObjects::production(
+        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     QStringList calls;
     {
         AgentModeServices services(objects);

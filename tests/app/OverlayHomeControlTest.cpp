@@ -74,8 +74,8 @@ public:
 // not outlive the application).
 const std::shared_ptr<AgentHUDController>& programsCard()
 {
-    static const auto* objects = new std::shared_ptr<const AgentObjects>(
-        AgentObjects::production(makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production(
+        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
     return (*objects)->hud;
 }
 

@@ -765,8 +765,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const QStringList hints = engines->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
-    EXPECT_EQ(engines->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
-        QStringLiteral("Ciao"));
+    EXPECT_EQ(engines->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
     storeTeamTerms({});
     DictionaryPacks::remove();
 

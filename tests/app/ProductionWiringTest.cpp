@@ -515,15 +515,14 @@ TEST(ProductionWiring, EveryEngineCallRunsInTheOneEnvironmentTheStartBuilt)
     const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(
         programsCapture(*delegate).pipeline()->services().engine.get());
     ASSERT_NE(engine, nullptr);
-    const auto* port = dynamic_cast<const AudioRecorderPort*>(
-        programsCapture(*delegate).session()->services().recorder.get());
+    const auto* port
+        = dynamic_cast<const AudioRecorderPort*>(programsCapture(*delegate).session()->services().recorder.get());
     ASSERT_NE(port, nullptr);
     const DictationHomeServices home = MainWindowPages::homeServices(
         programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate));
     const auto* homeAudio = dynamic_cast<const ArchiveHomeDictationAudio*>(home.audio.get());
     ASSERT_NE(homeAudio, nullptr);
-    const auto* retry
-        = dynamic_cast<const ServerTranscriptionEngine*>(homeAudio->reprocessing().services.engine.get());
+    const auto* retry = dynamic_cast<const ServerTranscriptionEngine*>(homeAudio->reprocessing().services.engine.get());
     ASSERT_NE(retry, nullptr);
     const auto* reviewer = dynamic_cast<const LocalReviewerModel*>(
         dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().model().get());
@@ -1873,11 +1872,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
             { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("connectors"),
                 QStringLiteral("mcp"), QStringLiteral("mcpGuide"), QStringLiteral("notchedScreen"),
-                QStringLiteral("globalDictationSwitched"),
-                QStringLiteral("hotkeyChanged"), QStringLiteral("feedbackRequested"),
-                QStringLiteral("localEnginesStopRequested"), QStringLiteral("agentFilesChanged"),
-                QStringLiteral("appearanceChanged"), QStringLiteral("onboardingReplayRequested"),
-                QStringLiteral("enginesRestartRequested") } },
+                QStringLiteral("globalDictationSwitched"), QStringLiteral("hotkeyChanged"),
+                QStringLiteral("feedbackRequested"), QStringLiteral("localEnginesStopRequested"),
+                QStringLiteral("agentFilesChanged"), QStringLiteral("appearanceChanged"),
+                QStringLiteral("onboardingReplayRequested"), QStringLiteral("enginesRestartRequested") } },
         { "a connect guide's card and a models mover nobody hears",
             [] {
                 QWidget window;

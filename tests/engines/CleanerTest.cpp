@@ -78,7 +78,8 @@ TEST_F(CleanerTest, ARejectedCloudAnswerLeavesTheRawTextWithoutTouchingLocalEngi
     env().token = QStringLiteral("tok");
     env().cleanupModel = testHome() + QStringLiteral("/model.gguf");
     cloudAnswer = QStringLiteral("Domani andremo tutti insieme al mare con la famiglia intera.");
-    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
+    EXPECT_EQ(
+        Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
     EXPECT_FALSE(LlamaServer::hasProcess());
     EXPECT_EQ(backend.count("/api/generate"), 0);
     const auto clean = backend.received().value(0);
@@ -111,7 +112,8 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("cleanup: anche il secondo tentativo è stato rifiutato, uso il grezzo")));
 
     ollamaAnswers = {kRaw, kClean};
-    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::other), kClean + QStringLiteral(" [stile]"));
+    EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::other),
+        kClean + QStringLiteral(" [stile]"));
 }
 
 TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
@@ -150,7 +152,8 @@ TEST_F(CleanerTest, WithoutAnyEngineTheRawTextComesBackUnstyled)
 TEST_F(CleanerTest, TransformWrapsTheInstructionAndUnwrapsTheAnswer)
 {
     ollamaAnswers = {QStringLiteral("  \"Testo formale.\"  ")};
-    EXPECT_EQ(Cleaner::transform(env(), QStringLiteral("ciao"), QStringLiteral("Rendi formale")), QStringLiteral("Testo formale."));
+    EXPECT_EQ(Cleaner::transform(env(), QStringLiteral("ciao"), QStringLiteral("Rendi formale")),
+        QStringLiteral("Testo formale."));
     EXPECT_EQ(promptOf(backend.received().last()),
               QStringLiteral("Rendi formale\n\nRestituisci SOLO il testo trasformato, senza commenti, spiegazioni o "
                              "virgolette attorno.\n\nTesto:\nciao\n\nTesto trasformato:"));
@@ -199,12 +202,13 @@ TEST_F(CleanerTest, StreamingFromOllamaWhenNoModelIsInstalled)
     ASSERT_TRUE(ollama.start());
     env().ollamaURL = QUrl(ollama.baseUrl() + QStringLiteral("/api/generate"));
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(env(), kRaw, CleanupContext::message, std::nullopt,
-                                                 [&](const QString& delta) { typed << delta; });
+    const auto outcome = Cleaner::cleanStreaming(
+        env(), kRaw, CleanupContext::message, std::nullopt, [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani."));
     EXPECT_TRUE(outcome->quoteOpened);
     EXPECT_FALSE(outcome->incomplete);
     EXPECT_EQ(typed.value(0), QStringLiteral("Allora,"));
-    EXPECT_FALSE(Cleaner::cleanStreaming(env(), QStringLiteral("corto"), CleanupContext::message, std::nullopt, {}).has_value());
+    EXPECT_FALSE(
+        Cleaner::cleanStreaming(env(), QStringLiteral("corto"), CleanupContext::message, std::nullopt, {}).has_value());
 }

@@ -15,8 +15,9 @@ TEST_F(CloudCleanupTest, SendsThePromptWithTheBearerTokenAndReadsTheText)
         respondJson(response, R"({"text":"Testo pulito."})");
     });
     startBackend();
-    EXPECT_EQ(CloudCleanup::cleanCloud(env(), QStringLiteral("pulisci: ciao"), QStringLiteral("tok-1"), std::chrono::seconds(6)),
-              QStringLiteral("Testo pulito."));
+    EXPECT_EQ(CloudCleanup::cleanCloud(
+                  env(), QStringLiteral("pulisci: ciao"), QStringLiteral("tok-1"), std::chrono::seconds(6)),
+        QStringLiteral("Testo pulito."));
     const auto received = backend.received();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].method, QByteArray("POST"));
@@ -103,7 +104,7 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
     EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::ollamaRequest(env(), QStringLiteral("x")).body)
                   .object()
                   .value(QStringLiteral("stream")),
-              QJsonValue(true));
+        QJsonValue(true));
 }
 
 TEST_F(CloudCleanupTest, OllamaThatStaysSilentTimesOut)

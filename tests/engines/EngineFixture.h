@@ -15,8 +15,8 @@
 
 #include <thread>
 
-// A fake engine environment (handed to each engine call) pointing at loopback stand-ins, short time limits, and the stand-in
-// server programs recording into a folder of the test home. Servers are stopped at the end.
+// A fake engine environment (handed to each engine call) pointing at loopback stand-ins, short time limits, and the
+// stand-in server programs recording into a folder of the test home. Servers are stopped at the end.
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override

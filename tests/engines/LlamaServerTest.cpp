@@ -129,12 +129,12 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     qputenv("STANDIN_LLAMA_REPLY", "Allora, domani mattina andiamo al mare con tutta la famiglia.");
     qputenv("STANDIN_LLAMA_STREAM", "\"Allora,| domani mattina|.\"");
     EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::work),
-              QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia. [stile]"));
+        QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia. [stile]"));
     EXPECT_FALSE(Cleaner::skippedEngineLoading());
 
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(env(), kRaw, CleanupContext::message, std::nullopt,
-                                                 [&](const QString& delta) { typed << delta; });
+    const auto outcome = Cleaner::cleanStreaming(
+        env(), kRaw, CleanupContext::message, std::nullopt, [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani mattina."));
     EXPECT_TRUE(outcome->quoteOpened);
@@ -163,7 +163,7 @@ TEST_F(LlamaServerTest, AnUnusableChatFallsBackToOllamaAndWarmUpStartsTheServer)
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LLAMA_RAW", R"({"choices":[{"message":{"content":)");
     EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, std::nullopt),
-              QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia."));
+        QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia."));
     EXPECT_FALSE(awaitRecorded(QStringLiteral("chat.1.body")).isEmpty());
     EXPECT_EQ(backend.count("/api/generate"), 1);
     EXPECT_EQ(QJsonDocument::fromJson(backend.received().last().body).object().value(QStringLiteral("prompt")).toString(),

@@ -37,8 +37,9 @@ TEST(OrphanServers, OnlyOwnOrphansMatchingTheServerPathsAreSignalled)
         process(108, 1, 1000, QStringLiteral("/opt/quenvale/share/quenvale/bin/llama-server.old")),
     };
     QList<pid_t> signalled;
-    const auto result = OrphanServers::killOrphanServers(*EngineEnvironment::makeNull(), table,
-        [](pid_t parent) { return parent == 1; }, 1000, [&](pid_t pid) { signalled << pid; });
+    const auto result = OrphanServers::killOrphanServers(
+        *EngineEnvironment::makeNull(), table, [](pid_t parent) { return parent == 1; }, 1000,
+        [&](pid_t pid) { signalled << pid; });
     EXPECT_EQ(signalled, (QList<pid_t>{101, 106, 102}));
     EXPECT_EQ(result, signalled);
     const QString log = engineLog();
@@ -66,7 +67,8 @@ TEST(OrphanServers, AServerStartedFromPathIsKnownByTheFileItRuns)
     qputenv("PATH", QFile::encodeName(folder + QStringLiteral("/bin:")) + path);
     auto environment = std::make_shared<FakeEngineEnvironment>();
     environment->whisperPath = QStringLiteral("whisper-server");
-    EXPECT_EQ(OrphanServers::serverExecutable(*environment, QStringLiteral("whisper-server")), QFileInfo(real).canonicalFilePath());
+    EXPECT_EQ(OrphanServers::serverExecutable(*environment, QStringLiteral("whisper-server")),
+        QFileInfo(real).canonicalFilePath());
 
     auto process = [&](pid_t pid, pid_t parent, const QString& executable, const QString& runs) {
         return ProcessInfo{pid, parent, 1000, executable + QStringLiteral(" --port 8765"), QString(), executable, runs};
@@ -79,8 +81,8 @@ TEST(OrphanServers, AServerStartedFromPathIsKnownByTheFileItRuns)
         process(204, 1, QStringLiteral("whisper-server"), QStringLiteral("/usr/bin/other-whisper-server")),
     };
     QList<pid_t> signalled;
-    OrphanServers::killOrphanServers(*environment, table, [](pid_t parent) { return parent == 1; }, 1000,
-        [&](pid_t pid) { signalled << pid; });
+    OrphanServers::killOrphanServers(
+        *environment, table, [](pid_t parent) { return parent == 1; }, 1000, [&](pid_t pid) { signalled << pid; });
     qputenv("PATH", path);
     EXPECT_EQ(signalled, (QList<pid_t>{201, 202}));
 
@@ -131,8 +133,9 @@ TEST(OrphanServers, ARealLeftoverServerIsStoppedAndALiveOneIsLeftAlone)
     ASSERT_EQ(orphan->parentPid, ::getpid());
 
     const pid_t self = ::getpid();
-    const auto signalled = OrphanServers::killOrphanServers(*EngineEnvironment::makeNull(),
-        OrphanServers::processTable(), [&](pid_t parent) { return parent == 1 || parent == self; }, ::getuid(),
+    const auto signalled = OrphanServers::killOrphanServers(
+        *EngineEnvironment::makeNull(), OrphanServers::processTable(),
+        [&](pid_t parent) { return parent == 1 || parent == self; }, ::getuid(),
         [](pid_t pid) { ::kill(pid, SIGTERM); });
     EXPECT_EQ(signalled, QList<pid_t>{orphan->pid});
     int status = 0;

@@ -49,14 +49,15 @@ TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
     fake->domain = QStringLiteral("dev");
     fake->recent = {QStringLiteral("recente")};
     EXPECT_EQ(recognitionGlossaryTerms(*fake),
-              (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"), QStringLiteral("Linear"),
-                           QStringLiteral("refactor"), QStringLiteral("ChatGPT"), QStringLiteral("commit"),
-                           QStringLiteral("rebase"), QStringLiteral("branch"), QStringLiteral("merge"),
-                           QStringLiteral("pull request"), QStringLiteral("deploy"), QStringLiteral("endpoint")}));
+        (QStringList { QStringLiteral("Docker"), QStringLiteral("Claude"), QStringLiteral("Linear"),
+            QStringLiteral("refactor"), QStringLiteral("ChatGPT"), QStringLiteral("commit"), QStringLiteral("rebase"),
+            QStringLiteral("branch"), QStringLiteral("merge"), QStringLiteral("pull request"), QStringLiteral("deploy"),
+            QStringLiteral("endpoint") }));
 
     writeSetting(defaults, SettingsKeys::domainAdaptive, false);
-    EXPECT_EQ(recognitionGlossaryTerms(*fake), (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"),
-                                                       QStringLiteral("Linear"), QStringLiteral("recente")}));
+    EXPECT_EQ(recognitionGlossaryTerms(*fake),
+        (QStringList {
+            QStringLiteral("Docker"), QStringLiteral("Claude"), QStringLiteral("Linear"), QStringLiteral("recente") }));
     writeSetting(defaults, SettingsKeys::contextBias, false);
     EXPECT_EQ(recognitionGlossaryTerms(*fake).size(), 3);
 }

@@ -95,8 +95,9 @@ TEST_F(RecognitionTest, CompressionThresholdAndFailures)
     EXPECT_TRUE(tools.calls[0].endsWith(QStringLiteral(".wav @32000")));
     EXPECT_EQ(lastParts.value("file"), "audio.m4a;audio/mp4;" + tools.output);
     EXPECT_EQ(lastParts.value("seconds"), QByteArray(";;1.00")); // from the WAV, not the AAC
-    EXPECT_TRUE(CloudRecognition::uploadBody(env(), at, tools.output, true, "B").startsWith(
-        "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.m4a\"\r\nContent-Type: audio/mp4\r\n\r\n"));
+    EXPECT_TRUE(CloudRecognition::uploadBody(env(), at, tools.output, true, "B")
+                    .startsWith("--B\r\nContent-Disposition: form-data; name=\"file\"; "
+                                "filename=\"audio.m4a\"\r\nContent-Type: audio/mp4\r\n\r\n"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: caricamento 0 KB in AAC invece di 120 KB in WAV")));
 
     tools.failure = QStringLiteral("ffmpeg uscito con codice 1");
@@ -185,7 +186,8 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (clip troppo grande (20971521 byte))")));
 
     writeSetting(SettingsKeys::asrEngine, QStringLiteral("locale"));
-    EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
+    EXPECT_EQ(
+        SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (asrEngine=locale)")));
     removeSetting(SettingsKeys::asrEngine);
 
@@ -194,7 +196,8 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
         status = 500;
         reply = R"({"error":"boom"})";
     }
-    EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
+    EXPECT_EQ(
+        SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: cloud fallito (worker asr HTTP 500) → locale")));
 
     writeSetting(SettingsKeys::asrCloudFallbackLocal, false);

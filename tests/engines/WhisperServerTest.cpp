@@ -225,7 +225,8 @@ TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
     ASSERT_TRUE(first);
     EXPECT_FALSE(WhisperServer::vadActive());
 
-    WhisperServer::vadModelDownloaded(environment(), EngineError{EngineError::transport, QStringLiteral("rete assente")});
+    WhisperServer::vadModelDownloaded(
+        environment(), EngineError { EngineError::transport, QStringLiteral("rete assente") });
     EXPECT_EQ(WhisperServer::processId(), first);
     EXPECT_TRUE(engineLog().contains(QStringLiteral("download VAD fallito: rete assente — si continua senza")));
 

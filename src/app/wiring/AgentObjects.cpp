@@ -66,10 +66,10 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
-    objects->voice = keepingWhatItReaches(
-        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-            Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-            std::move(engines))),
-        *objects);
+    objects->voice
+        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
+                                   Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(),
+                                   Facility<GlobalHotKeys>::get(), std::move(engines))),
+            *objects);
     return objects;
 }

@@ -11,9 +11,9 @@ class SessionSyncWiring;
 class VoceAI;
 
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
-// frontmost application, welcome flag; the cleaner's warm-up in the delegate's engines' environment) and, for the rest, the delegate and the services it drives
-// (account, home, sounds, agent, windows). The delegate's hooks hold it weakly and do nothing once it
-// is gone. Seams whose subsystem is not in this build stay empty and get their Null answer.
+// frontmost application, welcome flag; the cleaner's warm-up in the delegate's engines' environment) and, for the rest,
+// the delegate and the services it drives (account, home, sounds, agent, windows). The delegate's hooks hold it weakly
+// and do nothing once it is gone. Seams whose subsystem is not in this build stay empty and get their Null answer.
 [[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate);
 
 // What hears of the session's dictations, in this order: the agent card and voice-to-agent of a start or a

@@ -19,8 +19,8 @@
 PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
     std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
     std::shared_ptr<AudioTools> audioTools)
-    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck),
-        std::move(audioTools))
+    : EngineEnvironment(
+        std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck), std::move(audioTools))
     , m_history(std::move(history))
 {
 }

@@ -4,7 +4,8 @@
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
 SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
-    std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute, std::shared_ptr<const EngineEnvironment> engines)
+    std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute,
+    std::shared_ptr<const EngineEnvironment> engines)
 {
     SessionServices s;
     s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute), std::move(engines));

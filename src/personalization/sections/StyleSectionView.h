@@ -23,8 +23,8 @@ class StyleSectionView final : public QWidget {
 public:
     // pack: the installed style pack, which the imported tone resolves against; rewrite: the local model's rewriting
     // of the pack creator's openings (none: the creator rewrites nothing and says so).
-    explicit StyleSectionView(std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite = {},
-        QWidget* parent = nullptr);
+    explicit StyleSectionView(
+        std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite = {}, QWidget* parent = nullptr);
 
     // The tab the screenshot mode shows (none: the stored one).
     static void setScreenshotTab(const std::optional<QString>& tab);

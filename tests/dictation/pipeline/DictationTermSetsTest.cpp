@@ -50,5 +50,5 @@ TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
     EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(
                   *environment, QStringLiteral("Glossario: Zanforlin, ci vediamo domani")),
-              QStringLiteral("ci vediamo domani"));
+        QStringLiteral("ci vediamo domani"));
 }

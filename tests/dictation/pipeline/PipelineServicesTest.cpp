@@ -58,9 +58,8 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
             redictation, Facility<Accessibility>::get()),
         redictation);
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
-    const PipelineServices services
-        = PipelineServices::production(recorder, records, std::make_shared<Injector>(Injector::Facilities {}),
-            EngineEnvironment::makeNull());
+    const PipelineServices services = PipelineServices::production(
+        recorder, records, std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
     EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");

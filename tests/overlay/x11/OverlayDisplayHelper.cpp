@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     const bool ready = true;
     const bool onboarding = false;
     const auto injector = makeDesktopInjector();
-    const auto agent = AgentObjects::production(injector, std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const auto agent
+        = AgentObjects::production(injector, std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },

@@ -222,7 +222,9 @@ protected:
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
             [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
-            PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment));
+            PipelineServices::production(*recorder,
+                HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector,
+                environment));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -248,7 +250,8 @@ protected:
     // status warnings kept for the checks.
     SessionServices sessionServices()
     {
-        SessionServices session = SessionServices::production(*recorder, queue, injector, Facility<OutputMute>::get(), environment);
+        SessionServices session
+            = SessionServices::production(*recorder, queue, injector, Facility<OutputMute>::get(), environment);
         session.gate = std::make_shared<SignedInGate>();
         session.ui = std::make_shared<RecordedUi>(states, messages);
         return session;
@@ -426,8 +429,11 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     qunsetenv("STANDIN_WHISPER_STATUS");
     qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
     restartSpeechServer();
-    DictationReprocessor::Parts parts { PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment),
-        std::make_shared<ArchiveArchivedAudio>(archive) };
+    DictationReprocessor::Parts parts {
+        PipelineServices::production(*recorder,
+            HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment),
+        std::make_shared<ArchiveArchivedAudio>(archive)
+    };
     const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
     ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
         << std::get<DictationReprocessor::Error>(retried).description.toStdString();
@@ -578,7 +584,8 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
+    PipelineServices services = PipelineServices::production(*recorder,
+        HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->hud = &hud;
     services.agentCards = routing;
@@ -670,7 +677,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
     session.target = std::make_shared<VoiceAgentTarget>(voce, injector);
-    PipelineServices services = PipelineServices::production(*recorder, HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
+    PipelineServices services = PipelineServices::production(*recorder,
+        HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector, environment);
     auto routing = std::make_shared<TestAgentRouting>();
     routing->voce = &voce;
     services.agentCards = routing;
