@@ -40,6 +40,11 @@ void AudioRecorderPort::restoreOutput()
     MusicMuter::restoreOutputMute(*m_mute);
 }
 
+void AudioRecorderPort::restoreOutputAfterCrash()
+{
+    MusicMuter::restoreAfterCrash(*m_mute);
+}
+
 void AudioRecorderPort::warmUpCleaner()
 {
     m_queue.async([] { Cleaner::warmUp(); });
