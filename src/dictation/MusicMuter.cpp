@@ -41,11 +41,15 @@ void forget()
     QFile::remove(stateFilePath());
 }
 
-bool putBack(OutputMute& mute, const SavedState& state)
+enum class PutBack { restored, outputGone, notReached };
+
+PutBack putBack(OutputMute& mute, const SavedState& state)
 {
-    if (!mute.isMuted(state.output))
-        return false; // the output is gone
-    return mute.setMuted(state.output, state.wasMuted);
+    if (!mute.isMuted(state.output)) {
+        // An output that cannot be read is gone only if the server still answers; else it was not reached.
+        return mute.defaultOutput() ? PutBack::outputGone : PutBack::notReached;
+    }
+    return mute.setMuted(state.output, state.wasMuted) ? PutBack::restored : PutBack::notReached;
 }
 } // namespace
 
@@ -75,7 +79,7 @@ void restoreOutputMute(OutputMute& mute)
         return;
     const SavedState state = *std::exchange(g_saved, std::nullopt);
     forget();
-    if (putBack(mute, state))
+    if (putBack(mute, state) == PutBack::restored)
         qv::log(QStringLiteral("music-muter: uscita ripristinata"));
 }
 
@@ -84,13 +88,33 @@ void restoreAfterCrash(OutputMute& mute)
     const auto data = readWholeFile(stateFilePath());
     if (!data)
         return;
-    forget();
     const QJsonObject object = QJsonDocument::fromJson(*data).object();
-    const QString output = object.value(QStringLiteral("output")).toString();
-    if (output.isEmpty())
+    const SavedState state { object.value(QStringLiteral("output")).toString(),
+        object.value(QStringLiteral("wasMuted")).toBool() };
+    if (state.output.isEmpty()) {
+        qv::log(QStringLiteral("music-muter: stato illeggibile dopo un'uscita imprevista, scartato"));
+        forget();
         return;
-    if (putBack(mute, { output, object.value(QStringLiteral("wasMuted")).toBool() }))
+    }
+    // The file goes only once the mute is back or its output is gone: a launch that cannot reach the sound server
+    // leaves it for the next one.
+    const PutBack outcome = mute.isAvailable() ? putBack(mute, state) : PutBack::notReached;
+    switch (outcome) {
+    case PutBack::restored:
         qv::log(QStringLiteral("music-muter: uscita ripristinata dopo un'uscita imprevista"));
+        forget();
+        return;
+    case PutBack::outputGone:
+        qv::log(QStringLiteral("music-muter: l'uscita %1 non c'è più, nulla da ripristinare").arg(state.output));
+        forget();
+        return;
+    case PutBack::notReached: {
+        const QString why
+            = mute.isAvailable() ? QStringLiteral("il server audio non risponde") : mute.unavailableReason();
+        qv::log(QStringLiteral("music-muter: muto non ripristinato (%1), stato tenuto per il prossimo avvio").arg(why));
+        return;
+    }
+    }
 }
 
 void setStateFilePath(const QString& path)

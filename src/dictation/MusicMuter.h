@@ -12,7 +12,9 @@ namespace MusicMuter {
 
 void muteOutputForDictation(OutputMute& mute);
 void restoreOutputMute(OutputMute& mute);
-// At launch: puts back a mute state left behind by a run that ended during a dictation.
+// At launch: puts back a mute state left behind by a run that ended during a dictation (an output the user had
+// muted stays muted). The saved state is dropped once put back or when its output is gone; it is kept, with a log
+// line, while the sound server cannot be reached, so the next launch tries again.
 void restoreAfterCrash(OutputMute& mute);
 // Where the saved state is kept (the Application Support folder unless set, for tests).
 void setStateFilePath(const QString& path);

@@ -136,6 +136,7 @@ const QStringList launchWithMainWindow = {
     "refreshAgentMode",
     "killOrphanServers",
     "purgeTempRecordings 3600",
+    "restoreOutputAfterCrash",
     "setLevelProvider",
     "setOnMaxDuration",
     "activateOverlayIfReady",

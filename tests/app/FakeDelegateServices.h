@@ -74,6 +74,7 @@ public:
     {
         call(QStringLiteral("purgeTempRecordings %1").arg(maxAgeSeconds));
     }
+    void restoreOutputAfterCrash() override { call(QStringLiteral("restoreOutputAfterCrash")); }
     void warmUpRecorder() override { call(QStringLiteral("warmUpRecorder")); }
     float recorderLevel() const override { return 0.25f; }
     void setOnMaxDuration(std::function<void()>) override { call(QStringLiteral("setOnMaxDuration")); }

@@ -166,6 +166,8 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/Accessibility.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clipboard.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
@@ -229,6 +231,7 @@
 
 #include "support/BrowserStandIn.h"
 #include "support/FakeLanguageGuesser.h"
+#include "support/FakeOutputMute.h"
 #include "support/InstalledLearningDesktop.h"
 #include "support/TestEnvironment.h"
 
@@ -1125,6 +1128,24 @@ TEST(ProductionWiring, TheDictationRoadsDesktopReadersHoldTheFacilitiesTheStartL
         SCOPED_TRACE(user.user);
         EXPECT_EQ(user.held, user.installed);
     }
+}
+
+// The launch's clean-up after a crash, through the capture the delegate holds, reaches the output mute the start
+// handed the session's recorder port: the output a dictation muted before the crash is unmuted there and its saved
+// state dropped. A restore through a mute of its own would leave the desktop's output muted.
+TEST(ProductionWiring, TheLaunchUnmutesTheOutputACrashLeftMutedThroughTheStartsOutputMute)
+{
+    const auto outputs = std::make_shared<FakeOutputMute>();
+    outputs->outputs = { { QStringLiteral("speakers"), true } };
+    outputs->defaultName = QStringLiteral("speakers");
+    // The mute the platform loader installs, before the start builds the recorder port over it.
+    ScopedFacility<OutputMute> installed(outputs);
+    const QString state = applicationSupportDirectory() + QStringLiteral("/muted-output.json");
+    ASSERT_TRUE(writeFileAtomically(state, R"({"output":"speakers","wasMuted":false})"));
+    const auto delegate = buildTheProgramsWiring();
+    delegate->services().capture->restoreOutputAfterCrash();
+    EXPECT_EQ(outputs->writes, QStringList { QStringLiteral("speakers=0") });
+    EXPECT_FALSE(QFileInfo::exists(state));
 }
 
 // The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers and

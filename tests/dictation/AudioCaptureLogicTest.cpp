@@ -8,10 +8,12 @@
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAudio.h"
 #include "support/FakeOutputMute.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 #include "support/PlantedDefaults.h"
@@ -382,6 +384,56 @@ TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
     EXPECT_FALSE(QFileInfo::exists(state));
     MusicMuter::restoreOutputMute(*outputs); // the in-memory state of this process, cleared quietly
     UserDefaults::standard().removeAll();
+}
+
+// What a launch does with the state a run that ended during a dictation left: the file goes once the mute is put back
+// or nothing is left to put back, and stays, with a log line, while the sound server cannot be reached, so the
+// launch after it still unmutes the output.
+TEST(MusicMuter, ALaunchKeepsTheSavedMuteUntilItCanPutItBack)
+{
+    enum class Server { none, silent, answering };
+    const QByteArray programsMute = R"({"output":"speakers","wasMuted":false})";
+    const struct {
+        const char* name;
+        QByteArray state;
+        Server server;
+        bool speakersMutedAfter;
+        QStringList writes;
+        bool kept;
+    } rows[] = {
+        { "the program's own mute is undone", programsMute, Server::answering, false, { "speakers=0" }, false },
+        { "a mute the user had made stays", R"({"output":"speakers","wasMuted":true})", Server::answering, true,
+            { "speakers=1" }, false },
+        { "an output that is gone leaves nothing to undo", R"({"output":"headset","wasMuted":false})",
+            Server::answering, true, {}, false },
+        { "a state that cannot be read is dropped", "{not json", Server::answering, true, {}, false },
+        { "without a sound server the state waits", programsMute, Server::none, true, {}, true },
+        { "a server that does not answer leaves it too", programsMute, Server::silent, true, {}, true },
+    };
+    const QString state = testHome() + QStringLiteral("/launch-mute-state.json");
+    MusicMuter::setStateFilePath(state);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeFileAtomically(state, row.state));
+        auto outputs = std::make_shared<FakeOutputMute>();
+        outputs->outputs = { { QStringLiteral("speakers"), true } };
+        outputs->defaultName = QStringLiteral("speakers");
+        outputs->answering = row.server == Server::answering;
+        const std::shared_ptr<OutputMute> atLaunch = row.server == Server::none ? OutputMute::makeNull() : outputs;
+        const LogMark mark;
+        MusicMuter::restoreAfterCrash(*atLaunch);
+        EXPECT_EQ(outputs->outputs.value(QStringLiteral("speakers")), row.speakersMutedAfter);
+        EXPECT_EQ(outputs->writes, row.writes);
+        EXPECT_EQ(QFileInfo::exists(state), row.kept);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("stato tenuto per il prossimo avvio")).size(), row.kept ? 1 : 0);
+        if (!row.kept)
+            continue;
+        // The next launch reaches the server and puts the output back.
+        outputs->answering = true;
+        MusicMuter::restoreAfterCrash(*outputs);
+        EXPECT_EQ(outputs->writes, QStringList { QStringLiteral("speakers=0") });
+        EXPECT_FALSE(QFileInfo::exists(state));
+    }
 }
 
 TEST(AudioDevicesNames, DefaultInputName)

@@ -148,11 +148,13 @@ void AppDelegate::startAccountServicesAndAgent()
     m_services.agent->refreshAgentMode();
 }
 
-// What a crash left behind: servers still running, temporary recordings.
+// What a crash left behind: servers still running, temporary recordings, the sound output a dictation muted (put
+// back before the shortcut, the bar or a command can start the next one).
 void AppDelegate::cleanUpAfterCrash()
 {
     m_services.engines->killOrphanServers();
     m_services.capture->purgeTempRecordings(3600);
+    m_services.capture->restoreOutputAfterCrash();
 }
 
 void AppDelegate::buildMenusAndStatusItem()

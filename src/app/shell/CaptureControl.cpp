@@ -1,9 +1,15 @@
 #include "app/shell/CaptureControl.h"
 
+#include "platform/Log.h"
+
 namespace {
 class NullCaptureControl final : public CaptureControl {
 public:
     void purgeTempRecordings(int maxAgeSeconds) override { Q_UNUSED(maxAgeSeconds) }
+    void restoreOutputAfterCrash() override
+    {
+        qv::log(QStringLiteral("dettatura: nessuna cattura collegata, muto di un'uscita imprevista non ripristinato"));
+    }
     void warmUpRecorder() override { }
     float recorderLevel() const override { return 0.0f; }
     void setOnMaxDuration(std::function<void()> handler) override { Q_UNUSED(handler) }

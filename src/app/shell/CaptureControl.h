@@ -15,6 +15,8 @@ public:
     // Called once at launch, before anything else: the delegate whose state, messages and pipeline queue it uses.
     virtual void connectDelegate(AppDelegate&) {}
     virtual void purgeTempRecordings(int maxAgeSeconds) = 0;
+    // At launch, before any dictation can start: unmutes the output a run that ended during a dictation left muted.
+    virtual void restoreOutputAfterCrash() = 0;
     virtual void warmUpRecorder() = 0;
     [[nodiscard]] virtual float recorderLevel() const = 0;
     virtual void setOnMaxDuration(std::function<void()> handler) = 0;

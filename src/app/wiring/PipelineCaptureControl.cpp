@@ -102,6 +102,16 @@ void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
     QThreadPool::globalInstance()->start([maxAgeSeconds] { AudioRecorder::purgeTempRecordings(maxAgeSeconds); });
 }
 
+// Through the session's recorder port, over the output mute the start handed it: the one the dictations mute.
+void PipelineCaptureControl::restoreOutputAfterCrash()
+{
+    if (!m_parts->controller) {
+        qv::log(QStringLiteral("dettatura: sessione non collegata, muto di un'uscita imprevista non ripristinato"));
+        return;
+    }
+    m_parts->controller->services().recorder->restoreOutputAfterCrash();
+}
+
 void PipelineCaptureControl::warmUpRecorder()
 {
     AudioRecorder* recorder = &m_parts->recorder;

@@ -22,6 +22,7 @@ public:
 
     void connectDelegate(AppDelegate& delegate) override;
     void purgeTempRecordings(int maxAgeSeconds) override;
+    void restoreOutputAfterCrash() override;
     void warmUpRecorder() override;
     [[nodiscard]] float recorderLevel() const override;
     void setOnMaxDuration(std::function<void()> handler) override;

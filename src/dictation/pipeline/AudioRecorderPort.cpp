@@ -41,6 +41,11 @@ void AudioRecorderPort::restoreOutput()
     MusicMuter::restoreOutputMute(*m_mute);
 }
 
+void AudioRecorderPort::restoreOutputAfterCrash()
+{
+    MusicMuter::restoreAfterCrash(*m_mute);
+}
+
 void AudioRecorderPort::warmUpCleaner()
 {
     m_queue.async([engines = m_engines] { Cleaner::warmUp(*engines); });

@@ -19,6 +19,7 @@ public:
     void warmUpRecorder() override;
     void muteOutput() override;
     void restoreOutput() override;
+    void restoreOutputAfterCrash() override;
     void warmUpCleaner() override;
     void queuePipeline(std::function<void()> work) override;
     // The recorder and the output the dictation mutes, for the production-wiring check.

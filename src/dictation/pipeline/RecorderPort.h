@@ -2,6 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "dictation/AudioRecorder.h"
+#include "platform/Log.h"
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,8 @@ public:
     virtual void warmUpRecorder() = 0;
     virtual void muteOutput() = 0;
     virtual void restoreOutput() = 0;
+    // At launch, before any capture: the output mute a run that ended during a dictation left behind.
+    virtual void restoreOutputAfterCrash() = 0;
     // On the pipeline queue: the cleanup engine is ready when the transcript is.
     virtual void warmUpCleaner() = 0;
     // Runs the hand-over of a finished capture on the pipeline queue.
@@ -34,6 +37,10 @@ public:
     void warmUpRecorder() override { }
     void muteOutput() override { }
     void restoreOutput() override { }
+    void restoreOutputAfterCrash() override
+    {
+        qv::log(QStringLiteral("music-muter: nessun registratore collegato, muto lasciato da un arresto non tolto"));
+    }
     void warmUpCleaner() override { }
     void queuePipeline(std::function<void()> work) override { work(); }
 };

@@ -58,6 +58,7 @@ protected:
         void warmUpRecorder() override { }
         void muteOutput() override { }
         void restoreOutput() override { }
+        void restoreOutputAfterCrash() override { t.events.append(QStringLiteral("output restored after a crash")); }
         void warmUpCleaner() override { }
         void queuePipeline(std::function<void()> work) override { work(); }
 
