@@ -136,9 +136,9 @@ std::optional<double> screenTopAbove(const QRectF& card)
 }
 
 struct Bench {
-    Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+    Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<GlobalHotKeys> hotKeys)
         : wings(wings)
-        , card(std::move(notchPlaces), std::make_shared<NotchOverlayWingsView>(wings))
+        , card(std::move(hotKeys), std::move(notchPlaces), std::make_shared<NotchOverlayWingsView>(wings))
     {
     }
 
@@ -265,7 +265,8 @@ void closeCard(Bench& bench)
 
 } // namespace
 
-void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces)
+void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
+    std::shared_ptr<GlobalHotKeys> hotKeys)
 {
     (void)QDir().mkpath(folder);
     if (!notchHome()) {
@@ -274,7 +275,7 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
     }
     ignoreNotchOccupancy();
 
-    static Bench* bench = new Bench(wings, std::move(notchPlaces));
+    static Bench* bench = new Bench(wings, std::move(notchPlaces), std::move(hotKeys));
     bench->folder = folder;
     BordoBench::frameProbe() = [](AgentCardPresenter& presenter, const QString& label, double progress) {
         bench->measure(presenter, label, progress);
@@ -333,8 +334,8 @@ std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries()
     return std::make_shared<LaterSummaries>();
 }
 
-void runLiveMeasure(
-    AgentBridgeServer& server, NotchOverlay& wings, const std::function<void(AgentCardHosting&)>& startOnOverlay)
+void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings,
+    const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (socket.isEmpty()) {
@@ -360,7 +361,8 @@ void runLiveMeasure(
     ignoreNotchOccupancy();
     qv::log(QStringLiteral("BORDOREALE: occupazione della notch ignorata (si misura la card attaccata)"));
     // The overlay (and its card hosting) for the rest of the run.
-    static HostedAgentCard* overlay = new HostedAgentCard(nullptr, std::make_shared<NotchOverlayWingsView>(wings));
+    static HostedAgentCard* overlay
+        = new HostedAgentCard(std::move(hotKeys), nullptr, std::make_shared<NotchOverlayWingsView>(wings));
     if (startOnOverlay)
         startOnOverlay(overlay->hosting);
     const QString ready = QStringLiteral("BORDOREALE pronto su ") + socket;

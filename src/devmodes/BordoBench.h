@@ -17,6 +17,7 @@ class AgentCardHosting;
 class AgentCardNotchPlaces;
 class AgentHUDController;
 class AgentSummaryRequester;
+class GlobalHotKeys;
 class NotchOverlay;
 
 // The agent card's top edge under the notch, measured frame by frame: a fixed script of cards opens,
@@ -53,8 +54,10 @@ bool phasePassed(const Tally& tally);
 QString reportLine(const QString& phase, const Tally& tally);
 
 // On the main thread with the switch's value as the shots' folder, the card placed at the notch of the given
-// wings as the running home places it; returns at once after scheduling the script.
-void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces);
+// wings as the running home places it, its shortcut on the given global shortcuts; returns at once after scheduling
+// the script.
+void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
+    std::shared_ptr<GlobalHotKeys> hotKeys);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and
@@ -62,9 +65,10 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // bridge does not start, 2 without the socket, the notch home or the diagnostics.
 // startOnOverlay starts the controller on the given card hosting (the overlay's) as agent mode does; the edge
 // diagnostics describe the given wings (the controller's).
-// The controller is built with liveMeasureSummaries(), which answers a little later as the backend does.
-void runLiveMeasure(
-    AgentBridgeServer& server, NotchOverlay& wings, const std::function<void(AgentCardHosting&)>& startOnOverlay);
+// The controller is built with liveMeasureSummaries(), which answers a little later as the backend does. The
+// overlay's card registers its shortcut on the given global shortcuts.
+void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings,
+    const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys);
 [[nodiscard]] std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries();
 
 // The probe notifications, each a signal on the session bus: this interface, and the members

@@ -20,9 +20,9 @@ class AgentSessionSource;
 class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
-class FrontmostApplication;
 class GlobalHotKeys;
 class HotKeyManager;
+class Injector;
 class InstructionStructurer;
 class Scheduler;
 class ScreenContextSource;
@@ -78,9 +78,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
-    // the desktop's frontmost application, its clipboard and its global shortcuts.
+    // the program's injector (whose facilities the screen is read through), the desktop's clipboard and its global
+    // shortcuts.
     [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
-        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
+        std::shared_ptr<const Injector> injector, std::shared_ptr<Clipboard> clipboard,
         std::shared_ptr<GlobalHotKeys> hotKeys);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.

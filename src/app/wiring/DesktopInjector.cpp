@@ -9,5 +9,6 @@
 std::shared_ptr<Injector> makeDesktopInjector()
 {
     return std::make_shared<Injector>(Injector::Facilities { Facility<Accessibility>::get(),
-        Facility<FrontmostApplication>::get(), Facility<SyntheticTyper>::get(), Facility<Clipboard>::get() });
+        Facility<FrontmostApplication>::get(), Facility<SyntheticTyper>::get(), Facility<Clipboard>::get(),
+        PrimarySelection::get() });
 }

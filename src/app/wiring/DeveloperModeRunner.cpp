@@ -36,6 +36,7 @@
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/LanguageGuesser.h"
 #include "textproc/GuesserLanguageCheck.h"
 
@@ -243,9 +244,12 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::hudHintDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
     case DeveloperMode::hudHoverDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys()); };
     case DeveloperMode::hudSelfTest:
-        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(*modeAgentObjects().sessions); };
+        return [](const DeveloperSwitch&) {
+            const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
+            AgentHUDSelfTest::run(*agent.sessions, DeveloperModeRunner::hotKeys());
+        };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
         return [](const DeveloperSwitch&) {
@@ -260,7 +264,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         // The card hangs from the program's wings, whose alert the bench shows.
         return [](const DeveloperSwitch& chosen) {
             NotchOverlay& wings = *modeAgentObjects().wings;
-            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings));
+            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), DeveloperModeRunner::hotKeys());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -268,10 +272,13 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             static const auto* objects
                 = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(BordoBench::liveMeasureSummaries()));
             const AgentObjects& agent = **objects;
-            BordoBench::runLiveMeasure(*agent.bridge, *agent.wings, [&agent](AgentCardHosting& hosting) {
-                agent.cardPanel->host(hosting);
-                AgentHUDWiring::startAgentHUD(agent);
-            });
+            BordoBench::runLiveMeasure(
+                *agent.bridge, *agent.wings,
+                [&agent](AgentCardHosting& hosting) {
+                    agent.cardPanel->host(hosting);
+                    AgentHUDWiring::startAgentHUD(agent);
+                },
+                DeveloperModeRunner::hotKeys());
         };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestHistory, desktopLanguageCheck()); };
@@ -320,6 +327,11 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
         return ModeApplication::gui;
     }
     return ModeApplication::gui;
+}
+
+std::shared_ptr<GlobalHotKeys> DeveloperModeRunner::hotKeys()
+{
+    return Facility<GlobalHotKeys>::get();
 }
 
 QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)
