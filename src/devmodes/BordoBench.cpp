@@ -136,7 +136,8 @@ std::optional<double> screenTopAbove(const QRectF& card)
 }
 
 struct Bench {
-    Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<GlobalHotKeys> hotKeys)
+    Bench(
+        NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<GlobalHotKeys> hotKeys)
         : wings(wings)
         , card(std::move(hotKeys), std::move(notchPlaces), std::make_shared<NotchOverlayWingsView>(wings))
     {

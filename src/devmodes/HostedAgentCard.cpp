@@ -13,9 +13,9 @@ HostedAgentCard::HostedAgentCard(std::shared_ptr<GlobalHotKeys> hotKeys,
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
     : overlay(std::make_shared<DesktopNotchedScreen>())
     , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
-        AgentCardHosting::Roles {
-            std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
-        std::move(hotKeys), Clock::system(), Scheduler::main())
+          AgentCardHosting::Roles {
+              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
+          std::move(hotKeys), Clock::system(), Scheduler::main())
 {
 }
 

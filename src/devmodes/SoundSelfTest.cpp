@@ -216,8 +216,9 @@ bool run(const QString& switchValue, const Host& host)
     auto held = std::make_shared<HeldText>();
     const Injector::Facilities desktop = host.injector->facilities();
     // The hold, let go by the summary, covers the selection too: the paster and the voice shortcut read it there.
-    auto hold = std::make_shared<std::unique_ptr<Injector::Hold>>(host.injector->holdBackThrough(
-        std::make_shared<const Injector>(Injector::Facilities { desktop.accessibility, desktop.frontmost, held, held, held })));
+    auto hold = std::make_shared<std::unique_ptr<Injector::Hold>>(
+        host.injector->holdBackThrough(std::make_shared<const Injector>(
+            Injector::Facilities { desktop.accessibility, desktop.frontmost, held, held, held })));
 
     Scheduler& scheduler = *host.scheduler;
     Millis start = ms(1000);

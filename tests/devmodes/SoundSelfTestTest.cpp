@@ -190,8 +190,7 @@ TEST(SoundSelfTest, theRunHoldsTypingAndTheClipboardAndGivesThemBackAtTheEnd)
     const auto installedSelection = PrimarySelection::get();
     FakeProgram program;
     SoundSelfTest::Host host = program.host();
-    host.injector
-        = std::make_shared<Injector>(Injector::Facilities { nullptr, nullptr, typer, clipboard, selection });
+    host.injector = std::make_shared<Injector>(Injector::Facilities { nullptr, nullptr, typer, clipboard, selection });
     ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), host));
     // A second start while one runs does nothing.
     EXPECT_FALSE(SoundSelfTest::run(QStringLiteral("1"), host));

@@ -51,18 +51,19 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the program's injector.
-    objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(Facility<FrontmostApplication>::get(),
-                                               DesktopApplicationsFacility::get(), injector),
-        std::make_shared<SleepingWorkerPause>());
+    objects->router
+        = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
+                                   Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get(), injector),
+            std::make_shared<SleepingWorkerPause>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released.
     objects->wings = std::shared_ptr<NotchOverlay>(&NotchOverlay::shared(), [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
-    objects->voice = keepingWhatItReaches(
-        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
-            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get())),
-        *objects);
+    objects->voice
+        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
+                                   std::move(injector), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get())),
+            *objects);
     return objects;
 }

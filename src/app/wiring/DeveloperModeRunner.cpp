@@ -264,7 +264,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         // The card hangs from the program's wings, whose alert the bench shows.
         return [](const DeveloperSwitch& chosen) {
             NotchOverlay& wings = *modeAgentObjects().wings;
-            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), DeveloperModeRunner::hotKeys());
+            BordoBench::run(
+                chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), DeveloperModeRunner::hotKeys());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {

@@ -29,8 +29,8 @@ namespace {
 // The desktop as the program's injector reads it: the focused field, the application in front, the selection.
 std::shared_ptr<const Injector> desktopReads()
 {
-    return std::make_shared<const Injector>(Injector::Facilities {
-        Facility<Accessibility>::get(), Facility<FrontmostApplication>::get(), nullptr, nullptr, PrimarySelection::get() });
+    return std::make_shared<const Injector>(Injector::Facilities { Facility<Accessibility>::get(),
+        Facility<FrontmostApplication>::get(), nullptr, nullptr, PrimarySelection::get() });
 }
 
 // The desktop's screen, with Italian as the dictation's language.
