@@ -1,6 +1,7 @@
 #include "voiceagent/DesktopScreenContextSource.h"
 
 #include "core/Injector.h"
+#include "platform/FrontmostApplication.h"
 
 DesktopScreenContextSource::DesktopScreenContextSource(std::shared_ptr<const Injector> injector)
     : m_reads(std::move(injector))
