@@ -2,8 +2,7 @@
 // with the desktop's reads (window title, selection, text before the caret), each started only
 // before the 0.3 s deadline the controller sets. On an X display the reads are the real ones
 // (the active window, the PRIMARY selection, the focused field); elsewhere they answer none.
-#include "platform/Facility.h"
-#include "platform/FrontmostApplication.h"
+#include "app/wiring/DesktopInjector.h"
 #include "platform/PlatformLoader.h"
 #include "voiceagent/ScreenContextSource.h"
 
@@ -17,7 +16,7 @@ namespace {
 void BM_StructureContextCapture(benchmark::State& state)
 {
     double worstMs = 0;
-    const auto screen = ScreenContextSource::production(Facility<FrontmostApplication>::get());
+    const auto screen = ScreenContextSource::production(makeDesktopInjector());
     for (auto _ : state) {
         const QDateTime start = QDateTime::currentDateTimeUtc();
         const StructureContext initial = screen->initial(AgentKind::claude, QStringLiteral("/srv/app"));

@@ -3,7 +3,6 @@
 #include "core/DictationSettings.h"
 #include "platform/Accessibility.h"
 #include "platform/AppIdentityTable.h"
-#include "platform/Facility.h"
 
 namespace {
 QSet<QString> idSet(const QStringList& macIds)
@@ -287,9 +286,9 @@ QString adjustCaseToCaret(const QString& text, const std::optional<QString>& bef
     return text;
 }
 
-std::optional<QString> focusedTextBeforeCaret()
+std::optional<QString> focusedTextBeforeCaret(Accessibility& accessibility)
 {
-    const auto element = Facility<Accessibility>::get()->focusedElement();
+    const auto element = accessibility.focusedElement();
     if (!element || element->isPassword)
         return std::nullopt;
     return element->textBeforeCaret;

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class Accessibility;
+
 enum class DictationDomain { general, dev, medical, legal, science };
 
 // The kind of the application a dictation goes to, from its identity (a macOS bundle identifier or
@@ -47,5 +49,5 @@ private:
 [[nodiscard]] bool isSentenceEndCharacter(QChar ch);
 [[nodiscard]] QString adjustCaseToCaret(
     const QString& text, const std::optional<QString>& before, const QStringList& terms);
-// The text before the caret of the focused field; none when unknown or a password field.
-[[nodiscard]] std::optional<QString> focusedTextBeforeCaret();
+// The text before the caret of the field the accessibility says has the focus; none when unknown or a password field.
+[[nodiscard]] std::optional<QString> focusedTextBeforeCaret(Accessibility& accessibility);

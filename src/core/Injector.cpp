@@ -40,7 +40,8 @@ template <class T> std::shared_ptr<T> orNull(std::shared_ptr<T> facility)
 
 Injector::Injector(Facilities facilities)
     : m_facilities { orNull(std::move(facilities.accessibility)), orNull(std::move(facilities.frontmost)),
-        orNull(std::move(facilities.typer)), orNull(std::move(facilities.clipboard)) }
+        orNull(std::move(facilities.typer)), orNull(std::move(facilities.clipboard)),
+        orNull(std::move(facilities.selection)) }
 {
 }
 

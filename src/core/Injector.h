@@ -24,6 +24,8 @@ public:
         std::shared_ptr<FrontmostApplication> frontmost; // the identity a dictation's target is checked against
         std::shared_ptr<SyntheticTyper> typer;
         std::shared_ptr<Clipboard> clipboard;
+        // The PRIMARY selection: what xterm and its kin paste with Shift+Insert, and the text the user selected.
+        std::shared_ptr<Clipboard> selection;
     };
     explicit Injector(Facilities facilities);
 
@@ -77,7 +79,8 @@ public:
     // Leaves the text on the clipboard, for the user to paste.
     void setClipboard(const QString& text) const;
 
-    // The facilities in use now: the stand-in's while one holds the text back.
+    // The facilities in use now: the stand-in's while one holds the text back. Whoever reads the focused element or
+    // the selection for a dictation asks here at each use, so a hold keeps those reads on the stand-in too.
     [[nodiscard]] Facilities facilities() const;
 
     // Until the returned hold goes, this injector types, posts and pastes through the stand-in's facilities

@@ -281,9 +281,9 @@ void runHintDemo()
     });
 }
 
-void runHoverDemo()
+void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys)
 {
-    static HostedAgentCard* card = new HostedAgentCard();
+    static HostedAgentCard* card = new HostedAgentCard(std::move(hotKeys));
     const AgentHUDRender render = renderHUD(
         AgentHUDState::waitingQuestion(QStringLiteral("demo"), QStringLiteral("r"), QStringLiteral("Terminale 1"),
             QStringLiteral("Procedo con la migrazione del database?"), { QStringLiteral("Sì"), QStringLiteral("No") }),

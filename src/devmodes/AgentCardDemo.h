@@ -3,7 +3,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class GlobalHotKeys;
 
 // Visual demos on the real screen, each logging the rectangles it shows and ending the process with
 // status 0: the agent card in eight states, one per interval; the hint cards beside the resting bar,
@@ -35,6 +38,7 @@ QString describe(const std::optional<QRectF>& rect);
 
 void runHUDDemo();
 void runHintDemo();
-void runHoverDemo();
+// The hover demo's card registers its shortcut on the given global shortcuts.
+void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys);
 
 } // namespace AgentCardDemo

@@ -126,8 +126,9 @@ struct Run {
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
-    explicit Run(AgentSessionStore& sessions)
+    Run(AgentSessionStore& sessions, std::shared_ptr<GlobalHotKeys> hotKeys)
         : store(sessions)
+        , card(std::move(hotKeys))
     {
         store.reset();
         controller.reset();
@@ -445,10 +446,10 @@ void frontSession(Run& r, const Env& e1)
 
 } // namespace
 
-void run(AgentSessionStore& store)
+void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys)
 {
     qv::log(QStringLiteral("SELFTEST hud: avvio"));
-    static Run* r = new Run(store);
+    static Run* r = new Run(store, std::move(hotKeys));
     const Env e1 { { "TERM_PROGRAM", "Apple_Terminal" }, { "TERM_SESSION_ID", "w0t0" }, { "PWD", p1 } };
     connectAndPermissions(*r, e1);
     questionAndDigest(*r, e1);

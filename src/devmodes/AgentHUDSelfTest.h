@@ -5,9 +5,11 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AgentSessionStore;
+class GlobalHotKeys;
 
 // The agent card end to end without a terminal, an agent or the bridge's socket: canned hook messages
 // go through the hook parser and the session store, the card controller turns them into cards on a
@@ -22,7 +24,8 @@ QByteArray hookEnvelope(const QString& payload, const QMap<QString, QString>& en
 // The event of that envelope through the bridge's decoder and the hook parser; none when either fails.
 std::optional<AgentEvent> hookEvent(const QString& payload, const QMap<QString, QString>& environment);
 
-// Runs on the main thread inside the running event loop; never comes back.
-void run(AgentSessionStore& store);
+// Runs on the main thread inside the running event loop, the card's shortcut on the given global shortcuts; never
+// comes back.
+void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys);
 
 } // namespace AgentHUDSelfTest

@@ -17,6 +17,7 @@ class AgentCardHosting;
 class AgentCardNotchPlaces;
 class AgentHUDController;
 class AgentSummaryRequester;
+class GlobalHotKeys;
 class NotchOverlay;
 class NotchedScreen;
 
@@ -54,10 +55,10 @@ bool phasePassed(const Tally& tally);
 QString reportLine(const QString& phase, const Tally& tally);
 
 // On the main thread with the switch's value as the shots' folder, the card placed at the notch of the given
-// wings as the running home places it; returns at once after scheduling the script. It needs the notch home on a
-// screen with a notch, as the given screens say (the wings' own).
+// wings as the running home places it, its shortcut on the given global shortcuts; returns at once after scheduling
+// the script. It needs the notch home on a screen with a notch, as the given screens say (the wings' own).
 void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
-    const NotchedScreen& screens);
+    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and
@@ -66,9 +67,10 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // startOnOverlay starts the controller on the given card hosting (the overlay's) as agent mode does; the edge
 // diagnostics describe the given wings (the controller's).
 // The controller is built with liveMeasureSummaries(), which answers a little later as the backend does. The notch
-// home is read over the given screens (the wings' own).
+// home is read over the given screens (the wings' own); the overlay's card registers its shortcut on the given global
+// shortcuts.
 void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const NotchedScreen& screens,
-    const std::function<void(AgentCardHosting&)>& startOnOverlay);
+    const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys);
 [[nodiscard]] std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries();
 
 // The probe notifications, each a signal on the session bus: this interface, and the members

@@ -3,21 +3,19 @@
 #include "agent/hud/HUDCardPresenters.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/NotchOverlayControl.h"
-#include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/notch/DesktopNotchedScreen.h"
 
 #include <memory>
 
-// No delegate runs in a mode: the hosting's cards come from the agent card's own presenter. The modes build their
-// cards deep in their scenes, so the card's shortcut goes to the desktop's installed shortcuts here.
-HostedAgentCard::HostedAgentCard(
+// No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
+HostedAgentCard::HostedAgentCard(std::shared_ptr<GlobalHotKeys> hotKeys,
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
     : overlay(std::make_shared<DesktopNotchedScreen>())
     , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
-        AgentCardHosting::Roles {
-            std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
-        Facility<GlobalHotKeys>::get(), Clock::system(), Scheduler::main())
+          AgentCardHosting::Roles {
+              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
+          std::move(hotKeys), Clock::system(), Scheduler::main())
 {
 }
 

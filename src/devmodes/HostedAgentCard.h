@@ -9,13 +9,15 @@
 #include <optional>
 
 class AgentCardNotchPlaces;
+class GlobalHotKeys;
 class NotchWingsView;
 
 // A fresh dictation overlay that is never activated, with the agent card hosted beside its bar as the
 // running home hosts it (the agent card's own presenter; at the notch only with notch places, its edge
-// diagnostics describing the given wings), on the desktop's screens. Main thread only.
+// diagnostics describing the given wings), on the desktop's screens, its shortcut registered with the given global
+// shortcuts (the ones the mode's runner looked up). Main thread only.
 struct HostedAgentCard {
-    explicit HostedAgentCard(
+    explicit HostedAgentCard(std::shared_ptr<GlobalHotKeys> hotKeys,
         std::shared_ptr<AgentCardNotchPlaces> notchPlaces = nullptr, std::shared_ptr<NotchWingsView> wings = nullptr);
 
     DictationOverlay overlay;

@@ -27,12 +27,6 @@ Millis ms(int value)
     return Millis(value);
 }
 
-// What the run holds back, let go by the summary: the program's injector's hold, the selection it replaced.
-struct Replaced {
-    std::unique_ptr<Injector::Hold> typing;
-    std::shared_ptr<Clipboard> selection;
-};
-
 } // namespace
 
 bool isRunning()
@@ -221,11 +215,10 @@ bool run(const QString& switchValue, const Host& host)
     // The real dictation of the run must not type into whatever application is in front.
     auto held = std::make_shared<HeldText>();
     const Injector::Facilities desktop = host.injector->facilities();
-    auto replaced = std::make_shared<Replaced>(Replaced {
+    // The hold, let go by the summary, covers the selection too: the paster and the voice shortcut read it there.
+    auto hold = std::make_shared<std::unique_ptr<Injector::Hold>>(
         host.injector->holdBackThrough(std::make_shared<const Injector>(
-            Injector::Facilities { desktop.accessibility, desktop.frontmost, held, held })),
-        PrimarySelection::install(held),
-    });
+            Injector::Facilities { desktop.accessibility, desktop.frontmost, held, held, held })));
 
     Scheduler& scheduler = *host.scheduler;
     Millis start = ms(1000);
@@ -253,9 +246,8 @@ bool run(const QString& switchValue, const Host& host)
             });
         start += longest + scenario.settle + ms(600);
     }
-    scheduler.schedule(start, [host, failures, held, replaced] {
-        replaced->typing.reset();
-        PrimarySelection::install(replaced->selection);
+    scheduler.schedule(start, [host, failures, held, hold] {
+        hold->reset();
         running() = false;
         if (const qsizetype count = held->held().size(); count > 0)
             host.log->line(

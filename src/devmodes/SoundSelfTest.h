@@ -31,7 +31,8 @@ struct Host {
     std::shared_ptr<SoundSelfTestProgram> program = std::make_shared<NullSoundSelfTestProgram>();
     std::shared_ptr<SelfTestLog> log = std::make_shared<NullSelfTestLog>();
     Scheduler* scheduler = nullptr;
-    // The program's injector, which types and pastes through the run's held text until the summary.
+    // The program's injector, which types, pastes and reads the selection through the run's held text until the
+    // summary.
     std::shared_ptr<Injector> injector = std::make_shared<Injector>(Injector::Facilities {});
 
     // Every role, for the production-wiring check.
@@ -108,8 +109,8 @@ private:
 };
 
 // Starts the run when switchValue is exactly "1": every scenario and the summary are scheduled at once,
-// from now, and the call returns. Until the summary the host's injector types and pastes through an injector
-// of the run over its HeldText, and the selection is that HeldText. Returns whether it started.
+// from now, and the call returns. Until the summary the host's injector types, pastes and reads the selection
+// through an injector of the run over its HeldText. Returns whether it started.
 bool run(const QString& switchValue, const Host& host);
 
 } // namespace SoundSelfTest

@@ -4,7 +4,6 @@
 #include "core/DictationSettings.h"
 #include "core/Injector.h"
 #include "platform/Accessibility.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 
 #include <mutex>
@@ -40,9 +39,9 @@ bool placeholderHidingEnabled()
     return DictationSettings::hidePlaceholderWhileDictating();
 }
 
-std::optional<QString> focusedRole()
+std::optional<QString> focusedRole(const Injector& injector)
 {
-    const auto element = Facility<Accessibility>::get()->focusedElement();
+    const auto element = injector.facilities().accessibility->focusedElement();
     if (!element || element->role.isEmpty())
         return std::nullopt;
     return element->role;
@@ -61,7 +60,7 @@ void typePlaceholderSpace(const Injector& injector, const std::optional<QString>
         if (typeIt)
             role = QStringLiteral("terminale");
     } else {
-        element = Facility<Accessibility>::get()->focusedElement();
+        element = injector.facilities().accessibility->focusedElement();
         if (element && !element->role.isEmpty())
             role = element->role;
         // A space in a field that already holds text (or a selection it would replace) changes the
@@ -103,7 +102,7 @@ void removePlaceholderSpace(const Injector& injector, const std::optional<QStrin
         return;
     }
     if (pending->elementId) {
-        const auto element = Facility<Accessibility>::get()->focusedElement();
+        const auto element = injector.facilities().accessibility->focusedElement();
         if (!element || element->elementId != *pending->elementId || element->caretOffset != pending->caretAfterSpace) {
             qv::log(QStringLiteral("segnaposto: spazio lasciato — campo o cursore cambiato (%1)").arg(reason));
             return;

@@ -34,7 +34,8 @@ public:
 };
 
 // The PRIMARY selection, a second clipboard that xterm and its kin paste with Shift+Insert. The loader
-// installs it beside the clipboard; until then it is a Null clipboard.
+// installs it beside the clipboard (until then it is a Null clipboard); the start hands it to its injector, through
+// which the paster and the screen reads reach it.
 class PrimarySelection final {
 public:
     [[nodiscard]] static std::shared_ptr<Clipboard> get();

@@ -3,17 +3,20 @@
 #include "voiceagent/DesktopScreenReads.h"
 #include "voiceagent/ScreenContextSource.h"
 
-// The desktop's frontmost application, window, selection and text before the caret.
+class FrontmostApplication;
+
+// The desktop's frontmost application, window, selection and text before the caret, read through the injector's
+// facilities.
 class DesktopScreenContextSource final : public ScreenContextSource {
 public:
-    explicit DesktopScreenContextSource(std::shared_ptr<FrontmostApplication> frontmost);
+    explicit DesktopScreenContextSource(std::shared_ptr<const Injector> injector);
 
     [[nodiscard]] StructureContext initial(const std::optional<AgentKind>& kind, const QString& cwd) override;
     [[nodiscard]] StructureContext enrich(const StructureContext& base, const QDateTime& deadline) override;
 
-    [[nodiscard]] const std::shared_ptr<FrontmostApplication>& frontmost() const { return m_frontmost; }
+    [[nodiscard]] std::shared_ptr<FrontmostApplication> frontmost() const;
+    [[nodiscard]] const std::shared_ptr<const Injector>& injector() const { return m_reads.injector(); }
 
 private:
-    std::shared_ptr<FrontmostApplication> m_frontmost;
     DesktopScreenReads m_reads;
 };

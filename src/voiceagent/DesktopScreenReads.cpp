@@ -1,18 +1,20 @@
 #include "voiceagent/DesktopScreenReads.h"
 
 #include "core/AppContext.h"
+#include "core/Injector.h"
+#include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/FrontmostApplication.h"
 
-DesktopScreenReads::DesktopScreenReads(std::shared_ptr<FrontmostApplication> frontmost)
-    : m_frontmost(std::move(frontmost))
+DesktopScreenReads::DesktopScreenReads(std::shared_ptr<const Injector> injector)
+    : m_injector(std::move(injector))
 {
 }
 
 std::optional<QString> DesktopScreenReads::windowTitle()
 {
     // The active window's title is what the window manager shows for it.
-    const auto identity = m_frontmost->frontmost();
+    const auto identity = m_injector->facilities().frontmost->frontmost();
     if (!identity || identity->name.isEmpty())
         return std::nullopt;
     return identity->name;
@@ -21,7 +23,7 @@ std::optional<QString> DesktopScreenReads::windowTitle()
 std::optional<QString> DesktopScreenReads::selection()
 {
     // On X11 the text the user selected is the PRIMARY selection.
-    auto text = PrimarySelection::get()->text();
+    auto text = m_injector->facilities().selection->text();
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
@@ -29,5 +31,5 @@ std::optional<QString> DesktopScreenReads::selection()
 
 std::optional<QString> DesktopScreenReads::textBeforeCaret()
 {
-    return focusedTextBeforeCaret();
+    return focusedTextBeforeCaret(*m_injector->facilities().accessibility);
 }

@@ -3,9 +3,9 @@
 #include "platform/Log.h"
 #include "voiceagent/DesktopScreenContextSource.h"
 
-std::shared_ptr<ScreenContextSource> ScreenContextSource::production(std::shared_ptr<FrontmostApplication> frontmost)
+std::shared_ptr<ScreenContextSource> ScreenContextSource::production(std::shared_ptr<const Injector> injector)
 {
-    return std::make_shared<DesktopScreenContextSource>(std::move(frontmost));
+    return std::make_shared<DesktopScreenContextSource>(std::move(injector));
 }
 
 StructureContext NullScreenContextSource::initial(const std::optional<AgentKind>& kind, const QString& cwd)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class FrontmostApplication;
+class Injector;
 
 // What the screen shows around an instruction for a coding agent: the quick context, then the enriched one.
 class ScreenContextSource {
@@ -20,9 +20,9 @@ public:
     // Blocks for the reads that start before the deadline.
     [[nodiscard]] virtual StructureContext enrich(const StructureContext& base, const QDateTime& deadline) = 0;
 
-    // The desktop's frontmost application, window, selection and text before the caret.
-    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production(
-        std::shared_ptr<FrontmostApplication> frontmost);
+    // The desktop's frontmost application, window, selection and text before the caret, through the injector's
+    // facilities.
+    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production(std::shared_ptr<const Injector> injector);
 };
 
 // No screen read: the context holds only the agent and its folder.

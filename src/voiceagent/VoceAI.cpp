@@ -137,14 +137,14 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
 }
 
 VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router,
-    std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
+    std::shared_ptr<const Injector> injector, std::shared_ptr<Clipboard> clipboard,
     std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines)
 {
     Dependencies d;
     d.sessions = AgentSessionSource::production(sessions);
     d.terminal = AgentTerminalKeys::production(router);
     d.structurer = InstructionStructurer::production(std::move(engines));
-    d.screen = ScreenContextSource::production(std::move(frontmost));
+    d.screen = ScreenContextSource::production(std::move(injector));
     d.clipboard = std::move(clipboard);
     d.hotKeys = std::move(hotKeys);
     d.mainThread = &Scheduler::main();

@@ -21,9 +21,9 @@ class AgentSessionStore;
 class AgentTerminalKeys;
 class Clipboard;
 class EngineEnvironment;
-class FrontmostApplication;
 class GlobalHotKeys;
 class HotKeyManager;
+class Injector;
 class InstructionStructurer;
 class Scheduler;
 class ScreenContextSource;
@@ -79,10 +79,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
-    // the desktop's frontmost application, its clipboard and its global shortcuts; the structuring's local model
-    // runs in the engines' environment given.
+    // the program's injector (whose facilities the screen is read through), the desktop's clipboard and its global
+    // shortcuts; the structuring's local model runs in the engines' environment given.
     [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
-        std::shared_ptr<FrontmostApplication> frontmost, std::shared_ptr<Clipboard> clipboard,
+        std::shared_ptr<const Injector> injector, std::shared_ptr<Clipboard> clipboard,
         std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.

@@ -40,6 +40,7 @@
 #include "app/shell/AgentObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CaptureControl.h"
+#include "app/shell/DeveloperModeRunner.h"
 #include "app/shell/HomeControl.h"
 #include "app/shell/ShellMain.h"
 #include "app/shell/SoundCues.h"
@@ -105,6 +106,7 @@
 #include "core/AccountChangeSteps.h"
 #include "core/SettingsKeys.h"
 #include "core/SlotInventory.h"
+#include "devmodes/HostedAgentCard.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/ArchiveArchivedAudio.h"
@@ -324,7 +326,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
-        Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+        delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
         delegate->services().engineEnvironment);
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
     (void)SessionSyncUploader::Config::production(
@@ -1148,6 +1150,16 @@ TEST(ProductionWiring, TheLaunchUnmutesTheOutputACrashLeftMutedThroughTheStartsO
     EXPECT_FALSE(QFileInfo::exists(state));
 }
 
+// The developer modes' agent cards register their shortcut with the global shortcuts the runner looked up on the
+// desktop and handed down, not with shortcuts of their own (a Null one would never hear the card's key).
+TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLookedUp)
+{
+    const std::shared_ptr<GlobalHotKeys> handed = DeveloperModeRunner::hotKeys();
+    EXPECT_EQ(handed, Facility<GlobalHotKeys>::get()) << "the runner hands the modes shortcuts of its own";
+    const HostedAgentCard card(handed);
+    EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
+}
+
 // The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers and
 // write to the program's log, and once the delegate connects they drive its global switch and read the player.
 TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
@@ -1454,8 +1466,8 @@ TEST(ProductionWiring, EveryAgentUserHoldsTheObjectsTheStartBuilt)
 }
 
 // One injector for the program: the start builds it over the desktop's facilities as installed, and every user that
-// types or pastes holds that one (none a second, none over Null facilities), so the typings keep apart and the sound
-// self-test holds all of them back while it runs.
+// types, pastes or reads the focused field or the selection holds that one (none a second, none over Null
+// facilities), so the typings keep apart and the sound self-test holds all of them back while it runs.
 TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDesktop)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1466,6 +1478,7 @@ TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDes
     EXPECT_EQ(facilities.frontmost, Facility<FrontmostApplication>::get()) << "the injector checks no target";
     EXPECT_EQ(facilities.typer, Facility<SyntheticTyper>::get()) << "the injector types nowhere";
     EXPECT_EQ(facilities.clipboard, Facility<Clipboard>::get()) << "the injector pastes nowhere";
+    EXPECT_EQ(facilities.selection, PrimarySelection::get()) << "the injector pastes into no xterm";
 
     PipelineCaptureControl& capture = programsCapture(*delegate);
     const PipelineServices& pipeline = capture.pipeline()->services();
@@ -1476,10 +1489,13 @@ TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDes
     const auto* terminals
         = dynamic_cast<const InjectorTerminalDesktop*>(delegate->services().agentObjects->router->desktop().get());
     const auto* selfTests = dynamic_cast<const ProgramSelfTests*>(delegate->services().selfTests.get());
-    ASSERT_TRUE(delivery && engine && target && paster && terminals && selfTests);
+    const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
+    ASSERT_TRUE(voice);
+    const auto* screen = dynamic_cast<const DesktopScreenContextSource*>(voice->dependencies().screen.get());
+    ASSERT_TRUE(delivery && engine && target && paster && terminals && selfTests && screen);
     const struct {
         const char* user;
-        std::shared_ptr<Injector> injector;
+        std::shared_ptr<const Injector> injector;
     } users[] = {
         { "the dictation's delivery", delivery->injector() },
         { "the streamed typing", engine->injector() },
@@ -1488,6 +1504,7 @@ TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDes
         { "the paster", paster->injector() },
         { "the terminal router", terminals->injector() },
         { "the sound self-test", selfTests->host().injector },
+        { "the voice shortcut's screen reads", screen->injector() },
     };
     for (const auto& user : users)
         EXPECT_EQ(user.injector, injector) << user.user << " types through an injector of its own";
@@ -2085,7 +2102,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 const AgentObjects& agent = *delegate->services().agentObjects;
                 VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router,
-                    Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+                    delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
                     delegate->services().engineEnvironment);
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;

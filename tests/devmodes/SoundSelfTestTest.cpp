@@ -180,14 +180,17 @@ TEST(SoundSelfTest, withTheToggleSoundOffThePausedScenariosExpectNothing)
 }
 
 // During the run text that the program's injector would type or paste is held by the test, never sent to the
-// focused application; the injector's own typer and clipboard come back with the summary.
+// focused application, and the selection the injector's readers see is the held text; the injector's own typer,
+// clipboard and selection come back with the summary. The process-wide selection is never swapped.
 TEST(SoundSelfTest, theRunHoldsTypingAndTheClipboardAndGivesThemBackAtTheEnd)
 {
     const auto typer = SyntheticTyper::makeNull();
     const auto clipboard = Clipboard::makeNull();
+    const auto selection = Clipboard::makeNull();
+    const auto installedSelection = PrimarySelection::get();
     FakeProgram program;
     SoundSelfTest::Host host = program.host();
-    host.injector = std::make_shared<Injector>(Injector::Facilities { nullptr, nullptr, typer, clipboard });
+    host.injector = std::make_shared<Injector>(Injector::Facilities { nullptr, nullptr, typer, clipboard, selection });
     ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), host));
     // A second start while one runs does nothing.
     EXPECT_FALSE(SoundSelfTest::run(QStringLiteral("1"), host));
@@ -195,7 +198,8 @@ TEST(SoundSelfTest, theRunHoldsTypingAndTheClipboardAndGivesThemBackAtTheEnd)
     const auto held = std::dynamic_pointer_cast<SoundSelfTest::HeldText>(host.injector->facilities().typer);
     ASSERT_TRUE(held);
     EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(host.injector->facilities().clipboard), held);
-    EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(PrimarySelection::get()), held);
+    EXPECT_EQ(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(host.injector->facilities().selection), held);
+    EXPECT_EQ(PrimarySelection::get(), installedSelection);
     EXPECT_EQ(host.injector->typeText(QStringLiteral("Ciao mondo"), std::nullopt, false), std::nullopt);
     host.injector->setClipboard(QStringLiteral("incollato"));
     EXPECT_EQ(held->held(), (QStringList { QStringLiteral("Ciao mondo"), QStringLiteral("incollato") }));
@@ -203,7 +207,8 @@ TEST(SoundSelfTest, theRunHoldsTypingAndTheClipboardAndGivesThemBackAtTheEnd)
     program.clock.advance(28s);
     EXPECT_EQ(host.injector->facilities().typer, typer);
     EXPECT_EQ(host.injector->facilities().clipboard, clipboard);
-    EXPECT_FALSE(std::dynamic_pointer_cast<SoundSelfTest::HeldText>(PrimarySelection::get()));
+    EXPECT_EQ(host.injector->facilities().selection, selection);
+    EXPECT_EQ(PrimarySelection::get(), installedSelection);
     EXPECT_TRUE(program.lines.contains(
         QStringLiteral("SUONI SELFTEST: 2 testi trattenuti, nessuno scritto nell'applicazione in primo piano")));
 }

@@ -125,17 +125,17 @@ TEST_F(AppContextTest, AdjustCaseToCaret)
     }
 }
 
+// The field is read through the accessibility the caller holds, never through the installed one.
 TEST_F(AppContextTest, TextBeforeCaretNeverFromPasswordFields)
 {
-    auto ax = std::make_shared<FakeAccessibility>();
-    ScopedFacility<Accessibility> guard(ax);
+    FakeAccessibility ax;
     auto field = FakeAccessibility::emptyField(QStringLiteral("AXTextField"));
     field.textBeforeCaret = QStringLiteral("Hello");
-    ax->setFocused(field);
-    EXPECT_EQ(focusedTextBeforeCaret(), QStringLiteral("Hello"));
+    ax.setFocused(field);
+    EXPECT_EQ(focusedTextBeforeCaret(ax), QStringLiteral("Hello"));
     field.isPassword = true;
-    ax->setFocused(field);
-    EXPECT_EQ(focusedTextBeforeCaret(), std::nullopt);
-    ax->setFocused(std::nullopt);
-    EXPECT_EQ(focusedTextBeforeCaret(), std::nullopt);
+    ax.setFocused(field);
+    EXPECT_EQ(focusedTextBeforeCaret(ax), std::nullopt);
+    ax.setFocused(std::nullopt);
+    EXPECT_EQ(focusedTextBeforeCaret(ax), std::nullopt);
 }

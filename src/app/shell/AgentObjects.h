@@ -44,10 +44,10 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    // The terminal router types through the given injector; the wings' home and the card's alerts ask the given
-    // screens; the voice shortcut's structuring runs its local model in the engines' environment given.
-    // cardSummaries: where the card's summary lines come from (none: the summary client above; a developer mode gives
-    // its own).
+    // The terminal router types through the given injector, and the voice shortcut reads the screen through it; the
+    // wings' home and the card's alerts ask the given screens; the voice shortcut's structuring runs its local model
+    // in the engines' environment given. cardSummaries: where the card's summary lines come from (none: the summary
+    // client above; a developer mode gives its own).
     [[nodiscard]] static std::shared_ptr<const AgentObjects> production(std::shared_ptr<Injector> injector,
         std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
         std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);

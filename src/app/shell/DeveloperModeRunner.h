@@ -3,6 +3,9 @@
 #include "devmodes/DeveloperSwitch.h"
 
 #include <functional>
+#include <memory>
+
+class GlobalHotKeys;
 
 // The application object a developer mode needs; the runner creates only that one, so a mode that
 // shows nothing runs without a display.
@@ -28,6 +31,9 @@ public:
     static int run(int& argc, char** argv, const DeveloperSwitch& chosen);
     // A self-test's verdict: the status a mode that returns ends the process with (0 unless set).
     static void setExitStatus(int status);
+    // The global shortcuts the modes' agent cards register their shortcut with: the desktop's as loaded when asked (a
+    // mode that loads no desktop gets the Null ones). The runner looks them up and hands them down to the mode.
+    [[nodiscard]] static std::shared_ptr<GlobalHotKeys> hotKeys();
     // The one line printed for a mode that is not built yet.
     [[nodiscard]] static QString unavailableLine(const DeveloperSwitch& chosen);
 

@@ -55,9 +55,10 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the program's injector.
-    objects->router = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(Facility<FrontmostApplication>::get(),
-                                               DesktopApplicationsFacility::get(), std::move(injector)),
-        std::make_shared<SleepingWorkerPause>());
+    objects->router
+        = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
+                                   Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get(), injector),
+            std::make_shared<SleepingWorkerPause>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
     NotchOverlay& wings = NotchOverlay::shared();
@@ -66,10 +67,11 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
+    // The voice shortcut reads the screen through the same injector.
     objects->voice
         = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-                                   Facility<FrontmostApplication>::get(), Facility<Clipboard>::get(),
-                                   Facility<GlobalHotKeys>::get(), std::move(engines))),
+                                   std::move(injector), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+                                   std::move(engines))),
             *objects);
     return objects;
 }

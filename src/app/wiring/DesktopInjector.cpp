@@ -8,6 +8,7 @@
 
 std::shared_ptr<Injector> makeDesktopInjector()
 {
-    return std::make_shared<Injector>(Injector::Facilities { Facility<Accessibility>::get(),
-        Facility<FrontmostApplication>::get(), Facility<SyntheticTyper>::get(), Facility<Clipboard>::get() });
+    return std::make_shared<Injector>(
+        Injector::Facilities { Facility<Accessibility>::get(), Facility<FrontmostApplication>::get(),
+            Facility<SyntheticTyper>::get(), Facility<Clipboard>::get(), PrimarySelection::get() });
 }

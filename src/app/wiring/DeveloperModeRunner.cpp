@@ -38,6 +38,7 @@
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -240,9 +241,12 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::hudHintDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
     case DeveloperMode::hudHoverDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys()); };
     case DeveloperMode::hudSelfTest:
-        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(*modeAgentObjects().sessions); };
+        return [](const DeveloperSwitch&) {
+            const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
+            AgentHUDSelfTest::run(*agent.sessions, DeveloperModeRunner::hotKeys());
+        };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
         return [](const DeveloperSwitch&) {
@@ -258,7 +262,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch& chosen) {
             const AgentObjects& agent = modeAgentObjects();
             NotchOverlay& wings = *agent.wings;
-            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen);
+            BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen,
+                DeveloperModeRunner::hotKeys());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -267,10 +272,12 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 = new std::shared_ptr<const AgentObjects>(buildModeAgentObjects(BordoBench::liveMeasureSummaries()));
             const AgentObjects& agent = **objects;
             BordoBench::runLiveMeasure(
-                *agent.bridge, *agent.wings, *agent.notchedScreen, [&agent](AgentCardHosting& hosting) {
+                *agent.bridge, *agent.wings, *agent.notchedScreen,
+                [&agent](AgentCardHosting& hosting) {
                     agent.cardPanel->host(hosting);
                     AgentHUDWiring::startAgentHUD(agent);
-                });
+                },
+                DeveloperModeRunner::hotKeys());
         };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment); };
@@ -319,6 +326,11 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
         return ModeApplication::gui;
     }
     return ModeApplication::gui;
+}
+
+std::shared_ptr<GlobalHotKeys> DeveloperModeRunner::hotKeys()
+{
+    return Facility<GlobalHotKeys>::get();
 }
 
 QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)

@@ -44,7 +44,7 @@ void DictationTextPaster::pasteText(const QString& text)
 
 bool DictationTextPaster::pasteThroughPrimarySelection(const QString& text)
 {
-    const auto selection = PrimarySelection::get();
+    const auto selection = m_injector->facilities().selection;
     const auto saved = selection->snapshot();
     const auto token = selection->setText(text);
     if (!token) {

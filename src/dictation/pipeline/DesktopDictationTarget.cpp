@@ -1,8 +1,10 @@
 #include "dictation/pipeline/DesktopDictationTarget.h"
 
 #include "core/AppContext.h"
+#include "core/Injector.h"
 #include "dictation/PlaceholderHiding.h"
 #include "personalization/StyleFormatting.h"
+#include "platform/Accessibility.h"
 
 DesktopDictationTarget::DesktopDictationTarget(std::shared_ptr<Injector> injector)
     : m_injector(std::move(injector))
@@ -11,7 +13,7 @@ DesktopDictationTarget::DesktopDictationTarget(std::shared_ptr<Injector> injecto
 
 std::optional<QString> DesktopDictationTarget::textBeforeCaret() const
 {
-    return focusedTextBeforeCaret();
+    return focusedTextBeforeCaret(*m_injector->facilities().accessibility);
 }
 
 StyleCategory DesktopDictationTarget::styleCategory(const std::optional<QString>& target) const

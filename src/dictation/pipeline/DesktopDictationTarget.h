@@ -6,8 +6,9 @@
 
 class Injector;
 
-// The target's context read from the desktop: the text before the caret, the application's writing style;
-// the placeholder space is taken back through the injector. No voice-to-agent plan: the shell's target adds it.
+// The target's context read from the desktop: the text before the caret (through the injector's accessibility), the
+// application's writing style; the placeholder space is taken back through the injector. No voice-to-agent plan:
+// the shell's target adds it.
 class DesktopDictationTarget : public DictationTarget {
 public:
     explicit DesktopDictationTarget(std::shared_ptr<Injector> injector);

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "agent/bridge/ProcessTableLiveness.h"
 #include "agent/terminal/SleepingWorkerPause.h"
+#include "core/Injector.h"
+#include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
@@ -25,6 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The desktop as the program's injector reads it: the focused field, the application in front, the selection.
+std::shared_ptr<const Injector> desktopReads()
+{
+    return std::make_shared<const Injector>(Injector::Facilities { Facility<Accessibility>::get(),
+        Facility<FrontmostApplication>::get(), nullptr, nullptr, PrimarySelection::get() });
+}
+
 // The desktop's screen, with Italian as the dictation's language.
 class ItalianScreen final : public ScreenContextSource {
 public:
@@ -38,7 +47,7 @@ public:
     }
 
 private:
-    DesktopScreenReads m_reads { Facility<FrontmostApplication>::get() };
+    DesktopScreenReads m_reads { desktopReads() };
 };
 
 // A fake agent in a real tmux pane with a live session, the real backend structuring through a
@@ -70,8 +79,8 @@ protected:
         session.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
         store.upsert(session);
 
-        VoceAI::Dependencies d = VoceAI::production(store, router, Facility<FrontmostApplication>::get(),
-            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull());
+        VoceAI::Dependencies d = VoceAI::production(store, router, desktopReads(), Facility<Clipboard>::get(),
+            Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull());
         d.sessions = std::make_shared<StoreSessionSource>(store);
         d.structurer = std::make_shared<ClientInstructionStructurer>(
             std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
