@@ -68,10 +68,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
-    objects->voice
-        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-                                   std::move(injector), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-                                   std::move(engines))),
-            *objects);
+    objects->voice = keepingWhatItReaches(
+        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
+            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), std::move(engines))),
+        *objects);
     return objects;
 }
