@@ -49,8 +49,11 @@
 #include "engines/CatalogModelLookup.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
+#include "core/QuietMoments.h"
+#include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
@@ -60,6 +63,7 @@
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "uikit/OutsideClickMonitor.h"
 #include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
 
@@ -92,10 +96,17 @@ void DelegateServices::installProcessHooks()
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
     SlotAudit::check(band.slotInventory());
-    // The one cue player sounds through the desktop's output, which the start loaded before.
-    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    giveKeptServicesTheDesktop();
     // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
     DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
+}
+
+void DelegateServices::giveKeptServicesTheDesktop()
+{
+    // The desktop's facilities, which the start loaded before.
+    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    QuietMoments::shared().setNotifications(Facility<DesktopNotifications>::get());
+    (void)OutsideClickMonitor::shared().setMonitor(Facility<InputMonitor>::get());
 }
 
 DelegateServices DelegateServices::production()
@@ -105,6 +116,8 @@ DelegateServices DelegateServices::production()
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     installProcessHooks();
     DelegateServices services = nulls();
+    // The delegate's warnings go where the quiet moments announce a waiting window.
+    services.notifications = QuietMoments::shared().notifications();
     // One injector for everything that types or pastes, so the typings keep apart and the sound self-test holds all
     // of them back.
     const std::shared_ptr<Injector> injector = makeDesktopInjector();
@@ -138,11 +151,13 @@ DelegateServices DelegateServices::production()
     // The notch home is offered only where a screen has a notch (a described one, on Linux): one reading of the
     // screens for the bar home and its cards, the main window's notes, the settings' pages and the onboarding.
     const auto notchedScreen = std::make_shared<const DesktopNotchedScreen>();
+    // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does.
+    const std::shared_ptr<AudioCapture> capture = Facility<AudioCapture>::get();
     services.windows
         = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
             std::make_shared<SettingsWindowRouting>(services.desktop, account,
                 std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
-                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, services.windows)));
+                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, capture, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records, history);
     services.injector = std::make_shared<DictationTextPaster>(injector);

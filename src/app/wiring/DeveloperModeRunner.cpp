@@ -33,6 +33,7 @@
 #include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
@@ -56,9 +57,7 @@
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
 #include "platform/PlatformLoader.h"
-#include "platform/SoundOutput.h"
 #include "update/UpdateBench.h"
-#include "uikit/SoundCuePlayer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -72,12 +71,12 @@
 #include <thread>
 
 namespace {
-// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the one cue player is
-// given the loaded sound output here.
+// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the kept services (the cue
+// player, the quiet moments, the outside-click watchers) are given the loaded ones here.
 void loadModeDesktop()
 {
     loadPlatformFacilities();
-    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
+    DelegateServices::giveKeptServicesTheDesktop();
 }
 
 // The account token a mode's objects send, read from the process's store as the program's start reads it.
@@ -175,7 +174,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
-            OnboardingWindowController::openPreview(OnboardingHost::makeNull(&ShortcutsSheetDialog::open));
+            OnboardingWindowController::openPreview(
+                OnboardingHost::makeNull(&ShortcutsSheetDialog::open, Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };
