@@ -1,6 +1,8 @@
 #include "core/QuietMoments.h"
 
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/Log.h"
 
 QuietMoments::QuietMoments(Clock& clock, Scheduler& scheduler)
     : m_clock(clock)
@@ -47,6 +49,21 @@ void QuietMoments::whenQuiet(QObject* context, std::function<void()> work)
     m_waiting.push_back({ context, std::move(work) });
     if (m_busy.isEmpty())
         scheduleRecheck(settle - (m_clock.uptime() - *m_lastEnded));
+}
+
+void QuietMoments::setNotifications(std::shared_ptr<DesktopNotifications> notifications)
+{
+    m_notifications = std::move(notifications);
+}
+
+std::shared_ptr<DesktopNotifications> QuietMoments::notifications()
+{
+    if (!m_notifications) {
+        qv::log(QStringLiteral("quiete: nessuna notifica del desktop data dall'avvio, le finestre in attesa non sono "
+                               "annunciate"));
+        m_notifications = DesktopNotifications::makeNull();
+    }
+    return m_notifications;
 }
 
 void QuietMoments::scheduleRecheck(std::chrono::milliseconds delay)

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Clock;
+class DesktopNotifications;
 class Scheduler;
 
 // The moments when a window the user did not ask for may open: no dictation and no answer to an agent in
@@ -34,6 +36,12 @@ public:
     // gone by then is dropped.
     void whenQuiet(QObject* context, std::function<void()> work);
 
+    // Where a window that opens while another application is in front says it is waiting. The program's start
+    // gives the shared queue the desktop's notifications once; none: nothing is said.
+    void setNotifications(std::shared_ptr<DesktopNotifications> notifications);
+    // The notifications given; until some are, the platform's Null ones, and the first ask says so in the log.
+    [[nodiscard]] std::shared_ptr<DesktopNotifications> notifications();
+
 private:
     struct Waiting {
         QPointer<QObject> context;
@@ -48,4 +56,5 @@ private:
     std::optional<std::chrono::milliseconds> m_lastEnded;
     std::vector<Waiting> m_waiting;
     std::optional<quint64> m_recheck;
+    std::shared_ptr<DesktopNotifications> m_notifications;
 };

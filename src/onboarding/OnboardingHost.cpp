@@ -1,12 +1,14 @@
 #include "onboarding/OnboardingHost.h"
 
 #include "core/Localization.h"
+#include "platform/AudioCapture.h"
 
 namespace {
 class NullOnboardingHost final : public OnboardingHost {
 public:
-    explicit NullOnboardingHost(ShortcutsEditor shortcutsEditor)
+    NullOnboardingHost(ShortcutsEditor shortcutsEditor, std::shared_ptr<AudioCapture> capture)
         : m_shortcutsEditor(std::move(shortcutsEditor))
+        , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
     {
     }
     bool signedIn() const override { return false; }
@@ -26,6 +28,7 @@ public:
     Permission accessibility() override { return { false, {} }; }
     Permission microphone() override { return { false, {} }; }
     void requestAccessibility() override { }
+    std::shared_ptr<AudioCapture> microphoneCapture() const override { return m_capture; }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
         if (m_shortcutsEditor)
@@ -36,10 +39,12 @@ public:
 
 private:
     ShortcutsEditor m_shortcutsEditor;
+    std::shared_ptr<AudioCapture> m_capture;
 };
 } // namespace
 
-std::shared_ptr<OnboardingHost> OnboardingHost::makeNull(ShortcutsEditor shortcutsEditor)
+std::shared_ptr<OnboardingHost> OnboardingHost::makeNull(
+    ShortcutsEditor shortcutsEditor, std::shared_ptr<AudioCapture> capture)
 {
-    return std::make_shared<NullOnboardingHost>(std::move(shortcutsEditor));
+    return std::make_shared<NullOnboardingHost>(std::move(shortcutsEditor), std::move(capture));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class AudioCapture;
 class QWidget;
 
 // What the onboarding asks of the rest of the program: the account, the application delegate's
@@ -55,6 +56,9 @@ public:
     [[nodiscard]] virtual Permission microphone() = 0;
     // Asks for typing access (turns the accessibility bus on where it can); the answer is re-read later.
     virtual void requestAccessibility() = 0;
+    // The capture the microphone test records from (the default input, or the one picked under "Change
+    // microphone"); the same the microphone's permission row reads in the program's host.
+    [[nodiscard]] virtual std::shared_ptr<AudioCapture> microphoneCapture() const = 0;
 
     // Opens the shortcuts editor over the window; closed runs when it goes away.
     virtual void openShortcutsEditor(QWidget* window, std::function<void()> closed) = 0;
@@ -68,8 +72,10 @@ public:
 
     // Opens a shortcuts editor over a window; closed runs when it goes away.
     using ShortcutsEditor = std::function<void(QWidget* window, std::function<void()> closed)>;
-    // Without an editor "Change key" opens nothing (the screenshot mode); the preview hands the program's.
-    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull(ShortcutsEditor shortcutsEditor = {});
+    // Without an editor "Change key" opens nothing (the screenshot mode); the preview hands the program's. Without a
+    // capture the microphone test records nothing (the platform's Null capture, whose refusal the test logs).
+    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull(
+        ShortcutsEditor shortcutsEditor = {}, std::shared_ptr<AudioCapture> capture = nullptr);
 
 Q_SIGNALS:
     // The signed-in account changed (a sign-in completed, or the identity changed), or a sign-in failed.

@@ -288,7 +288,7 @@ OnboardingView::OnboardingView(
     , m_host(host ? std::move(host) : OnboardingHost::makeNull())
     , m_onDone(std::move(onDone))
     , m_loginOnly(loginOnly)
-    , m_mic(new MicLevelMonitor(this))
+    , m_mic(new MicLevelMonitor(m_host->microphoneCapture(), this))
     , m_ptt(new OnbPushToTalk(this))
 {
     setFixedSize(windowWidth, windowHeight);

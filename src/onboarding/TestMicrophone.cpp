@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/AudioCapture.h"
-#include "platform/Facility.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
 
@@ -32,8 +31,9 @@ bool onboardingPushToTalkActive()
 
 // MARK: level monitor
 
-MicLevelMonitor::MicLevelMonitor(QObject* parent)
+MicLevelMonitor::MicLevelMonitor(std::shared_ptr<AudioCapture> capture, QObject* parent)
     : QObject(parent)
+    , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
 {
 }
 
@@ -54,7 +54,7 @@ void MicLevelMonitor::start()
     if (m_running)
         return;
     QString error;
-    std::unique_ptr<AudioStream> stream = Facility<AudioCapture>::get()->openStream(QString(), &error);
+    std::unique_ptr<AudioStream> stream = m_capture->openStream(QString(), &error);
     if (!stream) {
         qv::log(QStringLiteral("mic-monitor: ") + error);
         return;

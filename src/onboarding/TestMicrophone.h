@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class AudioCapture;
 class AudioStream;
 
 // True while the onboarding's microphone test owns the dictation key: the delegate's dictation
@@ -19,8 +20,11 @@ class AudioStream;
 class MicLevelMonitor final : public QObject {
     Q_OBJECT
 public:
-    explicit MicLevelMonitor(QObject* parent = nullptr);
+    // capture: where the stream is opened (none: the platform's Null capture, which refuses every start).
+    explicit MicLevelMonitor(std::shared_ptr<AudioCapture> capture, QObject* parent = nullptr);
     ~MicLevelMonitor() override;
+
+    [[nodiscard]] const std::shared_ptr<AudioCapture>& capture() const { return m_capture; }
 
     // Opens the default input; a second start while running does nothing. A failure is logged and
     // leaves nothing open, so the next start tries again from scratch.
@@ -40,6 +44,7 @@ Q_SIGNALS:
     void levelChanged(float level);
 
 private:
+    std::shared_ptr<AudioCapture> m_capture;
     std::unique_ptr<AudioStream> m_stream;
     MicMeter m_meter;
     float m_level = 0;

@@ -1,8 +1,8 @@
 #include "uikit/OutsideClickWatcher.h"
 
-#include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
+#include "uikit/OutsideClickMonitor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,13 +17,22 @@ OutsideClickWatcher::OutsideClickWatcher(QWidget* panel, QWidget* anchor, std::f
     : m_panel(panel)
     , m_anchor(anchor)
     , m_dismiss(std::move(dismiss))
-    , m_monitor(Facility<InputMonitor>::get())
+    , m_monitor(OutsideClickMonitor::shared().monitor())
 {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             dismissLater(Reason::deactivation);
     });
+    static bool told = false; // once per run, not at every panel
+    const auto tellOnce = [](const QString& why) {
+        if (!std::exchange(told, true))
+            qv::log(QStringLiteral("ui: i clic in altri programmi non chiudono i pannelli (") + why + QStringLiteral(")"));
+    };
+    if (!m_monitor) {
+        tellOnce(QStringLiteral("nessun monitor globale dato dall'avvio"));
+        return;
+    }
     connect(m_monitor.get(), &InputMonitor::mouseDown, this, [this](int) {
         // The monitor sees our own presses too: those reach the event filter, which decides.
         if (isOutsideOurWindows(QCursor::pos()))
@@ -31,10 +40,8 @@ OutsideClickWatcher::OutsideClickWatcher(QWidget* panel, QWidget* anchor, std::f
     });
     // Starting is idempotent and the monitor is shared with the dictation shortcut, so it is left
     // running when the panel closes.
-    static bool told = false; // once per run, not at every panel
-    if (!m_monitor->start() && !std::exchange(told, true))
-        qv::log(QStringLiteral("ui: i clic in altri programmi non chiudono i pannelli (")
-            + m_monitor->unavailableReason() + QStringLiteral(")"));
+    if (!m_monitor->start())
+        tellOnce(m_monitor->unavailableReason());
 }
 
 OutsideClickWatcher::~OutsideClickWatcher()

@@ -11,10 +11,11 @@ class InputMonitor;
 
 // Watches what dismisses a floating panel from outside while it shows: a mouse press in another of
 // our windows (the press still goes on to its target), a press in another program (seen by the
-// global input monitor, as our windows never receive it), the program losing the activation, and
-// Escape, which it swallows. Presses on the panel itself and on its anchor are left alone: the
-// anchor's own click toggles the panel. The dismissal may come more than once: the owner closes
-// once. Stops watching when destroyed.
+// global input monitor the start gave OutsideClickMonitor, as our windows never receive it; with
+// none given, such presses go unseen), the program losing the activation, and Escape, which it
+// swallows. Presses on the panel itself and on its anchor are left alone: the anchor's own click
+// toggles the panel. The dismissal may come more than once: the owner closes once. Stops watching
+// when destroyed.
 class OutsideClickWatcher final : public QObject {
     Q_OBJECT
 public:

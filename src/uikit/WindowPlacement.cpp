@@ -2,7 +2,6 @@
 
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
-#include "platform/Facility.h"
 #include "uikit/WindowFit.h"
 
 #include <QApplication>
@@ -88,7 +87,7 @@ void presentUnasked(QWidget* window, const QString& title)
         window->show();
         window->raise();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-            Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), title);
+            QuietMoments::shared().notifications()->show(QStringLiteral("Quenvale"), title);
     });
 }
 

@@ -10,7 +10,8 @@ void bringWindowToFront(QWidget* window);
 
 // Shows a window the program opens on its own (a notice, a prompt, an offer) at the next quiet moment, without
 // taking the keyboard from the application the user is in; while another application is in front, a desktop
-// notification with the window's title says it is waiting. The user's click brings it forward.
+// notification with the window's title says it is waiting (through the notifications the start gave
+// QuietMoments). The user's click brings it forward.
 void presentUnasked(QWidget* window, const QString& title);
 
 // Before a window or dialog first shows: its size fits its content at its width (wrapped texts at their real height,

@@ -102,11 +102,11 @@ protected:
         return makeDelegate();
     }
 
-    // The desktop's notifications recorded from now to the end of the case.
+    // The desktop's notifications of the delegate made next, recorded.
     std::shared_ptr<Recorder> recordNotifications()
     {
         auto recorder = std::make_shared<Recorder>();
-        installedNotifications.emplace(recorder);
+        fake->notifications = recorder;
         return recorder;
     }
 
@@ -124,7 +124,6 @@ protected:
     ManualClock clock;
     PendingSignIn pending { clock };
     std::shared_ptr<FakeDelegateServices> fake;
-    std::optional<ScopedFacility<DesktopNotifications>> installedNotifications;
 };
 
 const QStringList launchWithMainWindow = {
@@ -579,7 +578,7 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
         }
     };
     auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
+    fake->notifications = recorder;
     auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_FALSE(delegate->statusItem()->isShownInTray());
@@ -603,7 +602,7 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
         void withdraw() override { events << QStringLiteral("withdraw"); }
     };
     auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
+    fake->notifications = recorder;
     auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->events.clear();

@@ -5,8 +5,10 @@ DelegateServices FakeDelegateServices::services()
     auto self = shared_from_this();
     // No account objects: each case gives the delegate its own pending sign-in. No agent objects: agent mode is
     // the fake's.
-    return { nullptr, nullptr, self, self, self, self, self, self, self, self, self, self, self, self, self, self,
-        self };
+    DelegateServices services { nullptr, nullptr, self, self, self, self, self, self, self, self, self, self, self,
+        self, self, self, self };
+    services.notifications = notifications;
+    return services;
 }
 
 QStringList FakeDelegateServices::calls() const

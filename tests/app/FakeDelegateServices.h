@@ -50,6 +50,8 @@ public:
     bool soundSettings = true;
     bool hintCardVisible = false;
     bool connectPrompt = false;
+    // Where the delegate's warnings are shown (the services' notifications).
+    std::shared_ptr<DesktopNotifications> notifications = DesktopNotifications::makeNull();
 
     // Captured callbacks.
     std::function<void()> onboardingCompletion;

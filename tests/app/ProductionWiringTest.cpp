@@ -102,6 +102,7 @@
 #include "audios/views/AudiosSectionServices.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSignIn.h"
+#include "core/QuietMoments.h"
 #include "core/AppFolders.h"
 #include "core/AccountChangeSteps.h"
 #include "core/SettingsKeys.h"
@@ -174,6 +175,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
 #include "platform/CompositorBindings.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopApplications.h"
 #include "platform/AudioCapture.h"
@@ -219,6 +221,7 @@
 #include "update/UpdatePreferences.h"
 #include "update/Updater.h"
 #include "uikit/KitItemKey.h"
+#include "uikit/OutsideClickMonitor.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/SoundCuePlayer.h"
 #include "uikit/blocks/MainPromoBanner.h"
@@ -1629,31 +1632,43 @@ TEST(ProductionWiring, TheSettingsPagesAndTheOnboardingReadTheDesktopTheStartLoo
         { "the onboarding's microphone picker", microphones->deviceList().get(),
             Facility<AudioDeviceList>::get().get() },
         { "the onboarding's shortcuts editor", sheet->keys().get(), Facility<InputMonitor>::get().get() },
+        { "the onboarding's microphone row and test", onboarding.microphoneCapture().get(),
+            Facility<AudioCapture>::get().get() },
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.held, row.installed) << row.user << " reads a desktop of its own";
 }
 
-// The one cue player, which a dozen subsystems play through, sounds through the desktop's output the start loaded:
-// left with its Null output it would play no cue. The one spell guard, which the dictation's filters and the learning
-// ask, asks the desktop's dictionaries: left with none it would take every word for unknown.
-TEST(ProductionWiring, TheCuePlayerAndTheSpellGuardUseTheDesktopsOutputAndDictionaries)
+// The kept process-wide services reach the desktop through the facilities the start loaded: the one cue player,
+// which a dozen subsystems play through, sounds through the desktop's output (left with its Null output it would
+// play no cue); the one spell guard, which the dictation's filters and the learning ask, asks the desktop's
+// dictionaries (left with none it would take every word for unknown); the quiet moments announce a waiting window,
+// and the delegate its warnings, through the desktop's notifications; every popover's and action menu's
+// outside-click watcher hears the desktop's input monitor (left with none, a press in another program would leave
+// them open).
+TEST(ProductionWiring, TheKeptServicesUseTheDesktopTheStartLoaded)
 {
     SoundCuePlayer::shared().setOutput(nullptr);
     SpellGuard::shared().setChecker(nullptr);
+    QuietMoments::shared().setNotifications(nullptr);
+    (void)OutsideClickMonitor::shared().setMonitor(nullptr);
     const auto delegate = buildTheProgramsWiring();
     const struct {
         const char* user;
         const void* held;
         const void* installed;
     } rows[] = {
-        { "the cue player's output", SoundCuePlayer::shared().output().get(), Facility<SoundOutput>::get().get() },
-        { "the spell guard's checker", SpellGuard::shared().checker().get(), Facility<SpellChecker>::get().get() },
+        { "the cues", SoundCuePlayer::shared().output().get(), Facility<SoundOutput>::get().get() },
+        { "the spell guard's dictionaries", SpellGuard::shared().checker().get(), Facility<SpellChecker>::get().get() },
+        { "the quiet moments' waiting windows", QuietMoments::shared().notifications().get(),
+            Facility<DesktopNotifications>::get().get() },
+        { "the delegate's warnings", delegate->services().notifications.get(),
+            Facility<DesktopNotifications>::get().get() },
+        { "the outside-click watchers", OutsideClickMonitor::shared().monitor().get(),
+            Facility<InputMonitor>::get().get() },
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.user);
-        EXPECT_EQ(row.held, row.installed) << "it reads a desktop of its own";
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(row.held, row.installed) << row.user << " reach a desktop of their own";
 }
 
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,

@@ -1,5 +1,8 @@
 #include "core/QuietMoments.h"
 
+#include "platform/DesktopNotifications.h"
+
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <QObject>
@@ -66,4 +69,26 @@ TEST(QuietMoments, WorkWhoseWindowIsGoneIsDropped)
     moments.setBusy(QStringLiteral("dictation"), false);
     clock.advance(QuietMoments::settle * 2);
     EXPECT_EQ(shown, 0);
+}
+
+// A waiting window is announced through the notifications the start gave the queue; until it gave some, the
+// platform's Null ones answer and the log says so once, not at every window.
+TEST(QuietMoments, AnnouncesThroughTheNotificationsGivenAndSaysOnceWhenNoneWere)
+{
+    struct Shown final : DesktopNotifications {
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        void show(const QString&, const QString&) override { }
+    };
+    ManualClock clock;
+    QuietMoments moments(clock, clock);
+    const LogMark mark;
+    const std::shared_ptr<DesktopNotifications> none = moments.notifications();
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isAvailable());
+    EXPECT_EQ(moments.notifications(), none);
+    EXPECT_EQ(mark.since().count(QStringLiteral("quiete: nessuna notifica del desktop")), 1);
+    const auto given = std::make_shared<Shown>();
+    moments.setNotifications(given);
+    EXPECT_EQ(moments.notifications(), given);
 }

@@ -10,7 +10,6 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
 #include "onboarding/TestMicrophone.h"
-#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "uikit/KitPaint.h"
 #include "support/Contrast.h"
@@ -85,6 +84,9 @@ public:
     Permission accessibility() override { return { false, accessibilityReason }; }
     Permission microphone() override { return { true, {} }; }
     void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
+    // What the microphone test records from (none: the platform's Null capture).
+    std::shared_ptr<AudioCapture> capture;
+    std::shared_ptr<AudioCapture> microphoneCapture() const override { return capture; }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
     {
         writeSetting(SettingsKeys::holdOptionToDictate, false);
@@ -410,8 +412,8 @@ TEST(OnboardingView, ChangeMicrophoneOpensTheListAndTheTestGoesOnFromTheChosenIn
 {
     clearKeys();
     auto capture = std::make_shared<FakeAudioCapture>();
-    ScopedFacility<AudioCapture> installed(capture);
     auto host = std::make_shared<RecordingHost>();
+    host->capture = capture;
     host->makeDefault = [capture](const QString& source) { capture->defaultSource = source; };
     OnboardingView view(host, {}, Step::shortcutPick, false);
     view.advance();

@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 #include "onboarding/MicrophonePermission.h"
 #include "onboarding/TestMicrophone.h"
-#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAudio.h"
 #include "support/LogLines.h"
@@ -121,9 +120,8 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
 TEST(TestMicrophone, ASecondPressAfterARefusedStartTriesAgainCleanly)
 {
     auto capture = std::make_shared<RefusingCapture>();
-    ScopedFacility<AudioCapture> installed(capture);
     const LogMark mark;
-    MicLevelMonitor monitor;
+    MicLevelMonitor monitor(capture);
     monitor.start();
     EXPECT_FALSE(monitor.running());
     EXPECT_TRUE(mark.since().contains(QStringLiteral("mic-monitor: device busy")));
@@ -142,8 +140,7 @@ TEST(TestMicrophone, TheLevelRisesWithSoundAndFallsToZeroAtStop)
 {
     auto capture = std::make_shared<FakeAudioCapture>();
     capture->format = { 48000, 1 };
-    ScopedFacility<AudioCapture> installed(capture);
-    MicLevelMonitor monitor;
+    MicLevelMonitor monitor(capture);
     const auto provider = monitor.levelProvider();
     monitor.start();
     ASSERT_TRUE(monitor.running());
@@ -156,7 +153,7 @@ TEST(TestMicrophone, TheLevelRisesWithSoundAndFallsToZeroAtStop)
     EXPECT_EQ(monitor.level(), 0.0f);
     std::function<float()> orphan;
     {
-        MicLevelMonitor gone;
+        MicLevelMonitor gone(capture);
         orphan = gone.levelProvider();
     }
     EXPECT_EQ(orphan(), 0.0f);

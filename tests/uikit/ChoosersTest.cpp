@@ -4,6 +4,7 @@
 #include "uikit/KitPopover.h"
 #include "uikit/KitText.h"
 #include "uikit/LanguageChoiceList.h"
+#include "uikit/OutsideClickMonitor.h"
 #include "uikit/OutsideClickWatcher.h"
 #include "uikit/PopoverLook.h"
 #include "uikit/QVActionMenuPanel.h"
@@ -16,7 +17,6 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
-#include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "support/LogLines.h"
 
@@ -79,9 +79,23 @@ LanguageChoiceLook::Options languages(int count)
     return options;
 }
 
+// Gives the outside-click watchers a monitor for the guard's lifetime, then puts the previous one back.
+class GivenOutsideClickMonitor final {
+public:
+    explicit GivenOutsideClickMonitor(std::shared_ptr<InputMonitor> monitor)
+        : m_previous(OutsideClickMonitor::shared().setMonitor(std::move(monitor)))
+    {
+    }
+    ~GivenOutsideClickMonitor() { (void)OutsideClickMonitor::shared().setMonitor(std::move(m_previous)); }
+    Q_DISABLE_COPY_MOVE(GivenOutsideClickMonitor)
+
+private:
+    std::shared_ptr<InputMonitor> m_previous;
+};
+
 struct WindowFixture : ::testing::Test {
     std::shared_ptr<ScriptedInputMonitor> monitor = std::make_shared<ScriptedInputMonitor>();
-    ScopedFacility<InputMonitor> guard { monitor };
+    GivenOutsideClickMonitor guard { monitor };
     QWidget window;
 
     void SetUp() override
@@ -262,6 +276,8 @@ TEST_F(WindowFixture, APopoverClosesOnClicksOutsideItInThisProgramOrAnother)
     EXPECT_EQ(monitor->stops, 0); // shared with the dictation shortcut: left running
 }
 
+// Whether the desktop's monitor cannot start or the start gave none, the panels say once per run that presses in
+// other programs leave them open; a panel made with none given watches no monitor at all.
 TEST_F(WindowFixture, AMissingGlobalMonitorIsLoggedOnceNotAtEveryPanel)
 {
     monitor->startable = false;
@@ -269,12 +285,29 @@ TEST_F(WindowFixture, AMissingGlobalMonitorIsLoggedOnceNotAtEveryPanel)
         QStringLiteral("Modifica"), [] { return new QWidget; }, &window);
     change->show();
     const QString line = QStringLiteral("ui: i clic in altri programmi non chiudono i pannelli");
-    for (int i = 0; i < 3; ++i) {
-        change->setOpen(true);
-        change->setOpen(false);
-        nextTurn();
+    const struct {
+        const char* name;
+        std::shared_ptr<InputMonitor> given;
+        int starts;
+        bool pressElsewhereCloses; // the scripted monitor reports presses even when it could not start
+    } rows[] = {
+        { "a monitor that cannot start", monitor, 3, true },
+        { "none given", nullptr, 0, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GivenOutsideClickMonitor given(row.given);
+        monitor->starts = 0;
+        for (int i = 0; i < 3; ++i) {
+            change->setOpen(true);
+            monitor->pressAt(QPoint(700, 550));
+            nextTurn();
+            EXPECT_EQ(change->isOpen(), !row.pressElsewhereCloses);
+            change->setOpen(false);
+            nextTurn();
+        }
+        EXPECT_EQ(monitor->starts, row.starts);
     }
-    EXPECT_EQ(monitor->starts, 3);
     EXPECT_EQ(loggedLinesWith(line).size(), 1);
 }
 

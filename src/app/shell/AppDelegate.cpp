@@ -21,7 +21,6 @@
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DispatchQueue.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -689,11 +688,11 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
     qv::log(title + QStringLiteral(": ") + message);
     // Without a tray the tooltip reaches nobody: the desktop's notification carries the message instead.
     if (reach == WarningReach::notificationToo) {
-        Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
+        m_services.notifications->show(QStringLiteral("Quenvale"), message);
         // A dictation that goes through does not answer it: it stays until a newer message replaces it.
         m_warningNotified = false;
     } else if (!m_statusItem || !m_statusItem->isShownInTray()) {
-        Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
+        m_services.notifications->show(QStringLiteral("Quenvale"), message);
         m_warningNotified = true;
     }
     if (!m_statusItem)
@@ -716,7 +715,7 @@ void AppDelegate::withdrawStatusWarning()
         m_statusItem->setToolTip(QString());
     if (std::exchange(m_warningNotified, false)) {
         qv::log(QStringLiteral("notifiche: avviso ritirato (la causa non c'è più)"));
-        Facility<DesktopNotifications>::get()->withdraw();
+        m_services.notifications->withdraw();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "core/AppFolders.h"
 #include "core/Injector.h"
 #include "engines/EngineEnvironment.h"
+#include "platform/DesktopNotifications.h"
 
 #include <memory>
 
@@ -68,6 +69,9 @@ struct DelegateServices {
     // placeholder space, the home's placeholder space, the paster, the terminal router and the sound self-test
     // type and paste through it. One over the Null facilities in the Null services.
     std::shared_ptr<Injector> textInjector = std::make_shared<Injector>(Injector::Facilities {});
+    // The desktop's notifications, where the delegate's warnings reach a user whose desktop shows no tray: the ones
+    // the start gave the quiet moments' queue. The platform's Null ones in the Null services (nothing is shown).
+    std::shared_ptr<DesktopNotifications> notifications = DesktopNotifications::makeNull();
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();
@@ -75,10 +79,11 @@ struct DelegateServices {
     // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
     // The process-wide hooks the services read (the token readers, the notched-screen probe, the notch band's
-    // reader, the cue player's sound output, the spell guard's checker, the developer modes): the normal start
-    // installs them through production(), a developer mode alone.
+    // reader, the desktop's facilities of the kept services below, the developer modes): the normal start installs
+    // them through production(), a developer mode alone.
     static void installProcessHooks();
-    // The kept cue player and spell guard over the desktop's sound output and dictionaries as loaded now: part of the
-    // hooks above, again for a mode that loads the desktop after them.
+    // The desktop's facilities the kept process-wide services use, given to them: the cue player's sound output, the
+    // spell guard's dictionaries, the quiet moments' notifications, the outside-click watchers' input monitor. The
+    // hooks above give them; a developer mode that loads the desktop later gives them again.
     static void giveKeptServicesTheDesktop();
 };

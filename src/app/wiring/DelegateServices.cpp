@@ -49,8 +49,11 @@
 #include "engines/CatalogModelLookup.h"
 #include "learning/SelfImproveReviewer.h"
 #include "overlay/caret/CaretIndicatorHome.h"
+#include "core/QuietMoments.h"
+#include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpellChecker.h"
 #include "platform/GlobalHotKeys.h"
@@ -62,6 +65,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "textproc/SpellGuard.h"
+#include "uikit/OutsideClickMonitor.h"
 #include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
 
@@ -101,10 +105,11 @@ void DelegateServices::installProcessHooks()
 
 void DelegateServices::giveKeptServicesTheDesktop()
 {
-    // The one cue player sounds through the desktop's output, and the one spell guard asks the desktop's dictionaries,
-    // both loaded before.
+    // The desktop's facilities, which the start loaded before.
     SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
     SpellGuard::shared().setChecker(Facility<SpellChecker>::get());
+    QuietMoments::shared().setNotifications(Facility<DesktopNotifications>::get());
+    (void)OutsideClickMonitor::shared().setMonitor(Facility<InputMonitor>::get());
 }
 
 DelegateServices DelegateServices::production()
@@ -114,6 +119,8 @@ DelegateServices DelegateServices::production()
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     installProcessHooks();
     DelegateServices services = nulls();
+    // The delegate's warnings go where the quiet moments announce a waiting window.
+    services.notifications = QuietMoments::shared().notifications();
     // One injector for everything that types or pastes, so the typings keep apart and the sound self-test holds all
     // of them back.
     const std::shared_ptr<Injector> injector = makeDesktopInjector();
@@ -151,11 +158,13 @@ DelegateServices DelegateServices::production()
     services.models = std::make_shared<CatalogModelLookup>();
     services.engineEnvironment = objects->engines;
     services.engines = std::make_shared<PipelineEngineControl>(services.models, services.engineEnvironment);
+    // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does.
+    const std::shared_ptr<AudioCapture> capture = Facility<AudioCapture>::get();
     services.windows
         = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
             std::make_shared<SettingsWindowRouting>(services.desktop, account,
                 std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
-                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, services.windows)));
+                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, capture, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records);
     services.injector = std::make_shared<DictationTextPaster>(injector);

@@ -35,6 +35,7 @@
 #include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
@@ -71,8 +72,8 @@
 #include <thread>
 
 namespace {
-// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the one cue player and the
-// one spell guard are given the loaded sound output and dictionaries here.
+// The desktop's facilities, for a mode that uses them; the process hooks ran before, so the kept services (the cue
+// player, the spell guard, the quiet moments, the outside-click watchers) are given the loaded ones here.
 void loadModeDesktop()
 {
     loadPlatformFacilities();
@@ -171,7 +172,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
-            OnboardingWindowController::openPreview(OnboardingHost::makeNull(&ShortcutsSheetDialog::open));
+            OnboardingWindowController::openPreview(
+                OnboardingHost::makeNull(&ShortcutsSheetDialog::open, Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };

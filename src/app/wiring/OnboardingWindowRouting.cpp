@@ -33,9 +33,11 @@
 // What the onboarding asks of the program, answered by the delegate, the account and the desktop.
 class AppOnboardingHost final : public OnboardingHost {
 public:
-    AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
+    AppOnboardingHost(
+        AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture)
         : m_session(session)
         , m_screens(std::move(screens))
+        , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
     {
         QObject::connect(&session, &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(&session, &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
@@ -120,13 +122,14 @@ public:
     bool hasNotchedScreen() const override { return notchHomeExists(*m_screens); }
 
     Permission accessibility() override { return accessibilityPermission(); }
-    Permission microphone() override { return microphonePermission(*Facility<AudioCapture>::get()); }
+    Permission microphone() override { return microphonePermission(*m_capture); }
     void requestAccessibility() override
     {
         const auto enabled = switchAccessibilityBus(true);
         qv::log(QStringLiteral("onboarding: bus di accessibilità %1")
                     .arg(enabled.value_or(false) ? QStringLiteral("acceso") : QStringLiteral("non disponibile")));
     }
+    std::shared_ptr<AudioCapture> microphoneCapture() const override { return m_capture; }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
         ShortcutsSheetDialog::open(window, std::move(closed));
@@ -141,13 +144,14 @@ public:
 private:
     AuthSession& m_session;
     std::shared_ptr<const NotchedScreen> m_screens;
+    std::shared_ptr<AudioCapture> m_capture;
 };
 
-OnboardingWindowRouting::OnboardingWindowRouting(
-    AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others)
+OnboardingWindowRouting::OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+    std::shared_ptr<AudioCapture> capture, std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
-    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens))
+    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens, std::move(capture)))
 {
     // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
     // delegate's services.

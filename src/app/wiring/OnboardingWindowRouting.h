@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppDelegate;
+class AudioCapture;
 class AuthSession;
 class OnboardingHost;
 class NotchedScreen;
@@ -20,9 +21,10 @@ class AppOnboardingHost;
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
     // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
-    // the home step and the onboarding's home choice follow.
-    OnboardingWindowRouting(
-        AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others);
+    // the home step and the onboarding's home choice follow; capture: the microphone its permission row reads and
+    // its microphone test records from (none: the platform's Null one).
+    OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<AudioCapture> capture, std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }

@@ -1,9 +1,9 @@
 // qv_action_menu_probe OUT: a window of ours on the X display in $DISPLAY that never takes the focus,
 // with an action menu button whose menu it opens at once. It writes what happens to OUT, one line
 // each: "open X Y W H" (the menu's panel on the screen), "window X Y W H", "picked", "closed".
-#include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "uikit/OutsideClickMonitor.h"
 #include "uikit/QVActionMenuButton.h"
 #include "uikit/QVActionMenuPanel.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         say(QStringLiteral("error ") + error);
         return 1;
     }
-    Facility<InputMonitor>::install(monitor);
+    (void)OutsideClickMonitor::shared().setMonitor(monitor);
 
     QWidget window;
     window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
