@@ -160,11 +160,11 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>(services.models, services.engineEnvironment);
     // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does.
     const std::shared_ptr<AudioCapture> capture = Facility<AudioCapture>::get();
-    services.windows
-        = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer, notchedScreen,
-            std::make_shared<SettingsWindowRouting>(services.desktop, account,
-                std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
-                std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, capture, services.windows)));
+    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
+        notchedScreen,
+        std::make_shared<SettingsWindowRouting>(services.desktop, account,
+            std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
+            std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, capture, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records);
     services.injector = std::make_shared<DictationTextPaster>(injector);
