@@ -39,14 +39,6 @@ bool placeholderHidingEnabled()
     return DictationSettings::hidePlaceholderWhileDictating();
 }
 
-std::optional<QString> focusedRole(const Injector& injector)
-{
-    const auto element = injector.facilities().accessibility->focusedElement();
-    if (!element || element->role.isEmpty())
-        return std::nullopt;
-    return element->role;
-}
-
 void typePlaceholderSpace(const Injector& injector, const std::optional<QString>& targetAppId, bool caretFallback)
 {
     if (!targetAppId || targetAppId->isEmpty())

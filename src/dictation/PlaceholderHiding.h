@@ -15,8 +15,6 @@ namespace PlaceholderHiding {
 
 [[nodiscard]] const QSet<QString>& placeholderRoles();
 [[nodiscard]] bool placeholderHidingEnabled();
-// The AX role name of the focused element, as the injector's accessibility reads it; none when unknown.
-[[nodiscard]] std::optional<QString> focusedRole(const Injector& injector);
 
 // The space is typed, and deleted, through the given injector; the focused field is read through its accessibility.
 void typePlaceholderSpace(const Injector& injector, const std::optional<QString>& targetAppId, bool caretFallback);

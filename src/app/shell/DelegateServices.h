@@ -78,9 +78,9 @@ struct DelegateServices {
     // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
     // persistent token store and installs the process hooks below first. Defined by the wiring.
     [[nodiscard]] static DelegateServices production();
-    // The process-wide hooks the services read (the token readers, the notched-screen probe, the notch band's
-    // reader, the desktop's facilities of the kept services below, the developer modes): the normal start installs
-    // them through production(), a developer mode alone.
+    // The process-wide hooks the services read (the token readers, the notch band's reader, the desktop's facilities
+    // of the kept services below, the developer modes): the normal start installs them through production(), a
+    // developer mode alone.
     static void installProcessHooks();
     // The desktop's facilities the kept process-wide services use, given to them: the cue player's sound output, the
     // spell guard's dictionaries, the quiet moments' notifications, the outside-click watchers' input monitor. The
