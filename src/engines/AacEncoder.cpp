@@ -6,22 +6,7 @@
 
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace AacEncoder {
-namespace {
-std::mutex& mutex()
-{
-    static std::mutex m;
-    return m;
-}
-Encode& slot()
-{
-    static Encode encoder;
-    return encoder;
-}
-} // namespace
-
 std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m4aPath, int bitRate,
                                         std::chrono::milliseconds timeout)
 {
@@ -49,13 +34,6 @@ std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m
 
 std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate)
 {
-    Encode encoder;
-    {
-        std::lock_guard lock(mutex());
-        encoder = slot();
-    }
-    if (encoder)
-        return encoder(wavPath, m4aPath, bitRate);
     // The desktop's audio tools when they work here; ffmpeg directly otherwise.
     if (tools.isAvailable()) {
         const auto result = tools.encodeAac(wavPath, m4aPath, bitRate);
@@ -64,17 +42,5 @@ std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const Q
         return result.message;
     }
     return encodeWithFfmpeg(wavPath, m4aPath, bitRate, EngineTimeouts::current().audioConversion);
-}
-
-Scoped::Scoped(Encode encode)
-{
-    std::lock_guard lock(mutex());
-    m_previous = std::exchange(slot(), std::move(encode));
-}
-
-Scoped::~Scoped()
-{
-    std::lock_guard lock(mutex());
-    slot() = std::move(m_previous);
 }
 } // namespace AacEncoder

@@ -17,8 +17,13 @@
 #include <array>
 
 EngineEnvironment::EngineEnvironment()
+    : EngineEnvironment(AudioTools::makeNull())
+{
+}
+
+EngineEnvironment::EngineEnvironment(std::shared_ptr<AudioTools> audioTools)
     : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::make_shared<NullStylePackView>(),
-        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull())
+        std::make_shared<NullDictationLanguageCheck>(), std::move(audioTools))
 {
 }
 

@@ -28,6 +28,8 @@ public:
     // The model files are found through the engines' own catalog; no style pack, no language check, the Null
     // audio tools (the upload's compression runs ffmpeg itself).
     EngineEnvironment();
+    // The same with the audio tools given.
+    explicit EngineEnvironment(std::shared_ptr<AudioTools> audioTools);
     // The catalog of models, the installed style pack (the imported tone's prompt rules), the language check
     // (the English prompt of an "auto" dictation) and the desktop's audio tools.
     EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const StylePackView> stylePack,

@@ -21,7 +21,8 @@ class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_environment = std::make_shared<FakeEngineEnvironment>();
+        m_environment = audioTools ? std::make_shared<FakeEngineEnvironment>(audioTools)
+                                   : std::make_shared<FakeEngineEnvironment>();
         // Waits for the stand-in servers end as soon as they answer; the bound allows for a loaded machine.
         EngineTimeouts timeouts;
         timeouts.engineReadyWait = peerDeadline;
@@ -84,6 +85,8 @@ protected:
 
     QString recordDir;
     StandInServer backend; // also answers as Ollama on /api/generate
+    // The environment's audio tools, when a case's fixture gives them before SetUp; otherwise the neutral ones.
+    std::shared_ptr<AudioTools> audioTools;
 
 private:
     std::shared_ptr<FakeEngineEnvironment> m_environment;

@@ -13,6 +13,7 @@ class RecognitionTest : public EngineFixture {
 protected:
     void SetUp() override
     {
+        audioTools = encoder;
         EngineFixture::SetUp();
         backend.post("/api/asr", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex);
@@ -28,7 +29,6 @@ protected:
         });
         startBackend();
         env().token = QStringLiteral("tok-9");
-        toolsGuard = std::make_unique<AacEncoder::Scoped>(tools.function());
     }
     QString writeClip(const QByteArray& bytes)
     {
@@ -50,8 +50,8 @@ protected:
     QByteArray lastContentType;
     QMap<QByteArray, QByteArray> lastParts; // name -> filename;content type;content
     int asrCalls = 0;
-    FakeAacEncoder tools;
-    std::unique_ptr<AacEncoder::Scoped> toolsGuard;
+    std::shared_ptr<FakeAacEncoder> encoder = std::make_shared<FakeAacEncoder>(); // the environment's audio tools
+    FakeAacEncoder& tools = *encoder;
 };
 
 TEST_F(RecognitionTest, CloudBodyForASmallClip)
@@ -105,7 +105,7 @@ TEST_F(RecognitionTest, CompressionThresholdAndFailures)
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: compressione fallita (ffmpeg uscito con codice 1) → mando il WAV")));
 
-    tools.failure.reset();
+    tools.failure.clear();
     tools.output = QByteArray(at.size(), 'b'); // not smaller: the WAV goes
     ASSERT_TRUE(CloudRecognition::transcribeCloud(env(), at, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
@@ -116,11 +116,11 @@ TEST_F(RecognitionTest, RealEncoderMakesASmallerUpload)
 {
     if (!haveProgram(QStringLiteral("ffmpeg")))
         FAIL() << "ffmpeg is needed for this test (Debian package ffmpeg)";
-    AacEncoder::Scoped real([](const QString& wav, const QString& m4a, int bitRate) {
-        return AacEncoder::encodeWithFfmpeg(wav, m4a, bitRate, std::chrono::seconds(60));
-    });
+    // An environment given no audio tools has ones that say unavailable: the upload is encoded by ffmpeg itself.
+    const FakeEngineEnvironment plain;
+    ASSERT_FALSE(plain.audioTools()->isAvailable());
     const QByteArray clip = makeWav(10);
-    const auto compressed = CloudRecognition::compressForUpload(*env().audioTools(), clip);
+    const auto compressed = CloudRecognition::compressForUpload(*plain.audioTools(), clip);
     ASSERT_TRUE(compressed.has_value());
     EXPECT_LT(compressed->size(), clip.size());
     EXPECT_EQ(compressed->mid(4, 4), QByteArray("ftyp")); // an MP4 container

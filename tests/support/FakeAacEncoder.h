@@ -1,27 +1,23 @@
 #pragma once
 
-#include "engines/AacEncoder.h"
+#include "support/FakeAudio.h"
 
 #include <QFile>
-#include <QStringList>
 
-// An AAC encoder that records each call and either fails with a reason or writes given bytes.
-struct FakeAacEncoder {
-    std::optional<QString> failure;
-    QByteArray output = QByteArray(100, 'a');
-    QStringList calls; // the input paths with the bit rate
-
-    AacEncoder::Encode function()
+// Audio tools whose AAC encoding records each call and either fails with `failure` or writes `output`.
+class FakeAacEncoder final : public FakeAudioTools {
+public:
+    Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override
     {
-        return [this](const QString& wavPath, const QString& m4aPath, int bitRate) -> std::optional<QString> {
-            calls << wavPath + QStringLiteral(" @%1").arg(bitRate);
-            if (failure)
-                return failure;
-            QFile file(m4aPath);
-            if (!file.open(QIODevice::WriteOnly))
-                return QStringLiteral("scrittura fallita");
-            file.write(output);
-            return std::nullopt;
-        };
+        calls << source + QStringLiteral(" @%1").arg(bitsPerSecond); // the input path with the bit rate
+        if (!failure.isEmpty())
+            return {false, failure};
+        QFile file(destination);
+        if (!file.open(QIODevice::WriteOnly))
+            return {false, QStringLiteral("scrittura fallita")};
+        file.write(output);
+        return {true, {}};
     }
+
+    QByteArray output = QByteArray(100, 'a');
 };

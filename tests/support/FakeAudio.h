@@ -69,7 +69,7 @@ public:
 };
 
 // Writes clips as raw floats; conversions copy the file or fail with `failure`.
-class FakeAudioTools final : public AudioTools {
+class FakeAudioTools : public AudioTools {
 public:
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }

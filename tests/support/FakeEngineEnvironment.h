@@ -5,9 +5,16 @@
 #include <QHash>
 
 // An engine environment whose every answer the test sets: token, endpoints, ports, programs,
-// model files, prompts, the style pass (which marks the text) and the recognition vocabulary.
+// model files, prompts, the style pass (which marks the text) and the recognition vocabulary. The audio tools are
+// the test's when it gives them; otherwise the neutral ones, which say unavailable (ffmpeg encodes the upload).
 class FakeEngineEnvironment final : public EngineEnvironment {
 public:
+    FakeEngineEnvironment() = default;
+    explicit FakeEngineEnvironment(std::shared_ptr<AudioTools> audioTools)
+        : EngineEnvironment(std::move(audioTools))
+    {
+    }
+
     std::optional<QString> token;
     QUrl apiBase{QStringLiteral("http://127.0.0.1:9")};
     QUrl ollamaURL{QStringLiteral("http://127.0.0.1:9/api/generate")};
