@@ -66,6 +66,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <algorithm>
 #include <tuple>
 
@@ -727,12 +729,17 @@ void DictationHomeView::reload()
     if (m_demoRecords) {
         // Few records, and a still of the page shows its figures at once.
         m_records = *m_demoRecords;
+        m_searchIndex.reset();
         m_figures = HomeStatistics::figures(m_records, std::nullopt, m_s.zone, now());
         m_figuresReady = true;
     } else {
         std::vector<TranscriptionRecord> stored
             = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
-        m_records = HistorySearch::sortedNewestFirst(std::vector<TranscriptionRecord>(stored.rbegin(), stored.rend()));
+        std::vector<TranscriptionRecord> before = std::exchange(m_records,
+            HistorySearch::sortedNewestFirst(std::vector<TranscriptionRecord>(stored.rbegin(), stored.rend())));
+        // A search already made keeps what it folded: the next keystroke after a new dictation stays quick.
+        if (m_searchIndex)
+            m_searchIndex = HistorySearch::reindex(m_records, before, *m_searchIndex);
         std::optional<LifetimeStats> local = m_s.readings->localStats();
         const QString remote = m_s.readings->remoteCacheFile();
         if (stored.size() <= kCountedAtOnce) {
@@ -744,7 +751,6 @@ void DictationHomeView::reload()
             countFigures(std::move(stored), std::move(local), remote);
         }
     }
-    m_searchIndex.reset();
     if (m_welcome)
         refreshHeader();
     refreshHistory();

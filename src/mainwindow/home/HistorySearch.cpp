@@ -1,5 +1,7 @@
 #include "mainwindow/home/HistorySearch.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "platform/Text.h"
@@ -17,6 +19,25 @@ std::vector<Entry> index(const std::vector<TranscriptionRecord>& records)
     entries.reserve(records.size());
     for (const auto& record : records)
         entries.push_back({ fold(record.finalText), fold(record.raw) });
+    return entries;
+}
+
+std::vector<Entry> reindex(const std::vector<TranscriptionRecord>& records,
+    const std::vector<TranscriptionRecord>& before, const std::vector<Entry>& beforeEntries)
+{
+    QHash<QString, size_t> at;
+    at.reserve(qsizetype(before.size()));
+    for (size_t i = 0; i < before.size() && i < beforeEntries.size(); ++i)
+        at.insert(before[i].id, i);
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
+    for (const auto& record : records) {
+        const auto found = at.constFind(record.id);
+        if (found != at.cend() && before[*found].finalText == record.finalText && before[*found].raw == record.raw)
+            entries.push_back(beforeEntries[*found]);
+        else
+            entries.push_back({ fold(record.finalText), fold(record.raw) });
+    }
     return entries;
 }
 

@@ -24,6 +24,10 @@ struct Entry {
     QString foldedRaw;
 };
 [[nodiscard]] std::vector<Entry> index(const std::vector<TranscriptionRecord>& records);
+// The index of records after a change to the history, given the records indexed before: a record
+// whose texts did not change keeps its folded texts, so a new dictation folds one record, not all.
+[[nodiscard]] std::vector<Entry> reindex(const std::vector<TranscriptionRecord>& records,
+    const std::vector<TranscriptionRecord>& before, const std::vector<Entry>& beforeEntries);
 
 // Positions into records (newest first), in list order.
 [[nodiscard]] std::vector<size_t> visible(

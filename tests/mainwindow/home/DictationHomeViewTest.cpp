@@ -666,6 +666,37 @@ TEST_F(HomePage, SearchOpensFiltersAndEscapeClosesAndEmptiesIt)
     EXPECT_EQ(page->searchField()->text(), QString()) << "reopened empty";
 }
 
+// A search left open follows the history: a new dictation that matches shows, and an edited one is
+// found by its new words, not its old ones.
+TEST_F(HomePage, AnOpenSearchFollowsNewAndEditedDictations)
+{
+    add(QStringLiteral("Il treno delle nove"), 20);
+    auto edited = add(QStringLiteral("Un caffè al volo"), 10);
+    open();
+    page->setSearching(true);
+    QTest::keyClicks(page->searchField(), QStringLiteral("treno"));
+    ASSERT_EQ(page->rowViews().size(), 1);
+
+    const auto shownTexts = [this] {
+        QStringList texts;
+        for (const auto* row : page->rowViews())
+            texts.append(row->model().record.finalText);
+        return texts;
+    };
+    add(QStringLiteral("Prendo il treno domani"), 1);
+    ASSERT_TRUE(waitFor([&] { return page->rowViews().size() == 2; })) << shownTexts().join(" / ").toStdString();
+    EXPECT_EQ(shownTexts(), QStringList({ "Prendo il treno domani", "Il treno delle nove" }));
+
+    edited.finalText = QStringLiteral("Un treno regionale"); // as a retry leaves it: both texts new
+    edited.raw = edited.finalText;
+    ASSERT_TRUE(store.update(edited));
+    ASSERT_TRUE(waitFor([&] { return page->rowViews().size() == 3; })) << shownTexts().join(" / ").toStdString();
+    EXPECT_EQ(shownTexts(), QStringList({ "Prendo il treno domani", "Un treno regionale", "Il treno delle nove" }));
+    page->searchField()->clear();
+    QTest::keyClicks(page->searchField(), QStringLiteral("caff"));
+    EXPECT_TRUE(page->rowViews().isEmpty()) << "the old words are no longer found";
+}
+
 TEST_F(HomePage, NamePromptOpensKeepsItsDraftAndSaves)
 {
     setAppLanguage(QStringLiteral("en"));

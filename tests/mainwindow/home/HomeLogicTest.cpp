@@ -71,6 +71,48 @@ TEST(HistorySearchRows, TheRestingListAndTheMatches)
     }
 }
 
+// After a change to the history the search finds what a fresh index would: a kept record keeps its
+// folded texts, and a new, edited or re-sent record is folded again.
+TEST(HistorySearchRows, TheIndexAfterAChangeFindsWhatAFreshOneWould)
+{
+    const std::vector<TranscriptionRecord> before = { record(1, QStringLiteral("Un caffè")),
+        record(2, QStringLiteral("Il treno"), QStringLiteral("il treno delle nove")), record(3, QStringLiteral("Roma")) };
+    auto edited = before;
+    edited[0].finalText = QStringLiteral("Un tè");
+    auto rawEdited = before;
+    rawEdited[1].raw = QStringLiteral("la nave");
+    auto added = before;
+    added.insert(added.begin(), record(0, QStringLiteral("Città nuova")));
+    auto removed = before;
+    removed.erase(removed.begin() + 1);
+    auto reused = before; // another record under a known id: its texts decide, not its id
+    reused[2] = record(3, QStringLiteral("Milano"));
+    const struct {
+        const char* name;
+        std::vector<TranscriptionRecord> after;
+    } rows[] = {
+        { "nothing changed", before },
+        { "a final text edited", edited },
+        { "a raw text edited", rawEdited },
+        { "a new dictation first", added },
+        { "a dictation deleted", removed },
+        { "an id that now holds other texts", reused },
+        { "the history emptied", {} },
+    };
+    const auto folded = [](const std::vector<HistorySearch::Entry>& entries) {
+        QStringList out;
+        for (const auto& entry : entries)
+            out.append(entry.foldedFinal + QLatin1Char('|') + entry.foldedRaw);
+        return out;
+    };
+    const auto beforeIndex = HistorySearch::index(before);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(folded(HistorySearch::reindex(row.after, before, beforeIndex)),
+            folded(HistorySearch::index(row.after)));
+    }
+}
+
 // At rest TODAY holds the day's dictations in the user's zone, newest first by their time, whatever order
 // the history file kept them in (a merge from another device appends older records at its end).
 TEST(HistorySearchRows, TodayHoldsTheDaysDictationsNewestFirstWhateverTheFileOrder)
