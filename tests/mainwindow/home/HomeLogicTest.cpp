@@ -76,7 +76,8 @@ TEST(HistorySearchRows, TheRestingListAndTheMatches)
 TEST(HistorySearchRows, TheIndexAfterAChangeFindsWhatAFreshOneWould)
 {
     const std::vector<TranscriptionRecord> before = { record(1, QStringLiteral("Un caffè")),
-        record(2, QStringLiteral("Il treno"), QStringLiteral("il treno delle nove")), record(3, QStringLiteral("Roma")) };
+        record(2, QStringLiteral("Il treno"), QStringLiteral("il treno delle nove")),
+        record(3, QStringLiteral("Roma")) };
     auto edited = before;
     edited[0].finalText = QStringLiteral("Un tè");
     auto rawEdited = before;
@@ -108,8 +109,8 @@ TEST(HistorySearchRows, TheIndexAfterAChangeFindsWhatAFreshOneWould)
     const auto beforeIndex = HistorySearch::index(before);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(folded(HistorySearch::reindex(row.after, before, beforeIndex)),
-            folded(HistorySearch::index(row.after)));
+        EXPECT_EQ(
+            folded(HistorySearch::reindex(row.after, before, beforeIndex)), folded(HistorySearch::index(row.after)));
     }
 }
 
