@@ -1,12 +1,12 @@
 #include "engines/AacEncoder.h"
 
-#include "engines/EngineTimeouts.h"
 #include "platform/AudioTools.h"
 #include "platform/ChildProcess.h"
 
 #include <QFileInfo>
 
 namespace AacEncoder {
+namespace {
 std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m4aPath, int bitRate,
                                         std::chrono::milliseconds timeout)
 {
@@ -31,8 +31,10 @@ std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m
         return QStringLiteral("ffmpeg non ha prodotto il file");
     return std::nullopt;
 }
+} // namespace
 
-std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate)
+std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate,
+                              std::chrono::milliseconds timeout)
 {
     // The desktop's audio tools when they work here; ffmpeg directly otherwise.
     if (tools.isAvailable()) {
@@ -41,6 +43,6 @@ std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const Q
             return std::nullopt;
         return result.message;
     }
-    return encodeWithFfmpeg(wavPath, m4aPath, bitRate, EngineTimeouts::current().audioConversion);
+    return encodeWithFfmpeg(wavPath, m4aPath, bitRate, timeout);
 }
 } // namespace AacEncoder

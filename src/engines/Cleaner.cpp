@@ -40,11 +40,11 @@ bool Cleaner::skippedEngineLoading()
     return g_skippedEngineLoading.load();
 }
 
-std::chrono::milliseconds Cleaner::engineReadyWait()
+std::chrono::milliseconds Cleaner::engineReadyWait(const EngineEnvironment& environment)
 {
     if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") == QStringLiteral("1"))
-        return EngineTimeouts::current().styleSelfTestReadyWait;
-    return EngineTimeouts::current().engineReadyWait;
+        return environment.timeouts().styleSelfTestReadyWait;
+    return environment.timeouts().engineReadyWait;
 }
 
 bool Cleaner::needsCleanup(const QString& text, CleanupContext context)
@@ -130,7 +130,7 @@ QString Cleaner::clean(const EngineEnvironment& environment, const QString& text
     }
 
     if (environment.cleanupModelPath()) {
-        const auto wait = engineReadyWait();
+        const auto wait = engineReadyWait(environment);
         LlamaServer::start(environment);
         if (!LlamaServer::hasProcess() || !LlamaServer::waitUntilReady(environment, wait)) {
             g_skippedEngineLoading = true;
@@ -173,16 +173,17 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& en
 
     auto ollamaStream = [&] {
         return LineStream::runLineStream(
-            OllamaClient::ollamaRequest(environment, prompt), StreamLineParsers::parseOllamaStreamLine, limit, feed);
+            OllamaClient::ollamaRequest(environment, prompt), StreamLineParsers::parseOllamaStreamLine, limit, feed,
+            environment.timeouts());
     };
     if (!environment.cleanupModelPath())
         return ollamaStream();
 
-    const auto wait = engineReadyWait();
+    const auto wait = engineReadyWait(environment);
     LlamaServer::start(environment);
     if (LlamaServer::hasProcess() && LlamaServer::waitUntilReady(environment, wait)) {
         if (auto outcome = LineStream::runLineStream(LlamaServer::embeddedChatRequest(environment, prompt),
-                StreamLineParsers::parseServerStreamLine, limit, feed))
+                StreamLineParsers::parseServerStreamLine, limit, feed, environment.timeouts()))
             return outcome;
         return ollamaStream();
     }

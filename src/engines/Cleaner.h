@@ -36,7 +36,7 @@ public:
         const EngineEnvironment& environment, const QString& text, const QString& instruction);
     static bool needsLocalEngine(const EngineEnvironment& environment);
     static void warmUp(const EngineEnvironment& environment);
-    static std::chrono::milliseconds engineReadyWait();
+    static std::chrono::milliseconds engineReadyWait(const EngineEnvironment& environment);
 
     // Set when the last cleanup gave up because the local server was still loading its model.
     static bool skippedEngineLoading();

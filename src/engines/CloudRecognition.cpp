@@ -24,7 +24,7 @@ QUrl cloudASRURL(const EngineEnvironment& environment)
     return url;
 }
 
-std::optional<QByteArray> compressForUpload(AudioTools& tools, const QByteArray& wav)
+std::optional<QByteArray> compressForUpload(const EngineEnvironment& environment, const QByteArray& wav)
 {
     auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
     const QString wavPath = temporaryDirectory() + QStringLiteral("/qv-asr-") + uuid() + QStringLiteral(".wav");
@@ -35,7 +35,8 @@ std::optional<QByteArray> compressForUpload(AudioTools& tools, const QByteArray&
     if (!writeFileAtomically(wavPath, wav, written)) {
         failure = written.text;
     } else {
-        if (auto error = AacEncoder::encode(tools, wavPath, m4aPath, 32000)) {
+        if (auto error = AacEncoder::encode(
+                *environment.audioTools(), wavPath, m4aPath, 32000, environment.timeouts().audioConversion)) {
             failure = *error;
         } else if (auto bytes = readWholeFile(m4aPath, &failure)) {
             if (bytes->size() < wav.size())
@@ -72,7 +73,7 @@ RecognitionResult transcribeCloud(
     QByteArray audio = clip;
     bool compressed = false;
     if (clip.size() >= compressionThreshold) {
-        if (auto aac = compressForUpload(*environment.audioTools(), clip)) {
+        if (auto aac = compressForUpload(environment, clip)) {
             qv::log(QStringLiteral("asr: caricamento %1 KB in AAC invece di %2 KB in WAV")
                         .arg(aac->size() / 1024)
                         .arg(clip.size() / 1024));
@@ -87,7 +88,7 @@ RecognitionResult transcribeCloud(
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary},
                        {"Authorization", "Bearer " + token.toUtf8()}};
     request.body = uploadBody(environment, clip, audio, compressed, boundary);
-    const auto& timeouts = EngineTimeouts::current();
+    const EngineTimeouts timeouts = environment.timeouts();
     request.timeout = fast ? timeouts.cloudRecognitionFast : timeouts.cloudRecognition;
     const HttpResult result = HttpClient::perform(request);
     if (result.error == HttpError::timedOut)

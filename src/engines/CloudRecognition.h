@@ -19,7 +19,7 @@ constexpr qsizetype compressionThreshold = 122880;
 RecognitionResult transcribeCloud(
     const EngineEnvironment& environment, const QByteArray& clip, const QString& token, bool fast);
 // The AAC bytes when the conversion worked and is smaller than the WAV; nothing to send the WAV.
-std::optional<QByteArray> compressForUpload(AudioTools& tools, const QByteArray& wav);
+std::optional<QByteArray> compressForUpload(const EngineEnvironment& environment, const QByteArray& wav);
 // The multipart body; the seconds always come from the WAV.
 QByteArray uploadBody(const EngineEnvironment& environment, const QByteArray& clip, const QByteArray& audio,
     bool compressed, const QByteArray& boundary);

@@ -175,3 +175,8 @@ QStringList EngineEnvironment::supportedLanguageCodes() const
 {
     return ::supportedLanguageCodes();
 }
+
+EngineTimeouts EngineEnvironment::timeouts() const
+{
+    return {};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/EngineTimeouts.h"
 #include "engines/EngineTypes.h"
 
 #include <QSet>
@@ -75,6 +76,9 @@ public:
     [[nodiscard]] virtual QStringList recentTerms(const QString& app) const;
     [[nodiscard]] virtual QStringList allDictionaryTerms() const;
     [[nodiscard]] virtual QStringList supportedLanguageCodes() const;
+
+    // Every time limit of the engines; tests shorten the ones they exercise.
+    [[nodiscard]] virtual EngineTimeouts timeouts() const;
 
     // What the cleanup prompt reads.
     [[nodiscard]] const StylePackView& stylePack() const { return *m_stylePack; }

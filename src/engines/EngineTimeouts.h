@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-// Every time limit of the engines in one place, so a test can shorten the ones it exercises.
+// Every time limit of the engines in one place; the engines' environment carries them, so a test can
+// shorten the ones it exercises.
 struct EngineTimeouts {
     using ms = std::chrono::milliseconds;
     // Cleanup.
@@ -33,22 +34,4 @@ struct EngineTimeouts {
     ms cloudRecognition{14000};
     ms cloudRecognitionFast{8000};
     ms audioConversion{30000};
-
-    static EngineTimeouts& current();
-};
-
-// Replaces the time limits for the guard's lifetime (tests).
-class ScopedEngineTimeouts final {
-public:
-    explicit ScopedEngineTimeouts(const EngineTimeouts& timeouts)
-        : m_previous(EngineTimeouts::current())
-    {
-        EngineTimeouts::current() = timeouts;
-    }
-    ~ScopedEngineTimeouts() { EngineTimeouts::current() = m_previous; }
-    ScopedEngineTimeouts(const ScopedEngineTimeouts&) = delete;
-    ScopedEngineTimeouts& operator=(const ScopedEngineTimeouts&) = delete;
-
-private:
-    EngineTimeouts m_previous;
 };

@@ -39,9 +39,8 @@ bool DeltaAccumulator::handleDelta(QString delta)
 }
 
 std::optional<StreamOutcome> runLineStream(HttpRequest request, const Parser& parser, qsizetype limit,
-                                           const Feed& feed)
+                                           const Feed& feed, const EngineTimeouts& timeouts)
 {
-    const auto& timeouts = EngineTimeouts::current();
     request.timeout = timeouts.streamWait;
     request.stallTimeout = std::chrono::duration_cast<std::chrono::seconds>(timeouts.streamIdle);
     DeltaAccumulator accumulator(limit, feed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/EngineTimeouts.h"
 #include "platform/HttpClient.h"
 
 #include <QString>
@@ -19,9 +20,10 @@ using Parser = std::function<std::optional<QString>(const QString&)>;
 using Feed = std::function<void(const QString&)>;
 
 // Runs a streamed request, hands each delta to feed as it arrives and answers the accumulated
-// text; nothing when no text came. Past limit characters the request is cancelled at once.
+// text; nothing when no text came. Past limit characters the request is cancelled at once; it ends
+// after the timeouts' streamWait, and fails when silent for their streamIdle.
 std::optional<StreamOutcome> runLineStream(HttpRequest request, const Parser& parser, qsizetype limit,
-                                           const Feed& feed);
+                                           const Feed& feed, const EngineTimeouts& timeouts);
 
 // The per-request state of the line handler, exposed for tests.
 class DeltaAccumulator final {

@@ -68,7 +68,7 @@ void LlamaServer::start(const EngineEnvironment& environment)
     if (s.modelPath == model && isHealthy(environment))
         return;
     if (s.modelPath == model && s.process && s.process->isRunning() && s.startedAt
-        && std::chrono::steady_clock::now() - *s.startedAt < EngineTimeouts::current().serverLoadingGrace)
+        && std::chrono::steady_clock::now() - *s.startedAt < environment.timeouts().serverLoadingGrace)
         return; // still loading its model
     if (s.process && s.process->isRunning())
         s.process->terminate();
@@ -119,7 +119,7 @@ bool LlamaServer::isHealthy(const EngineEnvironment& environment)
     }
     HttpRequest request;
     request.url = serverURL(environment, QStringLiteral("/health"));
-    request.timeout = EngineTimeouts::current().llamaHealth;
+    request.timeout = environment.timeouts().llamaHealth;
     request.connectTimeout = request.timeout;
     const HttpResult result = HttpClient::perform(request);
     return result.error == HttpError::none && result.response.status == 200;
@@ -133,7 +133,7 @@ bool LlamaServer::waitUntilReady(const EngineEnvironment& environment, std::chro
     while (std::chrono::steady_clock::now() < deadline) {
         if (endedByItself())
             return false; // it will never answer: no need to wait out the deadline
-        std::this_thread::sleep_for(EngineTimeouts::current().llamaPoll);
+        std::this_thread::sleep_for(environment.timeouts().llamaPoll);
         if (isHealthy(environment))
             return true;
     }
@@ -151,7 +151,7 @@ std::optional<QString> LlamaServer::chat(
     request.url = chatURL(environment);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = chatBody(prompt, false);
-    request.timeout = EngineTimeouts::current().llamaChat;
+    request.timeout = environment.timeouts().llamaChat;
     const HttpResult result = HttpClient::perform(request);
     if (result.error != HttpError::none)
         return std::nullopt;

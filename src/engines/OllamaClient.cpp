@@ -43,7 +43,7 @@ std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, cons
 {
     HttpRequest request = baseRequest(environment);
     request.body = generationBody(prompt, false);
-    request.timeout = EngineTimeouts::current().ollamaGenerate;
+    request.timeout = environment.timeouts().ollamaGenerate;
     const HttpResult result = HttpClient::perform(request);
     if (result.error != HttpError::none)
         return std::nullopt;
@@ -67,7 +67,7 @@ void sendWarmUp(const EngineEnvironment& environment)
     static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.ollama-warmup")); // lives for the process
     HttpRequest request = baseRequest(environment);
     request.body = warmUpBody();
-    request.timeout = EngineTimeouts::current().ollamaWarmUp;
+    request.timeout = environment.timeouts().ollamaWarmUp;
     queue->async([request] { (void)HttpClient::perform(request); });
 }
 

@@ -110,7 +110,7 @@ enum class Readiness { ready, notReady, hung };
 // unanswered has hung, and waiting on would only run out the clock.
 Readiness waitForServer(const EngineEnvironment& environment, std::chrono::milliseconds timeout)
 {
-    const auto& timeouts = EngineTimeouts::current();
+    const EngineTimeouts timeouts = environment.timeouts();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int silent = 0;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -138,7 +138,7 @@ Readiness waitForServer(const EngineEnvironment& environment, std::chrono::milli
 // and *hung set, rather than waiting out the request's whole time limit.
 HttpResult performWatched(const EngineEnvironment& environment, const HttpRequest& request, bool* hung)
 {
-    const auto& timeouts = EngineTimeouts::current();
+    const EngineTimeouts timeouts = environment.timeouts();
     const CancelFlag cancel = makeCancelFlag();
     std::mutex mutex;
     std::condition_variable changed;
@@ -185,7 +185,7 @@ void endWarmUp(quint64 generation)
 // something it must answer at once; a model that fails or takes too long is left out now, not during a dictation.
 void warmUp(const WhisperServer::Environment& environment, quint64 generation)
 {
-    const auto& timeouts = EngineTimeouts::current();
+    const EngineTimeouts timeouts = environment->timeouts();
     if (waitForServer(*environment, timeouts.whisperReady) != Readiness::ready) {
         endWarmUp(generation);
         return;
@@ -251,7 +251,7 @@ void WhisperServer::start(const Environment& environment)
     if (isHealthy(*environment))
         return;
     if (s.process && s.process->isRunning() && s.startedAt
-        && std::chrono::steady_clock::now() - *s.startedAt < EngineTimeouts::current().serverLoadingGrace)
+        && std::chrono::steady_clock::now() - *s.startedAt < environment->timeouts().serverLoadingGrace)
         return;
     if (s.process && s.process->isRunning())
         s.process->terminate();
@@ -312,7 +312,7 @@ void WhisperServer::stop()
 
 bool WhisperServer::isHealthy(const EngineEnvironment& environment)
 {
-    return probe(environment, EngineTimeouts::current().whisperHealth) == Probe::answers;
+    return probe(environment, environment.timeouts().whisperHealth) == Probe::answers;
 }
 
 WhisperServer::Probe WhisperServer::probe(const EngineEnvironment& environment, std::chrono::milliseconds timeout)
@@ -409,7 +409,7 @@ namespace {
 RecognitionResult transcribeOnce(
     const WhisperServer::Environment& environment, const QByteArray& clip, bool fast, bool* hung)
 {
-    const auto& timeouts = EngineTimeouts::current();
+    const EngineTimeouts timeouts = environment->timeouts();
     WhisperServer::start(environment);
     // Without a running server (no model, or the program could not be launched; the log says which)
     // there is nothing to wait for.

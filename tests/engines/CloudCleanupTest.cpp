@@ -109,9 +109,9 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
 
 TEST_F(CloudCleanupTest, OllamaThatStaysSilentTimesOut)
 {
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.ollamaGenerate = std::chrono::milliseconds(500);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     backend.post("/api/generate", [](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         respondJson(response, R"({"response":"tardi"})");

@@ -30,7 +30,7 @@ protected:
         timeouts.whisperPoll = std::chrono::milliseconds(50);
         timeouts.llamaPoll = std::chrono::milliseconds(50);
         timeouts.streamWait = std::chrono::milliseconds(5000);
-        m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
+        env().limits = timeouts;
         // A folder per case: a record another case's server wrote is never read as this case's.
         static int cases = 0;
         recordDir = testHome() + QStringLiteral("/standin-%1").arg(++cases);
@@ -90,5 +90,4 @@ protected:
 
 private:
     std::shared_ptr<FakeEngineEnvironment> m_environment;
-    std::unique_ptr<ScopedEngineTimeouts> m_timeouts;
 };

@@ -142,7 +142,7 @@ TEST(LineStream, RunsAgainstAStreamingServer)
         request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/chat/completions"));
         QStringList typed;
         const auto outcome = LineStream::runLineStream(request, parseServerStreamLine, c.limit,
-                                                       [&](const QString& delta) { typed << delta; });
+                                                       [&](const QString& delta) { typed << delta; }, EngineTimeouts{});
         ASSERT_EQ(outcome.has_value(), c.text.has_value());
         if (!outcome)
             continue;

@@ -143,9 +143,9 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
 
     LlamaServer::stop();
     qputenv("STANDIN_LOADING_MS", "60000");
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.engineReadyWait = std::chrono::milliseconds(300);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
     EXPECT_TRUE(Cleaner::skippedEngineLoading());
     EXPECT_FALSE(Cleaner::cleanStreaming(env(), kRaw, CleanupContext::standard, std::nullopt, {}).has_value());

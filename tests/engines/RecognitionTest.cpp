@@ -120,7 +120,7 @@ TEST_F(RecognitionTest, RealEncoderMakesASmallerUpload)
     const FakeEngineEnvironment plain;
     ASSERT_FALSE(plain.audioTools()->isAvailable());
     const QByteArray clip = makeWav(10);
-    const auto compressed = CloudRecognition::compressForUpload(*plain.audioTools(), clip);
+    const auto compressed = CloudRecognition::compressForUpload(plain, clip);
     ASSERT_TRUE(compressed.has_value());
     EXPECT_LT(compressed->size(), clip.size());
     EXPECT_EQ(compressed->mid(4, 4), QByteArray("ftyp")); // an MP4 container
@@ -141,9 +141,9 @@ TEST_F(RecognitionTest, CloudFailuresCarryTheStatus)
         {"malformed", 200, "{\"text\":", 0, 200},
         {"too slow", 200, R"({"text":"tardi"})", 1500, 0},
     };
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.cloudRecognition = std::chrono::milliseconds(500);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         {

@@ -73,10 +73,10 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 // before the first dictation, which is then answered at once instead of after the request's time limit.
 TEST_F(WhisperServerTest, AVoiceActivityModelThatHangsIsDroppedAtStart)
 {
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.whisperRequest = peerDeadline;
     timeouts.whisperVadProbe = std::chrono::milliseconds(2000);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     env().vadModel = vadModelFile(QStringLiteral("vad-lento.bin"));
     qputenv("STANDIN_WHISPER_SLOW_WITH_VAD", "1");
     WhisperServer::start(environment());
@@ -190,9 +190,9 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     }
 
     WhisperServer::stop();
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.whisperReady = std::chrono::milliseconds(300);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     env().usableASRModel = false;
     auto result = transcribeLocal(environment(), makeWav(1), false);
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
@@ -300,11 +300,11 @@ TEST_F(WhisperServerTest, AServerKilledMidRequestIsReplacedAndTheDictationSentOn
 // given up on, and a fresh one waits for the next dictation.
 TEST_F(WhisperServerTest, AHungServerIsReplacedAndTheDictationSentOnceMore)
 {
-    EngineTimeouts timeouts = EngineTimeouts::current();
+    EngineTimeouts timeouts = env().limits;
     timeouts.whisperRequest = peerDeadline; // the hang is found by the probes, well before this
     timeouts.whisperHangProbe = std::chrono::milliseconds(1000);
     timeouts.whisperWatch = std::chrono::milliseconds(200);
-    ScopedEngineTimeouts shorter(timeouts);
+    env().limits = timeouts;
     struct Row {
         const char* name;
         bool stoppedBefore; // hung before the request, else while answering it

@@ -38,9 +38,11 @@ public:
     QString domain = QStringLiteral("general");
     QStringList recent;
     QStringList dictionaryTerms;
+    EngineTimeouts limits; // the engines' time limits, which a case shortens
 
     std::optional<QString> authToken() const override { return token; }
     QUrl apiBaseURL() const override { return apiBase; }
+    EngineTimeouts timeouts() const override { return limits; }
     QUrl ollamaGenerateURL() const override { return ollamaURL; }
     int whisperServerPort() const override { return whisperPort; }
     int llamaServerPort() const override { return llamaPort; }

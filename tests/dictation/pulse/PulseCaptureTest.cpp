@@ -4,6 +4,7 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/MusicMuter.h"
 #include "engines/CloudRecognition.h"
+#include "engines/EngineEnvironment.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/AudioCapture.h"
@@ -241,7 +242,8 @@ TEST_F(PulseCaptureTest, TheUploadsEncodeIsTheArchivesToo)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + path);
 
-    const auto uploaded = CloudRecognition::compressForUpload(*tools, readWholeFile(tone).value_or(QByteArray()));
+    const auto uploaded = CloudRecognition::compressForUpload(
+        EngineEnvironment(tools), readWholeFile(tone).value_or(QByteArray()));
     AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
     const auto name = archive.archiveAudio(tone, QStringLiteral("rec-shared"));
     qputenv("PATH", path);

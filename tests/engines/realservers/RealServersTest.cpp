@@ -39,7 +39,7 @@ protected:
         timeouts.llamaPoll = std::chrono::milliseconds(50);
         // The tiny model answers at once; a machine busy with other work may still take its time.
         timeouts.cloudRecognition = peerDeadline;
-        m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
+        env().limits = timeouts;
         writeSetting(SettingsKeys::language, QStringLiteral("it"));
     }
     void TearDown() override
@@ -62,7 +62,6 @@ protected:
 
 private:
     std::shared_ptr<FakeEngineEnvironment> m_environment;
-    std::unique_ptr<ScopedEngineTimeouts> m_timeouts;
 };
 
 // The program's own command line (beam size, host, port) and request (language, prompt, response format)
@@ -141,7 +140,8 @@ TEST_F(RealServersTest, TheLanguageModelServerAnswersBothChatForms)
     QStringList deltas;
     const auto streamed
         = LineStream::runLineStream(LlamaServer::embeddedChatRequest(env(), QStringLiteral("Pulisci: ciao")),
-            StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); });
+            StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); },
+            env().timeouts());
     ASSERT_TRUE(streamed.has_value()) << "no streamed text";
     EXPECT_EQ(streamed->text.trimmed(), tinyCleanedSentence);
     EXPECT_FALSE(streamed->incomplete);

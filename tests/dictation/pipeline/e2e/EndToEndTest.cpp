@@ -204,7 +204,7 @@ protected:
         timeouts.whisperReady = std::chrono::milliseconds(10000);
         timeouts.whisperPoll = std::chrono::milliseconds(50);
         timeouts.llamaPoll = std::chrono::milliseconds(50);
-        engineTimeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
+        environment->limits = timeouts;
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
         writeSetting(SettingsKeys::restingHintWelcomeShown, true);
@@ -333,7 +333,6 @@ protected:
     std::shared_ptr<Injector> injector; // over the display's typer, front application and clipboard
     std::shared_ptr<Clipboard> clipboardFacility;
     std::shared_ptr<FakeEngineEnvironment> environment;
-    std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
     std::vector<std::shared_ptr<void>> guards;
     // The history, counters and syncer the dictations are recorded in; the queue's runs end before they go.
     const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());

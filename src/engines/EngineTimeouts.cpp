@@ -1,7 +1,0 @@
-#include "engines/EngineTimeouts.h"
-
-EngineTimeouts& EngineTimeouts::current()
-{
-    static EngineTimeouts timeouts;
-    return timeouts;
-}
