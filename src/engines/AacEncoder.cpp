@@ -33,8 +33,8 @@ std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m
 }
 } // namespace
 
-std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate,
-                              std::chrono::milliseconds timeout)
+std::optional<QString> encode(
+    AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate, std::chrono::milliseconds timeout)
 {
     // The desktop's audio tools when they work here; ffmpeg directly otherwise.
     if (tools.isAvailable()) {

@@ -11,6 +11,6 @@ class AudioTools;
 // caller holds when they are available, else ffmpeg as a child process; nothing on success, otherwise the reason.
 namespace AacEncoder {
 // ffmpeg is given timeout to finish.
-std::optional<QString> encode(AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate,
-                              std::chrono::milliseconds timeout);
+std::optional<QString> encode(
+    AudioTools& tools, const QString& wavPath, const QString& m4aPath, int bitRate, std::chrono::milliseconds timeout);
 } // namespace AacEncoder

@@ -172,9 +172,8 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& en
     }
 
     auto ollamaStream = [&] {
-        return LineStream::runLineStream(
-            OllamaClient::ollamaRequest(environment, prompt), StreamLineParsers::parseOllamaStreamLine, limit, feed,
-            environment.timeouts());
+        return LineStream::runLineStream(OllamaClient::ollamaRequest(environment, prompt),
+            StreamLineParsers::parseOllamaStreamLine, limit, feed, environment.timeouts());
     };
     if (!environment.cleanupModelPath())
         return ollamaStream();

@@ -38,8 +38,8 @@ bool DeltaAccumulator::handleDelta(QString delta)
     return true;
 }
 
-std::optional<StreamOutcome> runLineStream(HttpRequest request, const Parser& parser, qsizetype limit,
-                                           const Feed& feed, const EngineTimeouts& timeouts)
+std::optional<StreamOutcome> runLineStream(
+    HttpRequest request, const Parser& parser, qsizetype limit, const Feed& feed, const EngineTimeouts& timeouts)
 {
     request.timeout = timeouts.streamWait;
     request.stallTimeout = std::chrono::duration_cast<std::chrono::seconds>(timeouts.streamIdle);

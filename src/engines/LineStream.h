@@ -22,8 +22,8 @@ using Feed = std::function<void(const QString&)>;
 // Runs a streamed request, hands each delta to feed as it arrives and answers the accumulated
 // text; nothing when no text came. Past limit characters the request is cancelled at once; it ends
 // after the timeouts' streamWait, and fails when silent for their streamIdle.
-std::optional<StreamOutcome> runLineStream(HttpRequest request, const Parser& parser, qsizetype limit,
-                                           const Feed& feed, const EngineTimeouts& timeouts);
+std::optional<StreamOutcome> runLineStream(
+    HttpRequest request, const Parser& parser, qsizetype limit, const Feed& feed, const EngineTimeouts& timeouts);
 
 // The per-request state of the line handler, exposed for tests.
 class DeltaAccumulator final {

@@ -141,8 +141,8 @@ TEST(LineStream, RunsAgainstAStreamingServer)
         request.method = "POST";
         request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/chat/completions"));
         QStringList typed;
-        const auto outcome = LineStream::runLineStream(request, parseServerStreamLine, c.limit,
-                                                       [&](const QString& delta) { typed << delta; }, EngineTimeouts{});
+        const auto outcome = LineStream::runLineStream(
+            request, parseServerStreamLine, c.limit, [&](const QString& delta) { typed << delta; }, EngineTimeouts {});
         ASSERT_EQ(outcome.has_value(), c.text.has_value());
         if (!outcome)
             continue;

@@ -242,8 +242,8 @@ TEST_F(PulseCaptureTest, TheUploadsEncodeIsTheArchivesToo)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + path);
 
-    const auto uploaded = CloudRecognition::compressForUpload(
-        EngineEnvironment(tools), readWholeFile(tone).value_or(QByteArray()));
+    const auto uploaded
+        = CloudRecognition::compressForUpload(EngineEnvironment(tools), readWholeFile(tone).value_or(QByteArray()));
     AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
     const auto name = archive.archiveAudio(tone, QStringLiteral("rec-shared"));
     qputenv("PATH", path);

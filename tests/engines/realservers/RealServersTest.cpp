@@ -138,10 +138,10 @@ TEST_F(RealServersTest, TheLanguageModelServerAnswersBothChatForms)
     EXPECT_EQ(answer->trimmed(), tinyCleanedSentence);
 
     QStringList deltas;
-    const auto streamed
-        = LineStream::runLineStream(LlamaServer::embeddedChatRequest(env(), QStringLiteral("Pulisci: ciao")),
-            StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); },
-            env().timeouts());
+    const auto streamed = LineStream::runLineStream(
+        LlamaServer::embeddedChatRequest(env(), QStringLiteral("Pulisci: ciao")),
+        StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); },
+        env().timeouts());
     ASSERT_TRUE(streamed.has_value()) << "no streamed text";
     EXPECT_EQ(streamed->text.trimmed(), tinyCleanedSentence);
     EXPECT_FALSE(streamed->incomplete);
