@@ -74,11 +74,15 @@ void presentUnasked(QWidget* window, const QString& title)
         if (!window->parentWidget()) {
             belongTo(window, frontWindowOfOurs(window));
             // A window of ours that comes to the front later (one the start brings up after the notice) would
-            // cover it: the notice follows the window the user is in.
-            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, [window] {
-                if (window->isVisible())
-                    belongTo(window, frontWindowOfOurs(window));
-            });
+            // cover it: the notice follows the window the user is in. Once, however often it is presented.
+            static const char* const follows = "qvFollowsOurFrontWindow";
+            if (!window->property(follows).toBool()) {
+                window->setProperty(follows, true);
+                QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, [window] {
+                    if (window->isVisible())
+                        belongTo(window, frontWindowOfOurs(window));
+                });
+            }
         }
         // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is. A
         // native window made before the attribute was set carries the mark only on its handle.
