@@ -9,6 +9,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/X11EventLoop.h"
 
 #include "BenchSmoke.h"
 
@@ -26,6 +27,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 qsizetype graphemeCount(const QString& text)
@@ -168,6 +172,62 @@ QString mixedGraphemes(int iteration)
     return text;
 }
 
+// The process whose top-level window holds the server's input focus (0 when none does).
+class FocusedClient {
+public:
+    FocusedClient()
+        : m_display(X11EventLoop::openDisplay(QString(), nullptr)) // whose error handler outlives a closed window
+    {
+    }
+    ~FocusedClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    FocusedClient(const FocusedClient&) = delete;
+    FocusedClient& operator=(const FocusedClient&) = delete;
+
+    qint64 pid() const
+    {
+        if (!m_display)
+            return 0;
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &w, &revert);
+        // PointerRoot (1) and the root hold no client's window.
+        for (const Window root = DefaultRootWindow(m_display); w > 1 && w != root;) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(
+                    m_display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                    == Success
+                && data) {
+                const qint64 pid = count == 1 && format == 32 ? qint64(*reinterpret_cast<unsigned long*>(data)) : 0;
+                XFree(data);
+                if (pid != 0)
+                    return pid;
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned childCount = 0;
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount)) {
+                X11EventLoop::takeLastError(); // the window went away meanwhile
+                return 0;
+            }
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return 0;
+    }
+
+private:
+    Display* m_display;
+};
+
 // Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
 // typed. The terminal runs cat, which writes what it reads to a file.
 void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
@@ -188,11 +248,20 @@ void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
     xterm.start(QStringLiteral("xterm"),
         { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    // The deadline only catches a terminal that never opens: on a loaded machine it can take long to map.
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && !(front->frontmost() && front->frontmost()->pid == xterm.processId()))
+    // The window manager re-reads the keyboard map at every change of it, slowly: after a typing of many
+    // characters off the keyboard (an earlier repetition, an earlier benchmark) it works through the changes
+    // queued before for minutes, managing no new window meanwhile. Until then its active window can still be
+    // the closed terminal, whose window id the new one may be given: only the server's input focus in the new
+    // terminal's window says that the keys reach it. The deadline only catches a terminal that never gets it.
+    FocusedClient focused;
+    const auto hasTheKeys = [&] {
+        const auto app = front->frontmost();
+        return app && app->pid == xterm.processId() && focused.pid() == xterm.processId();
+    };
+    QDeadlineTimer deadline(900000);
+    while (!deadline.hasExpired() && !hasTheKeys())
         QThread::msleep(50);
-    if (!front->frontmost() || front->frontmost()->pid != xterm.processId()) {
+    if (!hasTheKeys()) {
         state.SkipWithError("xterm did not take the focus");
         return;
     }
