@@ -68,60 +68,6 @@ QString runOf(const Script& script, int iteration, int length)
     return text;
 }
 
-// Runs of the benchmark's script typed whole, one per iteration; the pace per grapheme.
-void typePerGrapheme(benchmark::State& state, SyntheticTyper& typer)
-{
-    const Script& script = kScripts[state.range(0)];
-    qint64 graphemes = 0;
-    int iteration = 0;
-    for (auto _ : state) {
-        const QString text = runOf(script, iteration++, 64);
-        graphemes += graphemeCount(text);
-        const auto result = typer.typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
-        if (!result.complete()) {
-            state.SkipWithError(result.error.toUtf8().constData());
-            return;
-        }
-    }
-    state.SetItemsProcessed(graphemes);
-    // Wall-clock seconds per character ("1.5m" reads 1.5 ms).
-    state.counters["per_char"]
-        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(script.name);
-}
-
-void BM_TypingPacePerGrapheme(benchmark::State& state)
-{
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    if (!typer) {
-        state.SkipWithError(error.toUtf8().constData());
-        return;
-    }
-    typePerGrapheme(state, *typer);
-}
-BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same runs through a Wayland compositor's virtual keyboard (QV_BENCH_WAYLAND_DISPLAY: the socket of the
-// headless compositor scripts/bench starts): a new keyboard map whenever the next characters are not on the
-// current one, and a round trip per grapheme.
-void BM_TypingPacePerGraphemeWayland(benchmark::State& state)
-{
-    const QString display = qEnvironmentVariable("QV_BENCH_WAYLAND_DISPLAY");
-    if (display.isEmpty()) {
-        state.SkipWithError("no Wayland compositor (QV_BENCH_WAYLAND_DISPLAY is empty; scripts/bench starts one)");
-        return;
-    }
-    QString error;
-    auto typer = LinuxFacilities::makeWaylandVirtualKeyboardTyper(display, &error);
-    if (!typer) {
-        state.SkipWithError(error.toUtf8().constData());
-        return;
-    }
-    typePerGrapheme(state, *typer);
-}
-BENCHMARK(BM_TypingPacePerGraphemeWayland)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // One compile job per core, each compiling the standard library's headers over and over, as a build does.
 class CompileLoad {
 public:
@@ -229,7 +175,8 @@ private:
 };
 
 // Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
-// typed. The terminal runs cat, which writes what it reads to a file.
+// typed. The terminal runs cat, which writes what it reads to a file. It runs before the paces per grapheme: the
+// window manager is minutes behind after them (see below).
 void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
 {
     QString error;
@@ -303,6 +250,60 @@ void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
         = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TypingIntoXtermUnderCompileLoad)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs of the benchmark's script typed whole, one per iteration; the pace per grapheme.
+void typePerGrapheme(benchmark::State& state, SyntheticTyper& typer)
+{
+    const Script& script = kScripts[state.range(0)];
+    qint64 graphemes = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const QString text = runOf(script, iteration++, 64);
+        graphemes += graphemeCount(text);
+        const auto result = typer.typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
+        if (!result.complete()) {
+            state.SkipWithError(result.error.toUtf8().constData());
+            return;
+        }
+    }
+    state.SetItemsProcessed(graphemes);
+    // Wall-clock seconds per character ("1.5m" reads 1.5 ms).
+    state.counters["per_char"]
+        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(script.name);
+}
+
+void BM_TypingPacePerGrapheme(benchmark::State& state)
+{
+    QString error;
+    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
+    if (!typer) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    typePerGrapheme(state, *typer);
+}
+BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same runs through a Wayland compositor's virtual keyboard (QV_BENCH_WAYLAND_DISPLAY: the socket of the
+// headless compositor scripts/bench starts): a new keyboard map whenever the next characters are not on the
+// current one, and a round trip per grapheme.
+void BM_TypingPacePerGraphemeWayland(benchmark::State& state)
+{
+    const QString display = qEnvironmentVariable("QV_BENCH_WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("no Wayland compositor (QV_BENCH_WAYLAND_DISPLAY is empty; scripts/bench starts one)");
+        return;
+    }
+    QString error;
+    auto typer = LinuxFacilities::makeWaylandVirtualKeyboardTyper(display, &error);
+    if (!typer) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    typePerGrapheme(state, *typer);
+}
+BENCHMARK(BM_TypingPacePerGraphemeWayland)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecorderStartWithWarmStream(benchmark::State& state)
 {
