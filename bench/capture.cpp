@@ -9,6 +9,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/X11EventLoop.h"
 
 #include "BenchSmoke.h"
 
@@ -26,6 +27,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 qsizetype graphemeCount(const QString& text)
@@ -63,6 +67,189 @@ QString runOf(const Script& script, int iteration, int length)
     }
     return text;
 }
+
+// One compile job per core, each compiling the standard library's headers over and over, as a build does.
+class CompileLoad {
+public:
+    CompileLoad()
+    {
+        const int jobs = std::max(2, QThread::idealThreadCount());
+        for (int i = 0; i < jobs; ++i) {
+            auto job = std::make_unique<QProcess>();
+            job->start(QStringLiteral("sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("while :; do printf '#include <bits/stdc++.h>\\nint main(){}\\n' | "
+                                   "c++ -O2 -std=c++20 -x c++ -c -o /dev/null - || exit 1; done") });
+            m_jobs.push_back(std::move(job));
+        }
+    }
+    ~CompileLoad()
+    {
+        for (auto& job : m_jobs) {
+            job->kill();
+            job->waitForFinished(5000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_jobs;
+};
+
+// 200 graphemes of Latin, accented Latin, Greek, Cyrillic, CJK, emoji and a combining mark, a different mix
+// at each iteration, most of them off the keyboard.
+QString mixedGraphemes(int iteration)
+{
+    static const char32_t pools[][2] = { { U'a', 26 }, { 0x00E0, 30 }, { 0x03B1, 24 }, { 0x0430, 32 },
+        { 0x4E00, 5000 }, { 0x1F600, 64 } };
+    QString text;
+    int count = 0;
+    for (int i = 0; count < 200; ++i, ++count) {
+        const auto& pool = pools[i % 6];
+        const char32_t cp = pool[0] + char32_t((iteration * 37 + i * 7) % int(pool[1]));
+        text += QString::fromUcs4(&cp, 1);
+        if (i % 25 == 24)
+            text += QStringLiteral("e\u0301");
+        else if (i % 9 == 8)
+            text += QLatin1Char(' ');
+        else
+            continue;
+        ++count;
+    }
+    return text;
+}
+
+// The process whose top-level window holds the server's input focus (0 when none does).
+class FocusedClient {
+public:
+    FocusedClient()
+        : m_display(X11EventLoop::openDisplay(QString(), nullptr)) // whose error handler outlives a closed window
+    {
+    }
+    ~FocusedClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    FocusedClient(const FocusedClient&) = delete;
+    FocusedClient& operator=(const FocusedClient&) = delete;
+
+    qint64 pid() const
+    {
+        if (!m_display)
+            return 0;
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &w, &revert);
+        // PointerRoot (1) and the root hold no client's window.
+        for (const Window root = DefaultRootWindow(m_display); w > 1 && w != root;) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(
+                    m_display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                    == Success
+                && data) {
+                const qint64 pid = count == 1 && format == 32 ? qint64(*reinterpret_cast<unsigned long*>(data)) : 0;
+                XFree(data);
+                if (pid != 0)
+                    return pid;
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned childCount = 0;
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount)) {
+                X11EventLoop::takeLastError(); // the window went away meanwhile
+                return 0;
+            }
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return 0;
+    }
+
+private:
+    Display* m_display;
+};
+
+// Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
+// typed. The terminal runs cat, which writes what it reads to a file. It runs before the paces per grapheme: the
+// window manager is minutes behind after them (see below).
+void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
+{
+    QString error;
+    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
+    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
+    if (!typer || !front) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
+    // The window manager re-reads the keyboard map at every change of it, slowly: after a typing of many
+    // characters off the keyboard (an earlier repetition, an earlier benchmark) it works through the changes
+    // queued before for minutes, managing no new window meanwhile. Until then its active window can still be
+    // the closed terminal, whose window id the new one may be given: only the server's input focus in the new
+    // terminal's window says that the keys reach it. The deadline only catches a terminal that never gets it.
+    FocusedClient focused;
+    const auto hasTheKeys = [&] {
+        const auto app = front->frontmost();
+        return app && app->pid == xterm.processId() && focused.pid() == xterm.processId();
+    };
+    QDeadlineTimer deadline(900000);
+    while (!deadline.hasExpired() && !hasTheKeys())
+        QThread::msleep(50);
+    if (!hasTheKeys()) {
+        state.SkipWithError("xterm did not take the focus");
+        return;
+    }
+    const auto received = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    CompileLoad load;
+    QString expected;
+    qint64 graphemes = 0;
+    qint64 intact = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const QString text = mixedGraphemes(iteration++);
+        const auto result = typer->typeText(text, SyntheticTyper::Options {});
+        state.PauseTiming();
+        if (!result.complete()) {
+            state.SkipWithError(result.error.toUtf8().constData());
+            break;
+        }
+        expected += text;
+        graphemes += graphemeCount(text);
+        QDeadlineTimer arrival(120000);
+        while (!arrival.hasExpired() && received().size() < expected.size())
+            QThread::msleep(20);
+        const QString got = received().mid(expected.size() - text.size());
+        if (got != text) {
+            state.SkipWithError(
+                QStringLiteral("typed wrong: %1 instead of %2").arg(got, text).toUtf8().constData());
+            break;
+        }
+        intact += graphemeCount(got);
+        state.ResumeTiming();
+    }
+    xterm.kill();
+    xterm.waitForFinished(5000);
+    state.counters["intact"] = double(intact);
+    state.counters["per_char"]
+        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypingIntoXtermUnderCompileLoad)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs of the benchmark's script typed whole, one per iteration; the pace per grapheme.
 void typePerGrapheme(benchmark::State& state, SyntheticTyper& typer)
@@ -117,123 +304,6 @@ void BM_TypingPacePerGraphemeWayland(benchmark::State& state)
     typePerGrapheme(state, *typer);
 }
 BENCHMARK(BM_TypingPacePerGraphemeWayland)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One compile job per core, each compiling the standard library's headers over and over, as a build does.
-class CompileLoad {
-public:
-    CompileLoad()
-    {
-        const int jobs = std::max(2, QThread::idealThreadCount());
-        for (int i = 0; i < jobs; ++i) {
-            auto job = std::make_unique<QProcess>();
-            job->start(QStringLiteral("sh"),
-                { QStringLiteral("-c"),
-                    QStringLiteral("while :; do printf '#include <bits/stdc++.h>\\nint main(){}\\n' | "
-                                   "c++ -O2 -std=c++20 -x c++ -c -o /dev/null - || exit 1; done") });
-            m_jobs.push_back(std::move(job));
-        }
-    }
-    ~CompileLoad()
-    {
-        for (auto& job : m_jobs) {
-            job->kill();
-            job->waitForFinished(5000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_jobs;
-};
-
-// 200 graphemes of Latin, accented Latin, Greek, Cyrillic, CJK, emoji and a combining mark, a different mix
-// at each iteration, most of them off the keyboard.
-QString mixedGraphemes(int iteration)
-{
-    static const char32_t pools[][2] = { { U'a', 26 }, { 0x00E0, 30 }, { 0x03B1, 24 }, { 0x0430, 32 },
-        { 0x4E00, 5000 }, { 0x1F600, 64 } };
-    QString text;
-    int count = 0;
-    for (int i = 0; count < 200; ++i, ++count) {
-        const auto& pool = pools[i % 6];
-        const char32_t cp = pool[0] + char32_t((iteration * 37 + i * 7) % int(pool[1]));
-        text += QString::fromUcs4(&cp, 1);
-        if (i % 25 == 24)
-            text += QStringLiteral("e\u0301");
-        else if (i % 9 == 8)
-            text += QLatin1Char(' ');
-        else
-            continue;
-        ++count;
-    }
-    return text;
-}
-
-// Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
-// typed. The terminal runs cat, which writes what it reads to a file.
-void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
-{
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
-    if (!typer || !front) {
-        state.SkipWithError(error.toUtf8().constData());
-        return;
-    }
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("typed.txt"));
-    QProcess xterm;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm.setProcessEnvironment(environment);
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    // The deadline only catches a terminal that never opens: on a loaded machine it can take long to map.
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && !(front->frontmost() && front->frontmost()->pid == xterm.processId()))
-        QThread::msleep(50);
-    if (!front->frontmost() || front->frontmost()->pid != xterm.processId()) {
-        state.SkipWithError("xterm did not take the focus");
-        return;
-    }
-    const auto received = [&] {
-        QFile file(out);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    CompileLoad load;
-    QString expected;
-    qint64 graphemes = 0;
-    qint64 intact = 0;
-    int iteration = 0;
-    for (auto _ : state) {
-        const QString text = mixedGraphemes(iteration++);
-        const auto result = typer->typeText(text, SyntheticTyper::Options {});
-        state.PauseTiming();
-        if (!result.complete()) {
-            state.SkipWithError(result.error.toUtf8().constData());
-            break;
-        }
-        expected += text;
-        graphemes += graphemeCount(text);
-        QDeadlineTimer arrival(120000);
-        while (!arrival.hasExpired() && received().size() < expected.size())
-            QThread::msleep(20);
-        const QString got = received().mid(expected.size() - text.size());
-        if (got != text) {
-            state.SkipWithError(
-                QStringLiteral("typed wrong: %1 instead of %2").arg(got, text).toUtf8().constData());
-            break;
-        }
-        intact += graphemeCount(got);
-        state.ResumeTiming();
-    }
-    xterm.kill();
-    xterm.waitForFinished(5000);
-    state.counters["intact"] = double(intact);
-    state.counters["per_char"]
-        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_TypingIntoXtermUnderCompileLoad)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecorderStartWithWarmStream(benchmark::State& state)
 {
