@@ -2,6 +2,11 @@
 
 #include <QStringDecoder>
 
+namespace {
+// Each line alone, and a byte-order mark kept as a character: a line's text encodes back to its very bytes.
+constexpr auto kFlags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+} // namespace
+
 StoredLines StoredLines::decode(const QByteArray& bytes)
 {
     StoredLines decoded;
@@ -10,7 +15,7 @@ StoredLines StoredLines::decode(const QByteArray& bytes)
         const qsizetype at = number++;
         if (line.isEmpty())
             continue;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QStringDecoder utf8(QStringDecoder::Utf8, kFlags);
         QString text = utf8.decode(line);
         if (utf8.hasError()) {
             decoded.m_undecodable.append(line);
@@ -23,7 +28,7 @@ StoredLines StoredLines::decode(const QByteArray& bytes)
 
 bool StoredLines::isUtf8(QByteArrayView line)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8, kFlags);
     const QString text = utf8.decode(line); // the result is lazy: converting runs the decoder
     return !utf8.hasError();
 }
