@@ -313,8 +313,10 @@ std::optional<AudiosStore::UploadFailure> AudiosStore::finishUpload(const QStrin
         const auto databaseFailure = [&](const QSqlError& error) {
             connection.rollback();
             file.discard();
-            // SQLite's SQLITE_FULL: the database's disk is as full as the file's.
-            return UploadFailure { error.nativeErrorCode() == QStringLiteral("13"), error.text() };
+            // SQLite's SQLITE_FULL (a refused commit does not always carry its code): the database's disk is as
+            // full as the file's.
+            const bool full = error.nativeErrorCode() == QStringLiteral("13") || !m_database.storageFault().isEmpty();
+            return UploadFailure { full, error.text() };
         };
         if (!connection.transaction())
             return databaseFailure(connection.lastError());
@@ -331,13 +333,29 @@ std::optional<AudiosStore::UploadFailure> AudiosStore::finishUpload(const QStrin
         query.addBindValue(id);
         if (!query.exec() || query.numRowsAffected() != 1)
             return databaseFailure(query.lastError());
+        // The stored audio waits aside until the row naming the new one commits: a refused commit puts it back.
+        const QString path = file.path();
+        const bool replacing = QFileInfo::exists(path);
+        FilesRemovedOnCommit replaced;
+        QString reason;
+        if (!replaced.remove(path, &reason)) {
+            connection.rollback();
+            file.discard();
+            return UploadFailure { true, reason };
+        }
         // The rename inside the transaction: a refused rename leaves the row as it was.
         if (!file.commit()) {
             connection.rollback();
             return UploadFailure { true, file.error().text };
         }
-        if (!connection.commit())
-            return databaseFailure(connection.lastError());
+        if (!connection.commit()) {
+            const UploadFailure failure = databaseFailure(connection.lastError());
+            if (!replacing)
+                QFile::remove(path); // no row names it
+            replaced.restore();
+            return failure;
+        }
+        replaced.committed();
     }
     announce(account, device);
     return std::nullopt;
