@@ -39,6 +39,16 @@ QString deviceOf(const httplib::Request& request)
     return QString::fromStdString(request.get_header_value("X-QV-Device"));
 }
 
+// A change the store could not make: the disk that kept an audio file says why (the client tries again later),
+// else the database's disk does.
+void replyNotStored(httplib::Response& response, const Database& database, const QString& diskRefusal)
+{
+    if (diskRefusal.isEmpty())
+        replyStoreFailed(response, database);
+    else
+        replyError(response, 507, QStringLiteral("insufficient_storage"), diskRefusal);
+}
+
 } // namespace
 
 void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store)
@@ -71,9 +81,10 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             if (isValid.last())
                 valid.append({ id, item });
         }
-        const auto stored = store.pushBatch(account->id, valid, device);
+        QString diskRefusal;
+        const auto stored = store.pushBatch(account->id, valid, device, &diskRefusal);
         if (!stored) {
-            replyStoreFailed(response, context.database);
+            replyNotStored(response, context.database, diskRefusal);
             return;
         }
         QJsonArray results;
@@ -207,7 +218,8 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
         if (!account)
             return;
         const QString id = QString::fromStdString(request.matches[1]).toLower();
-        switch (store.removeAudio(account->id, id, deviceOf(request))) {
+        QString diskRefusal;
+        switch (store.removeAudio(account->id, id, deviceOf(request), &diskRefusal)) {
         case AudiosStore::Removal::removed:
             replyJson(response, 200, { { QStringLiteral("ok"), true } });
             return;
@@ -215,7 +227,8 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             replyError(response, 404, QStringLiteral("not_found"));
             return;
         case AudiosStore::Removal::failed:
-            replyStoreFailed(response, context.database);
+        case AudiosStore::Removal::diskRefused:
+            replyNotStored(response, context.database, diskRefusal);
             return;
         }
     });
@@ -224,9 +237,10 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
         const auto account = context.authenticate(request, response);
         if (!account)
             return;
-        const auto epoch = store.wipe(account->id, deviceOf(request));
+        QString diskRefusal;
+        const auto epoch = store.wipe(account->id, deviceOf(request), &diskRefusal);
         if (!epoch) {
-            replyStoreFailed(response, context.database);
+            replyNotStored(response, context.database, diskRefusal);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("ok"), true }, { QStringLiteral("epoch"), *epoch } });

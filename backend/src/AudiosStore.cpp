@@ -1,6 +1,7 @@
 #include "AudiosStore.h"
 
 #include "Database.h"
+#include "FilesRemovedOnCommit.h"
 
 #include "platform/AtomicFileWriter.h"
 
@@ -62,7 +63,38 @@ bool AudiosStore::prepare()
         if (!query.exec(QString::fromLatin1(statement)))
             return false;
     m_prepared = true;
+    settleLeftovers();
     return true;
+}
+
+void AudiosStore::settleLeftovers()
+{
+    const QDir root(m_database.path() + QStringLiteral(".audios"));
+    QSqlQuery query(m_database.connection());
+    const auto named = [&query](const QString& statement, const QStringList& values) {
+        query.prepare(statement);
+        for (const QString& value : values)
+            query.addBindValue(value);
+        // A store it cannot ask keeps the file: deleting audio on a guess could lose the only copy.
+        return !query.exec() || query.next();
+    };
+    for (const QFileInfo& folder : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString account = FilesRemovedOnCommit::originalName(folder.fileName());
+        if (!account.isEmpty()) {
+            FilesRemovedOnCommit::settle(folder.filePath(),
+                named(QStringLiteral("SELECT 1 FROM audio_items WHERE account_id = ? AND has_audio = 1 LIMIT 1"),
+                    { account }));
+            continue;
+        }
+        for (const QFileInfo& file : QDir(folder.filePath()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            const QString id = FilesRemovedOnCommit::originalName(file.fileName());
+            if (!id.isEmpty())
+                FilesRemovedOnCommit::settle(file.filePath(),
+                    named(QStringLiteral(
+                              "SELECT 1 FROM audio_items WHERE account_id = ? AND item_id = ? AND has_audio = 1"),
+                        { folder.fileName(), id }));
+        }
+    }
 }
 
 QString AudiosStore::audioFolder(const QString& account) const
@@ -109,8 +141,8 @@ void AudiosStore::announce(const QString& account, const QString& device)
     onChange(account, rev, epoch, device);
 }
 
-std::optional<QList<AudiosStore::PushResult>> AudiosStore::pushBatch(
-    const QString& account, const QList<std::pair<QString, QJsonObject>>& items, const QString& device)
+std::optional<QList<AudiosStore::PushResult>> AudiosStore::pushBatch(const QString& account,
+    const QList<std::pair<QString, QJsonObject>>& items, const QString& device, QString* diskRefusal)
 {
     QList<PushResult> results;
     bool applied = false;
@@ -122,8 +154,9 @@ std::optional<QList<AudiosStore::PushResult>> AudiosStore::pushBatch(
         QSqlDatabase connection = m_database.connection();
         if (!connection.transaction())
             return std::nullopt;
+        FilesRemovedOnCommit removed; // declared after the transaction: put back before anything else runs
         for (const auto& [id, item] : items) {
-            const PushResult result = pushLocked(account, id, item);
+            const PushResult result = pushLocked(account, id, item, removed, diskRefusal);
             if (result.error) {
                 connection.rollback();
                 return std::nullopt;
@@ -135,13 +168,15 @@ std::optional<QList<AudiosStore::PushResult>> AudiosStore::pushBatch(
             connection.rollback();
             return std::nullopt;
         }
+        removed.committed();
     }
     if (applied)
         announce(account, device);
     return results;
 }
 
-AudiosStore::PushResult AudiosStore::pushLocked(const QString& account, const QString& id, const QJsonObject& item)
+AudiosStore::PushResult AudiosStore::pushLocked(const QString& account, const QString& id, const QJsonObject& item,
+    FilesRemovedOnCommit& removed, QString* diskRefusal)
 {
     PushResult result;
     QSqlQuery query(m_database.connection());
@@ -169,7 +204,10 @@ AudiosStore::PushResult AudiosStore::pushLocked(const QString& account, const QS
     stored.insert(QStringLiteral("id"), id);
     if (deleted) {
         result.hasAudio = false;
-        QFile::remove(QDir(audioFolder(account)).filePath(id));
+        if (!removed.remove(QDir(audioFolder(account)).filePath(id), diskRefusal)) {
+            result.error = true;
+            return result;
+        }
     }
     query.prepare(QStringLiteral(
         "INSERT INTO audio_items (account_id, item_id, updated_at, rev, body, has_audio) VALUES (?, ?, ?, ?, ?, ?)"
@@ -275,8 +313,10 @@ std::optional<AudiosStore::UploadFailure> AudiosStore::finishUpload(const QStrin
         const auto databaseFailure = [&](const QSqlError& error) {
             connection.rollback();
             file.discard();
-            // SQLite's SQLITE_FULL: the database's disk is as full as the file's.
-            return UploadFailure { error.nativeErrorCode() == QStringLiteral("13"), error.text() };
+            // SQLite's SQLITE_FULL (a refused commit does not always carry its code): the database's disk is as
+            // full as the file's.
+            const bool full = error.nativeErrorCode() == QStringLiteral("13") || !m_database.storageFault().isEmpty();
+            return UploadFailure { full, error.text() };
         };
         if (!connection.transaction())
             return databaseFailure(connection.lastError());
@@ -293,13 +333,29 @@ std::optional<AudiosStore::UploadFailure> AudiosStore::finishUpload(const QStrin
         query.addBindValue(id);
         if (!query.exec() || query.numRowsAffected() != 1)
             return databaseFailure(query.lastError());
+        // The stored audio waits aside until the row naming the new one commits: a refused commit puts it back.
+        const QString path = file.path();
+        const bool replacing = QFileInfo::exists(path);
+        FilesRemovedOnCommit replaced;
+        QString reason;
+        if (!replaced.remove(path, &reason)) {
+            connection.rollback();
+            file.discard();
+            return UploadFailure { true, reason };
+        }
         // The rename inside the transaction: a refused rename leaves the row as it was.
         if (!file.commit()) {
             connection.rollback();
             return UploadFailure { true, file.error().text };
         }
-        if (!connection.commit())
-            return databaseFailure(connection.lastError());
+        if (!connection.commit()) {
+            const UploadFailure failure = databaseFailure(connection.lastError());
+            if (!replacing)
+                QFile::remove(path); // no row names it
+            replaced.restore();
+            return failure;
+        }
+        replaced.committed();
     }
     announce(account, device);
     return std::nullopt;
@@ -323,23 +379,32 @@ std::optional<AudiosStore::Audio> AudiosStore::audioFile(const QString& account,
     return Audio { path, query.value(0).toString() };
 }
 
-AudiosStore::Removal AudiosStore::removeAudio(const QString& account, const QString& id, const QString& device)
+AudiosStore::Removal AudiosStore::removeAudio(
+    const QString& account, const QString& id, const QString& device, QString* diskRefusal)
 {
     {
         std::lock_guard guard(m_database.lock());
         if (!prepare())
             return Removal::failed;
-        QSqlQuery query(m_database.connection());
+        QSqlDatabase connection = m_database.connection();
+        if (!connection.transaction())
+            return Removal::failed;
+        FilesRemovedOnCommit removed;
+        const auto failed = [&connection](Removal removal) {
+            connection.rollback();
+            return removal;
+        };
+        QSqlQuery query(connection);
         query.prepare(QStringLiteral("SELECT has_audio FROM audio_items WHERE account_id = ? AND item_id = ?"));
         query.addBindValue(account);
         query.addBindValue(id);
         if (!query.exec())
-            return Removal::failed;
+            return failed(Removal::failed);
         if (!query.next() || !query.value(0).toBool())
-            return Removal::missing;
+            return failed(Removal::missing);
         const auto rev = nextRev(account);
         if (!rev)
-            return Removal::failed;
+            return failed(Removal::failed);
         query.prepare(
             QStringLiteral("UPDATE audio_items SET has_audio = 0, audio_mime = NULL, audio_bytes = NULL, rev = ?"
                            " WHERE account_id = ? AND item_id = ?"));
@@ -347,8 +412,12 @@ AudiosStore::Removal AudiosStore::removeAudio(const QString& account, const QStr
         query.addBindValue(account);
         query.addBindValue(id);
         if (!query.exec())
-            return Removal::failed;
-        QFile::remove(QDir(audioFolder(account)).filePath(id));
+            return failed(Removal::failed);
+        if (!removed.remove(QDir(audioFolder(account)).filePath(id), diskRefusal))
+            return failed(Removal::diskRefused);
+        if (!connection.commit())
+            return failed(Removal::failed);
+        removed.committed();
     }
     announce(account, device);
     return Removal::removed;
@@ -360,26 +429,36 @@ bool AudiosStore::forgetAccount(const QString& account)
     return !folder.exists() || folder.removeRecursively();
 }
 
-std::optional<qint64> AudiosStore::wipe(const QString& account, const QString& device)
+std::optional<qint64> AudiosStore::wipe(const QString& account, const QString& device, QString* diskRefusal)
 {
     {
         std::lock_guard guard(m_database.lock());
         if (!prepare())
             return std::nullopt;
-        QSqlQuery query(m_database.connection());
+        QSqlDatabase connection = m_database.connection();
+        if (!connection.transaction())
+            return std::nullopt;
+        FilesRemovedOnCommit removed;
+        const auto failed = [&connection] {
+            connection.rollback();
+            return std::nullopt;
+        };
+        QSqlQuery query(connection);
         query.prepare(QStringLiteral("INSERT OR IGNORE INTO audio_accounts (account_id, rev, epoch) VALUES (?, 0, 1)"));
         query.addBindValue(account);
         if (!query.exec())
-            return std::nullopt;
+            return failed();
         query.prepare(QStringLiteral("DELETE FROM audio_items WHERE account_id = ?"));
         query.addBindValue(account);
         if (!query.exec())
-            return std::nullopt;
+            return failed();
         query.prepare(QStringLiteral("UPDATE audio_accounts SET epoch = epoch + 1 WHERE account_id = ?"));
         query.addBindValue(account);
         if (!query.exec())
-            return std::nullopt;
-        QDir(audioFolder(account)).removeRecursively();
+            return failed();
+        if (!removed.remove(audioFolder(account), diskRefusal) || !connection.commit())
+            return failed();
+        removed.committed();
     }
     announce(account, device);
     return position(account).second;

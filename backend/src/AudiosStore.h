@@ -10,6 +10,7 @@
 
 class AtomicFileWriter;
 class Database;
+class FilesRemovedOnCommit;
 
 // The synced audio items of each account, a revision counter and an epoch per account, and the
 // audio files in a folder beside the database (one per item, written through a temporary file).
@@ -37,7 +38,8 @@ public:
         QString path;
         QString mime;
     };
-    enum class Removal { removed, missing, failed };
+    // diskRefused: the disk would not let the file go (its words in the caller's diskRefusal); nothing changed.
+    enum class Removal { removed, missing, failed, diskRefused };
     // Why an upload was not stored: the disk refused the file (507, with the system's words), or the database
     // did (a full disk said as the file's is).
     struct UploadFailure {
@@ -48,9 +50,11 @@ public:
     [[nodiscard]] static bool isSafeId(const QString& id);
 
     // A device's batch (ids already checked), stored in one transaction and announced once; none when the
-    // store failed, and then nothing of the batch is kept.
-    [[nodiscard]] std::optional<QList<PushResult>> pushBatch(
-        const QString& account, const QList<std::pair<QString, QJsonObject>>& items, const QString& device);
+    // store failed, and then nothing of the batch is kept, the audio of the items it deletes included. The
+    // audio files it deletes go only once it has committed. *diskRefusal is set when the disk refused to let
+    // one of them go.
+    [[nodiscard]] std::optional<QList<PushResult>> pushBatch(const QString& account,
+        const QList<std::pair<QString, QJsonObject>>& items, const QString& device, QString* diskRefusal);
     [[nodiscard]] std::optional<Page> page(const QString& account, qint64 since, int limit);
     // A file to stream an upload into, beside the stored one, which it replaces only once it is whole on the
     // disk and the database took it; none when the account has no such item.
@@ -59,9 +63,11 @@ public:
     std::optional<UploadFailure> finishUpload(const QString& account, const QString& id, AtomicFileWriter& file,
         const QString& mime, qint64 bytes, const QString& device);
     [[nodiscard]] std::optional<Audio> audioFile(const QString& account, const QString& id);
-    Removal removeAudio(const QString& account, const QString& id, const QString& device);
-    // Deletes every item and file of the account and starts a new epoch, which it returns.
-    std::optional<qint64> wipe(const QString& account, const QString& device);
+    // The row says so and the file is gone, or neither.
+    Removal removeAudio(const QString& account, const QString& id, const QString& device, QString* diskRefusal);
+    // Deletes every item and file of the account and starts a new epoch, which it returns; none when it could
+    // not, and then nothing is gone (*diskRefusal set when the disk kept the files).
+    std::optional<qint64> wipe(const QString& account, const QString& device, QString* diskRefusal);
     // Removes the account's audio files (its rows go with the account); false when some remain.
     bool forgetAccount(const QString& account);
     // The account's current revision and epoch.
@@ -69,12 +75,15 @@ public:
 
 private:
     bool prepare();
+    // Files a run left aside when it ended mid-change: back when their row still names them, else deleted.
+    void settleLeftovers();
     [[nodiscard]] QString audioFolder(const QString& account) const;
     // Raises the account's revision (lock held); none on failure.
     std::optional<qint64> nextRev(const QString& account);
     void announce(const QString& account, const QString& device);
     // One item's push inside the caller's lock (and transaction).
-    PushResult pushLocked(const QString& account, const QString& id, const QJsonObject& item);
+    PushResult pushLocked(const QString& account, const QString& id, const QJsonObject& item,
+        FilesRemovedOnCommit& removed, QString* diskRefusal);
 
     Database& m_database;
     bool m_prepared = false;

@@ -7,13 +7,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
+#include "platform/StoredLines.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <mutex>
 
@@ -182,11 +182,16 @@ QHash<QString, QString> loadASRCorrections()
     const auto bytes = readWholeFile(path);
     if (!bytes)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(*bytes);
-    if (decoder.hasError())
-        return {};
-    return parseASRCorrections(text);
+    // Line by line: a line that is not UTF-8 costs only its own correction.
+    const StoredLines decoded = StoredLines::decode(*bytes);
+    if (!decoded.undecodable().isEmpty())
+        qv::log(QStringLiteral("asr-corrections: %1 righe non UTF-8 ignorate in %2")
+                    .arg(decoded.undecodable().size())
+                    .arg(path));
+    QStringList lines;
+    for (const StoredLines::Line& line : decoded.lines())
+        lines << line.text;
+    return parseASRCorrections(lines.join(QLatin1Char('\n')));
 }
 
 const QHash<QString, QString>& asrCorrections()

@@ -1,6 +1,7 @@
 #include "engines/CloudCleanup.h"
 
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineReply.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 
@@ -29,22 +30,19 @@ std::optional<QString> cleanCloud(
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const HttpResult result = HttpClient::perform(request);
+    const EngineReply reply = EngineReply::read(HttpClient::perform(request));
     std::optional<QString> text;
-    // Only a successful reply counts: an error page that happens to carry "text" is not a cleanup.
-    if (result.ok()) {
-        const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-        const QJsonValue value = document.object().value(QStringLiteral("text"));
-        if (document.isObject() && value.isString() && !value.toString().isEmpty())
-            text = value.toString();
-    }
+    const QJsonValue value = reply.object ? reply.object->value(QStringLiteral("text")) : QJsonValue();
+    if (value.isString() && !value.toString().isEmpty())
+        text = value.toString();
     const qint64 ms = elapsed.elapsed();
     if (text)
         qv::log(QStringLiteral("cleanup: cloud %1 ms").arg(ms));
     else
-        qv::log(QStringLiteral("cleanup: cloud non disponibile (HTTP %1, %2 ms) → locale/grezzo")
-                    .arg(result.response.status)
-                    .arg(ms));
+        qv::log(QStringLiteral("cleanup: cloud non disponibile (HTTP %1, %2 ms) → locale/grezzo%3")
+                    .arg(reply.status)
+                    .arg(ms)
+                    .arg(reply.refused() ? QStringLiteral(" — ") + reply.failure : QString()));
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "engines/AacEncoder.h"
 
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineReply.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/RecognitionPrompt.h"
 #include "platform/AppPaths.h"
@@ -95,10 +96,12 @@ RecognitionResult transcribeCloud(
         return RecognitionResult::failure(EngineError::cloudStatus(0)); // nothing within the wait
     if (result.error != HttpError::none)
         return RecognitionResult::failure({EngineError::transport, HttpClient::describe(result)});
-    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-    const QJsonValue text = document.object().value(QStringLiteral("text"));
-    if (result.response.status == 200 && document.isObject() && text.isString())
+    const EngineReply reply = EngineReply::read(result);
+    const QJsonValue text = reply.object ? reply.object->value(QStringLiteral("text")) : QJsonValue();
+    if (text.isString())
         return RecognitionResult::success(text.toString());
+    if (reply.refused())
+        qv::log(QStringLiteral("asr: cloud ha rifiutato la richiesta (") + reply.failure + QLatin1Char(')'));
     return RecognitionResult::failure(EngineError::cloudStatus(result.response.status));
 }
 

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct EngineReply;
+
 // A failure of a recognition engine or a download, with the code of the program's error domain.
 struct EngineError {
     enum Code : int {
@@ -19,10 +21,12 @@ struct EngineError {
     // What a user can do about a failed download: wait for the network, wait for the server, free space.
     enum class Cause { other, offline, server, diskFull };
     Cause cause = Cause::other;
-    int httpStatus = 0; // the cloud's reply status, 0 when none came
+    int httpStatus = 0; // the status of the reply that refused the request, 0 when none came
 
     static EngineError serverDown() { return {serverNotResponding, QStringLiteral("whisper-server non risponde")}; }
     static EngineError badServerReply() { return {invalidServerReply, QStringLiteral("risposta whisper-server non valida")}; }
+    // A refusal (a status outside 2xx) says its status and the server's own words.
+    static EngineError badServerReply(const EngineReply& reply);
     static EngineError cloudStatus(int status)
     {
         return { cloudHttp, QStringLiteral("worker asr HTTP %1").arg(status), Cause::other, status };

@@ -1,8 +1,10 @@
 #include "engines/LineStream.h"
 
+#include "engines/EngineReply.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/LineSplitter.h"
 #include "engines/TextUnits.h"
+#include "platform/Log.h"
 
 namespace LineStream {
 
@@ -55,6 +57,10 @@ std::optional<StreamOutcome> runLineStream(
         splitter.feed(terminated);
         return !splitter.isCancelled();
     });
+    if (const EngineReply reply = EngineReply::read(result); reply.refused()) {
+        qv::log(QStringLiteral("cleanup: flusso rifiutato (") + reply.failure + QLatin1Char(')'));
+        return std::nullopt;
+    }
     if (accumulator.text().isEmpty())
         return std::nullopt;
     StreamOutcome outcome;

@@ -1,6 +1,7 @@
 #include "engines/LlamaServer.h"
 
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineReply.h"
 #include "engines/EngineThread.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/ServerOutput.h"
@@ -152,11 +153,12 @@ std::optional<QString> LlamaServer::chat(
     request.headers = {{"Content-Type", "application/json"}};
     request.body = chatBody(prompt, false);
     request.timeout = environment.timeouts().llamaChat;
-    const HttpResult result = HttpClient::perform(request);
-    if (result.error != HttpError::none)
+    const EngineReply reply = EngineReply::read(HttpClient::perform(request));
+    if (reply.refused())
+        qv::log(QStringLiteral("llama-server ha rifiutato la richiesta (") + reply.failure + QLatin1Char(')'));
+    if (!reply.object)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-    const QJsonArray choices = document.object().value(QStringLiteral("choices")).toArray();
+    const QJsonArray choices = reply.object->value(QStringLiteral("choices")).toArray();
     if (choices.isEmpty())
         return std::nullopt;
     const QJsonValue content =

@@ -1,9 +1,11 @@
 #include "engines/OllamaClient.h"
 
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineReply.h"
 #include "engines/EngineSettings.h"
 #include "engines/EngineTimeouts.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,12 +46,11 @@ std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, cons
     HttpRequest request = baseRequest(environment);
     request.body = generationBody(prompt, false);
     request.timeout = environment.timeouts().ollamaGenerate;
-    const HttpResult result = HttpClient::perform(request);
-    if (result.error != HttpError::none)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-    const QJsonValue response = document.object().value(QStringLiteral("response"));
-    if (!document.isObject() || !response.isString())
+    const EngineReply reply = EngineReply::read(HttpClient::perform(request));
+    if (reply.refused())
+        qv::log(QStringLiteral("ollama ha rifiutato la richiesta (") + reply.failure + QLatin1Char(')'));
+    const QJsonValue response = reply.object ? reply.object->value(QStringLiteral("response")) : QJsonValue();
+    if (!response.isString())
         return std::nullopt;
     return response.toString();
 }

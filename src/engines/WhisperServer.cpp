@@ -2,6 +2,7 @@
 
 #include "engines/Downloader.h"
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineReply.h"
 #include "engines/EngineSettings.h"
 #include "engines/EngineThread.h"
 #include "engines/EngineTimeouts.h"
@@ -466,10 +467,10 @@ RecognitionResult transcribeOnce(
     }
     if (result.error != HttpError::none)
         return RecognitionResult::failure({EngineError::transport, HttpClient::describe(result)});
-    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-    const QJsonValue text = document.object().value(QStringLiteral("text"));
-    if (!document.isObject() || !text.isString())
-        return RecognitionResult::failure(EngineError::badServerReply());
+    const EngineReply reply = EngineReply::read(result);
+    const QJsonValue text = reply.object ? reply.object->value(QStringLiteral("text")) : QJsonValue();
+    if (!text.isString())
+        return RecognitionResult::failure(EngineError::badServerReply(reply));
     return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*environment, text.toString()));
 }
 } // namespace

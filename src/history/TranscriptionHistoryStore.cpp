@@ -4,6 +4,7 @@
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/StoredLines.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
@@ -65,7 +65,7 @@ void TranscriptionHistoryStore::loadAll()
         const qsizetype at = position++;
         if (line.isEmpty())
             continue;
-        if (!isUtf8(line)) {
+        if (!StoredLines::isUtf8(line)) {
             m_keptLines.append(line);
             badFields.insert(QStringLiteral("UTF-8"));
             continue;
@@ -91,13 +91,6 @@ void TranscriptionHistoryStore::loadAll()
         else
             m_keptLinesFailed = true;
     }
-}
-
-bool TranscriptionHistoryStore::isUtf8(const QByteArray& line)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(line); // the result is lazy: convert to run the decoder
-    return !decoder.hasError();
 }
 
 // Undecodable lines go to a file of their own once, so the live file stops carrying them.

@@ -72,7 +72,6 @@ private:
     void save(std::vector<TranscriptionRecord> records);
     void prune(const QDateTime& reference);
     bool moveKeptLinesAside();
-    [[nodiscard]] static bool isUtf8(const QByteArray& line);
     [[nodiscard]] QString unsavedKey() const;
 
     std::function<QString()> m_followedFile;

@@ -3,6 +3,8 @@
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/StoredLines.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,10 @@
 #include <QJsonObject>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 namespace {
 
 QString internetDate(const QDateTime& time)
@@ -18,21 +24,66 @@ QString internetDate(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-// The newest lines of a log that grew past the limit, followed by the new line.
-QByteArray cutToNewest(const QByteArray& contents, const QByteArray& line)
+// The newest lines of a log that grew past the limit, followed by the new lines (each ended by its line feed).
+QByteArray cutToNewest(const QByteArray& contents, const QByteArray& added)
 {
     QList<QByteArray> lines = contents.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    const qsizetype keep = std::min<qsizetype>(lines.size(), RewardStats::kLinesKept - 1);
+    const qsizetype keep = std::clamp<qsizetype>(RewardStats::kLinesKept - added.count('\n'), 0, lines.size());
     QByteArray out;
     for (qsizetype i = lines.size() - keep; i < lines.size(); ++i)
         out += lines[i] + '\n';
-    return out + line + '\n';
+    return out + added;
 }
 
 // No encoded entry is shorter: a file below kLineLimit times this cannot hold kLineLimit lines.
 constexpr int kShortestLine = 50;
+
+// Lines whose append the disk refused, by log file: kept in order and written before the next line, when the
+// registry of unsaved writes retries, or at the next start from what is kept at quit.
+struct OwedLines {
+    std::mutex mutex;
+    std::map<QString, QByteArray> byFile;
+};
+
+OwedLines& owedLines()
+{
+    static OwedLines* owed = new OwedLines; // lives for the process: a retry may run during exit
+    return *owed;
+}
+
+QString unsavedKey(const QString& file)
+{
+    return QStringLiteral("reward-log:") + file;
+}
+
+// Adds lines at the end of the log, whole or not at all.
+bool writeLines(const QString& file, const QByteArray& lines, FileError& error)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // A log that reached its limit is rewritten whole with its newest lines; otherwise one write appends.
+    if (QFileInfo(file).size() > qint64(RewardStats::kLineLimit) * kShortestLine) {
+        if (const auto contents = readWholeFile(file); contents && contents->count('\n') >= RewardStats::kLineLimit)
+            return writeFileAtomically(file, cutToNewest(*contents, lines), error);
+    }
+    // Durably or not at all: a full disk must not leave half a line that would spoil the next one.
+    return appendToFileDurably(file, lines, error);
+}
+
+// Writes what the log is owed; true once nothing is.
+bool writeOwed(const QString& file, FileError& error)
+{
+    OwedLines& owed = owedLines();
+    std::lock_guard lock(owed.mutex);
+    const auto waiting = owed.byFile.find(file);
+    if (waiting == owed.byFile.end())
+        return true;
+    if (!writeLines(file, waiting->second, error))
+        return false;
+    owed.byFile.erase(waiting);
+    return true;
+}
 
 } // namespace
 
@@ -84,10 +135,9 @@ std::optional<RewardStats::Entry> RewardStats::decode(const QByteArray& line)
 std::vector<RewardStats::Entry> RewardStats::entries(const QByteArray& contents)
 {
     std::vector<Entry> out;
-    for (const QByteArray& line : contents.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (auto entry = decode(line))
+    const StoredLines decoded = StoredLines::decode(contents);
+    for (const StoredLines::Line& line : decoded.lines()) {
+        if (auto entry = decode(line.text.toUtf8()))
             out.push_back(std::move(*entry));
     }
     return out;
@@ -104,21 +154,38 @@ void RewardStats::append(const QString& file, const std::optional<QString>& app,
 {
     const Entry entry { internetDate(now), app.value_or(QStringLiteral("sconosciuta")), signal.kind, signal.editRatio,
         why, id };
-    const QByteArray line = encode(entry);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    // A log that reached its limit is rewritten whole with its newest lines; otherwise one write appends.
-    if (out.size() > qint64(kLineLimit) * kShortestLine) {
-        if (const auto contents = readWholeFile(file); contents && contents->count('\n') >= kLineLimit) {
-            if (!writeFileAtomically(file, cutToNewest(*contents, line)))
-                qv::log(QStringLiteral("reward: riduzione di %1 non riuscita").arg(QFileInfo(file).fileName()));
-            return;
+    OwedLines& owed = owedLines();
+    QByteArray waiting;
+    FileError error;
+    bool owedBefore = false;
+    {
+        std::lock_guard lock(owed.mutex);
+        QByteArray& lines = owed.byFile[file];
+        owedBefore = !lines.isEmpty();
+        // After what is still owed: the log stays in the order the dictations were observed.
+        lines += encode(entry) + '\n';
+        if (writeLines(file, lines, error)) {
+            owed.byFile.erase(file);
+        } else {
+            waiting = lines;
         }
     }
-    // Durably or not at all: a full disk must not leave half a line that would spoil the next one.
-    QString error;
-    if (!appendToFileDurably(file, line + '\n', &error))
-        qv::log(QStringLiteral("reward: aggiunta a %1 non riuscita (%2)").arg(QFileInfo(file).fileName(), error));
+    // Told outside the lock: the registry's retry takes it.
+    if (waiting.isEmpty()) {
+        if (owedBefore)
+            UnsavedWrites::shared().saved(unsavedKey(file));
+        return;
+    }
+    qv::log(QStringLiteral("reward: aggiunta a %1 non riuscita (%2), %3 righe tenute per riprovare")
+                .arg(QFileInfo(file).fileName(), error.text)
+                .arg(waiting.count('\n')));
+    UnsavedWrites::shared().failed(
+        unsavedKey(file), QStringLiteral("reward-log"), file, error,
+        [file] {
+            FileError retryError;
+            return writeOwed(file, retryError);
+        },
+        UnsavedWrites::Snapshot { waiting, true });
 }
 
 void RewardStats::append(const std::optional<QString>& app, const RewardSignal& signal,

@@ -28,8 +28,9 @@ public:
     // reward-log.jsonl in the current account's data folder.
     static QString defaultFile();
 
-    // Appends one line whole or not at all; a failure is only logged (the entry is lost). Past kLineLimit lines
-    // the oldest are dropped.
+    // Appends one line whole or not at all. A line the disk refuses is kept, with the log's later lines, and
+    // written as soon as the disk takes it (the next append, the registry of unsaved writes' retry, or the next
+    // start from what is kept at quit). Past kLineLimit lines the oldest are dropped.
     static void append(const QString& file, const std::optional<QString>& app, const RewardSignal& signal,
         const std::optional<QString>& why, const std::optional<QString>& id, const QDateTime& now);
     static void append(const std::optional<QString>& app, const RewardSignal& signal, const std::optional<QString>& why,

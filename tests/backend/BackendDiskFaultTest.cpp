@@ -67,6 +67,46 @@ TEST(BackendDiskFault, AnUploadTheDiskRefusesIsAnsweredWithItsReasonAndKeepsTheS
     }
 }
 
+// An upload the audio disk takes but whose row the database's full disk refuses: the stored audio stays the one
+// the row names (the new file replaced it only for as long as the change was open).
+TEST(BackendDiskFault, AnUploadWhoseRowTheDatabaseRefusesKeepsTheStoredAudio)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString data = folder.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    SmallDisk databaseDisk(data, 4096);
+    if (!databaseDisk.mounted())
+        GTEST_SKIP() << "no small disk for this test: " << databaseDisk.error().toStdString();
+    const QString database = data + QStringLiteral("/backend.sqlite");
+    ASSERT_TRUE(QDir().mkpath(database + QStringLiteral(".audios")));
+    SmallDisk audioDisk(database + QStringLiteral(".audios"), 1024); // unmounted first: it sits on the other
+    ASSERT_TRUE(audioDisk.mounted()) << audioDisk.error().toStdString();
+    BackendProcess backend(database);
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    const QString token = backend.signUp(QStringLiteral("row@example.org"));
+    ASSERT_FALSE(token.isEmpty());
+    const QJsonObject item { { "id", "dictation-1" }, { "kind", "dictation" }, { "updated_at", 1700000000000.0 },
+        { "text", "detta" } };
+    ASSERT_EQ(backendCall(backend, "POST", "/api/audios/push",
+                  QJsonDocument(QJsonObject { { "device", "pc" }, { "items", QJsonArray { item } } }).toJson(), token)
+                  .status,
+        200);
+    const QString audioPath = QStringLiteral("/api/audios/dictation-1/audio");
+    const QByteArray stored = recording('a');
+    ASSERT_EQ(backendCall(backend, "POST", audioPath, stored, token, "audio/mp4").status, 200);
+
+    ASSERT_TRUE(databaseDisk.fill());
+    const HttpResponse refused
+        = backendCall(backend, "POST", audioPath, recording('b') + recording('c'), token, "audio/mp4");
+    EXPECT_EQ(refused.status, 507) << refused.body.toStdString();
+    const HttpResponse kept = backendCall(backend, "GET", audioPath, {}, token);
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, stored) << "the row names " << stored.size() << " bytes, the file holds " << kept.body.size();
+    databaseDisk.freeSpace();
+    backend.stop();
+}
+
 // The database on a disk that fills up: a change the store cannot write is answered 507 with the disk's reason,
 // and lands once there is room again.
 TEST(BackendDiskFault, AChangeTheDatabasesDiskRefusesIsAnsweredWithItsReason)

@@ -47,9 +47,9 @@ protected:
         backend.stop(); // a slow handler ends while the state it uses still exists
         WhisperServer::stop();
         LlamaServer::stop();
-        for (const char* name :
-            { "STANDIN_LOADING_MS", "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS",
-                "STANDIN_WHISPER_STATUS_WITH_VAD", "STANDIN_LLAMA_REPLY", "STANDIN_LLAMA_STREAM", "STANDIN_LLAMA_RAW" })
+        for (const char* name : { "STANDIN_LOADING_MS", "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS",
+                 "STANDIN_WHISPER_STATUS_WITH_VAD", "STANDIN_LLAMA_REPLY", "STANDIN_LLAMA_STREAM", "STANDIN_LLAMA_RAW",
+                 "STANDIN_LLAMA_STATUS" })
             qunsetenv(name);
     }
 

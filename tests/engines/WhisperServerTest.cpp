@@ -171,12 +171,15 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
         const char* name;
         QByteArray status;
         QByteArray reply;
+        QString says; // after the common words, when the server refused
     } rows[] = {
-        { "error object", "500", R"({"error":"failed to read audio"})" },
-        { "refused request (the server's plain 400)", "400", R"({"text":"not this"})" },
-        { "malformed", "200", R"({"text": "a)" },
-        { "text not a string", "200", R"({"text":null})" },
-        { "invalid utf-8", "200", "\xff\xfe" },
+        { "error object", "500", R"({"error":"failed to read audio"})",
+            QStringLiteral(" (HTTP 500: failed to read audio)") },
+        { "refused request (the server's plain 400)", "400", R"({"text":"not this"})",
+            QStringLiteral(" (HTTP 400: Invalid request)") },
+        { "malformed", "200", R"({"text": "a)", {} },
+        { "text not a string", "200", R"({"text":null})", {} },
+        { "invalid utf-8", "200", "\xff\xfe", {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,7 +189,7 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
         const auto result = transcribeLocal(environment(), makeWav(1), false);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error.code, EngineError::invalidServerReply);
-        EXPECT_EQ(result.error.description, QStringLiteral("risposta whisper-server non valida"));
+        EXPECT_EQ(result.error.description, QStringLiteral("risposta whisper-server non valida") + row.says);
     }
 
     WhisperServer::stop();

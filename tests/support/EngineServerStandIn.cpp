@@ -13,6 +13,7 @@
 //   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
 //   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
+//   STANDIN_LLAMA_STATUS  the status of every chat reply (streamed or not), whatever its body
 //   STANDIN_LLAMA_REPLIES  a file of answers by request, one a line: needles and the reply separated by tabs,
 //     each written as inside a JSON string; the first line whose needles all occur in the request body answers
 //     (else STANDIN_LLAMA_REPLY)
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
         server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
             if (response.status == 400)
                 response.set_content("Invalid request", "text/plain");
-            else if (response.status != 500) {
+            else if (response.status != 500 && request.path != "/inference") { // a status asked for stays
                 response.set_content("File Not Found (" + request.path + ")", "text/plain");
                 response.status = 404;
             }
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
         });
         server.Post("/v1/chat/completions", [&](const httplib::Request& request, httplib::Response& response) {
             record("chat." + std::to_string(++requests) + ".body", request.body);
+            response.status = std::atoi(env("STANDIN_LLAMA_STATUS", "200").c_str());
             if (const std::string raw = env("STANDIN_LLAMA_RAW"); !raw.empty()) {
                 response.set_content(raw, "application/json");
                 return;

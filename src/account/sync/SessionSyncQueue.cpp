@@ -6,13 +6,13 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StoredLines.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
@@ -65,14 +65,11 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
     if (file.cache)
         return *file.cache;
     QList<SyncSession> records;
+    bool rewrite = false;
     QFile handle(file.path);
     if (handle.exists()) {
         const std::optional<QByteArray> bytes = readWholeFile(file.path);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text;
-        if (bytes)
-            text = utf8.decode(*bytes);
-        if (!bytes || utf8.hasError()) {
+        if (!bytes) {
             // Its records are not lost: set aside, it is kept for a person to look at; when even that
             // fails, the file stays as it is and the queue works in memory only.
             const QString aside = moveAsideBadFile(file.path);
@@ -81,25 +78,43 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
                 + (aside.isEmpty() ? QStringLiteral("lasciata intatta (") + file.path + QStringLiteral(")")
                                    : QStringLiteral("spostata in ") + aside));
         } else {
-            bool broken = false;
-            for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                if (auto record = SyncSession::fromLine(line.toUtf8()))
+            // Line by line: a line that is not UTF-8 or not a session costs only itself.
+            const StoredLines decoded = StoredLines::decode(*bytes);
+            qsizetype broken = decoded.undecodable().size();
+            for (const StoredLines::Line& line : decoded.lines()) {
+                if (auto record = SyncSession::fromLine(line.text.toUtf8()))
                     records.append(std::move(*record));
                 else
-                    broken = true;
+                    ++broken;
             }
-            // Lines that do not decode leave the queue at its next write; a copy keeps them.
-            file.holdsBrokenLines = broken;
-            FileError copyError;
-            if (broken)
-                (void)copyFileAtomically(file.path,
-                    file.path + QStringLiteral(".bad-")
-                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
-                    copyError);
+            file.holdsBrokenLines = broken > 0;
+            rewrite = broken > 0 && keepBrokenLines(file, broken);
         }
     }
     file.cache = std::move(records);
+    // With the broken lines kept in their copy, the file holds the rest at once: the next start tells nothing again.
+    if (rewrite)
+        (void)persist(file, *file.cache);
     return *file.cache;
+}
+
+// Lines that do not decode leave the queue at its next write: a copy of the file keeps them, and the user is told.
+// Without a copy the file is never rewritten, so nothing is lost either way.
+bool SessionSyncQueue::keepBrokenLines(File& file, qsizetype broken)
+{
+    const QString copy = file.path + QStringLiteral(".bad-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    FileError error;
+    if (!copyFileAtomically(file.path, copy, error)) {
+        file.unwritable = true;
+        qv::log(QStringLiteral("session-sync: %1 righe illeggibili in %2, non copiabili (%3): la coda resta intatta")
+                    .arg(broken)
+                    .arg(file.path, error.text));
+        return false;
+    }
+    qv::log(QStringLiteral("session-sync: %1 righe illeggibili in %2, copiate in %3").arg(broken).arg(file.path, copy));
+    UnsavedWrites::shared().setAside(QStringLiteral("sync-queue"), file.path, copy);
+    return true;
 }
 
 bool SessionSyncQueue::persist(File& file, QList<SyncSession> list)

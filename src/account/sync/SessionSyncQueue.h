@@ -59,6 +59,8 @@ private:
     };
 
     QList<SyncSession>& load(File& file);
+    // True once a copy of the file keeps the lines that did not decode.
+    bool keepBrokenLines(File& file, qsizetype broken);
     // True once the list is on disk.
     bool persist(File& file, QList<SyncSession> list);
     bool appendLine(File& file, const SyncSession& session);

@@ -319,11 +319,16 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
     if (m_setAsideShown.contains(copy))
         return;
     m_setAsideShown.insert(copy);
-    const bool settings = store == QLatin1String("settings");
-    const QString text = settings ? tr2(QStringLiteral("Le impostazioni erano danneggiate e sono state messe da parte"),
-                             QStringLiteral("The settings were damaged and have been set aside"))
-                                  : tr2(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"),
-                                      QStringLiteral("The history held damaged data, which has been set aside"));
+    QString text;
+    if (store == QLatin1String("settings"))
+        text = tr2(QStringLiteral("Le impostazioni erano danneggiate e sono state messe da parte"),
+            QStringLiteral("The settings were damaged and have been set aside"));
+    else if (store == QLatin1String("history"))
+        text = tr2(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"),
+            QStringLiteral("The history held damaged data, which has been set aside"));
+    else
+        text = tr2(QStringLiteral("Dati danneggiati messi da parte: %1").arg(storeName(store)),
+            QStringLiteral("Damaged data set aside: %1").arg(storeName(store)));
     const QString details = tr2(
         QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.")
             .arg(path, copy),
@@ -382,6 +387,8 @@ QString AppDelegate::storeName(const QString& store)
             QV_L10N(QStringLiteral("the sessions waiting to sync")) },
         { "audios-sync", QStringLiteral("i vocali sincronizzati"), QV_L10N(QStringLiteral("the synced voice notes")) },
         { "statistics", QStringLiteral("le statistiche d'uso"), QV_L10N(QStringLiteral("the usage statistics")) },
+        { "reward-log", QStringLiteral("il registro delle correzioni"),
+            QV_L10N(QStringLiteral("the log of your corrections")) },
         { "snippets", QStringLiteral("gli snippet vocali"), QV_L10N(QStringLiteral("the voice snippets")) },
         { "learned-corrections", QStringLiteral("le correzioni imparate"),
             QV_L10N(QStringLiteral("the learned corrections")) },

@@ -4,6 +4,7 @@
 #include "core/AccountScope.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedWrites.h"
 #include "support/LogLines.h"
 #include "BuildPaths.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -96,17 +98,44 @@ TEST_F(SessionSyncQueueTest, brokenLinesAreSkippedAndGoneAfterTheNextWriteWithAC
     EXPECT_EQ(fileBytes(dir.filePath(copies.first())), original);
 }
 
-TEST_F(SessionSyncQueueTest, fileThatIsNotUtf8IsSetAsideNotOverwritten)
+// A byte that is not UTF-8 costs only its own line: every other session stays queued, the file keeps them alone,
+// and the user is told where the copy with the lost line is.
+TEST_F(SessionSyncQueueTest, aLineThatIsNotUtf8CostsOnlyItselfAndIsTold)
 {
-    const QByteArray garbage = testSession(1).toLine() + "\n\xff\xfe\xfd\n";
-    ASSERT_TRUE(writeFileAtomically(fixedFile(), garbage));
-    SessionSyncQueue queue(fixedFile(), 100, nullptr);
-    EXPECT_EQ(queue.count(), 0);
-    ASSERT_TRUE(queue.append(testSession(2)));
-    EXPECT_EQ(fileBytes(fixedFile()), testSession(2).toLine() + '\n');
-    const QStringList aside = QDir(base()).entryList({ "queue.jsonl.bad-*" }, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(fileBytes(dir.filePath(aside.first())), garbage);
+    QByteArray spoiled = testSession(2).toLine();
+    spoiled.replace("S-2", "S-\xff");
+    const struct {
+        const char* name;
+        QByteArray file;
+        QStringList kept;
+    } rows[] = {
+        { "a last line of bytes", testSession(1).toLine() + "\n\xff\xfe\xfd\n", { "S-1" } },
+        { "a session with one bad byte between two good ones",
+            testSession(1).toLine() + '\n' + spoiled + '\n' + testSession(3).toLine() + '\n', { "S-1", "S-3" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& old : QDir(base()).entryList({ "queue.jsonl.bad-*" }, QDir::Files))
+            QFile::remove(dir.filePath(old));
+        ASSERT_TRUE(writeFileAtomically(fixedFile(), row.file));
+        const LogMark mark;
+        SessionSyncQueue queue(fixedFile(), 100, nullptr);
+        EXPECT_EQ(ids(queue.pending()), row.kept);
+        ASSERT_TRUE(queue.append(testSession(4)));
+        QByteArray expected;
+        for (const SyncSession& session : queue.pending())
+            expected += session.toLine() + '\n';
+        EXPECT_EQ(ids(queue.pending()), row.kept + QStringList { "S-4" });
+        EXPECT_EQ(fileBytes(fixedFile()), expected);
+        const QStringList aside = QDir(base()).entryList({ "queue.jsonl.bad-*" }, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(dir.filePath(aside.first())), row.file);
+        const auto told = UnsavedWrites::shared().setAsideSoFar();
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const UnsavedWrites::SetAside& entry) {
+            return entry.store == "sync-queue" && entry.copy == dir.filePath(aside.first());
+        })) << "the lost line was not told";
+        EXPECT_EQ(mark.linesWith("session-sync: 1 righe illeggibili").size(), 1);
+    }
 }
 
 TEST_F(SessionSyncQueueTest, removeKeepsOrderAndClearDeletesTheFile)

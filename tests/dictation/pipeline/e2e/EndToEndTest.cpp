@@ -440,6 +440,33 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     EXPECT_EQ(std::get<TranscriptionRecord>(retried).finalText, cleaned);
 }
 
+// A recognizer that answers an error status with a body that holds a text, as an answer would: that text is
+// neither typed nor stored as the dictation. The dictation fails as any unusable reply does, its speech kept.
+TEST_F(EndToEndTest, AnErrorReplyHoldingATextFailsTheDictation)
+{
+    qputenv("STANDIN_WHISPER_STATUS", "500"); // the reply still holds the spoken text
+    restartSpeechServer();
+    startReceiver();
+    const size_t before = stores.history->records().size();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty() || !received().isEmpty(); }, 60000))
+        << "states " << states.size();
+    ASSERT_FALSE(messages.isEmpty()) << "typed: " << received().toStdString();
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Il riconoscimento vocale ha dato una risposta non valida")))
+        << messages.first().toStdString();
+    EXPECT_TRUE(idleAgain());
+    EXPECT_TRUE(received().isEmpty()) << received().toStdString();
+    const auto records = stores.history->records();
+    ASSERT_EQ(records.size(), before + 1);
+    EXPECT_TRUE(records.back().raw.isEmpty()) << records.back().raw.toStdString();
+    EXPECT_TRUE(records.back().finalText.isEmpty()) << records.back().finalText.toStdString();
+    EXPECT_TRUE(records.back().audioFile.has_value()) << "the speech was not kept for a retry";
+    EXPECT_TRUE(log().contains(QStringLiteral("riconoscimento fallito: risposta whisper-server non valida (HTTP 500")))
+        << log().toStdString();
+    qunsetenv("STANDIN_WHISPER_STATUS");
+    restartSpeechServer();
+}
+
 // A recognizer that fails while the audio archive's disk is full or read-only: the speech is not thrown away.
 // The record waits in the history, the recording in the temporary folder; the user is told the audio waits for
 // the disk, and once the disk takes it the record names its audio, which a retry transcribes.
