@@ -106,9 +106,8 @@ void RewardStats::append(const QString& file, const std::optional<QString>& app,
         why, id };
     const QByteArray line = encode(entry);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
     // A log that reached its limit is rewritten whole with its newest lines; otherwise one write appends.
-    if (out.size() > qint64(kLineLimit) * kShortestLine) {
+    if (QFileInfo(file).size() > qint64(kLineLimit) * kShortestLine) {
         if (const auto contents = readWholeFile(file); contents && contents->count('\n') >= kLineLimit) {
             if (!writeFileAtomically(file, cutToNewest(*contents, line)))
                 qv::log(QStringLiteral("reward: riduzione di %1 non riuscita").arg(QFileInfo(file).fileName()));

@@ -65,8 +65,7 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
     if (file.cache)
         return *file.cache;
     QList<SyncSession> records;
-    QFile handle(file.path);
-    if (handle.exists()) {
+    if (QFile::exists(file.path)) {
         const std::optional<QByteArray> bytes = readWholeFile(file.path);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text;
