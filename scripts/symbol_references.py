@@ -17,6 +17,7 @@ mode, an inline helper or a template.
 - A function of Qt's or the standard library's that an object holds a copy of (an inline function kept out
   of line) and that references a named symbol stands for it: a call to that copy is a reference too.
 """
+import bisect
 import json
 import os
 import re
@@ -118,11 +119,15 @@ def require_objects(objects, build_dir):
 
 
 def demangle(names):
-    names = sorted(set(names))
-    if not names:
-        return {}
-    out = subprocess.run([CXXFILT], input="\n".join(names) + "\n", capture_output=True, text=True, check=True).stdout
-    return dict(zip(names, out.splitlines()))
+    """{mangled: demangled}; a section's own symbol (".bss") stays as it is."""
+    names = set(names)
+    mangled = sorted(name for name in names if not name.startswith("."))
+    answer = {name: name for name in names if name.startswith(".")}
+    if mangled:
+        out = subprocess.run([CXXFILT], input="\n".join(mangled) + "\n", capture_output=True, text=True,
+                             check=True).stdout
+        answer.update(zip(mangled, out.splitlines()))
+    return answer
 
 
 def raw_references(path):
@@ -138,7 +143,7 @@ def raw_references(path):
         if section is None:
             continue
         match = RELOCATION.match(line)
-        if match and not match.group(3).startswith("."):
+        if match:  # a section's own symbol (".bss") too: a file's static data is reached through it
             found.append((section, int(match.group(1), 16), match.group(3)))
     return found
 
@@ -196,12 +201,33 @@ class ObjectReader:
         self.sections = section_names(obj.path)
         self.lines = ".debug_line" in self.sections.values()
         self._defined = None
+        self._by_section = None
 
     def defined(self):
         """The symbols the object defines (read once)."""
         if self._defined is None:
             self._defined = defined_symbols(self.obj.path, self.sections)
         return self._defined
+
+    def references_within(self, section, start, size):
+        """(offset, mangled name) of each reference made from [start, start + size) of a section."""
+        if self._by_section is None:
+            self._by_section = {}
+            for name, offset, mangled in sorted(self.raw):
+                entries = self._by_section.setdefault(name, ([], []))
+                entries[0].append(offset)
+                entries[1].append(mangled)
+        offsets, names = self._by_section.get(section, ([], []))
+        low, high = bisect.bisect_left(offsets, start), bisect.bisect_left(offsets, start + size)
+        return list(zip(offsets[low:high], names[low:high]))
+
+    def calls_within(self, section, start, size):
+        """The names of the functions the code in [start, start + size) calls inside its own section, which the
+        assembler resolves without a relocation."""
+        text = subprocess.run(["objdump", "-d", "-j", section, "--start-address=%d" % start,
+                               "--stop-address=%d" % (start + size), self.obj.path],
+                              capture_output=True, text=True).stdout
+        return set(re.findall(r"\bcall\s+[0-9a-f]+ <([^+>]+)>", text))
 
     def function_at(self, section, offset, kinds=("FUNC",)):
         """The mangled name of the function (or data, with kinds) whose bytes hold the offset, or None."""
