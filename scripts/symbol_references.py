@@ -36,6 +36,7 @@ SKIPPED_SECTIONS = re.compile(r"^\.(debug|eh_frame|note|comment|gcc_except_table
 # The name of an out-of-line function in a section of its own (a comdat copy of an inline function).
 FUNCTION_SECTION = re.compile(r"^\.text(?:\.unlikely|\.hot|\.startup)?\.(_Z\S+)$")
 # Functions that are not the project's own: Qt's and the standard library's.
+BATCH_FILE = re.compile(r"(^|/)unity_\d+_cxx\.cxx$")
 COLD_PART = re.compile(r"\.cold(\.\d+)?$")
 FOREIGN_FUNCTION = re.compile(r"^(?:[\w:<>, *&]*\s)?(?:std::|__gnu_cxx::|__cxx|Q[A-Z]\w*|QtPrivate::|qt_)")
 
@@ -277,10 +278,31 @@ class ObjectReader:
     def _demangled(self, mangled):
         return self.names.get(mangled) or demangle([mangled])[mangled]
 
+    def _first_files(self):
+        """The paths of the line table's files 0 and 1 (the unit's own file, and the first file it holds). addr2line
+        of binutils 2.40 answers file 0 for the rows of file 1 in a DWARF 5 table: in a unity batch that names the
+        batch instead of its first source."""
+        text = subprocess.run([READELF, "--debug-dump=rawline", self.obj.path], capture_output=True, text=True).stdout
+        dirs = dict(re.findall(r"^\s+(\d+)\s+\(indirect line string, offset: 0x[0-9a-f]+\): (.*)$",
+                               text.split("The File Name Table")[0], re.M))
+        table = text.split("The File Name Table", 1)[1] if "The File Name Table" in text else ""
+        files = re.findall(r"^\s+(\d+)\s+(\d+)\s+\(indirect line string, offset: 0x[0-9a-f]+\): (.*)$", table, re.M)
+        paths = {}
+        for index, directory, name in files[:2]:
+            folder = dirs.get(directory, "")
+            if directory != "0" and not os.path.isabs(folder):
+                folder = os.path.join(dirs.get("0", ""), folder)
+            paths[index] = os.path.join(folder, name)
+        return paths.get("0"), paths.get("1")
+
     def _frames(self, section, offsets):
         if not self.lines or not section.startswith(".text"):
             return [[] for _ in offsets]
         chains = frames(self.obj.path, section, offsets)
+        if any(BATCH_FILE.search(path) for chain in chains for _, path, _ in chain):
+            _, first = self._first_files()
+            chains = [[(function, first if BATCH_FILE.search(path) and first else path, line)
+                       for function, path, line in chain] for chain in chains]
         # The line table of a function's cold part (its error paths, moved away) is too sparse to name a file:
         # the file is the one of the function's hot part.
         for index, offset in enumerate(offsets):
@@ -304,10 +326,9 @@ class ObjectReader:
                     continue
                 reference.files, reference.line, reference.function = [relative], line, function
                 return True
-            if not any(inside(path, self.root) for _, path, _ in known):
-                return False  # all frames in Qt's or the library's headers
-            reference.files = list(self.obj.sources)  # only frames the rule passes through: the object's
-            return True
+            # All frames in Qt's or the library's headers, or in functions the rule passes through: made inside a
+            # copy of such a function, whose callers make it.
+            return False
         holder = self.function_at(reference.section, reference.offset)
         reference.function = self._demangled(COLD_PART.sub("", holder)) if holder else ""
         holder = FUNCTION_SECTION.match(reference.section)
@@ -371,16 +392,39 @@ def read_allowances(path):
     return allowed
 
 
+def allowance_lines(faults):
+    """Faults as allow-list lines (`file symbol`), grouped under a comment line per symbol."""
+    groups = {}
+    for reference in faults:
+        symbol = reference.symbol
+        cut = symbol.find(">::")
+        symbol = symbol[:cut + 3] if symbol.startswith("Facility<") and cut > 0 else symbol.split("(")[0] + "("
+        for file in reference.files:
+            groups.setdefault(symbol, set()).add(file)
+    lines = []
+    for symbol in sorted(groups):
+        lines.append("# %s" % symbol)
+        lines.extend("%s %s" % (file, symbol) for file in sorted(groups[symbol]))
+    return lines
+
+
 def run(argv, check, success, advice):
-    """The command line every symbol check shares: CHECK BUILD_DIR [SOURCE_DIR]. check(objects, root) answers
-    (faults, unused allowances); success is printed when there is neither, advice above the faults."""
-    if len(argv) not in (2, 3):
+    """The command line every symbol check shares: CHECK BUILD_DIR [SOURCE_DIR], or CHECK --list BUILD_DIR
+    [SOURCE_DIR], which prints every call the check names today as allow-list lines. check(objects, root,
+    listed) answers (faults, unused allowances), reading its allow-list when listed; success is printed when there
+    is neither, advice above the faults."""
+    listing = len(argv) > 1 and argv[1] == "--list"
+    arguments = argv[2:] if listing else argv[1:]
+    if len(arguments) not in (1, 2):
         return None
-    build = argv[1]
-    root = argv[2] if len(argv) == 3 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = arguments[0]
+    root = arguments[1] if len(arguments) == 2 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     objects = build_objects(build, root)
     require_objects(objects, build)
-    faults, unused = check(objects, root)
+    faults, unused = check(objects, root, not listing)
+    if listing:
+        print("\n".join(allowance_lines(faults)))
+        return 0
     if not faults and not unused:
         print(success)
         return 0
