@@ -162,7 +162,7 @@ def defined_symbols(path, sections):
     for line in text.splitlines():
         fields = line.split()
         if len(fields) == 8 and fields[6].isdigit() and fields[0].endswith(":"):
-            found.append((sections.get(int(fields[6]), ""), int(fields[1], 16), int(fields[2]), fields[3], fields[7]))
+            found.append((sections.get(int(fields[6]), ""), int(fields[1], 16), int(fields[2], 0), fields[3], fields[7]))
     return found
 
 
