@@ -64,6 +64,6 @@ def compile_objects(root, scratch, groups, variant):
         if done.returncode != 0:
             raise SystemExit("planted source %s did not compile:\n%s" % (source, done.stderr[-3000:]))
 
-    with ThreadPoolExecutor(max_workers=3) as pool:
+    with ThreadPoolExecutor(max_workers=2) as pool:
         list(pool.map(build, jobs))
     return [symbols.CompiledObject(obj, sorted(files)) for _, obj, files in jobs]
