@@ -5,6 +5,7 @@
 #include "BackendContext.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,8 +197,8 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             replyError(response, 404, QStringLiteral("not_found"));
             return;
         }
-        auto file = std::make_shared<QFile>(audio->path);
-        if (!file->open(QIODevice::ReadOnly)) {
+        const std::shared_ptr<QFile> file = openFileForReading(audio->path);
+        if (!file) {
             replyError(response, 404, QStringLiteral("not_found"));
             return;
         }

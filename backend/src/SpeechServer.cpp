@@ -3,6 +3,7 @@
 #include "BuildPaths.h"
 #include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
+#include "platform/FileOpening.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -187,12 +188,12 @@ std::optional<QString> recognizeAt(const QString& address, const QByteArray& wav
 // The last line the server wrote to its log: why it ended.
 QString lastLogLine(const QString& path)
 {
-    QFile log(path);
-    if (!log.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> log = openFileForReading(path);
+    if (!log)
         return {};
-    if (log.size() > 4096)
-        log.seek(log.size() - 4096);
-    const QStringList lines = QString::fromUtf8(log.readAll()).trimmed().split(QLatin1Char('\n'));
+    if (log->size() > 4096)
+        log->seek(log->size() - 4096);
+    const QStringList lines = QString::fromUtf8(log->readAll()).trimmed().split(QLatin1Char('\n'));
     return lines.last();
 }
 } // namespace
@@ -242,9 +243,13 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
         return false;
     }
     const int port = freePort();
-    const int log = ::open(
-        QFile::encodeName(m_log).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (emptyLog ? O_TRUNC : O_APPEND), 0600);
-    if (log < 0) {
+    const int log = openOutputLog(m_log, 0600, emptyLog);
+    const int input = openDescriptorForReading("/dev/null");
+    if (log < 0 || input < 0) {
+        if (log >= 0)
+            ::close(log);
+        if (input >= 0)
+            ::close(input);
         *error = QStringLiteral("the speech server's log %1 cannot be written").arg(m_log);
         return false;
     }
@@ -259,7 +264,7 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     // Nothing of ours but the log reaches the child: an inherited client socket would stay open in it.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
     posix_spawn_file_actions_adddup2(&actions, log, 1);
     posix_spawn_file_actions_adddup2(&actions, log, 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -284,6 +289,7 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(log);
+    ::close(input);
     if (spawned != 0) {
         *error = QStringLiteral("whisper-server could not start: %1").arg(QString::fromLocal8Bit(strerror(spawned)));
         return false;

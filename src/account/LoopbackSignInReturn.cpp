@@ -3,6 +3,7 @@
 #include "account/PendingSignIn.h"
 #include "core/Localization.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -236,11 +237,11 @@ bool LoopbackSignInReturn::peerIsThisUser(quint16 listenerPort, quint16 peerPort
 {
     const uint me = ::geteuid();
     for (const char* table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::unique_ptr<QFile> file = openFileForReading(QString::fromLatin1(table));
+        if (!file)
             continue;
         // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        for (const QByteArray& line : file->readAll().split('\n')) {
             const QList<QByteArray> columns = line.simplified().split(' ');
             if (columns.size() < 8 || !isLoopbackEndpoint(columns[1], peerPort)
                 || !isLoopbackEndpoint(columns[2], listenerPort))

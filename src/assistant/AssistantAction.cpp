@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,13 +172,11 @@ QString currentSnippetsPath()
 bool storeSnippet(const QString& path, const QString& trigger, const QString& text, QString* error)
 {
     Snippets snippets;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = file.errorString();
+    if (QFile::exists(path)) {
+        const std::unique_ptr<QFile> file = openFileForReading(path, error);
+        if (!file)
             return false;
-        }
-        const QString existing = QString::fromUtf8(file.readAll());
+        const QString existing = QString::fromUtf8(file->readAll());
         // Only a file that reads as a JSON object of snippets may be rewritten: anything else is the
         // user's text that a rewrite from an empty map would destroy.
         QStringList kept;
@@ -235,8 +234,9 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) con
         if (!setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard()))
             return dictionaryNotSaved();
         const QString joined = added.join(QStringLiteral(", "));
-        return AssistantActionResult::done(pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),
-            QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral(".")));
+        return AssistantActionResult::done(
+            pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),
+                QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral(".")));
     }
     case Kind::removeDictionaryTerm: {
         const QStringList current = dictionaryTerms();
@@ -245,8 +245,9 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) con
             if (entry.compare(term, Qt::CaseInsensitive) != 0)
                 remaining.append(entry);
         if (remaining.size() == current.size())
-            return AssistantActionResult::done(pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
-                QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary.")));
+            return AssistantActionResult::done(
+                pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
+                    QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary.")));
         if (!setDictionaryText(remaining.join(QLatin1Char('\n')), UserDefaults::standard()))
             return dictionaryNotSaved();
         return AssistantActionResult::done(pair(QStringLiteral("Tolto «") + term + QStringLiteral("» dal dizionario."),

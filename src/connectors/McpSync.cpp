@@ -14,6 +14,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,10 +92,7 @@ SlotInventory Services::slotInventory() const
 {
     // A structured binding of all the members: a member added must be named here.
     const auto& [sources, base, defaults] = *this;
-    return SlotInventory("MCPSync")
-        .role("sources", sources)
-        .slot("base", base.isValid())
-        .slot("defaults", defaults);
+    return SlotInventory("MCPSync").role("sources", sources).slot("base", base.isValid()).slot("defaults", defaults);
 }
 
 QStringList addInboxTerms(const QStringList& terms, const QString& scope, UserDefaults& defaults, bool* written)
@@ -133,9 +131,9 @@ Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets,
     if (snippets.isEmpty())
         return applied;
     QString text = snippetsTemplateText();
-    QFile file(path);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
+    const std::unique_ptr<QFile> file = QFile::exists(path) ? openFileForReading(path) : nullptr;
+    if (file) {
+        const QByteArray bytes = file->readAll();
         const QString read = QString::fromUtf8(bytes);
         // A file of the user's that does not parse as snippets is kept as it is: writing the merged
         // snippets over it would lose what it holds.

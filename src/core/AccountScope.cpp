@@ -1,5 +1,6 @@
 #include "core/AccountScope.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 
 #include "core/SettingsKeys.h"
 
@@ -163,7 +164,7 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
         const QString to = destination + QLatin1Char('/') + name;
         if (from == to || !QFileInfo::exists(from) || QFileInfo::exists(to))
             continue;
-        if (!QFile::rename(from, to)) {
+        if (FileError error; !renameFile(from, to, error)) {
             allMoved = false;
             qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
         }

@@ -5,6 +5,7 @@
 #include "core/AccountScope.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
 #include "platform/StoredLines.h"
@@ -22,7 +23,8 @@ namespace {
 void noteNullCatalog()
 {
     static std::once_flag noted;
-    std::call_once(noted, [] { qv::log(QStringLiteral("cartelle: nessun catalogo dei modelli, solo i file inclusi")); });
+    std::call_once(
+        noted, [] { qv::log(QStringLiteral("cartelle: nessun catalogo dei modelli, solo i file inclusi")); });
 }
 
 QString resourceFile(const QString& name)
@@ -50,7 +52,8 @@ bool prepareSupportFolder(const QString& folder, const QString& legacyFolder)
     bool moved = false;
     if (!QFileInfo::exists(folder) && QFileInfo::exists(legacyFolder)) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
-        moved = QDir().rename(legacyFolder, folder);
+        FileError error;
+        moved = renameFile(legacyFolder, folder, error);
         qv::log(moved ? QStringLiteral("cartelle: %1 spostata in %2").arg(legacyFolder, folder)
                       : QStringLiteral("cartelle: spostamento di %1 in %2 fallito").arg(legacyFolder, folder));
     }

@@ -1,4 +1,5 @@
 #include "core/AppInfo.h"
+#include "platform/FileOpening.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,10 +11,11 @@ std::optional<QString> installedName(const QString& which)
 {
     if (!QCoreApplication::instance())
         return std::nullopt;
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quenvale/") + which);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file
+        = openFileForReading(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quenvale/") + which);
+    if (!file)
         return std::nullopt;
-    const QString version = QString::fromUtf8(file.readLine(256)).trimmed();
+    const QString version = QString::fromUtf8(file->readLine(256)).trimmed();
     return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
 }
 } // namespace

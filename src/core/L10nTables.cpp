@@ -4,6 +4,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 
@@ -73,16 +74,17 @@ std::optional<QString> markedKey(QStringView written)
 
 L10nTable readTable(const QString& code)
 {
-    QFile file(l10nTablePath(code));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString error;
+    const std::unique_ptr<QFile> file = openFileForReading(l10nTablePath(code), &error);
+    if (!file) {
         // The language shows in English; the log says why.
-        qv::log(QStringLiteral("l10n: tabella %1 non leggibile: %2").arg(file.fileName(), file.errorString()));
+        qv::log(QStringLiteral("l10n: tabella %1 non leggibile: %2").arg(l10nTablePath(code), error));
         return {};
     }
     QStringList problems;
-    L10nTable table = parseL10nTable(QString::fromUtf8(file.readAll()), &problems);
+    L10nTable table = parseL10nTable(QString::fromUtf8(file->readAll()), &problems);
     for (const QString& problem : std::as_const(problems))
-        qv::log(QStringLiteral("l10n: %1, %2").arg(file.fileName(), problem));
+        qv::log(QStringLiteral("l10n: %1, %2").arg(file->fileName(), problem));
     return table;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/AppFolders.h"
 #include "devmodes/ModeSupport.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ std::shared_ptr<HookRun> startHook(
         environment.insert(QStringLiteral("TERM_SESSION_ID"), QStringLiteral("w0t0p0"));
         environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%7"));
         process.setProcessEnvironment(environment);
-        process.setStandardErrorFile(QProcess::nullDevice());
+        discardProcessOutput(process, false, true);
         process.start(QStringLiteral("/bin/sh"), QStringList { scriptPath } + arguments);
         if (!process.waitForStarted(-1)) {
             run->finish(QString(), -2);

@@ -10,6 +10,7 @@
 #include "devmodes/ModeSupport.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/FileOpening.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -173,11 +174,11 @@ void Harness::tick()
 
     if (m_busy->load())
         return;
-    QFile inject(file(QStringLiteral("inject.txt")));
-    if (!inject.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> inject = openFileForReading(file(QStringLiteral("inject.txt")));
+    if (!inject)
         return;
-    const QString text = QString::fromUtf8(inject.readAll());
-    inject.close();
+    const QString text = QString::fromUtf8(inject->readAll());
+    inject->close();
 
     if (notch && notch->kind == HUD::waitingQuestion)
         if (const auto session = m_store.session(notch->sessionID))
@@ -205,13 +206,13 @@ void Harness::tick()
     const int index = argument.toInt(&isNumber);
 
     if (name == QLatin1String("click") && kind == QLatin1String("domanda") && isNumber) {
-        (void)QFile::remove(inject.fileName());
+        (void)QFile::remove(inject->fileName());
         m_controller.handleCardAction(QStringLiteral("opt.") + QString::number(index));
         writeAtomically(resultPath, QStringLiteral("sent\n"));
         return;
     }
     if (name == QLatin1String("clickswap") && kind == QLatin1String("permesso") && isNumber && m_question) {
-        (void)QFile::remove(inject.fileName());
+        (void)QFile::remove(inject->fileName());
         clickSwap(index, resultPath);
         return;
     }
@@ -219,7 +220,7 @@ void Harness::tick()
     if (cardKindOfCommand(name) != kind)
         return;
     m_busy->store(true);
-    (void)QFile::remove(inject.fileName());
+    (void)QFile::remove(inject->fileName());
     routeReply(name, argument, resultPath);
 }
 

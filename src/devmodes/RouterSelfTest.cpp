@@ -8,6 +8,7 @@
 #include "devmodes/ModeSupport.h"
 #include "platform/Log.h"
 #include "platform/PlatformLoader.h"
+#include "platform/FileOpening.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,16 +60,15 @@ QString resultText(const TerminalRouteResult& result)
 
 QString readText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    return file ? QString::fromUtf8(file->readAll()) : QString();
 }
 
 // A terminal window on the display, running a shell command; its output is not kept.
 std::unique_ptr<QProcess> openTerminalWindow(const QString& xterm, const QString& windowClass, const QString& command)
 {
     auto process = std::make_unique<QProcess>();
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    discardProcessOutput(*process, true, true);
     process->start(xterm,
         { QStringLiteral("-class"), windowClass, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
             command });
@@ -207,7 +207,7 @@ void tmuxCase(TerminalRouter& router, Counts& counts, const QString& folder)
 std::optional<QString> runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
+    discardProcessOutput(process, false, true);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(program, arguments);
     if (!process.waitForStarted(-1))

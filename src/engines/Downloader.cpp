@@ -7,6 +7,7 @@
 #include "platform/ResumableDownload.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,7 +42,7 @@ EngineError::Cause failureCause(const HttpResult& result, const QString& tempora
     case HttpError::fileWriteFailed: {
         const QStorageInfo volume(QFileInfo(temporary).absolutePath());
         return volume.isValid() && volume.bytesAvailable() < 64 * 1024 * 1024 ? EngineError::Cause::diskFull
-                                                                               : EngineError::Cause::other;
+                                                                              : EngineError::Cause::other;
     }
     case HttpError::none:
         return result.response.status >= 400 ? EngineError::Cause::server : EngineError::Cause::other;
@@ -61,7 +62,8 @@ bool isLoopback(const QString& host)
 
 bool acceptableScheme(const QUrl& url)
 {
-    return url.scheme() == QStringLiteral("https") || (url.scheme() == QStringLiteral("http") && isLoopback(url.host()));
+    return url.scheme() == QStringLiteral("https")
+        || (url.scheme() == QStringLiteral("http") && isLoopback(url.host()));
 }
 
 qint64 megabytes(qint64 bytes)
@@ -85,15 +87,17 @@ public:
         const QByteArray name = QFile::encodeName(path);
         bool waiting = false;
         while (!cancel->load()) {
-            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            FileError failure;
+            const int fd = openLockFile(path, failure);
             if (fd < 0) {
-                *error = QStringLiteral("lock del download non creato: ") + QString::fromLocal8Bit(std::strerror(errno));
+                *error = QStringLiteral("lock del download non creato: ")
+                    + QString::fromLocal8Bit(std::strerror(failure.code));
                 return false;
             }
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 // The holder before us removes the file as it lets go: a lock on a removed file holds nothing.
-                struct stat held {};
-                struct stat named {};
+                struct stat held { };
+                struct stat named { };
                 if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino
                     && held.st_dev == named.st_dev) {
                     m_fd = fd;
@@ -206,7 +210,7 @@ Downloader::~Downloader()
 
 QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub)
 {
-    QList<QUrl> urls{entry.url};
+    QList<QUrl> urls { entry.url };
     if (!entry.url.isValid() || !hub.isValid() || entry.url.scheme() != hub.scheme() || entry.url.host() != hub.host()
         || entry.url.port() != hub.port())
         return urls;
@@ -244,30 +248,31 @@ QString Downloader::rejectedPath(const QString& destination)
     return destination + QStringLiteral(".rejected");
 }
 
-std::optional<EngineError> Downloader::verify(const QString& path, const ModelCatalog::Entry& entry,
-                                              qint64 contentLength)
+std::optional<EngineError> Downloader::verify(
+    const QString& path, const ModelCatalog::Entry& entry, qint64 contentLength)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return EngineError{EngineError::transport, QStringLiteral("file scaricato mancante")};
+        return EngineError { EngineError::transport, QStringLiteral("file scaricato mancante") };
     const qint64 size = info.size();
     const qint64 expected = entry.expectedSize > 0 ? entry.expectedSize : (contentLength > 0 ? contentLength : 0);
     if (expected > 0 && size != expected)
-        return EngineError{EngineError::incompleteDownload, QStringLiteral("Download incompleto (%1MB su %2MB)")
-                                                                .arg(megabytes(size))
-                                                                .arg(megabytes(expected))};
+        return EngineError { EngineError::incompleteDownload,
+            QStringLiteral("Download incompleto (%1MB su %2MB)").arg(megabytes(size)).arg(megabytes(expected)) };
     // The strongest digest the catalog has for the file; a file from a mirror (a third party) is held to it too.
     const bool strong = !entry.sha256.isEmpty();
     const QByteArray expectedDigest = strong ? entry.sha256 : entry.sha1;
     if (!expectedDigest.isEmpty()) {
-        QFile file(path);
+        const std::unique_ptr<QFile> file = openFileForReading(path);
         QCryptographicHash hash(strong ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-            return EngineError{EngineError::transport, QStringLiteral("file scaricato illeggibile")};
+        if (!file || !hash.addData(file.get()))
+            return EngineError { EngineError::transport, QStringLiteral("file scaricato illeggibile") };
         if (hash.result().toHex() != expectedDigest.toLower())
-            return EngineError{EngineError::incompleteDownload,
-                               kCorrupt + QStringLiteral(" (%1 diverso)")
-                                              .arg(strong ? QStringLiteral("SHA-256") : QStringLiteral("SHA-1"))};
+            return EngineError {
+                EngineError::incompleteDownload,
+                kCorrupt
+                    + QStringLiteral(" (%1 diverso)").arg(strong ? QStringLiteral("SHA-256") : QStringLiteral("SHA-1"))
+            };
     }
     return std::nullopt;
 }
@@ -298,7 +303,7 @@ void Downloader::start()
             onMain(self, [=] {
                 if (self)
                     self->finishAttempt(generation,
-                                        EngineError{EngineError::transport, QStringLiteral("indirizzo non https")}, false);
+                        EngineError { EngineError::transport, QStringLiteral("indirizzo non https") }, false);
             });
             return;
         }
@@ -349,7 +354,8 @@ void Downloader::start()
                 // A server that ignores If-Range still tells, by its validators, that the file changed.
                 if (kept > 0
                     && ((!info.etag.isEmpty() && !etag.isEmpty() && etag != info.etag)
-                        || (!info.lastModified.isEmpty() && !lastModified.isEmpty() && lastModified != info.lastModified))) {
+                        || (!info.lastModified.isEmpty() && !lastModified.isEmpty()
+                            && lastModified != info.lastModified))) {
                     qv::log(QStringLiteral("download: %1 è cambiato sul server").arg(entry.fileName));
                     return false;
                 }
@@ -365,7 +371,7 @@ void Downloader::start()
         bool cancelled = result.error == HttpError::cancelled;
         bool keepPart = true; // what arrived stays for the next attempt or run, which asks only for the rest
         if (!result.ok() && !cancelled) {
-            error = EngineError{EngineError::transport, HttpClient::describe(result)};
+            error = EngineError { EngineError::transport, HttpClient::describe(result) };
             error->cause = failureCause(result, temporary);
         } else if (!cancelled) {
             keepPart = false;
@@ -373,18 +379,15 @@ void Downloader::start()
             error = verify(temporary, entry, contentLength);
             if (!error && cancel->load())
                 cancelled = true;
-            if (!error && !cancelled && std::rename(QFile::encodeName(temporary).constData(),
-                                                    QFile::encodeName(destination).constData())
-                    != 0)
-                error = EngineError{EngineError::transport, QStringLiteral("spostamento fallito: ") + destination};
+            FileError moved;
+            if (!error && !cancelled && !renameFile(temporary, destination, moved))
+                error = EngineError { EngineError::transport, QStringLiteral("spostamento fallito: ") + destination };
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
             // A whole file that is not the one the catalog names (a mirror's, a tampered one) is never used: it is
             // kept aside, the last one only, for whoever wants to look at it.
             if (error && error->description.startsWith(kCorrupt)
-                && std::rename(QFile::encodeName(temporary).constData(),
-                               QFile::encodeName(rejectedPath(destination)).constData())
-                       == 0)
+                && renameFile(temporary, rejectedPath(destination), moved))
                 qv::log(QStringLiteral("download: %1 messo da parte come %2")
                             .arg(entry.fileName, QFileInfo(rejectedPath(destination)).fileName()));
         }

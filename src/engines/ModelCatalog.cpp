@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "platform/AppPaths.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +18,22 @@ namespace {
 const QString kWhisperRepository = QStringLiteral("ggerganov/whisper.cpp");
 
 Entry entry(const char* id, const char* label, const char* detail, const char* fileName, const QString& repository,
-            qint64 size, const char* sha1 = "")
+    qint64 size, const char* sha1 = "")
 {
     const QString file = QString::fromUtf8(fileName);
-    return Entry{QString::fromUtf8(id), QString::fromUtf8(label), QString::fromUtf8(detail), file,
-                 hubFile(hubBase(), repository, file), size, {}, QByteArray(sha1)};
+    return Entry { QString::fromUtf8(id), QString::fromUtf8(label), QString::fromUtf8(detail), file,
+        hubFile(hubBase(), repository, file), size, {}, QByteArray(sha1) };
 }
 } // namespace
 
-QUrl publicHubBase() { return QUrl(QStringLiteral("https://huggingface.co")); }
-QString hubMirrorHost() { return QStringLiteral("hf-mirror.com"); }
+QUrl publicHubBase()
+{
+    return QUrl(QStringLiteral("https://huggingface.co"));
+}
+QString hubMirrorHost()
+{
+    return QStringLiteral("hf-mirror.com");
+}
 
 QUrl hubBaseFor(const std::optional<QString>& override)
 {
@@ -34,9 +41,10 @@ QUrl hubBaseFor(const std::optional<QString>& override)
         return publicHubBase();
     const QUrl base(override->trimmed(), QUrl::StrictMode);
     const QString host = base.host();
-    const bool loopback = host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")
-                          || host == QStringLiteral("::1");
-    const bool secure = base.scheme() == QStringLiteral("https") || (base.scheme() == QStringLiteral("http") && loopback);
+    const bool loopback
+        = host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost") || host == QStringLiteral("::1");
+    const bool secure
+        = base.scheme() == QStringLiteral("https") || (base.scheme() == QStringLiteral("http") && loopback);
     if (!base.isValid() || host.isEmpty() || !secure || base.hasQuery() || base.hasFragment())
         return QUrl();
     return base;
@@ -71,11 +79,11 @@ const QList<Entry>& speechModels()
     // they list none for the q8_0 file.
     static const QList<Entry> list = {
         entry("fast", "Veloce", "574 MB · ottimo, più leggero e veloce", "ggml-large-v3-turbo-q5_0.bin",
-              kWhisperRepository, 574041195, "e050f7970618a659205450ad97eb95a18d69c9ee"),
+            kWhisperRepository, 574041195, "e050f7970618a659205450ad97eb95a18d69c9ee"),
         entry("best", "Precisa", "834 MB · ottima accuratezza (consigliata)", "ggml-large-v3-turbo-q8_0.bin",
-              kWhisperRepository, 874188075),
+            kWhisperRepository, 874188075),
         entry("max", "Massima", "3.1 GB · accuratezza massima, ~2× più lento", "ggml-large-v3.bin", kWhisperRepository,
-              3095033483, "ad82bf6a9043ceed055076d0fd39f5f186ff8062"),
+            3095033483, "ad82bf6a9043ceed055076d0fd39f5f186ff8062"),
     };
     return list;
 }
@@ -83,13 +91,13 @@ const QList<Entry>& speechModels()
 const QList<Entry>& cleanupModels()
 {
     static const QList<Entry> list = {
-        Entry{QStringLiteral("none"), QStringLiteral("Nessuna"),
-              QStringLiteral("0 MB · solo trascrizione, punteggiatura base, nessun download"), QString(),
-              QUrl(QStringLiteral(QV_WEB_BASE)), 0, {}},
+        Entry { QStringLiteral("none"), QStringLiteral("Nessuna"),
+            QStringLiteral("0 MB · solo trascrizione, punteggiatura base, nessun download"), QString(),
+            QUrl(QStringLiteral(QV_WEB_BASE)), 0, {} },
         entry("light", "Leggera", "1.1 GB · filler e punteggiatura, veloce", "qwen2.5-1.5b-instruct-q4_k_m.gguf",
-              QStringLiteral("Qwen/Qwen2.5-1.5B-Instruct-GGUF"), 1117320736),
+            QStringLiteral("Qwen/Qwen2.5-1.5B-Instruct-GGUF"), 1117320736),
         entry("full", "Completa", "2.5 GB · qualità massima (consigliata)", "gemma-3-4b-it-Q4_K_M.gguf",
-              QStringLiteral("ggml-org/gemma-3-4b-it-GGUF"), 2489757856),
+            QStringLiteral("ggml-org/gemma-3-4b-it-GGUF"), 2489757856),
     };
     return list;
 }
@@ -97,7 +105,7 @@ const QList<Entry>& cleanupModels()
 const Entry& vadModel()
 {
     static const Entry vad = entry("vad", "Rilevamento voce", "865 KB · distingue la voce dal rumore",
-                                   "ggml-silero-v5.1.2.bin", QStringLiteral("ggml-org/whisper-vad"), 885098);
+        "ggml-silero-v5.1.2.bin", QStringLiteral("ggml-org/whisper-vad"), 885098);
     return vad;
 }
 
@@ -125,12 +133,12 @@ QString developerModelsDirectory()
 
 bool hasWhisperHeader(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return false;
     // The magic "ggml" as a little-endian word, then eleven 32-bit figures: vocabulary, audio context,
     // audio state, heads and layers, text context, text state, heads and layers, mel bands, weight type.
-    const QByteArray head = file.read(4 * 12);
+    const QByteArray head = file->read(4 * 12);
     if (head.size() < 4 * 12)
         return false;
     const auto word = [&head](int index) { return qFromLittleEndian<qint32>(head.constData() + 4 * index); };
@@ -185,7 +193,7 @@ std::optional<QString> installedURL(const Entry& entry, const QString& modelsDir
 {
     if (entry.fileName.isEmpty())
         return std::nullopt;
-    for (const QString& folder : {modelsDirectory, developerModelsDirectory()}) {
+    for (const QString& folder : { modelsDirectory, developerModelsDirectory() }) {
         if (folder.isEmpty())
             continue;
         const QString candidate = folder + QLatin1Char('/') + entry.fileName;

@@ -3,6 +3,7 @@
 #include "engines/EngineEnvironment.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,10 @@ namespace OrphanServers {
 namespace {
 QByteArray readProcFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return {};
-    return file.readAll();
+    return file->readAll();
 }
 } // namespace
 
@@ -51,7 +52,8 @@ QList<ProcessInfo> processTable()
         QByteArray cmdline = readProcFile(base + QStringLiteral("/cmdline"));
         while (cmdline.endsWith('\0'))
             cmdline.chop(1);
-        info.executable = QString::fromUtf8(cmdline.left(cmdline.indexOf('\0') < 0 ? cmdline.size() : cmdline.indexOf('\0')));
+        info.executable
+            = QString::fromUtf8(cmdline.left(cmdline.indexOf('\0') < 0 ? cmdline.size() : cmdline.indexOf('\0')));
         cmdline.replace('\0', ' ');
         info.commandLine = QString::fromUtf8(cmdline);
         info.realExecutable = QFileInfo(base + QStringLiteral("/exe")).canonicalFilePath();
@@ -63,9 +65,10 @@ QList<ProcessInfo> processTable()
 QStringList patterns(const QString& serverName)
 {
     // A developer's own build lives in the server's checkout under the home folder.
-    const QString checkout = serverName == QStringLiteral("llama-server") ? QStringLiteral("llama.cpp") : QStringLiteral("whisper.cpp");
-    return {QRegularExpression::escape(QDir::cleanPath(resourcesDirectory()) + QStringLiteral("/bin/")) + serverName,
-            QRegularExpression::escape(checkout) + QStringLiteral("/.*/") + serverName};
+    const QString checkout
+        = serverName == QStringLiteral("llama-server") ? QStringLiteral("llama.cpp") : QStringLiteral("whisper.cpp");
+    return { QRegularExpression::escape(QDir::cleanPath(resourcesDirectory()) + QStringLiteral("/bin/")) + serverName,
+        QRegularExpression::escape(checkout) + QStringLiteral("/.*/") + serverName };
 }
 
 QString serverExecutable(const EngineEnvironment& environment, const QString& serverName)
@@ -83,18 +86,18 @@ QList<pid_t> killOrphanServers(const EngineEnvironment& environment, const QList
     const std::function<bool(pid_t)>& isAdopter, uid_t ownUid, const std::function<void(pid_t)>& kill)
 {
     QList<pid_t> signalled;
-    for (const QString& name : {QStringLiteral("whisper-server"), QStringLiteral("llama-server")}) {
+    for (const QString& name : { QStringLiteral("whisper-server"), QStringLiteral("llama-server") }) {
         QList<QRegularExpression> expressions;
         for (const QString& pattern : patterns(name))
             expressions.append(QRegularExpression(QStringLiteral("^(.*/)?") + pattern + QStringLiteral("$"),
-                                                  QRegularExpression::UseUnicodePropertiesOption));
+                QRegularExpression::UseUnicodePropertiesOption));
         // A server started from PATH (or through a link) is known by the file it runs.
         const QString program = serverExecutable(environment, name);
         const auto matches = [&](const ProcessInfo& process) {
             if (!program.isEmpty() && process.realExecutable == program)
                 return true;
             return std::any_of(expressions.begin(), expressions.end(),
-                               [&](const QRegularExpression& e) { return e.match(process.executable).hasMatch(); });
+                [&](const QRegularExpression& e) { return e.match(process.executable).hasMatch(); });
         };
         for (const ProcessInfo& process : table) {
             if (process.uid != ownUid || process.pid == ::getpid())

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,15 @@ void routeInto(ChildProcess::Options& options, const QString& serverName)
 
 QStringList lastLines(const QString& serverName, int count)
 {
-    QFile file(path(serverName));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path(serverName));
+    if (!file)
         return {};
     // The end of the file is enough: a loading server writes a few kilobytes at most before it fails.
     constexpr qint64 tail = 16 * 1024;
-    if (file.size() > tail)
-        file.seek(file.size() - tail);
+    if (file->size() > tail)
+        file->seek(file->size() - tail);
     QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : file->readAll().split('\n')) {
         const QString text = QString::fromUtf8(line).trimmed();
         if (!text.isEmpty())
             lines.append(text);

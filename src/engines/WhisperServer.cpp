@@ -14,6 +14,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QDateTime>
@@ -32,7 +33,7 @@ struct ServerState {
     std::recursive_mutex mutex;
     std::unique_ptr<ChildProcess> process;
     std::optional<std::chrono::steady_clock::time_point> startedAt;
-    std::atomic<bool> vadActive{false};
+    std::atomic<bool> vadActive { false };
     QString startFailure; // why the last start left no server running; empty once one runs
     QString refusedVadModel; // the voice-activity model file the server failed with (fileIdentity): not passed again
     std::unique_ptr<Downloader> vadDownloader; // main thread only
@@ -64,8 +65,8 @@ QString fileIdentity(const QString& path)
 // The server loads a voice-activity model only in the ggml layout; anything else would make every request fail.
 bool looksLikeVadModel(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("lmgg", 4);
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    return file && file->read(4) == QByteArray("lmgg", 4);
 }
 
 // The voice-activity model to start the server with, if any (the log says why there is none).
@@ -115,7 +116,8 @@ Readiness waitForServer(const EngineEnvironment& environment, std::chrono::milli
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int silent = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         switch (WhisperServer::probe(
             environment, std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
         case WhisperServer::Probe::answers:
@@ -202,7 +204,7 @@ void warmUp(const WhisperServer::Environment& environment, quint64 generation)
     HttpRequest request;
     request.method = "POST";
     request.url = serverURL(*environment, QStringLiteral("/inference"));
-    request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+    request.headers = { { "Content-Type", "multipart/form-data; boundary=" + boundary } };
     request.body = WhisperServer::inferenceBody(*environment, WhisperServer::silentClip(), boundary);
     request.timeout = vad ? timeouts.whisperVadProbe : timeouts.whisperRequest;
     QElapsedTimer elapsed;
@@ -210,7 +212,8 @@ void warmUp(const WhisperServer::Environment& environment, quint64 generation)
     bool hung = false;
     const HttpResult result = performWatched(*environment, request, &hung);
     const bool answered = result.error == HttpError::none && result.response.status == 200;
-    if (vad && !hung && !answered && (result.error == HttpError::timedOut || result.response.status == 500 || endsSoon())) {
+    if (vad && !hung && !answered
+        && (result.error == HttpError::timedOut || result.response.status == 500 || endsSoon())) {
         qv::log(QStringLiteral("VAD: la prova all'avvio non riesce (%1)").arg(HttpClient::describe(result)));
         if (WhisperServer::refuseVadModel(environment))
             return; // the new server warms up on its own
@@ -223,9 +226,8 @@ void warmUp(const WhisperServer::Environment& environment, quint64 generation)
 
 QStringList WhisperServer::launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel)
 {
-    QStringList arguments = {QStringLiteral("-m"),     modelPath,           QStringLiteral("--host"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
-                             QStringLiteral("-bs"),    QStringLiteral("5")};
+    QStringList arguments = { QStringLiteral("-m"), modelPath, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+        QStringLiteral("--port"), QString::number(port), QStringLiteral("-bs"), QStringLiteral("5") };
     arguments << WhisperTuning::threadArguments();
     if (vadModel) {
         arguments << QStringLiteral("--vad") << QStringLiteral("-vm") << *vadModel << QStringLiteral("-vt")
@@ -392,7 +394,8 @@ QByteArray WhisperServer::inferenceBody(
 {
     QByteArray body;
     body += "--" + boundary
-        + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n";
+        + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: "
+          "audio/wav\r\n\r\n";
     body += clip;
     body += "\r\n";
     for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(environment, clip))
@@ -419,7 +422,7 @@ RecognitionResult transcribeOnce(
         if (why.isEmpty())
             return RecognitionResult::failure(EngineError::serverDown());
         return RecognitionResult::failure(
-            {EngineError::serverNotResponding, QStringLiteral("whisper-server non avviato: ") + why});
+            { EngineError::serverNotResponding, QStringLiteral("whisper-server non avviato: ") + why });
     }
     const auto readyWait = fast ? timeouts.whisperReadyFast : timeouts.whisperReady;
     const auto ready = [&] {
@@ -439,7 +442,7 @@ RecognitionResult transcribeOnce(
     HttpRequest request;
     request.method = "POST";
     request.url = serverURL(*environment, QStringLiteral("/inference"));
-    request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+    request.headers = { { "Content-Type", "multipart/form-data; boundary=" + boundary } };
     request.body = WhisperServer::inferenceBody(*environment, clip, boundary);
     request.timeout = fast ? timeouts.whisperRequestFast : timeouts.whisperRequest;
     HttpResult result = performWatched(*environment, request, hung);
@@ -466,7 +469,7 @@ RecognitionResult transcribeOnce(
         return RecognitionResult::failure(EngineError::serverDown());
     }
     if (result.error != HttpError::none)
-        return RecognitionResult::failure({EngineError::transport, HttpClient::describe(result)});
+        return RecognitionResult::failure({ EngineError::transport, HttpClient::describe(result) });
     const EngineReply reply = EngineReply::read(result);
     const QJsonValue text = reply.object ? reply.object->value(QStringLiteral("text")) : QJsonValue();
     if (!text.isString())

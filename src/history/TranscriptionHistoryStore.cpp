@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/StoredLines.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,7 +216,8 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
     return true;
 }
 
-std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(const std::vector<TranscriptionRecord>& records)
+std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(
+    const std::vector<TranscriptionRecord>& records)
 {
     std::vector<TranscriptionRecord> replaced;
     m_queue.sync([&] {
@@ -348,11 +350,11 @@ std::optional<std::vector<TranscriptionHistoryStore::AudioReference>> Transcript
             return;
         // Lines moved out of the live file still own their audio.
         const QFileInfo live(m_fileURL);
-        const QStringList aside = live.dir().entryList(
-            { live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden);
+        const QStringList aside
+            = live.dir().entryList({ live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden);
         for (const QString& name : aside) {
-            QFile file(live.dir().filePath(name));
-            if (!file.open(QIODevice::ReadOnly) || !appendReferencesOf(file.readAll().split('\n'), refs))
+            const std::unique_ptr<QFile> file = openFileForReading(live.dir().filePath(name));
+            if (!file || !appendReferencesOf(file->readAll().split('\n'), refs))
                 return;
         }
         result = std::move(refs);
@@ -382,8 +384,8 @@ void TranscriptionHistoryStore::clear()
         QFile::remove(m_fileURL);
         // The lines once set aside as undecodable were part of the history too.
         const QFileInfo live(m_fileURL);
-        for (const QString& name : live.dir().entryList(
-                 { live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden))
+        for (const QString& name :
+            live.dir().entryList({ live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden))
             QFile::remove(live.dir().filePath(name));
     });
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));

@@ -3,6 +3,7 @@
 #include "platform/AppIdentityTable.h"
 #include "platform/ApplicationDisplayName.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +48,10 @@ QStringList entryPaths(const QString& id, const QString& folder)
 
 std::optional<QString> iconKey(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return std::nullopt;
-    QTextStream in(&file);
+    QTextStream in(file.get());
     bool inEntry = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,12 +105,12 @@ template <class Pack, class DecodeFn>
 const std::optional<Pack>& loaded(Cache<Pack>& cache, const QString& name, DecodeFn decode)
 {
     if (!cache.loaded) {
-        QFile file(packPath(name));
+        const std::unique_ptr<QFile> file = openFileForReading(packPath(name));
         std::optional<Pack> pack;
-        if (file.open(QIODevice::ReadOnly)) {
+        if (file) {
             // The caps are the files' own: a larger installed file is no pack, and never read whole.
-            if (file.size() <= kStylePackCap) {
-                auto result = decode(file.readAll());
+            if (file->size() <= kStylePackCap) {
+                auto result = decode(file->readAll());
                 if (auto* value = std::get_if<Pack>(&result))
                     pack = std::move(*value);
             }
@@ -261,14 +262,14 @@ std::variant<StylePack, QString> StylePacks::installFromFile(const QString& path
 {
     const QString unreadable = translate(
         QStringLiteral("Non è stato possibile leggere il file."), QStringLiteral("The file could not be read."));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return unreadable;
-    if (file.size() > kStylePackCap)
-        return PackError::tooLarge(file.size(), kStylePackCap).message();
+    if (file->size() > kStylePackCap)
+        return PackError::tooLarge(file->size(), kStylePackCap).message();
     // One byte past the cap is enough to refuse a file that grew after the size was read.
-    const QByteArray bytes = file.read(kStylePackCap + 1);
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file->read(kStylePackCap + 1);
+    if (file->error() != QFileDevice::NoError)
         return unreadable;
     PackError refusal;
     QString writeError;

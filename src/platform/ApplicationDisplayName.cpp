@@ -2,6 +2,7 @@
 
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QLocale>
@@ -39,15 +40,15 @@ QStringList candidateNames(const QString& desktopId)
 
 std::optional<QString> nameInEntry(const QString& path, const QString& locale)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes)
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file || file->size() > kMaxEntryBytes)
         return std::nullopt;
     const QString language = locale.section(u'_', 0, 0);
     const QStringList keys { QStringLiteral("Name[%1]").arg(locale), QStringLiteral("Name[%1]").arg(language),
         QStringLiteral("Name") };
     std::optional<QString> found[3];
     bool inEntry = false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : file->readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'[')) {
             inEntry = line == QStringLiteral("[Desktop Entry]");

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,7 @@ extern char** environ;
 namespace {
 int openOutput(const QString& path)
 {
-    const QByteArray target = path.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(path);
-    return ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return openOutputLog(path.isEmpty() ? QStringLiteral("/dev/null") : path, 0644);
 }
 
 // In the child, between fork and exec: nothing of the program's (sockets, files opened without
@@ -35,7 +35,7 @@ void closeInheritedDescriptors()
 {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
         return;
-    rlimit limit{};
+    rlimit limit {};
     const int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
         : 65536;
@@ -134,7 +134,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawnHere(const Options& options, QS
         if (error)
             *error = QStringLiteral("output non apribile: %1 (%2)")
                          .arg(out < 0 ? options.stdoutPath : options.stderrPath,
-                              QString::fromLocal8Bit(std::strerror(out < 0 ? outErrno : errErrno)));
+                             QString::fromLocal8Bit(std::strerror(out < 0 ? outErrno : errErrno)));
         if (out >= 0)
             ::close(out);
         if (err >= 0)
@@ -157,7 +157,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawnHere(const Options& options, QS
             if (::getppid() != parent)
                 ::_exit(127);
         }
-        const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // dup2 clears the flag on 0
+        const int devnull = openDescriptorForReading("/dev/null"); // dup2 clears the flag on 0
         ::dup2(devnull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -246,7 +246,7 @@ void ChildProcess::terminate(std::chrono::milliseconds grace)
 }
 
 CommandResult runCommand(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout,
-                         const QByteArray& standardInput)
+    const QByteArray& standardInput)
 {
     CommandResult result;
     QProcess process;

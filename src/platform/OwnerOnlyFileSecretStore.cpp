@@ -1,6 +1,7 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,15 +51,17 @@ bool OwnerOnlyFileSecretStore::prepareFolder(QString* error) const
 
 SecretStore::ReadResult OwnerOnlyFileSecretStore::read(const QString& service, const QString& account)
 {
-    QFile file(filePath(service, account));
-    if (!file.exists())
+    const QString path = filePath(service, account);
+    if (!QFile::exists(path))
         return {};
     // A secret others could read or change is not trusted.
-    if (file.permissions() & ~(ownerFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
-        return { ReadStatus::failed, {}, QStringLiteral("permessi troppo larghi su ") + file.fileName() };
-    if (!file.open(QIODevice::ReadOnly))
-        return { ReadStatus::failed, {}, file.errorString() };
-    return { ReadStatus::found, file.readAll(), {} };
+    if (QFile::permissions(path) & ~(ownerFile | QFileDevice::ReadUser | QFileDevice::WriteUser))
+        return { ReadStatus::failed, {}, QStringLiteral("permessi troppo larghi su ") + path };
+    QString error;
+    const std::unique_ptr<QFile> file = openFileForReading(path, &error);
+    if (!file)
+        return { ReadStatus::failed, {}, error };
+    return { ReadStatus::found, file->readAll(), {} };
 }
 
 bool OwnerOnlyFileSecretStore::write(

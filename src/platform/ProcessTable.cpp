@@ -1,4 +1,5 @@
 #include "platform/ProcessTable.h"
+#include "platform/FileOpening.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,10 +21,10 @@ std::optional<QList<QByteArray>> statFields(qint32 pid)
 {
     if (pid <= 0)
         return std::nullopt;
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file)
         return std::nullopt;
-    const QByteArray stat = file.readAll();
+    const QByteArray stat = file->readAll();
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
         return std::nullopt;
@@ -32,10 +33,10 @@ std::optional<QList<QByteArray>> statFields(qint32 pid)
 
 std::optional<double> bootTime()
 {
-    QFile file(QStringLiteral("/proc/stat"));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(QStringLiteral("/proc/stat"));
+    if (!file)
         return std::nullopt;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = file->readAll().split('\n');
     for (const QByteArray& line : lines)
         if (line.startsWith("btime ")) {
             bool ok = false;
@@ -112,10 +113,10 @@ std::optional<QStringList> ProcessTable::commandLinesOnTerminal(const QString& t
         // tty_nr is field 7: index 4 counting from field 3.
         if (!fields || fields->size() < 5 || fields->at(4).toLongLong() != wanted)
             continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly))
+        const std::unique_ptr<QFile> cmdline = openFileForReading(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline)
             continue;
-        QByteArray arguments = cmdline.readAll();
+        QByteArray arguments = cmdline->readAll();
         if (arguments.endsWith('\0'))
             arguments.chop(1);
         if (arguments.isEmpty())

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ const QString kDateTag = QStringLiteral("$date");
 QJsonValue toJson(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QDateTime)
-        return QJsonObject{{kDateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+        return QJsonObject { { kDateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs) } };
     if (value.typeId() == QMetaType::QVariantMap) {
         QJsonObject object;
         const auto map = value.toMap();
@@ -106,7 +107,8 @@ public:
     explicit FileLock(const QString& path, std::chrono::milliseconds patience = std::chrono::seconds(5))
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        FileError error;
+        m_fd = openLockFile(path + QStringLiteral(".lock"), error);
         if (m_fd < 0)
             return;
         const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -163,8 +165,8 @@ UserDefaults& UserDefaults::standard()
     static UserDefaults* defaults = [] {
         std::lock_guard lock(standardFileMutex);
         standardMade = true;
-        return new UserDefaults(
-            standardFileOverride.isEmpty() ? configDirectory() + QStringLiteral("/defaults.json") : standardFileOverride);
+        return new UserDefaults(standardFileOverride.isEmpty() ? configDirectory() + QStringLiteral("/defaults.json")
+                                                               : standardFileOverride);
     }();
     return *defaults;
 }
@@ -172,23 +174,24 @@ UserDefaults& UserDefaults::standard()
 UserDefaults::Disk UserDefaults::readDisk() const
 {
     Disk disk;
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!QFile::exists(m_filePath))
         return disk;
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString error;
+    const std::unique_ptr<QFile> file = openFileForReading(m_filePath, &error);
+    if (!file) {
         disk.state = FileState::unreadable;
         disk.code = errno;
-        disk.error = file.errorString();
+        disk.error = error;
         return disk;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError) {
         disk.state = FileState::unreadable;
-        disk.error = file.errorString();
+        disk.error = file->errorString();
         return disk;
     }
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const auto document = QJsonDocument::fromJson(bytes, &parseError);
     if (!document.isObject()) {
         disk.state = FileState::unparsable;
@@ -499,9 +502,18 @@ double UserDefaults::toDouble(const QVariant& value)
     return 0.0;
 }
 
-bool UserDefaults::boolValue(const QString& key) const { return toBool(object(key)); }
-qint64 UserDefaults::integerValue(const QString& key) const { return toInteger(object(key)); }
-double UserDefaults::doubleValue(const QString& key) const { return toDouble(object(key)); }
+bool UserDefaults::boolValue(const QString& key) const
+{
+    return toBool(object(key));
+}
+qint64 UserDefaults::integerValue(const QString& key) const
+{
+    return toInteger(object(key));
+}
+double UserDefaults::doubleValue(const QString& key) const
+{
+    return toDouble(object(key));
+}
 
 std::optional<QString> UserDefaults::stringValue(const QString& key) const
 {

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -12,10 +13,10 @@ namespace {
 
 AgentHooksInstaller::Bytes readBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return std::nullopt;
-    return file.readAll();
+    return file->readAll();
 }
 
 // The old top-level notify line of Codex's configuration, when it points at the hook script.

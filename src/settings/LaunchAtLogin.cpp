@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "update/UpdateInstaller.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,10 @@ QString autostartFile()
 
 bool isEnabled()
 {
-    QFile file(autostartFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(autostartFile());
+    if (!file)
         return false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : file->readAll().split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
             return false;
@@ -55,7 +56,8 @@ bool setEnabled(bool on, QString* error)
             *error = QStringLiteral("cannot create ") + QFileInfo(path).absolutePath();
         return false;
     }
-    return writeFileAtomically(path, entry(UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout())), error);
+    return writeFileAtomically(
+        path, entry(UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout())), error);
 }
 
 } // namespace LaunchAtLogin

@@ -1,6 +1,7 @@
 #include "settings/ModelsFolderMove.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ namespace {
 std::optional<dev_t> deviceOf(const QString& folder)
 {
     QString path = QFileInfo(folder).absoluteFilePath();
-    struct stat info {};
+    struct stat info { };
     while (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         const QString parent = QFileInfo(path).path();
         if (parent == path)
@@ -75,11 +76,11 @@ namespace {
 // 0 or the error number, with its words in failure.
 int renameFile(const QString& from, const QString& to, QString& failure)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    FileError error;
+    if (renameFile(from, to, error))
         return 0;
-    const int error = errno;
-    failure = QString::fromLocal8Bit(std::strerror(error));
-    return error;
+    failure = QString::fromLocal8Bit(std::strerror(error.code));
+    return error.code;
 }
 
 // Copies the source to its temporary name, reporting progress as it grows; true when every byte arrived
@@ -88,11 +89,10 @@ bool copyToTemporary(const Step& step, const Room& room, qint64& done, qint64 to
     const std::function<void(qint64, qint64)>& progress, QString& failure, int& code)
 {
     const QString temporary = temporaryName(step.destination);
-    QFile in(step.source);
     errno = 0;
-    if (!in.open(QIODevice::ReadOnly)) {
+    const std::unique_ptr<QFile> in = openFileForReading(step.source, &failure);
+    if (!in) {
         code = errno;
-        failure = in.errorString();
         return false;
     }
     // Under its temporary name, which it keeps until every model arrived; the file layer syncs it.
@@ -104,14 +104,14 @@ bool copyToTemporary(const Step& step, const Room& room, qint64& done, qint64 to
     };
     if (!out.open() || !out.restart())
         return writeFailed();
-    const qint64 expected = in.size();
+    const qint64 expected = in->size();
     qint64 copied = 0;
-    while (!in.atEnd()) {
+    while (!in->atEnd()) {
         errno = 0;
-        const QByteArray buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFile::NoError) {
+        const QByteArray buffer = in->read(1 << 20);
+        if (buffer.isEmpty() && in->error() != QFile::NoError) {
             code = errno;
-            failure = in.errorString();
+            failure = in->errorString();
             return false;
         }
         const qint64 fits = room ? room(buffer.size()) : buffer.size();
@@ -141,8 +141,8 @@ bool copyToTemporary(const Step& step, const Room& room, qint64& done, qint64 to
 Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progress, const Room& room)
 {
     QList<Step> renamed;
-    QList<Step> copied;    // complete under their temporary names
-    QList<Step> switched;  // copies that took their model's name
+    QList<Step> copied; // complete under their temporary names
+    QList<Step> switched; // copies that took their model's name
     qint64 done = 0;
     QString failure;
     int code = 0; // errno of the failing call

@@ -3,6 +3,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/HttpClient.h"
 #include "platform/MainThread.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QPointer>
@@ -19,10 +20,10 @@ DispatchQueue& feedQueue()
 std::optional<QByteArray> fetch(const QUrl& url)
 {
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly))
+        const std::unique_ptr<QFile> file = openFileForReading(url.toLocalFile());
+        if (!file)
             return std::nullopt;
-        return file.readAll();
+        return file->readAll();
     }
     HttpRequest request;
     request.url = url;

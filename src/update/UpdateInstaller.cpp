@@ -9,6 +9,7 @@
 #include "update/UpdateFeed.h"
 #include "update/UpdateVerifier.h"
 #include "update/Versions.h"
+#include "platform/FileOpening.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,10 +79,10 @@ QString megabytes(qint64 bytes)
 
 QString firstLine(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return {};
-    return QString::fromUtf8(file.readLine(256)).trimmed();
+    return QString::fromUtf8(file->readLine(256)).trimmed();
 }
 
 UpdateInstaller::Outcome downloadFailed(const QString& reason)
@@ -94,9 +95,10 @@ UpdateInstaller::Outcome downloadFailed(const QString& reason)
 bool pointLink(const QString& link, const QString& target)
 {
     const QString fresh = link + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QFile::link(target, fresh))
+    FileError error;
+    if (!makeSymbolicLink(target, fresh, error))
         return false;
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) != 0) {
+    if (!renameFile(fresh, link, error)) {
         QFile::remove(fresh);
         return false;
     }
@@ -283,9 +285,10 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         return failed(Error::notInstallable, *refusal);
     }
     // Another process of this user installing at the same moment.
-    QLockFile lock(versionsFolder(layout.root) + QStringLiteral("/.install.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    const std::unique_ptr<QLockFile> lock
+        = makeLockFile(versionsFolder(layout.root) + QStringLiteral("/.install.lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
         return failed(std::nullopt,
             translate(QStringLiteral("Un aggiornamento è già in corso."),
                 QStringLiteral("An update is already being installed.")));
@@ -300,7 +303,8 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         return refused(Error::notNewer, notNewerMessage(entry.version, layout.runningVersion));
     if (entry.size > maxReleaseBytes)
         return refused(Error::tooLarge,
-            translate(QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
+            translate(
+                QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
                 QStringLiteral("Update too large (%1): installation cancelled.").arg(megabytes(entry.size))));
     const qint64 free = space.freeBytes(layout.root);
     if (free < neededBytes(entry.size))
@@ -384,9 +388,11 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         const QString named = folderName(*inside);
         const QString announced = entry.build ? entry.version.trimmed() + u'+' + *entry.build : entry.version.trimmed();
         return refused(Error::versionMismatch,
-            translate(QStringLiteral("L'aggiornamento contiene la versione %1 invece della %2: installazione annullata.")
-                          .arg(named, announced),
-                QStringLiteral("The update holds version %1 instead of %2: installation cancelled.").arg(named, announced)));
+            translate(
+                QStringLiteral("L'aggiornamento contiene la versione %1 invece della %2: installazione annullata.")
+                    .arg(named, announced),
+                QStringLiteral("The update holds version %1 instead of %2: installation cancelled.")
+                    .arg(named, announced)));
     }
     UpdateFeedEntry released;
     released.version = inside->version;
@@ -404,7 +410,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         return installFailed(Error::replace);
     if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
         return installFailed(Error::replace);
-    if (!QDir().rename(bundle, target))
+    if (FileError error; !renameFile(bundle, target, error))
         return installFailed(Error::replace);
     const QString runningName = QStringLiteral("versions/") + QFileInfo(running).fileName();
     if (!pointLink(previousLink(layout.root), runningName)
@@ -427,9 +433,9 @@ QStringList UpdateInstaller::tidy(const Layout& layout)
         return {};
     const QString versions = versionsFolder(layout.root);
     // An install under way (this user's other process) owns its working folder.
-    QLockFile lock(versions + QStringLiteral("/.install.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    const std::unique_ptr<QLockFile> lock = makeLockFile(versions + QStringLiteral("/.install.lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
         return {};
     QStringList keep { QFileInfo(*running).canonicalFilePath() };
     for (const QString& link : { currentLink(layout.root), previousLink(layout.root) }) {
@@ -445,8 +451,10 @@ QStringList UpdateInstaller::tidy(const Layout& layout)
             removed.append(info.fileName());
     }
     // Links a killed install left half made beside current and previous.
-    for (const QFileInfo& info : QDir(layout.root).entryInfoList(
-             { QStringLiteral("current.new-*"), QStringLiteral("previous.new-*") }, QDir::System | QDir::AllEntries))
+    for (const QFileInfo& info :
+        QDir(layout.root)
+            .entryInfoList(
+                { QStringLiteral("current.new-*"), QStringLiteral("previous.new-*") }, QDir::System | QDir::AllEntries))
         if (info.isSymLink() && QFile::remove(info.absoluteFilePath()))
             removed.append(info.fileName());
     if (!removed.isEmpty())

@@ -1,4 +1,5 @@
 #include "update/UpdateVerifier.h"
+#include "platform/FileOpening.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,12 +24,12 @@ constexpr qint64 chunkBytes = 1 << 20;
 // Feeds every chunk of the file to both digests; false when the file cannot be read whole.
 bool digest(const QString& path, QCryptographicHash* hash, crypto_sign_state* state)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    if (!file)
         return false;
     QByteArray buffer(chunkBytes, Qt::Uninitialized);
     for (;;) {
-        const qint64 read = file.read(buffer.data(), chunkBytes);
+        const qint64 read = file->read(buffer.data(), chunkBytes);
         if (read < 0)
             return false;
         if (read == 0)

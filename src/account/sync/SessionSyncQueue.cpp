@@ -66,8 +66,7 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
         return *file.cache;
     QList<SyncSession> records;
     bool rewrite = false;
-    QFile handle(file.path);
-    if (handle.exists()) {
+    if (QFile::exists(file.path)) {
         const std::optional<QByteArray> bytes = readWholeFile(file.path);
         if (!bytes) {
             // Its records are not lost: set aside, it is kept for a person to look at; when even that

@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentText.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "BuildPaths.h"
@@ -108,6 +109,16 @@ QString standardisedTarget(const fs::path& link, const fs::path& destination)
 fs::path toPath(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// A symbolic link made through the file layer, its failure as the error code of the steps around it.
+void createSymlink(const fs::path& target, const fs::path& link, std::error_code& ec)
+{
+    FileError error;
+    if (makeSymbolicLink(QFile::decodeName(target.c_str()), QFile::decodeName(link.c_str()), error))
+        ec.clear();
+    else
+        ec = std::error_code(error.code, std::generic_category());
 }
 } // namespace
 
@@ -454,7 +465,7 @@ bool AgentHooksInstaller::activateCodexLauncher(
     auto fail = [&](const std::error_code& error) {
         std::error_code ignored;
         if (!fs::exists(fs::symlink_status(linkPath, ignored)))
-            fs::create_symlink(destination, linkPath, ignored);
+            createSymlink(destination, linkPath, ignored);
         qv::log(
             QStringLiteral("AGENT hooks: launcher Codex non attivato — ") + QString::fromStdString(error.message()));
         return false;
@@ -464,14 +475,14 @@ bool AgentHooksInstaller::activateCodexLauncher(
         return fail(ec);
     if (!fs::exists(keptPath, ec)) {
         ec.clear();
-        fs::create_symlink(destination, keptPath, ec);
+        createSymlink(destination, keptPath, ec);
         if (ec)
             return fail(ec);
     }
     fs::remove(linkPath, ec);
     if (ec)
         return fail(ec);
-    fs::create_symlink(fs::absolute(launcherPath), linkPath, ec);
+    createSymlink(fs::absolute(launcherPath), linkPath, ec);
     if (ec)
         return fail(ec);
     return true;
@@ -499,7 +510,7 @@ bool AgentHooksInstaller::restoreCodexLauncher(const QString& link, const QStrin
     fs::remove(linkPath, ec);
     if (ec)
         return fail(ec);
-    fs::create_symlink(kept, linkPath, ec);
+    createSymlink(kept, linkPath, ec);
     if (ec)
         return fail(ec);
     fs::remove(keptPath, ec);

@@ -1,6 +1,7 @@
 #include "agent/bridge/BuildForms.h"
 
 #include "agent/bridge/CommandArguments.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,10 +179,10 @@ bool plainAssignment(const QString& text)
 // The names of the scripts of the package.json in this folder; nothing when there is none to read.
 std::optional<QStringList> packageScripts(const QString& folder)
 {
-    QFile file(QDir(folder).filePath(QStringLiteral("package.json")));
-    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+    const std::unique_ptr<QFile> file = openFileForReading(QDir(folder).filePath(QStringLiteral("package.json")));
+    if (folder.isEmpty() || !file || file->size() > 4 * 1024 * 1024)
         return std::nullopt;
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("scripts")).toObject().keys();
+    return QJsonDocument::fromJson(file->readAll()).object().value(QStringLiteral("scripts")).toObject().keys();
 }
 
 // pip install: requirement files, the project itself, or package names.

@@ -1,4 +1,5 @@
 #include "agent/hud/FocusProbe.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +9,12 @@
 
 bool focusModeActive(const QString& homeFolder)
 {
-    QFile file(QDir(homeFolder).filePath(QStringLiteral("Library/DoNotDisturb/DB/Assertions.json")));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file
+        = openFileForReading(QDir(homeFolder).filePath(QStringLiteral("Library/DoNotDisturb/DB/Assertions.json")));
+    if (!file)
         return false;
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file->readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     const QJsonValue data = document.object().value(QStringLiteral("data"));

@@ -1,4 +1,5 @@
 #include "app/shell/DataFolderLock.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,10 +30,10 @@ QString DataFolderLock::lockPath() const
 DataFolderLock::Claim DataFolderLock::claim()
 {
     QDir().mkpath(m_folder);
-    const QByteArray path = QFile::encodeName(lockPath());
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FileError error;
+    m_fd = openLockFile(lockPath(), error, true);
     if (m_fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = QString::fromLocal8Bit(std::strerror(error.code));
         return Claim::unchecked;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {

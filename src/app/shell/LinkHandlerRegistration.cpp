@@ -1,6 +1,7 @@
 #include "app/shell/LinkHandlerRegistration.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +32,8 @@ QByteArray keyOf(const QByteArray& line)
 
 QByteArray readAll(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::unique_ptr<QFile> file = openFileForReading(path);
+    return file ? file->readAll() : QByteArray();
 }
 
 // Whole or not at all: a list the disk cannot take keeps every choice the user made in it.
@@ -66,9 +67,8 @@ QString execLine(const QString& programPath)
     QString escaped = programPath;
     escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    const bool needsQuotes = std::any_of(programPath.begin(), programPath.end(), [](QChar c) {
-        return reserved.contains(c);
-    });
+    const bool needsQuotes
+        = std::any_of(programPath.begin(), programPath.end(), [](QChar c) { return reserved.contains(c); });
     if (needsQuotes) {
         QString quoted;
         for (const QChar c : escaped) {
@@ -184,14 +184,18 @@ Outcome ensureRegistered(const QString& programPath, QString* error)
             lists << path;
     }
     for (const QString& path : lists) {
-        QFile file(path);
-        if (file.exists() && !file.open(QIODevice::ReadOnly)) {
-            // Never replace a list that could not be read: the user's other choices are in it.
-            if (error)
-                *error = path + QStringLiteral(": ") + file.errorString();
-            return Outcome::failed;
+        QByteArray content;
+        if (QFile::exists(path)) {
+            QString unread;
+            const std::optional<QByteArray> bytes = readWholeFile(path, &unread);
+            if (!bytes) {
+                // Never replace a list that could not be read: the user's other choices are in it.
+                if (error)
+                    *error = path + QStringLiteral(": ") + unread;
+                return Outcome::failed;
+            }
+            content = *bytes;
         }
-        const QByteArray content = file.readAll();
         if (defaultFor(content, type) == id)
             continue;
         if (!writeAtomically(path, withDefault(content, type, id), error))

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (!folderIsPrivate())
         return Claim::unchecked;
-    m_lock = std::make_unique<QLockFile>(lockPath());
+    m_lock = makeLockFile(lockPath());
     // Only a dead owner makes the lock stale, never its age: the program runs for days.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,10 +218,10 @@ QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports(qint64* journalEnd) 
 AudiosSyncStorage::JournalRead AudiosSyncStorage::readImportsJournal(qint64 from) const
 {
     JournalRead read { {}, from };
-    QFile file(importsJournalFile());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+    const std::unique_ptr<QFile> file = openFileForReading(importsJournalFile());
+    if (!file || !file->seek(from))
         return read;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file->readAll();
     qsizetype start = 0;
     // Only whole lines: a last one without its newline is still being written, or was cut by a crash.
     for (qsizetype end = bytes.indexOf('\n'); end >= 0; start = end + 1, end = bytes.indexOf('\n', start)) {

@@ -5,6 +5,7 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -541,8 +542,7 @@ RunOutcome AudiosSyncer::pushItems(
         if (!decoded)
             return failed(QStringLiteral("push status ") + statusText(response));
         if (decoded->skipped) {
-            qv::log(
-                QStringLiteral("audios-sync: push saltato dal server (%1)").arg(qv::logValue(*decoded->skipped)));
+            qv::log(QStringLiteral("audios-sync: push saltato dal server (%1)").arg(qv::logValue(*decoded->skipped)));
             return remembered ? failed(*remembered) : RunOutcome { Outcome::done, {} };
         }
         QMap<QString, AudiosDirtyEntry> settled;
@@ -1225,7 +1225,7 @@ std::optional<QString> AudiosSyncer::makePlayable(const QString& file)
         qv::log(QStringLiteral("audios: conversione per la riproduzione fallita (%1)").arg(converted.message));
     } else if (isPlayable(temporary)) {
         QFile::remove(copy);
-        if (!QFile::rename(temporary, copy))
+        if (FileError error; !renameFile(temporary, copy, error))
             qv::log(
                 QStringLiteral("audios: conversione per la riproduzione fallita (%1)").arg(QStringLiteral("rename")));
         else if (isPlayable(copy))

@@ -1,12 +1,12 @@
 #include "mainwindow/home/AudioExport.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/AudioTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 
@@ -58,23 +58,17 @@ Result copyAtomically(const QString& source, const QString& destination)
 // The converter writes into a file beside the destination, which then takes its place in one rename.
 template <class Convert> Result convertAtomically(const QString& destination, Convert convert)
 {
-    const QFileInfo target(destination);
-    QTemporaryFile part(
-        target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    errno = 0;
-    if (!part.open()) {
-        const int code = errno;
-        return { false, part.errorString(), FileFault::ofErrno(code) };
-    }
-    part.close();
-    const Result converted = convert(part.fileName());
-    if (!converted.ok)
-        return converted;
-    if (QFileInfo(part.fileName()).size() <= 0)
-        return { false, QStringLiteral("conversione vuota") };
     FileError error;
-    part.setAutoRemove(false); // the file layer renames it or removes it
-    if (!replaceFileWith(part.fileName(), destination, error, exportPermissions(destination)))
+    const std::optional<QString> part = reserveFileBeside(destination, error);
+    if (!part)
+        return { false, error.text, FileFault::ofErrno(error.code) };
+    const Result converted = convert(*part);
+    if (!converted.ok || QFileInfo(*part).size() <= 0) {
+        QFile::remove(*part);
+        return converted.ok ? Result { false, QStringLiteral("conversione vuota") } : converted;
+    }
+    // The file layer renames it or removes it.
+    if (!replaceFileWith(*part, destination, error, exportPermissions(destination)))
         return failed(error);
     return { true, {} };
 }

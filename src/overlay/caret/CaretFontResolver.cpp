@@ -4,6 +4,7 @@
 #include "overlay/caret/CaretApps.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/Log.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -132,9 +133,9 @@ std::optional<CaretFontChoice> CaretFontResolver::resolve(CaretAccess::Element* 
     if (appId) {
         std::optional<QString> settings;
         if (const auto path = editorSettingsPath(*appId)) {
-            QFile file(*path);
-            if (file.open(QIODevice::ReadOnly))
-                settings = QString::fromUtf8(file.readAll());
+            const std::unique_ptr<QFile> file = openFileForReading(*path);
+            if (file)
+                settings = QString::fromUtf8(file->readAll());
         }
         rules = tableFontChoice(*appId, title, settings);
     }

@@ -1,6 +1,7 @@
 #include "platform/AudioTools.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -92,7 +93,7 @@ public:
             return m_error;
         m_file.reset();
         QFile::remove(m_destination);
-        if (!QFile::rename(m_partial, m_destination)) {
+        if (FileError error; !renameFile(m_partial, m_destination, error)) {
             QFile::remove(m_partial);
             return QStringLiteral("file non scrivibile: ") + m_destination;
         }
@@ -228,7 +229,10 @@ public:
     }
 
 private:
-    static QByteArray hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+    static QByteArray hash(const QByteArray& bytes)
+    {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    }
     std::mutex m_mutex;
     QByteArray m_sourceHash;
     int m_bitsPerSecond = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
+#include "platform/FileOpening.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,10 +29,10 @@ QString desktopIdFromEnvironment(qint64 pid)
 {
     if (pid <= 0)
         return {};
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> file = openFileForReading(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file)
         return {};
-    for (const QByteArray& entry : file.read(256 * 1024).split('\0')) {
+    for (const QByteArray& entry : file->read(256 * 1024).split('\0')) {
         for (const char* key : { "GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT=" }) {
             if (entry.startsWith(key)) {
                 const QString path = QString::fromLocal8Bit(entry.mid(qsizetype(qstrlen(key))));

@@ -1,0 +1,7 @@
+#include "platform/Facility.h"
+
+// A facility looked up outside the start.
+bool plantedLookup()
+{
+    return Facility<KeyTap>::get()->installed;
+}

@@ -1,0 +1,7 @@
+#include "core/Globals.h"
+
+// Today's call, in the allow-list.
+int plantedListed()
+{
+    return Legacy::instance().value;
+}

@@ -1,0 +1,7 @@
+#include "platform/Facility.h"
+
+// The platform installs its facilities.
+void loadPlatform()
+{
+    Facility<KeyTap>::install(std::make_shared<KeyTap>());
+}

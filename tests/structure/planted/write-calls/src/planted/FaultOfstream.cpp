@@ -1,0 +1,9 @@
+// std::ofstream.
+#include <fstream>
+#include <string>
+
+void plantedOfstream(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "planted";
+}
