@@ -3,6 +3,7 @@
 #include "HistoryTestSupport.h"
 #include "history/LifetimeStatsStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
@@ -97,5 +98,81 @@ TEST(HistoryDiskFault, countersTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesTh
         }
         // Nothing retried after the store went away.
         EXPECT_TRUE(UnsavedWrites::shared().pending().filter(folder).isEmpty());
+    }
+}
+
+namespace {
+// A run of the program as far as its history goes: the store reads the file at its first use, and the quit
+// gives every unsaved write its last try, keeping aside what still fails.
+void quit()
+{
+    (void)UnsavedWrites::shared().lastAttempt();
+}
+
+QStringList finals(TranscriptionHistoryStore& store)
+{
+    QStringList texts;
+    for (const TranscriptionRecord& record : store.records())
+        texts << record.finalText;
+    return texts;
+}
+} // namespace
+
+// Quit on a refusing disk after a dictation, then a run that dictates again, then a start: both dictations are
+// in the history whichever way the runs meet the disk, the kept one never written over the newer file, and
+// nothing is left aside once the file holds it.
+TEST(HistoryDiskFault, whatAQuitKeptAsideMergesWithWhatLaterRunsWroteAndNeverReplacesIt)
+{
+    (void)g_historyDiskMounts;
+    const struct {
+        const char* name;
+        bool mendBeforeSecondRun;
+        bool mendDuringSecondRun;
+        bool quitSecondRunOnRefusingDisk;
+    } runs[] = {
+        { "the disk takes writes again during the second run", false, true, false },
+        { "the disk takes writes again before the second run", true, false, false },
+        { "both runs quit on a refusing disk", false, false, true },
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int n = 0;
+    for (const DiskFault& fault : diskFaults) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(fault.name) + ": " + run.name);
+            SmallDisk disk(testHome() + QStringLiteral("/three-runs-%1").arg(++n), 64);
+            if (!disk.mounted())
+                GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+            const QString path = disk.path() + QStringLiteral("/Quenvale/history.jsonl");
+            const TranscriptionRecord earlier = recordAt(now.addSecs(-600), QStringLiteral("Earlier"));
+            const TranscriptionRecord alpha = recordAt(now.addSecs(-60), QStringLiteral("Alpha"));
+            const TranscriptionRecord bravo = recordAt(now.addSecs(-30), QStringLiteral("Bravo"));
+            {
+                TranscriptionHistoryStore first(path, 2000, 30);
+                first.append(earlier);
+                ASSERT_TRUE(breakDisk(disk, fault));
+                first.append(alpha);
+                quit();
+            }
+            if (run.mendBeforeSecondRun)
+                mendDisk(disk, fault);
+            {
+                TranscriptionHistoryStore second(path, 2000, 30);
+                EXPECT_EQ(finals(second), (QStringList { "Earlier", "Alpha" })) << "the kept dictation is not shown";
+                if (run.mendDuringSecondRun) {
+                    mendDisk(disk, fault);
+                    EXPECT_TRUE(UnsavedWrites::shared().retryNow())
+                        << UnsavedWrites::shared().pending().join(u'\n').toStdString();
+                }
+                second.append(bravo);
+                if (run.quitSecondRunOnRefusingDisk) {
+                    quit();
+                    mendDisk(disk, fault);
+                }
+            }
+            TranscriptionHistoryStore third(path, 2000, 30);
+            EXPECT_EQ(finals(third), (QStringList { "Earlier", "Alpha", "Bravo" }));
+            EXPECT_TRUE(UnsavedFallback::take(path).empty()) << "what landed is still kept aside";
+            UnsavedFallback::landed(path);
+        }
     }
 }
