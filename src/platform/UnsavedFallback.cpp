@@ -219,7 +219,7 @@ bool landsWithoutItsStore(const Journal& journal)
 }
 
 // What the journal of file lands as now; false while it cannot. The journal is gone once it landed.
-bool landNow(const QString& file, FileError& error)
+bool landNow(const QString& file, FileError& error, const QString& prefix)
 {
     std::lock_guard lock(g_mutex);
     if (!QFileInfo::exists(file))
@@ -228,7 +228,7 @@ bool landNow(const QString& file, FileError& error)
     if (!landJournal(journal, error))
         return false;
     QFile::remove(file);
-    qv::log(QStringLiteral("%1 salvato da %2").arg(journal.path, file));
+    qv::log(QStringLiteral("%1%2 salvato da %3").arg(prefix, journal.path, file));
     return true;
 }
 } // namespace
@@ -250,7 +250,7 @@ QStringList land()
     }
     for (const Journal& journal : journals) {
         FileError error;
-        if (landNow(journal.file, error)) {
+        if (landNow(journal.file, error, QStringLiteral("avvio: "))) {
             landedPaths << journal.path;
             continue;
         }
@@ -263,7 +263,7 @@ QStringList land()
                 if (UnsavedWrites::shared().owed(path, key))
                     return false;
                 FileError again;
-                return landNow(file, again);
+                return landNow(file, again, QStringLiteral("dopo un errore: "));
             },
             UnsavedChanges {});
     }

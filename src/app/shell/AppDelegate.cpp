@@ -347,8 +347,9 @@ void AppDelegate::showUnreadable(const QString& store, const QString& path, int 
     const QString cause = kind == FileFault::Kind::denied
         ? tr2(QStringLiteral("nessun permesso di leggerlo"), QStringLiteral("no permission to read it"))
         : FileFault::clause(FileFault::Kind::other);
-    // What to do: a file another user left (one start with sudo) goes back to this user.
-    const QString command = QStringLiteral("sudo chown $(id -un): \"%1\"").arg(path);
+    // What to do: a file another user left (one start with sudo) goes back to this user, and one whose mode
+    // shuts its owner out opens to them again.
+    const QString command = QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(path);
     const QString remedy = kind == FileFault::Kind::denied
         ? tr2(QStringLiteral("Per rimediare, restituisci il file al tuo utente, per esempio con: %1").arg(command),
             QStringLiteral("To fix it, give the file back to your user, for example with: %1").arg(command))
