@@ -456,6 +456,11 @@ void AppDelegate::applicationWillTerminate()
     // The two engine servers are stopped; everything else is already on disk. The audios sync ends first:
     // a run still going while the program's static objects are destroyed corrupts the heap.
     m_services.audios->stopAudiosSync();
+    // A dictation delivered just before the quit is still being recorded (history, audio, counters): that work
+    // ends first, so what it could not write is among what the last attempt keeps aside.
+    const QStringList busy = DispatchQueue::settleAll(std::chrono::seconds(10));
+    if (!busy.isEmpty())
+        qv::log(QStringLiteral("chiusura: code ancora al lavoro: ") + busy.join(QStringLiteral(", ")));
     tellUnsavedAtQuit(UnsavedWrites::shared().lastAttempt());
     qv::log(QStringLiteral("chiusura: arresto dei server locali"));
     m_services.engines->stopSpeechServer();
