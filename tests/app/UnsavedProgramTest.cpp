@@ -3,6 +3,8 @@
 // up and frees again. Every dictation made across the runs stays in the history, whichever run the disk refused.
 #include "core/AppFolders.h"
 #include "core/SettingsKeys.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/AtomicFile.h"
 #include "platform/AppPaths.h"
@@ -163,6 +165,59 @@ TEST_F(UnsavedProgram, twoQuitsOnAFullDiskKeepBothDictations)
         << "history: " << dictationsIn(history()).join(u'|').toStdString();
     desktop.program().stop();
     EXPECT_EQ(dictationsIn(history()), (QStringList { QStringLiteral("Alpha"), QStringLiteral("Bravo") }));
+    EXPECT_TRUE(keptAside().isEmpty()) << keptAside().join(u' ').toStdString();
+}
+
+// A recognition that fails on a full disk, then a quit, then a start with space back: the dictation's record and
+// its audio are in the history (the recording kept aside at the quit, as the temporary folder may lose it), where
+// the retry finds them.
+TEST_F(UnsavedProgram, aFailedRecognitionOnAFullDiskThenAQuitComesBackWithItsAudio)
+{
+    QProcessEnvironment failing = desktop.environment();
+    failing.insert(QStringLiteral("STANDIN_WHISPER_STATUS"), QStringLiteral("500"));
+    failing.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("internal error"));
+    ASSERT_TRUE(desktop.launch(failing)) << desktop.error().toStdString();
+    ASSERT_TRUE(disk->fill());
+    {
+        const LogMark mark;
+        const QString received = testHome() + QStringLiteral("/unsaved-received-failed.txt");
+        receiver = startTextReceiver(desktop.session(), *front, received, QStringLiteral("QvReceiver"));
+        ASSERT_TRUE(receiver) << "the receiving window never became the active one";
+        const auto player = desktop.pulse().play(tone);
+        ASSERT_TRUE(player && desktop.pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
+        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
+        pump(2500);
+        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("riconoscimento fallito"))) << mark.since().toStdString();
+        receiver.reset();
+    }
+    quitKeepingAside();
+    // The temporary folder is emptied before the next start (a reboot, the hourly purge).
+    const QDir clips(AudioRecorder::temporaryClipsDirectory());
+    for (const QString& name : clips.entryList({ QStringLiteral("quenvale-*") }, QDir::Files))
+        QFile::remove(clips.filePath(name));
+
+    disk->freeSpace();
+    start(QStringLiteral("Alpha"));
+    std::optional<TranscriptionRecord> kept;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const QByteArray& line : readWholeFile(history()).value_or(QByteArray()).split('\n')) {
+                auto decoded = decodeHistoryLine(line);
+                if (const auto* record = std::get_if<TranscriptionRecord>(&decoded); record && record->audioFile)
+                    kept = *record;
+            }
+            return kept.has_value();
+        },
+        60000))
+        << "history: " << readWholeFile(history()).value_or(QByteArray()).toStdString();
+    desktop.program().stop();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->finalText.isEmpty());
+    EXPECT_TRUE(DictationReprocessor::isUntranscribed(*kept)) << "the retry does not offer itself";
+    const QFileInfo audio(data + QStringLiteral("/audio/") + *kept->audioFile);
+    EXPECT_TRUE(audio.exists() && audio.size() > 0) << "the archive holds no audio for the kept dictation";
     EXPECT_TRUE(keptAside().isEmpty()) << keptAside().join(u' ').toStdString();
 }
 
