@@ -176,3 +176,42 @@ TEST(HistoryDiskFault, whatAQuitKeptAsideMergesWithWhatLaterRunsWroteAndNeverRep
         }
     }
 }
+
+// The counters of a dictation a quit could not write are added to what the file counts by the next start, never
+// written over it: the dictation counted meanwhile by another run stays counted too.
+TEST(HistoryDiskFault, countersAQuitKeptAsideAreAddedToWhatLaterRunsCounted)
+{
+    (void)g_historyDiskMounts;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const DiskFault& fault : diskFaults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/stats-runs-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        const QString folder = disk.path() + QStringLiteral("/Quenvale");
+        const auto dictations = [](LifetimeStatsStore& store) {
+            LifetimeStats stats;
+            store.queue().sync([&] { stats = store.load({}, QTimeZone::systemTimeZone()); });
+            return LifetimeStats::total(stats, LifetimeStats::Counter::dictations);
+        };
+        {
+            LifetimeStatsStore first([folder] { return folder; }, nullptr);
+            first.record(recordAt(now.addSecs(-90)));
+            first.queue().sync([] {});
+            ASSERT_TRUE(breakDisk(disk, fault));
+            first.record(recordAt(now.addSecs(-60), QStringLiteral("Alpha")));
+            first.queue().sync([] {});
+            quit();
+        }
+        mendDisk(disk, fault);
+        {
+            // This run starts before anything reads the counters aside: it counts a dictation of its own.
+            LifetimeStatsStore second([folder] { return folder; }, nullptr);
+            second.record(recordAt(now.addSecs(-30), QStringLiteral("Bravo")));
+            second.queue().sync([] {});
+        }
+        LifetimeStatsStore third([folder] { return folder; }, nullptr);
+        EXPECT_EQ(dictations(third), 3.0) << "a run's counters were written over another's";
+        EXPECT_TRUE(UnsavedFallback::take(QDir(folder).filePath(QStringLiteral("lifetime-stats.json"))).empty());
+    }
+}

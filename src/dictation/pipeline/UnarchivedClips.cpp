@@ -63,6 +63,10 @@ void UnarchivedClips::wait(Clip clip, bool tell)
         std::lock_guard lock(m_mutex);
         m_clips.insert_or_assign(id, std::move(clip));
     }
+    // Kept aside now, not only at the quit: after a crash the temporary file alone would be purged within the
+    // hour. Taken back at once, so the quit's copy replaces this one rather than doubling it.
+    if (UnsavedFallback::keep(store, wav, changes))
+        (void)UnsavedFallback::take(wav);
     // The archive says no cause of its own: the user is told the audio waits, the log has the system's words.
     UnsavedWrites::shared().failed(
         keyOf(id), store, wav,
