@@ -80,8 +80,10 @@ LifetimeStats merged(const LifetimeStats& file, const UnsavedChanges& kept)
         } else if (now == base) {
             result = value;
         }
-        auto it = std::find_if(current.begin(), current.end(), [&](const auto& item) { return item.first == change.key; });
-        const QByteArray json = UnsavedMerge::objectItems(QJsonObject { { QStringLiteral("v"), result } }).front().second;
+        auto it
+            = std::find_if(current.begin(), current.end(), [&](const auto& item) { return item.first == change.key; });
+        const QByteArray json
+            = UnsavedMerge::objectItems(QJsonObject { { QStringLiteral("v"), result } }).front().second;
         if (it == current.end())
             current.emplace_back(change.key, json);
         else

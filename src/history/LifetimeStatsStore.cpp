@@ -74,7 +74,8 @@ LifetimeStats LifetimeStatsStore::readFile(const QString& path)
         // Closed to this user, not damaged: left as it is and never written over, and the user told how to
         // give it back; the counters wait in memory until it reads again.
         m_unreadable = FileError { file.errorString(), errno };
-        qv::log(QStringLiteral("statistiche: impossibile leggere %1 (%2), non la scrivo").arg(path, file.errorString()));
+        qv::log(
+            QStringLiteral("statistiche: impossibile leggere %1 (%2), non la scrivo").arg(path, file.errorString()));
         UnsavedWrites::shared().unreadable(QStringLiteral("statistics"), path, *m_unreadable);
         return {};
     }
@@ -158,9 +159,9 @@ void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& s
             // Kept aside at quit only after a failed write: a damaged file that could not be set aside is not replaced.
         },
         error.code && !m_unreadable ? std::optional(UnsavedMerge::diff(
-                         LifetimeStatsChanges::items(m_onDisk && m_onDisk->path == path ? m_onDisk->stats : LifetimeStats {}),
-                         LifetimeStatsChanges::items(stats)))
-                   : std::nullopt);
+            LifetimeStatsChanges::items(m_onDisk && m_onDisk->path == path ? m_onDisk->stats : LifetimeStats {}),
+            LifetimeStatsChanges::items(stats)))
+                                    : std::nullopt);
 }
 
 QString LifetimeStatsStore::unsavedKey() const

@@ -325,7 +325,8 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
     return true;
 }
 
-std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(const std::vector<TranscriptionRecord>& records)
+std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(
+    const std::vector<TranscriptionRecord>& records)
 {
     std::vector<TranscriptionRecord> replaced;
     m_queue.sync([&] {
@@ -503,8 +504,8 @@ void TranscriptionHistoryStore::clear()
         UnsavedFallback::landed(m_fileURL);
         // The lines once set aside as undecodable were part of the history too.
         const QFileInfo live(m_fileURL);
-        for (const QString& name : live.dir().entryList(
-                 { live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden))
+        for (const QString& name :
+            live.dir().entryList({ live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden))
             QFile::remove(live.dir().filePath(name));
     });
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));

@@ -146,7 +146,8 @@ std::vector<std::pair<QString, UnsavedChanges>> takeAll(const QString& store)
             if (journal.store != store || journal.path.isEmpty() || journal.changes.empty())
                 continue;
             g_taken.insert(journal.path);
-            auto known = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == journal.path; });
+            auto known
+                = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == journal.path; });
             if (known == files.end())
                 files.emplace_back(journal.path, journal.changes);
             else
@@ -195,8 +196,8 @@ bool landJournal(const Journal& journal, FileError& error)
                     .arg(result.landed)
                     .arg(result.newerInFile));
         if (result.landed > 0
-            && !writeFileAtomically(journal.path,
-                QJsonDocument(UnsavedMerge::itemsObject(items)).toJson(QJsonDocument::Indented), error))
+            && !writeFileAtomically(
+                journal.path, QJsonDocument(UnsavedMerge::itemsObject(items)).toJson(QJsonDocument::Indented), error))
             return false;
     }
     QByteArray lines;

@@ -49,7 +49,6 @@ public:
     // Answers true once the store's data is on disk.
     using Retry = std::function<bool()>;
 
-
     explicit UnsavedWrites(std::chrono::milliseconds retryEvery = std::chrono::seconds(5));
     ~UnsavedWrites();
     UnsavedWrites(const UnsavedWrites&) = delete;
@@ -75,7 +74,8 @@ public:
     // Whether a store other than the entry key still owes path a write.
     [[nodiscard]] bool owed(const QString& path, const QString& exceptKey) const;
     // At quit: every retry gets one last try; the changes of each store still failing are added to what the
-    // fall-back folder keeps (UnsavedFallback). Answers those stores' names with the errno of their last failure, for the notice.
+    // fall-back folder keeps (UnsavedFallback). Answers those stores' names with the errno of their last failure, for
+    // the notice.
     struct Unsaved {
         QString store;
         QString path;

@@ -84,7 +84,8 @@ protected:
         pump(2500);
         ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return readText(received).contains(words, Qt::CaseInsensitive); }, 60000))
-            << "received: " << readText(received).toStdString() << "\n" << mark.since().toStdString();
+            << "received: " << readText(received).toStdString() << "\n"
+            << mark.since().toStdString();
         // Recorded after the delivery: the history's write (or its failure) follows.
         ASSERT_TRUE(mark.waitFor(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
         receiver.reset();
@@ -96,7 +97,8 @@ protected:
         const LogMark mark;
         desktop.program().stop();
         EXPECT_TRUE(mark.since().contains(QStringLiteral("chiusura: history (") + history()))
-            << "the quit did not find the history unsaved:\n" << mark.since().toStdString();
+            << "the quit did not find the history unsaved:\n"
+            << mark.since().toStdString();
     }
 
     [[nodiscard]] QString history() const { return data + QStringLiteral("/history.jsonl"); }

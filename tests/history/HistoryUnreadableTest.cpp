@@ -65,13 +65,12 @@ TEST(HistoryUnreadable, aHistoryOfAnotherUserOrWithNoReadModeIsToldAndLeftAsItIs
         // The user's own data folder: the old file could be renamed away or replaced from here.
         ASSERT_EQ(::chown(QFile::encodeName(data).constData(), nobody, nobody), 0);
         const QString path = data + QStringLiteral("/history.jsonl");
-        const QByteArray lines = encodeHistoryLine(recordAt(QDateTime::currentDateTimeUtc().addSecs(-60),
-                                     QStringLiteral("Alpha")))
-            + '\n';
+        const QByteArray lines
+            = encodeHistoryLine(recordAt(QDateTime::currentDateTimeUtc().addSecs(-60), QStringLiteral("Alpha"))) + '\n';
         ASSERT_TRUE(writeFileAtomically(path, lines));
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
-        struct stat before {};
+        struct stat before { };
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
 
         QProcess child;
@@ -90,7 +89,7 @@ TEST(HistoryUnreadable, aHistoryOfAnotherUserOrWithNoReadModeIsToldAndLeftAsItIs
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 
-        struct stat after {};
+        struct stat after { };
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0) << "the history is gone from its place";
         EXPECT_EQ(after.st_ino, before.st_ino) << "the history was replaced";
         EXPECT_EQ(readWholeFile(path), lines) << "the history was changed";

@@ -300,8 +300,9 @@ TEST_F(HistoryStore, AFileThatCannotBeOpenedIsLeftAsItIsAndTold)
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") }).isEmpty());
     const auto told = UnsavedWrites::shared().unreadableSoFar();
-    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const UnsavedWrites::Unreadable& u) { return u.path == path; }))
-        << "the user is not told";
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const UnsavedWrites::Unreadable& u) {
+        return u.path == path;
+    })) << "the user is not told";
     EXPECT_FALSE(store.audioReferences()) << "pruned against a history never read";
 
     // Once it reads again, what was said meanwhile joins what it holds.

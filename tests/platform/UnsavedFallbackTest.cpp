@@ -48,10 +48,10 @@ TEST(UnsavedMerge, AChangeLandsOnlyWhereTheFileStillHoldsWhatItChangedAndEachQui
         UnsavedItems expected;
         int newerInFile;
     } cases[] = {
-        { "a new item is added after what the file holds", { { "bravo", "B" } },
-            { { "alpha", std::nullopt, "A" } }, { { "bravo", "B" }, { "alpha", "A" } }, 0 },
-        { "an item the file still holds as it was takes the change", { { "alpha", "A0" } },
-            { { "alpha", "A0", "A1" } }, { { "alpha", "A1" } }, 0 },
+        { "a new item is added after what the file holds", { { "bravo", "B" } }, { { "alpha", std::nullopt, "A" } },
+            { { "bravo", "B" }, { "alpha", "A" } }, 0 },
+        { "an item the file still holds as it was takes the change", { { "alpha", "A0" } }, { { "alpha", "A0", "A1" } },
+            { { "alpha", "A1" } }, 0 },
         { "an item the file changed since keeps the newer", { { "alpha", "A2" } }, { { "alpha", "A0", "A1" } },
             { { "alpha", "A2" } }, 1 },
         { "a removal lands where the item is unchanged", { { "alpha", "A0" }, { "bravo", "B" } },
@@ -89,8 +89,8 @@ TEST(UnsavedFallback, KeptChangesLandAtTheStartOverNothingNewerAndAfterAnyEarlie
             { "new", std::nullopt, json("1") } },
         form));
     // The second quit adds to it; it does not replace it.
-    ASSERT_TRUE(UnsavedFallback::keep(
-        QStringLiteral("settings"), settings, { { "other", std::nullopt, json("true") } }, form));
+    ASSERT_TRUE(
+        UnsavedFallback::keep(QStringLiteral("settings"), settings, { { "other", std::nullopt, json("true") } }, form));
     ASSERT_TRUE(UnsavedFallback::keep(QStringLiteral("audios-sync"), journal, { { {}, std::nullopt, "line 2\n" } }));
     ASSERT_TRUE(UnsavedFallback::keep(QStringLiteral("audios-sync"), journal, { { {}, std::nullopt, "line 3\n" } }));
     EXPECT_EQ(UnsavedFallback::folder(), logsDirectory() + QStringLiteral("/unsaved"));
@@ -116,8 +116,8 @@ TEST(UnsavedFallback, WhatTheStartCannotWriteLandsDuringTheRunOnceItCan)
     // A folder where the file should be: no write can replace it.
     const QString blocked = folder + QStringLiteral("/snippets.json");
     ASSERT_TRUE(QDir().mkpath(blocked));
-    ASSERT_TRUE(UnsavedFallback::keep(
-        QStringLiteral("snippets"), blocked, { { "firma", std::nullopt, json("\"Saluti\"") } }, UnsavedFallback::objectForm));
+    ASSERT_TRUE(UnsavedFallback::keep(QStringLiteral("snippets"), blocked,
+        { { "firma", std::nullopt, json("\"Saluti\"") } }, UnsavedFallback::objectForm));
     EXPECT_TRUE(UnsavedFallback::land().isEmpty());
     EXPECT_EQ(keptFiles().size(), 1);
 
@@ -136,8 +136,8 @@ TEST(UnsavedFallback, ChangesAStoreMergesWaitForItAndItsNextQuitReplacesWhatItTo
     EXPECT_TRUE(UnsavedFallback::land().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(UnsavedFallback::take(path), (UnsavedChanges { { "A", std::nullopt, "alpha" } }));
-    ASSERT_TRUE(UnsavedFallback::keep(QStringLiteral("history"), path,
-        { { "A", std::nullopt, "alpha" }, { "B", std::nullopt, "bravo" } }));
+    ASSERT_TRUE(UnsavedFallback::keep(
+        QStringLiteral("history"), path, { { "A", std::nullopt, "alpha" }, { "B", std::nullopt, "bravo" } }));
     EXPECT_EQ(UnsavedFallback::take(path),
         (UnsavedChanges { { "A", std::nullopt, "alpha" }, { "B", std::nullopt, "bravo" } }));
     UnsavedFallback::landed(path);
