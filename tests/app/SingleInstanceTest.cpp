@@ -559,7 +559,8 @@ TEST(SingleInstanceProgram, aHistoryItCannotReadIsToldAndLeftAsItIsWithItsAudio)
         const QString history = program.folder(QStringLiteral("data/Quenvale/history.jsonl"));
         const QString audio = program.folder(QStringLiteral("data/Quenvale/audio/A1.m4a"));
         const QByteArray theirs
-            = R"({"id":"A1","ts":"2025-03-14T09:00:00Z","raw":"prima","final":"prima","audio":"A1.m4a"})" "\n";
+            = R"({"id":"A1","ts":"2025-03-14T09:00:00Z","raw":"prima","final":"prima","audio":"A1.m4a"})"
+              "\n";
         ASSERT_TRUE(writeFileAtomically(history, theirs));
         ASSERT_TRUE(writeFileAtomically(audio, "recording"));
         ASSERT_TRUE(writeFileAtomically(program.folder(QStringLiteral("config/Quenvale/defaults.json")),
@@ -576,14 +577,13 @@ TEST(SingleInstanceProgram, aHistoryItCannotReadIsToldAndLeftAsItIsWithItsAudio)
             ProgramInFolders run(root.path());
             ASSERT_TRUE(run.start({}, withoutRootsReading));
             ASSERT_TRUE(run.waitForLaunches(start)) << run.log().toStdString();
-            ASSERT_TRUE(run.waitForLog(QStringLiteral("avviso file illeggibile: ") + history)) << run.log().toStdString();
+            ASSERT_TRUE(run.waitForLog(QStringLiteral("avviso file illeggibile: ") + history))
+                << run.log().toStdString();
             run.process().terminate();
             ASSERT_TRUE(run.process().waitForFinished(30000));
         }
         const QString log = program.log();
-        EXPECT_TRUE(log.contains(
-            QStringLiteral("Quenvale kann den Diktatverlauf nicht lesen")))
-            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Quenvale kann den Diktatverlauf nicht lesen"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("kann %1 nicht lesen (keine Berechtigung, sie zu lesen)").arg(history)))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(history)))
@@ -593,8 +593,10 @@ TEST(SingleInstanceProgram, aHistoryItCannotReadIsToldAndLeftAsItIsWithItsAudio)
         EXPECT_EQ(after.st_ino, before.st_ino) << "the history was replaced";
         EXPECT_EQ(after.st_uid, c.owner);
         EXPECT_EQ(readWholeFile(history).value_or(QByteArray()), theirs);
-        const QStringList beside = QDir(QFileInfo(history).absolutePath()).entryList({ QStringLiteral("history.jsonl*") });
-        EXPECT_EQ(beside, QStringList { QStringLiteral("history.jsonl") }) << "set aside: " << beside.join(u' ').toStdString();
+        const QStringList beside
+            = QDir(QFileInfo(history).absolutePath()).entryList({ QStringLiteral("history.jsonl*") });
+        EXPECT_EQ(beside, QStringList { QStringLiteral("history.jsonl") })
+            << "set aside: " << beside.join(u' ').toStdString();
         EXPECT_EQ(readWholeFile(audio).value_or(QByteArray()), QByteArray("recording")) << "its audio was pruned";
     }
 }

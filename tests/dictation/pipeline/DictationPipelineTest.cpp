@@ -447,7 +447,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
 TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry)
 {
     const QString failure = QStringLiteral("failed conversione audio fallita: file non leggibile");
-    for (const bool archiveWorks : {true, false}) {
+    for (const bool archiveWorks : { true, false }) {
         SCOPED_TRACE(archiveWorks ? "archived" : "the archive refuses it");
         host.events.clear();
         world.history.clear();
@@ -462,12 +462,12 @@ TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry
         pipeline.run(runFor(clip));
         drainMainQueue();
         EXPECT_EQ(host.events,
-            QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"),
+            QStringList({ QStringLiteral("state idle"), QStringLiteral("overlay"),
                 failure
                     + (archiveWorks ? QStringLiteral(" — audio salvato nella cronologia: «Ritrascrivi» per riprovare")
                                     : QStringLiteral(" — audio tenuto finché il disco lo permette, poi salvato nella "
-                                                     "cronologia"))}));
-        EXPECT_EQ(archived, QStringList {QFileInfo(clip).fileName()});
+                                                     "cronologia")) }));
+        EXPECT_EQ(archived, QStringList { QFileInfo(clip).fileName() });
         ASSERT_EQ(world.history.size(), 1u);
         EXPECT_TRUE(DictationReprocessor::isUntranscribed(world.history.front()));
         EXPECT_EQ(world.history.front().audioFile,

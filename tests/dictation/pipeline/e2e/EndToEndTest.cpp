@@ -541,8 +541,8 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechFor
         (void)UnsavedWrites::shared().lastAttempt();
         pipeline.reset();
         first.reset();
-        for (const QString& name : QDir(AudioRecorder::temporaryClipsDirectory())
-                 .entryList({ QStringLiteral("quenvale-*") }, QDir::Files))
+        for (const QString& name :
+            QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*") }, QDir::Files))
             QFile::remove(QDir(AudioRecorder::temporaryClipsDirectory()).filePath(name));
 
         mendDisk(disk, fault);
@@ -564,8 +564,8 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechFor
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         restartSpeechServer();
         DictationReprocessor::Parts parts { PipelineServices::production(*recorder,
-                                                HistoryDictationRecords::production(*second, archive,
-                                                    installedLearningDesktop()),
+                                                HistoryDictationRecords::production(
+                                                    *second, archive, installedLearningDesktop()),
                                                 injector, environment),
             std::make_shared<ArchiveArchivedAudio>(archive) };
         const auto retried = DictationReprocessor::reprocessDictation(parts, *landed);
