@@ -447,8 +447,9 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
 TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry)
 {
     const QString failure = QStringLiteral("failed conversione audio fallita: file non leggibile");
-    for (const bool archiveWorks : { true, false }) {
-        SCOPED_TRACE(archiveWorks ? "archived" : "the archive refuses it");
+    for (const bool refused : { false, true }) {
+        SCOPED_TRACE(refused ? "the archive refuses it" : "archived");
+        bool archiveWorks = !refused;
         host.events.clear();
         world.history.clear();
         world.conversionError = QStringLiteral("conversione audio fallita: file non leggibile");
@@ -472,8 +473,14 @@ TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry
         EXPECT_TRUE(DictationReprocessor::isUntranscribed(world.history.front()));
         EXPECT_EQ(world.history.front().audioFile,
             archiveWorks ? std::optional(world.history.front().id + QStringLiteral(".m4a")) : std::nullopt);
-        // The archive holds the copy; a clip it refused waits where it is.
+        // The archive holds the copy; a clip it refused waits where it is until it takes it.
         EXPECT_EQ(QFile::exists(clip), !archiveWorks);
+        if (refused) {
+            archiveWorks = true;
+            EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+            EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
+            EXPECT_FALSE(QFile::exists(clip));
+        }
     }
     world.conversionError.clear();
 }
