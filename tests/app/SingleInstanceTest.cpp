@@ -586,6 +586,9 @@ TEST(SingleInstanceProgram, aHistoryItCannotReadIsToldAndLeftAsItIsWithItsAudio)
         EXPECT_TRUE(log.contains(QStringLiteral("Quenvale kann den Diktatverlauf nicht lesen"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("kann %1 nicht lesen (keine Berechtigung, sie zu lesen)").arg(history)))
             << log.toStdString();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("deine Diktate werden beiseitegelegt, bis Quenvale sie hinzufügen kann")))
+            << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(history)))
             << log.toStdString();
         struct stat after { };

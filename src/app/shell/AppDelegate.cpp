@@ -355,14 +355,21 @@ void AppDelegate::showUnreadable(const QString& store, const QString& path, int 
             QStringLiteral("To fix it, give the file back to your user, for example with: %1").arg(command))
         : tr2(QStringLiteral("Controlla il file e riavvia Quenvale."),
             QStringLiteral("Check the file and restart Quenvale."));
-    const QString details
-        = tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene le "
+    // The history keeps what is dictated meanwhile aside, past a quit; the other stores only while the program runs.
+    const QString kept = store == QLatin1String("history")
+        ? tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene da parte le tue "
+                             "dettature finché può aggiungerle.")
+                  .arg(path, cause),
+            QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your dictations "
+                           "aside until it can add them to it.")
+                .arg(path, cause))
+        : tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene le "
                              "modifiche solo finché è aperto.")
                   .arg(path, cause),
-              QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your "
-                             "changes only while it runs.")
-                  .arg(path, cause))
-        + QLatin1Char(' ') + remedy;
+            QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your "
+                           "changes only while it runs.")
+                .arg(path, cause));
+    const QString details = kept + QLatin1Char(' ') + remedy;
     qv::log(QStringLiteral("avviso file illeggibile: %1").arg(path));
     showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
     UnaskedNotice::present(QStringLiteral("qvUnreadableAlert"), text, details, { QStringLiteral("OK") });
