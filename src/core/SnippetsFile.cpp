@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QFileInfo>
@@ -91,6 +92,14 @@ Snippets parseSnippetsText(const QString& text)
 }
 
 namespace {
+// The snippets the text changes against the file as it is: what a quit keeps aside.
+UnsavedChanges unsavedChanges(const QString& path, const QByteArray& text)
+{
+    const auto object = [](const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); };
+    return UnsavedMerge::diff(UnsavedMerge::objectItems(object(readWholeFile(path).value_or(QByteArray()))),
+        UnsavedMerge::objectItems(object(text)));
+}
+
 // Under unsavedLock().
 bool writeSnippetsLocked(const QString& path, const QByteArray& text, FileError* error)
 {
@@ -109,7 +118,7 @@ bool writeSnippetsLocked(const QString& path, const QByteArray& text, FileError*
             const auto it = unsavedTexts().find(path);
             return it == unsavedTexts().end() || writeSnippetsLocked(path, QByteArray(it->second), nullptr);
         },
-        UnsavedWrites::Snapshot { text, false });
+        unsavedChanges(path, text), UnsavedFallback::objectForm);
     if (error)
         *error = reason;
     return false;

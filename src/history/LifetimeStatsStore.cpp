@@ -1,5 +1,6 @@
 #include "history/LifetimeStatsStore.h"
 
+#include "history/LifetimeStatsChanges.h"
 #include "history/PrivateFiles.h"
 #include "core/AppFolders.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -8,12 +9,15 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 constexpr double countedMargin = 0.001;
@@ -47,15 +51,36 @@ LifetimeStats LifetimeStatsStore::read()
     if (m_unsaved && m_unsaved->path == path)
         return m_unsaved->stats;
     m_setAsideBeforeWrite = false;
+    LifetimeStats stats = readFile(path);
+    m_onDisk = OnDisk { path, stats };
+    // Counters an earlier run could not write are added to what the file counts now, never written over it.
+    const UnsavedChanges kept = UnsavedFallback::take(path);
+    if (kept.empty())
+        return stats;
+    qv::log(QStringLiteral("statistiche: %1 modifiche tenute da parte sommate a %2").arg(kept.size()).arg(path));
+    stats = LifetimeStatsChanges::merged(stats, kept);
+    m_absorbed = true;
+    write(path, stats);
+    return stats;
+}
+
+LifetimeStats LifetimeStatsStore::readFile(const QString& path)
+{
     if (!QFileInfo::exists(path))
         return {};
-    QString error;
-    const auto data = readWholeFile(path, &error);
-    if (!data) {
-        m_setAsideBeforeWrite = true;
-        qv::log(QStringLiteral("statistiche: impossibile leggere %1 (%2)").arg(path, error));
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Closed to this user, not damaged: left as it is and never written over, and the user told how to
+        // give it back; the counters wait in memory until it reads again.
+        m_unreadable = FileError { file.errorString(), errno };
+        qv::log(
+            QStringLiteral("statistiche: impossibile leggere %1 (%2), non la scrivo").arg(path, file.errorString()));
+        UnsavedWrites::shared().unreadable(QStringLiteral("statistics"), path, *m_unreadable);
         return {};
     }
+    m_unreadable.reset();
+    const std::optional<QByteArray> data = file.readAll();
     auto decoded = LifetimeStats::decode(*data);
     if (!decoded.problems.isEmpty()) {
         // One bad day must not cost the others: keep what decodes, keep a copy of the file before replacing it.
@@ -68,6 +93,20 @@ LifetimeStats LifetimeStatsStore::read()
 
 void LifetimeStatsStore::write(const QString& path, const LifetimeStats& stats)
 {
+    if (m_unreadable) {
+        (void)readFile(path);
+        if (m_unreadable) {
+            keepUnsaved(path, stats, *m_unreadable);
+            return;
+        }
+        // The file reads again: the counters in memory started from nothing, so they are dropped and the next
+        // load counts this run's dictations from the history, after those the file counted.
+        if (m_unsaved && m_unsaved->path == path) {
+            m_unsaved.reset();
+            UnsavedWrites::shared().saved(unsavedKey());
+        }
+        return;
+    }
     if (m_setAsideBeforeWrite && QFileInfo::exists(path)) {
         const QString aside = moveAsideBadFile(path);
         if (aside.isEmpty()) {
@@ -83,6 +122,11 @@ void LifetimeStatsStore::write(const QString& path, const LifetimeStats& stats)
         qv::log(QStringLiteral("statistiche: scrittura fallita (%1)").arg(error.text));
         keepUnsaved(path, stats, error);
         return;
+    }
+    m_onDisk = OnDisk { path, stats };
+    if (m_absorbed) {
+        m_absorbed = false;
+        UnsavedFallback::landed(path);
     }
     if (m_unsaved && m_unsaved->path == path) {
         m_unsaved.reset();
@@ -114,7 +158,10 @@ void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& s
             return written;
             // Kept aside at quit only after a failed write: a damaged file that could not be set aside is not replaced.
         },
-        error.code ? std::optional(UnsavedWrites::Snapshot { stats.encode(), false }) : std::nullopt);
+        error.code && !m_unreadable ? std::optional(UnsavedMerge::diff(
+            LifetimeStatsChanges::items(m_onDisk && m_onDisk->path == path ? m_onDisk->stats : LifetimeStats {}),
+            LifetimeStatsChanges::items(stats)))
+                                    : std::nullopt);
 }
 
 QString LifetimeStatsStore::unsavedKey() const

@@ -2,6 +2,7 @@
 
 #include "history/LifetimeStats.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileError.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class TranscriptionHistoryStore;
-struct FileError;
 struct TranscriptionRecord;
 
 // lifetime-stats.json of the current account: every read and write on the queue "quenvale.lifetime-stats".
@@ -47,6 +47,7 @@ public:
 private:
     // An unreadable file or unreadable days: what was read, and whether the file must be set aside first.
     LifetimeStats read();
+    LifetimeStats readFile(const QString& path);
     void write(const QString& path, const LifetimeStats& stats);
     void keepUnsaved(const QString& path, const LifetimeStats& stats, const FileError& error);
     [[nodiscard]] QString unsavedKey() const;
@@ -55,11 +56,21 @@ private:
         QString path;
         LifetimeStats stats;
     };
+    // The counters as the file holds them (as last read or written): what unwritten counters are measured against.
+    struct OnDisk {
+        QString path;
+        LifetimeStats stats;
+    };
 
     std::function<QString()> m_dataFolder;
     TranscriptionHistoryStore* m_history;
     bool m_setAsideBeforeWrite = false;
     std::optional<Unsaved> m_unsaved; // on m_queue
+    std::optional<OnDisk> m_onDisk; // on m_queue
+    // The file exists but cannot be read (its owner or mode): never written over nor set aside.
+    std::optional<FileError> m_unreadable; // on m_queue
+    // The counters an earlier run kept aside were added in: their journal goes once the file holds them.
+    bool m_absorbed = false;
     DispatchQueue m_queue { QStringLiteral("quenvale.lifetime-stats") };
     DispatchQueue m_warmUpQueue { QStringLiteral("quenvale.lifetime-stats.warmup") };
 };

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/StoredLines.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/FileOpening.h"
 
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 TranscriptionHistoryStore::TranscriptionHistoryStore(QString fileURL, int maxEntries, int maxAgeDays)
@@ -45,24 +47,56 @@ void TranscriptionHistoryStore::loadAll()
     m_cache.emplace();
     m_keptLines.clear();
     m_keptLinesFailed = false;
-    m_fileUnreadable = false;
+    m_unreadable.reset();
     m_readWhole = true;
-    if (!QFileInfo::exists(m_fileURL))
-        return;
-    QString error;
-    const auto data = readWholeFile(m_fileURL, &error);
-    if (!data) {
-        m_fileUnreadable = true;
+    m_absorbed = false;
+    m_base.clear();
+    FileError error;
+    if (!readFile(error)) {
+        // Not damaged, only closed to this user: left as it is, never moved aside, and the user is told how
+        // to give it back, as for the settings. What an earlier run kept aside waits until it reads.
+        m_unreadable = error;
         m_readWhole = false;
-        qv::log(QStringLiteral("cronologia: impossibile leggere %1 (%2), lo metto da parte prima di scrivere")
-                    .arg(m_fileURL, error));
+        qv::log(QStringLiteral("cronologia: impossibile leggere %1 (%2), la lascio com'è e non la scrivo")
+                    .arg(m_fileURL, error.text));
+        UnsavedWrites::shared().unreadable(QStringLiteral("history"), m_fileURL, error);
         return;
+    }
+    m_base = itemsOf(*m_cache);
+    bool write = absorbKept();
+    if (!m_keptLines.isEmpty()) {
+        // Set aside now, so the user hears of it when the history is read (at start), not at the next
+        // dictation; the live file then holds the rest, so the next start finds nothing to tell again.
+        if (moveKeptLinesAside())
+            write = true;
+        else
+            m_keptLinesFailed = true;
+    }
+    if (write)
+        save(*m_cache);
+}
+
+bool TranscriptionHistoryStore::readFile(FileError& error)
+{
+    QFile file(m_fileURL);
+    if (!file.exists())
+        return true;
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = { file.errorString(), errno };
+        return false;
+    }
+    errno = 0;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = { file.errorString(), errno };
+        return false;
     }
     // Line by line: a line that is not UTF-8 (a byte another program changed) is set aside alone, as one
     // that is not JSON is, and every other record stays.
     QSet<QString> badFields;
     qsizetype position = 0;
-    for (const QByteArray& line : data->split('\n')) {
+    for (const QByteArray& line : data.split('\n')) {
         const qsizetype at = position++;
         if (line.isEmpty())
             continue;
@@ -85,13 +119,78 @@ void TranscriptionHistoryStore::loadAll()
         qv::log(QStringLiteral("cronologia: %1 righe non decodificabili in %2 (campi %3)")
                     .arg(m_keptLines.size())
                     .arg(m_fileURL, fields.join(QStringLiteral(", "))));
-        // Set aside now, so the user hears of it when the history is read (at start), not at the next
-        // dictation; the live file then holds the rest, so the next start finds nothing to tell again.
-        if (moveKeptLinesAside())
-            save(*m_cache);
-        else
-            m_keptLinesFailed = true;
     }
+    return true;
+}
+
+UnsavedItems TranscriptionHistoryStore::itemsOf(const std::vector<TranscriptionRecord>& records)
+{
+    UnsavedItems items;
+    items.reserve(records.size());
+    for (const TranscriptionRecord& record : records)
+        items.emplace_back(record.id.toUpper(), encodeHistoryLine(record));
+    return items;
+}
+
+namespace {
+std::vector<TranscriptionRecord> recordsOf(const UnsavedItems& items)
+{
+    std::vector<TranscriptionRecord> records;
+    for (const auto& [key, line] : items) {
+        auto decoded = decodeHistoryLine(line);
+        if (auto* record = std::get_if<TranscriptionRecord>(&decoded))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+} // namespace
+
+bool TranscriptionHistoryStore::absorbKept()
+{
+    const UnsavedChanges kept = UnsavedFallback::take(m_fileURL);
+    if (kept.empty())
+        return false;
+    UnsavedItems items = itemsOf(*m_cache);
+    const UnsavedMerge::Result merged = UnsavedMerge::apply(items, kept);
+    qv::log(QStringLiteral("cronologia: %1 modifiche tenute da parte riprese in %2 (%3 già più recenti nel file)")
+                .arg(merged.landed)
+                .arg(m_fileURL)
+                .arg(merged.newerInFile));
+    if (merged.landed == 0) {
+        UnsavedFallback::landed(m_fileURL);
+        return false;
+    }
+    *m_cache = recordsOf(items);
+    // Dictations kept from an earlier run take their place in time among those made since.
+    std::stable_sort(m_cache->begin(), m_cache->end(),
+        [](const TranscriptionRecord& a, const TranscriptionRecord& b) { return a.timestamp < b.timestamp; });
+    m_absorbed = true;
+    return true;
+}
+
+bool TranscriptionHistoryStore::mergeIntoReadableFile()
+{
+    const UnsavedChanges mine = UnsavedMerge::diff(m_base, itemsOf(*m_cache));
+    const std::vector<TranscriptionRecord> ours = std::move(*m_cache);
+    m_cache.emplace();
+    m_keptLines.clear();
+    FileError error;
+    if (!readFile(error)) {
+        m_cache = ours;
+        m_keptLines.clear();
+        return false;
+    }
+    qv::log(QStringLiteral("cronologia: %1 di nuovo leggibile, unisco %2 modifiche").arg(m_fileURL).arg(mine.size()));
+    m_unreadable.reset();
+    m_readWhole = true;
+    m_base = itemsOf(*m_cache);
+    UnsavedItems items = m_base;
+    (void)UnsavedMerge::apply(items, mine);
+    *m_cache = recordsOf(items);
+    (void)absorbKept();
+    if (!m_keptLines.isEmpty() && !moveKeptLinesAside())
+        m_keptLinesFailed = true;
+    return true;
 }
 
 // Undecodable lines go to a file of their own once, so the live file stops carrying them.
@@ -121,17 +220,12 @@ bool TranscriptionHistoryStore::moveKeptLinesAside()
 void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
 {
     m_cache = std::move(records);
-    if (m_fileUnreadable && QFileInfo::exists(m_fileURL)) {
-        const QString aside = moveAsideBadFile(m_fileURL);
-        if (aside.isEmpty()) {
-            // Writing now would destroy what could not be read; the change stays in memory.
-            qv::log(QStringLiteral("cronologia: non riesco a spostare %1, non scrivo").arg(m_fileURL));
-            return;
-        }
-        qv::log(QStringLiteral("cronologia: file illeggibile spostato in %1").arg(aside));
-        UnsavedWrites::shared().setAside(QStringLiteral("history"), m_fileURL, aside);
+    if (m_unreadable && !mergeIntoReadableFile()) {
+        // Writing now would destroy what could not be read; the change stays in memory.
+        qv::log(QStringLiteral("cronologia: %1 illeggibile, modifica solo in memoria").arg(m_fileURL));
+        keepUnwritten(*m_unreadable);
+        return;
     }
-    m_fileUnreadable = false;
     if (!m_keptLinesFailed)
         m_keptLinesFailed = !moveKeptLinesAside();
     QByteArray text;
@@ -142,24 +236,33 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
     FileError error;
     if (!PrivateFiles::write(m_fileURL, text, &error)) {
         qv::log(QStringLiteral("cronologia: scrittura fallita (%1)").arg(error.text));
-        // The records stay in memory and are written again until the disk takes them.
-        m_unsaved = true;
-        UnsavedWrites::shared().failed(
-            unsavedKey(), QStringLiteral("history"), m_fileURL, error,
-            [this] {
-                bool written = false;
-                m_queue.sync([&] {
-                    if (m_unsaved && m_cache)
-                        save(std::move(*m_cache));
-                    written = !m_unsaved;
-                });
-                return written;
-            },
-            UnsavedWrites::Snapshot { text, false });
+        keepUnwritten(error);
         return;
     }
+    m_base = itemsOf(*m_cache);
+    if (std::exchange(m_absorbed, false))
+        UnsavedFallback::landed(m_fileURL);
     if (std::exchange(m_unsaved, false))
         UnsavedWrites::shared().saved(unsavedKey());
+}
+
+void TranscriptionHistoryStore::keepUnwritten(const FileError& error)
+{
+    // The records stay in memory and are written again until the file takes them; at quit what the file
+    // lacks is kept aside as changes, which merge into whatever the file holds by then.
+    m_unsaved = true;
+    UnsavedWrites::shared().failed(
+        unsavedKey(), QStringLiteral("history"), m_fileURL, error,
+        [this] {
+            bool written = false;
+            m_queue.sync([&] {
+                if (m_unsaved && m_cache)
+                    save(std::move(*m_cache));
+                written = !m_unsaved;
+            });
+            return written;
+        },
+        UnsavedMerge::diff(m_base, itemsOf(*m_cache)));
 }
 
 QString TranscriptionHistoryStore::unsavedKey() const
@@ -300,15 +403,21 @@ void TranscriptionHistoryStore::switchTo(const QString& fileURL)
     if (m_unsaved && m_cache)
         save(std::move(*m_cache));
     if (std::exchange(m_unsaved, false)) {
-        qv::log(QStringLiteral("cronologia: cambio account con modifiche non salvate in %1").arg(m_fileURL));
+        // That account's changes wait aside, as at quit, for the next time its history is read.
+        const bool kept = UnsavedFallback::keep(
+            QStringLiteral("history"), m_fileURL, UnsavedMerge::diff(m_base, itemsOf(*m_cache)));
+        qv::log(QStringLiteral("cronologia: cambio account con modifiche non salvate in %1%2")
+                    .arg(m_fileURL, kept ? QStringLiteral(", tenute da parte") : QString()));
         UnsavedWrites::shared().abandon(unsavedKey());
     }
     m_fileURL = fileURL;
     m_cache.reset();
     m_keptLines.clear();
     m_keptLinesFailed = false;
-    m_fileUnreadable = false;
+    m_unreadable.reset();
     m_readWhole = true;
+    m_absorbed = false;
+    m_base.clear();
 }
 
 void TranscriptionHistoryStore::followAccount()
@@ -348,10 +457,11 @@ std::optional<std::vector<TranscriptionHistoryStore::AudioReference>> Transcript
             refs.push_back({ record.id, record.audioFile });
         if (!appendReferencesOf(m_keptLines, refs))
             return;
-        // Lines moved out of the live file still own their audio.
+        // Lines moved out of the live file, and copies an earlier version set aside whole, still own their audio.
         const QFileInfo live(m_fileURL);
-        const QStringList aside
-            = live.dir().entryList({ live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden);
+        const QStringList aside = live.dir().entryList(
+            { live.fileName() + QStringLiteral(".undecodable-*"), live.fileName() + QStringLiteral(".bad-*") },
+            QDir::Files | QDir::Hidden);
         for (const QString& name : aside) {
             const std::unique_ptr<QFile> file = openFileForReading(live.dir().filePath(name));
             if (!file || !appendReferencesOf(file->readAll().split('\n'), refs))
@@ -379,9 +489,13 @@ void TranscriptionHistoryStore::clear()
         m_cache.emplace();
         m_keptLines.clear();
         m_keptLinesFailed = false;
-        m_fileUnreadable = false;
+        m_unreadable.reset();
         m_readWhole = true;
+        m_absorbed = false;
+        m_base.clear();
         QFile::remove(m_fileURL);
+        // What an earlier run kept aside for this history goes with it.
+        UnsavedFallback::landed(m_fileURL);
         // The lines once set aside as undecodable were part of the history too.
         const QFileInfo live(m_fileURL);
         for (const QString& name :

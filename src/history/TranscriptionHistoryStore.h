@@ -2,6 +2,8 @@
 
 #include "history/TranscriptionRecord.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileError.h"
+#include "platform/UnsavedChanges.h"
 
 #include <QByteArrayList>
 #include <QDateTime>
@@ -67,11 +69,19 @@ Q_SIGNALS:
 
 private:
     void loadAll();
+    // The file's records (into the cache) and its undecodable lines (kept); false with error when it cannot be read.
+    bool readFile(FileError& error);
+    // Merges what an earlier run could not write (UnsavedFallback) into the records read; true when it changed them.
+    bool absorbKept();
+    // The file reads again after it could not: what this run changed is merged into what it holds.
+    bool mergeIntoReadableFile();
     void switchTo(const QString& fileURL);
     void followAccount();
     void save(std::vector<TranscriptionRecord> records);
+    void keepUnwritten(const FileError& error);
     void prune(const QDateTime& reference);
     bool moveKeptLinesAside();
+    [[nodiscard]] static UnsavedItems itemsOf(const std::vector<TranscriptionRecord>& records);
     [[nodiscard]] QString unsavedKey() const;
 
     std::function<QString()> m_followedFile;
@@ -83,10 +93,15 @@ private:
     QByteArrayList m_keptLines;
     // Moving them aside failed once for this file: they are written back as they were.
     bool m_keptLinesFailed = false;
-    // The file existed but could not be read: it is moved aside before the first write.
-    bool m_fileUnreadable = false;
-    // False once an unreadable file was met: its records are not in memory (even after it was moved aside).
+    // The file exists but cannot be read (its owner or mode): it is never written over nor moved aside; the
+    // changes wait in memory (and at quit with the unsaved ones) until it reads again.
+    std::optional<FileError> m_unreadable;
+    // False while an unreadable file was met: its records are not in memory.
     bool m_readWhole = true;
+    // The records as the file holds them (as last read or written): what the unwritten changes are measured against.
+    UnsavedItems m_base;
+    // Changes an earlier run kept aside were merged in: their journal goes once the file holds them.
+    bool m_absorbed = false;
     // The last write failed: the records in memory are newer than the file.
     bool m_unsaved = false;
     DispatchQueue m_queue { QStringLiteral("quenvale.history") };

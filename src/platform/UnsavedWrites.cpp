@@ -23,14 +23,14 @@ UnsavedWrites& UnsavedWrites::shared()
 }
 
 void UnsavedWrites::failed(const QString& key, const QString& store, const QString& path, const FileError& error,
-    Retry retry, std::optional<Snapshot> snapshot)
+    Retry retry, std::optional<UnsavedChanges> changes, const QString& form)
 {
     bool first = false;
     const bool retries = bool(retry);
     {
         std::lock_guard lock(m_mutex);
         auto [it, inserted]
-            = m_entries.insert_or_assign(key, Entry { store, path, error, std::move(retry), std::move(snapshot) });
+            = m_entries.insert_or_assign(key, Entry { store, path, error, std::move(retry), std::move(changes), form });
         first = inserted;
     }
     if (first) {
@@ -99,6 +99,13 @@ bool UnsavedWrites::retryNow()
     return std::none_of(m_entries.cbegin(), m_entries.cend(), [](const auto& e) { return bool(e.second.retry); });
 }
 
+bool UnsavedWrites::owed(const QString& path, const QString& exceptKey) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+        [&](const auto& e) { return e.first != exceptKey && e.second.path == path; });
+}
+
 QStringList UnsavedWrites::pending() const
 {
     std::lock_guard lock(m_mutex);
@@ -111,15 +118,19 @@ QStringList UnsavedWrites::pending() const
 std::vector<UnsavedWrites::Unsaved> UnsavedWrites::lastAttempt()
 {
     (void)retryNow();
-    std::vector<std::pair<Unsaved, std::optional<Snapshot>>> left;
+    std::vector<Entry> left;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& [key, entry] : m_entries)
-            left.push_back({ Unsaved { entry.store, entry.path, entry.error.code, false }, entry.snapshot });
+            left.push_back(entry);
     }
     std::vector<Unsaved> unsaved;
-    for (auto& [entry, snapshot] : left) {
-        entry.keptAside = snapshot && UnsavedFallback::keep(entry.store, entry.path, *snapshot);
+    for (const Entry& waiting : left) {
+        Unsaved entry { waiting.store, waiting.path, waiting.error.code, false };
+        // A journal that could not land yet is already where it waits.
+        entry.keptAside = waiting.changes
+            && (waiting.changes->empty()
+                || UnsavedFallback::keep(entry.store, entry.path, *waiting.changes, waiting.form));
         qv::log(QStringLiteral("chiusura: %1 (%2) non salvato%3")
                     .arg(entry.store, entry.path,
                         entry.keptAside ? QStringLiteral(", tenuto in ") + UnsavedFallback::folder() : QString()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedChanges.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,13 +49,6 @@ public:
     // Answers true once the store's data is on disk.
     using Retry = std::function<bool()>;
 
-    // What a store still owes its file: the whole content, or lines to append. Kept aside at quit when the
-    // last try fails too, so the next start can write it.
-    struct Snapshot {
-        QByteArray bytes;
-        bool append = false;
-    };
-
     explicit UnsavedWrites(std::chrono::milliseconds retryEvery = std::chrono::seconds(5));
     ~UnsavedWrites();
     UnsavedWrites(const UnsavedWrites&) = delete;
@@ -63,9 +57,11 @@ public:
     static UnsavedWrites& shared();
 
     // key: one per store and file, so two accounts' files are two entries. retry may be empty: the store
-    // writes again on its own (its next change or sync), and only the user is told meanwhile.
+    // writes again on its own (its next change or sync), and only the user is told meanwhile. changes: what the
+    // store owes its file as of this failure (UnsavedChanges), kept aside at quit if it is still unwritten then;
+    // form: how they land without the store (UnsavedFallback::objectForm), empty when the store merges them.
     void failed(const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry,
-        std::optional<Snapshot> snapshot = std::nullopt);
+        std::optional<UnsavedChanges> changes = std::nullopt, const QString& form = {});
     void saved(const QString& key);
     // The store goes away: its entry is dropped without a word, and no retry of it runs after this returns.
     void forget(const QString& key);
@@ -75,8 +71,11 @@ public:
     bool retryNow();
     // What is still unsaved, as "store (path): error" lines.
     [[nodiscard]] QStringList pending() const;
-    // At quit: every retry gets one last try; the snapshot of each store still failing goes to the fall-back
-    // folder (UnsavedFallback). Answers those stores' names with the errno of their last failure, for the notice.
+    // Whether a store other than the entry key still owes path a write.
+    [[nodiscard]] bool owed(const QString& path, const QString& exceptKey) const;
+    // At quit: every retry gets one last try; the changes of each store still failing are added to what the
+    // fall-back folder keeps (UnsavedFallback). Answers those stores' names with the errno of their last failure, for
+    // the notice.
     struct Unsaved {
         QString store;
         QString path;
@@ -102,7 +101,8 @@ private:
         QString path;
         FileError error;
         Retry retry;
-        std::optional<Snapshot> snapshot;
+        std::optional<UnsavedChanges> changes;
+        QString form;
     };
     void scheduleRetry();
 

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/FileOpening.h"
 
@@ -319,9 +320,14 @@ bool UserDefaults::flush()
             m_pendingRemoveAll = m_pendingRemoveAll || writtenRemoveAll;
             m_writing = false;
         }
+        // Kept aside at quit as the keys changed since the file was read, so they land over nothing newer.
+        QJsonObject before;
+        for (auto it = disk.values.cbegin(); it != disk.values.cend(); ++it)
+            before.insert(it.key(), toJson(it.value()));
         UnsavedWrites::shared().failed(
             unsavedKey(), QStringLiteral("settings"), m_filePath, error, [this] { return flush(); },
-            UnsavedWrites::Snapshot { bytes, false });
+            UnsavedMerge::diff(UnsavedMerge::objectItems(before), UnsavedMerge::objectItems(object)),
+            UnsavedFallback::objectForm);
         return false;
     }
     {

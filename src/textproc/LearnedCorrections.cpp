@@ -4,18 +4,21 @@
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "textproc/TextCorrector.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
@@ -31,7 +34,42 @@ struct Cache {
     std::optional<QSet<QString>> knownTargetKeys;
     // Rules the disk refused, per file: they are the file's rules until a write lands.
     std::map<QString, std::vector<LearnedCorrections::Rule>> unsaved;
+    // The rules as each file holds them (as last read or written): what refused rules are measured against.
+    std::map<QString, std::vector<LearnedCorrections::Rule>> onDisk;
+    // Files whose rules an earlier run kept aside were merged into the cache: their journal goes once written.
+    QSet<QString> absorbed;
+    // Files that exist but cannot be read (their owner or mode): never set aside nor written over.
+    std::map<QString, FileError> closed;
 };
+
+// The file opened for reading, or why it cannot be.
+std::optional<FileError> whyClosed(const QString& file)
+{
+    QFile f(file);
+    errno = 0;
+    if (!f.exists() || f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return FileError { f.errorString(), errno };
+}
+
+// The rules as items, one per wrong form, each as its own JSON.
+UnsavedItems itemsOf(const std::vector<LearnedCorrections::Rule>& rules)
+{
+    UnsavedItems items;
+    for (const LearnedCorrections::Rule& rule : rules)
+        items.emplace_back(rule.from, LearnedCorrections::encode({ rule }));
+    return items;
+}
+
+std::vector<LearnedCorrections::Rule> rulesOf(const UnsavedItems& items)
+{
+    std::vector<LearnedCorrections::Rule> rules;
+    for (const auto& [from, json] : items) {
+        const auto decoded = LearnedCorrections::decode(json).rules;
+        rules.insert(rules.end(), decoded.begin(), decoded.end());
+    }
+    return rules;
+}
 
 Cache& cache()
 {
@@ -236,7 +274,12 @@ std::vector<LearnedCorrections::Rule> LearnedCorrections::cachedRules(const QStr
     if (c.path && *c.path == file)
         return c.rules;
     Decoded decoded;
-    if (QFile::exists(file)) {
+    if (const auto closed = whyClosed(file)) {
+        cache().closed[file] = *closed;
+        qv::log(QStringLiteral("reward: %1 non leggibile (%2), lo lascio com'è").arg(fileName(file), closed->text));
+        UnsavedWrites::shared().unreadable(QStringLiteral("learned-corrections"), file, *closed);
+    } else if (QFile::exists(file)) {
+        cache().closed.erase(file);
         QString error;
         if (const auto data = readWholeFile(file, &error)) {
             decoded = decode(*data);
@@ -256,12 +299,48 @@ std::vector<LearnedCorrections::Rule> LearnedCorrections::cachedRules(const QStr
     c.rules = unsaved != c.unsaved.end() ? unsaved->second : decoded.rules;
     c.built.reset();
     c.keepAsideBeforeSave = decoded.unreadable || decoded.skipped > 0;
+    if (unsaved == c.unsaved.end() && !decoded.unreadable) {
+        c.onDisk[file] = decoded.rules;
+        // Rules an earlier run could not write are merged into what the file holds now, never written over it.
+        if (const UnsavedChanges kept = UnsavedFallback::take(file); !kept.empty()) {
+            UnsavedItems items = itemsOf(c.rules);
+            const UnsavedMerge::Result merged = UnsavedMerge::apply(items, kept);
+            qv::log(QStringLiteral("reward: %1 regole tenute da parte riprese in %2 (%3 già più recenti)")
+                        .arg(merged.landed)
+                        .arg(fileName(file))
+                        .arg(merged.newerInFile));
+            c.absorbed.insert(file);
+            if (merged.landed == 0) {
+                c.absorbed.remove(file);
+                UnsavedFallback::landed(file);
+            } else {
+                save(rulesOf(items), file);
+            }
+        }
+    }
     return c.rules;
 }
 
-void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& file)
+void LearnedCorrections::save(const std::vector<Rule>& given, const QString& file)
 {
     Cache& c = cache();
+    std::vector<Rule> rules = given;
+    if (c.closed.contains(file)) {
+        if (const auto closed = whyClosed(file)) {
+            // Writing now would replace rules never read; they wait in memory.
+            c.path = file;
+            c.rules = rules;
+            c.built.reset();
+            keepUnsaved(rules, file, *closed);
+            return;
+        }
+        // The file reads again: the rules learnt meanwhile join those it holds.
+        c.closed.erase(file);
+        const Decoded onDisk = decode(readWholeFile(file).value_or(QByteArray()));
+        UnsavedItems items = itemsOf(onDisk.rules);
+        (void)UnsavedMerge::apply(items, UnsavedMerge::diff({}, itemsOf(rules)));
+        rules = rulesOf(items);
+    }
     const bool keepAside = c.keepAsideBeforeSave && c.path && *c.path == file;
     c.path = file;
     c.rules = rules;
@@ -286,6 +365,9 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
         keepUnsaved(rules, file, error);
         return;
     }
+    c.onDisk[file] = rules;
+    if (c.absorbed.remove(file))
+        UnsavedFallback::landed(file);
     if (c.unsaved.erase(file) > 0)
         UnsavedWrites::shared().saved(unsavedKey(file));
 }
@@ -303,7 +385,9 @@ void LearnedCorrections::keepUnsaved(const std::vector<Rule>& rules, const QStri
             return !c.unsaved.contains(file);
             // Kept aside at quit only after a failed write: a damaged file that could not be set aside is not replaced.
         },
-        error.code ? std::optional(UnsavedWrites::Snapshot { encode(rules), false }) : std::nullopt);
+        error.code && !cache().closed.contains(file)
+            ? std::optional(UnsavedMerge::diff(itemsOf(cache().onDisk[file]), itemsOf(rules)))
+            : std::nullopt);
 }
 
 std::vector<LearnedCorrections::Rule> LearnedCorrections::loadRules(const QString& file)

@@ -671,7 +671,8 @@ TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
     const QString details = alert->findChild<UpdateAlertView*>()->alert().text;
     EXPECT_TRUE(details.contains(path) && details.contains(QStringLiteral("(keine Berechtigung, sie zu lesen)")))
         << details.toStdString();
-    EXPECT_TRUE(details.contains(QStringLiteral("sudo chown $(id -un): \"%1\"").arg(path))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(path)))
+        << details.toStdString();
     EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(alert->isModal());
     EXPECT_FALSE(recorder->shown.filter(path).isEmpty()) << recorder->shown.join('\n').toStdString();

@@ -543,6 +543,67 @@ TEST(SingleInstanceProgram, settingsItCannotReadAreToldOnceWithPathCauseAndRemed
     EXPECT_EQ(readWholeFile(settings).value_or(QByteArray()), theirs);
 }
 
+// A history the program cannot read, owned by another user or with no read mode: each start tells the user once
+// with its path, the cause and the command that gives it back, and leaves it, and the audio it names, as they are.
+TEST(SingleInstanceProgram, aHistoryItCannotReadIsToldAndLeftAsItIsWithItsAudio)
+{
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = { { "owned by another user", 1, 0600 }, { "no read mode", 0, 0000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ProgramInFolders program(root.path());
+        const QString history = program.folder(QStringLiteral("data/Quenvale/history.jsonl"));
+        const QString audio = program.folder(QStringLiteral("data/Quenvale/audio/A1.m4a"));
+        const QByteArray theirs
+            = R"({"id":"A1","ts":"2025-03-14T09:00:00Z","raw":"prima","final":"prima","audio":"A1.m4a"})"
+              "\n";
+        ASSERT_TRUE(writeFileAtomically(history, theirs));
+        ASSERT_TRUE(writeFileAtomically(audio, "recording"));
+        ASSERT_TRUE(writeFileAtomically(program.folder(QStringLiteral("config/Quenvale/defaults.json")),
+            R"({"onboardingDone": true, "appLanguage": "de"})"));
+        ASSERT_EQ(::chown(QFile::encodeName(history).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(history).constData(), c.mode), 0);
+        struct stat before { };
+        ASSERT_EQ(::stat(QFile::encodeName(history).constData(), &before), 0);
+        // Without root's right to read and write any file, so the owner and the mode hold.
+        const QStringList withoutRootsReading { QStringLiteral("setpriv"), QStringLiteral("--bounding-set"),
+            QStringLiteral("-dac_override,-dac_read_search") };
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            ProgramInFolders run(root.path());
+            ASSERT_TRUE(run.start({}, withoutRootsReading));
+            ASSERT_TRUE(run.waitForLaunches(start)) << run.log().toStdString();
+            ASSERT_TRUE(run.waitForLog(QStringLiteral("avviso file illeggibile: ") + history))
+                << run.log().toStdString();
+            run.process().terminate();
+            ASSERT_TRUE(run.process().waitForFinished(30000));
+        }
+        const QString log = program.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Quenvale kann den Diktatverlauf nicht lesen"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("kann %1 nicht lesen (keine Berechtigung, sie zu lesen)").arg(history)))
+            << log.toStdString();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("deine Diktate werden beiseitegelegt, bis Quenvale sie hinzufügen kann")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(history)))
+            << log.toStdString();
+        struct stat after { };
+        ASSERT_EQ(::stat(QFile::encodeName(history).constData(), &after), 0) << "the history is gone from its place";
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the history was replaced";
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(readWholeFile(history).value_or(QByteArray()), theirs);
+        const QStringList beside
+            = QDir(QFileInfo(history).absolutePath()).entryList({ QStringLiteral("history.jsonl*") });
+        EXPECT_EQ(beside, QStringList { QStringLiteral("history.jsonl") })
+            << "set aside: " << beside.join(u' ').toStdString();
+        EXPECT_EQ(readWholeFile(audio).value_or(QByteArray()), QByteArray("recording")) << "its audio was pruned";
+    }
+}
+
 // A history with one line that is not UTF-8: at start the program keeps every other record, sets the bad line
 // alone aside and tells the user once where it is; the next start tells nothing more.
 TEST(SingleInstanceProgram, aHistoryLineThatIsNotUtf8IsToldAtStartAndTheRestIsKept)

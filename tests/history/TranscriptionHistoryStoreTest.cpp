@@ -288,25 +288,28 @@ TEST_F(HistoryStore, ALineThatIsNotUtf8IsSetAsideAloneWhenTheHistoryIsRead)
 }
 
 // A file that cannot be opened at all is never written over: it is moved aside before the first write.
-TEST_F(HistoryStore, AFileThatCannotBeOpenedIsMovedAsideBeforeTheFirstWrite)
+// A file that cannot be opened is not damaged data: it is never moved aside nor written over, the user is told,
+// and the dictations made meanwhile are shown from memory.
+TEST_F(HistoryStore, AFileThatCannotBeOpenedIsLeftAsItIsAndTold)
 {
-    const LogMark logWatch;
     ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be: it cannot be read as one
     TranscriptionHistoryStore store(path);
     EXPECT_TRUE(store.records().empty());
-    EXPECT_TRUE(QFileInfo(path).isDir()); // reading alone changes nothing
     store.append(recordAt(base));
+    EXPECT_EQ(store.records().size(), 1u);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") }).isEmpty());
+    const auto told = UnsavedWrites::shared().unreadableSoFar();
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const UnsavedWrites::Unreadable& u) {
+        return u.path == path;
+    })) << "the user is not told";
+    EXPECT_FALSE(store.audioReferences()) << "pruned against a history never read";
 
-    const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") });
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(aside.first())).isDir());
-    EXPECT_EQ(fileBytes().count('\n'), 1);
-    EXPECT_EQ(logWatch.linesWith(QStringLiteral("file illeggibile spostato in")).size(), 1);
-
-    // A missing file is simply empty: nothing is set aside.
-    TranscriptionHistoryStore fresh(path + QStringLiteral(".new"));
-    fresh.append(recordAt(base));
-    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.new.bad-*") }).size(), 0);
+    // Once it reads again, what was said meanwhile joins what it holds.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    writeFile(encodeHistoryLine(recordAt(base.addSecs(-30), QStringLiteral("before"))) + "\n");
+    EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+    EXPECT_EQ(fileBytes().count('\n'), 2);
 }
 
 TEST_F(HistoryStore, AudioReferencesOnlyFromAHistoryReadWhole)

@@ -1,6 +1,7 @@
 #include "textproc/LearnedCorrections.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
@@ -69,4 +70,30 @@ TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDis
         EXPECT_TRUE(waitFor([&] { return UnsavedWrites::shared().pending().filter(file).isEmpty(); }, 60000))
             << UnsavedWrites::shared().pending().join(u'\n').toStdString();
     }
+}
+
+// Rules an earlier run kept aside at its quit merge into the file when it is next read: a new rule is added, and a
+// rule the file changed since keeps the file's newer version; once written, nothing is left aside.
+TEST(LearnedCorrectionsDiskFault, rulesAQuitKeptAsideMergeIntoTheFileWithoutUndoingNewerOnes)
+{
+    const QString file = testHome() + QStringLiteral("/learned-kept/learned-corrections.json");
+    const auto rule = [](const char* from, const char* to, qint64 hits) {
+        LearnedCorrections::Rule r;
+        r.from = QString::fromUtf8(from);
+        r.to = QString::fromUtf8(to);
+        r.hits = hits;
+        r.last = QStringLiteral("2025-06-01T12:00:00Z");
+        return r;
+    };
+    const auto json = [](const LearnedCorrections::Rule& r) { return LearnedCorrections::encode({ r }); };
+    // The quit's run had milanno at 1 hit and raised it to 2, and learnt perche; the disk refused both.
+    ASSERT_TRUE(UnsavedFallback::keep(QStringLiteral("learned-corrections"), file,
+        { { QStringLiteral("milanno"), json(rule("milanno", "Milano", 1)), json(rule("milanno", "Milano", 2)) },
+            { QStringLiteral("perche"), std::nullopt, json(rule("perche", "perché", 1)) } }));
+    // A later run, which could write, raised milanno to 5 in the file itself.
+    ASSERT_TRUE(writeFileAtomically(file, LearnedCorrections::encode({ rule("milanno", "Milano", 5) })));
+
+    EXPECT_EQ(LearnedCorrections::loadRules(file).size(), 2u);
+    EXPECT_EQ(rulesInFile(file), (QStringList { QStringLiteral("milanno→Milano ×5"), QStringLiteral("perche→perché ×1") }));
+    EXPECT_TRUE(UnsavedFallback::take(file).empty()) << "what landed is still kept aside";
 }

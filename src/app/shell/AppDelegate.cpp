@@ -352,21 +352,29 @@ void AppDelegate::showUnreadable(const QString& store, const QString& path, int 
     const QString cause = kind == FileFault::Kind::denied
         ? tr2(QStringLiteral("nessun permesso di leggerlo"), QStringLiteral("no permission to read it"))
         : FileFault::clause(FileFault::Kind::other);
-    // What to do: a file another user left (one start with sudo) goes back to this user.
-    const QString command = QStringLiteral("sudo chown $(id -un): \"%1\"").arg(path);
+    // What to do: a file another user left (one start with sudo) goes back to this user, and one whose mode
+    // shuts its owner out opens to them again.
+    const QString command = QStringLiteral("sudo chown $(id -un): \"%1\" && chmod u+rw \"%1\"").arg(path);
     const QString remedy = kind == FileFault::Kind::denied
         ? tr2(QStringLiteral("Per rimediare, restituisci il file al tuo utente, per esempio con: %1").arg(command),
             QStringLiteral("To fix it, give the file back to your user, for example with: %1").arg(command))
         : tr2(QStringLiteral("Controlla il file e riavvia Quenvale."),
             QStringLiteral("Check the file and restart Quenvale."));
-    const QString details
-        = tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene le "
+    // The history keeps what is dictated meanwhile aside, past a quit; the other stores only while the program runs.
+    const QString kept = store == QLatin1String("history")
+        ? tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene da parte le tue "
+                             "dettature finché può aggiungerle.")
+                  .arg(path, cause),
+            QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your dictations "
+                           "aside until it can add them to it.")
+                .arg(path, cause))
+        : tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene le "
                              "modifiche solo finché è aperto.")
                   .arg(path, cause),
-              QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your "
-                             "changes only while it runs.")
-                  .arg(path, cause))
-        + QLatin1Char(' ') + remedy;
+            QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your "
+                           "changes only while it runs.")
+                .arg(path, cause));
+    const QString details = kept + QLatin1Char(' ') + remedy;
     qv::log(QStringLiteral("avviso file illeggibile: %1").arg(path));
     showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
     UnaskedNotice::present(QStringLiteral("qvUnreadableAlert"), text, details, { QStringLiteral("OK") });
@@ -462,6 +470,11 @@ void AppDelegate::applicationWillTerminate()
     // The two engine servers are stopped; everything else is already on disk. The audios sync ends first:
     // a run still going while the program's static objects are destroyed corrupts the heap.
     m_services.audios->stopAudiosSync();
+    // A dictation delivered just before the quit is still being recorded (history, audio, counters): that work
+    // ends first, so what it could not write is among what the last attempt keeps aside.
+    const QStringList busy = DispatchQueue::settleAll(std::chrono::seconds(10));
+    if (!busy.isEmpty())
+        qv::log(QStringLiteral("chiusura: code ancora al lavoro: ") + busy.join(QStringLiteral(", ")));
     tellUnsavedAtQuit(UnsavedWrites::shared().lastAttempt());
     qv::log(QStringLiteral("chiusura: arresto dei server locali"));
     m_services.engines->stopSpeechServer();

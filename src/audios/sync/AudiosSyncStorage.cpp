@@ -1,6 +1,7 @@
 #include "audios/sync/AudiosSyncStorage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/Log.h"
 #include "platform/FileOpening.h"
@@ -292,6 +293,16 @@ struct Unwritten {
 std::mutex g_unwrittenMutex;
 QMap<QString, Unwritten> g_unwritten;
 
+// What a quit keeps aside: the lines to append, or the members the whole content changes against the file.
+UnsavedChanges unwrittenChanges(const QString& path, const Unwritten& unwritten)
+{
+    if (unwritten.append)
+        return { UnsavedChange { {}, std::nullopt, unwritten.bytes } };
+    const auto object = [](const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); };
+    return UnsavedMerge::diff(UnsavedMerge::objectItems(object(readWholeFile(path).value_or(QByteArray()))),
+        UnsavedMerge::objectItems(object(unwritten.bytes)));
+}
+
 bool writeOut(const QString& path, const Unwritten& unwritten, FileError& error)
 {
     return unwritten.append ? appendToFileDurably(path, unwritten.bytes, error)
@@ -329,7 +340,7 @@ bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& byte
                 g_unwritten.remove(path);
                 return true;
             },
-            UnsavedWrites::Snapshot { unwritten.bytes, unwritten.append });
+            unwrittenChanges(path, unwritten), UnsavedFallback::objectForm);
         return false;
     }
     UnsavedWrites::shared().saved(key);

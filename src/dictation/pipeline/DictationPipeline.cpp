@@ -241,27 +241,25 @@ void DictationPipeline::run(const PipelineRun& input)
     v.debug = readSetting(SettingsKeys::debugMode);
     const int token = input.token;
 
-    // Conversion, then recognition. A failure deletes what exists: nothing would ever retry it, and
-    // the message says why the dictation was lost.
+    // Conversion, then recognition. The speech is the one thing the user cannot type again: a failure of
+    // either keeps it in the history for a retry, and the message says where it waits.
     QString error;
     v.wav = m_services.engine->convertToWAV(input.clip, &error);
     if (!v.wav) {
-        QFile::remove(input.clip);
-        failRun(error, token);
+        const Kept kept = keepUntranscribed(v, input.clip);
+        if (kept != Kept::waiting)
+            QFile::remove(input.clip);
+        failRun(error + keptNote(kept), token);
         return;
     }
     qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
 
     const RecognitionResult recognized = m_services.engine->transcribe(*v.wav);
     if (!recognized.ok()) {
-        // The speech is the one thing the user cannot type again: it waits in the history for a retry.
-        const Kept kept = keepUntranscribed(v);
+        const Kept kept = keepUntranscribed(v, *v.wav);
         deleteFiles(input.clip, kept == Kept::waiting ? std::nullopt : v.wav);
-        const QString note = kept == Kept::archived ? keptForRetryNote()
-            : kept == Kept::waiting                 ? waitingForDiskNote()
-                                                    : QString();
         qv::log(QStringLiteral("riconoscimento fallito: ") + recognized.error.description);
-        failRun(RecognitionFailureText::forUser(recognized.error) + note, token);
+        failRun(RecognitionFailureText::forUser(recognized.error) + keptNote(kept), token);
         return;
     }
     v.raw = *recognized.text;
@@ -536,13 +534,18 @@ void DictationPipeline::recordDictation(const Values& v)
     });
 }
 
-DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v)
+QString DictationPipeline::keptNote(Kept kept)
+{
+    return kept == Kept::archived ? keptForRetryNote() : kept == Kept::waiting ? waitingForDiskNote() : QString();
+}
+
+DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v, const QString& speech)
 {
     const PipelineRun& in = v.in;
-    if (!v.wav || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled())
+    if (!QFileInfo::exists(speech) || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled())
         return Kept::no;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const std::optional<QString> audio = m_services.records->archiveAudio(*v.wav, id);
+    const std::optional<QString> audio = m_services.records->archiveAudio(speech, id);
     TranscriptionRecord record;
     record.id = id;
     record.timestamp = m_services.clock->now().toUTC();
@@ -553,7 +556,7 @@ DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v)
     record.title = DictationReprocessor::untranscribedTitle();
     m_services.records->appendHistory(record);
     if (!audio) {
-        m_unarchived->keep(*v.wav, record);
+        m_unarchived->keep(speech, record);
         return Kept::waiting;
     }
     qv::log(QStringLiteral("dettatura non trascritta: audio %1 tenuto in cronologia").arg(*audio));

@@ -65,11 +65,13 @@ private:
     void logChange(const QString& label, const QString& before, const QString& after) const;
     void deleteFiles(const QString& clip, const std::optional<QString>& wav) const;
     void failRun(const QString& description, int token);
-    // A dictation whose recognition failed goes into the history with its audio and no text, so it can
-    // be transcribed again from there, whether or not the history keeps audio; an archive the disk refuses is
-    // tried again (UnarchivedClips). What happened to the speech, as the note the failure message ends with.
+    // A dictation whose conversion or recognition failed goes into the history with its audio (speech: the WAV,
+    // or the clip when it could not be converted) and no text, so it can be transcribed again from there, whether
+    // or not the history keeps audio; an archive the disk refuses is tried again (UnarchivedClips).
     enum class Kept { no, archived, waiting };
-    Kept keepUntranscribed(const Values& v);
+    Kept keepUntranscribed(const Values& v, const QString& speech);
+    // What happened to the speech, as the note the failure message ends with.
+    [[nodiscard]] static QString keptNote(Kept kept);
     bool cleanup(Values& v);
     void finalText(Values& v);
     // Before the delivery: the recent context, the dictation id, the history record and what follows the delivery.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "history/TranscriptionRecord.h"
+#include "platform/DispatchQueue.h"
+#include "platform/UnsavedChanges.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +16,8 @@ class DictationRecords;
 // Recordings the audio archive could not take (a full or read-only data disk). Each waits as its WAV in the
 // temporary folder, and in memory should that file go too, and is archived again until the disk takes it;
 // then its history record names the audio. Registered with the unsaved registry, so the user is told and the
-// retries run; the registry forgets them when this goes.
+// retries run; at quit the bytes of each one still waiting are kept aside with the rest (UnsavedFallback), and
+// the next start takes them back and archives them under their record. The registry forgets them when this goes.
 class UnarchivedClips final {
 public:
     explicit UnarchivedClips(std::shared_ptr<DictationRecords> records);
@@ -25,6 +28,11 @@ public:
     // Takes the WAV over (it is removed once archived); record: the history row to name the audio then.
     void keep(const QString& wav, const TranscriptionRecord& record);
     [[nodiscard]] size_t waiting() const;
+    // Returns once the clips an earlier run kept aside were tried (tests).
+    void waitForKeptClips();
+
+    // The name the clips are kept aside under.
+    static inline const QString store = QStringLiteral("dictation-audio");
 
 private:
     struct Clip {
@@ -33,9 +41,15 @@ private:
         TranscriptionRecord record;
     };
     [[nodiscard]] static QString keyOf(const QString& id);
+    // What a quit keeps of the clip: its record and its bytes.
+    [[nodiscard]] static UnsavedChanges changesOf(const Clip& clip);
+    void wait(Clip clip, bool tell);
     bool archive(Clip& clip);
+    void takeKeptClips();
 
     std::shared_ptr<DictationRecords> m_records;
     mutable std::mutex m_mutex;
     std::map<QString, Clip> m_clips;
+    // Last: it goes first, so its work never outlives what it uses.
+    DispatchQueue m_queue { QStringLiteral("quenvale.unarchived-clips") };
 };

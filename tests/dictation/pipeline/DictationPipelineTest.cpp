@@ -298,10 +298,6 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
             {}, {}},
-        {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
-            {QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("failed conversione audio fallita: file non leggibile")},
-            {}, QStringLiteral("conversione audio fallita: file non leggibile")},
         {"abnormally long", RecognitionResult::success(longText),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)")},
@@ -444,6 +440,49 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         }
         EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
     }
+}
+
+// A clip that cannot be converted is still the user's speech: it goes into the history for a retry as the clip
+// itself, or waits for a disk that refuses it, and the message says where it is.
+TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry)
+{
+    const QString failure = QStringLiteral("failed conversione audio fallita: file non leggibile");
+    for (const bool refused : { false, true }) {
+        SCOPED_TRACE(refused ? "the archive refuses it" : "archived");
+        bool archiveWorks = !refused;
+        host.events.clear();
+        world.history.clear();
+        world.conversionError = QStringLiteral("conversione audio fallita: file non leggibile");
+        QStringList archived;
+        world.archive = [&](const QString& audio, const QString& id) -> std::optional<QString> {
+            archived.append(QFileInfo(audio).fileName());
+            return archiveWorks ? std::optional(id + QStringLiteral(".m4a")) : std::nullopt;
+        };
+        const QString clip = world.makeClip();
+        DictationPipeline pipeline(&host, &host, world.services());
+        pipeline.run(runFor(clip));
+        drainMainQueue();
+        EXPECT_EQ(host.events,
+            QStringList({ QStringLiteral("state idle"), QStringLiteral("overlay"),
+                failure
+                    + (archiveWorks ? QStringLiteral(" — audio salvato nella cronologia: «Ritrascrivi» per riprovare")
+                                    : QStringLiteral(" — audio tenuto finché il disco lo permette, poi salvato nella "
+                                                     "cronologia")) }));
+        EXPECT_EQ(archived, QStringList { QFileInfo(clip).fileName() });
+        ASSERT_EQ(world.history.size(), 1u);
+        EXPECT_TRUE(DictationReprocessor::isUntranscribed(world.history.front()));
+        EXPECT_EQ(world.history.front().audioFile,
+            archiveWorks ? std::optional(world.history.front().id + QStringLiteral(".m4a")) : std::nullopt);
+        // The archive holds the copy; a clip it refused waits where it is until it takes it.
+        EXPECT_EQ(QFile::exists(clip), !archiveWorks);
+        if (refused) {
+            archiveWorks = true;
+            EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+            EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
+            EXPECT_FALSE(QFile::exists(clip));
+        }
+    }
+    world.conversionError.clear();
 }
 
 // The transforms are not meant for texts this long: the length rule stops the run before they see it,

@@ -1,5 +1,6 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "core/AccountToken.h"
+#include "core/AppFolders.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -20,6 +21,7 @@
 #include "engines/EngineTimeouts.h"
 #include "engines/LlamaServer.h"
 #include "engines/WhisperServer.h"
+#include "history/HistoryStores.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "platform/Accessibility.h"
@@ -516,6 +518,93 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDisk
                         .isEmpty());
         // Off the small disk before it goes, as the disk's files go with it.
         archive->deleteAudio({ landed->id, landed->audioFile });
+    }
+    qunsetenv("STANDIN_WHISPER_STATUS");
+    qunsetenv("STANDIN_WHISPER_REPLY");
+    restartSpeechServer();
+}
+
+// A recognizer that fails while the whole data folder is full or read-only, then a quit, then a start with the
+// disk taking writes again: the dictation's record and its audio are both there (the recording kept aside at the
+// quit with the rest, as its temporary file may be gone by then), and the history's retry transcribes it.
+TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechForTheNextStartsRetry)
+{
+    (void)g_archiveDiskMounts;
+    qputenv("STANDIN_WHISPER_STATUS", "500");
+    qputenv("STANDIN_WHISPER_REPLY", "internal error");
+    restartSpeechServer();
+    startReceiver();
+    const QString folder = userDataDirectory();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // One run of the program: its history, counters and pipeline over the data folder as it is at its start.
+    const auto startRun = [&] {
+        auto stores = std::make_unique<HistoryStores>(HistoryStores::production(std::make_shared<NullAccountToken>()));
+        pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
+            PipelineServices::production(*recorder,
+                HistoryDictationRecords::production(*stores, archive, installedLearningDesktop()), injector,
+                environment));
+        return stores;
+    };
+    for (const DiskFault& fault : diskFaults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(folder, 256);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        auto first = startRun();
+        ASSERT_TRUE(breakDisk(disk, fault));
+        messages.clear();
+        dictate();
+        ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
+        EXPECT_TRUE(messages.first().endsWith(
+            QStringLiteral("audio tenuto finché il disco lo permette, poi salvato nella cronologia")))
+            << messages.first().toStdString();
+        const auto kept = first->history->records();
+        ASSERT_EQ(kept.size(), 1u);
+        const QString id = kept.back().id;
+
+        // Quit: the last try fails too, and what is unsaved is kept aside. The temporary folder is then
+        // cleaned (a reboot, the hourly purge) before the next start.
+        pipeline->waitForRecording();
+        (void)UnsavedWrites::shared().lastAttempt();
+        pipeline.reset();
+        first.reset();
+        for (const QString& name :
+            QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*") }, QDir::Files))
+            QFile::remove(QDir(AudioRecorder::temporaryClipsDirectory()).filePath(name));
+
+        mendDisk(disk, fault);
+        auto second = startRun();
+        std::optional<TranscriptionRecord> landed;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                landed = second->history->find(id);
+                return landed && landed->audioFile;
+            },
+            60000))
+            << "the record came back without its audio: " << (landed ? "record there" : "no record");
+        ASSERT_TRUE(landed && landed->audioFile);
+        const auto audio = archive->audioURL({ landed->id, landed->audioFile });
+        ASSERT_TRUE(audio) << "the archive holds no audio for the kept dictation";
+        EXPECT_GT(QFileInfo(*audio).size(), 0);
+
+        qunsetenv("STANDIN_WHISPER_STATUS");
+        qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
+        restartSpeechServer();
+        DictationReprocessor::Parts parts { PipelineServices::production(*recorder,
+                                                HistoryDictationRecords::production(
+                                                    *second, archive, installedLearningDesktop()),
+                                                injector, environment),
+            std::make_shared<ArchiveArchivedAudio>(archive) };
+        const auto retried = DictationReprocessor::reprocessDictation(parts, *landed);
+        ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
+            << std::get<DictationReprocessor::Error>(retried).description.toStdString();
+        EXPECT_EQ(std::get<TranscriptionRecord>(retried).raw, spoken);
+        // Off the small disk before it goes, with the run that used it.
+        pipeline.reset();
+        second.reset();
+        qputenv("STANDIN_WHISPER_STATUS", "500");
+        qputenv("STANDIN_WHISPER_REPLY", "internal error");
+        restartSpeechServer();
     }
     qunsetenv("STANDIN_WHISPER_STATUS");
     qunsetenv("STANDIN_WHISPER_REPLY");
