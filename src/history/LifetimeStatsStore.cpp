@@ -6,6 +6,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileOpening.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -68,19 +69,19 @@ LifetimeStats LifetimeStatsStore::readFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return {};
-    QFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::unique_ptr<QFile> file = openFileForReading(path, &why);
+    if (!file) {
         // Closed to this user, not damaged: left as it is and never written over, and the user told how to
         // give it back; the counters wait in memory until it reads again.
-        m_unreadable = FileError { file.errorString(), errno };
-        qv::log(
-            QStringLiteral("statistiche: impossibile leggere %1 (%2), non la scrivo").arg(path, file.errorString()));
+        m_unreadable = FileError { why, errno };
+        qv::log(QStringLiteral("statistiche: impossibile leggere %1 (%2), non la scrivo").arg(path, why));
         UnsavedWrites::shared().unreadable(QStringLiteral("statistics"), path, *m_unreadable);
         return {};
     }
     m_unreadable.reset();
-    const std::optional<QByteArray> data = file.readAll();
+    const std::optional<QByteArray> data = file->readAll();
     auto decoded = LifetimeStats::decode(*data);
     if (!decoded.problems.isEmpty()) {
         // One bad day must not cost the others: keep what decodes, keep a copy of the file before replacing it.

@@ -78,18 +78,19 @@ void TranscriptionHistoryStore::loadAll()
 
 bool TranscriptionHistoryStore::readFile(FileError& error)
 {
-    QFile file(m_fileURL);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_fileURL))
         return true;
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = { file.errorString(), errno };
+    QString why;
+    const std::unique_ptr<QFile> file = openFileForReading(m_fileURL, &why);
+    if (!file) {
+        error = { why, errno };
         return false;
     }
     errno = 0;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = { file.errorString(), errno };
+    const QByteArray data = file->readAll();
+    if (file->error() != QFileDevice::NoError) {
+        error = { file->errorString(), errno };
         return false;
     }
     // Line by line: a line that is not UTF-8 (a byte another program changed) is set aside alone, as one

@@ -185,7 +185,8 @@ void RewardStats::append(const QString& file, const std::optional<QString>& app,
             FileError retryError;
             return writeOwed(file, retryError);
         },
-        UnsavedWrites::Snapshot { waiting, true });
+        // Lines to append: they land after whatever the log holds by then.
+        UnsavedChanges { UnsavedChange { {}, std::nullopt, waiting } });
 }
 
 void RewardStats::append(const std::optional<QString>& app, const RewardSignal& signal,

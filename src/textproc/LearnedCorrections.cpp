@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/JsonWriter.h"
+#include "platform/FileOpening.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/UnsavedFallback.h"
@@ -45,11 +46,13 @@ struct Cache {
 // The file opened for reading, or why it cannot be.
 std::optional<FileError> whyClosed(const QString& file)
 {
-    QFile f(file);
-    errno = 0;
-    if (!f.exists() || f.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(file))
         return std::nullopt;
-    return FileError { f.errorString(), errno };
+    errno = 0;
+    QString why;
+    if (openFileForReading(file, &why))
+        return std::nullopt;
+    return FileError { why, errno };
 }
 
 // The rules as items, one per wrong form, each as its own JSON.
