@@ -79,6 +79,9 @@ void SettingsSidebar::placeKeys()
         m_rowKeys[i]->setGeometry(m_rows[i].rect.toRect());
         m_rowKeys[i]->setItem({ m_rows[i].item.title, m_selected == m_rows[i].item.id, 9 });
     }
+    // The footer's button after the rows, in the order they are read.
+    if (!m_rowKeys.isEmpty())
+        QWidget::setTabOrder(m_rowKeys.last(), m_refreshKey);
     m_refreshKey->setGeometry(refreshButtonRect().adjusted(-2, -2, 2, 2).toRect());
     m_refreshKey->setItem(
         { translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
@@ -122,6 +125,14 @@ QStringList SettingsSidebar::rowIds() const
     for (const Row& row : m_rows)
         ids.append(row.item.id);
     return ids;
+}
+
+QWidget* SettingsSidebar::selectedEntry() const
+{
+    for (qsizetype i = 0; i < m_rows.size() && i < m_rowKeys.size(); ++i)
+        if (m_selected == m_rows[i].item.id)
+            return m_rowKeys[i];
+    return m_rowKeys.isEmpty() ? nullptr : m_rowKeys.first();
 }
 
 QRect SettingsSidebar::rowRect(const QString& id) const

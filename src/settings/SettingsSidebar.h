@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-
 class KitItemKey;
 #include <optional>
 
@@ -25,6 +24,8 @@ public:
     [[nodiscard]] QStringList rowIds() const;
     // The height its rows and footer take: less than that and the last rows would be under the footer.
     [[nodiscard]] QSize minimumSizeHint() const override { return { width, m_neededHeight }; }
+    // The marked row's key (the first row's when none is marked): where the focus goes when the window opens.
+    [[nodiscard]] QWidget* selectedEntry() const;
     // The rectangle of a row, for clicks in tests.
     [[nodiscard]] QRect rowRect(const QString& id) const;
 
