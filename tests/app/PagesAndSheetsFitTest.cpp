@@ -7,6 +7,7 @@
 #include "app/shell/AccountObjects.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/ProgramMainWindowParts.h"
+#include "assistant/AssistantScenes.h"
 #include "audios/sync/AudioItemWire.h"
 #include "audios/views/AudiosSectionView.h"
 #include "core/Localization.h"
@@ -220,10 +221,11 @@ TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)
 {
     std::shared_ptr<const AccountObjects> account;
     const auto parts = programParts(account);
-    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(parts);
+    // The section pages, and the assistant over the window.
+    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(parts) + AssistantScenes::scenes();
     for (const Screen& screen : screens) {
         for (const UIShots::Scene& page : pages) {
-            if (!page.name().startsWith(QStringLiteral("main-window-")))
+            if (page.name() == QStringLiteral("whats-new"))
                 continue;
             const ShownWindow shown = showWindow(page.build(ColorScheme::light), mainWindow, screen);
             check(shown, named(screen) + QLatin1Char(' ') + page.name());
