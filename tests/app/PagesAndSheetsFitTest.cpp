@@ -26,6 +26,7 @@
 #include "settings/ShortcutsSheet.h"
 #include "support/ControlReach.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/TextFit.h"
 #include "uikit/WindowFit.h"
 #include "uikit/blocks/SheetOverlay.h"
 
@@ -118,6 +119,11 @@ QStringList windowFaults(const ShownWindow& shown, const QWidget* within = nullp
                       .arg(shown.content.width())
                       .arg(shown.content.height());
     faults << ControlReach::faults(shown.window.get(), within);
+    // No word cut by its box, none over another: a page narrower than its cards scrolls instead of squeezing them.
+    // A sheet is read alone (the page's texts under it are hidden, not overlapped).
+    QWidget* reader = within ? const_cast<QWidget*>(within)->findChild<QScrollArea*>()->widget() : shown.window.get();
+    for (const TextFit::Fault& fault : TextFit::check(reader))
+        faults << TextFit::describe({ fault });
     return faults;
 }
 

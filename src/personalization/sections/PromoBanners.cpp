@@ -74,6 +74,8 @@ SectionPromoBanner::SectionPromoBanner(const Frame& frame, QWidget* samples, QWi
     auto* title = new QLabel(titleHtml(frame));
     // Styled words, no links: nothing in it to click.
     title->setTextInteractionFlags(Qt::NoTextInteraction);
+    // An italic word that starts a wrapped line leans past the line's start: room for its slant.
+    title->setContentsMargins(4, 0, 4, 0);
     title->setTextFormat(Qt::RichText);
     title->setWordWrap(true);
     QFont titleFont = displayTitleFont(30);
