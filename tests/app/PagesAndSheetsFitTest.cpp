@@ -26,6 +26,7 @@
 #include "settings/ShortcutsSheet.h"
 #include "support/ControlReach.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/PressWithoutKeyboard.h"
 #include "support/TextFit.h"
 #include "uikit/WindowFit.h"
 #include "uikit/blocks/SheetOverlay.h"
@@ -153,6 +154,8 @@ AudioItemWire sampleImport()
     item.kind = QStringLiteral("import");
     item.title = QStringLiteral("Voice note from the walk");
     item.text = QStringLiteral("A long voice note. ").repeated(60);
+    // An original apart from the transcript: its header carries the button that shows it.
+    item.raw = QStringLiteral("a long voice note ").repeated(60);
     item.created_at = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
     item.updated_at = item.created_at;
     item.duration_sec = 184;
@@ -208,11 +211,46 @@ protected:
         keep(shown, QString(where).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
+    // The sheet opened by its section's code over the page, in a main window on that screen: it lies inside the
+    // window, its controls within reach, its words whole, and each of its press targets a control.
+    void checkSheet(const Sheet& sheet, const QList<UIShots::Scene>& pages, const Screen& screen, const QString& where);
+
     QStringList m_faults;
 };
 
 const WindowKind mainWindow { QSize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight)),
     QSize(MainAppView::minimumWidth, MainAppView::minimumHeight), Holding::column };
+
+void PagesAndSheetsFit::checkSheet(
+    const Sheet& sheet, const QList<UIShots::Scene>& pages, const Screen& screen, const QString& where)
+{
+    const auto scene = std::find_if(pages.begin(), pages.end(), [&sheet](const UIShots::Scene& s) {
+        return s.name() == QStringLiteral("main-window-") + MainSections::rawValue(sheet.section);
+    });
+    ASSERT_NE(scene, pages.end()) << sheet.name;
+    const ShownWindow shown = showWindow(scene->build(ColorScheme::light), mainWindow, screen);
+    sheet.open(shown.view);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto* overlay = shown.view->findChild<SheetOverlay*>();
+    if (!overlay) {
+        m_faults << where + QStringLiteral(": the sheet did not open");
+        return;
+    }
+    const QRect card(overlay->frame()->mapTo(shown.window.get(), QPoint(0, 0)), overlay->frame()->size());
+    if (!shown.window->rect().contains(card))
+        m_faults << where
+                + QStringLiteral(": the sheet (%1x%2 at %3,%4) is larger than the window (%5x%6)")
+                      .arg(card.width())
+                      .arg(card.height())
+                      .arg(card.x())
+                      .arg(card.y())
+                      .arg(shown.window->width())
+                      .arg(shown.window->height());
+    for (const QString& fault : PressWithoutKeyboard::faults(overlay->frame()->widget()))
+        m_faults << where + QStringLiteral(": ") + fault;
+    check(shown, where, overlay);
+}
 
 std::shared_ptr<MainWindowParts> programParts(std::shared_ptr<const AccountObjects>& account)
 {
@@ -236,33 +274,8 @@ TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)
             const ShownWindow shown = showWindow(page.build(ColorScheme::light), mainWindow, screen);
             check(shown, named(screen) + QLatin1Char(' ') + page.name());
         }
-        for (const Sheet& sheet : sheets) {
-            const QString where = named(screen) + QLatin1Char(' ') + QLatin1String(sheet.name);
-            const auto scene = std::find_if(pages.begin(), pages.end(), [&sheet](const UIShots::Scene& s) {
-                return s.name() == QStringLiteral("main-window-") + MainSections::rawValue(sheet.section);
-            });
-            ASSERT_NE(scene, pages.end()) << sheet.name;
-            const ShownWindow shown = showWindow(scene->build(ColorScheme::light), mainWindow, screen);
-            sheet.open(shown.view);
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
-            const auto* overlay = shown.view->findChild<SheetOverlay*>();
-            if (!overlay) {
-                m_faults << where + QStringLiteral(": the sheet did not open");
-                continue;
-            }
-            const QRect card(overlay->frame()->mapTo(shown.window.get(), QPoint(0, 0)), overlay->frame()->size());
-            if (!shown.window->rect().contains(card))
-                m_faults << where
-                        + QStringLiteral(": the sheet (%1x%2 at %3,%4) is larger than the window (%5x%6)")
-                              .arg(card.width())
-                              .arg(card.height())
-                              .arg(card.x())
-                              .arg(card.y())
-                              .arg(shown.window->width())
-                              .arg(shown.window->height());
-            check(shown, where, overlay);
-        }
+        for (const Sheet& sheet : sheets)
+            checkSheet(sheet, pages, screen, named(screen) + QLatin1Char(' ') + QLatin1String(sheet.name));
     }
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults:\n"
                                     << m_faults.join(QLatin1Char('\n')).toStdString();
@@ -295,6 +308,26 @@ TEST_F(PagesAndSheetsFit, EverySettingsAndInsightsPageOnSmallScreens)
             const ShownWindow shown = showWindow(view == built.get() ? built.release() : view, kind, screen);
             check(shown, named(screen) + QLatin1Char(' ') + scene.name());
         }
+    }
+    EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults:\n"
+                                    << m_faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Each sheet in each of the twelve languages, in the main window at its smallest: its words whole, its controls
+// within reach, mirrored languages included.
+TEST_F(PagesAndSheetsFit, EverySheetInEveryLanguageAtTheWindowsSmallest)
+{
+    std::shared_ptr<const AccountObjects> account;
+    const auto parts = programParts(account);
+    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(parts);
+    // The screen whose room is the main window's smallest size.
+    const QWidget plain;
+    const QMargins decorations = WindowFit::assumedDecorations(&plain);
+    const Screen smallest { QSize(MainAppView::minimumWidth, MainAppView::minimumHeight).grownBy(decorations), 1 };
+    for (const QString& code : supportedLanguageCodes()) {
+        setAppLanguage(code);
+        for (const Sheet& sheet : sheets)
+            checkSheet(sheet, pages, smallest, code + QLatin1Char(' ') + QLatin1String(sheet.name));
     }
     EXPECT_TRUE(m_faults.isEmpty()) << m_faults.size() << " faults:\n"
                                     << m_faults.join(QLatin1Char('\n')).toStdString();
