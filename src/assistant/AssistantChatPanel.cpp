@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
 #include "uikit/KitPaint.h"
+#include "uikit/PressCatcher.h"
 #include "uikit/QVHeroMessage.h"
 #include "uikit/QVMascot.h"
 
@@ -500,6 +501,7 @@ void AssistantChatPanel::rebuild()
     palette.setColor(QPalette::PlaceholderText, c.secondaryText);
     m_input->setPalette(palette);
     m_input->setPlaceholderText(translate(QStringLiteral("Messaggio"), QStringLiteral("Message")));
+    m_input->setAccessibleName(m_input->placeholderText());
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -578,6 +580,8 @@ AssistantOverlay::AssistantOverlay(QWidget* parent, bool appeared, AssistantChat
     , m_panel(new AssistantChatPanel([this] { close(); }, std::move(dependencies), this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    // A click beside the card closes it, as Escape does: the layer itself is nothing to reach.
+    PressCatcher::mark(this);
     auto* effect = new QGraphicsOpacityEffect(m_panel);
     m_panel->setGraphicsEffect(effect);
     if (appeared) {

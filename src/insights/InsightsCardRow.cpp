@@ -39,7 +39,12 @@ QSize InsightsCardRow::sizeHint() const
 
 QSize InsightsCardRow::minimumSizeHint() const
 {
-    const int width = int(m_cards.size()) * 180;
+    // Each card at least as wide as the narrowest card of the row can be without cutting its words.
+    int card = 180;
+    for (const InsightsCardView* each : m_cards)
+        card = std::max(card, each->minimumSizeHint().width());
+    const int n = int(m_cards.size());
+    const int width = n * card + spacing * std::max(0, n - 1);
     return { width, heightForWidth(width) };
 }
 

@@ -83,6 +83,34 @@ double detailLabelWidth(const CardItem& item, double width)
     return std::max(1.0, width - value - (item.symbol.isEmpty() ? 0 : 20));
 }
 
+// The pills' label font, and the width one pill needs for its symbol and its longer label.
+QFont pillFont()
+{
+    return systemFont(13, QFont::DemiBold);
+}
+
+constexpr double pillGap = 6;
+
+double pillWidth()
+{
+    const QFontMetricsF metrics(pillFont());
+    return 12 + 14 + 6
+        + std::max(
+            metrics.horizontalAdvance(QStringLiteral("Desktop")), metrics.horizontalAdvance(QStringLiteral("Mobile")))
+        + 12;
+}
+
+// The pills stand side by side where both fit, else one above the other.
+bool pillsSideBySide(double width)
+{
+    return width >= 2 * pillWidth() + pillGap;
+}
+
+double pillHeight()
+{
+    return 9 + std::ceil(QFontMetricsF(pillFont()).height()) + 9;
+}
+
 double bodyHeight(const CardItem& item, double width)
 {
     switch (item.kind) {
@@ -105,7 +133,7 @@ double bodyHeight(const CardItem& item, double width)
     case Kind::paragraph:
         return wrappedHeight(systemFont(14), item.text, width);
     case Kind::pills:
-        return 9 + lineHeight(systemFont(13, QFont::DemiBold)) + 9;
+        return pillsSideBySide(width) ? pillHeight() : 2 * pillHeight() + pillGap;
     case Kind::header:
         return wrappedHeight(InsightsPaint::titleFont(), item.text, width)
             + (headerOnOneLine(item, width) ? 0 : 4 + lineHeight(eyebrowFont(1.2)));
@@ -194,7 +222,9 @@ void paintGauge(
 
 void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme, bool rtl)
 {
-    const double width = (rect.width() - 6) / 2;
+    const bool row = pillsSideBySide(rect.width());
+    const double width = row ? (rect.width() - pillGap) / 2 : rect.width();
+    const double height = row ? rect.height() : pillHeight();
     struct Pill {
         QString symbol;
         QString label;
@@ -207,8 +237,9 @@ void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme, boo
     };
     // The first pill on the leading side, its symbol before its label.
     double x = rtl ? rect.right() - width : rect.left();
+    double y = rect.top();
     for (const Pill& pill : pills) {
-        const QRectF box(x, rect.top(), width, rect.height());
+        const QRectF box(x, y, width, height);
         painter.setPen(Qt::NoPen);
         painter.setBrush(pill.fill);
         painter.drawPath(KitPaint::rounded(box, 9));
@@ -218,8 +249,11 @@ void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme, boo
         const double labelInset = 12 + 14 + 6;
         drawText(painter,
             QRectF(rtl ? box.left() : box.left() + labelInset, box.top(), box.width() - labelInset, box.height()),
-            systemFont(13, QFont::DemiBold), pill.ink, pill.label);
-        x += rtl ? -(width + 6) : width + 6;
+            pillFont(), pill.ink, pill.label);
+        if (row)
+            x += rtl ? -(width + pillGap) : width + pillGap;
+        else
+            y += height + pillGap;
     }
 }
 
@@ -284,6 +318,44 @@ int InsightsCardView::heightForWidth(int width) const
 {
     const double inset = m_bare ? 0 : padding;
     return int(std::ceil(contentHeight(m_content, width - 2 * inset) + 2 * inset));
+}
+
+double InsightsCardView::minimumContentWidth(const CardContent& content)
+{
+    double least = 0;
+    for (const CardItem& item : content.items) {
+        switch (item.kind) {
+        case Kind::bigNumber:
+            least = std::max(least,
+                textWidth(InsightsPaint::bigFigureFont(),
+                    item.placeholder ? QString(QChar(0x2014)) : InsightsFormat::animatedCount(item.value)));
+            break;
+        case Kind::valueText:
+            least = std::max(least, textWidth(InsightsPaint::bigFigureFont(), item.text));
+            break;
+        case Kind::pills:
+            // One pill above the other.
+            least = std::max(least, pillWidth());
+            break;
+        case Kind::appRow:
+            least = std::max(least, shareBarWidth + 12 + 24 + 12 + 40);
+            break;
+        case Kind::heatmap:
+            for (const auto& week : item.weeks)
+                least = std::max(least, double(week.size()) * (heatSide + heatGap));
+            break;
+        default:
+            break;
+        }
+    }
+    return least;
+}
+
+QSize InsightsCardView::minimumSizeHint() const
+{
+    const double inset = m_bare ? 0 : padding;
+    const int width = std::max(120, int(std::ceil(minimumContentWidth(m_content) + 2 * inset)));
+    return { width, heightForWidth(width) };
 }
 
 QSize InsightsCardView::sizeHint() const

@@ -33,7 +33,10 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return { 120, heightForWidth(120) }; }
+    // As narrow as its pieces that cannot wrap allow (a big figure, the pills, a bar with its icon, the heat map):
+    // narrower, their words would be cut.
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] static double minimumContentWidth(const CardContent& content);
 
     static constexpr double padding = 20;
 

@@ -4,6 +4,7 @@
 #include "insights/InsightsPaint.h"
 #include "uikit/ButtonLook.h"
 #include "uikit/DisplayFonts.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/KitPaint.h"
 
 #include <QFontMetricsF>
@@ -24,8 +25,26 @@ QFont buttonFont()
 InsightsHeader::InsightsHeader(bool embedded, QWidget* parent)
     : QWidget(parent)
     , m_embedded(embedded)
+    , m_shareKey(new KitItemKey(QAccessible::Button, KitControl::Arrows::none, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_shareKey, &KitItemKey::activated, this, &InsightsHeader::pressShare);
+    placeKey();
+}
+
+void InsightsHeader::placeKey()
+{
+    const ButtonLook look = ButtonLook::soft(QVTheme(QVTheme::schemeOf(this)), false, {});
+    m_shareKey->setGeometry(shareButtonRect().toAlignedRect());
+    m_shareKey->setItem({ highlightsLabel, std::nullopt, look.radius });
+    m_shareKey->setAccessibleDescription(
+        translate(QStringLiteral("Condividi le tue statistiche"), QStringLiteral("Share your stats")));
+}
+
+void InsightsHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeKey();
 }
 
 QFont InsightsHeader::titleFont() const
@@ -48,6 +67,12 @@ QRectF InsightsHeader::shareButtonRect() const
 QSize InsightsHeader::sizeHint() const
 {
     return { 600, int(std::ceil(QFontMetricsF(titleFont()).height())) + 4 };
+}
+
+QSize InsightsHeader::minimumSizeHint() const
+{
+    const double title = QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("Insights"));
+    return { int(std::ceil(title + 16 + shareButtonRect().width())), sizeHint().height() };
 }
 
 void InsightsHeader::pressShare()
@@ -105,6 +130,7 @@ bool InsightsHeader::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        // The key over the button lets the pointer through: its tip is the header's.
         if (shareButtonRect().contains(help->pos()))
             QToolTip::showText(help->globalPos(),
                 translate(QStringLiteral("Condividi le tue statistiche"), QStringLiteral("Share your stats")), this);
@@ -112,5 +138,7 @@ bool InsightsHeader::event(QEvent* event)
             QToolTip::hideText();
         return true;
     }
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
+        placeKey();
     return QWidget::event(event);
 }

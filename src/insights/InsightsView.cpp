@@ -21,6 +21,7 @@
 #include "uikit/DisplayFonts.h"
 #include "uikit/FrameTicker.h"
 #include "uikit/QVTheme.h"
+#include "uikit/SlimScroller.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -88,10 +89,11 @@ InsightsView::InsightsView(
     m_scroll->setFrameShape(QFrame::NoFrame);
     // The page's controls are the stops; the area itself has nothing to say to a keyboard or a screen reader.
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // Narrower than its cards' smallest row (a small screen, a large scale) the page scrolls sideways too.
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
+    keepSlimScroller(m_scroll);
     outer->addWidget(m_scroll);
 
     auto* page = new QWidget;

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "uikit/QVBrandLogo.h"
 #include "uikit/QVTheme.h"
+#include "uikit/SlimScroller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,8 +25,10 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Shorter than its rows (a small screen, a large scale) it shows that it scrolls.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(true);
+        keepSlimScroller(this);
         setFocusPolicy(Qt::NoFocus); // its rows are the Tab stops, not the list
         viewport()->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

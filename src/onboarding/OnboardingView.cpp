@@ -161,7 +161,16 @@ protected:
             p, KitPaint::rounded(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), m_radius), m_fill, m_stroke, w);
         paintFocusRing(p, KitPaint::rounded(QRectF(rect()), m_radius));
     }
-    void mouseReleaseEvent(QMouseEvent*) override { press(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // Without an action it is only a frame: the click belongs to what lies under it.
+        if (!m_onClick) {
+            event->ignore();
+            return;
+        }
+        if (rect().contains(event->position().toPoint()))
+            press();
+    }
 
 private:
     double m_radius;
@@ -281,9 +290,8 @@ QString homeTitleLanguage()
 
 } // namespace
 
-OnboardingView::OnboardingView(
-    std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step, bool loginOnly, bool resumed,
-    QWidget* parent)
+OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step,
+    bool loginOnly, bool resumed, QWidget* parent)
     : QWidget(parent)
     , m_host(host ? std::move(host) : OnboardingHost::makeNull())
     , m_onDone(std::move(onDone))
@@ -724,16 +732,20 @@ QWidget* OnboardingView::signInPage()
     fit(terms, 380);
     // The links open in the default browser, never inside the window.
     terms->setOpenExternalLinks(false);
+    // Tab reaches the links, Return opens the one with the focus.
+    terms->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    terms->setFocusPolicy(Qt::StrongFocus);
+    terms->setAccessibleName(QTextDocumentFragment::fromHtml(terms->text()).toPlainText());
     connect(terms, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
 
-    auto* left = column({ { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 },
-                            { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
-                            { label(tr2("Scrivi più veloce in ogni app usando la voce.",
-                                        "Write faster in every app, just by speaking."),
-                                  18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
-                                12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { keyring, 8 }, { problem, 8 },
-                            { terms, 16 } },
+    auto* left = column(
+        { { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 },
+            { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
+            { label(
+                  tr2("Scrivi più veloce in ogni app usando la voce.", "Write faster in every app, just by speaking."),
+                  18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
+                12 },
+            { button, 34 }, { note, 12 }, { waiting, 12 }, { keyring, 8 }, { problem, 8 }, { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);
@@ -839,8 +851,8 @@ QWidget* OnboardingView::chooseHomePage()
         caption->addStretch(1);
         cardLayout->addLayout(caption);
         if (!enabled)
-            cardLayout->addWidget(label(
-                tr2("Solo su schermi con notch", "Screens with a notch only"), 12, QFont::Normal, ink40(), Qt::AlignHCenter));
+            cardLayout->addWidget(label(tr2("Solo su schermi con notch", "Screens with a notch only"), 12,
+                QFont::Normal, ink40(), Qt::AlignHCenter));
         if (!enabled) {
             auto* dim = new QGraphicsOpacityEffect(card);
             dim->setOpacity(0.6);

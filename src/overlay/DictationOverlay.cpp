@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KeptClearPanels.h"
 
 #include <algorithm>
 
@@ -151,6 +152,8 @@ void DictationOverlay::buildRestingBar()
     const double length = restingBarLength();
     const double thickness = restingBarThickness();
     m_restingPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
+    // The bar at rest stays over everything: the windows we place keep clear of it.
+    KeptClearPanels::keep(m_restingPanel);
     m_restingView = new RestingMorphView(m_clock, m_scheduler);
     m_restingView->setParent(m_restingPanel);
     m_restingView->setGeometry(0, 0, int(length), int(thickness + 8));

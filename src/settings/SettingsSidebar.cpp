@@ -15,6 +15,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double sideListPadH = 12;
@@ -64,11 +65,26 @@ void SettingsSidebar::setItems(
     m_account = account;
     const bool moved = m_selected != selected;
     m_selected = selected;
+    fitWidth();
     layoutRows();
     update();
     if (moved)
         for (qsizetype i = 0; i < m_rowKeys.size(); ++i)
             m_rowKeys[i]->selectionChanged(m_selected == m_rows[i].item.id);
+}
+
+void SettingsSidebar::fitWidth()
+{
+    // The longest word of any title on one line of its row: a title wraps between words, never inside one.
+    const QFontMetricsF metrics(titleFont(true));
+    double word = 0;
+    for (const QList<QVSideItem>* group : { &m_settings, &m_account })
+        for (const QVSideItem& item : *group)
+            for (const QString& piece : item.title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                word = std::max(word, metrics.horizontalAdvance(piece));
+    const int needed = int(std::ceil(word + sideTitleInset + sideRowPadH + 2 * sideListPadH + 1));
+    m_width = std::max(width, needed);
+    setFixedWidth(m_width);
 }
 
 void SettingsSidebar::placeKeys()
@@ -79,6 +95,9 @@ void SettingsSidebar::placeKeys()
         m_rowKeys[i]->setGeometry(m_rows[i].rect.toRect());
         m_rowKeys[i]->setItem({ m_rows[i].item.title, m_selected == m_rows[i].item.id, 9 });
     }
+    // The footer's button after the rows, in the order they are read.
+    if (!m_rowKeys.isEmpty())
+        QWidget::setTabOrder(m_rowKeys.last(), m_refreshKey);
     m_refreshKey->setGeometry(refreshButtonRect().adjusted(-2, -2, 2, 2).toRect());
     m_refreshKey->setItem(
         { translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
@@ -96,7 +115,7 @@ void SettingsSidebar::layoutRows()
     m_rows.clear();
     m_headers.clear();
     double y = sideListTop;
-    const double w = width - 2 * sideListPadH;
+    const double w = m_width - 2 * sideListPadH;
     const auto group = [&](const QString& header, const QList<QVSideItem>& items) {
         m_headers.append({ header, y });
         y += sideHeaderHeight + sideHeaderBelow + sideEntrySpacing;
@@ -124,6 +143,22 @@ QStringList SettingsSidebar::rowIds() const
     return ids;
 }
 
+QWidget* SettingsSidebar::selectedEntry() const
+{
+    for (qsizetype i = 0; i < m_rows.size() && i < m_rowKeys.size(); ++i)
+        if (m_selected == m_rows[i].item.id)
+            return m_rowKeys[i];
+    return m_rowKeys.isEmpty() ? nullptr : m_rowKeys.first();
+}
+
+QStringList SettingsSidebar::titleLines(const QString& id) const
+{
+    for (const Row& row : m_rows)
+        if (row.item.id == id)
+            return KitPaint::wrappedLines(row.item.title, titleFont(true), titleWidth(row.rect.width()));
+    return {};
+}
+
 QRect SettingsSidebar::rowRect(const QString& id) const
 {
     for (const Row& row : m_rows)
@@ -134,7 +169,7 @@ QRect SettingsSidebar::rowRect(const QString& id) const
 
 QRectF SettingsSidebar::refreshButtonRect() const
 {
-    return QRectF(width - 18 - 20, height() - sideFooterHeight / 2 - 10, 20, 20);
+    return QRectF(m_width - 18 - 20, height() - sideFooterHeight / 2 - 10, 20, 20);
 }
 
 void SettingsSidebar::paintEvent(QPaintEvent*)
@@ -149,7 +184,7 @@ void SettingsSidebar::paintEvent(QPaintEvent*)
     p.setFont(headerFont());
     p.setPen(theme.textAt(0.4));
     for (const auto& [header, top] : std::as_const(m_headers))
-        p.drawText(QRectF(sideListPadH + 12, top, width - 2 * sideListPadH - 24, sideHeaderHeight),
+        p.drawText(QRectF(sideListPadH + 12, top, m_width - 2 * sideListPadH - 24, sideHeaderHeight),
             (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, header);
 
     for (const Row& row : std::as_const(m_rows)) {
@@ -173,7 +208,7 @@ void SettingsSidebar::paintEvent(QPaintEvent*)
 
     p.setFont(KitPaint::systemFont(11));
     p.setPen(theme.textAt(0.4));
-    p.drawText(QRectF(18, height() - sideFooterHeight, width - 36 - 28, sideFooterHeight),
+    p.drawText(QRectF(18, height() - sideFooterHeight, m_width - 36 - 28, sideFooterHeight),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quenvale v") + appVersion());
     SideIcons::draw(p, QStringLiteral("checkmark.icloud"), refreshButtonRect().center(), theme.textAt(0.4));
 }

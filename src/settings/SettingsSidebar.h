@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-
 class KitItemKey;
 #include <optional>
 
@@ -14,6 +13,8 @@ class KitItemKey;
 class SettingsSidebar final : public QWidget {
     Q_OBJECT
 public:
+    // Its width where every title's longest word fits; wider where one does not (a title is never broken inside
+    // a word).
     static constexpr int width = 218;
 
     explicit SettingsSidebar(QWidget* parent = nullptr);
@@ -24,7 +25,11 @@ public:
     [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
     [[nodiscard]] QStringList rowIds() const;
     // The height its rows and footer take: less than that and the last rows would be under the footer.
-    [[nodiscard]] QSize minimumSizeHint() const override { return { width, m_neededHeight }; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return { m_width, m_neededHeight }; }
+    // The marked row's key (the first row's when none is marked): where the focus goes when the window opens.
+    [[nodiscard]] QWidget* selectedEntry() const;
+    // A row's title as it is painted, line by line.
+    [[nodiscard]] QStringList titleLines(const QString& id) const;
     // The rectangle of a row, for clicks in tests.
     [[nodiscard]] QRect rowRect(const QString& id) const;
 
@@ -45,6 +50,7 @@ private:
         QVSideItem item;
         QRectF rect;
     };
+    void fitWidth();
     void layoutRows();
     void placeKeys();
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +61,7 @@ private:
     std::optional<QString> m_selected;
     QList<Row> m_rows;
     int m_neededHeight = 0;
+    int m_width = width;
     QList<QPair<QString, double>> m_headers; // text, baseline top
     QString m_hovered;
     QList<KitItemKey*> m_rowKeys;

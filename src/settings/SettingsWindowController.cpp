@@ -10,11 +10,15 @@
 #include "uikit/WindowPlacement.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
+#include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
+#include "uikit/KitFocus.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace {
@@ -61,7 +65,7 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         m_view = new SettingsView(m_navigator, m_session, m_host);
         // On a small screen or at a large scale the window is as large as the screen allows and the view
         // scrolls inside it.
-        WindowFit::holdScrolling(window, m_view);
+        QScrollArea* area = WindowFit::holdScrolling(window, m_view);
         WindowFit::keepOnScreen(window, windowSize, windowSize);
         m_window = window;
         m_view->installEventFilter(this);
@@ -73,6 +77,14 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
                 m_window->setWindowTitle(windowTitle());
         });
         enlargeForDeveloperPage(m_navigator.tab());
+        // It opens at its top, the keyboard on the selected page's entry (with its ring: the keyboard is
+        // where a window that opens puts the user).
+        if (QWidget* entry = m_view->sidebar()->selectedEntry()) {
+            KitFocus::noteFocusReason(entry, Qt::TabFocusReason);
+            entry->setFocus(Qt::TabFocusReason);
+        }
+        area->verticalScrollBar()->setValue(0);
+        area->horizontalScrollBar()->setValue(0);
     }
     bringWindowToFront(m_window);
 }

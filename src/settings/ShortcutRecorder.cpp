@@ -19,7 +19,7 @@
 
 ShortcutRecorder::ShortcutRecorder(std::shared_ptr<InputMonitor> keys, const QString& label, bool allowsOption,
     bool autostart, OnRecord onRecord, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_onRecord(std::move(onRecord))
     , m_allowsOption(allowsOption)
     , m_currentLabel(label)
@@ -177,12 +177,13 @@ void ShortcutRecorder::keyReleaseEvent(QKeyEvent* event)
 void ShortcutRecorder::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    setRecording(true);
+    if (rect().contains(event->position().toPoint()))
+        setRecording(true);
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
 {
-    QWidget::focusOutEvent(event);
+    KitControl::focusOutEvent(event);
     setRecordingState(false);
     hold(false);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "settings/ShortcutCapture.h"
-
-#include <QWidget>
+#include "uikit/KitControl.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +13,7 @@ class InputMonitor;
 // runs, keys come from it, so a combination that another client (or this program) holds as a global
 // shortcut is still seen; elsewhere from the window's own key events. Modifier presses alone and keys
 // the key table does not know record nothing.
-class ShortcutRecorder final : public QWidget {
+class ShortcutRecorder final : public KitControl {
     Q_OBJECT
 public:
     using OnRecord = std::function<void(int keyCode, quint64 flags, const QString& label)>;
@@ -34,6 +33,9 @@ public:
     [[nodiscard]] QString shownText() const;
 
     [[nodiscard]] QSize sizeHint() const override { return { 150, 32 }; }
+    // Space, Return or a screen reader's press starts the recording, as a click does.
+    void press() override { setRecording(true); }
+    [[nodiscard]] QString accessibleValue() const override { return shownText(); }
 
 protected:
     bool event(QEvent* event) override;

@@ -15,7 +15,8 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
     , m_cancel(new QVButton(texts.cancel, { ButtonLook::Style::soft }))
     , m_confirm(new QVButton(texts.confirm, { ButtonLook::Style::dark }))
 {
-    setFixedWidth(int(width));
+    // Its own width where the window has room for it; narrower where not (its texts wrap), never wider.
+    setMaximumWidth(int(width));
     setFocusPolicy(Qt::StrongFocus);
     m_confirm->setDefault(true);
     auto* column = new QVBoxLayout(this);
@@ -43,6 +44,12 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
+}
+
+QSize QVModalCard::sizeHint() const
+{
+    const int width = maximumWidth();
+    return { width, hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height() };
 }
 
 void QVModalCard::setHeader(const QString& title, const QString& subtitle)

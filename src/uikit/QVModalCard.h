@@ -32,6 +32,7 @@ public:
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] QVButton* confirmButton() const { return m_confirm; }
     [[nodiscard]] QVButton* cancelButton() const { return m_cancel; }
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -36,7 +36,8 @@ QVPanelPage::QVPanelPage(const QString& title, QWidget* trailing, QWidget* paren
     setWidgetResizable(true);
     // Tab goes from control to control; the page itself is no stop (a screen reader would find nothing to read).
     setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its rows' smallest width (a small screen, a large scale) the page scrolls sideways too.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_layout->setContentsMargins(int(pageLeft), int(pageTop), int(pageRight), int(pageBottom));
     m_layout->setSpacing(int(pageSpacing));
     m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);

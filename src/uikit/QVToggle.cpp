@@ -1,5 +1,6 @@
 #include "uikit/QVToggle.h"
 
+#include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVM3Switch.h"
@@ -23,6 +24,8 @@ QVToggle::QVToggle(const QString& label, bool isOn, const QVToggleStyle& style, 
     row->addSpacerItem(new QSpacerItem(spacer, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &QVM3Switch::toggled, this, &QVToggle::toggled);
+    // The switch is named by the words beside it.
+    KitAccessibility::nameFromLabel(m_switch, label);
 }
 
 bool QVToggle::isOn() const

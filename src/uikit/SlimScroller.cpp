@@ -31,6 +31,7 @@ protected:
             if (const ColorScheme scheme = QVTheme::schemeOf(m_area); scheme != m_scheme) {
                 m_scheme = scheme;
                 styleSlimScroller(m_area->verticalScrollBar(), m_area);
+                styleSlimScroller(m_area->horizontalScrollBar(), m_area);
             }
             break;
         default:
@@ -55,7 +56,12 @@ void styleSlimScroller(QScrollBar* bar, const QWidget* schemeSource)
                        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
                        " margin: 0 1px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
+                       "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px;"
+                       " margin: 1px 0; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
             .arg(thumb.name(QColor::HexArgb)));
 }
 

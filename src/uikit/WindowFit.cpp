@@ -1,5 +1,6 @@
 #include "uikit/WindowFit.h"
 
+#include "uikit/KeptClearPanels.h"
 #include "uikit/ScrollFollowsFocus.h"
 #include "uikit/SlimScroller.h"
 
@@ -34,7 +35,9 @@ QRect availableArea(const QWidget* window)
     // last device row and column on the screen.
     const qreal ratio = screen->devicePixelRatio();
     const int slack = qFuzzyCompare(ratio, qreal(qRound(ratio))) ? 0 : 1;
-    return screen->availableGeometry().adjusted(0, 0, -slack, -slack);
+    // Our own panels that stay on the screen (the dictation bar at rest) would cover what lies under them.
+    return KeptClearPanels::clearOf(
+        screen->availableGeometry().adjusted(0, 0, -slack, -slack), KeptClearPanels::shownFrames());
 }
 
 // Where the window is centred: on the window a sheet stands on while that one shows, else on its screen's area.

@@ -9,7 +9,8 @@ class QWidget;
 
 // Windows that open on small screens or at a large scale: a window's frame (its content and the window
 // manager's decorations) stays inside the screen's available area, shrunk where it would not fit (its
-// content scrolls) and moved where it would stick out.
+// content scrolls) and moved where it would stick out. The area leaves out our own panels that stay on the
+// screen (KeptClearPanels).
 namespace WindowFit {
 
 // The frame moved and shrunk into the area; unchanged when it already lies inside.

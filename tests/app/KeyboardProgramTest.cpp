@@ -404,6 +404,59 @@ TEST_P(KeyboardSettingsPages, eachControlTheFocusLandsOnIsShown)
 
 INSTANTIATE_TEST_SUITE_P(Thirds, KeyboardSettingsPages, testing::Values(0, 1, 2));
 
+// The settings window opens with the keyboard on the selected page's entry, at the window's top: opened on the Team
+// page ("Invite your team"), a screen reader hears that entry first, selected and shown whole, not the sidebar's first
+// or last control.
+TEST(KeyboardProgram, theSettingsWindowOpensOnItsSelectedEntry)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
+    const QString invite = translate(QStringLiteral("Invita il team"), QStringLiteral("Invite your team"));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("push button"), invite))) << heardNow(app.pid());
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(app.activate(
+        [](const QRect& r) { return std::abs(r.width() - 940) <= 2 && std::abs(r.height() - 640) <= 2; }, &window));
+    const auto first = app.heardOnce([](const HeardFocus& s) { return s.role == QStringLiteral("page tab"); });
+    ASSERT_TRUE(first) << heardNow(app.pid());
+    EXPECT_EQ(first->name.toStdString(), translate(QStringLiteral("Team"), QStringLiteral("Team")).toStdString())
+        << where(*first);
+    EXPECT_TRUE(first->has("selected")) << where(*first);
+    EXPECT_TRUE(first->shown.adjusted(-1, -1, 1, 1).contains(first->rect)) << where(*first);
+    app.program().stop();
+}
+
+// The Insights page's "Highlights" button is a Tab stop a screen reader names as a button; Return on it opens the
+// highlights window.
+TEST(KeyboardProgram, theInsightsHighlightsButtonIsReachedAndPressedFromTheKeyboard)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), QStringLiteral("Insights")))) << heardNow(app.pid());
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) {
+        return s.name == QStringLiteral("Insights") && s.has("selected");
+    })) << heardNow(app.pid());
+    const auto highlights = app.tabTo(is(QStringLiteral("push button"), QStringLiteral("Highlights")));
+    ASSERT_TRUE(highlights) << heardNow(app.pid());
+    EXPECT_TRUE(highlights->shown.adjusted(-1, -1, 1, 1).contains(highlights->rect)) << where(*highlights);
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    const auto shown = [&app] {
+        for (const QString& line : heardWindows(app.pid()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("«Highlights»"))
+                && (line.contains(QStringLiteral("showing=1")) || line.contains(QStringLiteral("showing=true"))))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(shown)) << heardWindows(app.pid()).toStdString();
+    app.program().stop();
+}
+
 // The General page's first "Change" opens the shortcuts sheet: its focus is on a named control, not the sheet.
 TEST(KeyboardProgram, theShortcutsSheetOpensWithTheFocusOnANamedControl)
 {

@@ -7,6 +7,7 @@
 #include "overlay/RestingMorphView.h"
 
 #include "platform/UserDefaults.h"
+#include "uikit/KeptClearPanels.h"
 #include "support/FakeNotchedScreen.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -68,6 +69,11 @@ TEST_F(DictationOverlayTest, RestsAtTheBottomCentreOfTheMainScreen)
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("bottom"));
     EXPECT_FALSE(overlay->pillVisible());
     EXPECT_EQ(DictationOverlay::current(), overlay.get());
+    // The windows the program places keep clear of the bar at rest, and only while it shows.
+    ASSERT_NE(overlay->restingPanel(), nullptr);
+    EXPECT_TRUE(KeptClearPanels::shownFrames().contains(overlay->restingPanel()->frameGeometry()));
+    overlay->restingPanel()->hide();
+    EXPECT_FALSE(KeptClearPanels::shownFrames().contains(overlay->restingPanel()->frameGeometry()));
 }
 
 TEST_F(DictationOverlayTest, HoverExpandsAndCollapsesAndFirstExpandFiresOnce)

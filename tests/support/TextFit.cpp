@@ -1,6 +1,7 @@
 #include "support/TextFit.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QImage>
 #include <QPaintDevice>
@@ -82,15 +83,34 @@ QString pathOf(const QWidget* widget, const QWidget* root)
     return parts.join(QStringLiteral(" > "));
 }
 
-// The vertical span of the nearest scroll area's viewport the widget sits in, in the root's coordinates.
-std::optional<QRectF> viewportOf(QWidget* widget, QWidget* root)
+// Whether the ink, inside its own widget, lies partly or wholly outside a scroll area's viewport the widget sits
+// in, where that area scrolls: the reader scrolls it into view. Up or down always (the nearest area, as lists are
+// read); sideways only where the area shows a scroller that way, else the text is cut for good.
+bool scrolledAway(QWidget* widget, QWidget* root, const QRectF& ink)
 {
+    // Text that runs past its own widget is cut there, wherever the area is scrolled.
+    const QRectF own(widget->mapTo(root, QPoint(0, 0)), QSizeF(widget->size()));
+    if (!own.adjusted(-1, -1, 1, 1).contains(ink))
+        return false;
+    bool nearest = true;
     for (QWidget* w = widget; w && w != root; w = w->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget());
-        if (area && area->viewport() == w)
-            return QRectF(w->mapTo(root, QPoint(0, 0)), QSizeF(w->size()));
+        if (!area || area->viewport() != w)
+            continue;
+        const QRectF viewport(w->mapTo(root, QPoint(0, 0)), QSizeF(w->size()));
+        const bool vertical = ink.top() < viewport.top() || ink.bottom() > viewport.bottom();
+        const bool sideways = ink.left() < viewport.left() || ink.right() > viewport.right();
+        const QScrollBar* across = area->horizontalScrollBar();
+        const bool scrollsSideways
+            = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && across->maximum() > across->minimum();
+        const QScrollBar* down = area->verticalScrollBar();
+        const bool scrollsDown
+            = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && down->maximum() > down->minimum();
+        if ((vertical && (nearest || scrollsDown)) || (sideways && scrollsSideways))
+            return true;
+        nearest = false;
     }
-    return std::nullopt;
+    return false;
 }
 
 class Recorder final : public QPaintEngine {
@@ -239,8 +259,7 @@ QList<Fault> check(QWidget* root)
     QList<Run> shown;
     for (const Run& run : record(root)) {
         QWidget* widget = run.widget ? run.widget.data() : root;
-        if (const auto viewport = viewportOf(widget, root);
-            viewport && (run.ink.top() < viewport->top() || run.ink.bottom() > viewport->bottom()))
+        if (scrolledAway(widget, root, run.ink))
             continue; // scrolled away or partly: the reader scrolls it into view
         const QString path = pathOf(widget, root);
         if (!covers(run.box, run.ink))

@@ -9,8 +9,8 @@ class QWidget;
 // Paints a widget tree into a recorder and reports every piece of text that does not show whole: text
 // whose ink runs past the box it is drawn in (its widget, the painter's clip, an ancestor), or whose ink
 // covers another text. Works for any widget, whatever it paints with (labels, buttons, custom painting),
-// in the fonts and language the widgets hold when asked. Text scrolled out of a scroll area's viewport is
-// not a fault; text partly under its edge is.
+// in the fonts and language the widgets hold when asked. Text scrolled out of a scroll area's viewport, whole or
+// in part, is not a fault where the area scrolls that way (up and down, or sideways where it shows a scroller).
 namespace TextFit {
 
 struct Fault {

@@ -6,6 +6,7 @@
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
+#include "uikit/PressCatcher.h"
 #include "uikit/KitPaintedRows.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
@@ -144,7 +145,9 @@ AgentHUDView::AgentHUDView(Style style, QWidget* parent)
     , m_style(style)
     , m_glass(style == Style::notch ? AgentHUDGlass::restingBar() : AgentHUDGlass::current())
 {
+    // A floating card: the keyboard stays in the user's application, and the card's answers have keys of their own.
     setFocusPolicy(Qt::NoFocus);
+    PressCatcher::mark(this);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground, style != Style::offscreen);
     m_t0.start();

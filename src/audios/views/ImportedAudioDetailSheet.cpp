@@ -7,6 +7,7 @@
 #include "core/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/QVArcSpinner.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
@@ -88,7 +89,8 @@ private:
     double m_points;
 };
 
-// A caps label with a symbol and, at its end, an optional text button in the accent colour.
+// A caps label with a symbol and, at its end, an optional text button in the accent colour: a key laid over the
+// button gives it to Tab, Space and Return and to screen readers.
 class HeaderRow final : public QWidget {
 public:
     HeaderRow(QString symbol, QString label, QString button, std::function<void()> action)
@@ -98,9 +100,22 @@ public:
         , m_action(std::move(action))
     {
         setFixedHeight(18);
+        if (!m_button.isEmpty()) {
+            m_key = new KitItemKey(QAccessible::Button, KitControl::Arrows::none, this);
+            m_key->setItem({ m_button, std::nullopt, 6 });
+            connect(m_key, &KitItemKey::activated, this, [this] {
+                if (m_action)
+                    m_action();
+            });
+        }
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_key)
+            m_key->setGeometry(buttonRect().toAlignedRect());
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -120,11 +135,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->setAccepted(!m_button.isEmpty()); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (!m_button.isEmpty() && m_action && event->position().x() > width() - 160)
+        // Without a button the row is a label: the click belongs to what lies under it.
+        event->setAccepted(!m_button.isEmpty());
+        if (!m_button.isEmpty() && m_action && buttonRect().contains(event->position()))
             m_action();
     }
 
 private:
+    [[nodiscard]] QRectF buttonRect() const
+    {
+        const double text = QFontMetricsF(KitPaint::systemFont(12, QFont::Medium)).horizontalAdvance(m_button);
+        return { width() - text - 6, 0, text + 6, double(height()) };
+    }
+
+    KitItemKey* m_key = nullptr;
     QString m_symbol;
     QString m_label;
     QString m_button;
@@ -155,10 +179,9 @@ ImportedAudioDetailSheet::ImportedAudioDetailSheet(
     // The card paints the background; setWidget turns the content's own fill on.
     m_body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    m_card = new QVModalCard(
-        { displayTitle(m_opened), subtitleOf(m_opened),
-            translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
-            translate(QStringLiteral("Chiudi"), QStringLiteral("Close")) },
+    m_card = new QVModalCard({ displayTitle(m_opened), subtitleOf(m_opened),
+                                 translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
+                                 translate(QStringLiteral("Chiudi"), QStringLiteral("Close")) },
         600, scroll, this);
     m_card->setOnCancel([this] { Q_EMIT closeRequested(); });
     m_card->setOnConfirm([this] { copyText(); });

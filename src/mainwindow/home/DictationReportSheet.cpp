@@ -62,7 +62,7 @@ DictationReportSheet::DictationReportSheet(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     connect(m_report, &DictationProblemReport::sendingChanged, this, [this] { refresh(); });

@@ -178,6 +178,16 @@ QSize AICleanupAnimation::sizeHint() const
     return QSize(520, heightForWidth(520));
 }
 
+QSize AICleanupAnimation::minimumSizeHint() const
+{
+    const QList<Example> list = examples();
+    double row = 2 * padX + chipGap * std::max<qsizetype>(0, list.size() - 1);
+    for (const Example& example : list)
+        row += chipPadX * 2 + chipIcon + 6 + QFontMetricsF(chipFont(true)).horizontalAdvance(example.app) + 1;
+    const int width = int(std::ceil(row));
+    return QSize(width, heightForWidth(width));
+}
+
 void AICleanupAnimation::paintPanel(
     QPainter& painter, const QRectF& panel, const Example& example, double opacity) const
 {

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] Look currentLook() const;
     [[nodiscard]] bool isAnimating() const { return m_ticker->isRunning(); }
     [[nodiscard]] QSize sizeHint() const override;
+    // As wide as its row of application chips, which does not wrap.
+    [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
 

@@ -1,5 +1,8 @@
 #include "onboarding/showcase/QVAppDock.h"
 
+#include "uikit/KitItemKey.h"
+#include "uikit/PressCatcher.h"
+
 #include "core/Localization.h"
 #include "uikit/DesktopPanelPaint.h"
 #include "onboarding/showcase/ShowcaseImages.h"
@@ -80,6 +83,28 @@ QVAppDock::QVAppDock(const QList<QVDockApp>& apps, const QSet<QString>& openApps
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Without an action it is a picture: a click lights the icon and nothing more happens, so there is nothing
+    // for the keyboard to press.
+    if (!m_onAppClick)
+        PressCatcher::mark(this);
+    placeKeys();
+}
+
+void QVAppDock::placeKeys()
+{
+    // A dock that only shows (no action for its clicks) has nothing to press.
+    KitItemKey::keep(m_keys, m_onAppClick ? m_apps.size() : 0, QAccessible::Button, KitControl::Arrows::horizontal,
+        this, [this](int index) { click(m_apps[index].id); });
+    for (qsizetype i = 0; i < m_keys.size(); ++i) {
+        m_keys[i]->setGeometry(iconBox(int(i)).toAlignedRect());
+        m_keys[i]->setItem({ m_apps[i].name, std::nullopt, m_metrics.baseIconSize * 0.22 });
+    }
+}
+
+void QVAppDock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeKeys();
 }
 
 QVAppDock::~QVAppDock()
@@ -110,7 +135,8 @@ QList<double> QVAppDock::shownHighlights() const
         if (m_apps[i].id == under)
             lights[i] = fade;
         if (m_apps[i].id == m_launching)
-            lights[i] = std::max(lights[i], 1.0) + std::sin(M_PI * std::clamp((now() - m_launchChanged) / launchLength, 0.0, 1.0));
+            lights[i] = std::max(lights[i], 1.0)
+                + std::sin(M_PI * std::clamp((now() - m_launchChanged) / launchLength, 0.0, 1.0));
     }
     return lights;
 }

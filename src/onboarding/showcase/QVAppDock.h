@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class KitItemKey;
+
 #include <functional>
 #include <optional>
 
@@ -41,6 +43,8 @@ struct QVDockMetrics {
 // A miniature desktop panel as Linux desktops draw one: a dark bar with the applications launcher and the
 // favourite applications at one size; the one under the pointer is lit and named, a click lights it while it
 // starts, and open applications carry a short bar beneath.
+// Given an action for its clicks, each icon is a button for the keyboard and screen readers too (a key laid over it,
+// named by its application); without one it only shows.
 class QVAppDock final : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +72,7 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -75,6 +80,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void placeKeys();
+    QList<KitItemKey*> m_keys;
     [[nodiscard]] double now() const;
     [[nodiscard]] QRectF shelfRect() const;
     [[nodiscard]] QRectF iconBox(int index) const;

@@ -2,6 +2,7 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "uikit/KitControl.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
 #include "platform/NotificationCenter.h"
@@ -51,15 +52,29 @@ QWidget* vbox(int spacing, QVBoxLayout** out)
 }
 
 // A filter chip: the label, and under it a 2 pt bar in the text colour when selected.
-class FilterChip final : public QWidget {
+// A tab of the bar: Tab reaches it, the arrows go to its neighbours, Space and Return choose it.
+class FilterChip final : public KitControl {
 public:
     FilterChip(const QString& label, bool selected, std::function<void()> action)
-        : m_label(label)
+        : KitControl(QAccessible::PageTab)
+        , m_label(label)
         , m_selected(selected)
         , m_action(std::move(action))
     {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setArrows(Arrows::horizontal);
+    }
+    void press() override
+    {
+        if (m_action)
+            m_action();
+    }
+    [[nodiscard]] QString ownText() const override { return m_label; }
+    void addAccessibleState(QAccessible::State& state) const override
+    {
+        state.selectable = true;
+        state.selected = m_selected;
     }
     QSize sizeHint() const override
     {
@@ -78,11 +93,13 @@ protected:
         painter.drawText(QRectF(0, 0, width(), m.height()), Qt::AlignCenter, m_label);
         if (m_selected)
             painter.fillRect(QRectF(0, height() - 2, width(), 2), theme.text());
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 4));
     }
-    void mouseReleaseEvent(QMouseEvent*) override
+    void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (m_action)
-            m_action();
+        if (rect().contains(event->position().toPoint()))
+            press();
     }
 
 private:
@@ -396,6 +413,8 @@ QWidget* DictionarySectionView::rowsBlock()
         if (row.source == DictionaryModel::Source::personale || row.source == DictionaryModel::Source::team) {
             auto* remove = new InkSymbolButton(
                 QStringLiteral("xmark.circle.fill"), 15, [](const QVTheme& t) { return t.textAt(0.4); });
+            remove->setAccessibleName(translate(QStringLiteral("Rimuovi"), QStringLiteral("Remove")));
+            remove->setLabelText(row.term);
             connect(remove, &InkSymbolButton::triggered, this, [this, row] { m_model->removeRow(row); });
             remove->setEnabled(row.source != DictionaryModel::Source::team || !m_model->teamBusy());
             line->addWidget(remove);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -32,17 +33,29 @@ QString titleHtml(const SectionPromoBanner::Frame& frame)
         + span(italic, frame.titleItalic, true) + span(plain, frame.title3, false) + QStringLiteral("</div>");
 }
 
-// A plain button around a row: the whole rectangle takes the click.
-class ClickRow final : public QWidget {
+// A plain button around a row: the whole rectangle takes the click, Space and Return; the chips it holds only show.
+class ClickRow final : public KitControl {
 public:
     explicit ClickRow(std::function<void()> action)
-        : m_action(std::move(action))
+        : KitControl(QAccessible::Button)
+        , m_action(std::move(action))
     {
         setCursor(Qt::PointingHandCursor);
     }
+    void press() override { m_action(); }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent*) override { m_action(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            press();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 12));
+    }
 
 private:
     std::function<void()> m_action;
@@ -59,6 +72,10 @@ SectionPromoBanner::SectionPromoBanner(const Frame& frame, QWidget* samples, QWi
     m_column->setContentsMargins(28, 28, 28, 28);
     m_column->setSpacing(16);
     auto* title = new QLabel(titleHtml(frame));
+    // Styled words, no links: nothing in it to click.
+    title->setTextInteractionFlags(Qt::NoTextInteraction);
+    // An italic word that starts a wrapped line leans past the line's start: room for its slant.
+    title->setContentsMargins(4, 0, 4, 0);
     title->setTextFormat(Qt::RichText);
     title->setWordWrap(true);
     QFont titleFont = displayTitleFont(30);
@@ -88,6 +105,7 @@ SectionPromoBanner::SectionPromoBanner(const Frame& frame, QWidget* samples, QWi
         QStringLiteral("xmark"), 12, [](const QVTheme&) { return QColor(255, 255, 255, 230); }, this);
     auto* closeBox = new RoundedBox(
         close, 7, 13, [](const QVTheme&) { return QColor(255, 255, 255, 46); }, {}, 1, this);
+    close->setAccessibleName(translate(QStringLiteral("Chiudi"), QStringLiteral("Close")));
     connect(close, &InkSymbolButton::triggered, this, &SectionPromoBanner::closeRequested);
     m_close = closeBox;
     m_close->adjustSize();
@@ -160,6 +178,9 @@ SectionPromoBanner* makeSnippetPromoBanner()
     for (const SnippetExample& example : snippetPromoExamples()) {
         auto* row = new ClickRow([banner, example] { Q_EMIT banner->snippetPicked(example.name, example.text); });
         row->setToolTip(translate(QStringLiteral("Usa questo esempio"), QStringLiteral("Use this example")));
+        row->setAccessibleName(QStringLiteral("“") + example.name + QStringLiteral("” ") + onwardArrow()
+            + QLatin1Char(' ') + example.text);
+        row->setAccessibleDescription(row->toolTip());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
@@ -167,6 +188,7 @@ SectionPromoBanner* makeSnippetPromoBanner()
         italic.setItalic(true);
         auto* name = new ChipButton(QStringLiteral("“") + example.name + QStringLiteral("”"), italic, kInk, chipFill);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        name->setFocusPolicy(Qt::NoFocus);
         line->addWidget(name);
         auto* arrow = new QLabel(onwardArrow());
         arrow->setFont(KitPaint::systemFont(13, QFont::DemiBold));
@@ -178,6 +200,7 @@ SectionPromoBanner* makeSnippetPromoBanner()
         // The example's text is elided: in a narrow window it gives up more of its words, so the row fits.
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setFocusPolicy(Qt::NoFocus);
         line->addWidget(text);
         line->addStretch(1);
         column->addWidget(row);

@@ -1,5 +1,7 @@
 #include "personalization/sections/SectionParts.h"
 
+#include "core/Localization.h"
+
 #include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
@@ -54,7 +56,7 @@ void RoundedBox::paintEvent(QPaintEvent*)
 }
 
 InkSymbolButton::InkSymbolButton(const QString& symbol, double points, RoundedBox::Ink ink, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_symbol(symbol)
     , m_points(points)
     , m_ink(std::move(ink))
@@ -83,6 +85,7 @@ void InkSymbolButton::paintEvent(QPaintEvent*)
     if (!isEnabled())
         color = KitPaint::withOpacity(color, 0.4);
     KitPaint::symbol(painter, m_symbol, QRectF(rect()).center(), m_points, color);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), std::min(width(), height()) / 2.0));
 }
 
 void InkSymbolButton::mouseReleaseEvent(QMouseEvent* event)
@@ -129,11 +132,15 @@ ErrorRow::ErrorRow(const QString& message, QWidget* parent)
     row->setSpacing(10);
     auto* icon = new InkSymbolButton(
         QStringLiteral("exclamationmark.triangle.fill"), 13, [](const QVTheme&) { return kWarningRed; });
+    // The warning sign only shows: it is no button.
+    icon->setFocusPolicy(Qt::NoFocus);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(new KitText(
                        message, KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true),
         1);
     auto* close = new InkSymbolButton(QStringLiteral("xmark"), 11, [](const QVTheme& t) { return t.textAt(0.4); });
+    close->setAccessibleName(translate(QStringLiteral("Chiudi"), QStringLiteral("Close")));
     connect(close, &InkSymbolButton::triggered, this, &ErrorRow::closeRequested);
     row->addWidget(close, 0, Qt::AlignTop);
     auto* band = new QVBoxLayout(this);
@@ -143,7 +150,7 @@ ErrorRow::ErrorRow(const QString& message, QWidget* parent)
 }
 
 ChipButton::ChipButton(const QString& text, QFont font, QColor ink, QColor fill, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_text(text)
     , m_font(std::move(font))
     , m_ink(ink)
@@ -174,6 +181,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(KitPaint::rounded(QRectF(rect()), 12), m_fill);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 12));
     painter.setFont(m_font);
     painter.setPen(m_ink);
     const QRectF textRect = QRectF(rect()).adjusted(16, 10, -16, -10);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uikit/KitControl.h"
 #include "uikit/KitText.h"
 #include "uikit/QVTheme.h"
 
@@ -40,13 +41,15 @@ private:
     double m_strokeWidth;
 };
 
-// A symbol of the kit's set without button chrome; tells triggered() on a click when enabled.
-class InkSymbolButton final : public QWidget {
+// A symbol of the kit's set without button chrome; tells triggered() on a click, Space or Return when enabled. Its
+// name is the accessible name its owner gives (it has no words of its own).
+class InkSymbolButton final : public KitControl {
     Q_OBJECT
 public:
     InkSymbolButton(const QString& symbol, double points, RoundedBox::Ink ink, QWidget* parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
     void trigger();
+    void press() override { trigger(); }
 
 Q_SIGNALS:
     void triggered();
@@ -84,8 +87,8 @@ public:
 Q_SIGNALS:
     void closeRequested();
 };
-// A clickable chip: text on a rounded rectangle of radius 12; tells triggered() on a click.
-class ChipButton final : public QWidget {
+// A clickable chip: text on a rounded rectangle of radius 12; tells triggered() on a click, Space or Return.
+class ChipButton final : public KitControl {
     Q_OBJECT
 public:
     ChipButton(const QString& text, QFont font, QColor ink, QColor fill, QWidget* parent = nullptr);
@@ -94,6 +97,8 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] QString text() const { return m_text; }
     void trigger() { Q_EMIT triggered(); }
+    void press() override { trigger(); }
+    [[nodiscard]] QString ownText() const override { return m_text; }
 
 Q_SIGNALS:
     void triggered();

@@ -171,6 +171,8 @@ void SnippetsSectionView::rebuild()
         auto* remove = new InkSymbolButton(
             QStringLiteral("xmark.circle.fill"), 15, [](const QVTheme& t) { return t.textAt(0.4); });
         const QString trigger = pair.trigger;
+        remove->setAccessibleName(translate(QStringLiteral("Rimuovi"), QStringLiteral("Remove")));
+        remove->setLabelText(trigger);
         connect(remove, &InkSymbolButton::triggered, this, [this, trigger] {
             if (const auto error = m_model.remove(trigger))
                 QVToastCenter::shared().showToast(*error, QVToastCenter::Kind::off);

@@ -9,6 +9,7 @@
 #include "personalization/sections/StyleData.h"
 #include "personalization/sections/StylePackCreator.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KitControl.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
@@ -43,10 +44,12 @@ QVSpeaker speakerOf(const QString& id)
 }
 
 // A card the user picks: a rounded surface whose border marks the selection; a click anywhere selects it.
-class PickCard final : public QWidget {
+// Tab reaches it, Space and Return pick it; a screen reader hears the card's words and whether it is the one picked.
+class PickCard final : public KitControl {
 public:
     PickCard(QWidget* content, bool selected, QColor (*selectedInk)(const QVTheme&), std::function<void()> action)
-        : m_selected(selected)
+        : KitControl(QAccessible::RadioButton)
+        , m_selected(selected)
         , m_selectedInk(selectedInk)
         , m_action(std::move(action))
     {
@@ -54,6 +57,18 @@ public:
         layout->setContentsMargins(22, 22, 22, 22);
         layout->addWidget(content);
         setCursor(Qt::PointingHandCursor);
+        setArrows(Arrows::both);
+    }
+    void press() override
+    {
+        if (m_action)
+            m_action();
+    }
+    [[nodiscard]] QString ownText() const override { return KitAccessibility::wordsOf(this); }
+    void addAccessibleState(QAccessible::State& state) const override
+    {
+        state.checkable = true;
+        state.checked = m_selected;
     }
 
 protected:
@@ -67,11 +82,12 @@ protected:
             = KitPaint::rounded(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 16);
         KitPaint::fillAndStroke(
             painter, shape, theme.surface(), m_selected ? m_selectedInk(theme) : theme.divider(), width);
+        paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 16));
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
+        if (rect().contains(event->position().toPoint()))
+            press();
     }
 
 private:

@@ -13,7 +13,8 @@ MainSectionScroll::MainSectionScroll(QWidget* parent)
     setWidgetResizable(true);
     // Tab goes from control to control; the page itself is no stop (a screen reader would find nothing to read).
     setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page narrower than its blocks' smallest row (a small screen, a large scale) scrolls sideways too.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The window paints the page background; the body stays transparent over it.
