@@ -2,6 +2,7 @@
 // counted, a proxy's forwarded client address is the one limits are kept for, a storm of sign-ins leaves
 // other users' requests quick, and many slow connections from a few addresses leave room for the rest.
 #include "BackendCalls.h"
+#include "BackendHttpServer.h"
 #include "LoadingClients.h"
 #include "LoopbackExchange.h"
 #include "support/RawClient.h"
@@ -238,32 +239,51 @@ TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
     EXPECT_LT(4 * median(readerSeconds), median(admitted)) << "another user's requests wait behind the sign-ins";
 }
 
-// Slow clients that hold connections open: a few addresses with many each, or many addresses that would reach
-// the workers' ceiling together.
-TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
+// Slow clients that hold connections open, trickling their headers or, their headers sent, their bodies: a few
+// addresses with many each, or many addresses with a few each that would take every worker together. A sign-in
+// from elsewhere and a signed-in user's request are answered as beside a crowd from five addresses; those of the
+// crowd that find no worker are refused at once.
+TEST(BackendCrowd, SlowClientsLeaveRoomForASignInAndASignedInUser)
 {
+    const QByteArray slowBody = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 60000\r\n\r\n";
     const struct {
         const char* name;
         int addresses;
         int each;
-    } rows[] = { { "eleven hundred from five addresses", 5, 220 }, { "their share from each of nine", 9, 128 } };
+        QByteArray head; // empty: the headers trickle
+        // Whether the sign-in is served: a crowd from as many addresses as connections looks new everywhere, and
+        // the last workers are for signed-in users alone.
+        bool signInServed = true;
+    } rows[] = {
+        { "fifteen hundred from five addresses", 5, 300, {} },
+        { "their share from each of five", 5, BackendHttpServer::connectionsPerAddress, {} },
+        { "eleven hundred from 275 addresses", 275, 4, {} },
+        { "eleven hundred from as many addresses", 1100, 1, {} },
+        { "fifteen hundred bodies from five addresses", 5, 300, slowBody },
+        { "eleven hundred bodies from 275 addresses", 275, 4, slowBody },
+        { "eleven hundred bodies from as many addresses", 1100, 1, slowBody, false },
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // The sign-in must come through while the crowd still holds every connection the backend took (those over
         // an address's share are refused at once): one that waited for room would be answered only once the
-        // backend drops them at its header deadline. On a busy machine the deadline may come first for other
-        // reasons; such a round says nothing and a fresh crowd comes.
+        // backend drops them at its deadline. On a busy machine the deadline may come first for other reasons;
+        // such a round says nothing and a fresh crowd comes.
         QDeadlineTimer patience(peerDeadline * 3);
         for (bool conclusive = false; !conclusive;) {
             ASSERT_FALSE(patience.hasExpired()) << "no sign-in came through while the crowd held its connections";
             BackendProcess backend;
             ASSERT_TRUE(backend.start()) << backend.error().toStdString();
             const QString email = QStringLiteral("paziente@example.com");
-            ASSERT_FALSE(backend.signUp(email).isEmpty());
+            const QString token = backend.signUp(email);
+            ASSERT_FALSE(token.isEmpty());
             std::vector<std::unique_ptr<SlowClients>> crowd;
             for (int i = 0; i < row.addresses; ++i) {
-                const QByteArray from = "127.0.2." + QByteArray::number(i + 1);
-                crowd.push_back(std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each));
+                const QByteArray from
+                    = "127.0." + QByteArray::number(2 + i / 250) + '.' + QByteArray::number(1 + i % 250);
+                crowd.push_back(
+                    std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each, row.head));
                 ASSERT_EQ(crowd.back()->connected(), size_t(row.each));
             }
             // Wait until the backend has taken (or refused) every connection it will.
@@ -272,9 +292,31 @@ TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
             for (qsizetype before = -1, now = descriptors(); now != before; before = now, now = descriptors())
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const LoopbackAnswer answer = signIn(backend, "127.0.0.7", {}, email, QStringLiteral("segreto123"));
-            EXPECT_EQ(answer.status, 200);
+            // A signed-in user's request, from one of the crowd's addresses (behind the same router) while that
+            // address has room in its share.
+            const char* meFrom = row.each < BackendHttpServer::connectionsPerAddress ? "127.0.2.1" : "127.0.0.8";
+            const LoopbackAnswer me = loopbackExchange(meFrom, backend.baseUrl().port(), "GET", "/api/auth/me", {},
+                "Authorization: Bearer " + token.toUtf8() + "\r\n");
+            size_t refused = 0;
+            for (const auto& clients : crowd)
+                refused += clients->refused();
             conclusive = std::all_of(
                 crowd.begin(), crowd.end(), [](const auto& clients) { return clients->droppedUnrefused() == 0; });
+            for (const auto& clients : crowd)
+                clients->stop();
+            if (!conclusive)
+                continue;
+            if (row.signInServed) {
+                EXPECT_EQ(answer.status, 200);
+            } else {
+                EXPECT_TRUE(answer.status == 200 || answer.status == 503) << answer.status;
+                EXPECT_TRUE(answer.status == 200 || answer.header("Retry-After").toInt() > 0);
+            }
+            EXPECT_EQ(me.status, 200);
+            if (!row.head.isEmpty()) {
+                EXPECT_GE(int(refused), row.addresses * row.each - BackendHttpServer::workers)
+                    << "the crowd beyond the workers was not refused";
+            }
         }
     }
 }
@@ -313,8 +355,8 @@ TEST(BackendCrowd, AConnectionOverItsShareSeesTheRefusal)
     QDeadlineTimer patience(peerDeadline * 3);
     for (bool conclusive = false; !conclusive;) {
         ASSERT_FALSE(patience.hasExpired()) << "the address's share never stayed full through a round";
-        SlowClients share("127.0.0.2", backend.baseUrl().port(), 128);
-        ASSERT_EQ(share.connected(), 128u);
+        SlowClients share("127.0.0.2", backend.baseUrl().port(), BackendHttpServer::connectionsPerAddress);
+        ASSERT_EQ(share.connected(), size_t(BackendHttpServer::connectionsPerAddress));
         const QDeadlineTimer round(std::chrono::seconds(4));
         bool filled = false;
         while (!(filled = loopbackExchange("127.0.0.2", backend.baseUrl().port(), "GET", "/api/auth/me").status == 503)
