@@ -94,7 +94,8 @@ std::optional<QUrl> loopbackReturn(const QString& value)
     if (value.isEmpty())
         return std::nullopt;
     const QUrl url(value, QUrl::StrictMode);
-    static const QStringList hosts = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1") };
+    static const QStringList hosts
+        = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1") };
     if (!url.isValid() || url.scheme() != QStringLiteral("http") || !hosts.contains(url.host()) || url.port() <= 0
         || !url.userInfo().isEmpty() || url.hasFragment() || url.hasQuery()
         || (url.path() != QStringLiteral("/auth") && !url.path().startsWith(QStringLiteral("/auth/"))))
@@ -247,14 +248,17 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
                 status = 400;
             } else {
                 AccountStore::Error error = AccountStore::Error::none;
-                const std::optional<AccountStore::Issued> made = context.accounts.signUp(email, password, &error);
+                const std::string address = context.clientAddress(request);
+                const std::optional<AccountStore::Issued> made
+                    = context.accounts.signUp(email, password, &error, address);
                 if (made) {
                     account = made->account;
                     (void)context.accounts.revokeToken(made->token);
-                    context.signIns.remember(AccountStore::emailKey(email), context.clientAddress(request));
-                } else if (error == AccountStore::Error::busy) {
-                    problem = QStringLiteral("busy");
-                    status = 503;
+                    context.signIns.remember(AccountStore::emailKey(email), address);
+                } else if (error == AccountStore::Error::busy || error == AccountStore::Error::overShare) {
+                    const bool overShare = error == AccountStore::Error::overShare;
+                    problem = overShare ? QStringLiteral("too_many_attempts") : QStringLiteral("busy");
+                    status = overShare ? 429 : 503;
                     retryAfter = PasswordHash::retryAfterSeconds();
                 } else {
                     problem = error == AccountStore::Error::emailTaken ? QStringLiteral("email_taken")

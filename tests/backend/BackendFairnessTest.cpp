@@ -239,6 +239,39 @@ TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
     EXPECT_LT(4 * median(readerSeconds), median(admitted)) << "another user's requests wait behind the sign-ins";
 }
 
+// Sign-ups sent together from one address hold only that address's share of the hashing queue: those beyond it
+// are told at once to come back, and the queue stays open to sign-ups from elsewhere.
+TEST(BackendStorm, SignUpsFromOneAddressHoldOnlyItsShare)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    ASSERT_TRUE(pinToOneProcessor(backend.processId()));
+    const auto signUp = [&](const char* from, const QString& email) {
+        return loopbackExchange(from, backend.baseUrl().port(), "POST", "/api/auth/signup",
+            credentials(email, QStringLiteral("segreto123")));
+    };
+    std::vector<std::future<LoopbackAnswer>> storm;
+    for (int i = 0; i < 40; ++i)
+        storm.push_back(std::async(
+            std::launch::async, [&, i] { return signUp("127.0.0.2", QStringLiteral("nuovo%1@example.com").arg(i)); }));
+    // Another address meanwhile.
+    const LoopbackAnswer elsewhere = signUp("127.0.0.3", QStringLiteral("altrove@example.com"));
+    int made = 0;
+    int overShare = 0;
+    for (auto& answer : storm) {
+        const LoopbackAnswer got = answer.get();
+        ASSERT_TRUE(got.status == 201 || got.status == 429 || got.status == 503) << got.status;
+        made += got.status == 201;
+        if (got.status == 429) {
+            ++overShare;
+            EXPECT_GE(got.header("Retry-After").toInt(), 1);
+        }
+    }
+    EXPECT_GE(made, 1);
+    EXPECT_GE(overShare, 1) << "forty sign-ups at once from one address, and none beyond its share";
+    EXPECT_TRUE(elsewhere.status == 201 || elsewhere.status == 503) << elsewhere.status;
+}
+
 // Slow clients that hold connections open, trickling their headers or, their headers sent, their bodies: a few
 // addresses with many each, or many addresses with a few each that would take every worker together. A sign-in
 // from elsewhere and a signed-in user's request are answered as beside a crowd from five addresses; those of the
