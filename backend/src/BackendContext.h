@@ -41,6 +41,8 @@ struct BackendContext {
     // The reverse proxy whose X-Forwarded-For names the client (--trusted-proxy); empty: none is trusted.
     std::string trustedProxy;
     SignInAttempts signIns;
+    // Guesses of team invite codes, held back as guesses of passwords are: per address and per guessing account.
+    SignInAttempts inviteGuesses;
     AnonymousWrites anonymousWrites;
     // Recognitions waiting for the speech server: one runs at a time, and a request whose turn would come
     // later than the wait is refused at once.

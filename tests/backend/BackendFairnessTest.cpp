@@ -5,6 +5,7 @@
 #include "BackendHttpServer.h"
 #include "LoadingClients.h"
 #include "LoopbackExchange.h"
+#include "SignInAttempts.h"
 #include "support/RawClient.h"
 #include "support/TestEnvironment.h"
 
@@ -120,6 +121,69 @@ TEST(BackendGuessing, GuessesFromAnAddressThatSignedInBeforeAreCountedToo)
     EXPECT_LE(checked, 5);
     // They were the account's failures like any other's.
     EXPECT_EQ(signIn(backend, "127.0.0.4", {}, email, QStringLiteral("segreto123")).status, 429);
+}
+
+// Team invite codes are guessed like passwords: wrong codes, one after another or many at once, meet a limit after
+// the few free ones, and the guesser must wait; a user with the right code from elsewhere joins meanwhile, and the
+// team it joins shows no member's e-mail address.
+TEST(BackendGuessing, WrongTeamCodesMeetALimit)
+{
+    const struct {
+        const char* name;
+        int together; // guesses sent at once in each round
+    } rows[] = { { "one after another", 1 }, { "two hundred at once", 200 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString owner = backend.signUp(QStringLiteral("capo@example.com"));
+        const QString guesser = backend.signUp(QStringLiteral("indovino@example.com"));
+        const QString invited = backend.signUp(QStringLiteral("invitato@example.com"));
+        ASSERT_FALSE(owner.isEmpty() || guesser.isEmpty() || invited.isEmpty());
+        const auto call = [&](const char* from, const QString& token, const QByteArray& path, const QJsonObject& body) {
+            return loopbackExchange(from, backend.baseUrl().port(), "POST", path,
+                QJsonDocument(body).toJson(QJsonDocument::Compact),
+                "Content-Type: application/json\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n");
+        };
+        const LoopbackAnswer made
+            = call("127.0.0.1", owner, "/api/team", { { QStringLiteral("name"), QStringLiteral("Squadra") } });
+        ASSERT_EQ(made.status, 200);
+        const QString code = QJsonDocument::fromJson(made.body)
+                                 .object()[QStringLiteral("team")]
+                                 .toObject()[QStringLiteral("invite_code")]
+                                 .toString();
+        ASSERT_EQ(code.size(), 8);
+        const auto guess = [&](int i) {
+            // Never the team's own code: codes leave out the letter O.
+            const QString wrong
+                = QStringLiteral("WRONG%1").arg(i, 3, 10, QLatin1Char('0')).replace(QLatin1Char('0'), QLatin1Char('Z'));
+            return call("127.0.0.2", guesser, "/api/team/join", { { QStringLiteral("code"), wrong } });
+        };
+        int wrong = 0;
+        LoopbackAnswer refused;
+        for (int sent = 0; sent < 1200 && refused.status == 0; sent += row.together) {
+            std::vector<std::future<LoopbackAnswer>> round;
+            for (int i = 0; i < row.together; ++i)
+                round.push_back(std::async(std::launch::async, guess, sent + i));
+            for (auto& answer : round) {
+                const LoopbackAnswer got = answer.get();
+                ASSERT_TRUE(got.status == 404 || got.status == 429) << got.status;
+                if (got.status == 404)
+                    ++wrong;
+                else
+                    refused = got;
+            }
+        }
+        ASSERT_EQ(refused.status, 429) << wrong << " wrong codes told apart without a limit";
+        EXPECT_GE(refused.header("Retry-After").toInt(), 1);
+        EXPECT_LE(wrong, SignInAttempts::freeFailures + SignInAttempts::checksPerAddress) << "codes checked";
+        // The guesser waits, even with the right code; the invited user from elsewhere joins.
+        EXPECT_EQ(call("127.0.0.2", guesser, "/api/team/join", { { QStringLiteral("code"), code } }).status, 429);
+        const LoopbackAnswer joined
+            = call("127.0.0.3", invited, "/api/team/join", { { QStringLiteral("code"), code } });
+        EXPECT_EQ(joined.status, 200);
+        EXPECT_FALSE(joined.body.contains("@example.com")) << joined.body.toStdString();
+    }
 }
 
 // Whose address a request is: the connection's, or the last one the trusted proxy forwarded.
