@@ -148,14 +148,23 @@ TEST_F(BackendSpeechTest, ASpeechServerThatEndsOrStopsAnsweringIsReplaced)
     const struct {
         const char* name;
         int signal;
-    } rows[] = { { "it ended", SIGKILL }, { "it stopped answering", SIGSTOP } };
+        // Whether the request that finds it is answered: one that ended is replaced and the request tried on the
+        // replacement; one that stopped answering took the request's time with it.
+        bool findingOneAnswered;
+    } rows[] = { { "it ended", SIGKILL, true }, { "it stopped answering", SIGSTOP, false } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const pid_t first = speechChildOf(backend.processId());
         ASSERT_GT(first, 0);
         ASSERT_EQ(::kill(first, row.signal), 0);
-        // The request that finds it gone or silent fails; the next one is answered by a new server.
-        EXPECT_NE(recognise().first, 200);
+        const auto [finding, heard] = recognise();
+        if (row.findingOneAnswered) {
+            EXPECT_EQ(finding, 200);
+            EXPECT_EQ(heard, tinyModelSentence);
+        } else {
+            EXPECT_NE(finding, 200);
+        }
+        // The next one is answered by the new server.
         const auto [status, text] = recognise();
         EXPECT_EQ(status, 200);
         EXPECT_EQ(text, tinyModelSentence);
@@ -374,7 +383,7 @@ TEST_F(BackendSpeechTest, EachSpeechServerStartsWithTheProgramsThreadsAndWarmedU
         << commandLine(first).join(' ').toStdString();
     EXPECT_EQ(warmUps(), 1) << "the first server, before any request";
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    EXPECT_NE(recognise().first, 200);
+    // The request that finds it ended is taken by its replacement.
     EXPECT_EQ(recognise().first, 200);
     const pid_t second = speechChildOf(backend.processId());
     ASSERT_GT(second, 0);
