@@ -15,7 +15,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -300,9 +300,34 @@ bool BackendHttpServer::signedIn(const std::string& head) const
 {
     if (!m_signedIn)
         return false;
-    static const std::regex bearer(R"((^|\n)authorization:[ \t]*bearer[ \t]+([^\s]+))", std::regex::icase);
-    std::smatch match;
-    return std::regex_search(head, match, bearer) && m_signedIn(match[2].str());
+    // The Authorization header's bearer token, read by hand: the head is the client's, of any shape.
+    constexpr std::string_view name = "authorization:";
+    constexpr std::string_view scheme = "bearer ";
+    const auto lower = [](char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    const auto startsWith = [&](size_t at, std::string_view text) {
+        if (head.size() - at < text.size())
+            return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (lower(head[at + i]) != text[i])
+                return false;
+        return true;
+    };
+    const size_t end = std::min(head.find("\r\n\r\n"), head.size());
+    for (size_t line = head.find('\n'); line != std::string::npos && line < end; line = head.find('\n', line + 1)) {
+        size_t at = line + 1;
+        if (!startsWith(at, name))
+            continue;
+        at += name.size();
+        while (at < end && (head[at] == ' ' || head[at] == '\t'))
+            ++at;
+        if (!startsWith(at, scheme))
+            return false;
+        at += scheme.size();
+        const size_t stop = head.find_first_of(" \t\r\n", at);
+        const std::string token = head.substr(at, std::min(stop, end) - at);
+        return !token.empty() && token.size() <= 256 && m_signedIn(token);
+    }
+    return false;
 }
 
 void BackendHttpServer::startRequest(ConnectionGate::Waiting waiting)
