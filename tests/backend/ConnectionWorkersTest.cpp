@@ -44,7 +44,7 @@ TEST(ConnectionWorkers, TheQueueTakesSoManyJobsWhileEveryWorkerIsBusy)
         changed.notify_all();
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return done == 3; });
+            changed.wait(lock, [&] { return done >= 3; });
         }
         EXPECT_TRUE(workers.enqueue(count)) << "room again";
         workers.shutdown();
