@@ -1,5 +1,7 @@
 #include "SpeechServer.h"
 
+#include "CurrentConnection.h"
+
 #include "BuildPaths.h"
 #include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
@@ -355,8 +357,9 @@ std::optional<QString> SpeechServer::recognize(
         text = recognizeAt(at, *wav, language, prompt, silentServer, error, &failure);
     }
     if ((failure == Failure::noAnswer || failure == Failure::timedOut)
-        && replaceIfStuck(at, idle || failure == Failure::timedOut) && !idle) {
-        // The server had ended (killed, crashed): its replacement, warm by now, takes the request once.
+        && replaceIfStuck(at, idle || failure == Failure::timedOut) && !idle && !CurrentConnection::clientGone()) {
+        // The server went away under the request (killed, crashed): its replacement, warm by now, takes the
+        // request once. One that hung on it (killed for idling) is not tried again.
         const pid_t fresh = m_pid;
         if (fresh > 0) {
             const IdleWatch watch(fresh);
@@ -395,7 +398,7 @@ bool SpeechServer::replaceIfStuck(const QString& address, bool timedOut)
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return false;
     }
-    return !running;
+    return true;
 }
 
 void SpeechServer::halt()
