@@ -9,6 +9,11 @@
 #include <array>
 #include <map>
 
+namespace {
+// How often the held connections are looked over for a missed deadline: a deadline is kept to within this.
+constexpr std::chrono::milliseconds kSweepEvery { 100 };
+} // namespace
+
 ConnectionGate::ConnectionGate(std::chrono::seconds headDeadline, Ready ready, Gone gone)
     : m_headDeadline(headDeadline)
     , m_ready(std::move(ready))
@@ -65,6 +70,7 @@ void ConnectionGate::run()
     std::map<int, Waiting> held;
     std::array<epoll_event, 256> events {};
     std::array<char, 4096> buffer {};
+    auto nextSweep = Clock::now();
     const auto letGo = [this, &held](std::map<int, Waiting>::iterator entry, bool ready) {
         ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry->first, nullptr);
         Waiting waiting = std::move(entry->second);
@@ -95,12 +101,9 @@ void ConnectionGate::run()
             }
             held[socket] = std::move(waiting);
         }
-        auto soonest = Clock::now() + std::chrono::seconds(1);
-        for (const auto& [socket, waiting] : held)
-            soonest = std::min(soonest, waiting.deadline);
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextSweep - Clock::now());
         const int count = ::epoll_wait(m_epoll, events.data(), int(events.size()),
-            int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 1000)));
+            int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, kSweepEvery.count())));
         for (int i = 0; i < count; ++i) {
             if (events[size_t(i)].data.fd == m_wake) {
                 uint64_t drained = 0;
@@ -137,6 +140,9 @@ void ConnectionGate::run()
                 letGo(entry, false);
         }
         const auto now = Clock::now();
+        if (now < nextSweep)
+            continue;
+        nextSweep = now + kSweepEvery;
         for (auto entry = held.begin(); entry != held.end();) {
             const auto next = std::next(entry);
             if (entry->second.deadline <= now)
