@@ -47,11 +47,14 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         AccountStore::Error error = AccountStore::Error::none;
-        const std::optional<AccountStore::Issued> issued = context.accounts.signUp(email, password, &error);
+        const std::string address = context.clientAddress(request);
+        const std::optional<AccountStore::Issued> issued = context.accounts.signUp(email, password, &error, address);
         if (issued)
-            context.signIns.remember(AccountStore::emailKey(email), context.clientAddress(request));
+            context.signIns.remember(AccountStore::emailKey(email), address);
         if (error == AccountStore::Error::busy)
             replyTryLater(response, 503, PasswordHash::retryAfterSeconds());
+        else if (error == AccountStore::Error::overShare)
+            replyTryLater(response, 429, PasswordHash::retryAfterSeconds());
         else if (error == AccountStore::Error::emailTaken)
             replyError(response, 409, QStringLiteral("email_taken"));
         else if (!issued)

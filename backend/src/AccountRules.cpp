@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 int AccountRules::passwordLength(const QString& password)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
@@ -15,7 +17,13 @@ std::optional<QString> AccountRules::signUpProblem(const QString& email, const Q
 {
     if (passwordLength(password) < minimumPasswordLength)
         return QStringLiteral("weak_password");
-    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')))
+    const bool unseen = std::any_of(email.begin(), email.end(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+    });
+    if (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.')) || unseen
+        || email.toUtf8().size() > longestEmail)
         return QStringLiteral("invalid_email");
     return std::nullopt;
 }

@@ -29,14 +29,17 @@ QString AccountStore::emailKey(const QString& email)
     return email.trimmed().toLower();
 }
 
-std::optional<AccountStore::Issued> AccountStore::signUp(const QString& email, const QString& password, Error* error)
+std::optional<AccountStore::Issued> AccountStore::signUp(
+    const QString& email, const QString& password, Error* error, const std::string& address)
 {
     *error = Error::none;
     // The hash is slow on purpose: it runs outside the lock.
     QString hash;
-    const PasswordHash::Status hashed = PasswordHash::hash(password, &hash);
+    const PasswordHash::Status hashed = PasswordHash::hash(password, &hash, address);
     if (hashed != PasswordHash::Status::done) {
-        *error = hashed == PasswordHash::Status::busy ? Error::busy : Error::storeFailed;
+        *error = hashed == PasswordHash::Status::busy   ? Error::busy
+            : hashed == PasswordHash::Status::overShare ? Error::overShare
+                                                        : Error::storeFailed;
         return std::nullopt;
     }
     Account account { QUuid::createUuid().toString(QUuid::WithoutBraces), email, std::nullopt, std::nullopt };

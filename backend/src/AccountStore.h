@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 class Database;
 
@@ -23,11 +24,14 @@ public:
     };
     // busy: the password could not be checked now (too many at once); try again after
     // PasswordHash::retryAfterSeconds().
-    enum class Error { none, emailTaken, storeFailed, busy };
+    // overShare: the address has as many sign-ups under way as it may; try again after the same wait.
+    enum class Error { none, emailTaken, storeFailed, busy, overShare };
 
     explicit AccountStore(Database& database);
 
-    [[nodiscard]] std::optional<Issued> signUp(const QString& email, const QString& password, Error* error);
+    // From that client address (its share of the hashing queue); no address: no share applies.
+    [[nodiscard]] std::optional<Issued> signUp(
+        const QString& email, const QString& password, Error* error, const std::string& address = {});
     // None for an unknown e-mail or a wrong password (the two are not told apart: *error none), or when the
     // password could not be checked (*error says why).
     [[nodiscard]] std::optional<Issued> logIn(const QString& email, const QString& password, Error* error);

@@ -41,10 +41,15 @@ struct BackendContext {
     // The reverse proxy whose X-Forwarded-For names the client (--trusted-proxy); empty: none is trusted.
     std::string trustedProxy;
     SignInAttempts signIns;
+    // Guesses of team invite codes, held back as guesses of passwords are: per address and per guessing account.
+    SignInAttempts inviteGuesses;
     AnonymousWrites anonymousWrites;
     // Recognitions waiting for the speech server: one runs at a time, and a request whose turn would come
     // later than the wait is refused at once.
     BoundedQueue recognitions { std::chrono::seconds(6), 1.0 };
+    // Places in that queue one account, and one address, may hold at once.
+    static constexpr int recognitionsPerAccount = 2;
+    static constexpr int recognitionsPerAddress = 4;
 
     // A write without an account within the allowances of its address and of everybody and within the
     // store's size; otherwise answers 429 with the wait (or 507, the store is full) and gives false.

@@ -1,5 +1,7 @@
 #include "BackendHttpServer.h"
 
+#include "ConnectionGate.h"
+#include "ConnectionWorkers.h"
 #include "CurrentConnection.h"
 
 #include <arpa/inet.h>
@@ -12,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -66,18 +71,39 @@ public:
     {
     }
     void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+    // What came of the connection before it reached this stream (read by the gate), served first.
+    void prefill(std::string received)
+    {
+        m_prefix = std::move(received);
+        m_prefixOffset = 0;
+    }
+    // What was read from the connection and not yet taken: the start of the next request.
+    [[nodiscard]] std::string leftover() const
+    {
+        return m_prefix.substr(m_prefixOffset) + std::string(m_buffer.data() + m_offset, m_filled - m_offset);
+    }
 
-    bool is_readable() const override { return waitFor(m_socket, POLLIN, m_readTimeout, m_deadline); }
+    bool is_readable() const override
+    {
+        return m_prefixOffset < m_prefix.size() || m_offset < m_filled
+            || waitFor(m_socket, POLLIN, m_readTimeout, m_deadline);
+    }
     bool is_writable() const override { return waitFor(m_socket, POLLOUT, m_writeTimeout, Clock::time_point::max()); }
     ssize_t read(char* data, size_t size) override
     {
+        if (m_prefixOffset < m_prefix.size()) {
+            const size_t taken = std::min(size, m_prefix.size() - m_prefixOffset);
+            std::memcpy(data, m_prefix.data() + m_prefixOffset, taken);
+            m_prefixOffset += taken;
+            return ssize_t(taken);
+        }
         if (m_offset < m_filled) {
             const size_t taken = std::min(size, m_filled - m_offset);
             std::memcpy(data, m_buffer.data() + m_offset, taken);
             m_offset += taken;
             return ssize_t(taken);
         }
-        if (!is_readable())
+        if (!waitFor(m_socket, POLLIN, m_readTimeout, m_deadline))
             return -1;
         // Small reads (the header lines) are served from one larger receive.
         if (size >= m_buffer.size())
@@ -117,9 +143,6 @@ private:
         }
     }
 
-public:
-
-private:
     ssize_t receive(char* data, size_t size)
     {
         ssize_t got = 0;
@@ -133,6 +156,8 @@ private:
     std::chrono::milliseconds m_readTimeout;
     std::chrono::milliseconds m_writeTimeout;
     Clock::time_point m_deadline = Clock::time_point::max();
+    std::string m_prefix;
+    size_t m_prefixOffset = 0;
     std::array<char, 4096> m_buffer {};
     size_t m_offset = 0;
     size_t m_filled = 0;
@@ -170,9 +195,80 @@ bool CurrentConnection::clientGone()
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
+BackendHttpServer::BackendHttpServer()
+    : m_admission({ connections, connectionsPerAddress, workers, reserve, usersReserve })
+{
+}
+
+BackendHttpServer::~BackendHttpServer() = default;
+
+void BackendHttpServer::setTrustedProxy(const std::string& address)
+{
+    std::lock_guard guard(m_mutex);
+    m_admission.setTrustedProxy(address);
+}
+
+void BackendHttpServer::setSignedInCheck(std::function<bool(const std::string& token)> check)
+{
+    m_signedIn = std::move(check);
+}
+
+void BackendHttpServer::serve()
+{
+    ConnectionWorkers pool { size_t(workers), size_t(longestQueue) };
+    m_pool = &pool;
+    ConnectionGate gate(
+        headersDeadline, [this](ConnectionGate::Waiting waiting) { startRequest(std::move(waiting)); },
+        [this](ConnectionGate::Waiting waiting) { close(waiting.socket, waiting.address); });
+    m_gate = &gate;
+    const socket_t listening = svr_sock_;
+    while (!m_stopping && listening != INVALID_SOCKET) {
+        pollfd entry { listening, POLLIN, 0 };
+        if (::poll(&entry, 1, 250) <= 0)
+            continue;
+        sockaddr_storage peer {};
+        socklen_t size = sizeof peer;
+        const int sock = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (sock < 0) {
+            // Out of descriptors: the kernel's queue holds the next ones until some close.
+            if (errno == EMFILE || errno == ENFILE)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // An answer goes out as soon as it is written: with Nagle's delay each request on a kept-alive
+        // connection waited for the client's delayed acknowledgement.
+        const int on = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const std::string address = addressText(peer);
+        if (!enter(sock, address)) {
+            m_refusals.refuse(sock);
+            continue;
+        }
+        if (!gate.hold({ sock, address, {}, Clock::now() + headersDeadline, false, keep_alive_max_count_ }))
+            close(sock, address);
+    }
+    gate.stop();
+    pool.shutdown();
+    {
+        std::lock_guard guard(m_mutex);
+        m_gate = nullptr;
+        m_pool = nullptr;
+    }
+    if (socket_t bound = svr_sock_.exchange(INVALID_SOCKET); bound != INVALID_SOCKET)
+        ::close(bound);
+}
+
+void BackendHttpServer::stopListening()
+{
+    m_stopping = true;
+    const socket_t listening = svr_sock_;
+    if (listening != INVALID_SOCKET)
+        ::shutdown(listening, SHUT_RDWR);
+}
+
 void BackendHttpServer::stopAndCut()
 {
-    stop();
+    stopListening();
     m_refusals.stop();
     std::lock_guard guard(m_mutex);
     m_cut = true;
@@ -183,78 +279,124 @@ void BackendHttpServer::stopAndCut()
 bool BackendHttpServer::enter(socket_t sock, const std::string& address)
 {
     std::lock_guard guard(m_mutex);
-    if (m_cut)
+    if (m_cut || m_admission.enter(address) != ConnectionAdmission::Verdict::taken)
         return false;
-    const int open = int(m_open.size());
-    if (open >= workers)
-        return false;
-    int& held = m_perAddress[address];
-    if (address != m_trustedProxy
-        && (held >= connectionsPerAddress || (open >= crowded && held >= fewConnections))) {
-        if (held == 0)
-            m_perAddress.erase(address);
-        return false;
-    }
-    ++held;
     m_open.insert(sock);
     return true;
 }
 
-void BackendHttpServer::leave(socket_t sock, const std::string& address)
+void BackendHttpServer::close(socket_t sock, const std::string& address)
 {
-    std::lock_guard guard(m_mutex);
-    m_open.erase(sock);
-    if (--m_perAddress[address] <= 0)
-        m_perAddress.erase(address);
+    {
+        std::lock_guard guard(m_mutex);
+        m_open.erase(sock);
+        m_admission.leave(address);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
 }
 
-bool BackendHttpServer::waitForRequest(socket_t sock) const
+bool BackendHttpServer::signedIn(const std::string& head) const
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    while (svr_sock_ != INVALID_SOCKET) {
-        if (waitFor(sock, POLLIN, std::chrono::milliseconds(250), deadline))
-            return true;
-        if (Clock::now() >= deadline)
+    if (!m_signedIn)
+        return false;
+    // The Authorization header's bearer token, read by hand: the head is the client's, of any shape.
+    constexpr std::string_view name = "authorization:";
+    constexpr std::string_view scheme = "bearer ";
+    const auto lower = [](char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    const auto startsWith = [&](size_t at, std::string_view text) {
+        if (head.size() - at < text.size())
             return false;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (lower(head[at + i]) != text[i])
+                return false;
+        return true;
+    };
+    const size_t end = std::min(head.find("\r\n\r\n"), head.size());
+    for (size_t line = head.find('\n'); line != std::string::npos && line < end; line = head.find('\n', line + 1)) {
+        size_t at = line + 1;
+        if (!startsWith(at, name))
+            continue;
+        at += name.size();
+        while (at < end && (head[at] == ' ' || head[at] == '\t'))
+            ++at;
+        if (!startsWith(at, scheme))
+            return false;
+        at += scheme.size();
+        const size_t stop = head.find_first_of(" \t\r\n", at);
+        const std::string token = head.substr(at, std::min(stop, end) - at);
+        return !token.empty() && token.size() <= 256 && m_signedIn(token);
     }
     return false;
 }
 
-bool BackendHttpServer::process_and_close_socket(socket_t sock)
+void BackendHttpServer::startRequest(ConnectionGate::Waiting waiting)
 {
-    // An answer goes out as soon as it is written: with Nagle's delay each request on a kept-alive
-    // connection waited for the client's delayed acknowledgement.
-    const int on = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_storage peer {};
-    socklen_t size = sizeof peer;
-    ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &size);
-    const std::string address = addressText(peer);
-    if (!enter(sock, address)) {
-        m_refusals.refuse(sock);
-        return false;
+    const int sock = waiting.socket;
+    const std::string address = waiting.address;
+    std::unique_lock lock(m_mutex);
+    auto verdict = m_admission.work(address, [] { return false; });
+    if (verdict == ConnectionAdmission::Verdict::reserved) {
+        // Whether the token is a signed-in user's is the store's to say: asked without the lock.
+        lock.unlock();
+        const bool user = signedIn(waiting.received);
+        lock.lock();
+        verdict = m_admission.work(address, [user] { return user; });
     }
+    if (verdict == ConnectionAdmission::Verdict::taken && m_pool && !m_cut) {
+        auto shared = std::make_shared<ConnectionGate::Waiting>(std::move(waiting));
+        if (m_pool->enqueue([this, shared] { serveRequests(std::move(*shared)); }))
+            return;
+    }
+    if (verdict == ConnectionAdmission::Verdict::taken)
+        m_admission.rest(address);
+    m_open.erase(sock);
+    m_admission.leave(address);
+    lock.unlock();
+    // Its head is in: the refusal goes out at once.
+    m_refusals.refuse(sock, true);
+}
+
+void BackendHttpServer::serveRequests(ConnectionGate::Waiting waiting)
+{
+    const int sock = waiting.socket;
     using std::chrono::milliseconds;
     ConnectionStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
         milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+    stream.prefill(std::move(waiting.received));
     Connection connection { sock };
     t_current = &connection;
-    bool processed = false;
-    for (size_t left = keep_alive_max_count_; left > 0 && waitForRequest(sock); --left) {
+    bool keep = false;
+    for (size_t& left = waiting.requestsLeft; left > 0; --left) {
         stream.setDeadline(Clock::now() + headersDeadline);
         bool closed = false;
-        processed = process_request(stream, left == 1, closed, [&stream](httplib::Request& request) {
+        const bool processed = process_request(stream, left == 1, closed, [&stream](httplib::Request& request) {
             const auto announced = request.get_header_value<uint64_t>("Content-Length");
             stream.setDeadline(Clock::now() + bodyDeadline + std::chrono::seconds(announced / 65536));
         });
-        if (!processed || closed || connection.closeAfterAnswer)
+        if (!processed || closed || connection.closeAfterAnswer || left == 1)
             break;
+        // The next request waits at the gate, without a worker, unless it has come whole already.
+        if (!ConnectionGate::hasWholeHead(stream.leftover())) {
+            keep = true;
+            --left;
+            break;
+        }
     }
     t_current = nullptr;
     if (connection.closeAfterAnswer)
         closeRefused(sock);
-    leave(sock, address);
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return processed;
+    std::unique_lock lock(m_mutex);
+    m_admission.rest(waiting.address);
+    ConnectionGate* gate = m_gate;
+    lock.unlock();
+    if (keep && gate) {
+        waiting.received = stream.leftover();
+        waiting.idle = waiting.received.empty();
+        waiting.deadline = Clock::now()
+            + (waiting.idle ? std::chrono::seconds(keep_alive_timeout_sec_) : std::chrono::seconds(headersDeadline));
+        if (gate->hold(std::move(waiting)))
+            return;
+    }
+    close(sock, waiting.address);
 }

@@ -1,7 +1,6 @@
 #include "BackendServer.h"
 
 #include "BackendHttpServer.h"
-#include "ConnectionWorkers.h"
 #include "PasswordHash.h"
 #include "RequestLimits.h"
 
@@ -49,7 +48,6 @@ BackendServer::BackendServer(const QString& databasePath)
     , m_server(std::make_unique<BackendHttpServer>())
 {
     m_context.audios = &m_audios;
-    m_server->new_task_queue = [] { return new ConnectionWorkers(BackendHttpServer::workers); };
     // A client that stops sending or reading is dropped after these waits, and an idle kept-alive
     // connection is closed soon: each holds a worker while it is open.
     m_server->set_read_timeout(kSocketWaitSeconds, 0);
@@ -60,6 +58,9 @@ BackendServer::BackendServer(const QString& databasePath)
     m_server->set_socket_options([this](int socket) {
         httplib::default_socket_options(socket);
         m_listening = socket;
+    });
+    m_server->setSignedInCheck([this](const std::string& token) {
+        return m_accounts.accountForToken(QString::fromStdString(token)).has_value();
     });
     installRequestLimits(*m_server, m_context);
     addAccountRoutes(*m_server, m_context);
@@ -155,7 +156,7 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
 
 void BackendServer::serve()
 {
-    m_server->listen_after_bind();
+    m_server->serve();
 }
 
 void BackendServer::setSpeechServer(SpeechServer* speech)
@@ -170,6 +171,6 @@ void BackendServer::interrupt()
 
 void BackendServer::stop()
 {
-    m_server->stop();
+    m_server->stopListening();
     m_live.stop();
 }

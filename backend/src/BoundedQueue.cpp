@@ -16,6 +16,7 @@ BoundedQueue::Turn::Turn(Turn&& other) noexcept
     : m_queue(std::exchange(other.m_queue, nullptr))
     , m_admitted(other.m_admitted)
     , m_ticket(other.m_ticket)
+    , m_owners(std::move(other.m_owners))
 {
 }
 
@@ -31,14 +32,37 @@ BoundedQueue::BoundedQueue(std::chrono::seconds longestWait, double typicalSecon
 {
 }
 
-std::optional<BoundedQueue::Turn> BoundedQueue::admit(int slots)
+std::optional<BoundedQueue::Turn> BoundedQueue::admit(int slots, const std::vector<Share>& shares, Refusal* why)
 {
     std::lock_guard guard(m_mutex);
-    m_slots = std::max(1, slots);
-    if (expectedWait(int(m_waiting.size())) > double(m_longestWait.count()))
+    const auto refuse = [why](Refusal refusal) {
+        if (why)
+            *why = refusal;
         return std::nullopt;
+    };
+    m_slots = std::max(1, slots);
+    for (const Share& share : shares)
+        if (const auto held = m_held.find(share.owner); held != m_held.end() && held->second >= share.most)
+            return refuse(Refusal::overShare);
+    if (expectedWait(int(m_waiting.size())) > double(m_longestWait.count()))
+        return refuse(Refusal::full);
+    if (why)
+        *why = Refusal::none;
+    std::vector<std::string> owners;
+    for (const Share& share : shares) {
+        ++m_held[share.owner];
+        owners.push_back(share.owner);
+    }
     m_waiting.insert(m_admitted);
-    return Turn(this, Clock::now(), m_admitted++);
+    return Turn(this, Clock::now(), m_admitted++, std::move(owners));
+}
+
+void BoundedQueue::release(Turn& turn)
+{
+    for (const std::string& owner : turn.m_owners)
+        if (const auto held = m_held.find(owner); held != m_held.end() && --held->second <= 0)
+            m_held.erase(held);
+    turn.m_owners.clear();
 }
 
 BoundedQueue::Status BoundedQueue::run(Turn& turn, const std::function<bool()>& work)
@@ -48,9 +72,7 @@ BoundedQueue::Status BoundedQueue::run(Turn& turn, const std::function<bool()>& 
         return Status::failed; // used already
     const auto deadline = turn.m_admitted + m_longestWait;
     // The places taken before this one that still wait.
-    const auto ahead = [this, &turn] {
-        return int(std::distance(m_waiting.begin(), m_waiting.find(turn.m_ticket)));
-    };
+    const auto ahead = [this, &turn] { return int(std::distance(m_waiting.begin(), m_waiting.find(turn.m_ticket))); };
     Status status = Status::done;
     for (;;) {
         if (m_running + ahead() < m_slots)
@@ -79,8 +101,10 @@ BoundedQueue::Status BoundedQueue::run(Turn& turn, const std::function<bool()>& 
     // Nobody would read the answer.
     if (status == Status::done && CurrentConnection::clientGone())
         status = Status::gone;
-    if (status != Status::done)
+    if (status != Status::done) {
+        release(turn);
         return status;
+    }
     ++m_running;
     lock.unlock();
     const auto started = Clock::now();
@@ -88,6 +112,7 @@ BoundedQueue::Status BoundedQueue::run(Turn& turn, const std::function<bool()>& 
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
     lock.lock();
     --m_running;
+    release(turn);
     // Half of the latest: a machine that has become busy shows in the next admissions.
     m_seconds = (m_seconds + took) / 2;
     lock.unlock();
@@ -100,6 +125,7 @@ void BoundedQueue::leave(Turn& turn)
     std::lock_guard guard(m_mutex);
     if (turn.m_queue == this) {
         m_waiting.erase(turn.m_ticket);
+        release(turn);
         m_free.notify_all();
     }
     turn.m_queue = nullptr;

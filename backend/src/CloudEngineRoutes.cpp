@@ -17,7 +17,8 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
             refuse(request, response);
             return;
         }
-        if (!context.authenticate(request, response))
+        const std::optional<AccountStore::Account> account = context.authenticate(request, response);
+        if (!account)
             return;
         if (!request.has_file("file")) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"), QStringLiteral("no file part"));
@@ -28,10 +29,16 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
                                           : QString();
         };
         // One recognition at a time: the server works on one anyway, and a request that could not start
-        // within the queue's wait is told so at once (the program then recognises on its own).
-        std::optional<BoundedQueue::Turn> turn = context.recognitions.admit(1);
+        // within the queue's wait is told so at once (the program then recognises on its own). One account, or
+        // one address, holds only a share of the queue: the rest is for everybody else.
+        BoundedQueue::Refusal refusal = BoundedQueue::Refusal::none;
+        std::optional<BoundedQueue::Turn> turn = context.recognitions.admit(1,
+            { { "account:" + account->id.toStdString(), BackendContext::recognitionsPerAccount },
+                { "address:" + context.clientAddress(request), BackendContext::recognitionsPerAddress } },
+            &refusal);
         if (!turn) {
-            BackendHttp::replyTryLater(response, 503, context.recognitions.retryAfterSeconds());
+            BackendHttp::replyTryLater(response, refusal == BoundedQueue::Refusal::overShare ? 429 : 503,
+                context.recognitions.retryAfterSeconds());
             return;
         }
         QString error;

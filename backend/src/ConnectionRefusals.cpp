@@ -15,6 +15,9 @@ namespace {
 constexpr std::chrono::seconds kReadFor { 1 };
 constexpr std::chrono::milliseconds kDrainFor { 500 };
 constexpr size_t kLongestHead = 16 * 1024;
+// Refused connections held at once for their answer; more are closed without one (a flood must not run the
+// service out of descriptors).
+constexpr size_t kMostHeld = 4096;
 
 constexpr char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Type: application/json\r\n"
                          "Content-Length: 41\r\nConnection: close\r\n\r\n"
@@ -37,16 +40,16 @@ ConnectionRefusals::~ConnectionRefusals()
             ::close(end);
 }
 
-void ConnectionRefusals::refuse(int socket)
+void ConnectionRefusals::refuse(int socket, bool headRead)
 {
     ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard guard(m_mutex);
-        if (m_stopping) {
+        if (m_stopping || m_incoming.size() + m_held >= kMostHeld) {
             ::close(socket);
             return;
         }
-        m_incoming.push_back({ socket, Clock::now() + kReadFor, false, {} });
+        m_incoming.push_back({ socket, Clock::now() + (headRead ? Clock::duration::zero() : kReadFor), false, {} });
     }
     (void)!::write(m_wake[1], "r", 1);
 }
@@ -110,6 +113,7 @@ void ConnectionRefusals::run()
             for (Refused& refused : m_incoming)
                 held.push_back(std::move(refused));
             m_incoming.clear();
+            m_held = held.size();
         }
         auto soonest = Clock::now() + std::chrono::seconds(1);
         entries.assign(1, pollfd { m_wake[0], POLLIN, 0 });
@@ -120,8 +124,7 @@ void ConnectionRefusals::run()
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now());
         ::poll(entries.data(), entries.size(), int(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
         std::array<char, 64> drained {};
-        while (::read(m_wake[0], drained.data(), drained.size()) > 0) {
-        }
+        while (::read(m_wake[0], drained.data(), drained.size()) > 0) { }
         std::erase_if(held, [this](Refused& refused) { return !serve(refused); });
     }
     for (const Refused& refused : held)

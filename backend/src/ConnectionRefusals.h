@@ -18,8 +18,8 @@ public:
     ConnectionRefusals(const ConnectionRefusals&) = delete;
     ConnectionRefusals& operator=(const ConnectionRefusals&) = delete;
 
-    // Takes the socket over: it is answered and closed here.
-    void refuse(int socket);
+    // Takes the socket over: it is answered and closed here; at once when its request's head was read already.
+    void refuse(int socket, bool headRead = false);
     // Closes every socket still held, at once.
     void stop();
 
@@ -37,6 +37,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<Refused> m_incoming;
+    size_t m_held = 0; // held by the thread, as it last said
     int m_wake[2] = { -1, -1 };
     bool m_stopping = false;
     std::thread m_thread;

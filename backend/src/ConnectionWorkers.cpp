@@ -1,7 +1,8 @@
 #include "ConnectionWorkers.h"
 
-ConnectionWorkers::ConnectionWorkers(size_t ceiling)
+ConnectionWorkers::ConnectionWorkers(size_t ceiling, size_t longestQueue)
     : m_ceiling(ceiling)
+    , m_longestQueue(longestQueue)
 {
 }
 
@@ -10,15 +11,18 @@ ConnectionWorkers::~ConnectionWorkers()
     shutdown();
 }
 
-void ConnectionWorkers::enqueue(std::function<void()> job)
+bool ConnectionWorkers::enqueue(std::function<void()> job)
 {
     {
         std::lock_guard guard(m_mutex);
+        if (m_stopping || m_jobs.size() >= m_longestQueue)
+            return false;
         m_jobs.push_back(std::move(job));
         if (m_idle < m_jobs.size() && m_threads.size() < m_ceiling)
             m_threads.emplace_back([this] { run(); });
     }
     m_wake.notify_one();
+    return true;
 }
 
 void ConnectionWorkers::shutdown()

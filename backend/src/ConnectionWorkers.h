@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,22 +9,26 @@
 
 // The HTTP server's workers. Each connection holds one worker for as long as it stays open, so a fixed
 // handful of workers is taken by as many slow clients; here a new worker starts whenever none is idle,
-// up to a ceiling far above any real load. What is costly per request (the password hash) is bounded on
-// its own (PasswordHash), not by the number of connections.
-class ConnectionWorkers final : public httplib::TaskQueue {
+// up to a ceiling far above any real load. The queue in front of them is bounded too: a job it has no room
+// for is refused, and its connection is answered by the caller without a worker. What is costly per request
+// (the password hash) is bounded on its own (PasswordHash), not by the number of connections.
+class ConnectionWorkers final {
 public:
-    explicit ConnectionWorkers(size_t ceiling);
-    ~ConnectionWorkers() override;
+    ConnectionWorkers(size_t ceiling, size_t longestQueue);
+    ~ConnectionWorkers();
     ConnectionWorkers(const ConnectionWorkers&) = delete;
     ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
 
-    void enqueue(std::function<void()> job) override;
-    void shutdown() override;
+    // False (the job is not taken) when the queue is full or the workers are ending.
+    [[nodiscard]] bool enqueue(std::function<void()> job);
+    // Runs the jobs already queued, then ends every worker.
+    void shutdown();
 
 private:
     void run();
 
     const size_t m_ceiling;
+    const size_t m_longestQueue;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;

@@ -57,12 +57,16 @@ bool PasswordHash::initialize()
     return sodium_init() >= 0;
 }
 
-PasswordHash::Status PasswordHash::hash(const QString& password, QString* result)
+PasswordHash::Status PasswordHash::hash(const QString& password, QString* result, const std::string& address)
 {
     const QByteArray bytes = password.toUtf8();
-    std::optional<Turn> turn = admit();
+    std::vector<BoundedQueue::Share> shares;
+    if (!address.empty())
+        shares.push_back({ "sign-up from " + address, signUpsPerAddress });
+    BoundedQueue::Refusal refusal = BoundedQueue::Refusal::none;
+    std::optional<Turn> turn = queue().admit(slotsFor(processorsOfThisThread()), shares, &refusal);
     if (!turn)
-        return Status::busy;
+        return refusal == BoundedQueue::Refusal::overShare ? Status::overShare : Status::busy;
     return statusOf(queue().run(*turn, [&] {
         char out[crypto_pwhash_STRBYTES];
         if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,

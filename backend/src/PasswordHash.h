@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // Passwords are kept only as libsodium's Argon2id strings (salt and cost inside the string). Each hash
 // holds 64 MiB and a core for a while, so only a few run at once (a third of the processors the service
@@ -16,6 +17,7 @@ namespace PasswordHash {
 enum class Status {
     done,
     busy, // the queue is full: try again after retryAfterSeconds()
+    overShare, // the owner named holds its share of the queue already: try again after retryAfterSeconds()
     failed, // out of memory, or the client is gone
 };
 inline constexpr int maxWaitSeconds = 3;
@@ -28,7 +30,10 @@ using Turn = BoundedQueue::Turn;
 [[nodiscard]] bool initialize();
 // A place in the queue; none when its turn would come later than maxWaitSeconds (busy).
 [[nodiscard]] std::optional<Turn> admit();
-[[nodiscard]] Status hash(const QString& password, QString* result);
+// A new account's hash from that address, which holds at most signUpsPerAddress places in the queue at once (so
+// one address cannot fill it with sign-ups); no address: no share applies.
+inline constexpr int signUpsPerAddress = 2;
+[[nodiscard]] Status hash(const QString& password, QString* result, const std::string& address = {});
 // *matches tells whether the password is the one of the hash; meaningful when done. The turn is used up.
 [[nodiscard]] Status verify(Turn& turn, const QString& hash, const QString& password, bool* matches);
 // How many hashes run at once for this many processors.

@@ -88,16 +88,24 @@ QString page(const QString& title, const QString& body)
 }
 
 // The program's loopback address a sign-in may be returned to: plain http on a loopback host, an explicit port,
-// the path /auth or one under it. Anything else is no return address (a code never leaves for another host).
+// the path /auth or one under it once its dot-segments are resolved, as the browser resolves them before it posts
+// (/auth/../x is /x). Anything else is no return address (a code never leaves for another host or path).
 std::optional<QUrl> loopbackReturn(const QString& value)
 {
     if (value.isEmpty())
         return std::nullopt;
-    const QUrl url(value, QUrl::StrictMode);
-    static const QStringList hosts = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1") };
+    const QUrl given(value, QUrl::StrictMode);
+    if (!given.isValid())
+        return std::nullopt;
+    const QUrl url = given.adjusted(QUrl::NormalizePathSegments);
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QStringList segments = path.split(QLatin1Char('/'));
+    static const QStringList hosts
+        = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1") };
     if (!url.isValid() || url.scheme() != QStringLiteral("http") || !hosts.contains(url.host()) || url.port() <= 0
-        || !url.userInfo().isEmpty() || url.hasFragment() || url.hasQuery()
-        || (url.path() != QStringLiteral("/auth") && !url.path().startsWith(QStringLiteral("/auth/"))))
+        || !url.userInfo().isEmpty() || url.hasFragment() || url.hasQuery() || segments.contains(QStringLiteral(".."))
+        || segments.contains(QStringLiteral("."))
+        || (path != QStringLiteral("/auth") && !path.startsWith(QStringLiteral("/auth/"))))
         return std::nullopt;
     return url;
 }
@@ -247,14 +255,17 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
                 status = 400;
             } else {
                 AccountStore::Error error = AccountStore::Error::none;
-                const std::optional<AccountStore::Issued> made = context.accounts.signUp(email, password, &error);
+                const std::string address = context.clientAddress(request);
+                const std::optional<AccountStore::Issued> made
+                    = context.accounts.signUp(email, password, &error, address);
                 if (made) {
                     account = made->account;
                     (void)context.accounts.revokeToken(made->token);
-                    context.signIns.remember(AccountStore::emailKey(email), context.clientAddress(request));
-                } else if (error == AccountStore::Error::busy) {
-                    problem = QStringLiteral("busy");
-                    status = 503;
+                    context.signIns.remember(AccountStore::emailKey(email), address);
+                } else if (error == AccountStore::Error::busy || error == AccountStore::Error::overShare) {
+                    const bool overShare = error == AccountStore::Error::overShare;
+                    problem = overShare ? QStringLiteral("too_many_attempts") : QStringLiteral("busy");
+                    status = overShare ? 429 : 503;
                     retryAfter = PasswordHash::retryAfterSeconds();
                 } else {
                     problem = error == AccountStore::Error::emailTaken ? QStringLiteral("email_taken")

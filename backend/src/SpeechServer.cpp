@@ -1,5 +1,7 @@
 #include "SpeechServer.h"
 
+#include "CurrentConnection.h"
+
 #include "BuildPaths.h"
 #include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
@@ -360,17 +362,27 @@ std::optional<QString> SpeechServer::recognize(
     } else {
         text = recognizeAt(at, *wav, language, prompt, silentServer, error, &failure);
     }
-    if (failure == Failure::noAnswer || failure == Failure::timedOut)
-        replaceIfStuck(at, idle || failure == Failure::timedOut);
+    if ((failure == Failure::noAnswer || failure == Failure::timedOut)
+        && replaceIfStuck(at, idle || failure == Failure::timedOut) && !idle && !CurrentConnection::clientGone()) {
+        // The server went away under the request (killed, crashed): its replacement, warm by now, takes the
+        // request once. One that hung on it (killed for idling) is not tried again.
+        const pid_t fresh = m_pid;
+        if (fresh > 0) {
+            const IdleWatch watch(fresh);
+            text = recognizeAt(address(), *wav, language, prompt, longestRecognition, error, &failure);
+        }
+    }
     return text;
 }
 
-void SpeechServer::replaceIfStuck(const QString& address, bool timedOut)
+bool SpeechServer::replaceIfStuck(const QString& address, bool timedOut)
 {
     std::lock_guard guard(m_mutex);
-    // Someone else replaced it already, or it is not ours to replace.
-    if (m_address != address || m_model.isEmpty() || m_halted)
-        return;
+    if (m_model.isEmpty() || m_halted)
+        return false; // not ours to replace, or the service is ending
+    // Someone else replaced it already.
+    if (m_address != address)
+        return m_pid > 0;
     const pid_t pid = m_pid;
     const bool running = pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0;
     if (running && !timedOut) {
@@ -378,14 +390,21 @@ void SpeechServer::replaceIfStuck(const QString& address, bool timedOut)
         client.set_connection_timeout(2);
         client.set_read_timeout(2);
         if (client.Get("/"))
-            return; // it answers: the failure was the request's own
+            return false; // it answers: the failure was the request's own
     }
     std::fprintf(stderr, "quenvale-backend: the speech server %s; starting a new one\n",
         running ? "stopped answering" : "ended");
-    endProcess(SIGKILL);
+    // One that ended was reaped by the look above: there is nothing left to end or wait for.
+    if (running)
+        endProcess(SIGKILL);
+    else
+        m_pid = 0;
     QString error;
-    if (!launch(false, &error))
+    if (!launch(false, &error)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 void SpeechServer::halt()

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] pid_t processId() const { return m_pid; }
     // The text the server recognises in the audio (WAV; anything else is converted with ffmpeg first), with the
     // language and prompt when given; none with the reason when it fails. A server of our own that did not
-    // answer is replaced before the next request.
+    // answer is replaced, and the request tried once more on the replacement unless it hung on the old one.
     [[nodiscard]] std::optional<QString> recognize(
         QByteArray audio, const QString& language, const QString& prompt, QString* error);
     // Kills our server at once and starts no other (the service is ending): recognitions in flight fail now.
@@ -50,8 +50,9 @@ private:
     void warmUp();
     // Ends the process; m_mutex held.
     void endProcess(int signal);
-    // Replaces the server at this address unless it was replaced already or answers after all.
-    void replaceIfStuck(const QString& address, bool timedOut);
+    // Replaces the server at this address unless it was replaced already or answers after all. True when a
+    // replacement runs now (started here or by another request meanwhile).
+    bool replaceIfStuck(const QString& address, bool timedOut);
 
     mutable std::mutex m_mutex;
     QString m_address;

@@ -179,8 +179,10 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
                 replyJson(response, 200, { { QStringLiteral("team"), teamJson(db, id, account.id) } });
             }));
 
+    // An invite code is all it takes to join a team and read its terms: a wrong one counts as a wrong password
+    // does, for the address and the account that sent it, and after a few the next guess waits.
     server.Post("/api/team/join",
-        guarded([&db](const AccountStore::Account& account, const httplib::Request& request,
+        guarded([&db, &context](const AccountStore::Account& account, const httplib::Request& request,
                     httplib::Response& response) {
             const auto raw = textMember(request, response, "code", QStringLiteral("bad_code"));
             if (!raw)
@@ -190,24 +192,39 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
                 replyError(response, 400, QStringLiteral("bad_code"));
                 return;
             }
-            std::lock_guard guard(db.lock());
-            if (teamOf(db, account.id)) {
-                replyError(response, 409, QStringLiteral("already_in_team"));
+            const QString guesser = QStringLiteral("team join by ") + account.id;
+            const std::string address = context.clientAddress(request);
+            const SignInAttempts::Admission attempt = context.inviteGuesses.begin(guesser, address);
+            if (!attempt.taken()) {
+                replyTryLater(response, 429, attempt.retryAfter);
                 return;
             }
-            QSqlQuery found = run(db, QStringLiteral("SELECT id FROM teams WHERE invite_code = ?"), { code });
-            if (!found.next()) {
-                replyError(response, 404, QStringLiteral("invalid_code"));
-                return;
+            SignInAttempts::Outcome outcome = SignInAttempts::Outcome::unchecked;
+            {
+                std::lock_guard guard(db.lock());
+                if (teamOf(db, account.id)) {
+                    replyError(response, 409, QStringLiteral("already_in_team"));
+                } else if (QSqlQuery found
+                           = run(db, QStringLiteral("SELECT id FROM teams WHERE invite_code = ?"), { code });
+                           !found.isActive()) {
+                    replyStoreFailed(response, db);
+                } else if (!found.next()) {
+                    outcome = SignInAttempts::Outcome::wrong;
+                    replyError(response, 404, QStringLiteral("invalid_code"));
+                } else {
+                    outcome = SignInAttempts::Outcome::right;
+                    const QString id = found.value(0).toString();
+                    if (run(db,
+                            QStringLiteral(
+                                "INSERT INTO team_members (account_id, team_id, joined_at) VALUES (?, ?, ?)"),
+                            { account.id, id, QDateTime::currentSecsSinceEpoch() })
+                            .isActive())
+                        replyJson(response, 200, { { QStringLiteral("team"), teamJson(db, id, account.id) } });
+                    else
+                        replyStoreFailed(response, db);
+                }
             }
-            const QString id = found.value(0).toString();
-            if (!run(db, QStringLiteral("INSERT INTO team_members (account_id, team_id, joined_at) VALUES (?, ?, ?)"),
-                    { account.id, id, QDateTime::currentSecsSinceEpoch() })
-                     .isActive()) {
-                replyStoreFailed(response, db);
-                return;
-            }
-            replyJson(response, 200, { { QStringLiteral("team"), teamJson(db, id, account.id) } });
+            context.inviteGuesses.finish(guesser, address, outcome);
         }));
 
     // The owner leaves only when alone, and the team then closes with its terms.

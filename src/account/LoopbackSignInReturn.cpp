@@ -180,6 +180,16 @@ std::optional<QString> LoopbackSignInReturn::linkFromForm(const QByteArray& body
 LoopbackSignInReturn::Answer LoopbackSignInReturn::answer(const QByteArray& request, bool fromThisUser) const
 {
     Answer answer;
+    // Every route is this user's alone: another user of the computer can neither start the sign-in nor post a
+    // return to it (not even one that would only fail, which would show "Sign-in failed" in the program).
+    if (!fromThisUser) {
+        answer.status = 403;
+        answer.page = pageWith(failedTitle(),
+            translate(QStringLiteral("Questa pagina appartiene all'accesso di un altro utente di questo computer."),
+                QStringLiteral("This page belongs to another user's sign-in on this computer."))
+                + QLatin1Char(' ') + startAgain());
+        return answer;
+    }
     qsizetype bodyStart = 0;
     qsizetype bodyLength = 0;
     const std::optional<bool> whole = isWhole(request, &bodyStart, &bodyLength);
@@ -190,15 +200,12 @@ LoopbackSignInReturn::Answer LoopbackSignInReturn::answer(const QByteArray& requ
     }
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     const QByteArray method = requestLine.value(0);
-    const QString path = requestLine.size() == 3 ? QUrl(QString::fromLatin1(requestLine[1])).path() : QString();
+    // The path as its dot-segments resolve (/x/../auth is /auth), so what is checked is what is meant.
+    const QString path = requestLine.size() == 3
+        ? QUrl(QString::fromLatin1(requestLine[1])).adjusted(QUrl::NormalizePathSegments).path()
+        : QString();
     if (method == "GET" && path == startPath) {
-        if (!fromThisUser) {
-            answer.status = 403;
-            answer.page = pageWith(failedTitle(),
-                translate(QStringLiteral("Questa pagina appartiene all'accesso di un altro utente di questo computer."),
-                    QStringLiteral("This page belongs to another user's sign-in on this computer."))
-                    + QLatin1Char(' ') + startAgain());
-        } else if (m_page && m_pending.isPending()) {
+        if (m_page && m_pending.isPending()) {
             answer.status = 303;
             answer.location = m_page;
         } else {

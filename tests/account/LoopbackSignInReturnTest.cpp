@@ -16,8 +16,9 @@ namespace {
 
 QByteArray post(const QString& path, const QByteArray& body)
 {
-    return "POST " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-           "Content-Length: "
+    return "POST " + path.toLatin1()
+        + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+          "Content-Length: "
         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -52,8 +53,16 @@ TEST(LoopbackSignInReturn, AnswersEachRequestByWhoAsksAndWhatItBrings)
             std::nullopt },
         { "the sign-in's return", post(QStringLiteral("/auth"), ours), true, 200,
             QStringLiteral("quenvale://auth#code=c%2B0de&state=") + start.state, std::nullopt },
-        { "its return posted by another user", post(QStringLiteral("/auth"), ours), false, 200,
+        { "its return posted by another user", post(QStringLiteral("/auth"), ours), false, 403, std::nullopt,
+            std::nullopt },
+        { "a foreign return posted by another user", post(QStringLiteral("/auth"), "code=x&state=someone-elses"), false,
+            403, std::nullopt, std::nullopt },
+        { "another user on another path", post(QStringLiteral("/auth/guess"), ours), false, 403, std::nullopt,
+            std::nullopt },
+        { "the return by a path with dot-segments", post(QStringLiteral("/sign-in/../auth"), ours), true, 200,
             QStringLiteral("quenvale://auth#code=c%2B0de&state=") + start.state, std::nullopt },
+        { "a path that leaves the return by dot-segments", post(QStringLiteral("/auth/../guess"), ours), true, 404,
+            std::nullopt, std::nullopt },
         { "a code of another sign-in", post(QStringLiteral("/auth"), "code=x&state=someone-elses"), true, 400,
             QStringLiteral("quenvale://auth#code=x&state=someone-elses"), std::nullopt },
         { "a raw token", post(QStringLiteral("/auth"), "token=t0k&email=e%40x"), true, 400,

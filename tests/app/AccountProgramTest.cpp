@@ -410,9 +410,9 @@ TEST_F(BrowserSignInProgram, WithoutALinkHandlerTheSignInPageHandsTheCodeBackOve
 // Another user of the computer, as a shell script run as nobody. It signs in to its own account (its code, bound to a
 // state and challenge of its own, and its API token go to the report); with QV_ATTACK_SCAN set it then reads every
 // process's command line (only those of this test, which name QV_ATTACK_NEAR, so that other tests' servers on the
-// machine are left alone; encoded addresses decoded) and, at each loopback address it finds, opens it (signing in there with its own account and
-// handing the result back to the program when it gets a sign-in page) and posts its token and its code to the
-// address's return path. Each answer's status goes to the report.
+// machine are left alone; encoded addresses decoded) and, at each loopback address it finds, opens it (signing in there
+// with its own account and handing the result back to the program when it gets a sign-in page) and posts its token and
+// its code to the address's return path. Each answer's status goes to the report.
 QString writeOtherUser(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/other-user.sh");
@@ -501,8 +501,8 @@ struct OtherUser {
 
 // Another user of the computer reads every command line while the program waits for its sign-in, and at the loopback
 // address it finds tries to sign the program in to its own account: the address opens no sign-in page for it, the
-// token and the code it posts are refused, the program stays signed out and tells the user; then the user's own
-// sign-in completes.
+// token and the code it posts are refused there and never reach the program (which would otherwise tell its user of
+// a failed sign-in at another's will), the program stays signed out; then the user's own sign-in completes.
 TEST_F(BrowserSignInProgram, AnotherUsersProcessCannotSignTheProgramInToItsAccount)
 {
     OtherUser other;
@@ -524,15 +524,17 @@ TEST_F(BrowserSignInProgram, AnotherUsersProcessCannotSignTheProgramInToItsAccou
     ASSERT_TRUE(report.contains(QStringLiteral("done"))) << shown;
     EXPECT_FALSE(report.join(u'\n').contains(QStringLiteral("hijack"))) << "the other user got the sign-in page\n"
                                                                         << shown;
-    for (const char* answer : { "start 403", "token 400", "code 400" })
+    for (const char* answer : { "start 403", "token 403", "code 403" })
         EXPECT_TRUE(report.contains(QString::fromLatin1(answer))) << answer << "\n" << shown;
-    EXPECT_TRUE(toldARefusedReturn(mark)) << mark.since().toStdString();
     EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value())
         << "the program holds another account: "
         << UserDefaults::standard().stringValue(QStringLiteral("authEmail"))->toStdString();
 
-    // The user's own sign-in goes on and completes.
+    // The user's own sign-in goes on and completes; nothing the other user posted reached the program.
     ASSERT_TRUE(userSignsIn()) << mark.since().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("Quenvale ha rifiutato un ritorno di accesso"))
+        || mark.since().contains(QStringLiteral("Quenvale refused a sign-in return")))
+        << mark.since().toStdString();
     EXPECT_TRUE(readText(browser + QStringLiteral(".returned")).contains(QStringLiteral("Quenvale.</p>")));
     program.stop();
     EXPECT_TRUE(signedInAs(email));

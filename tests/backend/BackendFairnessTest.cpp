@@ -2,8 +2,10 @@
 // counted, a proxy's forwarded client address is the one limits are kept for, a storm of sign-ins leaves
 // other users' requests quick, and many slow connections from a few addresses leave room for the rest.
 #include "BackendCalls.h"
+#include "BackendHttpServer.h"
 #include "LoadingClients.h"
 #include "LoopbackExchange.h"
+#include "SignInAttempts.h"
 #include "support/RawClient.h"
 #include "support/TestEnvironment.h"
 
@@ -119,6 +121,69 @@ TEST(BackendGuessing, GuessesFromAnAddressThatSignedInBeforeAreCountedToo)
     EXPECT_LE(checked, 5);
     // They were the account's failures like any other's.
     EXPECT_EQ(signIn(backend, "127.0.0.4", {}, email, QStringLiteral("segreto123")).status, 429);
+}
+
+// Team invite codes are guessed like passwords: wrong codes, one after another or many at once, meet a limit after
+// the few free ones, and the guesser must wait; a user with the right code from elsewhere joins meanwhile, and the
+// team it joins shows no member's e-mail address.
+TEST(BackendGuessing, WrongTeamCodesMeetALimit)
+{
+    const struct {
+        const char* name;
+        int together; // guesses sent at once in each round
+    } rows[] = { { "one after another", 1 }, { "two hundred at once", 200 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString owner = backend.signUp(QStringLiteral("capo@example.com"));
+        const QString guesser = backend.signUp(QStringLiteral("indovino@example.com"));
+        const QString invited = backend.signUp(QStringLiteral("invitato@example.com"));
+        ASSERT_FALSE(owner.isEmpty() || guesser.isEmpty() || invited.isEmpty());
+        const auto call = [&](const char* from, const QString& token, const QByteArray& path, const QJsonObject& body) {
+            return loopbackExchange(from, backend.baseUrl().port(), "POST", path,
+                QJsonDocument(body).toJson(QJsonDocument::Compact),
+                "Content-Type: application/json\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n");
+        };
+        const LoopbackAnswer made
+            = call("127.0.0.1", owner, "/api/team", { { QStringLiteral("name"), QStringLiteral("Squadra") } });
+        ASSERT_EQ(made.status, 200);
+        const QString code = QJsonDocument::fromJson(made.body)
+                                 .object()[QStringLiteral("team")]
+                                 .toObject()[QStringLiteral("invite_code")]
+                                 .toString();
+        ASSERT_EQ(code.size(), 8);
+        const auto guess = [&](int i) {
+            // Never the team's own code: codes leave out the letter O.
+            const QString wrong
+                = QStringLiteral("WRONG%1").arg(i, 3, 10, QLatin1Char('0')).replace(QLatin1Char('0'), QLatin1Char('Z'));
+            return call("127.0.0.2", guesser, "/api/team/join", { { QStringLiteral("code"), wrong } });
+        };
+        int wrong = 0;
+        LoopbackAnswer refused;
+        for (int sent = 0; sent < 1200 && refused.status == 0; sent += row.together) {
+            std::vector<std::future<LoopbackAnswer>> round;
+            for (int i = 0; i < row.together; ++i)
+                round.push_back(std::async(std::launch::async, guess, sent + i));
+            for (auto& answer : round) {
+                const LoopbackAnswer got = answer.get();
+                ASSERT_TRUE(got.status == 404 || got.status == 429) << got.status;
+                if (got.status == 404)
+                    ++wrong;
+                else
+                    refused = got;
+            }
+        }
+        ASSERT_EQ(refused.status, 429) << wrong << " wrong codes told apart without a limit";
+        EXPECT_GE(refused.header("Retry-After").toInt(), 1);
+        EXPECT_LE(wrong, SignInAttempts::freeFailures + SignInAttempts::checksPerAddress) << "codes checked";
+        // The guesser waits, even with the right code; the invited user from elsewhere joins.
+        EXPECT_EQ(call("127.0.0.2", guesser, "/api/team/join", { { QStringLiteral("code"), code } }).status, 429);
+        const LoopbackAnswer joined
+            = call("127.0.0.3", invited, "/api/team/join", { { QStringLiteral("code"), code } });
+        EXPECT_EQ(joined.status, 200);
+        EXPECT_FALSE(joined.body.contains("@example.com")) << joined.body.toStdString();
+    }
 }
 
 // Whose address a request is: the connection's, or the last one the trusted proxy forwarded.
@@ -238,32 +303,84 @@ TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
     EXPECT_LT(4 * median(readerSeconds), median(admitted)) << "another user's requests wait behind the sign-ins";
 }
 
-// Slow clients that hold connections open: a few addresses with many each, or many addresses that would reach
-// the workers' ceiling together.
-TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
+// Sign-ups sent together from one address hold only that address's share of the hashing queue: those beyond it
+// are told at once to come back, and the queue stays open to sign-ups from elsewhere.
+TEST(BackendStorm, SignUpsFromOneAddressHoldOnlyItsShare)
 {
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    ASSERT_TRUE(pinToOneProcessor(backend.processId()));
+    const auto signUp = [&](const char* from, const QString& email) {
+        return loopbackExchange(from, backend.baseUrl().port(), "POST", "/api/auth/signup",
+            credentials(email, QStringLiteral("segreto123")));
+    };
+    std::vector<std::future<LoopbackAnswer>> storm;
+    for (int i = 0; i < 40; ++i)
+        storm.push_back(std::async(
+            std::launch::async, [&, i] { return signUp("127.0.0.2", QStringLiteral("nuovo%1@example.com").arg(i)); }));
+    // Another address meanwhile.
+    const LoopbackAnswer elsewhere = signUp("127.0.0.3", QStringLiteral("altrove@example.com"));
+    int made = 0;
+    int overShare = 0;
+    for (auto& answer : storm) {
+        const LoopbackAnswer got = answer.get();
+        ASSERT_TRUE(got.status == 201 || got.status == 429 || got.status == 503) << got.status;
+        made += got.status == 201;
+        if (got.status == 429) {
+            ++overShare;
+            EXPECT_GE(got.header("Retry-After").toInt(), 1);
+        }
+    }
+    EXPECT_GE(made, 1);
+    EXPECT_GE(overShare, 1) << "forty sign-ups at once from one address, and none beyond its share";
+    EXPECT_TRUE(elsewhere.status == 201 || elsewhere.status == 503) << elsewhere.status;
+}
+
+// Slow clients that hold connections open, trickling their headers or, their headers sent, their bodies: a few
+// addresses with many each, or many addresses with a few each that would take every worker together. A sign-in
+// from elsewhere and a signed-in user's request are answered as beside a crowd from five addresses; those of the
+// crowd that find no worker are refused at once.
+TEST(BackendCrowd, SlowClientsLeaveRoomForASignInAndASignedInUser)
+{
+    const QByteArray slowBody = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 60000\r\n\r\n";
     const struct {
         const char* name;
         int addresses;
         int each;
-    } rows[] = { { "eleven hundred from five addresses", 5, 220 }, { "their share from each of nine", 9, 128 } };
+        QByteArray head; // empty: the headers trickle
+        // Whether the sign-in is served: a crowd from as many addresses as connections looks new everywhere, and
+        // the last workers are for signed-in users alone.
+        bool signInServed = true;
+    } rows[] = {
+        { "fifteen hundred from five addresses", 5, 300, {} },
+        { "their share from each of five", 5, BackendHttpServer::connectionsPerAddress, {} },
+        { "eleven hundred from 275 addresses", 275, 4, {} },
+        { "eleven hundred from as many addresses", 1100, 1, {} },
+        { "fifteen hundred bodies from five addresses", 5, 300, slowBody },
+        { "eleven hundred bodies from 275 addresses", 275, 4, slowBody },
+        { "eleven hundred bodies from as many addresses", 1100, 1, slowBody, false },
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // The sign-in must come through while the crowd still holds every connection the backend took (those over
         // an address's share are refused at once): one that waited for room would be answered only once the
-        // backend drops them at its header deadline. On a busy machine the deadline may come first for other
-        // reasons; such a round says nothing and a fresh crowd comes.
+        // backend drops them at its deadline. On a busy machine the deadline may come first for other reasons;
+        // such a round says nothing and a fresh crowd comes.
         QDeadlineTimer patience(peerDeadline * 3);
         for (bool conclusive = false; !conclusive;) {
             ASSERT_FALSE(patience.hasExpired()) << "no sign-in came through while the crowd held its connections";
             BackendProcess backend;
             ASSERT_TRUE(backend.start()) << backend.error().toStdString();
             const QString email = QStringLiteral("paziente@example.com");
-            ASSERT_FALSE(backend.signUp(email).isEmpty());
+            const QString token = backend.signUp(email);
+            ASSERT_FALSE(token.isEmpty());
             std::vector<std::unique_ptr<SlowClients>> crowd;
             for (int i = 0; i < row.addresses; ++i) {
-                const QByteArray from = "127.0.2." + QByteArray::number(i + 1);
-                crowd.push_back(std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each));
+                const QByteArray from
+                    = "127.0." + QByteArray::number(2 + i / 250) + '.' + QByteArray::number(1 + i % 250);
+                crowd.push_back(
+                    std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each, row.head));
                 ASSERT_EQ(crowd.back()->connected(), size_t(row.each));
             }
             // Wait until the backend has taken (or refused) every connection it will.
@@ -272,9 +389,31 @@ TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
             for (qsizetype before = -1, now = descriptors(); now != before; before = now, now = descriptors())
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const LoopbackAnswer answer = signIn(backend, "127.0.0.7", {}, email, QStringLiteral("segreto123"));
-            EXPECT_EQ(answer.status, 200);
+            // A signed-in user's request, from one of the crowd's addresses (behind the same router) while that
+            // address has room in its share.
+            const char* meFrom = row.each < BackendHttpServer::connectionsPerAddress ? "127.0.2.1" : "127.0.0.8";
+            const LoopbackAnswer me = loopbackExchange(meFrom, backend.baseUrl().port(), "GET", "/api/auth/me", {},
+                "Authorization: Bearer " + token.toUtf8() + "\r\n");
+            size_t refused = 0;
+            for (const auto& clients : crowd)
+                refused += clients->refused();
             conclusive = std::all_of(
                 crowd.begin(), crowd.end(), [](const auto& clients) { return clients->droppedUnrefused() == 0; });
+            for (const auto& clients : crowd)
+                clients->stop();
+            if (!conclusive)
+                continue;
+            if (row.signInServed) {
+                EXPECT_EQ(answer.status, 200);
+            } else {
+                EXPECT_TRUE(answer.status == 200 || answer.status == 503) << answer.status;
+                EXPECT_TRUE(answer.status == 200 || answer.header("Retry-After").toInt() > 0);
+            }
+            EXPECT_EQ(me.status, 200);
+            if (!row.head.isEmpty()) {
+                EXPECT_GE(int(refused), row.addresses * row.each - BackendHttpServer::workers)
+                    << "the crowd beyond the workers was not refused";
+            }
         }
     }
 }
@@ -313,8 +452,8 @@ TEST(BackendCrowd, AConnectionOverItsShareSeesTheRefusal)
     QDeadlineTimer patience(peerDeadline * 3);
     for (bool conclusive = false; !conclusive;) {
         ASSERT_FALSE(patience.hasExpired()) << "the address's share never stayed full through a round";
-        SlowClients share("127.0.0.2", backend.baseUrl().port(), 128);
-        ASSERT_EQ(share.connected(), 128u);
+        SlowClients share("127.0.0.2", backend.baseUrl().port(), BackendHttpServer::connectionsPerAddress);
+        ASSERT_EQ(share.connected(), size_t(BackendHttpServer::connectionsPerAddress));
         const QDeadlineTimer round(std::chrono::seconds(4));
         bool filled = false;
         while (!(filled = loopbackExchange("127.0.0.2", backend.baseUrl().port(), "GET", "/api/auth/me").status == 503)

@@ -80,6 +80,14 @@ TEST_F(BackendServiceTest, SignUpAnswersTheTokenAndTheUserAndRefusesWhatTheProgr
             "invalid_email" },
         { "e-mail without an at sign", credentials(QStringLiteral("nuovo.example.com"), QStringLiteral("12345678")),
             400, "invalid_email" },
+        { "e-mail with a line break",
+            credentials(QStringLiteral("nuovo\r\nBcc: x@example.com"), QStringLiteral("12345678")), 400,
+            "invalid_email" },
+        { "e-mail with a writing-direction override",
+            credentials(QStringLiteral("nuovo\u202E@example.com"), QStringLiteral("12345678")), 400, "invalid_email" },
+        { "e-mail of 300 characters",
+            credentials(QString(288, QLatin1Char('a')) + QStringLiteral("@example.com"), QStringLiteral("12345678")),
+            400, "invalid_email" },
         { "no JSON", "email=a", 400, "invalid_request" },
         { "password missing", R"({"email":"a@b.c"})", 400, "invalid_request" },
     };
@@ -257,9 +265,9 @@ TEST(BackendOptions, CommandLine)
         { "a trusted proxy in IPv6, as connections are reported",
             { QStringLiteral("b"), QStringLiteral("--trusted-proxy"), QStringLiteral("0:0:0:0:0:0:0:1") }, true, 0,
             BackendOptions::defaultDatabase(), "::1" },
-        { "a trusted proxy that is a name", { QStringLiteral("b"), QStringLiteral("--trusted-proxy"),
-                                                 QStringLiteral("proxy.example.com") },
-            false, 0, {} },
+        { "a trusted proxy that is a name",
+            { QStringLiteral("b"), QStringLiteral("--trusted-proxy"), QStringLiteral("proxy.example.com") }, false, 0,
+            {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,6 +291,20 @@ TEST(AccountRules, PasswordsCountUserPerceivedCharacters)
     EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301it")),
         QStringLiteral("weak_password"));
     EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301ita")), std::nullopt);
+}
+
+// An e-mail address is at most 254 bytes, the longest one mail can carry.
+TEST(AccountRules, EmailsAreAtMostTheLongestMailCarries)
+{
+    const QString domain = QStringLiteral("@example.com");
+    const QString longest = QString(AccountRules::longestEmail - int(domain.size()), QLatin1Char('a')) + domain;
+    EXPECT_EQ(AccountRules::signUpProblem(longest, QStringLiteral("segreto123")), std::nullopt);
+    EXPECT_EQ(AccountRules::signUpProblem(QLatin1Char('a') + longest, QStringLiteral("segreto123")),
+        QStringLiteral("invalid_email"));
+    // Counted in bytes: letters outside ASCII take more than one.
+    EXPECT_EQ(AccountRules::signUpProblem(
+                  QString(longest).replace(0, 1, QStringLiteral("\u00e0")), QStringLiteral("segreto123")),
+        QStringLiteral("invalid_email"));
 }
 
 // Whose address a request is, as its connection and its X-Forwarded-For header tell it.

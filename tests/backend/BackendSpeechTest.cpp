@@ -2,6 +2,7 @@
 // row, a server that ends or stops answering, a stop while a request hangs, clients that give up, the
 // longest dictation, and each server started as the program starts its own.
 #include "BackendCalls.h"
+#include "BackendContext.h"
 #include "LoopbackExchange.h"
 #include "ProcessorTime.h"
 #include "engines/tuning/WhisperTuning.h"
@@ -147,14 +148,23 @@ TEST_F(BackendSpeechTest, ASpeechServerThatEndsOrStopsAnsweringIsReplaced)
     const struct {
         const char* name;
         int signal;
-    } rows[] = { { "it ended", SIGKILL }, { "it stopped answering", SIGSTOP } };
+        // Whether the request that finds it is answered: one that ended is replaced and the request tried on the
+        // replacement; one that stopped answering took the request's time with it.
+        bool findingOneAnswered;
+    } rows[] = { { "it ended", SIGKILL, true }, { "it stopped answering", SIGSTOP, false } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const pid_t first = speechChildOf(backend.processId());
         ASSERT_GT(first, 0);
         ASSERT_EQ(::kill(first, row.signal), 0);
-        // The request that finds it gone or silent fails; the next one is answered by a new server.
-        EXPECT_NE(recognise().first, 200);
+        const auto [finding, heard] = recognise();
+        if (row.findingOneAnswered) {
+            EXPECT_EQ(finding, 200);
+            EXPECT_EQ(heard, tinyModelSentence);
+        } else {
+            EXPECT_NE(finding, 200);
+        }
+        // The next one is answered by the new server.
         const auto [status, text] = recognise();
         EXPECT_EQ(status, 200);
         EXPECT_EQ(text, tinyModelSentence);
@@ -261,6 +271,63 @@ TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
     EXPECT_LT(took.count(), 3 * one.count() + 1.5) << "one recognition takes " << one.count() << " s";
 }
 
+// One account sending eight recognitions at once holds only its share of the queue: another account (from another
+// address) is served meanwhile, and the first is told at once to come back for the rest. The speech server is held
+// still while the shares are taken, so every request is in the queue together.
+TEST_F(BackendSpeechTest, OneAccountsRecognitionsLeaveAnotherAccountServed)
+{
+    const QString other = backend.signUp(QStringLiteral("altro@example.com"));
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_EQ(recognise().first, 200);
+    const pid_t speech = speechChildOf(backend.processId());
+    ASSERT_GT(speech, 0);
+    const QByteArray form = formOf(silentWav());
+    const auto recognition = [&](const char* from, const QString& bearer) {
+        return std::async(std::launch::async, [&, from, bearer] {
+            return loopbackExchange(from, backend.baseUrl().port(), "POST", "/api/asr", form,
+                "Authorization: Bearer " + bearer.toUtf8()
+                    + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary + "\r\n");
+        });
+    };
+    const auto firstAnswered = [](std::vector<std::future<LoopbackAnswer>>& answers) {
+        for (;;)
+            for (auto& answer : answers)
+                if (answer.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready)
+                    return answer.get().status;
+    };
+    ASSERT_EQ(::kill(speech, SIGSTOP), 0);
+    std::vector<std::future<LoopbackAnswer>> first;
+    for (int i = 0; i < 8; ++i)
+        first.push_back(recognition("127.0.0.2", token));
+    // Once one of them is refused the queue holds what it will of the eight.
+    const int firstRefusal = firstAnswered(first);
+    std::vector<std::future<LoopbackAnswer>> second;
+    for (int i = 0; i < 3; ++i)
+        second.push_back(recognition("127.0.0.3", other));
+    const int secondRefusal = firstAnswered(second);
+    ASSERT_EQ(::kill(speech, SIGCONT), 0);
+    EXPECT_EQ(firstRefusal, 429) << "the account beyond its share";
+    EXPECT_EQ(secondRefusal, 429) << "the other account beyond its share, not refused for the first one's";
+    const auto tally = [](std::vector<std::future<LoopbackAnswer>>& answers, int* served, int* refused) {
+        for (auto& answer : answers) {
+            if (!answer.valid())
+                continue;
+            const LoopbackAnswer got = answer.get();
+            *served += got.status == 200;
+            *refused += got.status == 429 && got.header("Retry-After").toInt() > 0;
+        }
+    };
+    int served = 0;
+    int refused = 0;
+    tally(second, &served, &refused);
+    EXPECT_EQ(served, BackendContext::recognitionsPerAccount) << "the other account is served";
+    served = 0;
+    refused = 1; // the first refusal, read already
+    tally(first, &served, &refused);
+    EXPECT_EQ(served, BackendContext::recognitionsPerAccount);
+    EXPECT_EQ(refused, 8 - BackendContext::recognitionsPerAccount);
+}
+
 // The program's longest dictation (two minutes, sent as WAV when its AAC form is not smaller) is taken;
 // a body beyond it is refused before it is read.
 TEST_F(BackendSpeechTest, TheProgramsLongestDictationIsTaken)
@@ -274,8 +341,8 @@ TEST_F(BackendSpeechTest, TheProgramsLongestDictationIsTaken)
         SCOPED_TRACE(row.name);
         // Two minutes of speech keep a busy machine's speech server at work for minutes: the answer is awaited as
         // long as the server keeps working, as the backend itself awaits it.
-        auto answer = std::async(std::launch::async,
-            [this, &row] { return recognise(std::chrono::minutes(11), silentWav(row.seconds)); });
+        auto answer = std::async(
+            std::launch::async, [this, &row] { return recognise(std::chrono::minutes(11), silentWav(row.seconds)); });
         pid_t speech = 0;
         long long ticks = -1;
         QDeadlineTimer idle(idleServer);
@@ -316,7 +383,7 @@ TEST_F(BackendSpeechTest, EachSpeechServerStartsWithTheProgramsThreadsAndWarmedU
         << commandLine(first).join(' ').toStdString();
     EXPECT_EQ(warmUps(), 1) << "the first server, before any request";
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    EXPECT_NE(recognise().first, 200);
+    // The request that finds it ended is taken by its replacement.
     EXPECT_EQ(recognise().first, 200);
     const pid_t second = speechChildOf(backend.processId());
     ASSERT_GT(second, 0);

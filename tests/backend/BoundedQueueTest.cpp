@@ -70,4 +70,30 @@ TEST(BoundedQueue, ATurnThatCannotComeInTimeIsAnsweredLate)
     EXPECT_EQ(queue.run(*first, [] { return true; }), BoundedQueue::Status::failed);
 }
 
+// Each owner of a place (an account, an address) holds at most its share of the queue, waiting or running: the
+// rest of the places stay for everybody else, and a place given back, used or not, is the owner's again.
+TEST(BoundedQueue, AnOwnerHoldsOnlyItsShare)
+{
+    BoundedQueue queue(seconds(10), 1.0);
+    const std::vector<BoundedQueue::Share> first { { "account:a", 2 }, { "address:1", 3 } };
+    const std::vector<BoundedQueue::Share> second { { "account:b", 2 }, { "address:1", 3 } };
+    const std::vector<BoundedQueue::Share> third { { "account:c", 2 }, { "address:2", 3 } };
+    BoundedQueue::Refusal why = BoundedQueue::Refusal::none;
+    std::vector<BoundedQueue::Turn> places;
+    for (int i = 0; i < 2; ++i)
+        places.push_back(std::move(*queue.admit(1, first)));
+    EXPECT_FALSE(queue.admit(1, first, &why));
+    EXPECT_EQ(why, BoundedQueue::Refusal::overShare) << "the account's share";
+    places.push_back(std::move(*queue.admit(1, second)));
+    EXPECT_FALSE(queue.admit(1, second, &why));
+    EXPECT_EQ(why, BoundedQueue::Refusal::overShare) << "the address's share";
+    ASSERT_TRUE(queue.admit(1, third, &why)) << "another account from another address";
+    EXPECT_EQ(why, BoundedQueue::Refusal::none);
+    // A place that ran gives its share back, as does one that went unused.
+    EXPECT_EQ(queue.run(places.front(), [] { return true; }), BoundedQueue::Status::done);
+    places.pop_back();
+    EXPECT_TRUE(queue.admit(1, first));
+    EXPECT_TRUE(queue.admit(1, second));
+}
+
 } // namespace

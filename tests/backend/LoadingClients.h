@@ -39,15 +39,18 @@ inline bool pinToOneProcessor(qint64 pid)
 }
 
 // Clients from one address that each keep a request going a byte at a time, never silent long enough to
-// be dropped for silence.
+// be dropped for silence: its headers, or, when a whole head is given, its body after that head.
 class SlowClients final {
 public:
-    SlowClients(const char* source, int port, int count)
+    SlowClients(const char* source, int port, int count, const QByteArray& head = {})
     {
         for (int i = 0; i < count; ++i) {
             const int socket = loopbackSocket(source, port);
-            if (socket >= 0)
-                m_sockets.push_back(socket);
+            if (socket < 0)
+                continue;
+            m_sockets.push_back(socket);
+            if (!head.isEmpty())
+                (void)::send(socket, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
         }
         m_trickle = std::thread([this] {
             while (!m_stop) {
@@ -60,7 +63,7 @@ public:
     }
     ~SlowClients()
     {
-        m_stop = true;
+        stop();
         m_trickle.join();
         for (const int socket : m_sockets)
             ::close(socket);
@@ -68,6 +71,8 @@ public:
     SlowClients(const SlowClients&) = delete;
     SlowClients& operator=(const SlowClients&) = delete;
     [[nodiscard]] size_t connected() const { return m_sockets.size(); }
+    // Stops trickling (the destructor then ends at once): a crowd of them is told together.
+    void stop() { m_stop = true; }
     // True once the server has answered or closed any of them: from then on their address's share has room.
     [[nodiscard]] bool anyLetGo() const
     {
@@ -75,6 +80,17 @@ public:
         for (const int socket : m_sockets)
             entries.push_back({ socket, POLLIN | POLLRDHUP, 0 });
         return ::poll(entries.data(), entries.size(), 0) > 0;
+    }
+    // How many the server has refused (answered 503) so far.
+    [[nodiscard]] size_t refused() const
+    {
+        size_t count = 0;
+        for (const int socket : m_sockets) {
+            char head[12] = {};
+            const ssize_t got = ::recv(socket, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+            count += got == ssize_t(sizeof head) && std::string_view(head, sizeof head) == "HTTP/1.1 503";
+        }
+        return count;
     }
     // How many the server has let go without refusing them as over their share (a 503): dropped at its deadline.
     [[nodiscard]] size_t droppedUnrefused() const

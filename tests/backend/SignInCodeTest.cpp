@@ -272,7 +272,12 @@ TEST_F(SignInCodeTest, ThePageHandsTheCodeToTheProgramsLoopbackAddressOnly)
     for (const QString& foreign : { QStringLiteral("http://example.com:45123/auth/x"),
              QStringLiteral("https://127.0.0.1:45123/auth/x"), QStringLiteral("http://127.0.0.1/auth/x"),
              QStringLiteral("http://127.0.0.1:45123/steal"), QStringLiteral("http://user@127.0.0.1:45123/auth/x"),
-             QStringLiteral("http://127.0.0.1.example.com:45123/auth/x"), QStringLiteral("javascript:alert(1)") }) {
+             QStringLiteral("http://127.0.0.1.example.com:45123/auth/x"), QStringLiteral("javascript:alert(1)"),
+             QStringLiteral("http://127.0.0.1:45123/auth/../steal"),
+             QStringLiteral("http://127.0.0.1:45123/auth/x/../../steal"),
+             QStringLiteral("http://127.0.0.1:45123/auth/%2e%2e/steal"),
+             QStringLiteral("http://127.0.0.1:45123/auth/.%2E/steal"),
+             QStringLiteral("http://127.0.0.1:45123/auth/..") }) {
         SCOPED_TRACE(foreign.toStdString());
         const LoopbackAnswer shown = page(started, foreign);
         EXPECT_EQ(shown.status, 200);
