@@ -86,11 +86,13 @@ TEST(LoopbackSignInReturn, AnswersEachRequestByWhoAsksAndWhatItBrings)
         EXPECT_EQ(answer.status, row.status);
         EXPECT_EQ(answer.link, row.link);
         EXPECT_EQ(answer.location, row.location);
-        if (row.status != 303)
+        if (row.status != 303) {
             EXPECT_TRUE(answer.page.startsWith("<!DOCTYPE html>"));
+        }
         // A failed return's page says what to do.
-        if (row.status >= 400)
+        if (row.status >= 400) {
             EXPECT_TRUE(answer.page.contains(startAgain)) << answer.page.toStdString();
+        }
     }
 
     pending.finish(start.state);
