@@ -77,37 +77,34 @@ void AccountNames::migrateAccountNamesToScope(UserDefaults& defaults)
     if (!hasSignedInUserId(defaults))
         return;
     for (const TextSetting& key : { SettingsKeys::accountFirstName, SettingsKeys::accountLastName }) {
-        const auto scopedName = forCurrentAccount(key, defaults);
-        if (scopedName.name() == key.name())
+        const auto plain = plainName(key);
+        if (StoredSettingName(key).storedName(defaults) == plain.name())
             continue;
-        const QString plain = trimBlanks(defaults.stringValue(key.name()).value_or(QString()));
-        const QString inScope = trimBlanks(defaults.stringValue(scopedName.name()).value_or(QString()));
-        if (!plain.isEmpty() && inScope.isEmpty())
-            writeSetting(defaults, scopedName, plain);
-        removeSetting(defaults, key);
+        const QString plainText = trimBlanks(readSetting(defaults, plain));
+        if (!plainText.isEmpty() && trimBlanks(readSetting(defaults, key)).isEmpty())
+            writeSetting(defaults, key, plainText);
+        removeSetting(defaults, plain);
     }
 }
 
 void AccountNames::forgetSignedOutNames(UserDefaults& defaults)
 {
-    removeSetting(defaults, SettingsKeys::accountFirstName);
-    removeSetting(defaults, SettingsKeys::accountLastName);
+    removeSetting(defaults, plainName(SettingsKeys::accountFirstName));
+    removeSetting(defaults, plainName(SettingsKeys::accountLastName));
 }
 
 void AccountNames::seedAccountNamesFromProfile(const std::optional<QString>& profileName, UserDefaults& defaults)
 {
     if (!profileName || trimBlanks(*profileName).isEmpty())
         return;
-    const auto firstKey = forCurrentAccount(SettingsKeys::accountFirstName, defaults);
-    if (!trimBlanks(defaults.stringValue(firstKey.name()).value_or(QString())).isEmpty())
+    if (!trimBlanks(readSetting(defaults, SettingsKeys::accountFirstName)).isEmpty())
         return;
     const QStringList parts = words(*profileName);
     if (parts.isEmpty())
         return;
-    writeSetting(defaults, firstKey, parts.first());
+    writeSetting(defaults, SettingsKeys::accountFirstName, parts.first());
     if (parts.size() >= 2)
-        writeSetting(
-            defaults, forCurrentAccount(SettingsKeys::accountLastName, defaults), parts.mid(1).join(QLatin1Char(' ')));
+        writeSetting(defaults, SettingsKeys::accountLastName, parts.mid(1).join(QLatin1Char(' ')));
 }
 
 std::optional<QString> AccountNames::capitalizedFirstWord(const std::optional<QString>& text)
@@ -164,7 +161,7 @@ QString AccountNames::displayNameFromEmail(const QString& email)
 
 QString AccountNames::greetingFirstName(const QString& signedInEmail, const UserDefaults& defaults)
 {
-    const QString stored = defaults.stringValue(firstNameKey).value_or(QString());
+    const QString stored = readSetting(defaults, SettingsKeys::accountFirstName);
     if (!trimBlanks(stored).isEmpty())
         return stored;
     return words(displayNameFromEmail(signedInEmail)).value(0);

@@ -16,10 +16,6 @@
 
 #include <QPointer>
 
-namespace {
-const QString hasAuthedBeforeKey = SettingsKeys::hasAuthedBefore.name();
-} // namespace
-
 AuthSession::Collaborators AuthSession::Collaborators::production(
     std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
 {
@@ -235,8 +231,9 @@ void AuthSession::completeSignIn(const QString& token, const QString& email, std
     saveSignInToken(token, [self, token, email, done = std::move(done)](bool saved) {
         if (saved) {
             self->setErrorMessage(std::nullopt);
-            self->setWelcomeKind(
-                self->m_c.defaults->boolValue(hasAuthedBeforeKey) ? WelcomeKind::returning : WelcomeKind::newUser);
+            self->setWelcomeKind(readSetting(*self->m_c.defaults, SettingsKeys::hasAuthedBefore)
+                    ? WelcomeKind::returning
+                    : WelcomeKind::newUser);
             self->applyUser(AuthUser::provisional(email));
             writeSetting(*self->m_c.defaults, SettingsKeys::hasAuthedBefore, true);
             self->refreshUser(token, {});
@@ -399,8 +396,7 @@ void AuthSession::deleteAccount(std::function<void(bool)> done)
 
 std::optional<QString> AuthSession::firstName() const
 {
-    return AccountNames::deriveFirstName(
-        m_c.defaults->stringValue(perAccountKey(AccountNames::firstNameKey, *m_c.defaults)),
+    return AccountNames::deriveFirstName(readSetting(*m_c.defaults, SettingsKeys::accountFirstName),
         m_user ? m_user->name : std::nullopt, m_user ? m_user->email : QString());
 }
 
@@ -412,7 +408,7 @@ void AuthSession::saveName(const QString& firstName, std::function<void()> done)
             done();
         return;
     }
-    writeSetting(*m_c.defaults, forCurrentAccount(SettingsKeys::accountFirstName, *m_c.defaults), trimmed);
+    writeSetting(*m_c.defaults, SettingsKeys::accountFirstName, trimmed);
     Q_EMIT changed();
     const std::optional<QString> token = m_c.tokens->authToken();
     if (!token) {
@@ -420,8 +416,7 @@ void AuthSession::saveName(const QString& firstName, std::function<void()> done)
             done();
         return;
     }
-    const QString last
-        = m_c.defaults->stringValue(perAccountKey(AccountNames::lastNameKey, *m_c.defaults)).value_or(QString());
+    const QString last = readSetting(*m_c.defaults, SettingsKeys::accountLastName);
     const QString full = last.isEmpty() ? trimmed : trimmed + QLatin1Char(' ') + last;
     const QUrl base = m_c.authBase;
     m_worker->async([base, full, token = *token, done] {

@@ -41,12 +41,12 @@ Fetch fetchFromBackend(const QUrl& base)
 
 std::optional<QDateTime> connectorTermsUpdatedAt(const UserDefaults& defaults)
 {
-    return defaults.date(perAccountKey(SettingsKeys::connectorTermsUpdated.name(), defaults));
+    return readSetting(defaults, SettingsKeys::connectorTermsUpdated);
 }
 
 QStringList storedConnectorTerms(const UserDefaults& defaults)
 {
-    return defaults.stringArray(perAccountKey(SettingsKeys::connectorTerms.name(), defaults)).value_or(QStringList());
+    return readSetting(defaults, SettingsKeys::connectorTerms);
 }
 
 QStringList connectorBiasTerms(const QSet<QString>& excluded, int limit, const UserDefaults& defaults)
@@ -66,8 +66,8 @@ QStringList connectorBiasTerms(const QSet<QString>& excluded, int limit, const U
 
 void clearConnectorTerms(UserDefaults& defaults)
 {
-    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults));
-    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTermsUpdated, defaults));
+    removeSetting(defaults, SettingsKeys::connectorTerms);
+    removeSetting(defaults, SettingsKeys::connectorTermsUpdated);
 }
 
 void refreshConnectorTerms(

@@ -193,7 +193,7 @@ Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, const QStr
 
 std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults)
 {
-    return defaults.date(perAccountKey(SettingsKeys::mcpLastPushedAt.name(), defaults));
+    return readSetting(defaults, SettingsKeys::mcpLastPushedAt);
 }
 
 void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults)
@@ -203,7 +203,7 @@ void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& de
 
 void clearLastPushedAt(UserDefaults& defaults)
 {
-    removeSetting(defaults, forCurrentAccount(SettingsKeys::mcpLastPushedAt, defaults));
+    removeSetting(defaults, SettingsKeys::mcpLastPushedAt);
 }
 
 std::vector<TranscriptionRecord> pendingDictations(

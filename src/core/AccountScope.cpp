@@ -45,11 +45,12 @@ QString scopeFolder(const QString& supportFolder, const QString& scope)
 // Copies the plain key's value to the per-account key when only the plain key has one.
 template <typename T> void copyKeyToScope(UserDefaults& defaults, const StoredSetting<T>& base, const QString& scope)
 {
+    const StoredSetting<T> plain(base.setting, base.name());
     const StoredSetting<T> scoped(base.setting, scopedKey(base.name(), scope));
-    if (scoped.name() == base.name())
+    if (scoped.name() == plain.name())
         return;
-    if (defaults.contains(base.name()) && !defaults.contains(scoped.name()))
-        restoreStoredValue(defaults, scoped, storedValue(defaults, base));
+    if (defaults.contains(plain.name()) && !defaults.contains(scoped.name()))
+        restoreStoredValue(defaults, scoped, storedValue(defaults, plain));
 }
 } // namespace
 

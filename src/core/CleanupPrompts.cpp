@@ -473,7 +473,7 @@ QString stylePromptRules(
     if (!category)
         return QString();
     const QString rules = styleRules(*category, folder);
-    const StyleTone tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)), pack);
+    const StyleTone tone = styleTone(*category, pack);
     QString block;
     if (!rules.isEmpty())
         block += QLatin1Char('\n') + rules;

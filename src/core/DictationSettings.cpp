@@ -50,7 +50,9 @@ bool debugMode()
 
 std::optional<QString> typingSpeed()
 {
-    return defaults().stringValue(SettingsKeys::typingSpeed.name());
+    if (!storedValue(defaults(), SettingsKeys::typingSpeed))
+        return std::nullopt;
+    return readSetting(defaults(), SettingsKeys::typingSpeed);
 }
 
 QMap<QString, QString> contextOverrides()
@@ -60,13 +62,14 @@ QMap<QString, QString> contextOverrides()
 
 QMap<QString, QString> domainOverrides()
 {
-    return stringDictionary(defaults().object(SettingsKeys::domainOverrides.name())).value_or(QMap<QString, QString> {});
+    return readSetting(defaults(), SettingsKeys::domainOverrides);
 }
 
 bool hidePlaceholderWhileDictating()
 {
-    const QVariant value = defaults().object(SettingsKeys::hidePlaceholderWhileDictating.name());
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
+    const QVariant value = storedValue(defaults(), SettingsKeys::hidePlaceholderWhileDictating).value_or(QVariant());
+    return value.typeId() == QMetaType::Bool ? value.toBool()
+                                             : SettingsKeys::hidePlaceholderWhileDictating.defaultValue;
 }
 
 } // namespace DictationSettings

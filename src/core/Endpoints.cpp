@@ -148,7 +148,7 @@ QUrl updateFeedURL()
     std::optional<QString> environment;
     if (qEnvironmentVariableIsSet("QUENVALE_UPDATE_FEED"))
         environment = qEnvironmentVariable("QUENVALE_UPDATE_FEED");
-    return updateFeedURL(environment, UserDefaults::standard().stringValue(SettingsKeys::updateFeedURLOverride.name()),
+    return updateFeedURL(environment, readSetting(SettingsKeys::updateFeedURLOverride),
         readSetting(SettingsKeys::updateBetaChannel), webPagesBaseURL());
 }
 

@@ -7,7 +7,6 @@
 #include "core/Localization.h"
 #include "core/NotchedScreen.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -145,19 +144,29 @@ QStringList dictionaryTerms()
     return terms;
 }
 
-QString styleToneKey(StyleCategory category)
+StoredSetting<const char*> styleToneSetting(StyleCategory category)
 {
-    return perAccountKey(SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
+    return StoredSetting<const char*>::variant(SettingsKeys::styleTone, QLatin1Char('-') + rawValue(category));
+}
+
+std::optional<QString> storedStyleTone(StyleCategory category, const UserDefaults& defaults)
+{
+    return defaults.stringValue(styleToneSetting(category).storedName(defaults));
+}
+
+std::optional<QString> storedStyleTone(StyleCategory category)
+{
+    return storedStyleTone(category, store());
 }
 
 StyleTone styleTone(StyleCategory category, const StylePackView& pack)
 {
-    return resolveStyleTone(store().stringValue(styleToneKey(category)), pack);
+    return resolveStyleTone(storedStyleTone(category), pack);
 }
 
 void setStyleTone(StyleCategory category, StyleTone tone)
 {
-    writeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(category)), rawValue(tone));
+    writeSetting(styleToneSetting(category), rawValue(tone));
 }
 
 qint64 cleanupMinChars()
@@ -237,7 +246,6 @@ bool localDataStorageEnabled()
 void setDictationEnabled(bool enabled)
 {
     writeSetting(SettingsKeys::dictationEnabled, enabled);
-    NotificationCenter::shared().post(qzDictationEnabledChanged);
 }
 
 qint64 vadMinSpeechMs()
@@ -271,12 +279,12 @@ std::optional<QString> modelMirrorBase()
 
 qint64 dictationCount()
 {
-    return store().integerValue(perAccountKey(SettingsKeys::dictationCount.name()));
+    return readSetting(SettingsKeys::dictationCount);
 }
 
 void setDictationCount(qint64 count)
 {
-    writeSetting(forCurrentAccount(SettingsKeys::dictationCount), count);
+    writeSetting(SettingsKeys::dictationCount, count);
 }
 
 std::optional<QDateTime> feedbackPromptLastShown()

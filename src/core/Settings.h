@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "core/StyleTone.h"
 
 #include <QDateTime>
@@ -16,8 +17,6 @@ class UserDefaults;
 
 // Every user setting is read afresh from the standard defaults at each call through one accessor per
 // key, which carries the key's default, so an absent key never silently means false, zero or empty.
-
-inline const QString qzDictationEnabledChanged = QStringLiteral("qzDictationEnabledChanged");
 
 // The caller's default only when the key is absent; otherwise the store's own conversion.
 [[nodiscard]] bool defaultsBool(const QString& key, bool defaultValue);
@@ -42,7 +41,11 @@ void markRestingHintWelcomeShown();
 // The per-account dictionary, one trimmed term per line, blank lines dropped.
 [[nodiscard]] QStringList dictionaryTerms();
 
-[[nodiscard]] QString styleToneKey(StyleCategory category);
+// The key of a category's tone: styleTone-category, per account.
+[[nodiscard]] StoredSetting<const char*> styleToneSetting(StyleCategory category);
+// The tone as stored for the category (none when absent), before a style pack decides the imported one.
+[[nodiscard]] std::optional<QString> storedStyleTone(StyleCategory category, const UserDefaults& defaults);
+[[nodiscard]] std::optional<QString> storedStyleTone(StyleCategory category);
 // The stored tone, the imported one only while the given pack is installed.
 [[nodiscard]] StyleTone styleTone(StyleCategory category, const StylePackView& pack);
 void setStyleTone(StyleCategory category, StyleTone tone);
@@ -70,7 +73,7 @@ void setStyleTone(StyleCategory category, StyleTone tone);
 [[nodiscard]] QMap<QString, QString> contextOverrideNames();
 // false only for the exact value "none".
 [[nodiscard]] bool localDataStorageEnabled();
-// Stores the flag, then posts qzDictationEnabledChanged on the calling thread.
+// Stores the flag; its subscribers hear the key's change (SettingChanges.h).
 void setDictationEnabled(bool enabled);
 [[nodiscard]] qint64 vadMinSpeechMs();
 [[nodiscard]] qint64 vadSpeechPadMs();

@@ -71,78 +71,91 @@ UserDefaults& standardDefaults()
     return UserDefaults::standard();
 }
 
-StoredSettingName::StoredSettingName(const QString& declared, QString stored)
+StoredSettingName::StoredSettingName(const QString& declared, QString stored, bool followsAccount)
     : m_name(std::move(stored))
+    , m_followsAccount(followsAccount)
 {
     Q_ASSERT(m_name.startsWith(declared));
 }
 
+QString StoredSettingName::storedName(const UserDefaults& defaults) const
+{
+    return m_followsAccount ? perAccountKey(m_name, defaults) : m_name;
+}
+
+bool StoredSettingName::isStoredAs(const UserDefaults& defaults, const QString& stored) const
+{
+    if (m_followsAccount && (stored == SettingsKeys::authUserId.name() || stored == SettingsKeys::authEmail.name()))
+        return true;
+    return stored == storedName(defaults);
+}
+
 bool readSetting(const UserDefaults& defaults, const StoredSetting<bool>& setting)
 {
-    const QVariant value = defaults.object(setting.name());
+    const QVariant value = defaults.object(setting.storedName(defaults));
     return value.isValid() ? UserDefaults::toBool(value) : setting.setting.defaultValue;
 }
 
 QString readSetting(const UserDefaults& defaults, const StoredSetting<const char*>& setting)
 {
-    return defaults.stringValue(setting.name()).value_or(QString::fromUtf8(setting.setting.defaultValue));
+    return defaults.stringValue(setting.storedName(defaults)).value_or(QString::fromUtf8(setting.setting.defaultValue));
 }
 
 qint64 readSetting(const UserDefaults& defaults, const StoredSetting<qint64>& setting)
 {
-    const QVariant value = defaults.object(setting.name());
+    const QVariant value = defaults.object(setting.storedName(defaults));
     return value.isValid() ? UserDefaults::toInteger(value) : setting.setting.defaultValue;
 }
 
 double readSetting(const UserDefaults& defaults, const StoredSetting<double>& setting)
 {
-    const QVariant value = defaults.object(setting.name());
+    const QVariant value = defaults.object(setting.storedName(defaults));
     return value.isValid() ? UserDefaults::toDouble(value) : setting.setting.defaultValue;
 }
 
 std::optional<QDateTime> readSetting(const UserDefaults& defaults, const StoredSetting<DateValue>& setting)
 {
-    return defaults.date(setting.name());
+    return defaults.date(setting.storedName(defaults));
 }
 
 QStringList readSetting(const UserDefaults& defaults, const StoredSetting<TextListValue>& setting)
 {
-    return defaults.stringArray(setting.name()).value_or(QStringList());
+    return defaults.stringArray(setting.storedName(defaults)).value_or(QStringList());
 }
 
 QMap<QString, QString> readSetting(const UserDefaults& defaults, const StoredSetting<TextMapValue>& setting)
 {
-    return stringDictionary(defaults.object(setting.name())).value_or(QMap<QString, QString>());
+    return stringDictionary(defaults.object(setting.storedName(defaults))).value_or(QMap<QString, QString>());
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<bool>& setting, bool value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<qint64>& setting, qint64 value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<double>& setting, double value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<DateValue>& setting, const QDateTime& value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(UserDefaults& defaults, const StoredSetting<TextListValue>& setting, const QStringList& value)
 {
-    UserDefaultsByName::set(defaults, setting.name(), value);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), value);
 }
 
 void writeSetting(
@@ -151,17 +164,17 @@ void writeSetting(
     QVariantMap map;
     for (auto it = value.begin(); it != value.end(); ++it)
         map.insert(it.key(), it.value());
-    UserDefaultsByName::set(defaults, setting.name(), map);
+    UserDefaultsByName::set(defaults, setting.storedName(defaults), map);
 }
 
 bool writeSettingIfSaved(UserDefaults& defaults, const StoredSetting<const char*>& setting, const QString& value)
 {
-    return UserDefaultsByName::setIfSaved(defaults, setting.name(), value);
+    return UserDefaultsByName::setIfSaved(defaults, setting.storedName(defaults), value);
 }
 
 void removeSetting(UserDefaults& defaults, const StoredSettingName& setting)
 {
-    UserDefaultsByName::remove(defaults, setting.name());
+    UserDefaultsByName::remove(defaults, setting.storedName(defaults));
 }
 
 void removeSetting(const StoredSettingName& setting)
@@ -171,15 +184,15 @@ void removeSetting(const StoredSettingName& setting)
 
 std::optional<QVariant> storedValue(const UserDefaults& defaults, const StoredSettingName& setting)
 {
-    if (!defaults.contains(setting.name()))
+    if (!defaults.contains(setting.storedName(defaults)))
         return std::nullopt;
-    return defaults.object(setting.name());
+    return defaults.object(setting.storedName(defaults));
 }
 
 void restoreStoredValue(UserDefaults& defaults, const StoredSettingName& setting, const std::optional<QVariant>& stored)
 {
     if (stored)
-        UserDefaultsByName::set(defaults, setting.name(), *stored);
+        UserDefaultsByName::set(defaults, setting.storedName(defaults), *stored);
     else
-        UserDefaultsByName::remove(defaults, setting.name());
+        UserDefaultsByName::remove(defaults, setting.storedName(defaults));
 }

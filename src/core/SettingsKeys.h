@@ -17,9 +17,10 @@ class UserDefaults;
 // The program's standard store (UserDefaults::standard()), without its header.
 [[nodiscard]] UserDefaults& standardDefaults();
 
-// Whether a key follows the signed-in account (kept per e-mail and brought back at sign-in) or is the
-// installation's.
-enum class SettingScope { shared, perAccount };
+// Whether a key is the installation's, follows the signed-in account (stored as name + "." + account scope,
+// which the settings layer adds by itself on every read, write and change), or is kept per e-mail (the
+// current account's value under the plain name, brought back from name + "." + e-mail at sign-in).
+enum class SettingScope { shared, perAccount, perEmail };
 
 // A defaults key: its name, its default and its scope, declared once below. Every reader and writer goes
 // through the declaration, so a key has one default. A text key's default is UTF-8.
@@ -86,7 +87,7 @@ using TextMapSetting = Setting<TextMapValue>;
     X(restoreFocusAfterRouting, true, shared)                                                                          \
     X(rewardCaptureEnabled, true, shared)                                                                              \
     X(sessionSyncEnabled, false, perAccount)                                                                           \
-    X(shareWordsEnabled, true, perAccount)                                                                             \
+    X(shareWordsEnabled, true, perEmail)                                                                               \
     X(showInDock, true, shared)                                                                                        \
     X(soundsEnabled, true, shared)                                                                                     \
     X(statsScopeMigratedV1, false, shared)                                                                             \
@@ -95,7 +96,7 @@ using TextMapSetting = Setting<TextMapValue>;
     X(syncConsentGiven, false, perAccount)                                                                             \
     X(toggleSoundEnabled, true, shared)                                                                                \
     X(updateBetaChannel, false, shared)                                                                                \
-    X(userOnboarded, false, perAccount)                                                                                \
+    X(userOnboarded, false, perEmail)                                                                                  \
     X(vadEnabled, true, shared)                                                                                        \
     X(werCapture, false, shared)
 
@@ -192,8 +193,9 @@ using TextMapSetting = Setting<TextMapValue>;
     X(contextOverrides, shared)                                                                                        \
     X(domainOverrides, shared)
 
-// A per-account key is stored as name + "." + account scope (AccountScope.h); userOnboarded and
-// shareWordsEnabled as name + "." + e-mail; styleTone as name + "-" + style category, then per account.
+// A per-account key is stored as name + "." + account scope (AccountScope.h; the plain name when nobody is
+// signed in); a per-e-mail key's copy as name + "." + e-mail; styleTone as name + "-" + style category,
+// then per account.
 
 namespace SettingsKeys {
 #define QV_DECLARE_SETTING(type, name, fallback, scope)                                                                \
@@ -235,21 +237,32 @@ QV_TEXT_MAP_SETTINGS(QV_DECLARE_TEXT_MAP)
 
 // A declared key under the name it is stored by: its own, or one made from it that keeps its type and
 // default (name + "." + account scope, name + "." + e-mail, styleTone-category). The only way to name a
-// stored value outside the settings layer, so every write goes through a declaration.
+// stored value outside the settings layer, so every write goes through a declaration. A per-account key
+// given as declared follows the account by itself: the layer adds the scope of the identity held by the
+// store it reads or writes, at that moment.
 class StoredSettingName {
 public:
     template <typename T>
     StoredSettingName(const Setting<T>& setting) // NOLINT(google-explicit-constructor): a key is its own name
         : m_name(setting.name())
+        , m_followsAccount(setting.scope == SettingScope::perAccount)
     {
     }
+    // The declared name, or the exact name given; without the account's scope a per-account key adds.
     [[nodiscard]] const QString& name() const { return m_name; }
+    // The name the value is stored under in defaults now.
+    [[nodiscard]] QString storedName(const UserDefaults& defaults) const;
+    // Whether a change the store announced under stored changes what this key reads now: its own stored
+    // name, or for a per-account key the signed-in identity.
+    [[nodiscard]] bool isStoredAs(const UserDefaults& defaults, const QString& stored) const;
 
 protected:
-    StoredSettingName(const QString& declared, QString stored);
+    // followsAccount: stored (a name made from the declared one) still gets the current account's scope.
+    StoredSettingName(const QString& declared, QString stored, bool followsAccount = false);
 
 private:
     QString m_name;
+    bool m_followsAccount;
 };
 
 template <typename T> class StoredSetting : public StoredSettingName {
@@ -259,30 +272,38 @@ public:
         , setting(setting)
     {
     }
-    // stored begins with the declared name.
+    // stored begins with the declared name and is used exactly as given.
     StoredSetting(const Setting<T>& setting, QString stored)
         : StoredSettingName(setting.name(), std::move(stored))
         , setting(setting)
     {
     }
+    // A name made from a per-account key (name + suffix) that follows the account as the key does.
+    [[nodiscard]] static StoredSetting variant(const Setting<T>& setting, const QString& suffix)
+    {
+        return StoredSetting(setting, setting.name() + suffix, setting.scope == SettingScope::perAccount);
+    }
     Setting<T> setting;
+
+private:
+    StoredSetting(const Setting<T>& setting, QString stored, bool followsAccount)
+        : StoredSettingName(setting.name(), std::move(stored), followsAccount)
+        , setting(setting)
+    {
+    }
 };
 
-// The key's copy for an account scope (scopedKey: the plain name for "anon").
+// The key's copy for an account scope (scopedKey: the plain name for "anon"), whichever account is current:
+// work bound to the account it started for.
 template <typename T> [[nodiscard]] StoredSetting<T> inScope(const Setting<T>& setting, const QString& scope)
 {
     return { setting, scopedKey(setting.name(), scope) };
 }
-// The key's copy for the account whose identity defaults holds (perAccountKey); without a store, the
-// standard one.
-template <typename T>
-[[nodiscard]] StoredSetting<T> forCurrentAccount(const Setting<T>& setting, const UserDefaults& defaults)
+// The key under its plain name, whoever is signed in: the form written before scoping existed and the
+// signed-out one.
+template <typename T> [[nodiscard]] StoredSetting<T> plainName(const Setting<T>& setting)
 {
-    return { setting, perAccountKey(setting.name(), defaults) };
-}
-template <typename T> [[nodiscard]] StoredSetting<T> forCurrentAccount(const Setting<T>& setting)
-{
-    return { setting, perAccountKey(setting.name()) };
+    return { setting, setting.name() };
 }
 
 // The stored value, or the declared default when the key is absent (the store's own conversion otherwise;

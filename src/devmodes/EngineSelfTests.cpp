@@ -550,7 +550,7 @@ void run(const EngineSelfTests::EnvironmentMaker& engines)
                 QString output = session.clean(sample.raw, sample.context, sample.category);
                 if (sample.category == StyleCategory::email)
                     output = StyleFormatting::format(EmailLayout::layout(output), StyleCategory::email,
-                        resolveStyleTone(defaults.stringValue(styleToneKey(StyleCategory::email)), session.stylePack()));
+                        resolveStyleTone(storedStyleTone(StyleCategory::email, defaults), session.stylePack()));
                 outputs.append(output);
                 for (const Check& check : checks(tone, sample.category, sample.raw, output)) {
                     if (!names.contains(check.nome)) {

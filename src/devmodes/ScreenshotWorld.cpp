@@ -68,8 +68,8 @@ void signInDemo(AuthSession& session)
 {
     // The demo account: its names, then the user, who takes them into the account's scope.
     UserDefaults& defaults = UserDefaults::standard();
-    writeSetting(defaults, SettingsKeys::accountFirstName, ScreenshotDemo::demoFirstName);
-    writeSetting(defaults, SettingsKeys::accountLastName, ScreenshotDemo::demoLastName);
+    writeSetting(defaults, plainName(SettingsKeys::accountFirstName), ScreenshotDemo::demoFirstName);
+    writeSetting(defaults, plainName(SettingsKeys::accountLastName), ScreenshotDemo::demoLastName);
     session.applyUser(ScreenshotDemo::demoUser());
 }
 

@@ -204,12 +204,9 @@ bool run(const QString& switchValue, const Host& host)
     running() = true;
     auto failures = std::make_shared<int>(0);
     host.log->line(QStringLiteral("SUONI SELFTEST: avvio (bareOption=%1, suoni=%2)")
-                       .arg(boolText(host.program->defaultsBool(SettingsKeys::holdOptionToDictate.name(),
-                                SettingsKeys::holdOptionToDictate.defaultValue)),
-                           boolText(host.program->defaultsBool(
-                               SettingsKeys::soundsEnabled.name(), SettingsKeys::soundsEnabled.defaultValue))));
-    const bool toggleSound = host.program->defaultsBool(
-        SettingsKeys::toggleSoundEnabled.name(), SettingsKeys::toggleSoundEnabled.defaultValue);
+                       .arg(boolText(host.program->defaultsBool(SettingsKeys::holdOptionToDictate)),
+                           boolText(host.program->defaultsBool(SettingsKeys::soundsEnabled))));
+    const bool toggleSound = host.program->defaultsBool(SettingsKeys::toggleSoundEnabled);
     const QStringList toggleList = toggleSound ? QStringList { QStringLiteral("toggle-globale") } : QStringList {};
 
     // The real dictation of the run must not type into whatever application is in front.

@@ -14,10 +14,10 @@ void NullSoundSelfTestProgram::setGlobalDictationEnabled(bool)
     unwired("setGlobalDictationEnabled");
 }
 
-bool NullSoundSelfTestProgram::defaultsBool(const QString&, bool fallback)
+bool NullSoundSelfTestProgram::defaultsBool(const BoolSetting& setting)
 {
     unwired("defaultsBool");
-    return fallback;
+    return setting.defaultValue;
 }
 
 void NullSoundSelfTestProgram::setDefaultsBool(const BoolSetting&, bool)

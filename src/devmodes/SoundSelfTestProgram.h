@@ -12,7 +12,7 @@ class SoundSelfTestProgram {
 public:
     virtual ~SoundSelfTestProgram() = default;
     virtual void setGlobalDictationEnabled(bool on) = 0;
-    [[nodiscard]] virtual bool defaultsBool(const QString& key, bool fallback) = 0;
+    [[nodiscard]] virtual bool defaultsBool(const BoolSetting& setting) = 0;
     virtual void setDefaultsBool(const BoolSetting& setting, bool value) = 0;
     [[nodiscard]] virtual QStringList playedMoments() = 0;
     virtual void clearPlayedMoments() = 0;
@@ -23,7 +23,7 @@ public:
 class NullSoundSelfTestProgram final : public SoundSelfTestProgram, public NullRole {
 public:
     void setGlobalDictationEnabled(bool on) override;
-    [[nodiscard]] bool defaultsBool(const QString& key, bool fallback) override;
+    [[nodiscard]] bool defaultsBool(const BoolSetting& setting) override;
     void setDefaultsBool(const BoolSetting& setting, bool value) override;
     [[nodiscard]] QStringList playedMoments() override;
     void clearPlayedMoments() override;

@@ -293,9 +293,8 @@ QString LifetimeSyncer::remoteCacheURL(const QString& scope)
 
 QString LifetimeSyncer::lifetimeDeviceID(UserDefaults& defaults)
 {
-    const QString key = SettingsKeys::lifetimeDeviceID.name();
-    if (const auto stored = defaults.stringValue(key); stored && !stored->isEmpty())
-        return *stored;
+    if (const QString stored = readSetting(defaults, SettingsKeys::lifetimeDeviceID); !stored.isEmpty())
+        return stored;
     const QString made = QStringLiteral("mac-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     writeSetting(defaults, SettingsKeys::lifetimeDeviceID, made);
     return made;

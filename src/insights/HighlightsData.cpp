@@ -128,7 +128,7 @@ QString displayName(HighlightsCardColor colour)
 
 HighlightsCardColor stored()
 {
-    return fromRawValue(UserDefaults::standard().stringValue(defaultsKey).value_or(QString()));
+    return fromRawValue(readSetting(SettingsKeys::highlightsCardColor));
 }
 
 void save(HighlightsCardColor colour)

@@ -139,7 +139,7 @@ StoredSetting<DateValue> SelfImproveReviewer::lastRunKey(const QString& scope)
 
 std::optional<QDateTime> SelfImproveReviewer::lastRun() const
 {
-    return m_state->parts.defaults->date(lastRunKey(m_state->parts.environment->scope()).name());
+    return readSetting(*m_state->parts.defaults, lastRunKey(m_state->parts.environment->scope()));
 }
 
 void SelfImproveReviewer::setLastRun(const QDateTime& when)

@@ -31,11 +31,14 @@ QWidget* window(MainSection section, const std::shared_ptr<MainWindowParts>& par
 {
     auto navigator = std::make_shared<MainNavigator>();
     navigator->setSection(section);
-    const ScopedDefault enabled(SettingsKeys::dictationEnabled, dictationOn);
+    // The pill follows the switch's changes: the scene's switch stays until its window goes.
+    auto enabled = std::make_shared<ScopedDefault<bool>>(SettingsKeys::dictationEnabled, dictationOn);
     const ScopedDefault seen(SettingsKeys::whatsNewLastSeenVersion,
         unseen ? QString()
                : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(*parts->notchedScreen()), QString()));
-    return new MainAppView(std::move(navigator), parts);
+    auto* view = new MainAppView(std::move(navigator), parts);
+    QObject::connect(view, &QObject::destroyed, [enabled]() mutable { enabled.reset(); });
+    return view;
 }
 } // namespace
 

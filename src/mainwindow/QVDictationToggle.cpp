@@ -3,8 +3,8 @@
 #include "core/SettingsKeys.h"
 
 #include "core/L10nState.h"
+#include "core/SettingChanges.h"
 #include "core/Settings.h"
-#include "platform/NotificationCenter.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitControl.h"
 #include "uikit/QVM3Switch.h"
@@ -48,8 +48,8 @@ QVDictationToggle::QVDictationToggle(std::function<void(bool)> setGlobal, QWidge
         if (on != m_on)
             setOn(on);
     });
-    NotificationCenter::shared().observe(
-        qzDictationEnabledChanged, this, [this](const NotificationCenter::Payload&) { reloadFromSettings(); });
+    onSettingChanged(
+        UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { reloadFromSettings(); });
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] { refresh(); });
     refresh();
 }

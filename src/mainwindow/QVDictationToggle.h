@@ -9,7 +9,7 @@
 class QVM3Switch;
 
 // The top bar's pill that pauses and resumes dictation for the whole program. It shows the setting
-// dictationEnabled (true when absent) and follows every change of it through qzDictationEnabledChanged;
+// dictationEnabled (true when absent) and follows every change of it;
 // only the switch inside takes clicks. The setting itself is written by the program's global switch
 // (setGlobal); without one the pill only shows its own value and the toast.
 class QVDictationToggle final : public QWidget {

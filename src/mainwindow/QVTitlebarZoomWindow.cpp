@@ -81,10 +81,7 @@ void QVTitlebarZoomWindow::saveFrame() const
 
 bool QVTitlebarZoomWindow::restoreFrame()
 {
-    const auto text = UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name());
-    if (!text)
-        return false;
-    const auto frame = parseFrame(*text, minimumSize());
+    const auto frame = parseFrame(readSetting(SettingsKeys::QuenvaleMainWindow), minimumSize());
     if (!frame)
         return false;
     // A frame saved on a screen that is gone is not restored off every screen.

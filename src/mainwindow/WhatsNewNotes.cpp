@@ -232,7 +232,7 @@ bool isUnseen(const QString& storedVersion, const QString& newest)
 
 bool hasUnseenWhatsNew(const NotchedScreen& screens)
 {
-    const QString stored = UserDefaults::standard().stringValue(lastSeenKey).value_or(QString());
+    const QString stored = readSetting(SettingsKeys::whatsNewLastSeenVersion);
     return isUnseen(stored, newestVersion(whatsNewEntries(screens), appVersion()));
 }
 

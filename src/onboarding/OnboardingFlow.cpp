@@ -46,15 +46,11 @@ std::optional<Step> stepFromRaw(int raw)
     return allSteps().at(raw);
 }
 
-namespace {
-const QString kReachedStep = SettingsKeys::onboardingStep.name();
-} // namespace
-
 std::optional<Step> resumeStep(const UserDefaults& defaults)
 {
     if (readSetting(defaults, SettingsKeys::onboardingDone))
         return Step::done;
-    const std::optional<Step> reached = stepFromRaw(int(defaults.integerValue(kReachedStep)));
+    const std::optional<Step> reached = stepFromRaw(int(readSetting(defaults, SettingsKeys::onboardingStep)));
     if (!reached || *reached == Step::signUp)
         return std::nullopt;
     return reached;

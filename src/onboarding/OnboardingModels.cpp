@@ -18,20 +18,19 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
     // sign-out; only a first run (or a key nobody wrote) takes the defaults.
     const bool firstRun = !readSetting(defaults, SettingsKeys::onboardingDone);
     auto setDefault = [&](const TextSetting& setting, const QString& value) {
-        if (firstRun || !defaults.stringValue(setting.name()))
+        if (firstRun || !storedValue(defaults, setting))
             writeSetting(defaults, setting, value);
     };
     setDefault(SettingsKeys::asrTier, QStringLiteral("best"));
     setDefault(SettingsKeys::cleanupTier, QStringLiteral("full"));
-    if (!defaults.stringValue(SettingsKeys::language.name()))
+    if (!storedValue(defaults, SettingsKeys::language))
         writeSetting(defaults, SettingsKeys::language, QStringLiteral("it"));
     setDefault(SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     qv::log(
         QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
                        "Support)")
-            .arg(defaults.stringValue(SettingsKeys::asrTier.name()).value_or(QString()),
-                defaults.stringValue(SettingsKeys::cleanupTier.name()).value_or(QString()),
-                defaults.stringValue(SettingsKeys::cleanupLevel.name()).value_or(QString()), dictationLanguage()));
+            .arg(readSetting(defaults, SettingsKeys::asrTier), readSetting(defaults, SettingsKeys::cleanupTier),
+                readSetting(defaults, SettingsKeys::cleanupLevel), dictationLanguage()));
 }
 
 QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QString& modelsDirectory)

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/NotchedScreen.h"
+#include "core/SettingChanges.h"
 #include "core/Settings.h"
 #include "overlay/BarPlaceCard.h"
 #include "overlay/DragTargetsOverlay.h"
@@ -141,8 +142,8 @@ void DictationOverlay::activate()
         connect(
             &UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString&) { defaultsChanged(); },
             Qt::QueuedConnection);
-        NotificationCenter::shared().observe(
-            qzDictationEnabledChanged, this, [this](const auto&) { dictationSwitchChanged(); });
+        onSettingChanged(
+            UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { dictationSwitchChanged(); });
     }
     applyLayout();
 }

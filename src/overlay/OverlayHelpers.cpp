@@ -74,7 +74,7 @@ bool bordoDiagEnabled()
 {
     if (qgetenv("QUENVALE_BORDO_DIAG") == "1")
         return true;
-    return UserDefaults::standard().boolValue(SettingsKeys::bordoDiag.name());
+    return readSetting(SettingsKeys::bordoDiag);
 }
 
 std::optional<DockInfo> dockFromWindowList(const QList<ListedWindow>& windows, double mainScreenHeight, bool autohide)

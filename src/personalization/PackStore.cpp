@@ -289,7 +289,7 @@ void StylePacks::remove()
         styleCache().pack.reset();
     }
     for (const StyleCategory category : allStyleCategories)
-        if (UserDefaults::standard().stringValue(styleToneKey(category)) == rawValue(StyleTone::imported))
+        if (storedStyleTone(category) == rawValue(StyleTone::imported))
             setStyleTone(category, StyleTone::casual);
 }
 

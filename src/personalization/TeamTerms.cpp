@@ -12,12 +12,12 @@ StoredSetting<TextListValue> teamTermsKey(const QString& scope)
 
 QStringList storedTeamTerms()
 {
-    return readSetting(teamTermsKey(currentAccountScope()));
+    return readSetting(SettingsKeys::teamDictionary);
 }
 
 void storeTeamTerms(const QStringList& terms)
 {
-    writeSetting(teamTermsKey(currentAccountScope()), terms);
+    writeSetting(SettingsKeys::teamDictionary, terms);
 }
 
 bool storeTeamTermsIfChanged(const QString& scope, const QStringList& terms)

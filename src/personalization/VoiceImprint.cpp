@@ -22,9 +22,8 @@ VoiceImprint VoiceImprint::current(const QDateTime& now)
     for (const StyleCategory category : allStyleCategories)
         imprint.styleRules.insert(rawValue(category), ::styleRules(category, folder));
     imprint.exportedAt = now;
-    const auto email = UserDefaults::standard().stringValue(SettingsKeys::authEmail.name());
-    if (email && !email->isEmpty())
-        imprint.account = *email;
+    if (const QString email = readSetting(SettingsKeys::authEmail); !email.isEmpty())
+        imprint.account = email;
     imprint.language = dictationLanguage();
     imprint.cleanupLevel = readSetting(SettingsKeys::cleanupLevel);
     imprint.dictionary = dictionaryTerms();

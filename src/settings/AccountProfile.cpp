@@ -23,9 +23,8 @@ QString trimBlanks(const QString& text)
 
 Names loadNames(const UserDefaults& defaults)
 {
-    const QString scope = currentAccountScope(defaults);
-    return { defaults.stringValue(scopedKey(AccountNames::firstNameKey, scope)).value_or(QString()),
-        defaults.stringValue(scopedKey(AccountNames::lastNameKey, scope)).value_or(QString()) };
+    return { readSetting(defaults, SettingsKeys::accountFirstName),
+        readSetting(defaults, SettingsKeys::accountLastName) };
 }
 
 QString saveNames(const QString& firstName, const QString& lastName, UserDefaults& defaults)

@@ -7,9 +7,6 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-const QString presetKey = SettingsKeys::hotkeyPreset.name();
-const QString codeKey = SettingsKeys::hotkeyCustomKeyCode.name();
-const QString labelKey = SettingsKeys::hotkeyCustomLabel.name();
 const QString dictationEditing = QStringLiteral("dictation");
 } // namespace
 
@@ -21,7 +18,7 @@ ShortcutsSheetModel::ShortcutsSheetModel(UserDefaults& defaults, std::function<v
 
 QString ShortcutsSheetModel::hotkeyPreset() const
 {
-    return m_defaults.stringValue(presetKey).value_or(QStringLiteral("opt-space"));
+    return readSetting(m_defaults, SettingsKeys::hotkeyPreset);
 }
 
 bool ShortcutsSheetModel::holdOptionToDictate() const
@@ -31,12 +28,12 @@ bool ShortcutsSheetModel::holdOptionToDictate() const
 
 qint64 ShortcutsSheetModel::customKeyCode() const
 {
-    return m_defaults.contains(codeKey) ? m_defaults.integerValue(codeKey) : -1;
+    return readSetting(m_defaults, SettingsKeys::hotkeyCustomKeyCode);
 }
 
 QString ShortcutsSheetModel::customLabel() const
 {
-    return m_defaults.stringValue(labelKey).value_or(QString());
+    return readSetting(m_defaults, SettingsKeys::hotkeyCustomLabel);
 }
 
 MenuFieldLook::Options ShortcutsSheetModel::presetOptions() const

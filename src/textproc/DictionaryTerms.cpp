@@ -13,7 +13,7 @@ QString DictionaryTerms::scopedKey(const QString& key, const QString& scope)
 
 QStringList DictionaryTerms::autoDictionaryTerms(UserDefaults& defaults, const QString& scope)
 {
-    return defaults.stringArray(scopedKey(SettingsKeys::autoDictionary.name(), scope)).value_or(QStringList());
+    return readSetting(defaults, inScope(SettingsKeys::autoDictionary, scope));
 }
 
 namespace {
@@ -36,7 +36,7 @@ QStringList DictionaryTerms::updateAutoDictionaryTerms(
 {
     std::lock_guard guard(autoDictionaryLock());
     const auto key = inScope(SettingsKeys::autoDictionary, scope);
-    const QStringList before = defaults.stringArray(key.name()).value_or(QStringList());
+    const QStringList before = readSetting(defaults, key);
     const QStringList after = change(before);
     if (after != before)
         writeSetting(defaults, key, after);
@@ -45,7 +45,7 @@ QStringList DictionaryTerms::updateAutoDictionaryTerms(
 
 QStringList DictionaryTerms::emergingTermList(UserDefaults& defaults, const QString& scope)
 {
-    return defaults.stringArray(scopedKey(SettingsKeys::emergingTerms.name(), scope)).value_or(QStringList());
+    return readSetting(defaults, inScope(SettingsKeys::emergingTerms, scope));
 }
 
 void DictionaryTerms::setEmergingTermList(UserDefaults& defaults, const QString& scope, const QStringList& terms)

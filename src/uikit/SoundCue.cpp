@@ -2,15 +2,15 @@
 
 #include "core/SettingsKeys.h"
 
-QString soundCueSwitch(SoundCue cue)
+const BoolSetting& soundCueSwitch(SoundCue cue)
 {
     switch (cue) {
     case SoundCue::agentNeedsYou:
     case SoundCue::agentDone:
     case SoundCue::agentWarning:
-        return SettingsKeys::agentSounds.name();
+        return SettingsKeys::agentSounds;
     default:
-        return SettingsKeys::soundsEnabled.name();
+        return SettingsKeys::soundsEnabled;
     }
 }
 

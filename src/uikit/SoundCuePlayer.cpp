@@ -28,7 +28,7 @@ SoundCuePlayer& SoundCuePlayer::shared()
 
 void SoundCuePlayer::playSound(SoundCue cue, const QString& moment)
 {
-    if (defaultsBool(soundCueSwitch(cue), true)) {
+    if (readSetting(soundCueSwitch(cue))) {
         playSoundNow(cue, moment);
         return;
     }

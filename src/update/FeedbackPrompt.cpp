@@ -52,12 +52,13 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
 void FeedbackPrompt::showWhatsNew(AlertPresenter& ask, const QString& currentVersion)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
-    const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
+    const bool hasNotes = storedValue(defaults, SettingsKeys::pendingChangelog).has_value();
+    const QString notes = readSetting(defaults, SettingsKeys::pendingChangelog);
+    const QString lastSeen = readSetting(defaults, SettingsKeys::lastSeenVersion);
     // Recorded before the note shows: once it is on screen the version counts as seen.
     writeSetting(defaults, SettingsKeys::lastSeenVersion, currentVersion);
-    if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
+    if (hasNotes && !lastSeen.isEmpty() && lastSeen != currentVersion) {
         removeSetting(defaults, SettingsKeys::pendingChangelog);
-        ask.present(whatsNewAlert(currentVersion, *notes), false, [](int) {});
+        ask.present(whatsNewAlert(currentVersion, notes), false, [](int) {});
     }
 }

@@ -95,8 +95,8 @@ QString VoceAIKey::labelFor(quint32 keyCode, quint32 modifiers)
 VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
 {
     // A stored integer in the unsigned 32-bit range counts; anything else is absent.
-    const auto stored = [&defaults](const QString& key) -> qint64 {
-        const QVariant value = defaults.object(key);
+    const auto stored = [&defaults](const IntegerSetting& setting) -> qint64 {
+        const QVariant value = storedValue(defaults, setting).value_or(QVariant());
         const auto type = value.typeId();
         if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt
             && type != QMetaType::ULongLong && type != QMetaType::Double)
@@ -106,8 +106,8 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
         const qint64 v = value.toLongLong();
         return v >= 0 && v <= 0xFFFFFFFFLL ? v : -1;
     };
-    const qint64 code = stored(SettingsKeys::agentHotkeyKeyCode.name());
-    const qint64 mods = stored(SettingsKeys::agentHotkeyModifiers.name());
+    const qint64 code = stored(SettingsKeys::agentHotkeyKeyCode);
+    const qint64 mods = stored(SettingsKeys::agentHotkeyModifiers);
     VoceAIKey key;
     if (code < 0 || mods < 0) {
         key.label = KeyNames::shortcut(KeyTable::carbonCommand | KeyTable::carbonOption, QStringLiteral("Spazio"));

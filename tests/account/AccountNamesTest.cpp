@@ -87,7 +87,7 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
     seedAccountNamesFromProfile(QStringLiteral("Beatrice Maria Neri"), defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Bea")) << "the user's own name is never overwritten";
 
-    removeSetting(defaults, forCurrentAccount(SettingsKeys::accountFirstName, defaults));
+    removeSetting(defaults, SettingsKeys::accountFirstName);
     seedAccountNamesFromProfile(QStringLiteral("Beatrice  Maria Neri"), defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
     EXPECT_EQ(defaults.stringValue(last), QStringLiteral("Maria Neri"));
@@ -95,7 +95,7 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
 
     // An account that already has a first name keeps it when a plain one is waiting.
-    writeSetting(defaults, SettingsKeys::accountFirstName, QStringLiteral("Altra"));
+    writeSetting(defaults, plainName(SettingsKeys::accountFirstName), QStringLiteral("Altra"));
     migrateAccountNamesToScope(defaults);
     EXPECT_EQ(defaults.stringValue(first), QStringLiteral("Beatrice"));
     EXPECT_FALSE(defaults.stringValue(firstNameKey));

@@ -126,7 +126,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     const QString display = session.displayName();
     TrayHost& tray = desktop.tray();
     // A first name on record, so the page here and the program's show the same header.
-    writeSetting(forCurrentAccount(SettingsKeys::accountFirstName), QStringLiteral("Storico"));
+    writeSetting(SettingsKeys::accountFirstName, QStringLiteral("Storico"));
     writeHistory();
     ASSERT_EQ(storedTexts().size(), 50);
 

@@ -646,13 +646,31 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
     const auto engines = ProgramEngineEnvironment::production(
         HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
     UserDefaults& defaults = UserDefaults::standard();
-    writeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults),
+    writeSetting(defaults, SettingsKeys::connectorTerms,
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
     EXPECT_EQ(engines->connectorBiasTerms({ QStringLiteral("brontex") }, 4), QStringList { QStringLiteral("Zylo") });
     writeSetting(defaults, SettingsKeys::connectorBias, false);
     EXPECT_TRUE(engines->connectorBiasTerms({}, 4).isEmpty());
     removeSetting(defaults, SettingsKeys::connectorBias);
-    removeSetting(defaults, forCurrentAccount(SettingsKeys::connectorTerms, defaults));
+    removeSetting(defaults, SettingsKeys::connectorTerms);
+}
+
+// The account's terms are its own: another account signed in reads none through the same environment, and
+// the first account's come back with it, no caller naming an account.
+TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
+{
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
+    UserDefaults& defaults = UserDefaults::standard();
+    const auto before = storedValue(defaults, SettingsKeys::authUserId);
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("utente-termini-a"));
+    writeSetting(defaults, SettingsKeys::connectorTerms, QStringList { QStringLiteral("Zylo") });
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("utente-termini-b"));
+    EXPECT_TRUE(engines->connectorBiasTerms({}, 4).isEmpty());
+    writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("utente-termini-a"));
+    EXPECT_EQ(engines->connectorBiasTerms({}, 4), QStringList { QStringLiteral("Zylo") });
+    removeSetting(defaults, SettingsKeys::connectorTerms);
+    restoreStoredValue(defaults, SettingsKeys::authUserId, before);
 }
 
 // The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
@@ -746,7 +764,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
-    removeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(StyleCategory::work)));
+    removeSetting(styleToneSetting(StyleCategory::work));
 
     storeTeamTerms({ QStringLiteral("Girasole") });
     {

@@ -116,7 +116,7 @@ TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     plantStoredValue(defaults(), QStringLiteral("usagePendingDictations.u7ce9b450de12eea"), 3);
-    writeSetting(defaults(), SettingsKeys::usagePendingDictations, 99);
+    writeSetting(defaults(), plainName(SettingsKeys::usagePendingDictations), 99);
     migrateStatsToScope(defaults(), support.path());
 
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea"));

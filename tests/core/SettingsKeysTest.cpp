@@ -103,7 +103,7 @@ TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue
         plantStoredValue(defaults(), setting.name(), QStringLiteral("1"));
         EXPECT_TRUE(readSetting(setting)) << "the store's own conversion";
     }
-    EXPECT_EQ(SettingsKeys::shareWordsEnabled.scope, SettingScope::perAccount);
+    EXPECT_EQ(SettingsKeys::shareWordsEnabled.scope, SettingScope::perEmail);
     EXPECT_TRUE(SettingsKeys::audioSyncEnabled.defaultValue);
 }
 

@@ -196,14 +196,15 @@ TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 TEST_F(Settings, StyleTonesArePerAccount)
 {
     const NullStylePackView noPack;
-    EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work"));
+    EXPECT_EQ(styleToneSetting(StyleCategory::work).storedName(defaults()), QStringLiteral("styleTone-work"));
     EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
     setStyleTone(StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
     EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::formal);
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work.u7ce9b450de12eea"));
+    EXPECT_EQ(styleToneSetting(StyleCategory::work).storedName(defaults()),
+        QStringLiteral("styleTone-work.u7ce9b450de12eea"));
     EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
     plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
     EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
@@ -287,19 +288,7 @@ TEST_F(Settings, CountersDatesAndTheDictationSwitch)
     writeSetting(defaults(), SettingsKeys::feedbackPromptLastShown, when);
     EXPECT_EQ(feedbackPromptLastShown(), when);
 
-    bool storedWhenPosted = true;
-    int posts = 0;
-    const auto id = NotificationCenter::shared().observe(
-        qzDictationEnabledChanged, nullptr,
-        [&](const NotificationCenter::Payload&) {
-            ++posts;
-            storedWhenPosted = defaults().boolValue(SettingsKeys::dictationEnabled.name());
-        },
-        NotificationCenter::Delivery::poster);
     EXPECT_TRUE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
     setDictationEnabled(false);
-    EXPECT_EQ(posts, 1);
-    EXPECT_FALSE(storedWhenPosted);
     EXPECT_FALSE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
-    NotificationCenter::shared().remove(id);
 }

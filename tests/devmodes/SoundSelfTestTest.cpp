@@ -47,7 +47,10 @@ struct FakeProgram : SelfTestKeys, SoundSelfTestProgram, SelfTestLog {
             played.append(QStringLiteral("toggle-globale"));
         dictationOn = on;
     }
-    bool defaultsBool(const QString& key, bool fallback) override { return defaults.value(key, fallback); }
+    bool defaultsBool(const BoolSetting& setting) override
+    {
+        return defaults.value(setting.name(), setting.defaultValue);
+    }
     void setDefaultsBool(const BoolSetting& setting, bool value) override { defaults[setting.name()] = value; }
     QStringList playedMoments() override { return played; }
     void clearPlayedMoments() override { played.clear(); }

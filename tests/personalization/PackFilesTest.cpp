@@ -68,7 +68,7 @@ protected:
         StylePacks::remove();
         DictionaryPacks::remove();
         for (const StyleCategory c : allStyleCategories)
-            removeSetting(StoredSetting(SettingsKeys::styleTone, styleToneKey(c)));
+            removeSetting(styleToneSetting(c));
     }
     static QString stylePath() { return QDir(appSupportDirectory()).filePath(StylePacks::kFileName); }
 };
@@ -239,9 +239,9 @@ TEST_F(PackStoreTest, InstallCachesRemoveResetsImportedTones)
     EXPECT_EQ(styleTone(StyleCategory::personal, stored), StyleTone::imported);
     StylePacks::remove();
     EXPECT_FALSE(StylePacks::isInstalled());
-    EXPECT_EQ(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)), QStringLiteral("casual"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::email)), QStringLiteral("casual"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::work)), QStringLiteral("formal"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::personal), QStringLiteral("casual"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::email), QStringLiteral("casual"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::work), QStringLiteral("formal"));
 }
 
 TEST_F(PackStoreTest, HostilePacksChangeNothing)

@@ -58,7 +58,7 @@ TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.logName);
-        EXPECT_EQ(soundCueSwitch(row.cue), QString::fromLatin1(row.key));
+        EXPECT_EQ(soundCueSwitch(row.cue).name(), QString::fromLatin1(row.key));
         EXPECT_EQ(soundCueLogName(row.cue), QString::fromLatin1(row.logName));
         EXPECT_EQ(soundCueFile(row.cue), QString::fromLatin1(row.file));
         if (row.cue != SoundCue::silent) {

@@ -4,44 +4,37 @@
 #include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
-namespace {
-const QString kEnabled = SettingsKeys::sessionSyncEnabled.name();
-const QString kConsent = SettingsKeys::syncConsentGiven.name();
-const QString kConsentDate = SettingsKeys::syncConsentDate.name();
-} // namespace
-
 bool isSessionSyncEnabled(const UserDefaults& defaults)
 {
-    return defaults.boolValue(perAccountKey(kEnabled, defaults));
+    return readSetting(defaults, SettingsKeys::sessionSyncEnabled);
 }
 
 void setSessionSyncEnabled(bool enabled, UserDefaults& defaults)
 {
-    writeSetting(defaults, forCurrentAccount(SettingsKeys::sessionSyncEnabled, defaults), enabled);
+    writeSetting(defaults, SettingsKeys::sessionSyncEnabled, enabled);
 }
 
 bool isSyncConsentGiven(const UserDefaults& defaults)
 {
-    return defaults.boolValue(perAccountKey(kConsent, defaults));
+    return readSetting(defaults, SettingsKeys::syncConsentGiven);
 }
 
 void setSyncConsentGiven(bool given, UserDefaults& defaults)
 {
-    writeSetting(defaults, forCurrentAccount(SettingsKeys::syncConsentGiven, defaults), given);
+    writeSetting(defaults, SettingsKeys::syncConsentGiven, given);
 }
 
 std::optional<QDateTime> storedSyncConsentDate(const UserDefaults& defaults)
 {
-    return defaults.date(perAccountKey(kConsentDate, defaults));
+    return readSetting(defaults, SettingsKeys::syncConsentDate);
 }
 
 void setSyncConsentDate(const std::optional<QDateTime>& date, UserDefaults& defaults)
 {
-    const auto key = forCurrentAccount(SettingsKeys::syncConsentDate, defaults);
     if (date)
-        writeSetting(defaults, key, *date);
+        writeSetting(defaults, SettingsKeys::syncConsentDate, *date);
     else
-        removeSetting(defaults, key);
+        removeSetting(defaults, SettingsKeys::syncConsentDate);
 }
 
 void grantSyncConsent(const QDateTime& date, UserDefaults& defaults)

@@ -41,12 +41,12 @@ struct UsagePinger::Core : std::enable_shared_from_this<Core> {
 
     qint64 counter(const IntegerSetting& base, const QString& scope) const
     {
-        return config.defaults->integerValue(inScope(base, scope).name());
+        return readSetting(*config.defaults, inScope(base, scope));
     }
     void add(const IntegerSetting& base, qint64 amount)
     {
         const auto k = inScope(base, config.context->scope());
-        writeSetting(*config.defaults, k, saturatedAdd(config.defaults->integerValue(k.name()), amount));
+        writeSetting(*config.defaults, k, saturatedAdd(readSetting(*config.defaults, k), amount));
     }
     void ping(std::function<void(bool)> completion);
     void settle(const QString& scope, const QString& day, qint64 dictations, qint64 seconds, qint64 words,
@@ -155,7 +155,7 @@ void UsagePinger::Core::ping(std::function<void(bool)> completion)
     }
     const QString scope = config.context->scope();
     const QString today = dayKey(config.clock->now());
-    const QString lastDay = config.defaults->stringValue(inScope(kLastDay, scope).name()).value_or(QString());
+    const QString lastDay = readSetting(*config.defaults, inScope(kLastDay, scope));
     const qint64 dictations = counter(kDictations, scope);
     if (dictations < 1 || today == lastDay) {
         done(false);

@@ -34,8 +34,6 @@ namespace {
 using HUD = AgentHUDState::Kind;
 using Phase = AgentAlertMachine::Phase;
 
-const QString connectedKey = SettingsKeys::agentConnectedSessions.name();
-
 bool asksForUser(const AgentHUDState& state)
 {
     return state.kind == HUD::waitingQuestion || state.kind == HUD::waitingPermission || state.kind == HUD::waitingIdle;
@@ -147,7 +145,7 @@ QString AgentHUDController::logDescription(const AgentHUDState& state)
 void AgentHUDController::start(bool live)
 {
     if (live) {
-        const QStringList stored = UserDefaults::standard().object(connectedKey).toStringList();
+        const QStringList stored = readSetting(standardDefaults(), SettingsKeys::agentConnectedSessions);
         if (!stored.isEmpty()) {
             for (const auto& id : stored)
                 m_model.connected.insert(id);

@@ -38,7 +38,7 @@ QColor lightInk()
 // Only a stored text counts; anything else reads as the declared default.
 QString storedText(const TextSetting& setting)
 {
-    const QVariant value = UserDefaults::standard().object(setting.name());
+    const QVariant value = storedValue(standardDefaults(), setting).value_or(QVariant());
     return value.typeId() == QMetaType::QString ? value.toString() : QString::fromUtf8(setting.defaultValue);
 }
 } // namespace

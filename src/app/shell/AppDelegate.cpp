@@ -14,6 +14,7 @@
 #include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
+#include "core/SettingChanges.h"
 #include "core/Settings.h"
 #include "account/AuthSession.h"
 #include "connectors/ConnectorsClient.h"
@@ -112,7 +113,7 @@ void AppDelegate::applyStoredPreferences()
 {
     auto& defaults = UserDefaults::standard();
     // An overlay style from older versions no longer means anything.
-    if (defaults.contains(SettingsKeys::overlayStyle.name()))
+    if (storedValue(defaults, SettingsKeys::overlayStyle))
         removeSetting(defaults, SettingsKeys::overlayStyle);
     applyAppearance(readSetting(SettingsKeys::darkMode));
     m_showInDock = readSetting(SettingsKeys::showInDock);
@@ -287,7 +288,8 @@ void AppDelegate::observeNotifications()
         buildMainMenu();
         updateStatusIcon();
     });
-    observe(qzDictationEnabledChanged, [this](const QVariantMap&) { updateStatusIcon(); });
+    onSettingChanged(
+        UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { updateStatusIcon(); });
     observe(qzOpenShortcutSettings,
         [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
     observe(qzReplayOnboarding, [this](const QVariantMap&) { replayOnboarding(); });

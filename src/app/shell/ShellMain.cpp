@@ -142,7 +142,7 @@ bool registerLinkHandler()
 void speakTheDesktopsLanguageOnTheFirstStart()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.stringValue(SettingsKeys::appLanguage.name()) || defaults.boolValue(SettingsKeys::onboardingDone.name()))
+    if (storedValue(defaults, SettingsKeys::appLanguage) || readSetting(defaults, SettingsKeys::onboardingDone))
         return;
     const QString code = desktopInterfaceLanguage();
     qv::log(QStringLiteral("avvio: prima volta, lingua dell'interfaccia dal desktop: ") + code);

@@ -7,11 +7,6 @@
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
-bool ShellSettings::defaultsBool(const QString& key, bool fallback)
-{
-    return ::defaultsBool(key, fallback);
-}
-
 bool ShellSettings::dictationEnabled()
 {
     return readSetting(SettingsKeys::dictationEnabled);

@@ -7,10 +7,8 @@
 // The few settings the shell reads, forwarded to the application core's accessors (one seam for the shell).
 class ShellSettings final {
 public:
-    // Answers fallback only when the key is absent.
-    [[nodiscard]] static bool defaultsBool(const QString& key, bool fallback);
     [[nodiscard]] static bool dictationEnabled();
-    // Stores the switch, then posts qzDictationEnabledChanged.
+    // Stores the switch (heard as the key's change).
     static void setDictationEnabled(bool enabled);
     [[nodiscard]] static QString dictationLanguage();
     static void setDictationLanguageChosen(const QString& code);

@@ -15,9 +15,9 @@ void DelegateSoundSelfTestProgram::setGlobalDictationEnabled(bool on)
         m_delegate->setGlobalDictationEnabled(on);
 }
 
-bool DelegateSoundSelfTestProgram::defaultsBool(const QString& key, bool fallback)
+bool DelegateSoundSelfTestProgram::defaultsBool(const BoolSetting& setting)
 {
-    return ::defaultsBool(key, fallback);
+    return readSetting(setting);
 }
 
 void DelegateSoundSelfTestProgram::setDefaultsBool(const BoolSetting& setting, bool value)

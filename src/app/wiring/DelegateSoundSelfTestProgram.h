@@ -13,7 +13,7 @@ public:
     explicit DelegateSoundSelfTestProgram(AppDelegate& delegate);
 
     void setGlobalDictationEnabled(bool on) override;
-    [[nodiscard]] bool defaultsBool(const QString& key, bool fallback) override;
+    [[nodiscard]] bool defaultsBool(const BoolSetting& setting) override;
     void setDefaultsBool(const BoolSetting& setting, bool value) override;
     [[nodiscard]] QStringList playedMoments() override;
     void clearPlayedMoments() override;

@@ -20,7 +20,7 @@ bool DefaultsAudiosSyncSwitch::enabled() const
 
 bool DefaultsAudiosSyncSwitch::consented() const
 {
-    return m_defaults.boolValue(SettingsKeys::audiosSyncIntroAnswered.name());
+    return readSetting(m_defaults, SettingsKeys::audiosSyncIntroAnswered);
 }
 
 void DefaultsAudiosSyncSwitch::setEnabled(bool on)

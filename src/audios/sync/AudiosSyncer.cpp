@@ -901,14 +901,13 @@ void AudiosSyncer::applySyncIdentity(bool scheduleRun)
     const QString identity = m_c.account->identity();
     const QString dir = m_c.account->storageDir();
     UserDefaults& defaults = *m_c.defaults;
-    const QString lastIdentityKey = SettingsKeys::audiosSyncLastIdentity.name();
-    const QString lastDirKey = SettingsKeys::audiosSyncLastDir.name();
-    if (defaults.contains(lastIdentityKey) && defaults.stringValue(lastIdentityKey).value_or(QString()) != identity) {
+    if (storedValue(defaults, SettingsKeys::audiosSyncLastIdentity)
+        && readSetting(defaults, SettingsKeys::audiosSyncLastIdentity) != identity) {
         // What the previous identity had not sent yet stays in its own folder: only its imports cache
         // and downloaded audio go, so it is pushed when that account signs in here again.
         {
             std::lock_guard guard(m_lock);
-            const QString lastDir = defaults.stringValue(lastDirKey).value_or(QString());
+            const QString lastDir = readSetting(defaults, SettingsKeys::audiosSyncLastDir);
             for (const QString& folder : { lastDir, dir }) {
                 if (folder.isEmpty())
                     continue;

@@ -55,8 +55,6 @@
 
 namespace {
 
-const QString kTabKey = SettingsKeys::audiosActiveTab.name();
-
 // The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
 class PlayCircle final : public KitControl {
 public:
@@ -242,8 +240,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     title->setLetterSpacing(-0.6);
     m_scroll->addBlock(title);
     m_scroll->addBlock(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")));
-    m_tabs = new QVUnderlineTabBar(
-        AudiosSectionRules::tabs(), m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab));
+    m_tabs
+        = new QVUnderlineTabBar(AudiosSectionRules::tabs(), readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab));
     connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &AudiosSectionView::selectTab);
     m_scroll->addBlock(m_tabs);
     m_rows = new LazyRowList(*this, 8);
@@ -300,7 +298,7 @@ std::optional<QString> AudiosSectionView::playingID() const
 QString AudiosSectionView::shownTab() const
 {
     return QVUnderlineTabBar::effectiveSelection(
-        AudiosSectionRules::tabs(), m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab));
+        AudiosSectionRules::tabs(), readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab));
 }
 
 void AudiosSectionView::selectTab(const QString& id)

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kAnswered = SettingsKeys::audiosSyncIntroAnswered.name();
 }
 
 AudiosSyncIntro::AudiosSyncIntro(
@@ -34,7 +33,7 @@ AudiosSyncIntro::AudiosSyncIntro(
 bool AudiosSyncIntro::isDue() const
 {
     return m_signedIn && m_signedIn() && readSetting(m_defaults, SettingsKeys::onboardingDone) && !m_showing
-        && !m_defaults.boolValue(kAnswered);
+        && !readSetting(m_defaults, SettingsKeys::audiosSyncIntroAnswered);
 }
 
 void AudiosSyncIntro::show()

@@ -4,6 +4,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/Localization.h"
+#include "core/DictationSettings.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/DictationUi.h"
@@ -356,14 +357,12 @@ bool DictationPipeline::cleanup(Values& v)
     StreamingConditions conditions;
     conditions.accessibilityTrusted = v.trusted;
     conditions.streamingInjection = readSetting(SettingsKeys::streamingInjection);
-    conditions.typingSpeed = UserDefaults::standard().stringValue(SettingsKeys::typingSpeed.name());
+    conditions.typingSpeed = DictationSettings::typingSpeed();
     conditions.emailLayout = v.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
     conditions.personalExcited = in.category == StyleCategory::personal
-        && styleToneFromRaw(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(
-               QString()))
-            == StyleTone::excited;
+        && styleToneFromRaw(storedStyleTone(StyleCategory::personal).value_or(QString())) == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
     // Read last, as it may be the costliest.
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed

@@ -171,7 +171,7 @@ DictationHomeView::DictationHomeView(
     if (!m_s.savePanel)
         m_s.savePanel = std::make_shared<NullHomeSavePanel>();
     DisplayFonts::registerDisplayFonts();
-    m_feedbackDone = defaultsBool(feedbackGivenKey, false);
+    m_feedbackDone = readSetting(SettingsKeys::feedbackGiven);
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
@@ -427,7 +427,7 @@ void DictationHomeView::refreshHeader()
 
 bool DictationHomeView::feedbackCardShown() const
 {
-    return !demoMode() && !m_feedbackDone && !defaultsBool(HomeFeedbackCard::dismissedKey, false);
+    return !demoMode() && !m_feedbackDone && !readSetting(SettingsKeys::homeFeedbackDismissed);
 }
 
 bool DictationHomeView::bannerShown() const

@@ -29,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTabKey = SettingsKeys::styleActiveTab.name();
-const QString kLevelKey = SettingsKeys::cleanupLevel.name();
 
 std::optional<QString>& screenshotTabSlot()
 {
@@ -248,7 +246,7 @@ StyleSectionView::StyleSectionView(
 
 QString StyleSectionView::tab() const
 {
-    return UserDefaults::standard().stringValue(kTabKey).value_or(QStringLiteral("personal"));
+    return readSetting(SettingsKeys::styleActiveTab);
 }
 
 void StyleSectionView::setTab(const QString& id)
@@ -262,7 +260,7 @@ void StyleSectionView::setTab(const QString& id)
 void StyleSectionView::reloadTone()
 {
     if (const auto category = styleCategoryFromRaw(tab()))
-        m_tone = resolveStyleTone(UserDefaults::standard().stringValue(styleToneKey(*category)), *m_stylePack);
+        m_tone = styleTone(*category, *m_stylePack);
 }
 
 void StyleSectionView::selectTone(const QString& id)
@@ -366,7 +364,7 @@ QWidget* StyleSectionView::cleanupContent()
         {}, {}, QStringLiteral("ill-privacy-folder")));
     auto* cards = new QVBoxLayout;
     cards->setSpacing(14);
-    const QString level = UserDefaults::standard().stringValue(kLevelKey).value_or(QStringLiteral("medium"));
+    const QString level = readSetting(SettingsKeys::cleanupLevel);
     for (const StyleData::Tone& card : StyleData::cleanupLevels()) {
         const bool selected = card.id == level;
         auto* title = new KitText(card.title, displayTitleFont(26), textInk);

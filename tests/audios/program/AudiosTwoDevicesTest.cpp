@@ -195,7 +195,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
     QString failure;
-    writeSetting(forCurrentAccount(SettingsKeys::accountFirstName), QStringLiteral("Giulia"));
+    writeSetting(SettingsKeys::accountFirstName, QStringLiteral("Giulia"));
     SecondHome home;
     ASSERT_TRUE(home.root.isValid());
     {
