@@ -49,7 +49,7 @@ QVDictationToggle::QVDictationToggle(std::function<void(bool)> setGlobal, QWidge
             setOn(on);
     });
     onSettingChanged(
-        UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { reloadFromSettings(); });
+        standardDefaults(), SettingsKeys::dictationEnabled, this, [this](bool) { reloadFromSettings(); });
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] { refresh(); });
     refresh();
 }
