@@ -842,16 +842,13 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
     drain(*delegate);
     fake->clear();
     auto& center = NotificationCenter::shared();
-    center.post(qzOpenShortcutSettings);
     center.post(qvProvaRiquadro, { { notificationObjectKey, QStringLiteral("disconnesso") } });
-    center.post(qzRestartEngines);
     center.post(AuthSession::loggedOutNotification);
     QCoreApplication::processEvents();
     drain(*delegate);
     EXPECT_EQ(fake->calls(),
-        (QStringList { "showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
-            "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly" }));
-    EXPECT_EQ(fake->engineCalls().size(), 4);
+        (QStringList { "showTestHintPanel disconnesso", "hideWindowsForSignIn", "activateOverlayIfReady",
+            "setAssistantOpen 0", "showSignInOnly" }));
 }
 
 // A combination recorded in the shortcuts sheet is registered by the delegate at once, from the stored keys.
@@ -861,7 +858,10 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
-    ShortcutsSheetModel sheet(UserDefaults::standard(), [] { NotificationCenter::shared().post(qzHotkeyChanged); });
+    // As the settings window's and the onboarding's routing tell the delegate.
+    ShortcutsSheetModel sheet(UserDefaults::standard(), [&delegate] {
+        QMetaObject::invokeMethod(delegate.get(), &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+    });
     ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)

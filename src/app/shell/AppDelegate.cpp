@@ -12,6 +12,7 @@
 #include "app/shell/StatusMenuModel.h"
 #include "app/shell/UnaskedNotice.h"
 #include "core/L10nMark.h"
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
 #include "core/Settings.h"
@@ -278,20 +279,19 @@ void AppDelegate::observe(const QString& name, std::function<void(const QVariant
 
 void AppDelegate::observeNotifications()
 {
-    observe(qzHotkeyChanged, [this](const QVariantMap&) { reinstallHotKey(); });
     observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
         m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
     });
-    observe(qvAppLanguageChanged, [this](const QVariantMap&) {
-        buildStatusMenu();
-        buildMainMenu();
-        updateStatusIcon();
-    });
+    // Queued: the language may be chosen from the status menu that this rebuilds.
+    connect(
+        &L10nState::shared(), &L10nState::langChanged, this,
+        [this] {
+            buildStatusMenu();
+            buildMainMenu();
+            updateStatusIcon();
+        },
+        Qt::QueuedConnection);
     observe(qzDictationEnabledChanged, [this](const QVariantMap&) { updateStatusIcon(); });
-    observe(qzOpenShortcutSettings,
-        [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
-    observe(qzReplayOnboarding, [this](const QVariantMap&) { replayOnboarding(); });
-    observe(qzRestartEngines, [this](const QVariantMap&) { restartEngines(); });
     observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
         showSetAside(payload.value(QStringLiteral("store")).toString(),
             payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("copy")).toString());
