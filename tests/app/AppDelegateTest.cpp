@@ -4,6 +4,7 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/SnippetsFile.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/PipelineDelegateBridge.h"
@@ -837,13 +838,20 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 {
-    auto delegate = pastOnboardingDelegate();
+    // The account's session, whose sign-out the delegate hears.
+    auto objects = std::make_shared<AccountObjects>();
+    objects->session = std::make_shared<AuthSession>(AuthSession::Collaborators {});
+    set("onboardingDone", true);
+    fake->signedIn = true;
+    DelegateServices services = fake->services();
+    services.accountObjects = objects;
+    const auto delegate = std::make_unique<AppDelegate>(services, clock, pending);
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
     auto& center = NotificationCenter::shared();
     center.post(qvProvaRiquadro, { { notificationObjectKey, QStringLiteral("disconnesso") } });
-    center.post(AuthSession::loggedOutNotification);
+    Q_EMIT objects->session->loggedOut();
     QCoreApplication::processEvents();
     drain(*delegate);
     EXPECT_EQ(fake->calls(),

@@ -91,7 +91,7 @@ void AppDelegate::finishLaunching()
     wireHomeViews();
     const bool onboardingShown = showFirstWindow();
     restoreSession(onboardingShown);
-    observe(AuthSession::loggedOutNotification, [this](const QVariantMap&) { handleLoggedOut(); });
+    hearSignOut();
     startBackgroundServices();
     installHotKeys();
     installMonitors();
@@ -123,6 +123,14 @@ void AppDelegate::applyStoredPreferences()
 
 // The history and its lifetime statistics follow the account at launch; the account change's steps, which the
 // start hands the account session, follow every later change.
+void AppDelegate::hearSignOut()
+{
+    // Queued, as the sign-out's own steps are still running when it tells.
+    if (const auto& objects = m_services.accountObjects; objects && objects->session)
+        connect(
+            objects->session.get(), &AuthSession::loggedOut, this, &AppDelegate::handleLoggedOut, Qt::QueuedConnection);
+}
+
 void AppDelegate::followAccountChanges()
 {
     m_services.history->launchedOrAccountChanged();

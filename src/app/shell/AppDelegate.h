@@ -140,6 +140,7 @@ private:
     // The launch's other steps, in the order finishLaunching runs them after connectSeams.
     void applyStoredPreferences();
     void followAccountChanges();
+    void hearSignOut();
     void startAudiosSync();
     void startAccountServicesAndAgent();
     void cleanUpAfterCrash();
