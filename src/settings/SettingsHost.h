@@ -87,6 +87,8 @@ Q_SIGNALS:
     // The developer page's tools: the onboarding shown again now, and the local engines restarted.
     void onboardingReplayRequested();
     void enginesRestartRequested();
+    // Told by the program to the pages: the browser came back from a connector's page.
+    void connectorReturned();
 
 private:
     Roles m_roles;

@@ -419,9 +419,7 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
 {
     auto delegate = makeDelegate();
     int announced = 0;
-    QObject context;
-    NotificationCenter::shared().observe(
-        qvConnectorReturned, &context, [&](const QVariantMap&) { ++announced; }, NotificationCenter::Delivery::poster);
+    QObject::connect(delegate.get(), &AppDelegate::connectorReturned, [&] { ++announced; });
     delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok"), QStringLiteral("https://connector-ok"),
         QStringLiteral("quenvale:///connector-ok?error") });
     EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });

@@ -1032,7 +1032,7 @@ void AppDelegate::handleDeepLink(const QStringList& links)
                 + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
             if (!link->failed)
                 m_services.account->refreshConnectorTermsIfDue(true);
-            NotificationCenter::shared().post(qvConnectorReturned);
+            Q_EMIT connectorReturned();
             continue;
         }
         // Only the sign-in this program started may complete: its state comes back with the code, which only

@@ -136,6 +136,10 @@ public:
 
     void runHotkeySelfTest();
 
+Q_SIGNALS:
+    // The browser came back from a connector's page (a deep link), whether or not it succeeded.
+    void connectorReturned();
+
 private:
     // The launch's other steps, in the order finishLaunching runs them after connectSeams.
     void applyStoredPreferences();

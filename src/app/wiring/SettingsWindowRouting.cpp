@@ -103,6 +103,7 @@ void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
     // Queued, as the sheet that changed the shortcut is still recording when it tells.
     QObject::connect(
         &host, &SettingsHost::hotkeyChanged, &delegate, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+    QObject::connect(&delegate, &AppDelegate::connectorReturned, &host, &SettingsHost::connectorReturned);
     const DelegateServices& services = delegate.services();
     QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
