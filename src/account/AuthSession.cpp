@@ -11,7 +11,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
@@ -150,7 +149,7 @@ void AuthSession::clearLocalSession()
     AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
     Q_EMIT accountChanged();
-    NotificationCenter::shared().post(loggedOutNotification);
+    Q_EMIT loggedOut();
 }
 
 void AuthSession::restoreAtLaunch(std::function<void()> done)

@@ -26,7 +26,6 @@ class AuthSession final : public QObject {
     Q_OBJECT
 public:
     enum class WelcomeKind { newUser, returning };
-    static inline const QString loggedOutNotification = QStringLiteral("authLoggedOut");
 
     // What the session needs of the rest of the program; tests give their own. Empty ones get the program's
     // token store and defaults, the account service's base, and the Null synced data.
@@ -95,6 +94,8 @@ Q_SIGNALS:
     void changed();
     // The signed-in account changed (signed in, restored, signed out): what is kept per account follows it.
     void accountChanged();
+    // The user signed out (after accountChanged): the shell shows the sign-in.
+    void loggedOut();
 
 private:
     enum class CredentialsKind { login, signup };

@@ -9,8 +9,6 @@
 #include <optional>
 #include <variant>
 
-inline const QString qvConnectorReturned = QStringLiteral("qvConnectorReturned");
-
 // The connectors of the account on the backend: outside services whose proper names bias dictation.
 // Every request blocks: call it from a worker queue. The base is a parameter so tests point it at
 // their own backend; base() is the main API base.

@@ -3,6 +3,7 @@
 #include "core/DictationSettings.h"
 #include "platform/Accessibility.h"
 #include "platform/AppIdentityTable.h"
+#include "platform/KnownTerminals.h"
 
 namespace {
 QSet<QString> idSet(const QStringList& macIds)
@@ -69,16 +70,7 @@ std::optional<AppContext> AppContext::fromRawValue(const QString& raw)
 
 const QSet<QString>& AppContext::terminalBundleIDs()
 {
-    static const QSet<QString> kSet = idSet({
-        QStringLiteral("com.apple.terminal"),
-        QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.warp-stable"),
-        QStringLiteral("net.kovidgoyal.kitty"),
-        QStringLiteral("com.github.wez.wezterm"),
-        QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("co.zeit.hyper"),
-        QStringLiteral("org.alacritty"),
-    });
+    static const QSet<QString> kSet = idSet(KnownTerminals::terminalAppIds());
     return kSet;
 }
 

@@ -6,7 +6,6 @@
 #include "core/L10nState.h"
 #include "core/QVPatterns.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 #include <QLocale>
@@ -109,10 +108,7 @@ void setAppLanguage(const QString& code)
     if (!languageCodes().contains(code))
         return;
     writeSetting(SettingsKeys::appLanguage, code);
-    const auto apply = [code] {
-        L10nState::shared().setLang(code);
-        NotificationCenter::shared().post(qvAppLanguageChanged);
-    };
+    const auto apply = [code] { L10nState::shared().setLang(code); };
     if (isMainThread())
         apply();
     else

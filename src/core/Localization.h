@@ -9,7 +9,6 @@
 
 // User texts are written as an Italian and English pair; translate returns the one for the UI language.
 
-inline const QString qvAppLanguageChanged = QStringLiteral("qvAppLanguageChanged");
 inline const QString qvProvaRiquadro = QStringLiteral("qvProvaRiquadro");
 
 // Without a language the current UI language (L10nState) is used. Safe from any thread.
@@ -25,8 +24,8 @@ inline const QString qvProvaRiquadro = QStringLiteral("qvProvaRiquadro");
 [[nodiscard]] bool isRightToLeftLanguage(const QString& code);
 // The language's own name; the code itself when unknown.
 [[nodiscard]] QString languageNativeName(const QString& code);
-// Stores a supported code under appLanguage, then updates L10nState and posts qvAppLanguageChanged on
-// the main thread. Unknown codes are ignored.
+// Stores a supported code under appLanguage, then updates L10nState on the main thread, whose langChanged
+// every view follows. Unknown codes are ignored.
 void setAppLanguage(const QString& code);
 
 // The text from a UTF-16 offset to its end; past the end gives the empty text.

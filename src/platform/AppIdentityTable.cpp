@@ -1,28 +1,15 @@
 #include "platform/AppIdentityTable.h"
 
+#include "platform/KnownTerminals.h"
+
 #include <QHash>
 
 namespace AppIdentityTable {
 namespace {
-const QHash<QString, QStringList>& table()
+// Applications other than the terminals, which are in their own table.
+const QHash<QString, QStringList>& otherApplications()
 {
     static const QHash<QString, QStringList> kTable {
-        // terminals
-        { QStringLiteral("com.apple.terminal"),
-            { QStringLiteral("org.gnome.terminal"), QStringLiteral("gnome-terminal-server"),
-                QStringLiteral("gnome-terminal"), QStringLiteral("org.gnome.console"), QStringLiteral("kgx"),
-                QStringLiteral("org.kde.konsole"), QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"),
-                QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("com.gexperts.tilix"),
-                QStringLiteral("tilix"), QStringLiteral("terminator"), QStringLiteral("lxterminal"),
-                QStringLiteral("mate-terminal"), QStringLiteral("urxvt"), QStringLiteral("st-256color"),
-                QStringLiteral("foot") } },
-        { QStringLiteral("com.googlecode.iterm2"), {} },
-        { QStringLiteral("dev.warp.warp-stable"), { QStringLiteral("dev.warp.warp"), QStringLiteral("warp") } },
-        { QStringLiteral("net.kovidgoyal.kitty"), { QStringLiteral("kitty") } },
-        { QStringLiteral("com.github.wez.wezterm"), { QStringLiteral("org.wezfurlong.wezterm") } },
-        { QStringLiteral("com.mitchellh.ghostty"), { QStringLiteral("ghostty") } },
-        { QStringLiteral("co.zeit.hyper"), { QStringLiteral("hyper") } },
-        { QStringLiteral("org.alacritty"), { QStringLiteral("alacritty") } },
         // code editors
         { QStringLiteral("com.microsoft.vscode"),
             { QStringLiteral("code"), QStringLiteral("code-oss"), QStringLiteral("code-url-handler") } },
@@ -64,6 +51,19 @@ const QHash<QString, QStringList>& table()
         { QStringLiteral("com.microsoft.word"),
             { QStringLiteral("libreoffice-writer"), QStringLiteral("org.libreoffice.libreoffice.writer") } },
     };
+    return kTable;
+}
+
+const QHash<QString, QStringList>& table()
+{
+    static const QHash<QString, QStringList> kTable = [] {
+        QHash<QString, QStringList> all = otherApplications();
+        // An editor that hosts terminals keeps its row among the others.
+        for (const KnownTerminals::Terminal& terminal : KnownTerminals::all())
+            if (!all.contains(terminal.appId))
+                all.insert(terminal.appId, terminal.linuxIds);
+        return all;
+    }();
     return kTable;
 }
 } // namespace

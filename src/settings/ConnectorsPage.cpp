@@ -50,7 +50,7 @@ ConnectorsPage::ConnectorsPage(SettingsHost& host, AuthSession& session, int ref
         m_termsCount = 0;
         load();
     });
-    NotificationCenter::shared().observe(qvConnectorReturned, this, [this](const auto&) {
+    connect(&m_host, &SettingsHost::connectorReturned, this, [this] {
         m_busy.reset();
         load();
     });

@@ -21,9 +21,6 @@ class SettingsMCPGuide;
 class SettingsNotices;
 class SettingsPrivacyData;
 
-// Posted when the dictation shortcut was changed; the shell installs the hot key again.
-inline const QString qzHotkeyChanged = QStringLiteral("qzHotkeyChanged");
-
 // What the settings pages ask of the program around them, and what they tell it. The window's owner builds
 // one and hands it to the window; the pages ask its roles and emit its signals. Main thread only.
 class SettingsHost final : public QObject {
@@ -90,6 +87,8 @@ Q_SIGNALS:
     // The developer page's tools: the onboarding shown again now, and the local engines restarted.
     void onboardingReplayRequested();
     void enginesRestartRequested();
+    // Told by the program to the pages: the browser came back from a connector's page.
+    void connectorReturned();
 
 private:
     Roles m_roles;

@@ -3,7 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/Localization.h"
-#include "platform/NotificationCenter.h"
+#include "core/L10nState.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
 #include "uikit/WindowFit.h"
@@ -70,7 +70,7 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         connect(m_view, &SettingsView::pageShown, this, [this] { m_awaitingPaint = true; });
         m_awaitingPaint = true;
         connect(&m_navigator, &SettingsNavigator::tabChanged, this, &SettingsWindowController::enlargeForDeveloperPage);
-        NotificationCenter::shared().observe(qvAppLanguageChanged, this, [this](const QVariantMap&) {
+        connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
             if (m_window)
                 m_window->setWindowTitle(windowTitle());
         });

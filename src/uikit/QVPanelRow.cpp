@@ -1,7 +1,7 @@
 #include "uikit/QVPanelRow.h"
 
 #include "core/Localization.h"
-#include "platform/NotificationCenter.h"
+#include "core/L10nState.h"
 #include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
@@ -71,7 +71,8 @@ QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     m_row->addLayout(text, 1);
     if (control)
         setControl(control);
-    NotificationCenter::shared().observe(qvAppLanguageChanged, this, [this](const auto&) { languageChanged(); });
+    // Queued: the row's own control may be the language picker that changed it.
+    connect(&L10nState::shared(), &L10nState::langChanged, this, &QVPanelRow::languageChanged, Qt::QueuedConnection);
 }
 
 void QVPanelRow::setControl(QWidget* control)

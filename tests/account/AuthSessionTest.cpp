@@ -5,7 +5,6 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/HttpClient.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/FallbackSecretStore.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -63,13 +62,10 @@ protected:
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         setAppLanguage(QStringLiteral("en"));
         session = makeSession(QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth")));
-        logoutObserver = NotificationCenter::shared().observe(
-            AuthSession::loggedOutNotification, nullptr, [this](const auto&) { ++loggedOut; },
-            NotificationCenter::Delivery::poster);
+        QObject::connect(session.get(), &AuthSession::loggedOut, [this] { ++loggedOut; });
     }
     void TearDown() override
     {
-        NotificationCenter::shared().remove(logoutObserver);
         if (session)
             session->drainWorker();
         setAppLanguage(QStringLiteral("it"));
@@ -136,7 +132,6 @@ protected:
     std::shared_ptr<CountingSyncedData> syncedData = std::make_shared<CountingSyncedData>();
     int& identitySwitches = syncedData->switches;
     std::atomic<int> loggedOut { 0 };
-    NotificationCenter::ObserverId logoutObserver = 0;
 };
 
 TEST_F(AuthSessionTest, LaunchWithoutATokenSendsNothingAndStaysSignedOut)

@@ -4,6 +4,7 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/SnippetsFile.h"
+#include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/DelegateAccountChangeSteps.h"
 #include "app/wiring/PipelineDelegateBridge.h"
@@ -418,9 +419,7 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
 {
     auto delegate = makeDelegate();
     int announced = 0;
-    QObject context;
-    NotificationCenter::shared().observe(
-        qvConnectorReturned, &context, [&](const QVariantMap&) { ++announced; }, NotificationCenter::Delivery::poster);
+    QObject::connect(delegate.get(), &AppDelegate::connectorReturned, [&] { ++announced; });
     delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok"), QStringLiteral("https://connector-ok"),
         QStringLiteral("quenvale:///connector-ok?error") });
     EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });
@@ -838,21 +837,25 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 {
-    auto delegate = pastOnboardingDelegate();
+    // The account's session, whose sign-out the delegate hears.
+    auto objects = std::make_shared<AccountObjects>();
+    objects->session = std::make_shared<AuthSession>(AuthSession::Collaborators {});
+    set("onboardingDone", true);
+    fake->signedIn = true;
+    DelegateServices services = fake->services();
+    services.accountObjects = objects;
+    const auto delegate = std::make_unique<AppDelegate>(services, clock, pending);
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
     auto& center = NotificationCenter::shared();
-    center.post(qzOpenShortcutSettings);
     center.post(qvProvaRiquadro, { { notificationObjectKey, QStringLiteral("disconnesso") } });
-    center.post(qzRestartEngines);
-    center.post(AuthSession::loggedOutNotification);
+    Q_EMIT objects->session->loggedOut();
     QCoreApplication::processEvents();
     drain(*delegate);
     EXPECT_EQ(fake->calls(),
-        (QStringList { "showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
-            "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly" }));
-    EXPECT_EQ(fake->engineCalls().size(), 4);
+        (QStringList { "showTestHintPanel disconnesso", "hideWindowsForSignIn", "activateOverlayIfReady",
+            "setAssistantOpen 0", "showSignInOnly" }));
 }
 
 // A combination recorded in the shortcuts sheet is registered by the delegate at once, from the stored keys.
@@ -862,7 +865,10 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
-    ShortcutsSheetModel sheet(UserDefaults::standard(), [] { NotificationCenter::shared().post(qzHotkeyChanged); });
+    // As the settings window's and the onboarding's routing tell the delegate.
+    ShortcutsSheetModel sheet(UserDefaults::standard(), [&delegate] {
+        QMetaObject::invokeMethod(delegate.get(), &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+    });
     ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)

@@ -1534,6 +1534,11 @@ TEST(ProductionWiring, TheSettingsWindowsRolesAreTheProgramsOwnAndItsSignalsAreH
         SCOPED_TRACE(row.role);
         EXPECT_EQ(roleTypes.value(QLatin1String(row.role)), QLatin1String(row.type));
     }
+    // What the delegate tells the pages reaches them through the host: the browser's return from a connector.
+    int returns = 0;
+    QObject::connect(&programsSettingsHost(*delegate), &SettingsHost::connectorReturned, [&] { ++returns; });
+    Q_EMIT delegate->connectorReturned();
+    EXPECT_EQ(returns, 1);
 }
 
 // The settings window's navigator, connect guide and models mover: the start builds one of each, the window, its

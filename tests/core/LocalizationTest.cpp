@@ -6,7 +6,6 @@
 #include "core/L10nState.h"
 #include "core/QVPatterns.h"
 #include "core/Settings.h"
-#include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 
@@ -183,9 +182,8 @@ TEST_F(UILanguage, StoredUnknownLanguageShowsEnglish)
 TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
 {
     int posts = 0;
-    const auto id = NotificationCenter::shared().observe(
-        qvAppLanguageChanged, nullptr, [&](const NotificationCenter::Payload&) { ++posts; },
-        NotificationCenter::Delivery::poster);
+    QObject listener;
+    QObject::connect(&L10nState::shared(), &L10nState::langChanged, &listener, [&] { ++posts; });
     setAppLanguage(QStringLiteral("xx"));
     EXPECT_FALSE(defaults().contains(SettingsKeys::appLanguage.name()));
     EXPECT_EQ(posts, 0);
@@ -204,7 +202,6 @@ TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
     QCoreApplication::processEvents();
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("it"));
     EXPECT_EQ(posts, 2);
-    NotificationCenter::shared().remove(id);
 }
 
 namespace {

@@ -125,6 +125,11 @@ TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
     EXPECT_EQ(page.note(), QStringLiteral("Autorizza GOOGLE nel browser, poi torna qui."));
     EXPECT_EQ(page.busy(), QStringLiteral("google")) << "busy until the browser comes back";
+    // The program tells the page through its host that the browser came back: the list is read again.
+    const int listsBefore = lists;
+    Q_EMIT hosts.back()->connectorReturned();
+    EXPECT_FALSE(page.busy());
+    ASSERT_TRUE(waitUntil([&] { return lists > listsBefore && !page.loading(); }));
 
     started = ConnectorsClient::Failure::notConfigured;
     page.beginConnect(listed[0]);

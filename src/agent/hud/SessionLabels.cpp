@@ -1,27 +1,14 @@
 #include "agent/hud/SessionLabels.h"
 
 #include "core/Localization.h"
+#include "platform/KnownTerminals.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace SessionLabels {
 
 namespace {
-// Recognised programs, first match wins: (text the lower-cased program contains, key).
-constexpr std::array<std::pair<const char*, const char*>, 9> programKeys { {
-    { "apple_terminal", "terminal" },
-    { "iterm", "iterm" },
-    { "vscode", "vscode" },
-    { "code", "vscode" },
-    { "warp", "warp" },
-    { "ghostty", "ghostty" },
-    { "kitty", "kitty" },
-    { "wezterm", "wezterm" },
-    { "alacritty", "alacritty" },
-} };
-
 QString terminalWord()
 {
     return translate(QStringLiteral("Terminale"), QStringLiteral("Terminal"));
@@ -31,10 +18,8 @@ QString terminalWord()
 QString terminalKey(const TerminalIdentity& terminal)
 {
     const QString program = terminal.program.value_or(QString()).toLower();
-    for (const auto& [contained, key] : programKeys) {
-        if (program.contains(QLatin1String(contained)))
-            return QString::fromLatin1(key);
-    }
+    if (const auto* known = KnownTerminals::byProgramFragment(program))
+        return known->key;
     if (terminal.tmux)
         return QStringLiteral("tmux");
     if (!program.isEmpty())
@@ -44,21 +29,11 @@ QString terminalKey(const TerminalIdentity& terminal)
 
 QString terminalDisplayName(const TerminalIdentity& terminal)
 {
-    static const QHash<QString, QString> names {
-        { QStringLiteral("iterm"), QStringLiteral("iTerm") },
-        { QStringLiteral("vscode"), QStringLiteral("VS Code") },
-        { QStringLiteral("warp"), QStringLiteral("Warp") },
-        { QStringLiteral("ghostty"), QStringLiteral("Ghostty") },
-        { QStringLiteral("kitty"), QStringLiteral("kitty") },
-        { QStringLiteral("wezterm"), QStringLiteral("WezTerm") },
-        { QStringLiteral("alacritty"), QStringLiteral("Alacritty") },
-        { QStringLiteral("tmux"), QStringLiteral("tmux") },
-    };
     const QString key = terminalKey(terminal);
-    if (key == QLatin1String("terminal"))
-        return terminalWord();
-    if (const auto found = names.constFind(key); found != names.constEnd())
-        return *found;
+    if (const auto* known = KnownTerminals::byKey(key))
+        return known->displayName.isEmpty() ? terminalWord() : known->displayName;
+    if (key == QLatin1String("tmux"))
+        return key;
     const QString program = terminal.program.value_or(QString());
     return program.isEmpty() ? terminalWord() : program;
 }

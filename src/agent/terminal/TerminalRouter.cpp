@@ -9,6 +9,7 @@
 #include "core/AppContext.h"
 #include "core/Settings.h"
 #include "platform/AppIdentityTable.h"
+#include "platform/KnownTerminals.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessTable.h"
@@ -28,31 +29,6 @@ namespace {
 
 const QString kNone = QStringLiteral("?");
 
-struct ProgramBundle {
-    const char* program;
-    const char* bundle;
-};
-constexpr ProgramBundle kProgramBundles[] = {
-    { "Apple_Terminal", "com.apple.terminal" },
-    { "iTerm.app", "com.googlecode.iterm2" },
-    { "vscode", "com.microsoft.vscode" },
-    { "WarpTerminal", "dev.warp.warp-stable" },
-    { "ghostty", "com.mitchellh.ghostty" },
-    { "WezTerm", "com.github.wez.wezterm" },
-    { "Hyper", "co.zeit.hyper" },
-    { "kitty", "net.kovidgoyal.kitty" },
-    { "Alacritty", "org.alacritty" },
-};
-constexpr ProgramBundle kKeyBundles[] = {
-    { "terminal", "com.apple.terminal" },
-    { "iterm", "com.googlecode.iterm2" },
-    { "vscode", "com.microsoft.vscode" },
-    { "warp", "dev.warp.warp-stable" },
-    { "ghostty", "com.mitchellh.ghostty" },
-    { "kitty", "net.kovidgoyal.kitty" },
-    { "wezterm", "com.github.wez.wezterm" },
-    { "alacritty", "org.alacritty" },
-};
 bool equalsIgnoringCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -139,17 +115,15 @@ std::optional<QString> TerminalRouter::bundleForProgram(const std::optional<QStr
 {
     if (!program)
         return std::nullopt;
-    for (const auto& row : kProgramBundles)
-        if (*program == QLatin1String(row.program))
-            return QString::fromLatin1(row.bundle);
+    if (const auto* terminal = KnownTerminals::byProgram(*program))
+        return terminal->appId;
     return std::nullopt;
 }
 
 std::optional<QString> TerminalRouter::terminalBundleIDForKey(const QString& terminalKey)
 {
-    for (const auto& row : kKeyBundles)
-        if (terminalKey == QLatin1String(row.program))
-            return QString::fromLatin1(row.bundle);
+    if (const auto* terminal = KnownTerminals::byKey(terminalKey))
+        return terminal->appId;
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "app/shell/StatusMenuModel.h"
 #include "app/shell/UnaskedNotice.h"
 #include "core/L10nMark.h"
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
 #include "core/SettingChanges.h"
@@ -91,7 +92,7 @@ void AppDelegate::finishLaunching()
     wireHomeViews();
     const bool onboardingShown = showFirstWindow();
     restoreSession(onboardingShown);
-    observe(AuthSession::loggedOutNotification, [this](const QVariantMap&) { handleLoggedOut(); });
+    hearSignOut();
     startBackgroundServices();
     installHotKeys();
     installMonitors();
@@ -123,6 +124,14 @@ void AppDelegate::applyStoredPreferences()
 
 // The history and its lifetime statistics follow the account at launch; the account change's steps, which the
 // start hands the account session, follow every later change.
+void AppDelegate::hearSignOut()
+{
+    // Queued, as the sign-out's own steps are still running when it tells.
+    if (const auto& objects = m_services.accountObjects; objects && objects->session)
+        connect(
+            objects->session.get(), &AuthSession::loggedOut, this, &AppDelegate::handleLoggedOut, Qt::QueuedConnection);
+}
+
 void AppDelegate::followAccountChanges()
 {
     m_services.history->launchedOrAccountChanged();
@@ -279,21 +288,20 @@ void AppDelegate::observe(const QString& name, std::function<void(const QVariant
 
 void AppDelegate::observeNotifications()
 {
-    observe(qzHotkeyChanged, [this](const QVariantMap&) { reinstallHotKey(); });
     observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
         m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
     });
-    observe(qvAppLanguageChanged, [this](const QVariantMap&) {
-        buildStatusMenu();
-        buildMainMenu();
-        updateStatusIcon();
-    });
+    // Queued: the language may be chosen from the status menu that this rebuilds.
+    connect(
+        &L10nState::shared(), &L10nState::langChanged, this,
+        [this] {
+            buildStatusMenu();
+            buildMainMenu();
+            updateStatusIcon();
+        },
+        Qt::QueuedConnection);
     onSettingChanged(
         UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { updateStatusIcon(); });
-    observe(qzOpenShortcutSettings,
-        [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
-    observe(qzReplayOnboarding, [this](const QVariantMap&) { replayOnboarding(); });
-    observe(qzRestartEngines, [this](const QVariantMap&) { restartEngines(); });
     observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
         showSetAside(payload.value(QStringLiteral("store")).toString(),
             payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("copy")).toString());
@@ -1039,7 +1047,7 @@ void AppDelegate::handleDeepLink(const QStringList& links)
                 + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
             if (!link->failed)
                 m_services.account->refreshConnectorTermsIfDue(true);
-            NotificationCenter::shared().post(qvConnectorReturned);
+            Q_EMIT connectorReturned();
             continue;
         }
         // Only the sign-in this program started may complete: its state comes back with the code, which only

@@ -26,10 +26,6 @@ class StatusItem;
 
 // A notification's one value (the developer section's panel name for qvProvaRiquadro) travels under this key.
 inline const QString notificationObjectKey = QStringLiteral("object");
-// Requests the delegate answers: open the shortcut settings, replay the onboarding, restart the engines.
-inline const QString qzOpenShortcutSettings = QStringLiteral("qzOpenShortcutSettings");
-inline const QString qzReplayOnboarding = QStringLiteral("qzReplayOnboarding");
-inline const QString qzRestartEngines = QStringLiteral("qzRestartEngines");
 
 // The application's delegate: owns what lives for the whole run, runs the launch sequence, the
 // status item and its menu, the window openers and the deep links, and stops the engines at quit.
@@ -140,10 +136,15 @@ public:
 
     void runHotkeySelfTest();
 
+Q_SIGNALS:
+    // The browser came back from a connector's page (a deep link), whether or not it succeeded.
+    void connectorReturned();
+
 private:
     // The launch's other steps, in the order finishLaunching runs them after connectSeams.
     void applyStoredPreferences();
     void followAccountChanges();
+    void hearSignOut();
     void startAudiosSync();
     void startAccountServicesAndAgent();
     void cleanUpAfterCrash();

@@ -2,18 +2,14 @@
 
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
-#include "platform/NotificationCenter.h"
-#include "settings/SettingsHost.h"
 #include "settings/ShortcutsSheet.h"
 
 namespace ShortcutsSheetDialog {
 
-void open(QWidget* window, std::function<void()> closed)
+void open(QWidget* window, std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
     // The keys the desktop's input layer sees, so a combination another program holds is still recorded.
-    ShortcutsSheet::openDialog(
-        window, Facility<InputMonitor>::get(), [] { NotificationCenter::shared().post(qzHotkeyChanged); },
-        std::move(closed));
+    ShortcutsSheet::openDialog(window, Facility<InputMonitor>::get(), std::move(hotkeyChanged), std::move(closed));
 }
 
 } // namespace ShortcutsSheetDialog

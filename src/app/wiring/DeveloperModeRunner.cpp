@@ -172,8 +172,12 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
-            OnboardingWindowController::openPreview(
-                OnboardingHost::makeNull(&ShortcutsSheetDialog::open, Facility<AudioCapture>::get()));
+            OnboardingWindowController::openPreview(OnboardingHost::makeNull(
+                [](QWidget* window, std::function<void()> closed) {
+                    ShortcutsSheetDialog::open(
+                        window, [] {}, std::move(closed));
+                },
+                Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };

@@ -132,7 +132,12 @@ public:
     std::shared_ptr<AudioCapture> microphoneCapture() const override { return m_capture; }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
-        ShortcutsSheetDialog::open(window, std::move(closed));
+        // Queued, as the sheet is still recording when it tells.
+        const auto reinstall = [to = delegate] {
+            if (to)
+                QMetaObject::invokeMethod(to, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+        };
+        ShortcutsSheetDialog::open(window, reinstall, std::move(closed));
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {

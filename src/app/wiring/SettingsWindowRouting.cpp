@@ -17,7 +17,6 @@
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
 #include "settings/ServerSettingsAccount.h"
@@ -101,8 +100,10 @@ void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
     QObject::connect(&host, &SettingsHost::globalDictationSwitched, &delegate, &AppDelegate::setGlobalDictationEnabled);
     QObject::connect(&host, &SettingsHost::onboardingReplayRequested, &delegate, &AppDelegate::replayOnboarding);
     QObject::connect(&host, &SettingsHost::enginesRestartRequested, &delegate, &AppDelegate::restartEngines);
+    // Queued, as the sheet that changed the shortcut is still recording when it tells.
     QObject::connect(
-        &host, &SettingsHost::hotkeyChanged, &delegate, [] { NotificationCenter::shared().post(qzHotkeyChanged); });
+        &host, &SettingsHost::hotkeyChanged, &delegate, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+    QObject::connect(&delegate, &AppDelegate::connectorReturned, &host, &SettingsHost::connectorReturned);
     const DelegateServices& services = delegate.services();
     QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())

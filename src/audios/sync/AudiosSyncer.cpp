@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/LogValue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
@@ -155,11 +154,6 @@ std::optional<QString> AudiosSyncer::validKey(const QString& id, const char* whe
 void AudiosSyncer::stateChanged()
 {
     Q_EMIT syncStateChanged();
-}
-
-static void postAudiosSynced()
-{
-    NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
 }
 
 // MARK: scheduling
@@ -701,7 +695,7 @@ RunOutcome AudiosSyncer::pullItems(const RunContext& context, const AudiosSyncSt
     bool changed = false;
     const auto finish = [&](RunOutcome outcome) {
         if (changed)
-            postAudiosSynced();
+            Q_EMIT synced();
         return outcome;
     };
     for (int pages = 0;;) {
@@ -926,7 +920,7 @@ void AudiosSyncer::applySyncIdentity(bool scheduleRun)
             m_failures = 0;
             m_retryAfter.reset();
         });
-        postAudiosSynced();
+        Q_EMIT synced();
     }
     writeSetting(defaults, SettingsKeys::audiosSyncLastIdentity, identity);
     writeSetting(defaults, SettingsKeys::audiosSyncLastDir, dir);
@@ -981,7 +975,7 @@ bool AudiosSyncer::wipeRemoteAudios()
             storage.saveState(reset);
         }
         writeSetting(*m_c.defaults, SettingsKeys::audiosSyncRemoteWipeOff, false);
-        postAudiosSynced();
+        Q_EMIT synced();
         return true;
     }
     if (wasOn && tokenNow == token) {
@@ -1108,7 +1102,7 @@ void AudiosSyncer::editImport(const QString& id, const std::function<void(AudioI
             key, { QStringLiteral("import"), item.updated_at, item.created_at, false, item.device, item.platform });
         storage.saveState(state);
     }
-    postAudiosSynced();
+    Q_EMIT synced();
     scheduleSync(1);
 }
 
@@ -1150,7 +1144,7 @@ void AudiosSyncer::deleteImport(const QString& id)
                 removed.platform });
         storage.saveState(state);
     }
-    postAudiosSynced();
+    Q_EMIT synced();
     scheduleSync(1);
 }
 

@@ -38,8 +38,6 @@ struct TranscriptionRecord;
 class AudiosSyncer final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString syncedNotification = QStringLiteral("qvAudiosSynced");
-
     enum class Outcome {
         done,
         disabled,
@@ -150,6 +148,9 @@ public:
 Q_SIGNALS:
     // Whether a run could start may have changed (switch, account, back-off). Emitted on the thread that changed it.
     void syncStateChanged();
+    // The stored imports changed (a pull, a wipe, an edit, the account's switch): views read them again.
+    // Emitted on the thread that changed them.
+    void synced();
 
 private:
     void noteOutcome(const RunOutcome& outcome);

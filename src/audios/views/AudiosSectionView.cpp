@@ -253,8 +253,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     m_scroll->addBlock(m_empty);
 
     auto& center = NotificationCenter::shared();
-    const auto reloadOn = [this](const NotificationCenter::Payload&) { reload(); };
-    center.observe(AudiosSyncer::syncedNotification, this, reloadOn);
+    if (m_s.syncer)
+        connect(m_s.syncer.get(), &AudiosSyncer::synced, this, &AudiosSectionView::reload, Qt::QueuedConnection);
     center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) {
         if (m_s.player)
             m_s.player->stop();

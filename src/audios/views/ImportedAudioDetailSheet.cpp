@@ -5,7 +5,6 @@
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSignIn.h"
 #include "core/Localization.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "uikit/KitItemKey.h"
 #include "uikit/QVArcSpinner.h"
@@ -188,8 +187,9 @@ ImportedAudioDetailSheet::ImportedAudioDetailSheet(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
-    NotificationCenter::shared().observe(
-        AudiosSyncer::syncedNotification, this, [this](const NotificationCenter::Payload&) { refreshLive(); });
+    if (m_syncer)
+        connect(
+            m_syncer.get(), &AudiosSyncer::synced, this, &ImportedAudioDetailSheet::refreshLive, Qt::QueuedConnection);
     refreshLive();
 }
 

@@ -1,16 +1,13 @@
 #include "overlay/caret/CaretApps.h"
 
 #include "platform/AppIdentityTable.h"
+#include "platform/KnownTerminals.h"
 
 namespace CaretApps {
 
 const QStringList& terminals()
 {
-    static const QStringList list { QStringLiteral("com.apple.terminal"), QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.warp-stable"), QStringLiteral("dev.warp.warp-preview"),
-        QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("net.kovidgoyal.kitty"),
-        QStringLiteral("com.github.wez.wezterm"), QStringLiteral("org.alacritty"), QStringLiteral("io.alacritty"),
-        QStringLiteral("co.zeit.hyper") };
+    static const QStringList list = KnownTerminals::terminalAppIds();
     return list;
 }
 

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         }
         print("parent", host);
         before.insert(host);
-        ShortcutsSheetDialog::open(host, {});
+        ShortcutsSheetDialog::open(host, [] {}, {});
     } else if (which == QLatin1String("mcp-guide")) {
         // The guide covers the settings window it is opened over.
         openSettings(QStringLiteral("mcp"));

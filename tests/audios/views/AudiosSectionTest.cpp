@@ -14,7 +14,6 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "uikit/LazyRowList.h"
-#include "platform/NotificationCenter.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -330,7 +329,7 @@ TEST_F(AudiosSectionTest, ThousandsOfImportsBuildOnlyTheRowsOnScreen)
 
     imports.insert(item(3000).id, item(3000));
     AudiosSyncStorage(dir.filePath("data")).saveImports(imports);
-    NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
+    Q_EMIT syncer->synced();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(section->imports().size(), 3001u);
