@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -79,6 +80,33 @@ QString blockMessage(const Injector::Block& block, const std::optional<QString>&
         QStringLiteral("Couldn't type here — text is in your clipboard (%1)").arg(keys));
 }
 
+// A typing cut short: the message says how much of the text is in the window, so that only the rest is pasted.
+QString partialTypingMessage(
+    const Injector::Block& block, qsizetype typed, qsizetype total, const std::optional<QString>& target)
+{
+    const QString keys = Injector::pasteKeyLabel(target);
+    if (block.focusMoved)
+        return translate(QStringLiteral("Il focus è passato a un'altra finestra — scritti i primi %1 di %2 caratteri, "
+                                        "il resto è negli appunti (%3)")
+                             .arg(typed)
+                             .arg(total)
+                             .arg(keys),
+            QStringLiteral("The focus moved to another window — the first %1 of %2 characters were typed, the rest "
+                           "is in your clipboard (%3)")
+                .arg(typed)
+                .arg(total)
+                .arg(keys));
+    return translate(
+        QStringLiteral("Scrittura interrotta — scritti i primi %1 di %2 caratteri, il resto è negli appunti (%3)")
+            .arg(typed)
+            .arg(total)
+            .arg(keys),
+        QStringLiteral("Typing stopped — the first %1 of %2 characters were typed, the rest is in your clipboard (%3)")
+            .arg(typed)
+            .arg(total)
+            .arg(keys));
+}
+
 // Lower-cased, diacritic-folded words of four or more letters or digits.
 QSet<QString> contentWords(const QString& text)
 {
@@ -130,7 +158,8 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
     const QStringList empty = m_services.fillEmptyWithNulls();
     m_unarchived = std::make_shared<UnarchivedClips>(m_services.records);
     if (!empty.isEmpty())
-        qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ") + empty.join(QStringLiteral(", ")));
+        qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ")
+            + empty.join(QStringLiteral(", ")));
 }
 
 DictationPipeline::~DictationPipeline() = default;
@@ -326,8 +355,8 @@ void DictationPipeline::run(const PipelineRun& input)
     v.snippets = m_services.transforms->loadSnippets();
     v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
         && m_services.transforms->containsSnippetTrigger(v.filtered, v.snippets);
-    v.emailLayout = input.emailMode
-        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
+    v.emailLayout
+        = input.emailMode || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
     if (!cleanup(v)) {
         deleteFiles(input.clip, v.wav);
@@ -363,14 +392,14 @@ bool DictationPipeline::cleanup(Values& v)
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
     conditions.personalExcited = in.category == StyleCategory::personal
-        && styleToneFromRaw(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(
-               QString()))
+        && styleToneFromRaw(
+               UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(QString()))
             == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
     // Read last, as it may be the costliest.
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
-        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
-        && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
+        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout && !conditions.snippetTrigger
+        && !conditions.personalExcited && !conditions.agentPlan)
         conditions.needsCleanup = m_services.engine->needsCleanup(v.filtered, in.context);
 
     if (useStreaming(conditions)) {
@@ -405,7 +434,10 @@ bool DictationPipeline::cleanup(Values& v)
         } else {
             v.finalText = streamed.finalText;
             if (streamed.block) {
-                guardInjection(v.finalText, *streamed.block, v);
+                // What the typer counts as typed is of its last piece: the whole text goes to the clipboard.
+                Injector::Block block = *streamed.block;
+                block.charactersSent = 0;
+                guardInjection(v.finalText, block, v);
                 return false;
             }
             if (!v.finalText.isEmpty()) {
@@ -441,9 +473,10 @@ void DictationPipeline::finalText(Values& v)
     const PipelineRun& in = v.in;
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
-    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(), v.emailLayout };
-    QString text = TranscriptTransforms::finish(
-        *m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
+    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(),
+        v.emailLayout };
+    QString text = TranscriptTransforms::finish(*m_services.transforms, v.cleaned, finish,
+        [&](const QString& label, const QString& before, const QString& after) {
             if (label == TranscriptTransforms::kSnippetsStep) {
                 if (after == before)
                     return;
@@ -586,9 +619,9 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
           };
     const auto changedMessage = [](bool kept) {
         return kept ? translate(QStringLiteral("La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
-                          QStringLiteral("The request changed while you were speaking: your text is in your history"))
+                   QStringLiteral("The request changed while you were speaking: your text is in your history"))
                     : translate(QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
-                          QStringLiteral("The request changed while you were speaking: nothing was typed"));
+                        QStringLiteral("The request changed while you were speaking: nothing was typed"));
     };
     onMain(context.data(),
         [context, host, agentCards, delivery, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
@@ -597,8 +630,8 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 const int routed = agentCards->answerOpenAgentCard(text);
                 // Not mine, or stale with nothing showing it: never typed where the user happens to be.
                 if (routed == 0 || routed == 2) {
-                    qv::log(QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)")
-                                .arg(text.size()));
+                    qv::log(
+                        QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)").arg(text.size()));
                     host->showDictationError(changedMessage(keep(text)));
                 }
                 if (host->pipelineToken() == token) {
@@ -679,7 +712,7 @@ void DictationPipeline::deliver(Values& v)
             qv::log(QStringLiteral(
                 "spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa finestra)"));
         if (const auto block = m_services.delivery->typeText(typed, in.target, shiftReturn)) {
-            guardInjection(v.finalText, *block, v);
+            guardInjection(typed, *block, v);
             return;
         }
         SeparatingSpace::remember({ in.target, now, typed, window });
@@ -701,6 +734,24 @@ void DictationPipeline::deliver(Values& v)
 void DictationPipeline::guardInjection(const QString& text, const Injector::Block& block, const Values& v)
 {
     m_services.delivery->removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
-    qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
-    toClipboard(text, v.in.token, blockMessage(block, v.in.target));
+    // text is the final text, or what was typed for it: a separating space before it is no part of it.
+    const QStringList graphemes = Text::graphemes(text);
+    const qsizetype total = Text::graphemes(v.finalText).size();
+    const qsizetype before = text.endsWith(v.finalText) ? graphemes.size() - total : 0;
+    const qsizetype typed = std::min(block.charactersSent, graphemes.size()) - before;
+    if (typed <= 0) {
+        qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti")
+                    .arg(block.description())
+                    .arg(v.finalText.size()));
+        toClipboard(v.finalText, v.in.token, blockMessage(block, v.in.target));
+        return;
+    }
+    // What reached the window stays there: pasting the whole text would write it twice.
+    const QString rest = graphemes.mid(before + typed).join(QString());
+    qv::log(QStringLiteral("iniezione interrotta (%1): %2 di %3 caratteri scritti, %4 caratteri negli appunti")
+                .arg(block.description())
+                .arg(typed)
+                .arg(total)
+                .arg(rest.size()));
+    toClipboard(rest, v.in.token, partialTypingMessage(block, typed, total, v.in.target));
 }
