@@ -49,6 +49,7 @@ struct FakePipelineWorld {
     RecognitionResult recognition = RecognitionResult::success(QStringLiteral("ciao mondo come stai"));
     std::function<QString(const QString&)> cleaner = [](const QString& t) { return t + QStringLiteral(" (pulito)"); };
     std::optional<Injector::Block> block;
+    std::optional<Injector::Block> typingBlock; // set: the typing itself stops with it
     std::optional<StreamedCleanup> streamed; // set: the streamed cleanup answers this
     qint64 streamMilliseconds = 0;
     QString conversionError; // non-empty: the conversion fails with it
@@ -184,7 +185,10 @@ private:
             : w(world)
         {
         }
-        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override { return w.archive(wav, id); }
+        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override
+        {
+            return w.archive(wav, id);
+        }
         void appendHistory(const TranscriptionRecord& r) override { w.history.push_back(r); }
         void updateHistory(const TranscriptionRecord& r) override
         {
@@ -223,7 +227,7 @@ private:
         {
             w.calls.append(QStringLiteral("type"));
             w.typed.append(t);
-            return std::nullopt;
+            return w.typingBlock;
         }
         std::optional<quint64> targetWindow() override { return w.window; }
         void setClipboard(const QString& t) override { w.clipboard.append(t); }
