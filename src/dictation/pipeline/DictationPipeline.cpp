@@ -158,8 +158,7 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
     const QStringList empty = m_services.fillEmptyWithNulls();
     m_unarchived = std::make_shared<UnarchivedClips>(m_services.records);
     if (!empty.isEmpty())
-        qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ")
-            + empty.join(QStringLiteral(", ")));
+        qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ") + empty.join(QStringLiteral(", ")));
 }
 
 DictationPipeline::~DictationPipeline() = default;
@@ -355,8 +354,8 @@ void DictationPipeline::run(const PipelineRun& input)
     v.snippets = m_services.transforms->loadSnippets();
     v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
         && m_services.transforms->containsSnippetTrigger(v.filtered, v.snippets);
-    v.emailLayout
-        = input.emailMode || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
+    v.emailLayout = input.emailMode
+        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
     if (!cleanup(v)) {
         deleteFiles(input.clip, v.wav);
@@ -392,14 +391,14 @@ bool DictationPipeline::cleanup(Values& v)
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
     conditions.personalExcited = in.category == StyleCategory::personal
-        && styleToneFromRaw(
-               UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(QString()))
+        && styleToneFromRaw(UserDefaults::standard().stringValue(styleToneKey(StyleCategory::personal)).value_or(
+               QString()))
             == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
     // Read last, as it may be the costliest.
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
-        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout && !conditions.snippetTrigger
-        && !conditions.personalExcited && !conditions.agentPlan)
+        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
+        && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
         conditions.needsCleanup = m_services.engine->needsCleanup(v.filtered, in.context);
 
     if (useStreaming(conditions)) {
@@ -473,10 +472,9 @@ void DictationPipeline::finalText(Values& v)
     const PipelineRun& in = v.in;
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
-    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(),
-        v.emailLayout };
-    QString text = TranscriptTransforms::finish(*m_services.transforms, v.cleaned, finish,
-        [&](const QString& label, const QString& before, const QString& after) {
+    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(), v.emailLayout };
+    QString text = TranscriptTransforms::finish(
+        *m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
             if (label == TranscriptTransforms::kSnippetsStep) {
                 if (after == before)
                     return;
@@ -619,9 +617,9 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
           };
     const auto changedMessage = [](bool kept) {
         return kept ? translate(QStringLiteral("La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
-                   QStringLiteral("The request changed while you were speaking: your text is in your history"))
+                          QStringLiteral("The request changed while you were speaking: your text is in your history"))
                     : translate(QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
-                        QStringLiteral("The request changed while you were speaking: nothing was typed"));
+                          QStringLiteral("The request changed while you were speaking: nothing was typed"));
     };
     onMain(context.data(),
         [context, host, agentCards, delivery, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
@@ -630,8 +628,8 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 const int routed = agentCards->answerOpenAgentCard(text);
                 // Not mine, or stale with nothing showing it: never typed where the user happens to be.
                 if (routed == 0 || routed == 2) {
-                    qv::log(
-                        QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)").arg(text.size()));
+                    qv::log(QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)")
+                                .arg(text.size()));
                     host->showDictationError(changedMessage(keep(text)));
                 }
                 if (host->pipelineToken() == token) {

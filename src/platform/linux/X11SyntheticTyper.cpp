@@ -8,6 +8,7 @@
 #include "platform/linux/X11EventLoop.h"
 #include "platform/linux/X11KeyReceiver.h"
 
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -386,9 +387,8 @@ private:
         std::vector<KeySym> syms;
         KeySym at(int code, int level) const
         {
-            return code >= minCode && code <= maxCode && level < perCode
-                ? syms[size_t((code - minCode) * perCode + level)]
-                : NoSymbol;
+            return code >= minCode && code <= maxCode && level < perCode ? syms[size_t((code - minCode) * perCode + level)]
+                                                                         : NoSymbol;
         }
         bool operator==(const KeyboardMap&) const = default;
     };
@@ -428,8 +428,7 @@ private:
     {
         KeyboardMap map;
         XDisplayKeycodes(m_display, &map.minCode, &map.maxCode);
-        KeySym* syms
-            = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
+        KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
         if (syms && !m_lost)
             map.syms.assign(syms, syms + size_t(map.maxCode - map.minCode + 1) * size_t(map.perCode));
         else

@@ -65,15 +65,14 @@ TEST_F(DictationPipelineTest, OrdinaryRunCleansRecordsAndTypesInOrder)
     runOnce(runFor(clip));
 
     EXPECT_EQ(world.calls,
-        (QStringList { QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup"),
+        (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup"),
             QStringLiteral("commands"), QStringLiteral("homophones"), QStringLiteral("clean"),
-            QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
-            QStringLiteral("type") }));
+            QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"), QStringLiteral("type")}));
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state typing"),
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state typing"),
             QStringLiteral("overlay"), QStringLiteral("state idle"),
-            QStringLiteral("count ciao mondo come stai (pulito)") }));
-    EXPECT_EQ(world.typed, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+            QStringLiteral("count ciao mondo come stai (pulito)")}));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
     ASSERT_EQ(world.history.size(), 1u);
     const TranscriptionRecord& record = world.history.front();
     EXPECT_EQ(record.raw, QStringLiteral("ciao mondo come stai"));
@@ -170,23 +169,18 @@ TEST(SeparatingSpaceRule, OnlyWhereTheWordsWouldRunTogether)
         QString expected;
     };
     const std::vector<Case> cases = {
-        { "same target soon after", QStringLiteral("the quick"), before, term, 20, false,
-            QStringLiteral(" the quick") },
+        { "same target soon after", QStringLiteral("the quick"), before, term, 20, false, QStringLiteral(" the quick") },
         { "the caret was read", QStringLiteral("the quick"), before, term, 20, true, QStringLiteral("the quick") },
         { "another target", QStringLiteral("the quick"), before, QStringLiteral("code"), 20, false,
             QStringLiteral("the quick") },
         { "minutes later", QStringLiteral("the quick"), before, term, SeparatingSpace::windowSeconds, false,
             QStringLiteral("the quick") },
-        { "no dictation before", QStringLiteral("the quick"), std::nullopt, term, 20, false,
-            QStringLiteral("the quick") },
+        { "no dictation before", QStringLiteral("the quick"), std::nullopt, term, 20, false, QStringLiteral("the quick") },
         { "the previous ended with a space", QStringLiteral("the quick"),
-            SeparatingSpace::Previous { term, at, QStringLiteral("today ") }, term, 20, false,
-            QStringLiteral("the quick") },
+            SeparatingSpace::Previous { term, at, QStringLiteral("today ") }, term, 20, false, QStringLiteral("the quick") },
         { "the previous ended with a new line", QStringLiteral("the quick"),
-            SeparatingSpace::Previous { term, at, QStringLiteral("today\n") }, term, 20, false,
-            QStringLiteral("the quick") },
-        { "the text starts with punctuation", QStringLiteral(", then"), before, term, 20, false,
-            QStringLiteral(", then") },
+            SeparatingSpace::Previous { term, at, QStringLiteral("today\n") }, term, 20, false, QStringLiteral("the quick") },
+        { "the text starts with punctuation", QStringLiteral(", then"), before, term, 20, false, QStringLiteral(", then") },
         { "the text starts with a space", QStringLiteral(" the"), before, term, 20, false, QStringLiteral(" the") },
         { "a clock that went back", QStringLiteral("the"), before, term, -5, false, QStringLiteral("the") },
     };
@@ -248,16 +242,18 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         QStringList queued;
         int watched = 0;
         PipelineServices::WatchEnded ended;
-        world.sync = [&queued](const QString& raw, const QString& finalText, const std::optional<QString>& target,
-                         const std::optional<QString>& corrected, std::optional<double> editRatio) {
+        world.sync = [&queued](const QString& raw, const QString& finalText,
+                                   const std::optional<QString>& target, const std::optional<QString>& corrected,
+                                   std::optional<double> editRatio) {
             queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString())
                 + QStringLiteral(" | ") + corrected.value_or(QStringLiteral("-")) + QStringLiteral(" | ")
                 + (editRatio ? QString::number(*editRatio) : QStringLiteral("-")));
         };
         world.watch = nullptr;
         if (row.watch)
-            world.watch = [&watched, &ended](const QString&, const QString&, const std::optional<QString>&,
-                              const QString&, bool, PipelineServices::WatchEnded whenEnded) {
+            world.watch = [&watched, &ended](const QString&, const QString&,
+                                              const std::optional<QString>&, const QString&, bool,
+                                              PipelineServices::WatchEnded whenEnded) {
                 ++watched;
                 ended = std::move(whenEnded);
             };
@@ -294,22 +290,22 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
     };
     const QString longText(6001, u'a');
     const Row rows[] = {
-        { "nothing heard", RecognitionResult::success(QString()),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu") },
-            {}, {} },
-        { "artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu") },
-            {}, {} },
-        { "conversion failure", RecognitionResult::success(QStringLiteral("mai")),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("failed conversione audio fallita: file non leggibile") },
-            {}, QStringLiteral("conversione audio fallita: file non leggibile") },
-        { "abnormally long", RecognitionResult::success(longText),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)") },
-            { longText }, {} },
+        {"nothing heard", RecognitionResult::success(QString()),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, {}},
+        {"artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, {}},
+        {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("failed conversione audio fallita: file non leggibile")},
+            {}, QStringLiteral("conversione audio fallita: file non leggibile")},
+        {"abnormally long", RecognitionResult::success(longText),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)")},
+            {longText}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -387,11 +383,11 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         Outcome outcome;
     };
     const Row rows[] = {
-        { "history with audio", nullptr, {}, true, Outcome::archived },
-        { "history off", "historyEnabled", false, true, Outcome::lost },
-        { "no local data", "localDataStorage", QStringLiteral("none"), true, Outcome::lost },
-        { "audio of dictations not kept", "keepDictationAudio", false, true, Outcome::archived },
-        { "archiving fails", nullptr, {}, false, Outcome::waiting },
+        {"history with audio", nullptr, {}, true, Outcome::archived},
+        {"history off", "historyEnabled", false, true, Outcome::lost},
+        {"no local data", "localDataStorage", QStringLiteral("none"), true, Outcome::lost},
+        {"audio of dictations not kept", "keepDictationAudio", false, true, Outcome::archived},
+        {"archiving fails", nullptr, {}, false, Outcome::waiting},
     };
     const QString wavPath = QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"));
     for (const Row& row : rows) {
@@ -417,10 +413,8 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         if (row.key)
             removeStoredValue(UserDefaults::standard(), QString::fromLatin1(row.key));
 
-        const QString message = row.outcome == Outcome::archived ? kept
-            : row.outcome == Outcome::waiting                    ? waiting
-                                                                 : lost;
-        EXPECT_EQ(host.events, QStringList({ QStringLiteral("state idle"), QStringLiteral("overlay"), message }));
+        const QString message = row.outcome == Outcome::archived ? kept : row.outcome == Outcome::waiting ? waiting : lost;
+        EXPECT_EQ(host.events, QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"), message}));
         EXPECT_TRUE(world.typed.isEmpty());
         EXPECT_FALSE(QFile::exists(clip));
         // The archive holds the copy; a recording it refused waits as its WAV.
@@ -429,7 +423,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
             EXPECT_TRUE(world.history.empty());
             continue;
         }
-        EXPECT_EQ(archived, QStringList({ QStringLiteral("quenvale-clip.wav") }));
+        EXPECT_EQ(archived, QStringList({QStringLiteral("quenvale-clip.wav")}));
         ASSERT_EQ(world.history.size(), 1u);
         const TranscriptionRecord& record = world.history.front();
         EXPECT_TRUE(record.raw.isEmpty());
@@ -458,9 +452,8 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
 {
     world.recognition = RecognitionResult::success(QString(6001, u'a'));
     runOnce(runFor(world.makeClip()));
-    EXPECT_EQ(world.calls,
-        (QStringList { QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup") }));
-    EXPECT_EQ(world.clipboard, QStringList { QString(6001, u'a') });
+    EXPECT_EQ(world.calls, (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup")}));
+    EXPECT_EQ(world.clipboard, QStringList {QString(6001, u'a')});
 
     world.calls.clear();
     world.clipboard.clear();
@@ -474,7 +467,7 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(runFor(world.makeClip()));
     drainMainQueue();
-    EXPECT_EQ(world.clipboard, QStringList { QString(6000, u'a') + QLatin1Char('!') });
+    EXPECT_EQ(world.clipboard, QStringList {QString(6000, u'a') + QLatin1Char('!')});
     EXPECT_TRUE(world.typed.isEmpty());
 }
 
@@ -518,12 +511,12 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
         QString message;
     };
     const Row rows[] = {
-        { "app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
-            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Ctrl+V)") },
-        { "secure input", Injector::Block::secureInput(),
-            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Ctrl+V)") },
-        { "cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
-            QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)") },
+        {"app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
+            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Ctrl+V)")},
+        {"secure input", Injector::Block::secureInput(),
+            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Ctrl+V)")},
+        {"cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
+            QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -533,10 +526,10 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
         world.block = row.block;
         runOnce(runFor(world.makeClip()));
         EXPECT_TRUE(world.typed.isEmpty());
-        EXPECT_EQ(world.clipboard, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+        EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
         EXPECT_EQ(host.events,
-            (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state idle"),
-                QStringLiteral("overlay"), row.message }));
+            (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state idle"),
+                QStringLiteral("overlay"), row.message}));
         EXPECT_EQ(world.history.size(), 1u);
     }
 }
@@ -588,9 +581,9 @@ TEST_F(DictationPipelineTest, ARefusalToTypeSpeaksOnlyTheInterfaceLanguage)
         QString message;
     };
     const Row rows[] = {
-        { "en", QStringLiteral("error Couldn't type here — text is in your clipboard (Ctrl+V)") },
-        { "ar", QStringLiteral("error تعذّرت الكتابة هنا — النص في الحافظة (Ctrl+V)") },
-        { "it", QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)") },
+        {"en", QStringLiteral("error Couldn't type here — text is in your clipboard (Ctrl+V)")},
+        {"ar", QStringLiteral("error تعذّرت الكتابة هنا — النص في الحافظة (Ctrl+V)")},
+        {"it", QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.language);
@@ -613,7 +606,7 @@ TEST_F(DictationPipelineTest, ALateRunLeavesTheNewerDictationsStateAlone)
     host.token = 2; // a newer capture started
     runOnce(runFor(world.makeClip()));
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("words 4"), QStringLiteral("count ciao mondo come stai (pulito)") }));
+        (QStringList {QStringLiteral("words 4"), QStringLiteral("count ciao mondo come stai (pulito)")}));
     EXPECT_EQ(world.typed.size(), 1);
 }
 
@@ -624,8 +617,8 @@ TEST_F(DictationPipelineTest, MailTargetsGetTheEmailLayoutAndCaretCase)
     run.textBeforeCaret = QStringLiteral("Ciao. ");
     runOnce(run);
     EXPECT_EQ(world.calls.mid(6),
-        (QStringList { QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
-            QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type") }));
+        (QStringList {QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
+            QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type")}));
 }
 
 // The target's writing-style category is what the cleaner and the tone's finishing are given.
@@ -653,27 +646,25 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(run);
     drainMainQueue();
-    EXPECT_EQ(world.cleanedWith, QList<StyleCategory> { StyleCategory::email });
-    EXPECT_EQ(seen, QList<StyleCategory> { StyleCategory::email });
+    EXPECT_EQ(world.cleanedWith, QList<StyleCategory> {StyleCategory::email});
+    EXPECT_EQ(seen, QList<StyleCategory> {StyleCategory::email});
 }
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
     writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
     world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
-    world.streamed = StreamedCleanup { QStringLiteral("Porta domani mattina."), false,
-        QStringLiteral("Porta domani mattina."), {}, false };
+    world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
     runOnce(runFor(world.makeClip()));
     EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
     EXPECT_FALSE(world.calls.contains(QStringLiteral("type")));
-    EXPECT_EQ(world.typed, QStringList { QStringLiteral("Porta domani mattina.") });
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("Porta domani mattina.")});
     // "casa" was dropped: the whole transcript goes to the clipboard, the typed text stays.
-    EXPECT_EQ(world.clipboard, QStringList { QStringLiteral("porta la casa domani mattina") });
+    EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("porta la casa domani mattina")});
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
-            QStringLiteral("overlay"),
-            QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)"),
-            QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.") }));
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
+            QStringLiteral("overlay"), QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)"),
+            QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.")}));
     ASSERT_EQ(world.history.size(), 1u);
     EXPECT_EQ(world.history.front().finalText, QStringLiteral("Porta domani mattina."));
 }
@@ -710,7 +701,7 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 TEST(DictationPipelineDecisions, Streaming)
 {
     using C = DictationPipeline::StreamingConditions;
-    const C all { true, true, QStringLiteral("natural"), false, false, false, false, true };
+    const C all {true, true, QStringLiteral("natural"), false, false, false, false, true};
     struct Row {
         const char* name;
         C conditions;
@@ -722,16 +713,16 @@ TEST(DictationPipelineDecisions, Streaming)
         return c;
     };
     const Row rows[] = {
-        { "all met", all, true },
-        { "typing speed absent", with([](C& c) { c.typingSpeed.reset(); }), false },
-        { "instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false },
-        { "no trust", with([](C& c) { c.accessibilityTrusted = false; }), false },
-        { "switched off", with([](C& c) { c.streamingInjection = false; }), false },
-        { "mail layout", with([](C& c) { c.emailLayout = true; }), false },
-        { "snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false },
-        { "excited personal tone", with([](C& c) { c.personalExcited = true; }), false },
-        { "voice to agent", with([](C& c) { c.agentPlan = true; }), false },
-        { "no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false },
+        {"all met", all, true},
+        {"typing speed absent", with([](C& c) { c.typingSpeed.reset(); }), false},
+        {"instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false},
+        {"no trust", with([](C& c) { c.accessibilityTrusted = false; }), false},
+        {"switched off", with([](C& c) { c.streamingInjection = false; }), false},
+        {"mail layout", with([](C& c) { c.emailLayout = true; }), false},
+        {"snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false},
+        {"excited personal tone", with([](C& c) { c.personalExcited = true; }), false},
+        {"voice to agent", with([](C& c) { c.agentPlan = true; }), false},
+        {"no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -750,19 +741,17 @@ TEST(DictationPipelineDecisions, StreamReview)
         bool missing;
     };
     const Row rows[] = {
-        { "faithful", QStringLiteral("Porta la casa."), QStringLiteral("porta la casa"), false, false, false },
-        { "too short", QString(30, u'x'), QString(100, u'x'), false, true, true },
-        { "four-letter word dropped", QStringLiteral("porta la"), QStringLiteral("porta la casa"), false, true, true },
-        { "three-letter word dropped", QStringLiteral("porta casa"), QStringLiteral("porta per casa"), false, false,
-            false },
-        { "accents are the same word", QStringLiteral("perche"), QStringLiteral("perché"), false, false, false },
-        { "cut short", QStringLiteral("porta la casa"), QStringLiteral("porta la casa"), true, true, false },
+        {"faithful", QStringLiteral("Porta la casa."), QStringLiteral("porta la casa"), false, false, false},
+        {"too short", QString(30, u'x'), QString(100, u'x'), false, true, true},
+        {"four-letter word dropped", QStringLiteral("porta la"), QStringLiteral("porta la casa"), false, true, true},
+        {"three-letter word dropped", QStringLiteral("porta casa"), QStringLiteral("porta per casa"), false, false, false},
+        {"accents are the same word", QStringLiteral("perche"), QStringLiteral("perché"), false, false, false},
+        {"cut short", QStringLiteral("porta la casa"), QStringLiteral("porta la casa"), true, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         bool missing = false;
-        EXPECT_EQ(
-            DictationPipeline::streamNeedsReview(row.cleaned, row.filtered, row.incomplete, &missing), row.doubtful);
+        EXPECT_EQ(DictationPipeline::streamNeedsReview(row.cleaned, row.filtered, row.incomplete, &missing), row.doubtful);
         EXPECT_EQ(missing, row.missing);
     }
 }

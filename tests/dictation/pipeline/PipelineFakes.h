@@ -185,10 +185,7 @@ private:
             : w(world)
         {
         }
-        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override
-        {
-            return w.archive(wav, id);
-        }
+        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override { return w.archive(wav, id); }
         void appendHistory(const TranscriptionRecord& r) override { w.history.push_back(r); }
         void updateHistory(const TranscriptionRecord& r) override
         {
