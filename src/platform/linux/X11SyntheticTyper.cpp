@@ -672,7 +672,12 @@ private:
     {
         const int count = last - first + 1;
         bool written = false;
-        if (m_xkb && XkbGetKeySyms(m_display, first, count, m_xkb) == Success) {
+        // The keys as the server has them now, fetched whole: a partial fetch into the map held (XkbGetKeySyms)
+        // fails on the XTEST keyboard, and one core request per keycode made every client re-read its map as often.
+        if (m_xkb)
+            XkbFreeKeyboard(m_xkb, 0, True);
+        m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_device);
+        if (m_xkb) {
             int twoLevel = XkbTwoLevelIndex;
             bool ok = true;
             for (size_t i = 0; ok && i + 1 < m_slots.size(); i += 2) {
