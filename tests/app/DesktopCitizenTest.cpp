@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/Clipboard.h"
 #include "platform/FrontmostApplication.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
@@ -21,6 +22,7 @@
 #include "support/SignedInDesktop.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/XDisplayControl.h"
 #include "support/XvfbSession.h"
 
 #include <QFile>
@@ -30,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <signal.h>
 
 // A namespace of its own: the file shares a unity build with the other program tests.
 namespace desktop_citizen {
@@ -611,6 +616,82 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     EXPECT_EQ(readText(run.received), run.spoken) << "the first terminal had: " << before.toStdString() << "\n"
                                                   << mark.since().toStdString();
+}
+
+// Dictations stopped while no application's window takes keys: the focus on openbox's own window (where it puts it
+// while no window is active), no focus at all, the focus following a pointer over no window (the window manager,
+// paused, cannot hand the focus back meanwhile). Each is refused before its first key, the words are on the clipboard, the user is
+// told, and the terminal got nothing; the next dictation into it lands whole.
+TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipboard)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    const QString display = run.desktop.session().displayName();
+    XDisplayControl control(display);
+    ASSERT_TRUE(control.isOpen());
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(display, &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+    const auto manager = pid_t(run.desktop.session().windowManagerPid());
+    ASSERT_GT(manager, 0);
+    const quint64 terminal = run.front->frontmost()->windowId;
+    const auto pausedWith = [&](const std::function<void()>& leaveFocus) {
+        return [&, leaveFocus] {
+            ::kill(manager, SIGSTOP);
+            leaveFocus();
+        };
+    };
+    const auto resumed = [&] {
+        control.focus(terminal);
+        ::kill(manager, SIGCONT);
+        ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, run.xterm->pid()));
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> leaveFocus;
+        std::function<void()> giveBack;
+    };
+    const std::vector<Row> rows = {
+        { "the window manager's own window", pausedWith([&] { control.focus(control.windowManagerWindow()); }),
+            resumed },
+        { "no focus", pausedWith([&] { control.focusNone(); }), resumed },
+        { "the focus following a pointer over no window", pausedWith([&] {
+             ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                 QStringLiteral("1020"), QStringLiteral("760") }));
+             control.focusPointerRoot();
+         }),
+            resumed },
+    };
+    const auto refusals = [&] { return mark.linesWith(QStringLiteral("iniezione rifiutata (cannotType(")).size(); };
+    int told = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(clipboard->setText(QStringLiteral("prima")));
+        const qsizetype refused = refusals();
+        const qsizetype started = mark.linesWith(QStringLiteral("PTT start")).size();
+        ASSERT_TRUE(run.toggle());
+        ASSERT_TRUE(waitFor([&] { return mark.linesWith(QStringLiteral("PTT start")).size() > started; }))
+            << mark.since().toStdString();
+        pump(2500);
+        ASSERT_NO_FATAL_FAILURE(row.leaveFocus());
+        ASSERT_TRUE(run.toggle());
+        const bool wasRefused = waitUntil([&] { return refusals() > refused; });
+        ASSERT_NO_FATAL_FAILURE(row.giveBack());
+        ASSERT_TRUE(wasRefused) << mark.since().toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            const auto text = clipboard->text();
+            return text && text->contains(run.spoken, Qt::CaseInsensitive);
+        })) << clipboard->text().value_or(QString()).toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == ++told;
+        })) << run.desktop.notifications->printed().toStdString();
+        EXPECT_EQ(readText(run.received), QString()) << "the terminal got keys typed to nobody";
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    EXPECT_EQ(readText(run.received), run.spoken);
 }
 
 } // namespace desktop_citizen

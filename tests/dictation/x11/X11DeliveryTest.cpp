@@ -1,6 +1,6 @@
 #include "core/Injector.h"
 
-#include "XDisplayControl.h"
+#include "support/XDisplayControl.h"
 
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] std::pair<quint64, QPoint> pointer() const;
     // The window's area on the screen, in root coordinates.
     [[nodiscard]] QRect onScreen(quint64 window) const;
+    // The window manager's own window (the one _NET_SUPPORTING_WM_CHECK names; openbox focuses it while no window is
+    // active); 0 without one.
+    [[nodiscard]] quint64 windowManagerWindow() const;
     // Whether a window manager holds the screen.
     [[nodiscard]] bool windowManagerRunning() const;
     // A window the window manager does not manage, shown above the others over that area.

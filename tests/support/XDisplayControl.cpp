@@ -1,4 +1,4 @@
-#include "XDisplayControl.h"
+#include "support/XDisplayControl.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -94,4 +94,22 @@ std::pair<quint64, QPoint> XDisplayControl::pointer() const
     unsigned mask = 0;
     XQueryPointer(m_display, DefaultRootWindow(m_display), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
     return { child, QPoint(rx, ry) };
+}
+
+quint64 XDisplayControl::windowManagerWindow() const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    quint64 window = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+            XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type, &format, &count,
+            &after, &data)
+            == Success
+        && data && count == 1)
+        window = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return window;
 }
