@@ -379,6 +379,11 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
 // speech plays on the sound server, the stand-in speech server hears `spoken`, and the terminal's program writes
 // every byte it receives to a file.
 struct DictationIntoXterm {
+    DictationIntoXterm() = default;
+    explicit DictationIntoXterm(QString words)
+        : spoken(std::move(words))
+    {
+    }
     QString received = testHome() + QStringLiteral("/xterm-received.txt");
     QString spoken = QStringLiteral("parole per il terminale");
     Desktop desktop { { .email = QStringLiteral("terminale@example.com"),
@@ -620,8 +625,8 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
 
 // Dictations stopped while no application's window takes keys: the focus on openbox's own window (where it puts it
 // while no window is active), no focus at all, the focus following a pointer over no window (the window manager,
-// paused, cannot hand the focus back meanwhile). Each is refused before its first key, the words are on the clipboard, the user is
-// told, and the terminal got nothing; the next dictation into it lands whole.
+// paused, cannot hand the focus back meanwhile). Each is refused before its first key, the words are on the clipboard,
+// the user is told, and the terminal got nothing; the next dictation into it lands whole.
 TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipboard)
 {
     DictationIntoXterm run;
@@ -692,6 +697,62 @@ TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipbo
     }
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     EXPECT_EQ(readText(run.received), run.spoken);
+}
+
+// The user clicks a second terminal while a long dictation is being typed into the first: the typing stops before
+// the first key that would reach the second one, the user is told how much was typed, and only the rest is on the
+// clipboard. The second terminal gets nothing of it.
+TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTheRestOnTheClipboard)
+{
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
+    DictationIntoXterm run(words);
+    // Typed at the natural pace: long enough to click elsewhere in the middle.
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural")); }));
+    const QString secondReceived = testHome() + QStringLiteral("/second-xterm-received.txt");
+    QFile::remove(secondReceived);
+    const auto second = run.desktop.session().spawn(QStringLiteral("xterm"),
+        { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty raw -echo; exec cat > '%1'").arg(secondReceived) });
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, second->pid()));
+    const quint64 secondWindow = run.front->frontmost()->windowId;
+    run.desktop.session().xdotool({ QStringLiteral("search"), QStringLiteral("--pid"),
+        QString::number(run.xterm->pid()), QStringLiteral("windowactivate") });
+    ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, run.xterm->pid()));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(run.desktop.session().displayName(), &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+
+    ASSERT_TRUE(run.toggle());
+    ASSERT_TRUE(waitFor([&] { return !mark.linesWith(QStringLiteral("PTT start")).isEmpty(); }))
+        << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(run.toggle());
+    ASSERT_TRUE(waitUntil([&] { return readText(run.received).size() > 20; })) << mark.since().toStdString();
+    ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("windowactivate"), QString::number(secondWindow) }));
+    ASSERT_TRUE(waitUntil([&] { return !mark.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
+    // What the first terminal got and what the clipboard holds make up the text, once each.
+    std::optional<QString> rest;
+    EXPECT_TRUE(waitFor([&] {
+        rest = clipboard->text();
+        return rest && !rest->isEmpty() && words.endsWith(*rest);
+    })) << rest.value_or(QString()).toStdString();
+    const QString typed = words.left(words.size() - rest.value_or(QString()).size());
+    EXPECT_TRUE(waitFor([&] { return readText(run.received) == typed; }))
+        << readText(run.received).toStdString() << " | " << typed.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return run.desktop.notifications->printed().contains(QStringLiteral("Il focus è passato a un'altra finestra"));
+    })) << run.desktop.notifications->printed().toStdString();
+    // The second terminal: nothing of the dictation, though what is typed there now arrives.
+    ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
+    EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))
+        << readText(secondReceived).toStdString();
 }
 
 } // namespace desktop_citizen
