@@ -755,4 +755,41 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
         << readText(secondReceived).toStdString();
 }
 
+// A notice of ours open over the terminal the user dictates into (the feedback prompt, moved there): the typer's
+// proof that the terminal read its keys (it takes no pings) is a spot of it repainted on request, which must be one the
+// notice does not cover. After another client changed the keyboard map, the typer asks for that proof before the first
+// key: the dictation lands whole instead of waiting 5 s and being refused.
+TEST(DesktopCitizen, aNoticeOverTheTerminalLeavesTheNextDictationWhole)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    const QString prompt = run.windowNamed(QStringLiteral("Come ti trovi con Quenvale?"));
+    ASSERT_FALSE(prompt.isEmpty()) << "the prompt never opened\n" << mark.since().toStdString();
+    XDisplayControl control(run.desktop.session().displayName());
+    ASSERT_TRUE(control.isOpen());
+    const QRect terminal = control.onScreen(run.front->frontmost()->windowId);
+    QRect notice = control.onScreen(prompt.toULongLong());
+    ASSERT_FALSE(terminal.isEmpty() || notice.isEmpty());
+    // Its middle over the terminal's middle.
+    const QPoint to = terminal.center() - QPoint(notice.width() / 2, notice.height() / 2);
+    ASSERT_TRUE(run.desktop.session().xdotool(
+        { QStringLiteral("windowmove"), prompt, QString::number(to.x()), QString::number(to.y()) }));
+    ASSERT_TRUE(waitFor([&] {
+        notice = control.onScreen(prompt.toULongLong());
+        return notice.contains(terminal.center());
+    })) << "the prompt never came over the terminal";
+    ASSERT_TRUE(run.terminalInFront());
+    // Another client gives the keyboard its map again.
+    ASSERT_TRUE(runCommand(QStringLiteral("setxkbmap"),
+        { QStringLiteral("-display"), run.desktop.session().displayName(), QStringLiteral("us") }, peerDeadline)
+                    .succeeded());
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
+    EXPECT_EQ(readText(run.received), run.spoken + QLatin1Char(' ') + run.spoken);
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
+}
+
 } // namespace desktop_citizen
