@@ -8,7 +8,6 @@
 #include "platform/linux/X11EventLoop.h"
 #include "platform/linux/X11KeyReceiver.h"
 
-
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -48,7 +47,9 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // for another one (least recently used first). The spare keycodes are rewritten a batch at a time in
 // one XKB request over the range of the changed ones, so that every client (the window manager too)
 // re-reads the map once per batch, not once per keycode; all of them are given back a little after
-// the typing ends. Between graphemes the typing pauses while the user holds any key.
+// the typing ends. The keys go out in short bursts, each under one server grab after the checks that hold for all
+// of it: no key held by the user (the typing pauses meanwhile), the keyboard map still the one typed with, and the
+// focus still in the window that got the first key (X11KeyReceiver), else the typing stops before the burst.
 // Clients translate a key with the keyboard map they fetch when they get to it, which can be well
 // after it was sent (a busy client) and after the map changed again: a slot used since the window
 // last showed it had read its keys is never given a new character until it shows that again. The
@@ -73,7 +74,6 @@ public:
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
-        m_wmState = XInternAtom(display, "WM_STATE", False);
         int damageError = 0;
         if (!XDamageQueryExtension(display, &m_damageEvent, &damageError))
             m_damageEvent = -1;
@@ -710,21 +710,6 @@ private:
             }
     }
 
-    bool hasProperty(Window w, Atom property)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(m_display, w, property, 0, 0, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data)
-                == Success
-            && type != None;
-        if (data)
-            XFree(data);
-        return found;
-    }
-
     // Whether the client of the window has handled every event sent to it before now: its answer to a
     // ping where it takes pings, else its redrawing of a spot it was told to repaint. A window that is
     // gone has no keys left to read. False when it gave no answer within kReadWait.
@@ -1096,7 +1081,6 @@ private:
     bool m_coreAnnounced = false; // the core keyboard told its clients of a change
     Atom m_wmProtocols = None;
     Atom m_wmPing = None;
-    Atom m_wmState = None;
     int m_damageEvent = -1; // event base of DAMAGE; -1 without it
     unsigned long m_pingSerial = 0;
     Window m_target = None; // where the keys of the current typing go
