@@ -698,7 +698,11 @@ private:
                 changes.changed = XkbKeySymsMask;
                 changes.first_key_sym = first;
                 changes.num_key_syms = count;
+                // Refused by some servers (XWayland answers BadValue): the core requests below do it then.
+                X11EventLoop::takeLastError();
                 written = XkbChangeMap(m_display, m_xkb, &changes);
+                XSync(m_display, False);
+                written = written && X11EventLoop::takeLastError() == 0;
             }
         }
         if (!written) // without XKB: one core request per keycode
