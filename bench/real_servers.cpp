@@ -104,6 +104,7 @@ bool writeClip(const QString& path)
 struct RealSpeech {
     QTemporaryDir folder;
     QProcess display;
+    QProcess terminal; // the window the dictations are typed into
     QString clip;
     QString error;
     std::unique_ptr<PulseServer> pulse;
@@ -152,6 +153,32 @@ struct RealSpeech {
         if (!typer)
             return fail(why);
         Facility<SyntheticTyper>::install(typer);
+        // The text goes into a real terminal: keys typed to no window cost nothing and prove nothing. Without a
+        // window manager nothing gives it the keyboard: it is given the focus, as a click would.
+        const QString displayName = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+        onDisplay.insert(QStringLiteral("DISPLAY"), displayName);
+        terminal.setProcessEnvironment(onDisplay);
+        terminal.start(QStringLiteral("xterm"),
+            { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; exec cat > /dev/null") });
+        if (!terminal.waitForStarted(5000))
+            return fail(QStringLiteral("xterm does not start"));
+        const auto xdotool = [&](const QStringList& arguments) -> std::optional<QString> {
+            QProcess run;
+            run.setProcessEnvironment(onDisplay);
+            run.start(QStringLiteral("xdotool"), arguments);
+            if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+                return std::nullopt;
+            return QString::fromUtf8(run.readAllStandardOutput());
+        };
+        const QString window
+            = xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(terminal.processId()) })
+                  .value_or(QString())
+                  .section(u'\n', 0, 0);
+        if (window.isEmpty() || !xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }))
+            return fail(QStringLiteral("the terminal did not take the focus (window '%1')").arg(window));
         Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
         engines = std::make_shared<BenchEngineEnvironment>(freePort());
         writeSetting(SettingsKeys::language, QStringLiteral("it"));
@@ -167,6 +194,8 @@ struct RealSpeech {
         WhisperServer::stop();
         capture.reset();
         pulse.reset();
+        terminal.kill();
+        terminal.waitForFinished(5000);
         display.terminate();
         if (!display.waitForFinished(5000))
             display.kill();
@@ -252,6 +281,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     services.engine = std::make_shared<TimedEngine>(services.engine, phase, conversion, requestReply);
     QElapsedTimer whole;
     double typedAt = 0; // from the release to the last character typed: what the user waits for
+    QString notTyped; // why the typing refused, when it did
     // The typing at the user's pace, timed; no clipboard, no placeholder.
     class TimedDelivery final : public TextDelivery {
     public:
@@ -272,6 +302,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         phase.start();
         auto block = injector->typeUnicode(text, pause, shiftReturn);
         typing += phase.nsecsElapsed() / 1e6;
+        if (block)
+            notTyped = block->description();
         typingPause += text.size() * (pause.count() / 1000.0);
         typedAt = whole.nsecsElapsed() / 1e6;
         return block;
@@ -343,8 +375,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
             return;
         }
         pipeline.run(run);
-        if (typedAt <= 0) {
-            state.SkipWithError("nothing was typed");
+        if (typedAt <= 0 || !notTyped.isEmpty()) {
+            state.SkipWithError(("nothing was typed: " + notTyped).toUtf8().constData());
             return;
         }
         total += typedAt;

@@ -11,6 +11,8 @@
 #include "platform/Log.h"
 #include "platform/SyntheticTyper.h"
 
+#include <QCoreApplication>
+
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -88,6 +90,11 @@ QString Injector::Block::description() const
     case Kind::secureInput:
         return QStringLiteral("secureInput");
     case Kind::cannotType:
+        if (charactersSent > 0)
+            return QStringLiteral("cannotType(%1, %2 di %3 caratteri scritti)")
+                .arg(reason)
+                .arg(charactersSent)
+                .arg(charactersTotal);
         return QStringLiteral("cannotType(%1)").arg(reason);
     }
     return {};
@@ -95,17 +102,17 @@ QString Injector::Block::description() const
 
 Injector::Block Injector::Block::appChanged(std::optional<QString> expected, std::optional<QString> frontmost)
 {
-    return Block { Kind::appChanged, std::move(expected), std::move(frontmost), {}, 0 };
+    return Block { Kind::appChanged, std::move(expected), std::move(frontmost), {}, 0, 0, false };
 }
 
 Injector::Block Injector::Block::secureInput()
 {
-    return Block { Kind::secureInput, std::nullopt, std::nullopt, {}, 0 };
+    return Block { Kind::secureInput, std::nullopt, std::nullopt, {}, 0, 0, false };
 }
 
-Injector::Block Injector::Block::cannotType(QString reason, qsizetype sent)
+Injector::Block Injector::Block::cannotType(QString reason, qsizetype sent, qsizetype total, bool focusMoved)
 {
-    return Block { Kind::cannotType, std::nullopt, std::nullopt, std::move(reason), sent };
+    return Block { Kind::cannotType, std::nullopt, std::nullopt, std::move(reason), sent, total, focusMoved };
 }
 
 std::chrono::microseconds Injector::pauseForTypingSpeed(const std::optional<QString>& speed)
@@ -131,25 +138,44 @@ std::optional<Injector::Block> Injector::decideInjectionBlock(
 
 std::optional<Injector::Block> Injector::injectionBlock(const std::optional<QString>& expected) const
 {
+    return injectionBlock(expected, nullptr);
+}
+
+std::optional<Injector::Block> Injector::injectionBlock(
+    const std::optional<QString>& expected, bool* ownWindowChosen) const
+{
     const Facilities f = facilities();
     const auto focused = f.accessibility->focusedElement();
     const bool secure = focused && focused->isPassword;
     std::optional<QString> frontmost;
-    if (const auto app = f.frontmost->frontmost(); app && !app->appId.isEmpty())
+    const auto app = f.frontmost->frontmost();
+    if (app && !app->appId.isEmpty())
         frontmost = app->appId;
-    return decideInjectionBlock(secure, expected, frontmost);
+    if (auto block = decideInjectionBlock(secure, expected, frontmost))
+        return block;
+    // Text meant for another application must not land in a window of ours that came to the front (the main
+    // window brought up meanwhile); one the user dictated into takes it.
+    const bool ours = app && app->pid != 0 && app->pid == QCoreApplication::applicationPid();
+    const bool chosen = ours && expected && frontmost && *expected == *frontmost;
+    if (ownWindowChosen)
+        *ownWindowChosen = chosen;
+    if (ours && !chosen)
+        return Block::cannotType(QStringLiteral("il focus è su una finestra di questo programma"));
+    return std::nullopt;
 }
 
 std::optional<Injector::Block> Injector::typeText(
     const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn) const
 {
-    if (auto block = injectionBlock(expected))
+    bool ownWindowChosen = false;
+    if (auto block = injectionBlock(expected, &ownWindowChosen))
         return block;
-    return typeUnicode(text, pauseForTypingSpeed(DictationSettings::typingSpeed()), newlineAsShiftReturn);
+    return typeUnicode(
+        text, pauseForTypingSpeed(DictationSettings::typingSpeed()), newlineAsShiftReturn, ownWindowChosen);
 }
 
 std::optional<Injector::Block> Injector::typeUnicode(
-    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn) const
+    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn, bool ownWindowsChosen) const
 {
     const auto typer = facilities().typer;
     if (!typer->isAvailable())
@@ -157,7 +183,11 @@ std::optional<Injector::Block> Injector::typeUnicode(
     SyntheticTyper::Result result;
     {
         TypingRun run;
-        result = typer->typeText(text, SyntheticTyper::Options { newlineAsShiftReturn, pause });
+        SyntheticTyper::Options options;
+        options.newlineAsShiftReturn = newlineAsShiftReturn;
+        options.pause = pause;
+        options.ownWindowsChosen = ownWindowsChosen;
+        result = typer->typeText(text, options);
     }
     if (result.complete())
         return std::nullopt;
@@ -165,7 +195,8 @@ std::optional<Injector::Block> Injector::typeUnicode(
                 .arg(result.graphemesSent)
                 .arg(result.graphemesTotal)
                 .arg(result.error));
-    return Block::cannotType(result.error, result.graphemesSent);
+    return Block::cannotType(
+        result.error, result.graphemesSent, result.graphemesTotal, result.stop == SyntheticTyper::Stop::focusMoved);
 }
 
 bool Injector::postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) const

@@ -40,12 +40,14 @@ public:
         std::optional<QString> expected;
         std::optional<QString> frontmost;
         QString reason; // cannotType only: why, for the message and the log
-        qsizetype charactersSent = 0; // cannotType only: graphemes that did reach the target
+        qsizetype charactersSent = 0; // cannotType only: graphemes that did reach the target, the first ones
+        qsizetype charactersTotal = 0; // cannotType only: graphemes of the whole text
+        bool focusMoved = false; // cannotType only: the focus went to another window, which got none of them
         bool operator==(const Block& other) const;
         [[nodiscard]] QString description() const;
         static Block appChanged(std::optional<QString> expected, std::optional<QString> frontmost);
         static Block secureInput();
-        static Block cannotType(QString reason, qsizetype sent = 0);
+        static Block cannotType(QString reason, qsizetype sent = 0, qsizetype total = 0, bool focusMoved = false);
     };
 
     // The pause after each character for the typingSpeed value.
@@ -53,16 +55,18 @@ public:
 
     [[nodiscard]] static std::optional<Block> decideInjectionBlock(
         bool secure, const std::optional<QString>& expected, const std::optional<QString>& frontmost);
-    // Reads the focused element's password role and the frontmost application's identity.
+    // Reads the focused element's password role and the frontmost application's identity. A window of this
+    // program in front refuses too, unless the dictation started in it (the user dictated into it).
     [[nodiscard]] std::optional<Block> injectionBlock(const std::optional<QString>& expected) const;
     // Types the text at the configured speed unless a block refuses it. Returns after the last
     // character and its pause; cannotType when the text did not all reach the target.
     [[nodiscard]] std::optional<Block> typeText(
         const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn) const;
     // Posts the text grapheme by grapheme with the pause after each; no block check. Typings from
-    // different threads never interleave: each holds the one typing lock for its whole run.
-    [[nodiscard]] std::optional<Block> typeUnicode(
-        const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn) const;
+    // different threads never interleave: each holds the one typing lock for its whole run. The program's own
+    // windows receive keys only when ownWindowsChosen.
+    [[nodiscard]] std::optional<Block> typeUnicode(const QString& text, std::chrono::microseconds pause,
+        bool newlineAsShiftReturn, bool ownWindowsChosen = false) const;
     // One key stroke (stored key code, Carbon modifiers) under the typing lock, with the typing flag set.
     bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) const;
 
@@ -112,6 +116,10 @@ public:
     };
 
 private:
+    // injectionBlock, also telling whether the window in front is one of ours the dictation started in.
+    [[nodiscard]] std::optional<Block> injectionBlock(
+        const std::optional<QString>& expected, bool* ownWindowChosen) const;
+
     Facilities m_facilities;
     mutable std::mutex m_standInLock;
     std::shared_ptr<const Injector> m_standIn;

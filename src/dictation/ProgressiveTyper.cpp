@@ -117,9 +117,10 @@ void ProgressiveTyper::typeSegment(const QString& text)
                 m_onFirstType();
         }
         // The application was just checked, so only a password field or the typing itself can still
-        // refuse; text that did not arrive must reach the clipboard, so that refusal is kept too.
+        // refuse; text that did not arrive must reach the clipboard, so that refusal is kept too. The target
+        // goes along: a window of this program takes the keys only when the dictation started in it.
         const bool newlineAsShiftReturn = m_context == AppContext::standard || m_context == AppContext::message;
-        block = m_injector->typeText(text, std::nullopt, newlineAsShiftReturn);
+        block = m_injector->typeText(text, m_expectedBundleID, newlineAsShiftReturn);
         if (!block)
             return;
     }

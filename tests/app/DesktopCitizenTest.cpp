@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/Clipboard.h"
 #include "platform/FrontmostApplication.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
@@ -21,6 +22,7 @@
 #include "support/SignedInDesktop.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/XDisplayControl.h"
 #include "support/XvfbSession.h"
 
 #include <QFile>
@@ -30,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <signal.h>
 
 // A namespace of its own: the file shares a unity build with the other program tests.
 namespace desktop_citizen {
@@ -374,6 +379,11 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
 // speech plays on the sound server, the stand-in speech server hears `spoken`, and the terminal's program writes
 // every byte it receives to a file.
 struct DictationIntoXterm {
+    DictationIntoXterm() = default;
+    explicit DictationIntoXterm(QString words)
+        : spoken(std::move(words))
+    {
+    }
     QString received = testHome() + QStringLiteral("/xterm-received.txt");
     QString spoken = QStringLiteral("parole per il terminale");
     Desktop desktop { { .email = QStringLiteral("terminale@example.com"),
@@ -611,6 +621,175 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     EXPECT_EQ(readText(run.received), run.spoken) << "the first terminal had: " << before.toStdString() << "\n"
                                                   << mark.since().toStdString();
+}
+
+// Dictations stopped while no application's window takes keys: the focus on openbox's own window (where it puts it
+// while no window is active), no focus at all, the focus following a pointer over no window (the window manager,
+// paused, cannot hand the focus back meanwhile). Each is refused before its first key, the words are on the clipboard,
+// the user is told, and the terminal got nothing; the next dictation into it lands whole.
+TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipboard)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    const QString display = run.desktop.session().displayName();
+    XDisplayControl control(display);
+    ASSERT_TRUE(control.isOpen());
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(display, &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+    const auto manager = pid_t(run.desktop.session().windowManagerPid());
+    ASSERT_GT(manager, 0);
+    const quint64 terminal = run.front->frontmost()->windowId;
+    const auto pausedWith = [&](const std::function<void()>& leaveFocus) {
+        return [&, leaveFocus] {
+            ::kill(manager, SIGSTOP);
+            leaveFocus();
+        };
+    };
+    const auto resumed = [&] {
+        control.focus(terminal);
+        ::kill(manager, SIGCONT);
+        ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, run.xterm->pid()));
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> leaveFocus;
+        std::function<void()> giveBack;
+    };
+    const std::vector<Row> rows = {
+        { "the window manager's own window", pausedWith([&] { control.focus(control.windowManagerWindow()); }),
+            resumed },
+        { "no focus", pausedWith([&] { control.focusNone(); }), resumed },
+        { "the focus following a pointer over no window", pausedWith([&] {
+             ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                 QStringLiteral("1020"), QStringLiteral("760") }));
+             control.focusPointerRoot();
+         }),
+            resumed },
+    };
+    const auto refusals = [&] { return mark.linesWith(QStringLiteral("iniezione rifiutata (cannotType(")).size(); };
+    int told = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(clipboard->setText(QStringLiteral("prima")));
+        const qsizetype refused = refusals();
+        const qsizetype started = mark.linesWith(QStringLiteral("PTT start")).size();
+        ASSERT_TRUE(run.toggle());
+        ASSERT_TRUE(waitFor([&] { return mark.linesWith(QStringLiteral("PTT start")).size() > started; }))
+            << mark.since().toStdString();
+        pump(2500);
+        ASSERT_NO_FATAL_FAILURE(row.leaveFocus());
+        ASSERT_TRUE(run.toggle());
+        const bool wasRefused = waitUntil([&] { return refusals() > refused; });
+        ASSERT_NO_FATAL_FAILURE(row.giveBack());
+        ASSERT_TRUE(wasRefused) << mark.since().toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            const auto text = clipboard->text();
+            return text && text->contains(run.spoken, Qt::CaseInsensitive);
+        })) << clipboard->text().value_or(QString()).toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == ++told;
+        })) << run.desktop.notifications->printed().toStdString();
+        EXPECT_EQ(readText(run.received), QString()) << "the terminal got keys typed to nobody";
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    EXPECT_EQ(readText(run.received), run.spoken);
+}
+
+// The user clicks a second terminal while a long dictation is being typed into the first: the typing stops before
+// the first key that would reach the second one, the user is told how much was typed, and only the rest is on the
+// clipboard. The second terminal gets nothing of it.
+TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTheRestOnTheClipboard)
+{
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
+    DictationIntoXterm run(words);
+    // Typed at the natural pace: long enough to click elsewhere in the middle.
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural")); }));
+    const QString secondReceived = testHome() + QStringLiteral("/second-xterm-received.txt");
+    QFile::remove(secondReceived);
+    const auto second = run.desktop.session().spawn(QStringLiteral("xterm"),
+        { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty raw -echo; exec cat > '%1'").arg(secondReceived) });
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, second->pid()));
+    const quint64 secondWindow = run.front->frontmost()->windowId;
+    run.desktop.session().xdotool({ QStringLiteral("search"), QStringLiteral("--pid"),
+        QString::number(run.xterm->pid()), QStringLiteral("windowactivate") });
+    ASSERT_TRUE(waitUntilActive(run.desktop.session(), *run.front, run.xterm->pid()));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(run.desktop.session().displayName(), &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+
+    ASSERT_TRUE(run.toggle());
+    ASSERT_TRUE(waitFor([&] { return !mark.linesWith(QStringLiteral("PTT start")).isEmpty(); }))
+        << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(run.toggle());
+    ASSERT_TRUE(waitUntil([&] { return readText(run.received).size() > 20; })) << mark.since().toStdString();
+    ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("windowactivate"), QString::number(secondWindow) }));
+    ASSERT_TRUE(waitUntil([&] { return !mark.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
+    // What the first terminal got and what the clipboard holds make up the text, once each.
+    std::optional<QString> rest;
+    EXPECT_TRUE(waitFor([&] {
+        rest = clipboard->text();
+        return rest && !rest->isEmpty() && words.endsWith(*rest);
+    })) << rest.value_or(QString()).toStdString();
+    const QString typed = words.left(words.size() - rest.value_or(QString()).size());
+    EXPECT_TRUE(waitFor([&] { return readText(run.received) == typed; }))
+        << readText(run.received).toStdString() << " | " << typed.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return run.desktop.notifications->printed().contains(QStringLiteral("Il focus è passato a un'altra finestra"));
+    })) << run.desktop.notifications->printed().toStdString();
+    // The second terminal: nothing of the dictation, though what is typed there now arrives.
+    ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
+    EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))
+        << readText(secondReceived).toStdString();
+}
+
+// A notice of ours open over the terminal the user dictates into (the feedback prompt, moved there): the typer's
+// proof that the terminal read its keys (it takes no pings) is a spot of it repainted on request, which must be one the
+// notice does not cover. After another client changed the keyboard map, the typer asks for that proof before the first
+// key: the dictation lands whole instead of waiting 5 s and being refused.
+TEST(DesktopCitizen, aNoticeOverTheTerminalLeavesTheNextDictationWhole)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    const QString prompt = run.windowNamed(QStringLiteral("Come ti trovi con Quenvale?"));
+    ASSERT_FALSE(prompt.isEmpty()) << "the prompt never opened\n" << mark.since().toStdString();
+    XDisplayControl control(run.desktop.session().displayName());
+    ASSERT_TRUE(control.isOpen());
+    const QRect terminal = control.onScreen(run.front->frontmost()->windowId);
+    QRect notice = control.onScreen(prompt.toULongLong());
+    ASSERT_FALSE(terminal.isEmpty() || notice.isEmpty());
+    // Its middle over the terminal's middle.
+    const QPoint to = terminal.center() - QPoint(notice.width() / 2, notice.height() / 2);
+    ASSERT_TRUE(run.desktop.session().xdotool(
+        { QStringLiteral("windowmove"), prompt, QString::number(to.x()), QString::number(to.y()) }));
+    ASSERT_TRUE(waitFor([&] {
+        notice = control.onScreen(prompt.toULongLong());
+        return notice.contains(terminal.center());
+    })) << "the prompt never came over the terminal";
+    ASSERT_TRUE(run.terminalInFront());
+    // Another client gives the keyboard its map again.
+    ASSERT_TRUE(runCommand(QStringLiteral("setxkbmap"),
+        { QStringLiteral("-display"), run.desktop.session().displayName(), QStringLiteral("us") }, peerDeadline)
+                    .succeeded());
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
+    EXPECT_EQ(readText(run.received), run.spoken + QLatin1Char(' ') + run.spoken);
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
 }
 
 } // namespace desktop_citizen

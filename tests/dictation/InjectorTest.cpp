@@ -4,6 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -71,6 +73,33 @@ TEST(Injector, TypesGraphemesWithKeyTokensAndRefusesWhenBlocked)
     fakes.ax->setFocused(password);
     EXPECT_EQ(fakes.injector->typeText(QStringLiteral("zz"), std::nullopt, false), Block::secureInput());
     EXPECT_EQ(fakes.typer->transcript(), QString());
+}
+
+// A window of this program in front takes the text only when the dictation started in it: text meant for another
+// application (or for none known) must not land in the program's own window that came to the front meanwhile.
+TEST(Injector, AWindowOfThisProgramInFrontTakesOnlyTextDictatedIntoIt)
+{
+    DesktopFakes fakes;
+    fakes.front->setFrontmost(s("quenvale"), QCoreApplication::applicationPid());
+    struct Row {
+        const char* name;
+        std::optional<QString> expected;
+        std::optional<Block::Kind> refusal;
+    };
+    const Row rows[] = {
+        { "no target known", std::nullopt, Block::Kind::cannotType },
+        { "another application", s("org.gnome.gedit"), Block::Kind::appChanged },
+        { "dictated into it", s("quenvale"), std::nullopt },
+    };
+    QString typed;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto block = fakes.injector->typeText(QStringLiteral("ciao"), row.expected, false);
+        EXPECT_EQ(block ? std::optional(block->kind) : std::nullopt, row.refusal);
+        if (!row.refusal)
+            typed += QStringLiteral("ciao");
+        EXPECT_EQ(fakes.typer->transcript(), typed);
+    }
 }
 
 TEST(Injector, NeverReportsSuccessForTextThatWasNotSent)

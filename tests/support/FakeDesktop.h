@@ -15,10 +15,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_app;
     }
-    void setFrontmost(std::optional<QString> appId)
+    // The application in front, by its id, and the process that owns its window.
+    void setFrontmost(std::optional<QString> appId, qint64 pid = 1)
     {
         std::lock_guard lock(m_mutex);
-        m_app = appId ? std::optional(ApplicationIdentity { *appId, *appId, *appId, 1, 1 }) : std::nullopt;
+        m_app = appId ? std::optional(ApplicationIdentity { *appId, *appId, *appId, pid, 1 }) : std::nullopt;
     }
 
 private:

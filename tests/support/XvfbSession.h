@@ -25,6 +25,8 @@ public:
     std::unique_ptr<ChildProcess> spawn(const QString& program, const QStringList& arguments) const;
     // Stops the window manager and the server now (a display that goes away).
     void stop();
+    // The window manager's process, for a test that pauses it (0 when none runs).
+    [[nodiscard]] qint64 windowManagerPid() const { return m_windowManager ? m_windowManager->pid() : 0; }
     // Runs xdotool on this display; true when it succeeded.
     bool xdotool(const QStringList& arguments) const;
     [[nodiscard]] CommandResult xdotoolResult(const QStringList& arguments) const;

@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -78,6 +79,33 @@ QString blockMessage(const Injector::Block& block, const std::optional<QString>&
     // platform's reason is written for the log (which has it), not in the interface language.
     return translate(QStringLiteral("Non riesco a scrivere qui — testo negli appunti (%1)").arg(keys),
         QStringLiteral("Couldn't type here — text is in your clipboard (%1)").arg(keys));
+}
+
+// A typing cut short: the message says how much of the text is in the window, so that only the rest is pasted.
+QString partialTypingMessage(
+    const Injector::Block& block, qsizetype typed, qsizetype total, const std::optional<QString>& target)
+{
+    const QString keys = Injector::pasteKeyLabel(target);
+    if (block.focusMoved)
+        return translate(QStringLiteral("Il focus è passato a un'altra finestra — scritti i primi %1 di %2 caratteri, "
+                                        "il resto è negli appunti (%3)")
+                             .arg(typed)
+                             .arg(total)
+                             .arg(keys),
+            QStringLiteral("The focus moved to another window — the first %1 of %2 characters were typed, the rest "
+                           "is in your clipboard (%3)")
+                .arg(typed)
+                .arg(total)
+                .arg(keys));
+    return translate(
+        QStringLiteral("Scrittura interrotta — scritti i primi %1 di %2 caratteri, il resto è negli appunti (%3)")
+            .arg(typed)
+            .arg(total)
+            .arg(keys),
+        QStringLiteral("Typing stopped — the first %1 of %2 characters were typed, the rest is in your clipboard (%3)")
+            .arg(typed)
+            .arg(total)
+            .arg(keys));
 }
 
 // Lower-cased, diacritic-folded words of four or more letters or digits.
@@ -402,7 +430,10 @@ bool DictationPipeline::cleanup(Values& v)
         } else {
             v.finalText = streamed.finalText;
             if (streamed.block) {
-                guardInjection(v.finalText, *streamed.block, v);
+                // What the typer counts as typed is of its last piece: the whole text goes to the clipboard.
+                Injector::Block block = *streamed.block;
+                block.charactersSent = 0;
+                guardInjection(v.finalText, block, v);
                 return false;
             }
             if (!v.finalText.isEmpty()) {
@@ -681,7 +712,7 @@ void DictationPipeline::deliver(Values& v)
             qv::log(QStringLiteral(
                 "spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa finestra)"));
         if (const auto block = m_services.delivery->typeText(typed, in.target, shiftReturn)) {
-            guardInjection(v.finalText, *block, v);
+            guardInjection(typed, *block, v);
             return;
         }
         SeparatingSpace::remember({ in.target, now, typed, window });
@@ -703,6 +734,24 @@ void DictationPipeline::deliver(Values& v)
 void DictationPipeline::guardInjection(const QString& text, const Injector::Block& block, const Values& v)
 {
     m_services.delivery->removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
-    qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
-    toClipboard(text, v.in.token, blockMessage(block, v.in.target));
+    // text is the final text, or what was typed for it: a separating space before it is no part of it.
+    const QStringList graphemes = Text::graphemes(text);
+    const qsizetype total = Text::graphemes(v.finalText).size();
+    const qsizetype before = text.endsWith(v.finalText) ? graphemes.size() - total : 0;
+    const qsizetype typed = std::min(block.charactersSent, graphemes.size()) - before;
+    if (typed <= 0) {
+        qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti")
+                    .arg(block.description())
+                    .arg(v.finalText.size()));
+        toClipboard(v.finalText, v.in.token, blockMessage(block, v.in.target));
+        return;
+    }
+    // What reached the window stays there: pasting the whole text would write it twice.
+    const QString rest = graphemes.mid(before + typed).join(QString());
+    qv::log(QStringLiteral("iniezione interrotta (%1): %2 di %3 caratteri scritti, %4 caratteri negli appunti")
+                .arg(block.description())
+                .arg(typed)
+                .arg(total)
+                .arg(rest.size()));
+    toClipboard(rest, v.in.token, partialTypingMessage(block, typed, total, v.in.target));
 }

@@ -6,7 +6,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
-
+#include "platform/linux/X11KeyReceiver.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -47,7 +47,9 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // for another one (least recently used first). The spare keycodes are rewritten a batch at a time in
 // one XKB request over the range of the changed ones, so that every client (the window manager too)
 // re-reads the map once per batch, not once per keycode; all of them are given back a little after
-// the typing ends. Between graphemes the typing pauses while the user holds any key.
+// the typing ends. The keys go out in short bursts, each under one server grab after the checks that hold for all
+// of it: no key held by the user (the typing pauses meanwhile), the keyboard map still the one typed with, and the
+// focus still in the window that got the first key (X11KeyReceiver), else the typing stops before the burst.
 // Clients translate a key with the keyboard map they fetch when they get to it, which can be well
 // after it was sent (a busy client) and after the map changed again: a slot used since the window
 // last showed it had read its keys is never given a new character until it shows that again. The
@@ -64,6 +66,7 @@ class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
         : m_display(display)
+        , m_receivers(display)
     {
         m_device = xtestKeyboard();
         takeServerMap(readServerMap(m_device));
@@ -71,7 +74,6 @@ public:
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
-        m_wmState = XInternAtom(display, "WM_STATE", False);
         int damageError = 0;
         if (!XDamageQueryExtension(display, &m_damageEvent, &damageError))
             m_damageEvent = -1;
@@ -112,82 +114,110 @@ public:
         Result result;
         const QStringList graphemes = Text::graphemes(text);
         result.graphemesTotal = graphemes.size();
+        const auto fail = [&](Stop stop, const QString& error) {
+            result.stop = stop;
+            result.error = error;
+        };
         if (m_lost) {
-            result.error = unavailableReason();
+            fail(Stop::failed, unavailableReason());
             return result;
         }
         if (graphemes.isEmpty())
             return result;
-        m_target = keyReceiver();
         // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
         // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
         // a key go on the user's behalf, which would break the shortcut being held.
         if (const QString failure = waitWhileKeysHeld(options.keysHeldTimeout); !failure.isEmpty()) {
-            result.error = failure;
+            fail(Stop::failed, failure);
             return result;
         }
+        // Keys sent with no application's window in focus reach nobody, and must never count as typed.
+        m_receiver = m_receivers.find(options.ownWindowsChosen);
+        if (m_receiver.client == None) {
+            qv::log(QStringLiteral("scrittura sintetica: nessun destinatario (%1), nessun tasto inviato")
+                        .arg(m_receiver.refusal));
+            fail(Stop::noReceiver, m_receiver.refusal);
+            return result;
+        }
+        m_target = m_receiver.client;
 
         SyntheticInput::PostingScope posting;
         if (const QString failure = settleMap(); !failure.isEmpty()) {
-            result.error = failure;
+            fail(Stop::failed, failure);
             return result;
         }
+        m_mapEventsSeen = m_mapEvents;
+        const qsizetype burst = burstLength(options.pause);
         qsizetype next = 0;
+        qsizetype mappedUntil = 0; // the graphemes before it have every character on a key
         while (next < graphemes.size()) {
-            // Each batch is chosen from the map the typing started with: a map changed since then made the
-            // window read the keys before as other characters.
-            if (next > 0 && !mapStillStands()) {
-                result.error = kMapChanged;
-                break;
-            }
-            // One batch: the graphemes whose missing characters fit on the spare slots together.
-            std::vector<KeySym> batch;
-            qsizetype end = next;
-            for (; end < graphemes.size(); ++end) {
-                std::vector<KeySym> needed;
-                for (const KeySym s : keysymsOf(graphemes[end]))
-                    if (!isSpecial(graphemes[end]) && !onKeyboard(s)
-                        && std::find(batch.begin(), batch.end(), s) == batch.end()
-                        && std::find(needed.begin(), needed.end(), s) == needed.end())
-                        needed.push_back(s);
-                if (batch.size() + needed.size() > m_slots.size())
-                    break;
-                batch.insert(batch.end(), needed.begin(), needed.end());
-            }
-            if (end == next) {
-                result.error = m_slots.empty() ? QStringLiteral("nessun keycode libero per la scrittura sintetica")
-                                               : QStringLiteral("carattere troppo complesso per la tastiera virtuale");
-                break;
-            }
-            if (!assignSpare(batch)) {
-                result.graphemesSent = next;
-                result.error = QStringLiteral("la finestra non mostra di aver letto i tasti: scrittura interrotta");
-                break;
-            }
-            for (; next < end; ++next) {
-                // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift
-                // changes their case): pause while any key is down. The query's round trip also
-                // confirms that the server took the grapheme before.
-                QString failure = grabServerWithNoKeyDown(options.keysHeldTimeout);
-                if (failure.isEmpty() && X11EventLoop::takeLastError() != 0)
-                    failure = QStringLiteral("connessione X persa durante la scrittura");
-                if (!failure.isEmpty()) {
-                    ungrabServer();
-                    result.error = failure;
+            if (next == mappedUntil) {
+                // As many graphemes ahead as their missing characters fit on the spare slots together: the
+                // spare keys are written for all of them at once.
+                std::vector<KeySym> batch;
+                qsizetype end = next;
+                for (; end < graphemes.size(); ++end) {
+                    std::vector<KeySym> needed;
+                    for (const KeySym s : keysymsOf(graphemes[end]))
+                        if (!isSpecial(graphemes[end]) && !onKeyboard(s)
+                            && std::find(batch.begin(), batch.end(), s) == batch.end()
+                            && std::find(needed.begin(), needed.end(), s) == needed.end())
+                            needed.push_back(s);
+                    if (batch.size() + needed.size() > m_slots.size())
+                        break;
+                    batch.insert(batch.end(), needed.begin(), needed.end());
+                }
+                if (end == next) {
+                    fail(Stop::failed,
+                        m_slots.empty() ? QStringLiteral("nessun keycode libero per la scrittura sintetica")
+                                        : QStringLiteral("carattere troppo complesso per la tastiera virtuale"));
                     break;
                 }
+                if (!assignSpare(batch)) {
+                    result.graphemesSent = next;
+                    fail(Stop::failed,
+                        QStringLiteral("la finestra non mostra di aver letto i tasti: scrittura interrotta"));
+                    break;
+                }
+                mappedUntil = end;
+            }
+            // One burst under one server grab: no other client's key (a remote-control tool, a test's xdotool),
+            // focus change or keyboard map can come between the checks and the burst's events.
+            QString failure = grabServerWithNoKeyDown(options.keysHeldTimeout);
+            if (failure.isEmpty() && X11EventLoop::takeLastError() != 0)
+                failure = QStringLiteral("connessione X persa durante la scrittura");
+            if (!m_lost) // the grab's round trips came back: the server has every key sent before
                 result.graphemesSent = next;
-                const bool sent = sendGrapheme(graphemes[next], options);
+            // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their
+            // case), and a map changed since the typing began makes the window read the keys as others.
+            if (failure.isEmpty() && !mapStillStands())
+                failure = kMapChanged;
+            if (!failure.isEmpty()) {
                 ungrabServer();
-                if (!sent) {
-                    result.error = QStringLiteral("connessione X persa durante la scrittura");
-                    break;
-                }
-                if (options.pause.count() > 0)
-                    std::this_thread::sleep_for(options.pause);
-            }
-            if (!result.error.isEmpty())
+                fail(Stop::failed, failure);
                 break;
+            }
+            if (!m_receivers.stillReaches(m_receiver, options.ownWindowsChosen)) {
+                ungrabServer();
+                qv::log(QStringLiteral("scrittura sintetica: il focus è passato a un'altra finestra dopo %1 di %2 "
+                                       "caratteri; nessuno le è stato inviato")
+                            .arg(next)
+                            .arg(graphemes.size()));
+                fail(Stop::focusMoved, QStringLiteral("il focus è passato a un'altra finestra durante la scrittura"));
+                break;
+            }
+            const qsizetype burstEnd = std::min(next + burst, mappedUntil);
+            const qsizetype first = next;
+            bool sent = true;
+            for (; sent && next < burstEnd; ++next)
+                sent = sendGrapheme(graphemes[next], options);
+            ungrabServer();
+            if (!sent) {
+                fail(Stop::failed, QStringLiteral("connessione X persa durante la scrittura"));
+                break;
+            }
+            if (options.pause.count() > 0)
+                std::this_thread::sleep_for(options.pause * (next - first));
         }
         // A grapheme counts as sent only once the server has it, and as typed only while the map it was typed
         // with still stands: a map another client changed meanwhile (XWayland's) made the windows read the keys
@@ -195,9 +225,9 @@ public:
         if (result.error.isEmpty() && !m_lost) {
             XSync(m_display, False);
             if (X11EventLoop::takeLastError() != 0 || m_lost)
-                result.error = QStringLiteral("connessione X persa durante la scrittura");
+                fail(Stop::failed, QStringLiteral("connessione X persa durante la scrittura"));
             else if (!mapStillStands())
-                result.error = kMapChanged;
+                fail(Stop::failed, kMapChanged);
             else
                 result.graphemesSent = graphemes.size();
         }
@@ -219,7 +249,7 @@ public:
         if (!waitWhileKeysHeld(Options {}.keysHeldTimeout).isEmpty())
             return false;
         SyntheticInput::PostingScope posting;
-        m_target = keyReceiver();
+        m_target = m_receivers.find(true).client;
         if (!settleMap().isEmpty())
             return false;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
@@ -546,12 +576,25 @@ private:
             }
     }
 
-    // Whether the core keyboard still has the map the typing started with. A change undone in between is not
-    // seen here; the next typing tells the windows the map again.
+    // Whether the core keyboard still has the map the typing started with. The whole map is read only after the
+    // server told of a change since the last look (the core keyboard taking the XTEST keyboard's map back after
+    // a key of another keyboard is one): without one, the events read so far say it stands. A change undone in
+    // between is not seen here; the next typing tells the windows the map again.
     bool mapStillStands()
     {
         drainEvents();
+        if (m_mapEvents == m_mapEventsSeen)
+            return true;
+        m_mapEventsSeen = m_mapEvents;
         return readServerMap(XkbUseCoreKbd) == m_map;
+    }
+
+    // Graphemes sent under one server grab: as many as the pace allows in about 10 ms, the pause after each taken
+    // after the burst, so that neither the checks nor the grab come once per grapheme.
+    static qsizetype burstLength(std::chrono::microseconds pause)
+    {
+        constexpr std::chrono::microseconds slice = 10ms;
+        return pause.count() <= 0 ? 32 : std::clamp<qsizetype>(slice / pause, 1, 32);
     }
 
     // Hears of every change of the keyboard maps the typer uses: the core keyboard's and the XTEST keyboard's.
@@ -577,10 +620,12 @@ private:
     {
         drainEvents();
         const bool changed = m_mapChanged;
+        const quint64 events = m_mapEvents;
         change();
         XSync(m_display, False);
         drainEvents();
         m_mapChanged = changed;
+        m_mapEvents = events;
     }
 
     // Notes what an event says of the keyboard maps.
@@ -588,6 +633,7 @@ private:
     {
         if (event.type == MappingNotify) {
             m_mapChanged = true;
+            ++m_mapEvents;
             return;
         }
         if (m_xkbEvent < 0 || event.type != m_xkbEvent)
@@ -596,6 +642,7 @@ private:
         if (xkb.any.xkb_type != XkbMapNotify && xkb.any.xkb_type != XkbNewKeyboardNotify)
             return;
         m_mapChanged = true;
+        ++m_mapEvents;
         if (unsigned(xkb.any.device) == m_coreKeyboard)
             m_coreAnnounced = true;
     }
@@ -625,7 +672,12 @@ private:
     {
         const int count = last - first + 1;
         bool written = false;
-        if (m_xkb && XkbGetKeySyms(m_display, first, count, m_xkb) == Success) {
+        // The keys as the server has them now, fetched whole: a partial fetch into the map held (XkbGetKeySyms)
+        // fails on the XTEST keyboard, and one core request per keycode made every client re-read its map as often.
+        if (m_xkb)
+            XkbFreeKeyboard(m_xkb, 0, True);
+        m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_device);
+        if (m_xkb) {
             int twoLevel = XkbTwoLevelIndex;
             bool ok = true;
             for (size_t i = 0; ok && i + 1 < m_slots.size(); i += 2) {
@@ -646,7 +698,11 @@ private:
                 changes.changed = XkbKeySymsMask;
                 changes.first_key_sym = first;
                 changes.num_key_syms = count;
+                // Refused by some servers (XWayland answers BadValue): the core requests below do it then.
+                X11EventLoop::takeLastError();
                 written = XkbChangeMap(m_display, m_xkb, &changes);
+                XSync(m_display, False);
+                written = written && X11EventLoop::takeLastError() == 0;
             }
         }
         if (!written) // without XKB: one core request per keycode
@@ -656,59 +712,6 @@ private:
                 KeySym syms[2] = { m_slots[i].sym, m_slots[i + 1].sym };
                 XChangeKeyboardMapping(m_display, m_slots[i].code, 2, syms, 1);
             }
-    }
-
-    // The top-level client window the keys go to now: the one holding the focus, or the one under the
-    // pointer when the focus follows it; None when the keys reach no managed client (the root, the window
-    // manager's own focus holder).
-    Window keyReceiver()
-    {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
-        const Window root = DefaultRootWindow(m_display);
-        if (focus == PointerRoot || focus == root) {
-            Window rootReturn = None, child = None;
-            int rx = 0, ry = 0, wx = 0, wy = 0;
-            unsigned mask = 0;
-            focus = None;
-            for (Window at = root;
-                 XQueryPointer(m_display, at, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) && child != None;
-                 at = child)
-                focus = child;
-        }
-        Window topLevel = None;
-        for (Window w = focus; w != None && w != root;) {
-            if (hasProperty(w, m_wmState)) {
-                topLevel = w;
-                break;
-            }
-            Window parent = None, rootReturn = None;
-            Window* children = nullptr;
-            unsigned childCount = 0;
-            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount))
-                break;
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        X11EventLoop::takeLastError(); // the focus may have gone away while it was looked up
-        return topLevel;
-    }
-
-    bool hasProperty(Window w, Atom property)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(m_display, w, property, 0, 0, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data)
-                == Success
-            && type != None;
-        if (data)
-            XFree(data);
-        return found;
     }
 
     // Whether the client of the window has handled every event sent to it before now: its answer to a
@@ -771,6 +774,8 @@ private:
         };
         std::vector<Probe> probes;
         std::vector<Window> pending { target };
+        const std::vector<Area> above = areasAbove(target);
+        bool viewable = false;
         while (!pending.empty() && probes.size() < 64) {
             const Window w = pending.back();
             pending.pop_back();
@@ -778,10 +783,12 @@ private:
             if (!XGetWindowAttributes(m_display, w, &a))
                 continue;
             if (a.c_class == InputOutput && a.map_state == IsViewable && a.width > 0 && a.height > 0) {
-                // Away from the edges, where a client may keep a border it does not repaint.
-                std::uniform_int_distribution<int> xs(a.width / 4, std::max(a.width / 4, a.width * 3 / 4 - 1)),
-                    ys(a.height / 4, std::max(a.height / 4, a.height * 3 / 4 - 1));
-                probes.push_back({ w, XDamageCreate(m_display, w, XDamageReportRawRectangles), xs(m_random), ys(m_random) });
+                viewable = true;
+                // A spot no other window covers (the server draws nothing there, and no repaint would show), away
+                // from the edges, where a client may keep a border it does not repaint.
+                if (const auto spot = uncoveredSpot(w, a, above))
+                    probes.push_back(
+                        { w, XDamageCreate(m_display, w, XDamageReportRawRectangles), spot->first, spot->second });
             }
             Window rootReturn = None, parent = None;
             Window* children = nullptr;
@@ -806,9 +813,10 @@ private:
             XSendEvent(m_display, p.window, False, NoEventMask, &expose);
         }
         XFlush(m_display);
-        // Nothing of it on screen (the window manager's own focus holder): no text can show there either.
+        // Nothing of it on screen (the window manager's own focus holder): no text can show there either. A window
+        // covered whole by others cannot show it repainted.
         if (probes.empty())
-            return true;
+            return !viewable;
         const bool redrawn = awaitEvent(deadline, [&](const XEvent& event) {
             if (event.type != m_damageEvent + XDamageNotify)
                 return false;
@@ -824,6 +832,65 @@ private:
         X11EventLoop::takeLastError(); // a window that went away meanwhile
         drainEvents();
         return redrawn;
+    }
+
+    struct Area {
+        int x, y, width, height; // root coordinates
+        bool holds(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    };
+
+    // The windows on screen stacked above the top-level window that holds `target`.
+    std::vector<Area> areasAbove(Window target)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        Window top = target;
+        for (;;) {
+            Window rootReturn = None, parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, top, &rootReturn, &parent, &children, &count))
+                return {};
+            if (children)
+                XFree(children);
+            if (parent == root || parent == None)
+                break;
+            top = parent;
+        }
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Area> areas;
+        if (!XQueryTree(m_display, root, &rootReturn, &parent, &children, &count))
+            return areas;
+        // Bottom to top: those after the target's own are above it.
+        const Window* const end = children + count;
+        for (const Window* w = std::find(static_cast<const Window*>(children), end, top); w != end && ++w != end;) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(m_display, *w, &a) && a.map_state == IsViewable && a.c_class == InputOutput)
+                areas.push_back({ a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width });
+        }
+        if (children)
+            XFree(children);
+        X11EventLoop::takeLastError();
+        return areas;
+    }
+
+    // A spot of the window, in its own coordinates, that none of the areas covers; none when no spot tried is free.
+    std::optional<std::pair<int, int>> uncoveredSpot(
+        Window w, const XWindowAttributes& a, const std::vector<Area>& above)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &rootX, &rootY, &child))
+            return std::nullopt;
+        std::uniform_int_distribution<int> xs(a.width / 8, std::max(a.width / 8, a.width * 7 / 8 - 1)),
+            ys(a.height / 8, std::max(a.height / 8, a.height * 7 / 8 - 1));
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            const int x = xs(m_random), y = ys(m_random);
+            if (std::none_of(above.begin(), above.end(), [&](const Area& r) { return r.holds(rootX + x, rootY + y); }))
+                return std::pair { x, y };
+        }
+        return std::nullopt;
     }
 
     // Reads events until one matches or the deadline passes.
@@ -1018,10 +1085,13 @@ private:
     bool m_coreAnnounced = false; // the core keyboard told its clients of a change
     Atom m_wmProtocols = None;
     Atom m_wmPing = None;
-    Atom m_wmState = None;
     int m_damageEvent = -1; // event base of DAMAGE; -1 without it
     unsigned long m_pingSerial = 0;
     Window m_target = None; // where the keys of the current typing go
+    X11KeyReceiver m_receivers;
+    X11KeyReceiver::Found m_receiver; // who the keys of the current typing reach
+    quint64 m_mapEvents = 0; // the keyboard map changes the server told of
+    quint64 m_mapEventsSeen = 0; // ... when the typer last compared the map
     std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
     std::minstd_rand m_random { 60 };
     std::atomic<bool> m_lost = false;

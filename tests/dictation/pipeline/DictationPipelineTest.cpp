@@ -573,6 +573,42 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
     }
 }
 
+// A typing cut short leaves what reached the window there: only the rest goes to the clipboard (pasting the whole
+// text would write its start twice), and the message says how much was typed and why it stopped.
+TEST_F(DictationPipelineTest, ACutShortTypingLeavesOnlyTheRestOnTheClipboardAndSaysWhichPart)
+{
+    const QString text = QStringLiteral("ciao mondo come stai (pulito)");
+    struct Row {
+        const char* name;
+        Injector::Block block;
+        QString clipboard;
+        QString message;
+    };
+    const Row rows[] = {
+        { "cut short", Injector::Block::cannotType(QStringLiteral("connessione X persa"), 5, text.size()),
+            QStringLiteral("mondo come stai (pulito)"),
+            QStringLiteral("error Scrittura interrotta — scritti i primi 5 di 29 caratteri, il resto è negli appunti "
+                           "(Ctrl+V)") },
+        { "focus moved", Injector::Block::cannotType(QStringLiteral("focus"), 11, text.size(), true),
+            QStringLiteral("come stai (pulito)"),
+            QStringLiteral("error Il focus è passato a un'altra finestra — scritti i primi 11 di 29 caratteri, il "
+                           "resto è negli appunti (Ctrl+V)") },
+        { "nothing typed", Injector::Block::cannotType(QStringLiteral("nessun destinatario"), 0, text.size()), text,
+            QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.events.clear();
+        world.clipboard.clear();
+        world.typingBlock = row.block;
+        runOnce(runFor(world.makeClip()));
+        EXPECT_EQ(world.clipboard, QStringList { row.clipboard });
+        ASSERT_FALSE(host.events.isEmpty());
+        EXPECT_EQ(host.events.last(), row.message);
+        EXPECT_FALSE(host.events.join(QLatin1Char('\n')).contains(QStringLiteral("count "))) << "counted as delivered";
+    }
+}
+
 // The platform layer's reason for refusing to type is written for the log, in Italian: the user reads the refusal
 // in the interface language only, whatever the process's locale.
 TEST_F(DictationPipelineTest, ARefusalToTypeSpeaksOnlyTheInterfaceLanguage)

@@ -49,6 +49,7 @@ struct FakePipelineWorld {
     RecognitionResult recognition = RecognitionResult::success(QStringLiteral("ciao mondo come stai"));
     std::function<QString(const QString&)> cleaner = [](const QString& t) { return t + QStringLiteral(" (pulito)"); };
     std::optional<Injector::Block> block;
+    std::optional<Injector::Block> typingBlock; // set: the typing itself stops with it
     std::optional<StreamedCleanup> streamed; // set: the streamed cleanup answers this
     qint64 streamMilliseconds = 0;
     QString conversionError; // non-empty: the conversion fails with it
@@ -223,7 +224,7 @@ private:
         {
             w.calls.append(QStringLiteral("type"));
             w.typed.append(t);
-            return std::nullopt;
+            return w.typingBlock;
         }
         std::optional<quint64> targetWindow() override { return w.window; }
         void setClipboard(const QString& t) override { w.clipboard.append(t); }

@@ -1,5 +1,7 @@
 #include "core/Injector.h"
 
+#include "support/XDisplayControl.h"
+
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -272,6 +275,178 @@ TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
         EXPECT_TRUE(result.complete()) << result.error.toStdString();
         EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
     }
+}
+
+// Keys sent while no application's window has the keyboard focus reach nobody: the typing sends none of them and
+// says so (the text then goes to the clipboard), whatever left the focus there. Under a window manager a window
+// without its mark is one of its own (openbox's focus holder while no window is active); a window of this process
+// takes keys only when the user dictated into it. A client holding the focus, or under the pointer while the focus
+// follows the pointer, gets them, with or without a window manager.
+TEST_F(X11DeliveryTest, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedAsTyped)
+{
+    startReceiver();
+    const quint64 window = front->frontmost()->windowId;
+    XDisplayControl display(xvfb.displayName());
+    ASSERT_TRUE(display.isOpen());
+    const qint64 manager = xvfb.windowManagerPid();
+    ASSERT_GT(manager, 0);
+    // The window manager is paused where it would hand the focus back at once.
+    const auto paused = [&](const std::function<void()>& leaveFocus) {
+        ::kill(pid_t(manager), SIGSTOP);
+        leaveFocus();
+    };
+    const auto resumed = [&] {
+        display.focus(window);
+        ::kill(pid_t(manager), SIGCONT);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> leaveFocus;
+        std::function<void()> giveBack;
+        bool reaches;
+    };
+    const std::vector<Row> rows = {
+        { "the focus following the pointer, over the receiver",
+            [&] {
+                ASSERT_TRUE(waitFor([&] {
+                    const QRect area = display.onScreen(window);
+                    xvfb.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                        QString::number(area.center().x()), QString::number(area.center().y()) });
+                    return display.pointer().first != 0;
+                })) << "the pointer never came over the window";
+                paused([&] { display.focusPointerRoot(); });
+            },
+            resumed, true },
+        { "no focus", [&] { paused([&] { display.focusNone(); }); }, resumed, false },
+        { "the focus following the pointer, over no window",
+            [&] {
+                ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QStringLiteral("1000"), QStringLiteral("740") }));
+                paused([&] { display.focusPointerRoot(); });
+            },
+            resumed, false },
+        { "the only window minimised: the window manager's own window",
+            [&] {
+                ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("windowminimize"), QString::number(window) }));
+                ASSERT_TRUE(waitFor([&] { return display.focus() > 1 && display.focus() != window; }));
+            },
+            [&] {
+                ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("windowactivate"), QString::number(window) }));
+                ASSERT_TRUE(waitUntilActive(xvfb, *front, receiver->pid()));
+                ASSERT_TRUE(waitFor([&] { return display.focus() == window; }));
+            },
+            false },
+        { "no window manager at all",
+            [&] {
+                ::kill(pid_t(manager), SIGTERM);
+                ASSERT_TRUE(waitFor([&] { return !display.windowManagerRunning(); }));
+                display.focus(window);
+            },
+            [] {}, true },
+    };
+    QString expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.leaveFocus());
+        const SyntheticTyper::Result result = typer->typeText(QStringLiteral("perso"), SyntheticTyper::Options {});
+        const auto block = injector->typeUnicode(QStringLiteral("anche"), std::chrono::microseconds(1000), false);
+        ASSERT_NO_FATAL_FAILURE(row.giveBack());
+        if (row.reaches) {
+            EXPECT_TRUE(result.complete()) << result.error.toStdString();
+            EXPECT_EQ(block, std::nullopt);
+            expected += QStringLiteral("persoanche");
+        } else {
+            EXPECT_EQ(result.stop, SyntheticTyper::Stop::noReceiver) << result.error.toStdString();
+            EXPECT_EQ(result.graphemesSent, 0);
+            ASSERT_TRUE(block);
+            EXPECT_EQ(block->kind, Injector::Block::Kind::cannotType);
+            EXPECT_EQ(block->charactersSent, 0);
+        }
+        // What the receiver gets next arrives alone after what it got before: nothing went out meanwhile.
+        EXPECT_EQ(injector->typeUnicode(QStringLiteral("|"), std::chrono::microseconds(1000), false), std::nullopt);
+        expected += QStringLiteral("|");
+        EXPECT_TRUE(waitFor([&] { return received() == expected; })) << received().toStdString();
+        if (received() != expected)
+            break;
+    }
+}
+
+// A window of this very process takes the keys only when the user dictated into it: text meant for another
+// application must not land in the program's own window that came to the front.
+TEST_F(X11DeliveryTest, TheProgramsOwnWindowTakesKeysOnlyWhenTheUserChoseIt)
+{
+    XDisplayControl display(xvfb.displayName());
+    ASSERT_TRUE(display.isOpen());
+    const quint64 own = display.ownWindow();
+    int attempts = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const auto app = front->frontmost();
+        if (app && app->windowId == own && display.focus() == own)
+            return true;
+        // A window that asked before the window manager managed it is not always made active: asked as a click.
+        if (++attempts % 25 == 0)
+            xvfb.xdotool({ QStringLiteral("windowactivate"), QString::number(own) });
+        return false;
+    })) << "the window of this process never took the focus";
+    const SyntheticTyper::Result refused = typer->typeText(QStringLiteral("no"), SyntheticTyper::Options {});
+    EXPECT_EQ(refused.stop, SyntheticTyper::Stop::noReceiver);
+    const auto block = injector->typeText(QStringLiteral("no"), std::nullopt, false);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->kind, Injector::Block::Kind::cannotType);
+    const auto typed = injector->typeText(QStringLiteral("ok"), front->frontmost()->appId, false);
+    EXPECT_FALSE(typed) << typed->description().toStdString();
+}
+
+// The user clicks another window while a long text is being typed: the typing stops before the first key that would
+// reach it, says how far it went, and the first window has exactly that much.
+TEST_F(X11DeliveryTest, AFocusMovingElsewhereStopsTheTypingBeforeTheNextKey)
+{
+    startReceiver();
+    const QString other = out;
+    const auto otherReceiver = std::move(receiver);
+    const quint64 otherWindow = front->frontmost()->windowId;
+    startReceiver();
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("parola %1 ").arg(i);
+    SyntheticTyper::Result result;
+    std::thread typing([&] { result = typer->typeText(text, SyntheticTyper::Options {}); });
+    EXPECT_TRUE(waitFor([&] { return received().size() > 40; }));
+    EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("windowactivate"), QString::number(otherWindow) }));
+    typing.join();
+    EXPECT_EQ(result.stop, SyntheticTyper::Stop::focusMoved) << result.error.toStdString();
+    EXPECT_GT(result.graphemesSent, 40);
+    EXPECT_LT(result.graphemesSent, text.size());
+    EXPECT_TRUE(waitFor([&] { return received() == text.left(result.graphemesSent); }))
+        << received().size() << " received, " << result.graphemesSent << " reported";
+    // The other window gets what is typed after the move, and nothing before it.
+    EXPECT_TRUE(typer->typeText(QStringLiteral("|"), SyntheticTyper::Options {}).complete());
+    EXPECT_TRUE(waitFor([&] { return readText(other) == QStringLiteral("|"); })) << readText(other).toStdString();
+}
+
+// A window that takes no pings shows it read its keys by repainting a spot it is told was exposed. With part of it
+// covered by a window of another client (a notice), a spot under the cover is never seen repainted: the spot is one
+// no window covers.
+TEST_F(X11DeliveryTest, APartlyCoveredWindowStillShowsItReadItsKeys)
+{
+    startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+    XDisplayControl display(xvfb.displayName());
+    ASSERT_TRUE(display.isOpen());
+    const QRect area = display.onScreen(front->frontmost()->windowId);
+    ASSERT_FALSE(area.isEmpty());
+    // Its whole middle half, where a notice centred on it would be.
+    display.cover(
+        QRect(area.x() + area.width() / 4, area.y() + area.height() / 4, area.width() / 2, area.height() / 2));
+    // More distinct characters than there are spare keys: some are reused, each time once the window showed it
+    // read the ones before.
+    QString text;
+    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    const LogMark mark;
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("non mostra di aver letto"))) << mark.since().toStdString();
 }
 
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)

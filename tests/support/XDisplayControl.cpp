@@ -1,0 +1,115 @@
+#include "support/XDisplayControl.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+XDisplayControl::XDisplayControl(const QString& displayName)
+    : m_display(XOpenDisplay(displayName.toLocal8Bit().constData()))
+{
+}
+
+XDisplayControl::~XDisplayControl()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void XDisplayControl::focusNone()
+{
+    XSetInputFocus(m_display, None, RevertToNone, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XDisplayControl::focusPointerRoot()
+{
+    XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XDisplayControl::focus(quint64 window)
+{
+    XSetInputFocus(m_display, Window(window), RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+}
+
+quint64 XDisplayControl::focus() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}
+
+QRect XDisplayControl::onScreen(quint64 window) const
+{
+    XWindowAttributes a {};
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(m_display, Window(window), &a)
+        || !XTranslateCoordinates(m_display, Window(window), DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+        return {};
+    return QRect(x, y, a.width, a.height);
+}
+
+quint64 XDisplayControl::cover(const QRect& area)
+{
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
+    const Window w = XCreateWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(), unsigned(area.width()),
+        unsigned(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+        &attributes);
+    XMapRaised(m_display, w);
+    XSync(m_display, False);
+    return w;
+}
+
+quint64 XDisplayControl::ownWindow()
+{
+    const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 20, 20, 300, 150, 0, 0, 0xffffff);
+    const auto pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&pid), 1);
+    XClassHint hint { const_cast<char*>("qvself"), const_cast<char*>("QvSelf") };
+    XSetClassHint(m_display, w, &hint);
+    XSelectInput(m_display, w, KeyPressMask);
+    XMapRaised(m_display, w);
+    XSync(m_display, False);
+    return w;
+}
+
+bool XDisplayControl::windowManagerRunning() const
+{
+    const QByteArray name = QStringLiteral("WM_S%1").arg(DefaultScreen(m_display)).toLatin1();
+    return XGetSelectionOwner(m_display, XInternAtom(m_display, name.constData(), False)) != None;
+}
+
+std::pair<quint64, QPoint> XDisplayControl::pointer() const
+{
+    Window rootReturn = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+    return { child, QPoint(rx, ry) };
+}
+
+quint64 XDisplayControl::windowManagerWindow() const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    quint64 window = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+            XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type, &format, &count,
+            &after, &data)
+            == Success
+        && data && count == 1)
+        window = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return window;
+}
