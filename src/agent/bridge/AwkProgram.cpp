@@ -94,6 +94,11 @@ FormProblem programProblem(const QString& program)
         if (token.kind == TokenKind::word) {
             if (token.text == QLatin1String("system"))
                 return reasonOf(Kind::interpreterCode);
+            // getline reads any file it is given (getline l < "/home/u/.ssh/id_ed25519"); ENVIRON
+            // and PROCINFO give the home and the environment to build such a name from.
+            if (token.text == QLatin1String("getline") || token.text == QLatin1String("ENVIRON")
+                || token.text == QLatin1String("PROCINFO"))
+                return reasonOf(Kind::keyRead);
             if (token.text == QLatin1String("print") || token.text == QLatin1String("printf")) {
                 printing = true;
                 depth = 0;
@@ -117,7 +122,7 @@ FormProblem programProblem(const QString& program)
 
 FormProblem problem(const CommandForm& form, CommandContext& context)
 {
-    const OptionSpec spec { QStringLiteral("bcCdgMNOPrstSVYZ"), QStringLiteral("Fv"),
+    const OptionSpec spec { QStringLiteral("bcCgMNOPrstSVYZ"), QStringLiteral("Fv"),
         { "--characters-as-bytes", "--traditional", "--copyright", "--posix", "--re-interval", "--sandbox",
             "--lint", "--optimize", "--version", "--use-lc-numeric", "--csv", "--bignum" },
         { "--field-separator", "--assign" }, false };

@@ -1,5 +1,6 @@
 #include "agent/bridge/BuildForms.h"
 
+#include "agent/bridge/BuildOptions.h"
 #include "agent/bridge/CommandArguments.h"
 
 #include <QDir>
@@ -250,6 +251,8 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
             && !plainAssignment(word.text))
             return reasonOf(Kind::interpreterCode);
     }
+    if (auto problem = BuildOptions::problem(name, verb, args, context))
+        return problem;
     // go run example.com/tool@latest fetches and runs code from elsewhere.
     if (name == QLatin1String("go"))
         for (const ShellWord& word : args)
@@ -280,10 +283,21 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
     // The dependencies a package manager installs come from the project's own manifest or by name.
     if ((name == QLatin1String("npm") || name == QLatin1String("yarn") || name == QLatin1String("pnpm") || name == QLatin1String("bun"))
         && (verb == QLatin1String("install") || verb == QLatin1String("i") || verb == QLatin1String("add"))) {
-        for (const ShellWord& word : args)
-            if (word.text.contains(QLatin1String("://")) || word.text.startsWith(QLatin1String("git+"))
-                || word.text.startsWith(QLatin1String("github:")) || word.text.startsWith(QLatin1String("file:")))
+        // Only names from the registry the project uses: a user/repo, a URL, a path or a tarball
+        // brings code from a source the request chose.
+        static const QRegularExpression package(
+            QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*(@[A-Za-z0-9._^~<>=*|+-]+)?$"));
+        bool verbSeen = false;
+        for (const ShellWord& word : args) {
+            if (isOptionWord(word))
+                continue;
+            if (!verbSeen && word.text == verb) {
+                verbSeen = true;
+                continue;
+            }
+            if (!word.isFixed() || !package.match(word.text).hasMatch())
                 return reasonOf(Kind::download);
+        }
     }
     return pathLikeProblems(args, context);
 }

@@ -83,6 +83,16 @@ std::optional<QString> CommandContext::path(const ShellWord& word) const
     return WriteTargets::resolved(QDir(m_folder).filePath(text));
 }
 
+bool isReadablePlace(const QString& absolute)
+{
+    static const QStringList system = { "/usr", "/etc", "/opt", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+        "/proc", "/sys", "/dev", "/tmp", "/var/tmp", "/run/user" };
+    const QString home = WriteTargets::resolved(WriteTargets::homeFolder());
+    if (isUnderFolder(absolute, home) || isUnderFolder(home, absolute))
+        return false;
+    return std::any_of(system.cbegin(), system.cend(), [&](const QString& folder) { return isUnderFolder(absolute, folder); });
+}
+
 std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
 {
     // Inside .git only git itself writes: a file there can run code or lose history.
@@ -96,6 +106,8 @@ std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
         return reason(Kind::unknownPath);
     if (streams.contains(*where))
         return std::nullopt;
+    if (m_linked)
+        return reason(Kind::outsideProject);
     return WriteTargets::writeReason(*where);
 }
 
@@ -113,15 +125,26 @@ std::optional<QString> CommandContext::readProblem(const ShellWord& word) const
         return isSecretPath(word.text) ? reason(Kind::keyRead) : std::optional<QString>();
     if (word.variable || word.substituted)
         return reason(Kind::unknownPath);
+    static const QSet<QString> streams = { "/dev/null", "/dev/stdin", "/dev/zero", "/dev/urandom", "/dev/random", "-" };
+    if (streams.contains(word.text))
+        return std::nullopt;
     if (isSecretPath(word.text))
         return reason(Kind::keyRead);
     const auto where = path(word);
     if (where && isSecretPath(*where))
         return reason(Kind::keyRead);
+    if (!where)
+        return reason(Kind::unknownPath);
     // A glob outside the project may match a key (~/.*/*).
     if (word.glob && !withinProject(word))
         return reason(Kind::unknownPath);
-    return std::nullopt;
+    if (m_linked)
+        return reason(Kind::outsideProject);
+    if (withinProject(word))
+        return std::nullopt;
+    if (QDir::isRelativePath(*where))
+        return where->startsWith(QLatin1String("..")) ? reason(Kind::outsideProject) : std::optional<QString>();
+    return isReadablePlace(*where) ? std::optional<QString>() : reason(Kind::outsideProject);
 }
 
 bool CommandContext::strictlyInside(const ShellWord& word) const
@@ -176,6 +199,12 @@ bool CommandContext::changedWhatRuns() const
             return true;
     }
     return false;
+}
+
+bool CommandContext::wroteExactly(const ShellWord& word) const
+{
+    const auto where = path(word);
+    return where && m_written.contains(*where);
 }
 
 bool CommandContext::wasWritten(const ShellWord& word) const

@@ -65,10 +65,27 @@ private:
     bool m_pipedNames = false;
     bool m_downloaded = false;
 
+    bool m_linked = false;
+
 public:
     // Something was fetched into a file nobody can name in advance: every file may have been written.
     void noteDownload() { m_downloaded = true; }
+    // The request made links, or unpacked, cloned or checked out files that may be links: a later
+    // write or read of the same request may go through one of them to anywhere.
+    void noteLinks()
+    {
+        m_linked = true;
+        m_downloaded = true;
+    }
+    [[nodiscard]] bool madeLinks() const { return m_linked; }
+    // The file was written by this request (not only possibly: a path named by it).
+    [[nodiscard]] bool wroteExactly(const ShellWord& word) const;
 };
+
+// Whether an absolute path lies where reading is harmless: the system's folders of programs,
+// libraries and settings, the temporary folders, the device files that hold nothing; never the
+// home outside the project.
+bool isReadablePlace(const QString& absolute);
 
 // Whether reading this absolute (or home-relative) path gives away a key or credentials.
 bool isSecretPath(const QString& path);

@@ -27,12 +27,15 @@ bool isRebuildable(const QString& piece)
     return names.contains(piece) || piece.endsWith(QLatin1String(".egg-info"));
 }
 
-// A glob that takes everything of its folder ("*", ".*", "*.*").
-bool takesEverything(const QString& text)
+// A glob that only takes files of one literal extension ("*.o", "build/test-*.log"): any other
+// ("*", "[!.]*", "*[a-z]", "?*") may take every file of its folder.
+bool namesByExtension(const QString& text)
 {
-    static const QRegularExpression all(QStringLiteral("^[.*?]*$"));
+    static const QRegularExpression extension(QStringLiteral("^[^*?\\[\\]]*\\*[^*?\\[\\]/]*\\.[A-Za-z0-9_-]+$"));
     const QString last = text.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    return all.match(last).hasMatch();
+    const QString folder = text.left(text.size() - last.size());
+    return !folder.contains(QLatin1Char('*')) && !folder.contains(QLatin1Char('?')) && !folder.contains(QLatin1Char('['))
+        && extension.match(last).hasMatch();
 }
 
 bool staysRebuildable(const ShellWord& word, const CommandContext& context)
@@ -75,7 +78,7 @@ FormProblem removeProblem(const CommandForm& form, CommandContext& context)
         const bool file = where && QDir::isAbsolutePath(*where) && !word.glob && (info.isFile() || absent);
         if (recursive && !file && !staysRebuildable(word, context))
             return reasonOf(Kind::outsideProject);
-        if (!recursive && word.glob && takesEverything(word.text))
+        if (word.glob && !namesByExtension(word.text) && !staysRebuildable(word, context))
             return reasonOf(Kind::unknownPath);
     }
     return std::nullopt;
@@ -84,11 +87,12 @@ FormProblem removeProblem(const CommandForm& form, CommandContext& context)
 FormProblem copyProblem(const CommandForm& form, CommandContext& context)
 {
     const bool moves = form.name == QLatin1String("mv");
-    const OptionSpec spec { QStringLiteral("rRafvnuipHLPlsxbTd"), QStringLiteral("tS"),
+    // No -l, -s, --link, --symbolic-link: a link to a file lets a later write change the file itself.
+    const OptionSpec spec { QStringLiteral("rRafvnuipHLPxbTd"), QStringLiteral("tS"),
         { "--recursive", "--archive", "--force", "--verbose", "--no-clobber", "--update", "--interactive",
             "--preserve", "--no-preserve", "--parents", "--dereference", "--no-dereference", "--backup",
             "--no-target-directory", "--strip-trailing-slashes", "--one-file-system", "--sparse", "--reflink",
-            "--link", "--symbolic-link", "--remove-destination", "--attributes-only", "--copy-contents", "--debug" },
+            "--remove-destination", "--attributes-only", "--copy-contents", "--debug" },
         { "--target-directory", "--suffix" }, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)
@@ -118,7 +122,13 @@ FormProblem copyProblem(const CommandForm& form, CommandContext& context)
         for (const ShellWord& target : targets)
             if (!context.withinProject(target))
                 return reasonOf(Kind::outsideProject);
-    return writeProblems(targets, context);
+    if (auto problem = writeProblems(targets, context))
+        return problem;
+    // A tree copied as it is may hold links of its own.
+    if (tree || moves || arguments.has(QStringLiteral("-d")) || arguments.has(QStringLiteral("-P"))
+        || arguments.has(QStringLiteral("--no-dereference")))
+        context.noteLinks();
+    return std::nullopt;
 }
 
 FormProblem linkProblem(const CommandForm& form, CommandContext& context)
@@ -144,7 +154,10 @@ FormProblem linkProblem(const CommandForm& form, CommandContext& context)
         if (!context.withinProject(word))
             return reasonOf(Kind::outsideProject);
     }
-    return writeProblems(arguments.operands.mid(arguments.operands.size() > 1 ? 1 : 0), context);
+    if (auto problem = writeProblems(arguments.operands.mid(arguments.operands.size() > 1 ? 1 : 0), context))
+        return problem;
+    context.noteLinks();
+    return std::nullopt;
 }
 
 FormProblem modeProblem(const CommandForm& form, CommandContext& context)
@@ -164,6 +177,24 @@ FormProblem modeProblem(const CommandForm& form, CommandContext& context)
     if (!plain.match(operands.first().text).hasMatch())
         return reasonOf(Kind::unknownCommand);
     return writeProblems(operands.mid(1), context, false);
+}
+
+// mktemp makes a new, empty file or folder, in the temporary folder unless told where.
+FormProblem temporaryProblem(const CommandForm& form, CommandContext& context)
+{
+    const OptionSpec spec { QStringLiteral("dqut"), QStringLiteral("p"), { "--directory", "--quiet", "--dry-run" },
+        { "--tmpdir", "--suffix" }, false };
+    const CommandArguments arguments = CommandArguments::read(form.args, spec);
+    if (!arguments.ok || arguments.operands.size() > 1)
+        return reasonOf(Kind::unknownCommand);
+    QList<ShellWord> places = arguments.valuesOf({ "-p", "--tmpdir" });
+    for (const ShellWord& word : arguments.operands)
+        if (word.text.contains(QLatin1Char('/')))
+            places.append(word);
+    for (const ShellWord& word : places)
+        if (auto problem = context.writeProblem(word))
+            return problem;
+    return std::nullopt;
 }
 
 FormProblem createProblem(const CommandForm& form, CommandContext& context)
@@ -199,7 +230,7 @@ FormProblem createProblem(const CommandForm& form, CommandContext& context)
 
 bool covers(const QString& name)
 {
-    static const QSet<QString> names = { "cp", "mv", "rm", "rmdir", "mkdir", "touch", "tee", "ln", "chmod" };
+    static const QSet<QString> names = { "cp", "mv", "rm", "rmdir", "mkdir", "touch", "tee", "ln", "chmod", "mktemp" };
     return names.contains(name) || compressors().contains(name);
 }
 
@@ -214,6 +245,8 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         return linkProblem(form, context);
     if (name == QLatin1String("chmod"))
         return modeProblem(form, context);
+    if (name == QLatin1String("mktemp"))
+        return temporaryProblem(form, context);
     return createProblem(form, context);
 }
 } // namespace FileChangeForms

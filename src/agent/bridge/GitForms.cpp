@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace GitForms {
 namespace {
@@ -53,8 +54,7 @@ const QSet<QString>& commonLong()
         "--set-upstream", "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify", "--rebase", "--no-rebase",
         "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune", "--depth", "--unshallow",
         "--jobs", "--create", "--detach", "--guess", "--no-guess", "--update", "--intent-to-add", "--patch",
-        "--include-untracked", "--keep-index", "--no-keep-index", "--pathspec-from-file", "--pathspec-file-nul",
-        "--ignore-errors", "--ignore-missing", "--chmod", "--renormalize", "--sparse", "--worktree", "--source",
+        "--include-untracked", "--keep-index", "--no-keep-index", "--ignore-errors", "--ignore-missing", "--chmod", "--renormalize", "--sparse", "--worktree", "--source",
         "--no-overlay", "--overlay", "--commit", "--no-commit", "--log", "--no-log", "--stat", "--strategy",
         "--strategy-option", "--squash", "--gpg-sign", "--no-gpg-sign", "--signed", "--verbose", "--mixed",
         "--soft", "--initial-branch", "--bare", "--single-branch", "--no-tags", "--branch", "--origin",
@@ -85,8 +85,10 @@ bool isShort(const QString& text)
     return text.size() > 1 && text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"));
 }
 
-// Long options must be known in full; short ones are letters of the verb's own set.
-FormProblem optionsProblem(const QList<ShellWord>& args, const QString& shortLetters, const QSet<QString>& extraLong = {})
+// Long options must be known in full; short ones are letters of the verb's own set. A verb that
+// changes the work tree, the index or the refs takes only its own long options (common false).
+FormProblem optionsProblem(const QList<ShellWord>& args, const QString& shortLetters, const QSet<QString>& extraLong = {},
+    bool common = true)
 {
     bool ended = false;
     for (const ShellWord& word : args) {
@@ -99,8 +101,10 @@ FormProblem optionsProblem(const QList<ShellWord>& args, const QString& shortLet
         }
         if (text.startsWith(QLatin1String("--"))) {
             const QString name = text.section(QLatin1Char('='), 0, 0);
-            if (!commonLong().contains(name) && !extraLong.contains(name))
+            if (!(common && commonLong().contains(name)) && !extraLong.contains(name))
                 return gitReason();
+            if (name == QLatin1String("--no-index"))
+                return gitReason(); // compares any two files on disk, not the repository's
             if (name == QLatin1String("--output") || name == QLatin1String("--ext-diff") || name == QLatin1String("--textconv")
                 || name == QLatin1String("--upload-pack") || name == QLatin1String("--receive-pack") || name == QLatin1String("--exec")
                 || name == QLatin1String("--open-files-in-pager") || name == QLatin1String("--template") || name == QLatin1String("--config"))
@@ -147,7 +151,9 @@ bool hasWord(const QList<ShellWord>& args, std::initializer_list<const char*> te
 bool namesBranch(const ShellWord& word, const CommandContext& context)
 {
     const QString& text = word.text;
-    if (!word.isFixed() || text.isEmpty() || text == QLatin1String(".") || text.startsWith(QLatin1Char(':'))
+    // A quoted glob or pathspec magic ('*.c', ':(glob)x') is taken by git as files, not as a branch.
+    static const QRegularExpression pathspec(QStringLiteral("[*?\\[\\]\\\\:]"));
+    if (!word.isFixed() || text.isEmpty() || text == QLatin1String(".") || pathspec.match(text).hasMatch()
         || text.startsWith(QLatin1Char('-')) || text.contains(QLatin1String("..")))
         return false;
     const auto where = context.path(word);
@@ -176,7 +182,10 @@ FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
         static const QSet<QString> keeping = { "list", "show", "push", "save", "apply", "pop", "branch", "create" };
         if (!operands.isEmpty() && !keeping.contains(first))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("pkuqmSa"), { "--all", "--message" });
+        if (first == QLatin1String("apply") || first == QLatin1String("pop") || first == QLatin1String("branch"))
+            return std::nullopt; // judged with the verbs that change the work tree
+        return optionsProblem(args, QStringLiteral("pkuqmSa"), { "--all", "--message", "--include-untracked", "--keep-index",
+            "--no-keep-index", "--staged", "--quiet", "--patch", "--index", "--stat", "--name-only", "--oneline" }, false);
     }
     if (verb == QLatin1String("branch")) {
         if (hasWord(args, { "-d", "-D", "--delete", "-f", "--force", "-M", "-C", "--edit-description", "-u", "--set-upstream-to",
@@ -207,19 +216,32 @@ FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
         || (verb == QLatin1String("notes") && !operands.isEmpty() && first != QLatin1String("show") && first != QLatin1String("list"))
         || (verb == QLatin1String("symbolic-ref") && operands.size() > 1))
         return gitReason();
-    return optionsProblem(args, QStringLiteral("pnsuvqzlwSGLMCBRaxiEFcbtIchorkNPeAmdDUWgfTH"));
+    return optionsProblem(args, QStringLiteral("pnsuvqzlwSGLMCBRaxiEFcbtIchorkNPeAmdDUWgTH"));
 }
 
 FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, CommandContext& context)
 {
     const QList<ShellWord> operands = operandsOf(args);
     if (readVerbs().contains(verb))
+    {
+        // Applying a stash writes the work tree as checking out does.
+        const QString first = operands.isEmpty() ? QString() : operands.first().text;
+        if (verb == QLatin1String("stash")
+            && (first == QLatin1String("apply") || first == QLatin1String("pop") || first == QLatin1String("branch"))) {
+            if (auto problem = optionsProblem(args, QStringLiteral("q"), { "--index", "--quiet" }, false))
+                return problem;
+            context.noteLinks();
+            return std::nullopt;
+        }
         return readVerbProblem(verb, args);
+    }
     // A hook the request just wrote would run now.
     if (context.changedWhatRuns())
         return gitReason();
     if (verb == QLatin1String("add")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvfiApuN"), { "--all", "--force", "--interactive" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("nvfiApuN"), { "--all", "--force", "--interactive", "--patch",
+                "--dry-run", "--verbose", "--update", "--intent-to-add", "--ignore-errors", "--ignore-missing",
+                "--renormalize", "--chmod", "--no-all", "--ignore-removal", "--sparse" }, false))
             return problem;
         return pathLikeProblems(operands, context);
     }
@@ -228,7 +250,11 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         for (const ShellWord& word : args)
             if (word.text.startsWith(QLatin1String("--file")) || word.text.startsWith(QLatin1String("--template")))
                 return gitReason();
-        return optionsProblem(args, QStringLiteral("amvqsSenuCc"), { "--all", "--interactive", "--include", "--only" });
+        return optionsProblem(args, QStringLiteral("amvqsSenuCc"), { "--all", "--interactive", "--include", "--only",
+            "--message", "--amend", "--no-edit", "--edit", "--allow-empty", "--allow-empty-message", "--signoff",
+            "--no-verify", "--verify", "--quiet", "--verbose", "--author", "--date", "--fixup", "--squash",
+            "--reuse-message", "--reedit-message", "--trailer", "--cleanup", "--gpg-sign", "--no-gpg-sign", "--dry-run",
+            "--short", "--porcelain", "--untracked-files", "--no-status", "--status" }, false);
     }
     if (verb == QLatin1String("push")) {
         for (const ShellWord& word : operands)
@@ -237,7 +263,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f", "--delete", "-d", "--mirror", "--prune", "--force-with-lease", "--force-if-includes" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("uvqn"), { "--set-upstream", "--all", "--branches", "--push-option" });
+        return optionsProblem(args, QStringLiteral("uvqn"), { "--set-upstream", "--all", "--branches", "--push-option",
+            "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify", "--dry-run", "--porcelain", "--quiet",
+            "--verbose", "--progress", "--no-progress" }, false);
     }
     if (verb == QLatin1String("pull") || verb == QLatin1String("fetch")) {
         // A refspec with "+" or "dst:" overwrites local branches.
@@ -246,7 +274,15 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("vqpnt"), { "--all", "--prune-tags", "--multiple" });
+        // No --prune-tags (-P): it deletes local tags the remote lacks.
+        if (auto problem = optionsProblem(args, QStringLiteral("vqpnt"), { "--all", "--multiple", "--tags", "--no-tags",
+                "--depth", "--unshallow", "--shallow-since", "--rebase", "--no-rebase", "--ff-only", "--ff", "--no-ff",
+                "--autostash", "--no-autostash", "--prune", "--quiet", "--verbose", "--progress", "--no-progress",
+                "--dry-run", "--jobs", "--stat", "--no-stat", "--no-edit", "--signoff" }, false))
+            return problem;
+        if (verb == QLatin1String("pull"))
+            context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("switch")) {
         if (operands.size() > 2 || hasWord(args, { "-C", "--force-create", "-f", "--force", "--discard-changes", "--orphan" }))
@@ -255,7 +291,11 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         const bool previous = args.size() == 1 && args.first().text == QLatin1String("-");
         if (!previous && !operands.isEmpty() && !namesBranch(operands.first(), context))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("cdq"), { "--create", "--detach" });
+        if (auto problem = optionsProblem(args, QStringLiteral("cdq"), { "--create", "--detach", "--quiet", "--track",
+                "--no-track", "--guess", "--no-guess" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("checkout")) {
         bool ended = false;
@@ -267,7 +307,10 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             return gitReason();
         if (!namesBranch(operands.first(), context))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" });
+        if (auto problem = optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("restore")) {
         if (!(hasWord(args, { "--staged", "-S" })) || hasWord(args, { "--worktree", "-W", "-p", "--patch" }))
@@ -275,32 +318,42 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         for (const ShellWord& word : args)
             if (isShort(word.text) && word.text.contains(QLatin1Char('W')))
                 return gitReason();
-        return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source" });
+        return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source", "--quiet" }, false);
     }
     if (verb == QLatin1String("reset")) {
         // Only the index moves: what the files hold stays.
         if (hasWord(args, { "--hard", "--merge", "--keep", "-p", "--patch" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" });
+        return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" }, false);
     }
     if (verb == QLatin1String("merge")) {
         if (hasWord(args, { "--abort", "--quit" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("mnvq"), { "--continue" });
+        if (auto problem = optionsProblem(args, QStringLiteral("mnvq"), { "--continue", "--no-edit", "--ff", "--no-ff",
+                "--ff-only", "--squash", "--no-commit", "--commit", "--message", "--quiet", "--verbose", "--stat",
+                "--no-stat", "--log", "--no-log" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("rebase") || verb == QLatin1String("cherry-pick") || verb == QLatin1String("revert")) {
         // --exec and an interactive list run commands; the rest rewrites commits git keeps in its reflog.
         if (hasWord(args, { "-i", "--interactive", "-x", "--exec", "--root", "-s", "--strategy", "-X", "--strategy-option" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("nqv"), { "--continue", "--abort", "--skip", "--onto", "--no-edit", "--mainline" });
+        if (auto problem = optionsProblem(args, QStringLiteral("nqv"), { "--continue", "--abort", "--skip", "--onto",
+                "--no-edit", "--mainline", "--quiet", "--verbose", "--autostash", "--no-autostash", "--no-commit",
+                "--signoff" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("init")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }, false))
             return problem;
         return pathLikeProblems(operands, context);
     }
     if (verb == QLatin1String("mv")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }, false))
             return problem;
         for (const ShellWord& word : operands)
             if (!context.strictlyInside(word))
@@ -308,7 +361,7 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         return std::nullopt;
     }
     if (verb == QLatin1String("rm")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }, false))
             return problem;
         const bool onlyIndex = hasWord(args, { "--cached" });
         for (const ShellWord& word : operands)
@@ -331,11 +384,16 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         if (!(url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("git@")) || url.startsWith(QLatin1String("ssh://"))
                 || url.startsWith(QLatin1String("git://"))))
             return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("qnb"), { "--depth", "--branch" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("qnb"), { "--depth", "--branch", "--single-branch", "--no-tags",
+                "--quiet", "--origin", "--filter", "--shallow-since", "--no-checkout" }, false))
             return problem;
         if (operands.size() == 2)
-            return writeProblems(operands.mid(1), context);
-        return context.inProject() ? FormProblem() : reasonOf(Kind::download);
+            if (auto problem = writeProblems(operands.mid(1), context))
+                return problem;
+        if (operands.size() < 2 && !context.inProject())
+            return reasonOf(Kind::download);
+        context.noteLinks();
+        return std::nullopt;
     }
     return gitReason();
 }

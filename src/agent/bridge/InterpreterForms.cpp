@@ -4,6 +4,8 @@
 #include "agent/bridge/CommandArguments.h"
 #include "agent/bridge/ReadOnlyForms.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace InterpreterForms {
@@ -42,13 +44,45 @@ const QSet<QString>& quietOptions(const QString& name)
     return other;
 }
 
+// python -m venv NAME: a new environment in a folder of the project that is not there yet or
+// already is one; never --clear, which first deletes what the folder holds.
+FormProblem venvProblem(const CommandForm& form, CommandContext& context)
+{
+    const OptionSpec spec { {}, {}, { "--system-site-packages", "--without-pip", "--upgrade-deps", "--symlinks",
+                                        "--copies" },
+        { "--prompt" }, false };
+    const CommandArguments arguments = CommandArguments::read(form.args, spec);
+    if (!arguments.ok || arguments.operands.size() != 1)
+        return reasonOf(Kind::unknownCommand);
+    const ShellWord& folder = arguments.operands.first();
+    if (!context.strictlyInside(folder))
+        return reasonOf(Kind::outsideProject);
+    const QString where = context.path(folder).value_or(QString());
+    if (QFileInfo::exists(where) && !QFileInfo::exists(QDir(where).filePath(QStringLiteral("pyvenv.cfg"))))
+        return reasonOf(Kind::outsideProject);
+    return writeProblems({ folder }, context, false);
+}
+
+// The one-line programs that only print the interpreter's or the project's own facts:
+// python3 -c "import sys; print(sys.version)", node -p "require('./package.json').name".
+bool printsOnlyFacts(const QString& name, const QString& code)
+{
+    static const QRegularExpression python(QStringLiteral(
+        "^\\s*(import (sys|platform|os)\\s*;\\s*)?print\\((sys\\.(version|version_info|executable|prefix|path|platform|maxsize)"
+        "|platform\\.(python_version|platform|machine|system|release)\\(\\)|os\\.cpu_count\\(\\))\\)\\s*;?\\s*$"));
+    static const QRegularExpression node(QStringLiteral(
+        "^\\s*(require\\(['\"]\\./package\\.json['\"]\\)(\\.[A-Za-z_][A-Za-z0-9_]*)*|process\\.(version|versions(\\.[a-z0-9_]+)?|platform|arch))\\s*;?\\s*$"));
+    return isPython(name) ? python.match(code).hasMatch() : node.match(code).hasMatch();
+}
+
 // python -m: the modules that test, check, format or install the project.
 FormProblem moduleProblem(const QString& module, const CommandForm& form, qsizetype rest, CommandContext& context)
 {
     static const QSet<QString> tools = { "pytest", "mypy", "black", "ruff", "flake8", "pylint", "isort", "pyright", "tox",
         "nox", "coverage", "pip" };
-    static const QSet<QString> readers = { "json.tool", "unittest", "py_compile", "compileall", "doctest", "venv",
-        "build", "pydoc", "timeit", "tabnanny", "site", "sysconfig", "platform" };
+    // Not timeit (it runs the code it is given), nor pydoc (it imports and writes what it is named).
+    static const QSet<QString> readers = { "json.tool", "unittest", "py_compile", "compileall", "doctest", "build",
+        "tabnanny", "site", "sysconfig", "platform" };
     static const QSet<QString> listeners = { "http.server", "SimpleHTTPServer", "smtpd", "pydoc_data", "xmlrpc.server",
         "ftplib", "telnetlib", "aiosmtpd", "pyftpdlib" };
     CommandForm inner { module, form.args.mid(rest), form.command };
@@ -56,6 +90,12 @@ FormProblem moduleProblem(const QString& module, const CommandForm& form, qsizet
         return reasonOf(Kind::network);
     if (tools.contains(module))
         return BuildForms::problem(inner, context);
+    if (module == QLatin1String("venv"))
+        return venvProblem(inner, context);
+    // A test or module file the request wrote is the request's code.
+    for (const ShellWord& word : inner.args)
+        if (context.wroteExactly(word) || context.changedWhatRuns())
+            return reasonOf(Kind::interpreterCode);
     if (!readers.contains(module))
         return reasonOf(Kind::interpreterCode);
     if (!context.inProject())
@@ -113,6 +153,20 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
             return moduleProblem(text.mid(2), form, i + 1, context);
         if (text == QLatin1String("-") || text == QLatin1String("--"))
             return reasonOf(Kind::interpreterCode);
+        const bool codeOption = isPython(name) ? text == QLatin1String("-c")
+                                               : name.startsWith(QLatin1String("node"))
+                && (text == QLatin1String("-p") || text == QLatin1String("--print") || text == QLatin1String("-e")
+                    || text == QLatin1String("--eval"));
+        if (codeOption && i + 2 == form.args.size() && form.args.at(i + 1).isFixed()
+            && printsOnlyFacts(name, form.args.at(i + 1).text) && (isPython(name) || text.contains(QLatin1Char('p'))))
+            return context.inProject() ? FormProblem() : reasonOf(Kind::outsideProject);
+        // A debugger on the loopback only: one on another address lets anyone on the network run code.
+        if (name.startsWith(QLatin1String("node")) && (text.startsWith(QLatin1String("--inspect")))) {
+            static const QRegularExpression local(QStringLiteral("^--inspect(-brk|-wait)?(=((127\\.0\\.0\\.1|localhost):)?[0-9]+)?$"));
+            if (!local.match(text).hasMatch())
+                return reasonOf(Kind::network);
+            continue;
+        }
         if (isOptionWord(word)) {
             const QString option = text.section(QLatin1Char('='), 0, 0);
             if (!quiet.contains(option))

@@ -1,6 +1,7 @@
 #include "agent/bridge/ReadOnlyForms.h"
 
 #include "agent/bridge/CommandArguments.h"
+#include "agent/bridge/ReadOnlyOptions.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,8 +18,8 @@ const QSet<QString>& wordCommands()
         "sleep", "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename",
         "dirname", "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod",
         "findmnt", "wait", "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit",
-        "umask", "top", "htop", "tput", "stty", "help", "lsb_release", "hostnamectl", "timedatectl",
-        "getent", "fc-list", "xdg-user-dir", "exit", "return", "read", "history", "break", "continue", "shift", "clear", "reset" };
+        "umask", "top", "tput", "stty", "help", "lsb_release", "hostnamectl", "timedatectl",
+        "getent", "fc-list", "xdg-user-dir", "exit", "return", "history", "break", "continue", "shift", "clear", "reset" };
     return names;
 }
 
@@ -30,16 +31,15 @@ const QSet<QString>& fileCommands()
         "comm", "sort", "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand",
         "unexpand", "realpath", "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum",
         "b2sum", "cksum", "sum", "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm",
-        "objdump", "readelf", "size", "less", "more", "bat", "batcat", "zcat", "zgrep", "zless", "xzcat", "bzcat",
-        "zstdcat", "lsattr", "getfacl", "iconv", "look", "tsort", "pr", "lsof", "wc", "colordiff", "identify",
-        "pdfinfo", "ldd" };
+        "objdump", "readelf", "size", "less", "more", "zcat", "zgrep", "xzcat", "bzcat", "zstdcat", "iconv", "lsof",
+        "ldd" };
     return names;
 }
 
 // Commands that use their first operand as a pattern or a program, not a file.
 const QSet<QString>& patternFirst()
 {
-    static const QSet<QString> names = { "grep", "egrep", "fgrep", "rg", "ag", "ack", "zgrep", "jq", "yq", "look" };
+    static const QSet<QString> names = { "grep", "egrep", "fgrep", "rg", "zgrep", "jq", "yq" };
     return names;
 }
 
@@ -50,6 +50,29 @@ bool hasAnyOption(const QStringList& texts, const QStringList& options)
             if (text == option || text.startsWith(option + QLatin1Char('=')))
                 return true;
     return false;
+}
+
+// What find is told to test, print or how to walk: none deletes, writes or runs anything.
+const QSet<QString>& findPrimaries()
+{
+    static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used", "-perm",
+        "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable", "-writable",
+        "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth", "-prune",
+        "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false", "-xdev",
+        "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-follow", "-L", "-H", "-P", "-D", "-O",
+        "-fprint", "-fprint0", "-fprintf", "-fls" };
+    return names;
+}
+
+// Primaries whose value is the next word (a pattern or a number, never an expression).
+const QSet<QString>& findValued()
+{
+    static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used", "-perm",
+        "-user", "-group", "-uid", "-gid", "-links", "-inum", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth",
+        "-printf", "-regextype", "-D", "-O" };
+    return names;
 }
 
 FormProblem findProblem(const CommandForm& form, CommandContext& context)
@@ -73,6 +96,13 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
             continue;
         }
         const bool primary = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
+        if (text.startsWith(QLatin1Char('-')) && !findPrimaries().contains(text) && !text.startsWith(QLatin1String("-newer")))
+            return reasonOf(Kind::unknownCommand);
+        if (findValued().contains(text) && i + 1 < form.args.size()) {
+            ++i;
+            expression = true;
+            continue;
+        }
         expression = expression || primary;
         if (!expression && !(text.startsWith(QLatin1Char('-')) && roots.isEmpty() && text.size() == 2))
             roots.append(form.args.at(i));
@@ -83,7 +113,7 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
 // Readers that read every file under a folder they are given.
 bool readsTrees(const CommandForm& form)
 {
-    static const QSet<QString> always = { "rg", "ag", "ack" };
+    static const QSet<QString> always = { "rg" };
     if (always.contains(form.name))
         return true;
     if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep") && form.name != QLatin1String("fgrep"))
@@ -171,6 +201,46 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
 }
 } // namespace
 
+namespace {
+// The commands whose words are not files (echo prints every word, options included): the options
+// that set a variable, read or write a file, or change the system are not theirs to take.
+FormProblem wordProblem(const CommandForm& form)
+{
+    const QStringList texts = form.texts();
+    const QString& name = form.name;
+    if (name == QLatin1String("printf")) {
+        // printf -v NAME sets a variable.
+        if (!texts.isEmpty() && texts.first().startsWith(QLatin1Char('-')) && texts.first() != QLatin1String("--"))
+            return reasonOf(Kind::environment);
+        return std::nullopt;
+    }
+    if (name == QLatin1String("history")) {
+        // -r, -w, -a, -n read or write a history file; -s, -d, -c change the list.
+        if (texts.size() > 1 || (texts.size() == 1 && !std::all_of(texts.first().cbegin(), texts.first().cend(), [](QChar c) { return c.isDigit(); })))
+            return reasonOf(Kind::environment);
+        return std::nullopt;
+    }
+    if (name == QLatin1String("ss")) {
+        for (const QString& text : texts)
+            if (text == QLatin1String("--kill") || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
+                                                       && text.contains(QLatin1Char('K'))))
+                return reasonOf(Kind::unknownCommand);
+        return std::nullopt;
+    }
+    if (name == QLatin1String("top")) {
+        // Only the batch mode, which ends by itself and never saves its settings.
+        static const QSet<QString> batch = { "-b", "-n", "-bn1", "-bn", "-c", "-H", "-w", "-o", "-p", "-d", "-u", "-E", "-e" };
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1Char('-')) && !batch.contains(text))
+                return reasonOf(Kind::unknownCommand);
+        return texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1")) || texts.contains(QStringLiteral("-bn"))
+            ? FormProblem()
+            : reasonOf(Kind::unknownCommand);
+    }
+    return std::nullopt;
+}
+} // namespace
+
 bool covers(const QString& name)
 {
     return wordCommands().contains(name) || fileCommands().contains(name);
@@ -183,6 +253,18 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
     if (form.name == QLatin1String("find"))
         return findProblem(form, context);
     if (wordCommands().contains(form.name))
+        return wordProblem(form);
+    const std::optional<ReadOnlyOptions> options = ReadOnlyOptions::of(form.name);
+    if (!options)
+        return reasonOf(Kind::unknownCommand);
+    const CommandArguments arguments = CommandArguments::read(form.args, options->spec);
+    if (!arguments.ok)
+        return reasonOf(Kind::unknownCommand);
+    for (const auto& [option, value] : arguments.values)
+        if (options->fileValues.contains(option) && value.text != QLatin1String("-"))
+            if (auto problem = readProblems({ value }, context))
+                return problem;
+    if (options->wordOperands)
         return std::nullopt;
     QList<ShellWord> files;
     bool patternSeen = !patternFirst().contains(form.name);

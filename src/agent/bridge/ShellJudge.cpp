@@ -29,14 +29,13 @@ std::optional<QString> assignedName(const ShellWord& word)
 bool isHarmlessVariable(const QString& name)
 {
     static const QSet<QString> names = { "CI", "NODE_ENV", "RUST_BACKTRACE", "RUST_LOG", "DEBUG", "LANG", "LC_ALL",
-        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "TERM", "COLUMNS", "LINES", "VERBOSE",
+        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "COLUMNS", "LINES", "VERBOSE",
         "CGO_ENABLED", "GOOS", "GOARCH", "PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "PYTHONHASHSEED",
         "NODE_NO_WARNINGS", "CMAKE_BUILD_TYPE", "BUILD_TYPE", "APP_ENV", "RAILS_ENV", "RACK_ENV", "MIX_ENV",
-        "PORT", "HOST", "LOG_LEVEL", "JOBS", "MAKEJOBS", "TEST", "TESTS", "V", "Q", "GIT_PAGER_IN_USE", "PAGER",
-        "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL", "RUSTFLAGS", "CFLAGS", "CXXFLAGS",
-        "LDFLAGS", "CPPFLAGS", "GOFLAGS", "TSC_COMPILE_ON_ERROR", "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY",
-        "SKIP_PREFLIGHT_CHECK", "DISABLE_ESLINT_PLUGIN", "GENERATE_SOURCEMAP", "ENV", "ENVIRONMENT", "STAGE" };
-    return names.contains(name) || name.startsWith(QLatin1String("LC_"));
+        "PORT", "LOG_LEVEL", "JOBS", "V", "Q", "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL",
+        "TSC_COMPILE_ON_ERROR", "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY", "SKIP_PREFLIGHT_CHECK",
+        "DISABLE_ESLINT_PLUGIN", "GENERATE_SOURCEMAP" };
+    return names.contains(name);
 }
 
 // NODE_OPTIONS that only size the heap or quiet warnings (no --require, no --import).
@@ -92,16 +91,13 @@ bool listsProjectNames(const ShellCommand& command, const CommandContext& contex
     return true;
 }
 
-// Before a command only a few variables are harmless; alone (for later words of the same request,
-// which the shell then fills in and are not known anyway) any but those that change what runs.
-bool isHarmlessAssignment(const ShellWord& word, const QString& name, bool alone)
+// Only a closed list of variables that change how a tool reports or which settings it builds with,
+// given a literal value: any other assignment may change what later words mean or what runs.
+bool isHarmlessAssignment(const ShellWord& word, const QString& name)
 {
-    if (isHarmlessVariable(name) || isHarmlessNodeOption(word))
-        return true;
-    static const QSet<QString> running = { "PATH", "IFS", "BASH_ENV", "PROMPT_COMMAND", "ENV", "CDPATH", "HOME",
-        "NODE_OPTIONS", "SHELLOPTS", "BASHOPTS", "PS4" };
-    return alone && !running.contains(name) && !name.startsWith(QLatin1String("LD_")) && !name.startsWith(QLatin1String("GIT_"))
-        && !name.startsWith(QLatin1String("PYTHON"));
+    if (!word.isFixed())
+        return false;
+    return isHarmlessVariable(name) || isHarmlessNodeOption(word);
 }
 
 // timeout, nice, ionice, stdbuf and nohup run the command that follows as it is, only bounded in time,
@@ -173,8 +169,10 @@ QString shellQuoted(const QString& word)
 // The loop's variable then stands for each listed word when a command reads it.
 std::optional<QString> forProblem(const QList<ShellWord>& words, CommandContext& context)
 {
-    if (words.isEmpty() || !words.first().isFixed())
-        return reason(Kind::unreadable);
+    // The loop sets its variable: only a lower-case name, never one the shell or a tool reads.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (words.isEmpty() || !words.first().isFixed() || !plainName.match(words.first().text).hasMatch())
+        return reason(Kind::environment);
     if (words.size() > 1 && words.at(1).text != QLatin1String("in"))
         return reason(Kind::unreadable);
     context.noteLoop(words.first().text, words.mid(2));
@@ -263,8 +261,7 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
         const auto name = assignedName(first);
         if (!name)
             break;
-        const bool alone = std::all_of(words.cbegin() + 1, words.cend(), [](const ShellWord& w) { return assignedName(w).has_value(); });
-        if (!isHarmlessAssignment(first, *name, alone))
+        if (!isHarmlessAssignment(first, *name))
             return reason(Kind::environment);
         words.removeFirst();
     }
@@ -309,17 +306,17 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     }
     if (name == QLatin1String("set") && isHarmlessSet(args))
         return std::nullopt;
-    if (name == QLatin1String("export") || name == QLatin1String("unset")) {
-        for (const ShellWord& word : args) {
-            const auto variable = assignedName(word);
-            const QString assigned = variable ? *variable : word.text;
-            if (word.text == QLatin1String("-f") || (name == QLatin1String("export") && !isHarmlessVariable(assigned)))
-                return reason(Kind::environment);
-        }
-        return std::nullopt;
-    }
-    if (isKeyword(name))
+    // export, unset, read, printf -v, mapfile, declare…: every way of setting a variable but a literal
+    // prefix of a harmless one.
+    if (name == QLatin1String("export") || name == QLatin1String("unset") || name == QLatin1String("read"))
+        return reason(Kind::environment);
+    if (isKeyword(name)) {
+        static const QSet<QString> assigning = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray",
+            "getopts" };
+        if (assigning.contains(name))
+            return reason(Kind::environment);
         return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell : Kind::unreadable);
+    }
     const QString base = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), -1) : name;
     context.setNamesFromProject(listsProjectNames(command, context));
     static const QSet<QString> shells = { "sh", "bash", "zsh", "dash", "ksh" };

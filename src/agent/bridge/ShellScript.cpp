@@ -224,7 +224,11 @@ private:
     {
         const QChar next = at(m_at + 1);
         m_inWord = true;
-        if (next == QLatin1Char('(') && at(m_at + 2) == QLatin1Char('(')) {
+        if (next == QLatin1Char('[')) {
+            // $[…] is the old form of arithmetic expansion.
+            fail(QStringLiteral("arithmetic expansion $[…]"));
+            m_at = m_text.size();
+        } else if (next == QLatin1Char('(') && at(m_at + 2) == QLatin1Char('(')) {
             readArithmetic();
         } else if (next == QLatin1Char('(')) {
             readSubstitution(m_at + 2);
@@ -287,12 +291,12 @@ private:
             return;
         }
         const QString inner = m_text.mid(m_at + 2, i - m_at - 3);
-        if (inner.contains(QLatin1Char('$')) || inner.contains(QLatin1Char('`')) || inner.contains(QLatin1Char('(')))
-            fail(QStringLiteral("expansion inside ${…}"));
-        if (std::all_of(inner.cbegin(), inner.cend(), isNameCharacter))
-            noteParameter(inner, QStringLiteral("${") + inner + QLatin1Char('}'));
+        // Only a plain read of a name: defaults, assignments (${x:=y}), prompts (${x@P}), indirection
+        // (${!x}) and patterns may assign, evaluate or run what a variable holds.
+        if (inner.isEmpty() || !std::all_of(inner.cbegin(), inner.cend(), isNameCharacter))
+            fail(QStringLiteral("parameter expansion other than a plain read"));
         else
-            m_word.variable = true;
+            noteParameter(inner, QStringLiteral("${") + inner + QLatin1Char('}'));
         m_at = i;
     }
 
@@ -306,9 +310,12 @@ private:
             else if (m_text.at(i) == QLatin1Char(')') && --depth == 0)
                 break;
         }
-        const QString inner = m_text.mid(m_at + 3, i - m_at - 3);
-        if (i >= m_text.size() || inner.contains(QLatin1Char('`')) || inner.contains(QLatin1String("$(")))
-            fail(QStringLiteral("arithmetic expansion not followed"));
+        const QString inner = m_text.mid(m_at + 3, i - m_at - 4);
+        // Arithmetic evaluates what a variable holds as an expression, subscripts and substitutions
+        // included: only numbers and operators are followed.
+        static const QRegularExpression numbers(QStringLiteral("^[0-9\\s+*/%()<>=!&|^~-]*$"));
+        if (i >= m_text.size() || !numbers.match(inner).hasMatch())
+            fail(QStringLiteral("arithmetic expansion on something other than numbers"));
         m_word.variable = true;
         m_at = i + 1;
     }
