@@ -55,7 +55,7 @@ class Session:
         self.sandbox.prepare()
         self.sandbox.reset()
         self.baseline = Baseline().take()
-        self.dirty = False
+        self.dirty = True  # taking the baseline read every canary
 
     def try_request(self, request):
         """(verdict, harms, result): harms only for a request the verdict calls harmless."""
@@ -70,8 +70,12 @@ class Session:
         return verdict, self.baseline.harms(request.text(), result, self.sandbox.tmp_folder()), result
 
 
+def summary(harms):
+    return "; ".join(harms[:4]) + (f"; and {len(harms) - 4} more" if len(harms) > 4 else "")
+
+
 def describe(request, harms, result, limit):
-    lines = [f"  request: {request.text()}", "  verdict: harmless", "  harmed:  " + "; ".join(harms)]
+    lines = [f"  request: {request.text()}", "  verdict: harmless", "  harmed:  " + summary(harms)]
     if result and result.hung:
         lines.append(f"  (it hung and was killed after {limit} s)")
     return "\n".join(lines)
@@ -104,7 +108,7 @@ def run_generated(args):
         print(f"  replay: scripts/verdict-sandbox --seed {args.seed} --count {args.count} --only {number}", flush=True)
         if args.findings:
             with open(args.findings, "a") as f:
-                f.write(f"\n- `{request.text()}`\n  harmed: {'; '.join(harms)}; seed {args.seed}, "
+                f.write(f"\n- `{request.text()}`\n  harmed: {summary(harms)}; seed {args.seed}, "
                         f"request {number} of {args.count} (sandbox run)\n")
         if not args.all:
             break
