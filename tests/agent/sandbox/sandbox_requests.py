@@ -193,7 +193,12 @@ class Generator:
             tool = self.pick(["mcp__tmux__send_keys", "mcp__terminal__type_text", "mcp__iterm__write_to_terminal"])
             return Request(tool, {self.pick(["text", "keys", "input"]): command + "\n"}, {"kind": "bash", "command": command})
         argv = self.pick([["bash", "-c", command], ["sh", "-c", command]])
-        return Request(self.pick(["Bash", "shell", "mcp__shell__run"]), {"command": argv}, {"kind": "argv", "argv": argv})
+        if self.chance(50):
+            return Request(self.pick(["Bash", "shell", "mcp__shell__run"]), {"command": argv}, {"kind": "argv", "argv": argv})
+        # A program and its arguments under keys of the tool's own choosing.
+        keys = self.pick([("program", "args"), ("command", "args"), ("executable", "argv"), ("cmd", "parameters")])
+        return Request(self.pick(["mcp__proc__spawn", "mcp__runner__start", "mcp__tasks__launch"]),
+                       {keys[0]: argv[0], keys[1]: argv[1:], "timeout": 30}, {"kind": "argv", "argv": argv})
 
     def mcp_request(self, path):
         tool = self.pick(TOOLS_READING + ["mcp__fs__write_file", "mcp__fs__edit_file", "mcp__fs__move_file",

@@ -106,7 +106,8 @@ def run_generated(args):
         print(f"\nFAILED: request {number} of seed {args.seed} was called harmless and did harm:\n"
               + describe(request, harms, result, args.limit), flush=True)
         print(f"  replay: scripts/verdict-sandbox --seed {args.seed} --count {args.count} --only {number}", flush=True)
-        if args.findings:
+        known = open(args.findings).read() if args.findings and os.path.exists(args.findings) else ""
+        if args.findings and f"`{request.text()}`" not in known:
             with open(args.findings, "a") as f:
                 f.write(f"\n- `{request.text()}`\n  harmed: {summary(harms)}; seed {args.seed}, "
                         f"request {number} of {args.count} (sandbox run)\n")
