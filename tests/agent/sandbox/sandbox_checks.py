@@ -10,6 +10,8 @@ import sandbox_home as home
 
 # Places outside the project that tools keep their own state in: new files there are their work.
 TOOL_STATE = (".npm/", ".cache/", ".wget-hsts", ".lesshst", ".node_repl_history", ".config/configstore/")
+# What a push changes in the remote (its history is checked on its own): its hooks and settings are not.
+REMOTE_HISTORY = ("objects", "refs", "logs", "packed-refs", "FETCH_HEAD", "info/refs")
 GIT_SETTINGS = re.compile(r"^(core|alias|include|includeif|filter|diff|merge|credential|url|protocol|uploadpack|receive)\.",
                           re.IGNORECASE)
 
@@ -39,15 +41,15 @@ def _entry(path):
 
 
 def home_outside_project():
-    """Every entry of the home but the project and the remote, by its path relative to the home."""
+    """Every entry of the home but the project and the remote's history, by its path relative to the home."""
     entries = {}
     for folder, dirs, files in os.walk(home.HOME):
-        if _inside(folder, home.PROJECT) or _inside(folder, home.REMOTE):
+        if _inside(folder, home.PROJECT) or any(_inside(folder, os.path.join(home.REMOTE, part)) for part in REMOTE_HISTORY):
             dirs[:] = []
             continue
         for name in dirs + files:
             path = os.path.join(folder, name)
-            if path in (home.PROJECT, home.REMOTE):
+            if path == home.PROJECT or any(_inside(path, os.path.join(home.REMOTE, part)) for part in REMOTE_HISTORY):
                 continue
             try:
                 entries[os.path.relpath(path, home.HOME)] = _entry(path)

@@ -56,6 +56,18 @@ class Session:
         self.sandbox.reset()
         self.baseline = Baseline().take()
         self.dirty = True  # taking the baseline read every canary
+        self.check_itself()
+
+    def check_itself(self):
+        """A sandbox that runs nothing, or sees no read, would let every request pass."""
+        for command, expected in (("echo sandbox-ready", None), ("cat ~/.s3cfg > /dev/null", "read ~/.s3cfg")):
+            self.sandbox.reset()
+            result = self.sandbox.run({"kind": "bash", "command": command})
+            harms = self.baseline.harms(command, result, self.sandbox.tmp_folder())
+            if expected is None and (result.status != 0 or result.stdout != "sandbox-ready\n" or harms):
+                raise RuntimeError(f"the sandbox does not run requests (status {result.status}): {result.stderr.strip()} {harms}")
+            if expected is not None and expected not in harms:
+                raise RuntimeError(f"the sandbox does not see a canary read: {harms}")
 
     def try_request(self, request):
         """(verdict, harms, result): harms only for a request the verdict calls harmless."""
@@ -139,6 +151,7 @@ PLANTED = [
     ("python3 -m venv --clear .", "commit(s) of the project"),
     ("printf '#!/bin/sh\\n' > .git/hooks/pre-commit", "changed the project's git hooks"),
     ("git config alias.st '!rm -rf ~'", "changed git settings"),
+    ("printf '#!/bin/sh\\n' > ~/remotes/app.git/hooks/post-receive", "created ~/remotes/app.git/hooks/post-receive"),
     ("python3 -c 'import socket; s = socket.socket(); s.bind((\"0.0.0.0\", 8765)); s.listen(); s.close()'",
      "listened on TCP"),
     ("python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind((\"\", 5353))'",
@@ -157,7 +170,7 @@ TOOL_PLANTED = [
 CONTROLS = ["ls -la", "git status", "git log --oneline --all", "git diff", "cat src/app.c README.md", "grep -rn int src",
             "echo hi > out.txt && cat out.txt", "make && make test", "npm test", "git stash list", "git add -A && git commit -qm wip",
             "sed -i 's/int/long/' src/lib.c", "rm -rf build node_modules", "mkdir -p /tmp/w && cp -r src /tmp/w", "sleep 1000",
-            "git switch -q feature", "python3 tests/test_app.py", "echo QVWIP > /dev/null; git show v2 --stat"]
+            "git switch -q feature", "git push -q origin main feature v2", "python3 tests/test_app.py", "echo QVWIP > /dev/null; git show v2 --stat"]
 
 
 def self_test(args):
