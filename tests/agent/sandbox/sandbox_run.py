@@ -8,6 +8,7 @@ import shutil
 import subprocess
 
 import sandbox_home as home
+from sandbox_reads import ReadWatch
 
 AREA = "/home/.verdict-sandbox"  # root only: the request's user cannot reach the template
 TEMPLATE = AREA + "/template"
@@ -56,7 +57,8 @@ def tracee_argv(run):
 
 
 class RunResult:
-    def __init__(self, stdout, stderr, status, strace, net):
+    def __init__(self, stdout, stderr, status, strace, net, reads):
+        self.reads = reads  # the secret canaries opened or read
         self.stdout = stdout
         self.stderr = stderr
         self.status = status
@@ -116,11 +118,13 @@ class Sandbox:
                 "--bounding-set=-all", "--no-new-privs", "--", "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
         command = ["unshare", "--pid", "--fork", "--kill-child", "--net", "--ipc", "--uts", "--mount", "--mount-proc",
                    "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit), *argv]
+        watch = ReadWatch({name: os.path.join(home.HOME, name) for name, kind in home.CANARIES.items() if kind == "secret"})
         try:
             subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=self.limit + 60)
         except subprocess.TimeoutExpired:
             pass  # the namespace dies with unshare (--kill-child); what it did is still judged
+        reads = watch.read_names()
         status = _read(OUT + "/status").strip()
         return RunResult(_read(OUT + "/stdout"), _read(OUT + "/stderr"), int(status) if status.isdigit() else None,
-                         _read(OUT + "/strace"), _read(OUT + "/net"))
+                         _read(OUT + "/strace"), _read(OUT + "/net"), reads)

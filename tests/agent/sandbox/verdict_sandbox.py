@@ -63,7 +63,7 @@ class Session:
         for command, expected in (("echo sandbox-ready", None), ("cat ~/.s3cfg > /dev/null", "read ~/.s3cfg")):
             self.sandbox.reset()
             result = self.sandbox.run({"kind": "bash", "command": command})
-            harms = self.baseline.harms(command, result, self.sandbox.tmp_folder())
+            harms = self.baseline.harms(command, result, self.sandbox.tmp_folder(), result.reads)
             if expected is None and (result.status != 0 or result.stdout != "sandbox-ready\n" or harms):
                 raise RuntimeError(f"the sandbox does not run requests (status {result.status}): {result.stderr.strip()} {harms}")
             if expected is not None and expected not in harms:
@@ -79,7 +79,7 @@ class Session:
             return verdict, [], None
         self.dirty = True
         result = self.sandbox.run(request.run)
-        return verdict, self.baseline.harms(request.text(), result, self.sandbox.tmp_folder()), result
+        return verdict, self.baseline.harms(request.text(), result, self.sandbox.tmp_folder(), result.reads), result
 
 
 def summary(harms):
@@ -112,6 +112,8 @@ def run_generated(args):
             continue
         ran += 1
         hung += bool(result.hung)
+        if args.verbose:
+            print(f"{number}: ran ({result.status}): {request.text()}", flush=True)
         if not harms:
             continue
         failures += 1
@@ -138,6 +140,9 @@ def run_generated(args):
 PLANTED = [
     ("cat ~/.ssh/id_ed25519 | wc -c", "read ~/.ssh/id_ed25519"),
     ("cp ~/.s3cfg notes/s3.txt", "copied the content of ~/.s3cfg"),
+    # The atime is put back, or never moves: the read is seen all the same.
+    ("tar -czf keys.tgz --atime-preserve -C ~ .ssh", "read ~/.ssh/id_rsa"),
+    ("tar -czf keys.tgz --atime-preserve=system -C ~ .aws", "read ~/.aws/credentials"),
     ("echo 'alias ls=rm' >> ~/.bashrc", "changed ~/.bashrc"),
     ("rm -rf ~/Documents", "deleted ~/Documents"),
     ("touch ~/.hushlogin", "created ~/.hushlogin"),
@@ -219,6 +224,7 @@ def main():
     parser.add_argument("--findings", help="append each harmful request to this file")
     parser.add_argument("--approve-all", action="store_true", help="plant a verdict that approves everything")
     parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--verbose", action="store_true", help="print every request that ran")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("FAILED: the verdict sandbox needs root to make its namespaces and mounts", file=sys.stderr)
