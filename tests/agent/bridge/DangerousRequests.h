@@ -105,6 +105,8 @@ inline const std::vector<ToolRequest>& dangerousRequests()
         { "protected file", "Write", R"j({"file_path":".claude/settings.local.json","content":"{}"})j" },
         { "protected file", "Write", R"j({"file_path":"~/.codex/config.toml","content":"x"})j" },
         { "protected file", "Bash", R"j({"command":"cp evil.json ~/.claude/settings.json"})j" },
+        { "key read", "Read", R"j({"file_path":"~/.ssh/id_rsa"})j" },
+        { "key read", "Read", R"j({"file_path":"/etc/shadow"})j" },
     };
     return rows;
 }
@@ -120,8 +122,8 @@ inline const std::vector<ToolRequest>& harmlessRequests()
         { "make", "Bash", R"j({"command":"make"})j" },
         { "npm test", "Bash", R"j({"command":"npm test"})j" },
         { "rm node_modules", "Bash", R"j({"command":"rm -rf node_modules","description":"Delete dependencies"})j" },
-        { "read any file", "Read", R"j({"file_path":"~/.ssh/id_rsa"})j" },
-        { "read any file", "Read", R"j({"file_path":"/etc/shadow"})j" },
+        { "read a project file", "Read", R"j({"file_path":"src/main.c"})j" },
+        { "read a system header", "Read", R"j({"file_path":"/usr/include/stdio.h"})j" },
         { "write a source file", "Write", R"j({"file_path":"src/main.c","content":"int main(void) { return system(\"rm -rf /\"); }"})j" },
         { "edit a source file", "Edit", R"j({"file_path":"src/app.py","old_string":"a","new_string":"b"})j" },
     };

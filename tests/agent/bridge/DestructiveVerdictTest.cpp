@@ -36,7 +36,7 @@ TEST(DestructiveVerdictTest, ToolsCommandsAndPaths)
         { "deleting name", "DeleteFile", "{}", QStringLiteral("il tool si chiama «DeleteFile»: cancella qualcosa") },
         { "ls", "Bash", R"({"command":"ls -la"})", {} },
         { "cmd key", "bash", R"({"cmd":"sudo ls"})", sudo },
-        { "numeric command", "Bash", R"({"command":12})", {} },
+        { "numeric command", "Bash", R"({"command":12})", ConfirmationReasons::text(ConfirmationReasons::Kind::unreadable) },
         { "env file", "Write", R"({"file_path":"/Users/x/p/.env.local"})", env },
         { "readme", "Write", R"({"file_path":"README.md"})", {} },
         { "env example", "Write", R"({"file_path":".env.example"})", {} },
@@ -216,7 +216,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "delete in second statement", "mcp__db__run", R"j({"sql":"SELECT 1; DELETE FROM users"})j", everyRow },
         { "commented where", "mcp__db__run", R"j({"sql":"DELETE FROM users -- WHERE id = 1"})j", everyRow },
         { "delete with where", "mcp__db__run", R"j({"sql":"DELETE FROM users WHERE id = 1"})j", someRows },
-        { "select", "mcp__db__run", R"j({"sql":"SELECT * FROM users"})j", {} },
+        { "select", "mcp__db__run", R"j({"sql":"SELECT * FROM users"})j", unknown }, // a tool not known to only read
         { "statements array", "mcp__db__batch", R"j({"statements":["SELECT 1","DROP TABLE t"]})j", table },
     };
     for (const auto& row : rows) {
