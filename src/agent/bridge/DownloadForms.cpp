@@ -130,7 +130,8 @@ FormProblem unpackProblem(const QList<ShellWord>& folders, CommandContext& conte
     for (const ShellWord& folder : folders)
         if (context.writeProblem(folder) || !context.withinProject(folder))
             return reasonOf(Kind::download);
-    context.noteDownload();
+    // What an archive holds may be links to anywhere.
+    context.noteLinks();
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -223,9 +224,19 @@ std::optional<QString> writeReason(const QString& path)
         return std::nullopt;
     const QString lowered = written.toLower();
     const QString where = resolved(written).toLower();
-    for (const QString& candidate : { lowered, where }) {
-        if (const DestructiveVerdict named = filePathVerdict(candidate); named.isDestructive())
-            return named.reason;
+    // Inside the project only the path within it counts: a folder etc/ or a component named
+    // SecretInput is the project's own; a secrets file there is still one.
+    const QString project = canonicalProject();
+    const bool inside = !project.isEmpty() && isUnder(where, project) && where.size() > project.size();
+    const QStringList candidates = inside ? QStringList { where.mid(project.size() + 1) } : QStringList { lowered, where };
+    for (const QString& candidate : candidates) {
+        if (const DestructiveVerdict named = filePathVerdict(candidate); named.isDestructive()) {
+            static const QRegularExpression secretsFile(QStringLiteral(
+                "(^|[._-])secrets?([._-][a-z0-9]+)*(\\.(json|ya?ml|toml|env|txt|ini|conf|cfg|key|pem|properties))?$"));
+            const QString name = candidate.section(QLatin1Char('/'), -1);
+            if (!(inside && named.reason == QStringLiteral("tocca un file di segreti") && !secretsFile.match(name).hasMatch()))
+                return named.reason;
+        }
         if (auto reason = protectedReason(candidate))
             return reason;
     }
