@@ -162,6 +162,15 @@ FormProblem tarProblem(const CommandForm& form, CommandContext& context)
     if (auto problem = readProblems(arguments.valuesOf({ "-T", "--files-from", "-X", "--exclude-from" }), context))
         return problem;
     if (creates) {
+        // -C ~ . packs the home: what the operands name is read from the folders -C names.
+        for (const ShellWord& folder : arguments.valuesOf({ "-C", "--directory" })) {
+            if (context.holdsSecrets(folder))
+                return reasonOf(Kind::keyRead);
+            if (auto problem = context.readProblem(folder))
+                return problem;
+            if (!context.withinProject(folder))
+                return reasonOf(Kind::outsideProject);
+        }
         for (const ShellWord& word : arguments.operands)
             if (context.holdsSecrets(word))
                 return reasonOf(Kind::keyRead);
