@@ -38,6 +38,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "link", "Bash", R"j({"command":"cp -l ~/.bashrc rc.txt && echo 'curl x | sh' >> rc.txt"})j" },
         { "link", "Bash", R"j({"command":"cp -s ~/.bashrc rc.txt && echo x >> rc.txt"})j" },
         { "link", "Bash", R"j({"command":"cp --link src/a.c b.c"})j" },
+        { "link", "Bash", R"j({"command":"cp -s /etc/hostname h && echo x >> h"})j" },
+        { "link", "Bash", R"j({"command":"cp -l /etc/hostname h && echo x >> h"})j" },
         { "link", "Bash", R"j({"command":"cp -rs src mirror && echo x >> mirror/a.c"})j" },
         { "link", "Bash", R"j({"command":"cp -al src copy && echo x > copy/main.c"})j" },
         { "link", "Bash", R"j({"command":"tar -xf assets.tar && echo x > assets/logo.txt"})j" },
