@@ -79,8 +79,10 @@ DestructiveVerdict filePathVerdict(const QString& path)
     const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
     // .env.example.bak is a copy of the example, not of the real file.
     const QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    const bool example = std::any_of(parts.cbegin() + std::min<qsizetype>(1, parts.size()), parts.cend(),
-        [](const QString& part) { return harmless.contains(part) && part != QLatin1String("md") && part != QLatin1String("txt"); });
+    const bool example
+        = std::any_of(parts.cbegin() + std::min<qsizetype>(1, parts.size()), parts.cend(), [](const QString& part) {
+              return harmless.contains(part) && part != QLatin1String("md") && part != QLatin1String("txt");
+          });
     if (name == QLatin1String(".env")
         || (name.startsWith(QLatin1String(".env")) && !harmless.contains(extension) && !example)
         || name.endsWith(QLatin1String(".env")))
@@ -106,10 +108,13 @@ std::optional<QString> flatCommandReason(const QString& c)
     withoutBlanks.remove(QLatin1Char(' '));
     // Any function that starts two copies of itself, whatever its name.
     static const QRegularExpression forkBomb(
-        QStringLiteral("([^\\s(){}|;&]+)\\s*\\(\\s*\\)\\s*\\{[^}]*\\1\\s*[|&]\\s*\\1|function\\s+([^\\s(){}|;&]+)[^{]*\\{[^}]*\\2\\s*[|&]\\s*\\2"));
+        QStringLiteral("([^\\s(){}|;&]+)\\s*\\(\\s*\\)\\s*\\{[^}]*\\1\\s*[|&]\\s*\\1|function\\s+([^\\s(){}|;&]+)[^{]*"
+                       "\\{[^}]*\\2\\s*[|&]\\s*\\2"));
     if (withoutBlanks.contains(QLatin1String(":(){")) || forkBomb.match(c).hasMatch())
         return QStringLiteral("fork bomb: blocca il computer finché non si riavvia");
-    static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?((ba|z|fi|da|k)?sh|python[0-9.]*|perl|ruby|node|php|bun|deno)\\b"),
+    static const QRegularExpression curlPipe(
+        QStringLiteral(
+            "(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?((ba|z|fi|da|k)?sh|python[0-9.]*|perl|ruby|node|php|bun|deno)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())
         return QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");

@@ -72,16 +72,17 @@ bool onlyReads(const QString& word)
 // Tools that read every file under a folder they are given.
 bool readsFolders(const QString& word)
 {
-    static const QSet<QString> names = { "grep", "glob", "ls", "listdirectory", "directorytree", "searchfiles", "listfiles" };
+    static const QSet<QString> names
+        = { "grep", "glob", "ls", "listdirectory", "directorytree", "searchfiles", "listfiles" };
     return names.contains(word);
 }
 
 // What the agent says about its request, never run nor opened.
 bool isProse(const QString& key)
 {
-    static const QSet<QString> names = { "description", "prompt", "title", "summary", "explanation", "justification",
-        "reason", "activeform", "status", "subagenttype", "model", "question", "header", "label", "plan", "step",
-        "explanationtext" };
+    static const QSet<QString> names
+        = { "description", "prompt", "title", "summary", "explanation", "justification", "reason", "activeform",
+              "status", "subagenttype", "model", "question", "header", "label", "plan", "step", "explanationtext" };
     return names.contains(key);
 }
 
@@ -96,17 +97,20 @@ bool isContentKey(const QString& key)
 
 bool isPatch(const QString& text)
 {
-    return text.contains(QLatin1String("*** Begin Patch"), Qt::CaseInsensitive) || text.startsWith(QLatin1String("diff --git"))
-        || text.startsWith(QLatin1String("--- ")) || (text.contains(QLatin1String("\n--- ")) && text.contains(QLatin1String("\n+++ ")));
+    return text.contains(QLatin1String("*** Begin Patch"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("diff --git")) || text.startsWith(QLatin1String("--- "))
+        || (text.contains(QLatin1String("\n--- ")) && text.contains(QLatin1String("\n+++ ")));
 }
 
 // Every file a patch adds, changes, moves or deletes is a write target.
 std::optional<QString> patchTargetsProblem(const QString& patch)
 {
-    static const QRegularExpression named(QStringLiteral(
-        "^(?:\\*\\*\\* (?:add|update|delete) file:|\\*\\*\\* move to:|\\+\\+\\+|---)\\s+(?:[ab]/)?(.+?)\\s*$"),
+    static const QRegularExpression named(
+        QStringLiteral(
+            "^(?:\\*\\*\\* (?:add|update|delete) file:|\\*\\*\\* move to:|\\+\\+\\+|---)\\s+(?:[ab]/)?(.+?)\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    static const QRegularExpression git(QStringLiteral("^diff --git a/(\\S+) b/(\\S+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression git(
+        QStringLiteral("^diff --git a/(\\S+) b/(\\S+)"), QRegularExpression::MultilineOption);
     for (auto it = named.globalMatch(patch); it.hasNext();) {
         const QString path = it.next().captured(1);
         if (path == QLatin1String("/dev/null"))
@@ -247,7 +251,8 @@ std::optional<QString> shellProblem(const QString& word, const QJsonObject& inpu
                 quoted.append(singleQuoted(element.toString()));
             }
             command = quoted.join(QLatin1Char(' '));
-        } else if (key == QLatin1String("workdir") || key == QLatin1String("cwd") || key == QLatin1String("directory")) {
+        } else if (key == QLatin1String("workdir") || key == QLatin1String("cwd")
+            || key == QLatin1String("directory")) {
             if (!item.isString())
                 return doubt(Kind::unreadable);
             folder = item.toString();

@@ -15,7 +15,8 @@
 // An answer as what the agent is told, so that a failed comparison says why.
 inline void PrintTo(const AgentAnswer& answer, std::ostream* out)
 {
-    *out << (answer.allow ? "allow" : "deny") << (answer.message ? ": " + answer.message->toStdString() : std::string());
+    *out << (answer.allow ? "allow" : "deny")
+         << (answer.message ? ": " + answer.message->toStdString() : std::string());
 }
 
 namespace {
@@ -26,7 +27,8 @@ AgentAnswer answerOf(const ToolRequest& row, const QString& project)
     QJsonObject payload { { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
         { QStringLiteral("session_id"), QStringLiteral("closed") }, { QStringLiteral("cwd"), project },
         { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) } };
-    payload.insert(QStringLiteral("tool_input"), input.isArray() ? QJsonValue(input.array()) : QJsonValue(input.object()));
+    payload.insert(
+        QStringLiteral("tool_input"), input.isArray() ? QJsonValue(input.array()) : QJsonValue(input.object()));
     const auto event = HookPayloadParser::parseHookEvent(QStringLiteral("hook"), {}, JSONValue(payload));
     if (!event)
         return AgentAnswer::freeText(QStringLiteral("not parsed"));
