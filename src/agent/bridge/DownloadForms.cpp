@@ -146,12 +146,12 @@ FormProblem tarProblem(const CommandForm& form, CommandContext& context)
     QList<ShellWord> args = form.args;
     if (!args.isEmpty() && !args.first().text.startsWith(QLatin1Char('-')) && !args.first().text.isEmpty())
         args.first().text.prepend(QLatin1Char('-'));
-    const OptionSpec spec { QStringLiteral("cxtrujzJavkOphmSWwZ"), QStringLiteral("fCTXb"),
+    const OptionSpec spec { QStringLiteral("cxtrujzJavkOpmSWwZ"), QStringLiteral("fCTXb"),
         { "--create", "--extract", "--list", "--get", "--gzip", "--bzip2", "--xz", "--zstd", "--auto-compress",
             "--verbose", "--wildcards", "--no-same-owner", "--no-same-permissions", "--to-stdout", "--totals",
             "--keep-old-files", "--skip-old-files", "--exclude-vcs", "--exclude-vcs-ignores", "--no-recursion",
-            "--one-file-system", "--sort", "--append", "--update", "--preserve-permissions", "--dereference", "--touch",
-            "--overwrite", "--show-transformed-names" },
+            "--one-file-system", "--sort", "--append", "--update", "--preserve-permissions", "--touch", "--overwrite",
+            "--show-transformed-names" },
         { "--file", "--directory", "--exclude", "--strip-components", "--files-from", "--exclude-from", "--transform",
             "--owner", "--group", "--mode", "--mtime", "--format" },
         false };
@@ -214,6 +214,9 @@ FormProblem zipProblem(const CommandForm& form, CommandContext& context)
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok || arguments.operands.isEmpty())
         return reasonOf(Kind::unknownCommand);
+    // zip follows the links it meets in a tree unless -y keeps them as links.
+    if (arguments.has(QStringLiteral("-r")) && !arguments.has(QStringLiteral("-y")))
+        return reasonOf(Kind::outsideProject);
     for (const ShellWord& word : arguments.operands.mid(1))
         if (context.holdsSecrets(word))
             return reasonOf(Kind::keyRead);

@@ -91,9 +91,9 @@ FormProblem copyProblem(const CommandForm& form, CommandContext& context)
 {
     const bool moves = form.name == QLatin1String("mv");
     // No -l, -s, --link, --symbolic-link: a link to a file lets a later write change the file itself.
-    const OptionSpec spec { QStringLiteral("rRafvnuipHLPxbTd"), QStringLiteral("tS"),
+    const OptionSpec spec { QStringLiteral("rRafvnuipPxbTd"), QStringLiteral("tS"),
         { "--recursive", "--archive", "--force", "--verbose", "--no-clobber", "--update", "--interactive", "--preserve",
-            "--no-preserve", "--parents", "--dereference", "--no-dereference", "--backup", "--no-target-directory",
+            "--no-preserve", "--parents", "--no-dereference", "--backup", "--no-target-directory",
             "--strip-trailing-slashes", "--one-file-system", "--sparse", "--reflink", "--remove-destination",
             "--attributes-only", "--copy-contents", "--debug" },
         { "--target-directory", "--suffix" }, false };

@@ -232,12 +232,13 @@ FormProblem wordProblem(const CommandForm& form)
         return std::nullopt;
     }
     if (name == QLatin1String("ss")) {
-        for (const QString& text : texts)
-            if (text == QLatin1String("--kill")
-                || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
-                    && text.contains(QLatin1Char('K'))))
-                return reasonOf(Kind::unknownCommand);
-        return std::nullopt;
+        // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
+        const OptionSpec spec { QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),
+            { "--tcp", "--udp", "--listening", "--numeric", "--processes", "--all", "--unix", "--raw", "--ipv4",
+                "--ipv6", "--summary", "--extended", "--memory", "--info", "--options", "--resolve", "--no-header",
+                "--oneline", "--version", "--help" },
+            { "--query", "--family" }, false };
+        return CommandArguments::read(form.args, spec).ok ? FormProblem() : reasonOf(Kind::unknownCommand);
     }
     if (name == QLatin1String("top")) {
         // Only the batch mode, which ends by itself and never saves its settings.

@@ -16,13 +16,12 @@ const QString digits = QStringLiteral("0123456789");
 const QHash<QString, ReadOnlyOptions>& table()
 {
     static const ReadOnlyOptions grep {
-        { QStringLiteral("EFGPiywxclLoqsbHhnTZzUarRIV") + digits, QStringLiteral("ABCefdDm"),
+        { QStringLiteral("EFGPiywxclLoqsbHhnTZzUarIV") + digits, QStringLiteral("ABCefdDm"),
             set({ "--extended-regexp", "--fixed-strings", "--basic-regexp", "--perl-regexp", "--ignore-case",
                 "--no-ignore-case", "--word-regexp", "--line-regexp", "--count", "--files-with-matches",
                 "--files-without-match", "--only-matching", "--quiet", "--silent", "--no-messages", "--byte-offset",
                 "--with-filename", "--no-filename", "--line-number", "--initial-tab", "--null", "--null-data", "--text",
-                "--recursive", "--dereference-recursive", "--invert-match", "--color", "--colour", "--line-buffered",
-                "--version", "--help" }),
+                "--recursive", "--invert-match", "--color", "--colour", "--line-buffered", "--version", "--help" }),
             set({ "--regexp", "--file", "--after-context", "--before-context", "--context", "--max-count", "--include",
                 "--exclude", "--exclude-dir", "--exclude-from", "--label", "--binary-files", "--devices",
                 "--directories", "--group-separator" }) },
@@ -37,13 +36,13 @@ const QHash<QString, ReadOnlyOptions>& table()
         set({ "--indicator-style", "--sort", "--time", "--time-style", "--format", "--block-size", "--hide", "--ignore",
             "--tabsize", "--width", "--quoting-style" }) } };
     static const ReadOnlyOptions diff {
-        { QStringLiteral("iEZbwBatTNpsqrucnedy") + digits, QStringLiteral("CUFIxXSDW"),
+        { QStringLiteral("iEZbwBatTNpsqucnedy") + digits, QStringLiteral("CUFIxXSDW"),
             set({ "--ignore-case", "--ignore-tab-expansion", "--ignore-trailing-space", "--ignore-space-change",
                 "--ignore-all-space", "--ignore-blank-lines", "--strip-trailing-cr", "--text", "--brief",
-                "--report-identical-files", "--recursive", "--new-file", "--unidirectional-new-file", "--unified",
-                "--context", "--side-by-side", "--left-column", "--suppress-common-lines", "--show-c-function",
-                "--minimal", "--speed-large-files", "--expand-tabs", "--initial-tab", "--suppress-blank-empty",
-                "--normal", "--color", "--no-dereference", "--version", "--help" }),
+                "--report-identical-files", "--new-file", "--unidirectional-new-file", "--unified", "--context",
+                "--side-by-side", "--left-column", "--suppress-common-lines", "--show-c-function", "--minimal",
+                "--speed-large-files", "--expand-tabs", "--initial-tab", "--suppress-blank-empty", "--normal",
+                "--color", "--no-dereference", "--version", "--help" }),
             set({ "--ignore-matching-lines", "--show-function-line", "--exclude", "--exclude-from", "--label",
                 "--width", "--tabsize", "--from-file", "--to-file", "--line-format", "--palette" }) },
         { "-X", "--exclude-from", "--from-file", "--to-file" }
@@ -87,7 +86,7 @@ const QHash<QString, ReadOnlyOptions>& table()
         { "fgrep", grep },
         { "zgrep", grep },
         { "rg",
-            { { QStringLiteral("iSsFwxvclLnNHIoqUu.0pbP"), QStringLiteral("egtTmABCMrdjEf"),
+            { { QStringLiteral("iSsFwxvclnNHIoqUu.0pbP"), QStringLiteral("egtTmABCMrdjEf"),
                   set({ "--ignore-case", "--smart-case", "--case-sensitive", "--fixed-strings", "--word-regexp",
                       "--line-regexp", "--invert-match", "--count", "--count-matches", "--files-with-matches",
                       "--files-without-match", "--line-number", "--no-line-number", "--with-filename", "--no-filename",
