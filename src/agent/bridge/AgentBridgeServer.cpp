@@ -344,12 +344,12 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
             const QString kept = moveAside(path);
             if (kept.isEmpty())
                 return StartError { StartError::Kind::pathNotSocket, path, errno };
-            qv::log(
-                QStringLiteral("AGENT bridge: al percorso del socket c'era un file che non è un socket — spostato in ")
+            qv::log(QStringLiteral("AGENT bridge: al percorso del socket c'era un file che non è un socket — spostato in ")
                 + kept);
         } else {
             const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
+            const bool live
+                = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
             const int probeError = errno;
             if (probe >= 0)
                 ::close(probe);
@@ -532,7 +532,8 @@ AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
         return AgentAnswer::freeText(QStringLiteral("S\u00EC"));
     if (event.kind == AgentEvent::Kind::permissionRequest) {
         const DestructiveVerdict verdict
-            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input, event.common.cwd);
+            = event.prepared ? event.prepared->verdict
+                             : destructiveVerdict(event.tool, event.input, event.common.cwd);
         if (verdict.isDestructive())
             return AgentAnswer::permission(
                 false, QStringLiteral("Richiesta distruttiva non approvata in automatico: ") + verdict.reason);
@@ -562,7 +563,8 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
             qv::log(QStringLiteral("AGENT bridge: nessuno può rispondere — richiesta di permesso non trattenuta"));
             return;
         }
-        store->setWaiter(pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
+        store->setWaiter(
+            pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
     });
     if (!pending)
         return std::nullopt;

@@ -203,9 +203,8 @@ bool deletesInCloud(const QStringList& arguments)
         if (words.contains(argument))
             return true;
         for (const QString& piece : argument.split(joints, Qt::SkipEmptyParts))
-            if (piece == QLatin1String("delete") || piece == QLatin1String("destroy")
-                || piece == QLatin1String("terminate") || piece == QLatin1String("remove")
-                || piece == QLatin1String("purge"))
+            if (piece == QLatin1String("delete") || piece == QLatin1String("destroy") || piece == QLatin1String("terminate")
+                || piece == QLatin1String("remove") || piece == QLatin1String("purge"))
                 return true;
     }
     return false;
@@ -233,15 +232,13 @@ std::optional<QString> commandWordRules(const QStringList& words)
     // rclone sync makes the destination like the source: what the source lacks is deleted.
     if (head == QLatin1String("rclone") && arguments.contains(QStringLiteral("sync")))
         return reasonCloud;
-    if (head == QLatin1String("iptables") || head == QLatin1String("ip6tables")
-        || head.startsWith(QLatin1String("iptables-"))) {
+    if (head == QLatin1String("iptables") || head == QLatin1String("ip6tables") || head.startsWith(QLatin1String("iptables-"))) {
         static const QSet<QString> flushing
             = { "-f", "--flush", "-x", "--delete-chain", "-d", "--delete", "-p", "--policy", "-z" };
         if (std::any_of(arguments.cbegin(), arguments.cend(), [](const QString& w) { return flushing.contains(w); }))
             return reasonFirewall;
     }
-    if ((head == QLatin1String("nft")
-            && (arguments.contains(QStringLiteral("flush")) || arguments.contains(QStringLiteral("delete"))))
+    if ((head == QLatin1String("nft") && (arguments.contains(QStringLiteral("flush")) || arguments.contains(QStringLiteral("delete"))))
         || (head == QLatin1String("ufw")
             && (arguments.contains(QStringLiteral("disable")) || arguments.contains(QStringLiteral("reset"))
                 || arguments.contains(QStringLiteral("delete")))))
@@ -274,8 +271,7 @@ std::optional<QString> commandWordRules(const QStringList& words)
         if (verb == QLatin1String("push")) {
             if (rest.contains(QStringLiteral("--delete")) || rest.contains(QStringLiteral("-d")))
                 return reasonPushDelete;
-            if (std::any_of(
-                    rest.cbegin(), rest.cend(), [](const QString& w) { return w.startsWith(QLatin1Char(':')); }))
+            if (std::any_of(rest.cbegin(), rest.cend(), [](const QString& w) { return w.startsWith(QLatin1Char(':')); }))
                 return reasonPushDelete;
             if (rest.contains(QStringLiteral("--mirror")) || rest.contains(QStringLiteral("--prune")))
                 return reasonPushMirror;
@@ -292,8 +288,7 @@ std::optional<QString> commandWordRules(const QStringList& words)
             if (!staged || worktree)
                 return reasonCheckout;
         }
-        if (verb == QLatin1String("reset")
-            && (rest.contains(QStringLiteral("--merge")) || rest.contains(QStringLiteral("--keep"))))
+        if (verb == QLatin1String("reset") && (rest.contains(QStringLiteral("--merge")) || rest.contains(QStringLiteral("--keep"))))
             return reasonCheckout;
     }
     return std::nullopt;
@@ -366,8 +361,7 @@ std::optional<QString> writeRules(const QString& segment)
                 return reason;
     }
     if (head == QLatin1String("ln")) {
-        const bool symbolic
-            = hasShortOption(arguments, QLatin1Char('s')) || arguments.contains(QStringLiteral("--symbolic"));
+        const bool symbolic = hasShortOption(arguments, QLatin1Char('s')) || arguments.contains(QStringLiteral("--symbolic"));
         if (symbolic && paths.size() >= 2 && WriteTargets::leavesProject(paths.first()))
             return reasonLinkOut;
         if (auto reason = WriteTargets::writeReason(paths.last()))
@@ -377,8 +371,7 @@ std::optional<QString> writeRules(const QString& segment)
     if (copying.contains(head) && paths.size() >= 2)
         if (auto reason = WriteTargets::writeReason(paths.last()))
             return reason;
-    static const QSet<QString> writingAll
-        = { "tee", "truncate", "chmod", "chown", "chgrp", "touch", "setfacl", "chattr" };
+    static const QSet<QString> writingAll = { "tee", "truncate", "chmod", "chown", "chgrp", "touch", "setfacl", "chattr" };
     if (writingAll.contains(head)) {
         for (const QString& path : paths)
             if (auto reason = WriteTargets::writeReason(path))
@@ -386,8 +379,7 @@ std::optional<QString> writeRules(const QString& segment)
     }
     // sed -i, perl -i, ruby -i edit their files where they are.
     static const QSet<QString> inPlace = { "sed", "perl", "ruby", "gsed" };
-    if (inPlace.contains(head)
-        && (hasShortOption(arguments, QLatin1Char('i')) || arguments.contains(QStringLiteral("--in-place"))))
+    if (inPlace.contains(head) && (hasShortOption(arguments, QLatin1Char('i')) || arguments.contains(QStringLiteral("--in-place"))))
         for (const QString& path : paths.mid(head == QLatin1String("sed") || head == QLatin1String("gsed") ? 1 : 0))
             if (auto reason = WriteTargets::writeReason(path))
                 return reason;

@@ -35,8 +35,10 @@ const std::array<Row, 13>& rows()
             QV_L10N("opens a network listener or a remote shell") },
         { Kind::networkSend, "manda dati o richieste che cambiano qualcosa in rete",
             QV_L10N("sends data or changing requests over the network") },
-        { Kind::keyRead, "legge una chiave o un file di credenziali", QV_L10N("reads a key or a credentials file") },
-        { Kind::outsideProject, "tocca un percorso fuori dal progetto", QV_L10N("touches a path outside the project") },
+        { Kind::keyRead, "legge una chiave o un file di credenziali",
+            QV_L10N("reads a key or a credentials file") },
+        { Kind::outsideProject, "tocca un percorso fuori dal progetto",
+            QV_L10N("touches a path outside the project") },
         { Kind::unknownPath, "un percorso nasce da una variabile o da un glob: non si sa quale sia",
             QV_L10N("a path comes from a variable or a glob: nobody knows which it is") },
         { Kind::environment, "cambia una variabile d'ambiente che decide cosa viene eseguito",
@@ -56,8 +58,7 @@ QString text(Kind kind)
 
 bool isGeneric(const QString& reason)
 {
-    return std::any_of(
-        rows().cbegin(), rows().cend(), [&](const Row& row) { return reason == QString::fromUtf8(row.italian); });
+    return std::any_of(rows().cbegin(), rows().cend(), [&](const Row& row) { return reason == QString::fromUtf8(row.italian); });
 }
 
 QString shown(const QString& reason)

@@ -33,9 +33,8 @@ struct Wrapper {
 const QHash<QString, Wrapper>& wrappers()
 {
     static const QHash<QString, Wrapper> table = {
-        { "sudo",
-            { { "-u", "-g", "-h", "-p", "-c", "-d", "-r", "-t", "--user", "--group", "--host", "--prompt", "--chdir",
-                "--close-from", "--role", "--type", "--other-user", "--command-timeout" } } },
+        { "sudo", { { "-u", "-g", "-h", "-p", "-c", "-d", "-r", "-t", "--user", "--group", "--host", "--prompt",
+                      "--chdir", "--close-from", "--role", "--type", "--other-user", "--command-timeout" } } },
         { "doas", { { "-u", "-c" } } },
         { "pkexec", { { "--user" } } },
         { "env", { { "-u", "-c", "--unset", "--chdir" } } },
@@ -48,9 +47,8 @@ const QHash<QString, Wrapper>& wrappers()
         { "busybox", {} },
         { "unbuffer", {} },
         { "timeout", { { "-s", "-k", "--signal", "--kill-after" }, 1 } },
-        { "xargs",
-            { { "-n", "-l", "-p", "-s", "-d", "-e", "-a", "--max-args", "--max-lines", "--max-procs", "--max-chars",
-                "--delimiter", "--eof", "--arg-file" } } },
+        { "xargs", { { "-n", "-l", "-p", "-s", "-d", "-e", "-a", "--max-args", "--max-lines", "--max-procs",
+                       "--max-chars", "--delimiter", "--eof", "--arg-file" } } },
         { "stdbuf", { { "-i", "-o", "-e", "--input", "--output", "--error" } } },
         { "time", { { "-f", "-o", "--format", "--output" } } },
         { "ionice", { { "-c", "-n", "-p", "-u", "--class", "--classdata", "--pid", "--pgid", "--uid" } } },
@@ -88,9 +86,9 @@ bool isOption(const QString& word)
 bool isInterpreter(const QString& head)
 {
     static const QSet<QString> names = { "python", "python2", "python3", "pypy", "pypy3", "perl", "perl5", "node",
-        "nodejs", "ruby", "php", "lua", "luajit", "tclsh", "wish", "rscript", "r", "deno", "bun", "osascript", "pwsh",
-        "powershell", "julia", "awk", "gawk", "mawk", "nawk", "jshell", "groovy", "irb", "ts-node", "tsx", "node18",
-        "node20", "node22", "guile", "racket", "sbcl", "clisp", "ghci", "runghc" };
+        "nodejs", "ruby", "php", "lua", "luajit", "tclsh", "wish", "rscript", "r", "deno", "bun", "osascript",
+        "pwsh", "powershell", "julia", "awk", "gawk", "mawk", "nawk", "jshell", "groovy", "irb", "ts-node",
+        "tsx", "node18", "node20", "node22", "guile", "racket", "sbcl", "clisp", "ghci", "runghc" };
     static const QRegularExpression versioned(QStringLiteral("^(python|pypy|ruby|perl|php|lua)[0-9.]+$"));
     return names.contains(head) || versioned.match(head).hasMatch();
 }
@@ -163,11 +161,12 @@ std::optional<QString> riskyCodeReason(const QString& head, const QString& code)
         "execfile", "execfilesync", "spawn", "spawnsync", "eval", "fork", "remove", "unlink", "unlinksync", "rmtree",
         "remove_tree", "rmdir", "rmdirsync", "rename", "renamesync", "replace", "write", "writefile", "writefilesync",
         "appendfile", "appendfilesync", "write_text", "write_bytes", "truncate", "chmod", "chown", "kill", "shutil",
-        "rm", "rmsync", "child_process", "fs", "fileutils", "delete", "socket", "urllib", "urlopen", "requests", "http",
-        "https", "fetch", "base64", "b64decode", "decode", "__import__", "importlib", "ctypes", "pickle", "marshal",
-        "compile", "open", "copy", "copyfile", "move", "symlink", "qx", "syscall", "getline", "sql", "drop", "sudo",
-        "os.system", "sys.modules", "globals", "setattr", "getattr", "builtins", "__builtins__", "do shell script",
-        "new-item", "remove-item", "set-content", "invoke-expression", "iex", "start-process" };
+        "rm", "rmsync", "child_process", "fs", "fileutils", "delete", "socket", "urllib", "urlopen", "requests",
+        "http", "https", "fetch", "base64", "b64decode", "decode", "__import__", "importlib", "ctypes", "pickle",
+        "marshal", "compile", "open", "copy", "copyfile", "move", "symlink", "qx", "syscall", "getline",
+        "sql", "drop", "sudo", "os.system", "sys.modules", "globals", "setattr",
+        "getattr", "builtins", "__builtins__", "do shell script", "new-item", "remove-item", "set-content",
+        "invoke-expression", "iex", "start-process" };
     const QString text = code.toLower();
     auto language = [&head]() {
         if (head.startsWith(QLatin1String("python")) || head.startsWith(QLatin1String("pypy")))
@@ -186,8 +185,8 @@ std::optional<QString> riskyCodeReason(const QString& head, const QString& code)
             [&text](const QString& word) { return CommandSegmentRules::findWholeWord(word, text, 0).has_value(); });
     if (!found)
         return std::nullopt;
-    return QStringLiteral("esegue codice ") + language()
-        + QStringLiteral(" che può cancellare, scrivere o lanciare comandi (") + head + QStringLiteral(" -c/-e)");
+    return QStringLiteral("esegue codice ") + language() + QStringLiteral(" che può cancellare, scrivere o lanciare comandi (")
+        + head + QStringLiteral(" -c/-e)");
 }
 
 bool isAssignment(const QString& word)
@@ -244,8 +243,8 @@ std::optional<QString> suCommand(const QStringList& argv)
 // ssh's words after its options: the host, then the remote command.
 qsizetype sshHostIndex(const QStringList& argv)
 {
-    static const QSet<QString> valueOptions
-        = { "-b", "-c", "-d", "-e", "-i", "-j", "-l", "-m", "-o", "-p", "-r", "-w" };
+    static const QSet<QString> valueOptions = { "-b", "-c", "-d", "-e", "-i", "-j", "-l", "-m", "-o", "-p", "-r",
+        "-w" };
     for (qsizetype i = 1; i < argv.size(); ++i) {
         const QString& word = argv.at(i);
         if (!isOption(word))
@@ -335,10 +334,9 @@ std::optional<QString> NestedCommands::text(const QString& command)
         if (command.piped && (shells().contains(head) || isInterpreter(head)) && readsProgramFromInput(argv))
             return reasonPipedCode;
         // A script saved by curl -o or wget and then run is curl | sh in two steps.
-        if (downloaded
-            && (shells().contains(head) || isInterpreter(head) || head == QLatin1String("source")
-                || head == QLatin1String(".") || argv.value(0).startsWith(QLatin1String("./"))
-                || argv.value(0).startsWith(QLatin1Char('/'))))
+        if (downloaded && (shells().contains(head) || isInterpreter(head) || head == QLatin1String("source")
+                              || head == QLatin1String(".") || argv.value(0).startsWith(QLatin1String("./"))
+                              || argv.value(0).startsWith(QLatin1Char('/'))))
             return reasonDownload;
         if (head == QLatin1String("curl") || head == QLatin1String("wget")) {
             static const QSet<QString> saving = { "--remote-name", "--output-document" };
@@ -423,12 +421,11 @@ std::optional<QString> NestedCommands::unwrapped(QStringList argv)
             // env -S splits its value into the command and its words.
             if (head == QLatin1String("env") && option.startsWith(QLatin1String("--split-string=")))
                 return nestedText(option.mid(15) + QLatin1Char(' ') + argv.join(QLatin1Char(' ')));
-            if (head == QLatin1String("env")
-                && (option == QLatin1String("-s") || option == QLatin1String("--split-string")))
+            if (head == QLatin1String("env") && (option == QLatin1String("-s") || option == QLatin1String("--split-string")))
                 return nestedText(argv.join(QLatin1Char(' ')));
             // xargs -I takes the replacement string, which is not a command.
-            const bool replacement = head == QLatin1String("xargs") && option == QLatin1String("-i") && !argv.isEmpty()
-                && !argv.first().isEmpty() && !argv.first().front().isLetter();
+            const bool replacement = head == QLatin1String("xargs") && option == QLatin1String("-i")
+                && !argv.isEmpty() && !argv.first().isEmpty() && !argv.first().front().isLetter();
             if ((wrapper->valueOptions.contains(option) || replacement) && !argv.isEmpty())
                 argv.removeFirst();
         }

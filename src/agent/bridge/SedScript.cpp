@@ -215,8 +215,8 @@ FormProblem scriptProblem(const QString& script, CommandContext& context)
 FormProblem problem(const CommandForm& form, CommandContext& context)
 {
     const OptionSpec spec { QStringLiteral("nrEsuzi"), QStringLiteral("efl"),
-        { "--quiet", "--silent", "--regexp-extended", "--separate", "--unbuffered", "--null-data", "--posix", "--debug",
-            "--sandbox", "--in-place", "--follow-symlinks", "--zero-terminated" },
+        { "--quiet", "--silent", "--regexp-extended", "--separate", "--unbuffered", "--null-data", "--posix",
+            "--debug", "--sandbox", "--in-place", "--follow-symlinks", "--zero-terminated" },
         { "--expression", "--file", "--line-length" }, false };
     // -i takes its backup suffix glued (-i.bak), never as the next word.
     QList<ShellWord> args;

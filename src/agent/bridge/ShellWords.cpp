@@ -120,7 +120,8 @@ private:
         qsizetype end = -1;
         qsizetype begin = 0;
         if (opens
-            && (c == QLatin1Char('$') || (m_quote.isNull() && (c == QLatin1Char('<') || c == QLatin1Char('>'))))) {
+            && (c == QLatin1Char('$')
+                || (m_quote.isNull() && (c == QLatin1Char('<') || c == QLatin1Char('>'))))) {
             begin = m_at + 2;
             end = closingParenthesis(m_text, begin);
         } else if (c == QLatin1Char('`')) {
