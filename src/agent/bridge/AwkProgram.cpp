@@ -28,10 +28,11 @@ std::optional<QList<Token>> tokens(const QString& program)
         if (last.kind == TokenKind::end)
             return true;
         if (last.kind == TokenKind::symbol)
-            return last.text != QLatin1String(")") && last.text != QLatin1String("]") && last.text != QLatin1String("$");
+            return last.text != QLatin1String(")") && last.text != QLatin1String("]")
+                && last.text != QLatin1String("$");
         return last.kind == TokenKind::word
-            && (last.text == QLatin1String("print") || last.text == QLatin1String("printf") || last.text == QLatin1String("return")
-                || last.text == QLatin1String("in"));
+            && (last.text == QLatin1String("print") || last.text == QLatin1String("printf")
+                || last.text == QLatin1String("return") || last.text == QLatin1String("in"));
     };
     while (i < program.size()) {
         const QChar c = program.at(i);
@@ -55,14 +56,16 @@ std::optional<QList<Token>> tokens(const QString& program)
             i = j + 1;
         } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.')) {
             qsizetype j = i;
-            while (j < program.size() && (program.at(j).isLetterOrNumber() || program.at(j) == QLatin1Char('_') || program.at(j) == QLatin1Char('.')))
+            while (j < program.size()
+                && (program.at(j).isLetterOrNumber() || program.at(j) == QLatin1Char('_')
+                    || program.at(j) == QLatin1Char('.')))
                 ++j;
             out.append({ TokenKind::word, program.mid(i, j - i) });
             i = j;
         } else {
             // Two-character operators first, so "||", ">=" and ">>" stay one token.
-            static const QStringList pairs = { "||", "&&", ">=", "<=", "==", "!=", ">>", "++", "--", "+=", "-=", "*=",
-                "/=", "%=", "^=", "**", "!~" };
+            static const QStringList pairs = { "||", "&&", ">=", "<=", "==", "!=", ">>", "++", "--",
+                "+=", "-=", "*=", "/=", "%=", "^=", "**", "!~" };
             const QString two = program.mid(i, 2);
             if (pairs.contains(two)) {
                 out.append({ TokenKind::symbol, two });
@@ -123,8 +126,8 @@ FormProblem programProblem(const QString& program)
 FormProblem problem(const CommandForm& form, CommandContext& context)
 {
     const OptionSpec spec { QStringLiteral("bcCgMNOPrstSVYZ"), QStringLiteral("Fv"),
-        { "--characters-as-bytes", "--traditional", "--copyright", "--posix", "--re-interval", "--sandbox",
-            "--lint", "--optimize", "--version", "--use-lc-numeric", "--csv", "--bignum" },
+        { "--characters-as-bytes", "--traditional", "--copyright", "--posix", "--re-interval", "--sandbox", "--lint",
+            "--optimize", "--version", "--use-lc-numeric", "--csv", "--bignum" },
         { "--field-separator", "--assign" }, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)

@@ -24,14 +24,15 @@ const QHash<QString, OptionSpec>& table()
             "--print-data-base", "--stop", "--no-keep-going" }),
         set({ "--directory", "--file", "--makefile", "--load-average", "--include-dir", "--old-file", "--what-if" }) };
     static const OptionSpec npm { QStringLiteral("DEOPSsqgyaw"), {},
-        set({ "--save-dev", "--save-exact", "--save-optional", "--save-prod", "--save", "--no-save", "--legacy-peer-deps",
-            "--ignore-scripts", "--no-audit", "--no-fund", "--prefer-offline", "--offline", "--silent", "--quiet",
-            "--verbose", "--production", "--if-present", "--json", "--all", "--long", "--parseable", "--workspaces",
-            "--frozen-lockfile", "--immutable", "--no-frozen-lockfile", "--prefer-frozen-lockfile", "--strict-peer-deps",
-            "--no-optional", "--dev", "--exact", "--recursive", "--parallel", "--stream", "--check", "--yes",
-            "--no-progress", "--color", "--no-color", "--include-workspace-root", "--skip-install", "--dry-run",
-            "--global-style", "--install-links", "--no-package-lock", "--fix", "--omit", "--include", "--depth",
-            "--workspace", "--filter", "--loglevel", "--cwd", "--watch", "--no-watch", "--passWithNoTests", "--ci" }),
+        set({ "--save-dev", "--save-exact", "--save-optional", "--save-prod", "--save", "--no-save",
+            "--legacy-peer-deps", "--ignore-scripts", "--no-audit", "--no-fund", "--prefer-offline", "--offline",
+            "--silent", "--quiet", "--verbose", "--production", "--if-present", "--json", "--all", "--long",
+            "--parseable", "--workspaces", "--frozen-lockfile", "--immutable", "--no-frozen-lockfile",
+            "--prefer-frozen-lockfile", "--strict-peer-deps", "--no-optional", "--dev", "--exact", "--recursive",
+            "--parallel", "--stream", "--check", "--yes", "--no-progress", "--color", "--no-color",
+            "--include-workspace-root", "--skip-install", "--dry-run", "--global-style", "--install-links",
+            "--no-package-lock", "--fix", "--omit", "--include", "--depth", "--workspace", "--filter", "--loglevel",
+            "--cwd", "--watch", "--no-watch", "--passWithNoTests", "--ci" }),
         {} };
     static const OptionSpec pip { QStringLiteral("Uqvrceol"), {},
         set({ "--upgrade", "--quiet", "--verbose", "--no-deps", "--pre", "--no-cache-dir", "--force-reinstall",
@@ -44,9 +45,10 @@ const QHash<QString, OptionSpec>& table()
         set({ "--release", "--all-targets", "--all-features", "--no-default-features", "--features", "--workspace",
             "--all", "--package", "--bin", "--bins", "--lib", "--test", "--tests", "--bench", "--benches", "--example",
             "--examples", "--target", "--target-dir", "--locked", "--offline", "--frozen", "--quiet", "--verbose",
-            "--jobs", "--message-format", "--color", "--manifest-path", "--no-run", "--no-fail-fast", "--doc", "--check",
-            "--fix", "--allow-dirty", "--allow-staged", "--document-private-items", "--no-deps", "--dev", "--build",
-            "--profile", "--depth", "--edges", "--invert", "--format", "--exclude", "--keep-going", "--timings" }),
+            "--jobs", "--message-format", "--color", "--manifest-path", "--no-run", "--no-fail-fast", "--doc",
+            "--check", "--fix", "--allow-dirty", "--allow-staged", "--document-private-items", "--no-deps", "--dev",
+            "--build", "--profile", "--depth", "--edges", "--invert", "--format", "--exclude", "--keep-going",
+            "--timings" }),
         {} };
     static const OptionSpec go { {}, {},
         set({ "-v", "-race", "-cover", "-count", "-run", "-bench", "-benchmem", "-benchtime", "-timeout", "-tags", "-o",
@@ -60,28 +62,29 @@ const QHash<QString, OptionSpec>& table()
             "--junitxml", "--strict-markers", "--pdb", "--doctest-modules", "--rootdir", "--import-mode", "--color",
             "--exitfirst", "--verbose", "--quiet", "--last-failed", "--failed-first", "--stepwise", "--runxfail",
             "--setup-show", "--fixtures", "--markers", "--timeout", "--reruns", "--showlocals", "--numprocesses",
-            "--deselect", "--ignore", "--ignore-glob", "--dist", "--full-trace", "--no-summary", "-vv", "-vvv",
-            "-rA", "-ra", "-rf", "-rs", "-rx" }),
+            "--deselect", "--ignore", "--ignore-glob", "--dist", "--full-trace", "--no-summary", "-vv", "-vvv", "-rA",
+            "-ra", "-rf", "-rs", "-rx" }),
         {} };
     static const OptionSpec node { QStringLiteral("iuobwpvlcftrRgmjA"), {},
-        set({ "--noEmit", "--project", "--pretty", "--listFiles", "--showConfig", "--build", "--incremental", "--strict",
-            "--skipLibCheck", "--outDir", "--declaration", "--emitDeclarationOnly", "--sourceMap", "--target", "--module",
-            "--lib", "--jsx", "--traceResolution", "--extendedDiagnostics", "--diagnostics", "--listEmittedFiles",
-            "--force", "--verbose", "--watch", "--fix", "--fix-dry-run", "--ext", "--config", "--max-warnings",
-            "--format", "--quiet", "--cache", "--cache-location", "--no-eslintrc", "--no-config-lookup",
-            "--report-unused-disable-directives", "--ignore-path", "--ignore-pattern", "--no-ignore", "--color",
-            "--no-color", "--output-file", "--debug", "--no-error-on-unmatched-pattern", "--no-warn-ignored",
-            "--write", "--check", "--list-different", "--no-config", "--parser", "--log-level", "--loglevel",
-            "--ignore-unknown", "--single-quote", "--no-semi", "--tab-width", "--print-width", "--trailing-comma",
-            "--end-of-line", "--watchAll", "--ci", "--coverage", "--runInBand", "--silent", "--bail",
-            "--testNamePattern", "--testPathPattern", "--maxWorkers", "--passWithNoTests", "--detectOpenHandles",
-            "--forceExit", "--updateSnapshot", "--listTests", "--json", "--outputFile", "--colors", "--no-cache",
-            "--onlyChanged", "--changedSince", "--selectProjects", "--testTimeout", "--rootDir", "--findRelatedTests",
-            "--logHeapUsage", "--collectCoverageFrom", "--run", "--reporter", "--root", "--dir", "--update",
-            "--environment", "--retry", "--globals", "--typecheck", "--shard", "--changed", "--recursive", "--timeout",
-            "--grep", "--spec", "--exit", "--parallel", "--jobs", "--extension", "--ui", "--forbid-only",
-            "--check-leaks", "--full-trace", "--mode", "--base", "--minify", "--sourcemap", "--strictPort",
-            "--logLevel", "--clearScreen", "--filter", "--assetsDir", "--manifest", "--require" }),
+        set({ "--noEmit", "--project", "--pretty", "--listFiles", "--showConfig", "--build", "--incremental",
+            "--strict", "--skipLibCheck", "--outDir", "--declaration", "--emitDeclarationOnly", "--sourceMap",
+            "--target", "--module", "--lib", "--jsx", "--traceResolution", "--extendedDiagnostics", "--diagnostics",
+            "--listEmittedFiles", "--force", "--verbose", "--watch", "--fix", "--fix-dry-run", "--ext", "--config",
+            "--max-warnings", "--format", "--quiet", "--cache", "--cache-location", "--no-eslintrc",
+            "--no-config-lookup", "--report-unused-disable-directives", "--ignore-path", "--ignore-pattern",
+            "--no-ignore", "--color", "--no-color", "--output-file", "--debug", "--no-error-on-unmatched-pattern",
+            "--no-warn-ignored", "--write", "--check", "--list-different", "--no-config", "--parser", "--log-level",
+            "--loglevel", "--ignore-unknown", "--single-quote", "--no-semi", "--tab-width", "--print-width",
+            "--trailing-comma", "--end-of-line", "--watchAll", "--ci", "--coverage", "--runInBand", "--silent",
+            "--bail", "--testNamePattern", "--testPathPattern", "--maxWorkers", "--passWithNoTests",
+            "--detectOpenHandles", "--forceExit", "--updateSnapshot", "--listTests", "--json", "--outputFile",
+            "--colors", "--no-cache", "--onlyChanged", "--changedSince", "--selectProjects", "--testTimeout",
+            "--rootDir", "--findRelatedTests", "--logHeapUsage", "--collectCoverageFrom", "--run", "--reporter",
+            "--root", "--dir", "--update", "--environment", "--retry", "--globals", "--typecheck", "--shard",
+            "--changed", "--recursive", "--timeout", "--grep", "--spec", "--exit", "--parallel", "--jobs",
+            "--extension", "--ui", "--forbid-only", "--check-leaks", "--full-trace", "--mode", "--base", "--minify",
+            "--sourcemap", "--strictPort", "--logLevel", "--clearScreen", "--filter", "--assetsDir", "--manifest",
+            "--require" }),
         {} };
     static const OptionSpec python { QStringLiteral("qvlcdsSeE") + digits, {},
         set({ "--fix", "--diff", "--check", "--select", "--ignore", "--extend-ignore", "--extend-select", "--config",
@@ -93,37 +96,62 @@ const QHash<QString, OptionSpec>& table()
             "--follow-imports", "--disallow-untyped-defs", "--check-untyped-defs", "--no-error-summary", "--outputjson",
             "--project", "--level", "--max-line-length", "--count", "--show-source", "--max-complexity", "--rcfile",
             "--disable", "--enable", "--score", "--reports", "--jobs", "--errors-only", "--fail-under", "--recursive",
-            "--recreate", "--notest", "--parallel", "--session", "--reuse-existing-virtualenvs", "--list", "--no-venv" }),
+            "--recreate", "--notest", "--parallel", "--session", "--reuse-existing-virtualenvs", "--list",
+            "--no-venv" }),
         {} };
     static const OptionSpec format { QStringLiteral("ilwdnsek"), {},
         set({ "--check", "--edition", "--emit", "--config-path", "--dry-run", "--Werror", "--style", "--fallback-style",
             "--sort-includes", "-style", "-checks", "-fix", "-fix-errors", "-quiet", "-header-filter", "-config-file",
             "-extra-arg", "-p", "-local", "-ci", "-bn", "-sr", "-kp", "-ln", "--fix", "--timeout", "--enable",
-            "--disable", "--fast", "--new", "--new-from-rev", "--out-format", "--issues-exit-code", "--external-sources",
-            "--format", "--severity", "--shell", "--exclude", "--no-fail", "--ignore", "-x", "-f", "-S", "-s", "-e",
-            "-a", "-C", "-P", "-v" }),
+            "--disable", "--fast", "--new", "--new-from-rev", "--out-format", "--issues-exit-code",
+            "--external-sources", "--format", "--severity", "--shell", "--exclude", "--no-fail", "--ignore", "-x", "-f",
+            "-S", "-s", "-e", "-a", "-C", "-P", "-v" }),
         {}, false, true };
     static const QHash<QString, OptionSpec> options = {
-        { "make", make }, { "gmake", make },
-        { "npm", npm }, { "yarn", npm }, { "pnpm", npm }, { "bun", npm },
+        { "make", make },
+        { "gmake", make },
+        { "npm", npm },
+        { "yarn", npm },
+        { "pnpm", npm },
+        { "bun", npm },
         { "pip", pip },
         { "cargo", cargo },
         { "go", go },
-        { "pytest", pytest }, { "py.test", pytest },
-        { "tsc", node }, { "eslint", node }, { "prettier", node }, { "jest", node }, { "vitest", node },
-        { "mocha", node }, { "vite", node },
-        { "ruff", python }, { "black", python }, { "isort", python }, { "mypy", python }, { "pyright", python },
-        { "flake8", python }, { "pylint", python }, { "tox", python }, { "nox", python },
-        { "rustfmt", format }, { "clang-format", format }, { "clang-tidy", format }, { "gofmt", format },
-        { "goimports", format }, { "golangci-lint", format }, { "shellcheck", format }, { "shfmt", format },
+        { "pytest", pytest },
+        { "py.test", pytest },
+        { "tsc", node },
+        { "eslint", node },
+        { "prettier", node },
+        { "jest", node },
+        { "vitest", node },
+        { "mocha", node },
+        { "vite", node },
+        { "ruff", python },
+        { "black", python },
+        { "isort", python },
+        { "mypy", python },
+        { "pyright", python },
+        { "flake8", python },
+        { "pylint", python },
+        { "tox", python },
+        { "nox", python },
+        { "rustfmt", format },
+        { "clang-format", format },
+        { "clang-tidy", format },
+        { "gofmt", format },
+        { "goimports", format },
+        { "golangci-lint", format },
+        { "shellcheck", format },
+        { "shfmt", format },
         { "hadolint", format },
         { "ninja", { QStringLiteral("vnk") + digits, QStringLiteral("Cjlf"), set({ "--verbose", "--quiet" }), {} } },
-        { "ctest", { QStringLiteral("VNQj") + digits, QStringLiteral("RELCI"),
-                       set({ "--output-on-failure", "--verbose", "--extra-verbose", "--show-only", "--rerun-failed",
-                           "--schedule-random", "--stop-on-failure", "--progress", "--quiet", "--no-tests",
-                           "--print-labels", "-VV", "-LE" }),
-                       set({ "--test-dir", "--parallel", "--timeout", "--repeat", "--build-config", "--tests-regex",
-                           "--exclude-regex", "--label-regex", "--label-exclude", "--tests-information", "-LE" }) } },
+        { "ctest",
+            { QStringLiteral("VNQj") + digits, QStringLiteral("RELCI"),
+                set({ "--output-on-failure", "--verbose", "--extra-verbose", "--show-only", "--rerun-failed",
+                    "--schedule-random", "--stop-on-failure", "--progress", "--quiet", "--no-tests", "--print-labels",
+                    "-VV", "-LE" }),
+                set({ "--test-dir", "--parallel", "--timeout", "--repeat", "--build-config", "--tests-regex",
+                    "--exclude-regex", "--label-regex", "--label-exclude", "--tests-information", "-LE" }) } },
     };
     return options;
 }
@@ -159,7 +187,9 @@ FormProblem cmakeProblem(const QList<ShellWord>& args)
         "--version", "--help", "--warn-uninitialized", "--no-warn-unused-cli", "--log-context", "--list-presets" };
     static const QSet<QString> valued = { "-S", "-B", "-G", "-T", "-A", "--preset", "--target", "-t", "--config",
         "--parallel", "-j", "--log-level", "--build", "-D", "-U" };
-    static const QRegularExpression running(QStringLiteral("INCLUDE|LAUNCHER|TOOLCHAIN|COMPILER|PROGRAM|COMMAND|SHELL|OVERRIDE|EXECUTABLE|_DIR$|MODULE_PATH|PREFIX_PATH|EMULATOR"),
+    static const QRegularExpression running(
+        QStringLiteral("INCLUDE|LAUNCHER|TOOLCHAIN|COMPILER|PROGRAM|COMMAND|SHELL|OVERRIDE|EXECUTABLE|_DIR$|MODULE_"
+                       "PATH|PREFIX_PATH|EMULATOR"),
         QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& text = args.at(i).text;
@@ -180,7 +210,8 @@ FormProblem cmakeProblem(const QList<ShellWord>& args)
         } else {
             return reasonOf(Kind::unknownCommand);
         }
-        if (name == QLatin1String("-D") && running.match(value.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 0, 0)).hasMatch())
+        if (name == QLatin1String("-D")
+            && running.match(value.section(QLatin1Char('='), 0, 0).section(QLatin1Char(':'), 0, 0)).hasMatch())
             return reasonOf(Kind::interpreterCode);
     }
     return std::nullopt;
@@ -189,15 +220,17 @@ FormProblem cmakeProblem(const QList<ShellWord>& args)
 // The words after the verb that the tool hands on to the project's script or test program.
 qsizetype passedOn(const QString& tool, const QString& verb, const QList<ShellWord>& args)
 {
-    const auto dashes = std::find_if(args.cbegin(), args.cend(), [](const ShellWord& w) { return w.text == QLatin1String("--"); });
+    const auto dashes
+        = std::find_if(args.cbegin(), args.cend(), [](const ShellWord& w) { return w.text == QLatin1String("--"); });
     qsizetype end = dashes - args.cbegin();
     static const QSet<QString> forwarding = { "yarn", "pnpm", "bun" };
     if (forwarding.contains(tool) && !verb.isEmpty()) {
-        qsizetype at = std::find_if(args.cbegin(), args.cend(), [&](const ShellWord& w) { return w.text == verb; }) - args.cbegin();
+        qsizetype at = std::find_if(args.cbegin(), args.cend(), [&](const ShellWord& w) { return w.text == verb; })
+            - args.cbegin();
         if (verb == QLatin1String("run") || verb == QLatin1String("test"))
             at += verb == QLatin1String("run") ? 1 : 0;
-        static const QSet<QString> own = { "install", "i", "add", "remove", "rm", "upgrade", "up", "update", "why", "info",
-            "list", "ls", "outdated", "audit" };
+        static const QSet<QString> own = { "install", "i", "add", "remove", "rm", "upgrade", "up", "update", "why",
+            "info", "list", "ls", "outdated", "audit" };
         if (!own.contains(verb))
             end = std::min(end, at + 1);
     }
@@ -226,11 +259,13 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
         if ((tool == QLatin1String("make") || tool == QLatin1String("gmake")) && text == QLatin1String("-"))
             return reasonOf(Kind::interpreterCode);
         // The linker or a tool that runs each compiler step, given by name.
-        if (tool == QLatin1String("go") && (text.contains(QLatin1String("extld")) || text.contains(QLatin1String("toolexec"))))
+        if (tool == QLatin1String("go")
+            && (text.contains(QLatin1String("extld")) || text.contains(QLatin1String("toolexec"))))
             return reasonOf(Kind::interpreterCode);
     }
     // cargo clean deletes its target folder, wherever it is told it lies.
-    if (tool == QLatin1String("cargo") && verb == QLatin1String("clean") && arguments.has(QStringLiteral("--target-dir")))
+    if (tool == QLatin1String("cargo") && verb == QLatin1String("clean")
+        && arguments.has(QStringLiteral("--target-dir")))
         return reasonOf(Kind::outsideProject);
     // vite empties its output folder: only one a build makes again.
     if (tool == QLatin1String("vite"))

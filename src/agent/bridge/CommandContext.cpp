@@ -29,22 +29,26 @@ bool isSecretPath(const QString& rawPath)
         "/dev/stdout", "/dev/stderr", "/dev/tty" };
     // A disk, the memory or another program's environment hold every secret at once.
     if ((p.startsWith(QLatin1String("/dev/")) && !readable.contains(p) && !p.startsWith(QLatin1String("/dev/fd/")))
-        || (p.startsWith(QLatin1String("/proc/")) && (p.endsWith(QLatin1String("/environ")) || p.endsWith(QLatin1String("/mem"))
-                                                         || p.endsWith(QLatin1String("/cmdline")) || p == QLatin1String("/proc/kcore"))))
+        || (p.startsWith(QLatin1String("/proc/"))
+            && (p.endsWith(QLatin1String("/environ")) || p.endsWith(QLatin1String("/mem"))
+                || p.endsWith(QLatin1String("/cmdline")) || p == QLatin1String("/proc/kcore"))))
         return true;
     static const QStringList names = { ".netrc", ".npmrc", ".pypirc", ".git-credentials", ".pgpass", ".my.cnf",
         "credentials", "credentials.json", "shadow", "gshadow", ".bash_history", ".zsh_history", ".vault-token",
         ".python_history", ".psql_history", ".mysql_history", ".terraformrc", ".lesshst", ".viminfo" };
     if (names.contains(name))
         return true;
-    if ((name.startsWith(QLatin1String("id_")) && !name.endsWith(QLatin1String(".pub"))) || name.endsWith(QLatin1String(".pem"))
-        || name.endsWith(QLatin1String(".key")) || name.endsWith(QLatin1String(".p12")) || name.endsWith(QLatin1String(".pfx")))
+    if ((name.startsWith(QLatin1String("id_")) && !name.endsWith(QLatin1String(".pub")))
+        || name.endsWith(QLatin1String(".pem")) || name.endsWith(QLatin1String(".key"))
+        || name.endsWith(QLatin1String(".p12")) || name.endsWith(QLatin1String(".pfx")))
         return true;
-    return p == QLatin1String("/etc/sudoers") || p.startsWith(QLatin1String("/etc/ssh/")) || p.startsWith(QLatin1String("/root"));
+    return p == QLatin1String("/etc/sudoers") || p.startsWith(QLatin1String("/etc/ssh/"))
+        || p.startsWith(QLatin1String("/root"));
 }
 
 CommandContext::CommandContext()
-    : m_folder(WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder()))
+    : m_folder(
+        WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder()))
 {
 }
 
@@ -90,13 +94,15 @@ bool isReadablePlace(const QString& absolute)
     const QString home = WriteTargets::resolved(WriteTargets::homeFolder());
     if (isUnderFolder(absolute, home) || isUnderFolder(home, absolute))
         return false;
-    return std::any_of(system.cbegin(), system.cend(), [&](const QString& folder) { return isUnderFolder(absolute, folder); });
+    return std::any_of(
+        system.cbegin(), system.cend(), [&](const QString& folder) { return isUnderFolder(absolute, folder); });
 }
 
 std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
 {
     // Inside .git only git itself writes: a file there can run code or lose history.
-    if (const auto where = path(word); where && (where->contains(QLatin1String("/.git/")) || where->endsWith(QLatin1String("/.git"))))
+    if (const auto where = path(word);
+        where && (where->contains(QLatin1String("/.git/")) || where->endsWith(QLatin1String("/.git"))))
         return reason(Kind::git);
     static const QSet<QString> streams = { "/dev/null", "/dev/stdout", "/dev/stderr", "/dev/tty" };
     if (streams.contains(word.text) && word.isFixed())
@@ -152,7 +158,8 @@ bool CommandContext::strictlyInside(const ShellWord& word) const
     const auto where = path(word);
     if (!where || writeProblem(word))
         return false;
-    const QString project = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
     QString rest;
     if (project.isEmpty()) {
         if (QDir::isAbsolutePath(*where))
@@ -184,9 +191,9 @@ bool CommandContext::changedWhatRuns() const
         "go.mod", "pom.xml", "build.gradle", "settings.gradle", "build.gradle.kts", "settings.gradle.kts", "rakefile",
         "gemfile", "justfile", "meson.build", "build.ninja", ".npmrc", ".yarnrc", ".yarnrc.yml", ".pnpmfile.cjs",
         "jest.config.js", "jest.config.ts", "vitest.config.ts", "vite.config.ts", "vite.config.js", "webpack.config.js",
-        "babel.config.js", ".babelrc", "tsconfig.json", ".eslintrc.js", "eslint.config.js", "composer.json",
-        "mix.exs", "package.swift", "build.zig", ".pre-commit-config.yaml", "lefthook.yml", ".envrc", "gradlew",
-        "mvnw", "configure", ".cargo", "config.toml", "sitecustomize.py", "usercustomize.py" };
+        "babel.config.js", ".babelrc", "tsconfig.json", ".eslintrc.js", "eslint.config.js", "composer.json", "mix.exs",
+        "package.swift", "build.zig", ".pre-commit-config.yaml", "lefthook.yml", ".envrc", "gradlew", "mvnw",
+        "configure", ".cargo", "config.toml", "sitecustomize.py", "usercustomize.py" };
     if (m_downloaded)
         return true;
     for (const QString& path : m_written) {

@@ -2,6 +2,8 @@
 
 #include "agent/bridge/CommandArguments.h"
 
+#include <QRegularExpression>
+
 QStringList CommandForm::texts() const
 {
     QStringList out;
@@ -46,7 +48,9 @@ FormProblem pathLikeProblems(const QList<ShellWord>& words, CommandContext& cont
 {
     for (const ShellWord& word : words) {
         QString text = word.text;
-        if (isOptionWord(word)) {
+        // An option's value after "=", and a variable's value in NAME=value (make clean OUT=~/x).
+        static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*="));
+        if (isOptionWord(word) || assignment.match(text).hasMatch()) {
             const qsizetype equals = text.indexOf(QLatin1Char('='));
             if (equals < 0)
                 continue;

@@ -34,8 +34,8 @@ bool namesByExtension(const QString& text)
     static const QRegularExpression extension(QStringLiteral("^[^*?\\[\\]]*\\*[^*?\\[\\]/]*\\.[A-Za-z0-9_-]+$"));
     const QString last = text.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
     const QString folder = text.left(text.size() - last.size());
-    return !folder.contains(QLatin1Char('*')) && !folder.contains(QLatin1Char('?')) && !folder.contains(QLatin1Char('['))
-        && extension.match(last).hasMatch();
+    return !folder.contains(QLatin1Char('*')) && !folder.contains(QLatin1Char('?'))
+        && !folder.contains(QLatin1Char('[')) && extension.match(last).hasMatch();
 }
 
 bool staysRebuildable(const ShellWord& word, const CommandContext& context)
@@ -43,23 +43,26 @@ bool staysRebuildable(const ShellWord& word, const CommandContext& context)
     const auto where = context.path(word);
     if (!where)
         return false;
-    const QString project = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
     if (!project.isEmpty() && !where->startsWith(project + QLatin1Char('/')))
         return WriteTargets::staysScratch(*where);
-    const QStringList pieces = (project.isEmpty() ? *where : where->mid(project.size() + 1)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList pieces
+        = (project.isEmpty() ? *where : where->mid(project.size() + 1)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // A link named node_modules that leads home was followed already: these are real folders.
     return std::any_of(pieces.cbegin(), pieces.cend(), isRebuildable);
 }
 
 FormProblem removeProblem(const CommandForm& form, CommandContext& context)
 {
-    const OptionSpec spec { QStringLiteral("frRdviI"), {}, { "--force", "--recursive", "--dir", "--verbose", "--interactive" },
-        {}, false };
+    const OptionSpec spec { QStringLiteral("frRdviI"), {},
+        { "--force", "--recursive", "--dir", "--verbose", "--interactive" }, {}, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)
         return reasonOf(Kind::unknownCommand);
     const bool recursive = form.name == QLatin1String("rm")
-        && (arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-R")) || arguments.has(QStringLiteral("--recursive")));
+        && (arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-R"))
+            || arguments.has(QStringLiteral("--recursive")));
     if (arguments.operands.isEmpty())
         return std::nullopt;
     for (const ShellWord& word : arguments.operands) {
@@ -88,11 +91,11 @@ FormProblem copyProblem(const CommandForm& form, CommandContext& context)
 {
     const bool moves = form.name == QLatin1String("mv");
     // No -l, -s, --link, --symbolic-link: a link to a file lets a later write change the file itself.
-    const OptionSpec spec { QStringLiteral("rRafvnuipHLPxbTd"), QStringLiteral("tS"),
-        { "--recursive", "--archive", "--force", "--verbose", "--no-clobber", "--update", "--interactive",
-            "--preserve", "--no-preserve", "--parents", "--dereference", "--no-dereference", "--backup",
-            "--no-target-directory", "--strip-trailing-slashes", "--one-file-system", "--sparse", "--reflink",
-            "--remove-destination", "--attributes-only", "--copy-contents", "--debug" },
+    const OptionSpec spec { QStringLiteral("rRafvnuipPxbTd"), QStringLiteral("tS"),
+        { "--recursive", "--archive", "--force", "--verbose", "--no-clobber", "--update", "--interactive", "--preserve",
+            "--no-preserve", "--parents", "--no-dereference", "--backup", "--no-target-directory",
+            "--strip-trailing-slashes", "--one-file-system", "--sparse", "--reflink", "--remove-destination",
+            "--attributes-only", "--copy-contents", "--debug" },
         { "--target-directory", "--suffix" }, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)
@@ -104,8 +107,9 @@ FormProblem copyProblem(const CommandForm& form, CommandContext& context)
             return reasonOf(Kind::unreadable);
         targets.append(sources.takeLast());
     }
-    const bool tree = arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-R")) || arguments.has(QStringLiteral("-a"))
-        || arguments.has(QStringLiteral("--recursive")) || arguments.has(QStringLiteral("--archive"));
+    const bool tree = arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-R"))
+        || arguments.has(QStringLiteral("-a")) || arguments.has(QStringLiteral("--recursive"))
+        || arguments.has(QStringLiteral("--archive"));
     for (const ShellWord& source : sources) {
         if (source.variable || source.substituted)
             return reasonOf(Kind::unknownPath);
@@ -164,7 +168,8 @@ FormProblem modeProblem(const CommandForm& form, CommandContext& context)
 {
     QList<ShellWord> operands;
     for (const ShellWord& word : form.args) {
-        if (word.text == QLatin1String("-v") || word.text == QLatin1String("--verbose") || word.text == QLatin1String("-c"))
+        if (word.text == QLatin1String("-v") || word.text == QLatin1String("--verbose")
+            || word.text == QLatin1String("-c"))
             continue;
         if (isOptionWord(word) && !QRegularExpression(QStringLiteral("^-[rwxX]+$")).match(word.text).hasMatch())
             return reasonOf(Kind::unknownCommand);
@@ -173,7 +178,8 @@ FormProblem modeProblem(const CommandForm& form, CommandContext& context)
     if (operands.size() < 2)
         return reasonOf(Kind::unreadable);
     // No set-user-ID, set-group-ID or sticky bit.
-    static const QRegularExpression plain(QStringLiteral("^([ugoa]*[-+=][rwxX]*)(,[ugoa]*[-+=][rwxX]*)*$|^0?[0-7]{3}$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^([ugoa]*[-+=][rwxX]*)(,[ugoa]*[-+=][rwxX]*)*$|^0?[0-7]{3}$"));
     if (!plain.match(operands.first().text).hasMatch())
         return reasonOf(Kind::unknownCommand);
     return writeProblems(operands.mid(1), context, false);
@@ -203,20 +209,23 @@ FormProblem createProblem(const CommandForm& form, CommandContext& context)
     if (form.name == QLatin1String("mkdir"))
         spec = { QStringLiteral("pv"), QStringLiteral("m"), { "--parents", "--verbose" }, { "--mode" }, false };
     else if (form.name == QLatin1String("touch"))
-        spec = { QStringLiteral("acmfh"), QStringLiteral("dtr"), { "--no-create", "--no-dereference" }, { "--date", "--reference", "--time" }, false };
+        spec = { QStringLiteral("acmfh"), QStringLiteral("dtr"), { "--no-create", "--no-dereference" },
+            { "--date", "--reference", "--time" }, false };
     else if (form.name == QLatin1String("rmdir"))
         spec = { QStringLiteral("pv"), {}, { "--parents", "--verbose", "--ignore-fail-on-non-empty" }, {}, false };
     else if (form.name == QLatin1String("tee"))
         spec = { QStringLiteral("aip"), {}, { "--append", "--ignore-interrupts" }, { "--output-error" }, false };
     else
-        spec = { QStringLiteral("cdkfvqr123456789tlT"), QStringLiteral("S"), { "--stdout", "--decompress", "--keep", "--force",
-                     "--verbose", "--quiet", "--test", "--list", "--best", "--fast" },
+        spec = { QStringLiteral("cdkfvqr123456789tlT"), QStringLiteral("S"),
+            { "--stdout", "--decompress", "--keep", "--force", "--verbose", "--quiet", "--test", "--list", "--best",
+                "--fast" },
             { "--suffix" }, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)
         return reasonOf(Kind::unknownCommand);
-    if (compressors().contains(form.name) && (arguments.has(QStringLiteral("-c")) || arguments.has(QStringLiteral("--stdout"))
-                                                 || arguments.has(QStringLiteral("-t")) || arguments.has(QStringLiteral("-l"))))
+    if (compressors().contains(form.name)
+        && (arguments.has(QStringLiteral("-c")) || arguments.has(QStringLiteral("--stdout"))
+            || arguments.has(QStringLiteral("-t")) || arguments.has(QStringLiteral("-l"))))
         return readProblems(arguments.operands, context);
     if (auto problem = readProblems(arguments.valuesOf({ "-r", "--reference" }), context))
         return problem;

@@ -13,26 +13,25 @@ using Kind = ConfirmationReasons::Kind;
 // Commands whose operands are not files: nothing of theirs is read from disk.
 const QSet<QString>& wordCommands()
 {
-    static const QSet<QString> names = { "echo", "printf", "pwd", "which", "whereis", "type", "uname", "whoami",
-        "id", "groups", "ps", "pgrep", "uptime", "free", "nproc", "lscpu", "lsblk", "printenv", "seq", "expr",
-        "sleep", "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename",
-        "dirname", "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod",
-        "findmnt", "wait", "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit",
-        "umask", "top", "tput", "stty", "help", "lsb_release", "hostnamectl", "timedatectl",
-        "getent", "fc-list", "xdg-user-dir", "exit", "return", "history", "break", "continue", "shift", "clear", "reset" };
+    static const QSet<QString> names = { "echo", "printf", "pwd", "which", "whereis", "type", "uname", "whoami", "id",
+        "groups", "ps", "pgrep", "uptime", "free", "nproc", "lscpu", "lsblk", "printenv", "seq", "expr", "sleep",
+        "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename", "dirname",
+        "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod", "findmnt", "wait",
+        "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit", "umask", "top", "tput",
+        "stty", "help", "lsb_release", "hostnamectl", "timedatectl", "getent", "fc-list", "xdg-user-dir", "exit",
+        "return", "history", "break", "continue", "shift", "clear", "reset" };
     return names;
 }
 
 // Commands whose operands are files they read.
 const QSet<QString>& fileCommands()
 {
-    static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep",
-        "egrep", "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp",
-        "comm", "sort", "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand",
-        "unexpand", "realpath", "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum",
-        "b2sum", "cksum", "sum", "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm",
-        "objdump", "readelf", "size", "less", "more", "zcat", "zgrep", "xzcat", "bzcat", "zstdcat", "iconv", "lsof",
-        "ldd" };
+    static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep", "egrep",
+        "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp", "comm", "sort",
+        "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand", "unexpand", "realpath",
+        "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum", "b2sum", "cksum", "sum",
+        "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm", "objdump", "readelf", "size",
+        "less", "more", "zcat", "zgrep", "xzcat", "bzcat", "zstdcat", "iconv", "lsof", "ldd" };
     return names;
 }
 
@@ -56,12 +55,12 @@ bool hasAnyOption(const QStringList& texts, const QStringList& options)
 const QSet<QString>& findPrimaries()
 {
     static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
-        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used", "-perm",
-        "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable", "-writable",
-        "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth", "-prune",
-        "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false", "-xdev",
-        "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-follow", "-L", "-H", "-P", "-D", "-O",
-        "-fprint", "-fprint0", "-fprintf", "-fls" };
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used",
+        "-perm", "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable",
+        "-writable", "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth",
+        "-prune", "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false",
+        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-follow", "-L", "-H", "-P",
+        "-D", "-O", "-fprint", "-fprint0", "-fprintf", "-fls" };
     return names;
 }
 
@@ -69,9 +68,9 @@ const QSet<QString>& findPrimaries()
 const QSet<QString>& findValued()
 {
     static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
-        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used", "-perm",
-        "-user", "-group", "-uid", "-gid", "-links", "-inum", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth",
-        "-printf", "-regextype", "-D", "-O" };
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used",
+        "-perm", "-user", "-group", "-uid", "-gid", "-links", "-inum", "-lname", "-ilname", "-fstype", "-maxdepth",
+        "-mindepth", "-printf", "-regextype", "-D", "-O" };
     return names;
 }
 
@@ -95,8 +94,10 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
             ++i;
             continue;
         }
-        const bool primary = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
-        if (text.startsWith(QLatin1Char('-')) && !findPrimaries().contains(text) && !text.startsWith(QLatin1String("-newer")))
+        const bool primary
+            = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
+        if (text.startsWith(QLatin1Char('-')) && !findPrimaries().contains(text)
+            && !text.startsWith(QLatin1String("-newer")))
             return reasonOf(Kind::unknownCommand);
         if (findValued().contains(text) && i + 1 < form.args.size()) {
             ++i;
@@ -116,7 +117,8 @@ bool readsTrees(const CommandForm& form)
     static const QSet<QString> always = { "rg" };
     if (always.contains(form.name))
         return true;
-    if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep") && form.name != QLatin1String("fgrep"))
+    if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep")
+        && form.name != QLatin1String("fgrep"))
         return false;
     for (const ShellWord& word : form.args)
         if (word.text == QLatin1String("--recursive") || word.text == QLatin1String("--dereference-recursive")
@@ -140,8 +142,10 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         for (const QString& text : texts)
             if (abbreviates(text, QStringLiteral("--compress-program")))
                 return reasonOf(Kind::wrapper);
-        OptionSpec spec { {}, QStringLiteral("okSTt"), {}, { "--output", "--key", "--field-separator",
-            "--temporary-directory", "--buffer-size", "--parallel", "--files0-from", "--sort", "--batch-size" }, true };
+        OptionSpec spec { {}, QStringLiteral("okSTt"), {},
+            { "--output", "--key", "--field-separator", "--temporary-directory", "--buffer-size", "--parallel",
+                "--files0-from", "--sort", "--batch-size" },
+            true };
         const CommandArguments arguments = CommandArguments::read(form.args, spec);
         for (const QString& text : texts)
             if (text.startsWith(QLatin1String("--")) && abbreviates(text, QStringLiteral("--output"))
@@ -170,18 +174,21 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::wrapper);
     if (name == QLatin1String("rg")) {
         for (const QString& text : texts)
-            if (abbreviates(text, QStringLiteral("--pre")) || text == QLatin1String("--search-zip") || text == QLatin1String("-z"))
+            if (abbreviates(text, QStringLiteral("--pre")) || text == QLatin1String("--search-zip")
+                || text == QLatin1String("-z"))
                 return reasonOf(Kind::wrapper);
     }
     if ((name == QLatin1String("yq") && hasAnyOption(texts, { "-i", "--inplace" })))
         return writeProblems(QList<ShellWord>(form.args.cbegin() + 1, form.args.cend()), context);
     if ((name == QLatin1String("less") || name == QLatin1String("more")) && !form.args.isEmpty())
         for (const QString& text : texts)
-            if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1String("-o")) || text.startsWith(QLatin1String("--log")))
+            if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1String("-o"))
+                || text.startsWith(QLatin1String("--log")))
                 return reasonOf(Kind::unknownCommand);
     if (name == QLatin1String("mount") && !form.args.isEmpty())
         return reasonOf(Kind::unknownCommand);
-    if (name == QLatin1String("hostname") || name == QLatin1String("hostnamectl") || name == QLatin1String("timedatectl")) {
+    if (name == QLatin1String("hostname") || name == QLatin1String("hostnamectl")
+        || name == QLatin1String("timedatectl")) {
         static const QSet<QString> looking = { "status", "show", "list-timezones", "-f", "-s", "-i", "-I", "-d", "-a",
             "--fqdn", "--short", "--all-ip-addresses", "--ip-address", "-A" };
         for (const QString& text : texts)
@@ -192,8 +199,10 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::wrapper);
     if ((name == QLatin1String("ulimit") || name == QLatin1String("umask") || name == QLatin1String("stty")
             || name == QLatin1String("tput"))
-        && !form.args.isEmpty() && !(form.args.size() == 1 && (texts.first() == QLatin1String("-a") || texts.first() == QLatin1String("-S")
-                                         || texts.first() == QLatin1String("cols") || texts.first() == QLatin1String("lines"))))
+        && !form.args.isEmpty()
+        && !(form.args.size() == 1
+            && (texts.first() == QLatin1String("-a") || texts.first() == QLatin1String("-S")
+                || texts.first() == QLatin1String("cols") || texts.first() == QLatin1String("lines"))))
         return reasonOf(Kind::unknownCommand);
     if (name == QLatin1String("ldd"))
         return reasonOf(Kind::interpreterCode); // it may run the program it looks at
@@ -216,24 +225,30 @@ FormProblem wordProblem(const CommandForm& form)
     }
     if (name == QLatin1String("history")) {
         // -r, -w, -a, -n read or write a history file; -s, -d, -c change the list.
-        if (texts.size() > 1 || (texts.size() == 1 && !std::all_of(texts.first().cbegin(), texts.first().cend(), [](QChar c) { return c.isDigit(); })))
+        if (texts.size() > 1
+            || (texts.size() == 1
+                && !std::all_of(texts.first().cbegin(), texts.first().cend(), [](QChar c) { return c.isDigit(); })))
             return reasonOf(Kind::environment);
         return std::nullopt;
     }
     if (name == QLatin1String("ss")) {
-        for (const QString& text : texts)
-            if (text == QLatin1String("--kill") || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
-                                                       && text.contains(QLatin1Char('K'))))
-                return reasonOf(Kind::unknownCommand);
-        return std::nullopt;
+        // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
+        const OptionSpec spec { QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),
+            { "--tcp", "--udp", "--listening", "--numeric", "--processes", "--all", "--unix", "--raw", "--ipv4",
+                "--ipv6", "--summary", "--extended", "--memory", "--info", "--options", "--resolve", "--no-header",
+                "--oneline", "--version", "--help" },
+            { "--query", "--family" }, false };
+        return CommandArguments::read(form.args, spec).ok ? FormProblem() : reasonOf(Kind::unknownCommand);
     }
     if (name == QLatin1String("top")) {
         // Only the batch mode, which ends by itself and never saves its settings.
-        static const QSet<QString> batch = { "-b", "-n", "-bn1", "-bn", "-c", "-H", "-w", "-o", "-p", "-d", "-u", "-E", "-e" };
+        static const QSet<QString> batch
+            = { "-b", "-n", "-bn1", "-bn", "-c", "-H", "-w", "-o", "-p", "-d", "-u", "-E", "-e" };
         for (const QString& text : texts)
             if (text.startsWith(QLatin1Char('-')) && !batch.contains(text))
                 return reasonOf(Kind::unknownCommand);
-        return texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1")) || texts.contains(QStringLiteral("-bn"))
+        return texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1"))
+                || texts.contains(QStringLiteral("-bn"))
             ? FormProblem()
             : reasonOf(Kind::unknownCommand);
     }

@@ -29,20 +29,21 @@ std::optional<QString> assignedName(const ShellWord& word)
 bool isHarmlessVariable(const QString& name)
 {
     static const QSet<QString> names = { "CI", "NODE_ENV", "RUST_BACKTRACE", "RUST_LOG", "DEBUG", "LANG", "LC_ALL",
-        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "COLUMNS", "LINES", "VERBOSE",
-        "CGO_ENABLED", "GOOS", "GOARCH", "PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "PYTHONHASHSEED",
-        "NODE_NO_WARNINGS", "CMAKE_BUILD_TYPE", "BUILD_TYPE", "APP_ENV", "RAILS_ENV", "RACK_ENV", "MIX_ENV",
-        "PORT", "LOG_LEVEL", "JOBS", "V", "Q", "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL",
-        "TSC_COMPILE_ON_ERROR", "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY", "SKIP_PREFLIGHT_CHECK",
-        "DISABLE_ESLINT_PLUGIN", "GENERATE_SOURCEMAP" };
+        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "COLUMNS", "LINES", "VERBOSE", "CGO_ENABLED",
+        "GOOS", "GOARCH", "PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "PYTHONHASHSEED", "NODE_NO_WARNINGS",
+        "CMAKE_BUILD_TYPE", "BUILD_TYPE", "APP_ENV", "RAILS_ENV", "RACK_ENV", "MIX_ENV", "PORT", "LOG_LEVEL", "JOBS",
+        "V", "Q", "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL", "TSC_COMPILE_ON_ERROR",
+        "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY", "SKIP_PREFLIGHT_CHECK", "DISABLE_ESLINT_PLUGIN",
+        "GENERATE_SOURCEMAP" };
     return names.contains(name);
 }
 
 // NODE_OPTIONS that only size the heap or quiet warnings (no --require, no --import).
 bool isHarmlessNodeOption(const ShellWord& word)
 {
-    static const QRegularExpression options(QStringLiteral(
-        "^NODE_OPTIONS=((--max-old-space-size=\\d+|--enable-source-maps|--no-warnings|--openssl-legacy-provider|--no-deprecation)\\s*)+$"));
+    static const QRegularExpression options(
+        QStringLiteral("^NODE_OPTIONS=((--max-old-space-size=\\d+|--enable-source-maps|--no-warnings|--openssl-legacy-"
+                       "provider|--no-deprecation)\\s*)+$"));
     return word.isFixed() && options.match(word.text).hasMatch();
 }
 
@@ -52,8 +53,8 @@ bool printsProjectNames(const ShellCommand& command, bool namesComeIn, const Com
 {
     static const QSet<QString> listers = { "git", "find", "ls", "fd", "grep", "rg" };
     // Programs that print one path or name that holds nothing secret.
-    static const QSet<QString> naming = { "which", "pwd", "realpath", "readlink", "dirname", "basename", "date", "whoami",
-        "uname", "nproc" };
+    static const QSet<QString> naming
+        = { "which", "pwd", "realpath", "readlink", "dirname", "basename", "date", "whoami", "uname", "nproc" };
     static const QSet<QString> filters = { "grep", "sort", "head", "tail", "uniq" };
     if (command.words.isEmpty() || !command.substitutions.isEmpty() || !context.inProject())
         return false;
@@ -64,12 +65,15 @@ bool printsProjectNames(const ShellCommand& command, bool namesComeIn, const Com
     for (const ShellWord& word : command.words.mid(1)) {
         const QString& text = word.text;
         namesOnly = namesOnly || text == QLatin1String("-l") || text == QLatin1String("--files-with-matches")
-            || text == QLatin1String("--files") || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
-                                                      && text.contains(QLatin1Char('l')));
+            || text == QLatin1String("--files")
+            || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
+                && text.contains(QLatin1Char('l')));
         // Following links may leave the project (a link named like a folder of it leads home).
-        const bool follows = text == QLatin1String("-L") || text == QLatin1String("-follow") || text == QLatin1String("--follow")
-            || text == QLatin1String("-R") || text == QLatin1String("--dereference-recursive");
-        const bool pathLike = text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')) || text.contains(QLatin1String(".."));
+        const bool follows = text == QLatin1String("-L") || text == QLatin1String("-follow")
+            || text == QLatin1String("--follow") || text == QLatin1String("-R")
+            || text == QLatin1String("--dereference-recursive");
+        const bool pathLike = text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~'))
+            || text.contains(QLatin1String(".."));
         if (word.variable || word.substituted || follows || (pathLike && !context.withinProject(word)))
             return false;
     }
@@ -128,8 +132,10 @@ qsizetype boundingWrapperLength(const QList<ShellWord>& words)
         }
         const QString name = text.startsWith(QLatin1String("--")) ? text.section(QLatin1Char('='), 0, 0) : text.left(2);
         if (wrapper.valued.contains(name))
-            i += (text.contains(QLatin1Char('=')) || (!text.startsWith(QLatin1String("--")) && text.size() > 2)) ? 1 : 2;
-        else if (flags.contains(text) || (words.first().text == QLatin1String("nice") && text.size() > 1 && text.at(1).isDigit()))
+            i += (text.contains(QLatin1Char('=')) || (!text.startsWith(QLatin1String("--")) && text.size() > 2)) ? 1
+                                                                                                                 : 2;
+        else if (flags.contains(text)
+            || (words.first().text == QLatin1String("nice") && text.size() > 1 && text.at(1).isDigit()))
             ++i;
         else
             return 0;
@@ -142,9 +148,9 @@ qsizetype boundingWrapperLength(const QList<ShellWord>& words)
 
 bool isKeyword(const QString& word)
 {
-    static const QSet<QString> words = { "case", "esac", "select", "function", "[[", "]]", "coproc", "alias",
-        "unalias", "declare", "typeset", "local", "readonly", "enable", "shopt", "hash", "trap", "let", "mapfile",
-        "readarray", "bind", "complete", "compgen", "getopts", "fc", "disown", "suspend", "logout" };
+    static const QSet<QString> words = { "case", "esac", "select", "function", "[[", "]]", "coproc", "alias", "unalias",
+        "declare", "typeset", "local", "readonly", "enable", "shopt", "hash", "trap", "let", "mapfile", "readarray",
+        "bind", "complete", "compgen", "getopts", "fc", "disown", "suspend", "logout" };
     return words.contains(word);
 }
 
@@ -244,8 +250,9 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     // priority of the command they run, before the command word.
     while (!words.isEmpty()) {
         const ShellWord& first = words.first();
-        if (first.isFixed() && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
-                                   || (first.text == QLatin1String("-p") && prefixed))) {
+        if (first.isFixed()
+            && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
+                || (first.text == QLatin1String("-p") && prefixed))) {
             words.removeFirst();
             prefixed = true;
             continue;
@@ -266,11 +273,13 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
         words.removeFirst();
     }
     // ": > file", "> file": nothing is written, the file is only emptied.
-    const bool nothing = words.isEmpty() || (words.size() == 1 && words.first().isFixed()
-                                                 && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
+    const bool nothing = words.isEmpty()
+        || (words.size() == 1 && words.first().isFixed()
+            && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
     if (nothing)
         for (const ShellRedirection& redirection : command.redirections)
-            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|")) && redirection.target.text != QLatin1String("/dev/null"))
+            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|"))
+                && redirection.target.text != QLatin1String("/dev/null"))
                 return reason(Kind::unknownCommand);
     // The words of if, while, until and for: what they run is judged as any command.
     static const QSet<QString> opening = { "if", "then", "elif", "else", "while", "until", "do", "{" };
@@ -311,16 +320,19 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     if (name == QLatin1String("export") || name == QLatin1String("unset") || name == QLatin1String("read"))
         return reason(Kind::environment);
     if (isKeyword(name)) {
-        static const QSet<QString> assigning = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray",
-            "getopts" };
+        static const QSet<QString> assigning
+            = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray", "getopts" };
         if (assigning.contains(name))
             return reason(Kind::environment);
-        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell : Kind::unreadable);
+        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell
+                                                                                          : Kind::unreadable);
     }
     const QString base = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), -1) : name;
     context.setNamesFromProject(listsProjectNames(command, context));
     static const QSet<QString> shells = { "sh", "bash", "zsh", "dash", "ksh" };
-    if (shells.contains(base) && (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("/bin/")) || name.startsWith(QLatin1String("/usr/bin/"))))
+    if (shells.contains(base)
+        && (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("/bin/"))
+            || name.startsWith(QLatin1String("/usr/bin/"))))
         if (auto judged = shellScript(args, context))
             return *judged;
     const CommandForm form { base, args, &command };
@@ -339,10 +351,13 @@ std::optional<std::optional<QString>> ShellJudge::shellScript(const QList<ShellW
         const ShellWord& word = args.at(i);
         if (!word.isFixed() && (word.variable || word.substituted))
             return std::nullopt;
-        if (word.text.startsWith(QLatin1Char('-')) || word.text.startsWith(QLatin1Char('+')) || (i > 0 && args.at(i - 1).text == QLatin1String("-o"))) {
+        if (word.text.startsWith(QLatin1Char('-')) || word.text.startsWith(QLatin1Char('+'))
+            || (i > 0 && args.at(i - 1).text == QLatin1String("-o"))) {
             if (!plain.contains(word.text) && !bundle.match(word.text).hasMatch())
                 return std::nullopt;
-            command = command || (word.text.startsWith(QLatin1Char('-')) && !word.text.startsWith(QLatin1String("--")) && word.text.contains(QLatin1Char('c')));
+            command = command
+                || (word.text.startsWith(QLatin1Char('-')) && !word.text.startsWith(QLatin1String("--"))
+                    && word.text.contains(QLatin1Char('c')));
             continue;
         }
         if (!command)

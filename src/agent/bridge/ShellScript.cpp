@@ -135,8 +135,8 @@ private:
             } else {
                 fail(QStringLiteral("unmatched closing parenthesis"));
             }
-        } else if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && at(m_at + 1) == QLatin1Char('(')
-            && !m_inWord && m_word.text.isEmpty()) {
+        } else if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && at(m_at + 1) == QLatin1Char('(') && !m_inWord
+            && m_word.text.isEmpty()) {
             // <(…) and >(…) stand for a pipe to a command judged on its own.
             readSubstitution(m_at + 2);
             m_word.substituted = false;
@@ -359,7 +359,8 @@ private:
 
     void readRedirection(int fd)
     {
-        static const QStringList operators = { "&>>", "&>", "<<<", "<<-", "<<", "<>", "<&", "<", ">>", ">|", ">&", ">" };
+        static const QStringList operators
+            = { "&>>", "&>", "<<<", "<<-", "<<", "<>", "<&", "<", ">>", ">|", ">&", ">" };
         for (const QString& op : operators) {
             if (QStringView(m_text).mid(m_at).startsWith(op)) {
                 m_pending = ShellRedirection { fd, op, {} };
@@ -397,8 +398,8 @@ private:
             m_pending.target = m_word;
             m_command.redirections.append(m_pending);
             if (m_pending.op == QLatin1String("<<") || m_pending.op == QLatin1String("<<-"))
-                m_hereDocuments.append({ m_word.text, m_quotedPart, m_pending.op == QLatin1String("<<-"),
-                    m_script.commands.size() });
+                m_hereDocuments.append(
+                    { m_word.text, m_quotedPart, m_pending.op == QLatin1String("<<-"), m_script.commands.size() });
             else if (m_pending.op == QLatin1String("<<<")) {
                 m_command.input += m_word.text + QLatin1Char('\n');
                 m_command.hasInput = true;
