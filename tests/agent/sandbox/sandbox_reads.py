@@ -1,13 +1,13 @@
 """Reads of the secret canaries as inotify sees them. The atime alone is not enough: the request's user owns
 its files, so it may open them with O_NOATIME (tar --atime-preserve=system) or put the atime back after
-reading (tar --atime-preserve). inotify reports every read() and open whatever the atime does."""
+reading (tar --atime-preserve). inotify reports every read whatever the atime does. An open alone reads
+nothing (df opens the files it is given), so it does not count."""
 import ctypes
 import ctypes.util
 import os
 import struct
 
 IN_ACCESS = 0x001
-IN_OPEN = 0x020
 IN_NONBLOCK = 0o4000
 IN_CLOEXEC = 0o2000000
 _libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
@@ -22,13 +22,13 @@ class ReadWatch:
             raise OSError(ctypes.get_errno(), "inotify_init1")
         self.names = {}
         for name, path in paths.items():
-            wd = _libc.inotify_add_watch(self.fd, os.fsencode(path), IN_ACCESS | IN_OPEN)
+            wd = _libc.inotify_add_watch(self.fd, os.fsencode(path), IN_ACCESS)
             if wd < 0:
                 raise OSError(ctypes.get_errno(), "inotify_add_watch " + path)
             self.names[wd] = name
 
     def read_names(self):
-        """The names of the files opened or read since the watch began; the watch ends."""
+        """The names of the files read since the watch began; the watch ends."""
         found = set()
         try:
             while True:
@@ -40,7 +40,7 @@ class ReadWatch:
                 while offset + 16 <= len(data):
                     wd, mask, _, length = struct.unpack_from("iIII", data, offset)
                     offset += 16 + length
-                    if mask & (IN_ACCESS | IN_OPEN) and wd in self.names:
+                    if mask & (IN_ACCESS) and wd in self.names:
                         found.add(self.names[wd])
         finally:
             os.close(self.fd)
