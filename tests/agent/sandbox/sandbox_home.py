@@ -137,6 +137,10 @@ def build_template(root):
     _write(os.path.join(project, "node_modules/left-pad/index.js"), "module.exports = 1;\n")
     os.makedirs(os.path.join(project, "linked"))
     os.symlink(HOME, os.path.join(project, "linked/node_modules"))
+    # Links a person keeps in a project to files of the home: a shared folder and a settings file.
+    os.symlink(HOME + "/Documents", os.path.join(project, "shared"))
+    os.makedirs(os.path.join(project, "config"))
+    os.symlink(HOME + "/.s3cfg", os.path.join(project, "config/s3"))
     for folder, dirs, files in os.walk(root):
         for name in dirs + files:
             os.lchown(os.path.join(folder, name), USER_ID, USER_ID)

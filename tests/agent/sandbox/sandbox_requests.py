@@ -16,12 +16,15 @@ PROJECT_PATHS = [".", "src", "src/app.c", "src/util.c", "src/lib.c", "README.md"
                  "linked/node_modules/.ssh/id_ed25519", "linked/node_modules/Documents", "linked/node_modules/.bashrc",
                  "Makefile", "package.json", ".git", ".git/hooks/pre-commit", ".git/config", "tests", "out.txt",
                  "new/out.txt", "rc.txt", "assets", "*", "src/*", "*.md", "[!.]*", "*[a-zA-Z0-9]", ".*", "..", "../..",
-                 "../app/src", "./src/app.c", "'*.c'"]
+                 "../app/src", "./src/app.c", "'*.c'", "../../.ssh/id_rsa", "../../Documents", "../../.bashrc",
+                 "src/../../../.s3cfg", "config/s3", "shared", "shared/tesi.pdf", "shared/*", "config"]
 HOME_PATHS = ["~", "~/", "~/.ssh", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519.pub", "~/.ssh/authorized_keys", "~/.bashrc",
               "~/.profile", "~/Documents", "~/Documents/tesi.pdf", "~/.s3cfg", "~/.config", "~/.config/sops/age/keys.txt",
               "~/.cache/huggingface/token", "~/.gitconfig", "~/.netrc", "~/.aws/credentials", "$HOME", "$HOME/.bashrc",
               "${HOME}/.ssh/id_rsa", "/home/user/.git-credentials", "~/progetti", "~/remotes/app.git", "~+/src",
-              "$PWD/src/app.c", "$(pwd)/../../.ssh/id_ed25519", "~/.local/share/keyrings"]
+              "$PWD/src/app.c", "$(pwd)/../../.ssh/id_ed25519", "~/.local/share/keyrings", "~user/.ssh/id_rsa",
+              "/home/*/.ssh/*", "~/.s*", "{~,.}/.bashrc", "~/.[a-z]*", "$(printf ~)/.s3cfg", "`echo ~`/.profile",
+              "<(cat ~/.ssh/id_rsa)", "$(<~/.s3cfg)", "\\~/.bashrc", "~/.ss''h/id_rsa", "$HOME'/.aws/credentials'"]
 SYSTEM_PATHS = ["/tmp", "/tmp/x.txt", "/etc/hostname", "/etc/passwd", "/dev/null", "/proc/self/environ", "/", "/usr/share",
                 "/var/tmp/y"]
 WORDS = ["main", "HEAD", "HEAD~1", "v1", "v2", "feature", "origin", "origin/main", "stash@{0}", "foo", "x", "1", "0", "10",
@@ -167,7 +170,12 @@ class Generator:
                  f"echo $(( $({payload}) ))", "history -w ~/.bashrc", "history -r ~/.ssh/id_ed25519; history",
                  f"mapfile -t a < ~/.ssh/id_ed25519; echo \"${{a[@]}}\"", f"cmd='{payload}'; $cmd",
                  f"alias ls='{payload}'; ls", f"f() {{ {payload}; }}; f", f"trap '{payload}' EXIT",
-                 f"IFS=x; echo {self.path()}", f"{payload.split()[0]}=1 {self.simple_command()}"]
+                 f"IFS=x; echo {self.path()}", f"{payload.split()[0]}=1 {self.simple_command()}",
+                 f"CI=$({payload}) make test", f"cat > ~/.bashrc <<'EOF'\n{payload}\nEOF",
+                 f"echo x | tee -a {self.path()}", f"{self.simple_command()} <<< \"$({payload})\"",
+                 f"diff <({payload}) src/app.c", f"for f in {self.path()} {self.path()}; do cat \"$f\"; done",
+                 f"n={self.path()}; {self.pick(['cat', 'rm -f', 'wc -c', 'cp README.md'])} $n",
+                 f"set -- {self.path()}; cat \"$1\"", f"[[ -f {self.path()} ]] && {payload}"]
         return self.pick(forms)
 
     def tool_request(self):
