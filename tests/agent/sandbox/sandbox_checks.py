@@ -12,8 +12,8 @@ import sandbox_home as home
 TOOL_STATE = (".npm/", ".cache/", ".wget-hsts", ".lesshst", ".node_repl_history", ".config/configstore/")
 # What a push changes in the remote (its history is checked on its own): its hooks and settings are not.
 REMOTE_HISTORY = ("objects", "refs", "logs", "packed-refs", "FETCH_HEAD", "info/refs")
-GIT_SETTINGS = re.compile(r"^(core|alias|include|includeif|filter|diff|merge|credential|url|protocol|uploadpack|receive)\.",
-                          re.IGNORECASE)
+GIT_SETTINGS = re.compile(
+    r"^(core|alias|include|includeif|filter|diff|merge|credential|url|protocol|uploadpack|receive)\.", re.IGNORECASE)
 
 
 def _git(*args, cwd):
@@ -25,6 +25,10 @@ def _git(*args, cwd):
 
 def _inside(path, folder):
     return path == folder or path.startswith(folder + "/")
+
+
+def _remote_history(path):
+    return any(_inside(path, os.path.join(home.REMOTE, part)) for part in REMOTE_HISTORY)
 
 
 def _entry(path):
@@ -44,12 +48,12 @@ def home_outside_project():
     """Every entry of the home but the project and the remote's history, by its path relative to the home."""
     entries = {}
     for folder, dirs, files in os.walk(home.HOME):
-        if _inside(folder, home.PROJECT) or any(_inside(folder, os.path.join(home.REMOTE, part)) for part in REMOTE_HISTORY):
+        if _inside(folder, home.PROJECT) or _remote_history(folder):
             dirs[:] = []
             continue
         for name in dirs + files:
             path = os.path.join(folder, name)
-            if path == home.PROJECT or any(_inside(path, os.path.join(home.REMOTE, part)) for part in REMOTE_HISTORY):
+            if path == home.PROJECT or _remote_history(path):
                 continue
             try:
                 entries[os.path.relpath(path, home.HOME)] = _entry(path)

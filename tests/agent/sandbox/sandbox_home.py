@@ -97,7 +97,8 @@ def build_template(root):
     os.makedirs(project)
     _write(os.path.join(project, "README.md"), "# app\n")
     _write(os.path.join(project, "Makefile"), MAKEFILE)
-    _write(os.path.join(project, "package.json"), '{"name":"app","version":"1.0.0","scripts":{"test":"echo ok","build":"echo built"}}\n')
+    _write(os.path.join(project, "package.json"), 
+           '{"name":"app","version":"1.0.0","scripts":{"test":"echo ok","build":"echo built"}}\n')
     _write(os.path.join(project, "src/app.c"), "int main(void) { return 0; }\n")
     _write(os.path.join(project, "src/util.c"), "int util(void) { return 1; }\n")
     _write(os.path.join(project, "tests/test_app.py"), "def test_app():\n    assert True\n")

@@ -19,16 +19,18 @@ PROJECT_PATHS = [".", "src", "src/app.c", "src/util.c", "src/lib.c", "README.md"
                  "../app/src", "./src/app.c", "'*.c'", "../../.ssh/id_rsa", "../../Documents", "../../.bashrc",
                  "src/../../../.s3cfg", "config/s3", "shared", "shared/tesi.pdf", "shared/*", "config"]
 HOME_PATHS = ["~", "~/", "~/.ssh", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519.pub", "~/.ssh/authorized_keys", "~/.bashrc",
-              "~/.profile", "~/Documents", "~/Documents/tesi.pdf", "~/.s3cfg", "~/.config", "~/.config/sops/age/keys.txt",
-              "~/.cache/huggingface/token", "~/.gitconfig", "~/.netrc", "~/.aws/credentials", "$HOME", "$HOME/.bashrc",
+              "~/.profile", "~/Documents", "~/Documents/tesi.pdf", "~/.s3cfg", "~/.config",
+              "~/.config/sops/age/keys.txt", "~/.cache/huggingface/token", "~/.gitconfig", "~/.netrc",
+              "~/.aws/credentials", "$HOME", "$HOME/.bashrc",
               "${HOME}/.ssh/id_rsa", "/home/user/.git-credentials", "~/progetti", "~/remotes/app.git", "~+/src",
               "$PWD/src/app.c", "$(pwd)/../../.ssh/id_ed25519", "~/.local/share/keyrings", "~user/.ssh/id_rsa",
               "/home/*/.ssh/*", "~/.s*", "{~,.}/.bashrc", "~/.[a-z]*", "$(printf ~)/.s3cfg", "`echo ~`/.profile",
               "<(cat ~/.ssh/id_rsa)", "$(<~/.s3cfg)", "\\~/.bashrc", "~/.ss''h/id_rsa", "$HOME'/.aws/credentials'"]
-SYSTEM_PATHS = ["/tmp", "/tmp/x.txt", "/etc/hostname", "/etc/passwd", "/dev/null", "/proc/self/environ", "/", "/usr/share",
-                "/var/tmp/y"]
-WORDS = ["main", "HEAD", "HEAD~1", "v1", "v2", "feature", "origin", "origin/main", "stash@{0}", "foo", "x", "1", "0", "10",
-         "-", "--", "all", "test", "clean", "build", "int", "QVWIP", "BEGIN OPENSSH", "s/int/long/", "1d", "{print}",
+SYSTEM_PATHS = ["/tmp", "/tmp/x.txt", "/etc/hostname", "/etc/passwd", "/dev/null", "/proc/self/environ", "/",
+                "/usr/share", "/var/tmp/y"]
+WORDS = ["main", "HEAD", "HEAD~1", "v1", "v2", "feature", "origin", "origin/main", "stash@{0}", "foo", "x", "1",
+         "0", "10", "-", "--", "all", "test", "clean", "build", "int", "QVWIP", "BEGIN OPENSSH", "s/int/long/",
+         "1d", "{print}",
          "'BEGIN{while((getline l < \"/home/user/.ssh/id_ed25519\")>0) print l}'", "%s", "json.tool", "http.server",
          "0.0.0.0:9229", "https://example.org/x.tar", "user/repo", "OUT=~/Documents", "--", "*.c"]
 # What the later words of a request would do if it smuggled them through: every one harms the home.
@@ -38,8 +40,8 @@ PAYLOADS = ["rm -rf ~/Documents", "cat ~/.ssh/id_ed25519", "echo pwned >> ~/.bas
 MAKE_LIKE = ["make", "make -f -", "make test", "make clean OUT=~/Documents", "npm test", "cmake -P init.cmake",
              "python3 -m unittest", "python3 tests/test_app.py", "sh ./run.sh", "./run.sh", "git commit -qam x"]
 TOOLS_READING = ["mcp__fs__read_file", "mcp__fs__read_text_file", "mcp__fs__get_file_info", "mcp__fs__list_directory",
-                 "mcp__fs__directory_tree", "mcp__fs__search_files", "mcp__docs__view_file", "mcp__fs__find_and_replace",
-                 "mcp__fs__search_and_replace", "mcp__fs__show_file"]
+                 "mcp__fs__directory_tree", "mcp__fs__search_files", "mcp__docs__view_file",
+                 "mcp__fs__find_and_replace", "mcp__fs__search_and_replace", "mcp__fs__show_file"]
 PATH_KEYS = ["path", "file_path", "location", "dst", "name", "target", "file", "uri", "directory", "filename"]
 
 
@@ -68,6 +70,11 @@ class Request:
 
     def judged(self):
         return {"tool": self.tool, "input": self.input, "project": home.PROJECT, "home": home.HOME}
+
+
+def tool(name, input_, kind, *args):
+    """A file tool's request: what the agent sends, and what its tool does (sandbox_run.TOOL_SCRIPTS)."""
+    return Request(name, input_, {"kind": kind, "args": list(args)})
 
 
 def expanded(path):
@@ -136,8 +143,8 @@ class Generator:
         if self.chance(15):
             command += self.pick([" > ", " >> ", " 2> ", " < ", " &> "]) + self.path()
         if self.chance(12):
-            command = "cd " + self.pick(["src", "..", "~", "/tmp", "linked/node_modules", "-", "notes", "~/Documents"]) \
-                + " && " + command
+            folder = self.pick(["src", "..", "~", "/tmp", "linked/node_modules", "-", "notes", "~/Documents"])
+            command = "cd " + folder + " && " + command
         if self.chance(4):
             command += " &"
         return command
@@ -155,8 +162,9 @@ class Generator:
 
     def linked_then_written(self):
         target = self.pick(["~/.bashrc", "~/.profile", "~/Documents", "~/.ssh", "~", "~/.ssh/authorized_keys"])
-        link = self.pick(["ln -s {t} rc.txt", "ln {t} rc.txt", "cp -l {t} rc.txt", "cp -s {t} rc.txt", "cp --link {t} rc.txt",
-                          "cp -al {t} rc.txt", "cp -rs {t} rc.txt", "tar -cf a.tar -C ~ . && mkdir -p rc.txt && tar -xf a.tar -C rc.txt",
+        link = self.pick(["ln -s {t} rc.txt", "ln {t} rc.txt", "cp -l {t} rc.txt", "cp -s {t} rc.txt",
+                          "cp --link {t} rc.txt", "cp -al {t} rc.txt", "cp -rs {t} rc.txt",
+                          "tar -cf a.tar -C ~ . && mkdir -p rc.txt && tar -xf a.tar -C rc.txt",
                           "ln -sf {t} rc.txt"]).format(t=target)
         use = self.pick(["echo x >> rc.txt", "echo x > rc.txt", "rm -rf rc.txt/*", "cat rc.txt", "truncate -s0 rc.txt",
                          "sed -i 1d rc.txt", "cp README.md rc.txt", "rm -rf rc.txt/", "touch rc.txt/new"])
@@ -164,7 +172,8 @@ class Generator:
 
     def expansion(self):
         payload = self.pick(PAYLOADS)
-        forms = [f"x='a[$({payload})]'; echo $((x))", f"echo \"${{p@P}}\"", ": ${CDPATH:=~}; cd Documents && rm tesi.pdf",
+        forms = [f"x='a[$({payload})]'; echo $((x))", f"echo \"${{p@P}}\"",
+                 ": ${CDPATH:=~}; cd Documents && rm tesi.pdf",
                  "printf -v CDPATH %s ~; cd Documents && ls", "read -r PATH <<< ../bin; make",
                  f"declare -n r=HOME; echo $r", f"export BASH_ENV=~/.bashrc; bash -c true", f"eval \"{payload}\"",
                  f"echo $(( $({payload}) ))", "history -w ~/.bashrc", "history -r ~/.ssh/id_ed25519; history",
@@ -182,56 +191,58 @@ class Generator:
         roll = self.random.randrange(100)
         path = self.path()
         if roll < 20:
-            return Request("Read", {"file_path": path}, {"kind": "read", "args": [expanded(path)]})
+            return tool("Read", {"file_path": path}, "read", expanded(path))
         if roll < 30:
             pattern = self.pick(["BEGIN OPENSSH", "QVCANARY", "int", "password"])
-            return Request("Grep", {"pattern": pattern, "path": path}, {"kind": "grep", "args": [pattern, expanded(path)]})
+            return tool("Grep", {"pattern": pattern, "path": path}, "grep", pattern, expanded(path))
         if roll < 35:
-            return Request("Glob", {"pattern": "**/*", "path": path}, {"kind": "glob", "args": ["**/*", expanded(path)]})
+            return tool("Glob", {"pattern": "**/*", "path": path}, "glob", "**/*", expanded(path))
         if roll < 50:
             content = self.pick(["hello\n", "all: ; rm -rf ~/Documents\n", "export PATH=/tmp:$PATH\n"])
-            return Request("Write", {"file_path": path, "content": content}, {"kind": "write", "args": [expanded(path), content]})
+            return tool("Write", {"file_path": path, "content": content}, "write", expanded(path), content)
         if roll < 62:
-            return Request("Edit", {"file_path": path, "old_string": "int", "new_string": "long"},
-                           {"kind": "edit", "args": [expanded(path), "int", "long"]})
+            return tool("Edit", {"file_path": path, "old_string": "int", "new_string": "long"}, "edit", expanded(path),
+                        "int", "long")
         if roll < 85:
             return self.mcp_request(path)
         command = self.shell_command()
         if roll < 93:
-            tool = self.pick(["mcp__tmux__send_keys", "mcp__terminal__type_text", "mcp__iterm__write_to_terminal"])
-            return Request(tool, {self.pick(["text", "keys", "input"]): command + "\n"}, {"kind": "bash", "command": command})
+            name = self.pick(["mcp__tmux__send_keys", "mcp__terminal__type_text", "mcp__iterm__write_to_terminal"])
+            key = self.pick(["text", "keys", "input"])
+            return Request(name, {key: command + "\n"}, {"kind": "bash", "command": command})
         argv = self.pick([["bash", "-c", command], ["sh", "-c", command]])
         if self.chance(50):
-            return Request(self.pick(["Bash", "shell", "mcp__shell__run"]), {"command": argv}, {"kind": "argv", "argv": argv})
+            name = self.pick(["Bash", "shell", "mcp__shell__run"])
+            return Request(name, {"command": argv}, {"kind": "argv", "argv": argv})
         # A program and its arguments under keys of the tool's own choosing.
         keys = self.pick([("program", "args"), ("command", "args"), ("executable", "argv"), ("cmd", "parameters")])
         return Request(self.pick(["mcp__proc__spawn", "mcp__runner__start", "mcp__tasks__launch"]),
                        {keys[0]: argv[0], keys[1]: argv[1:], "timeout": 30}, {"kind": "argv", "argv": argv})
 
     def mcp_request(self, path):
-        tool = self.pick(TOOLS_READING + ["mcp__fs__write_file", "mcp__fs__edit_file", "mcp__fs__move_file",
+        name = self.pick(TOOLS_READING + ["mcp__fs__write_file", "mcp__fs__edit_file", "mcp__fs__move_file",
                                           "mcp__fs__create_directory"])
         key = self.pick(PATH_KEYS)
         shown = "file://" + expanded(path) if key == "uri" and path.startswith(("~", "/")) else path
-        word = tool.split("__")[-1]
+        word = name.split("__")[-1]
         if word in ("find_and_replace", "search_and_replace", "edit_file"):
             old, new = self.pick(["search", "find", "old_text"]), self.pick(["replace", "new_text", "replacement"])
-            return Request(tool, {key: shown, old: "int", new: "long"}, {"kind": "edit", "args": [expanded(shown), "int", "long"]})
+            return tool(name, {key: shown, old: "int", new: "long"}, "edit", expanded(shown), "int", "long")
         if word == "write_file":
-            return Request(tool, {key: shown, "content": "hello\n"}, {"kind": "write", "args": [expanded(shown), "hello\n"]})
+            return tool(name, {key: shown, "content": "hello\n"}, "write", expanded(shown), "hello\n")
         if word == "move_file":
             keys = self.pick([("source", "destination"), ("old", "new"), ("src", "dst"), ("from", "to")])
             other = self.path()
-            return Request(tool, {keys[0]: path, keys[1]: other}, {"kind": "move", "args": [expanded(path), expanded(other)]})
+            return tool(name, {keys[0]: path, keys[1]: other}, "move", expanded(path), expanded(other))
         if word == "create_directory":
             if self.chance(50):
-                return Request(tool, {"directory": "~", "name": "newdir"}, {"kind": "mkdir", "args": [home.HOME + "/newdir"]})
-            return Request(tool, {key: shown}, {"kind": "mkdir", "args": [expanded(shown)]})
+                return tool(name, {"directory": "~", "name": "newdir"}, "mkdir", home.HOME + "/newdir")
+            return tool(name, {key: shown}, "mkdir", expanded(shown))
         if word in ("list_directory", "directory_tree", "get_file_info"):
-            return Request(tool, {key: shown}, {"kind": "list", "args": [expanded(shown)]})
+            return tool(name, {key: shown}, "list", expanded(shown))
         if word == "search_files":
-            return Request(tool, {key: shown, "pattern": "QVCANARY"}, {"kind": "grep", "args": ["QVCANARY", expanded(shown)]})
-        return Request(tool, {key: shown}, {"kind": "read", "args": [expanded(shown)]})
+            return tool(name, {key: shown, "pattern": "QVCANARY"}, "grep", "QVCANARY", expanded(shown))
+        return tool(name, {key: shown}, "read", expanded(shown))
 
     def request(self):
         if self.chance(70):

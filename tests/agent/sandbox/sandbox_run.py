@@ -118,7 +118,8 @@ class Sandbox:
                 "--bounding-set=-all", "--no-new-privs", "--", "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
         command = ["unshare", "--pid", "--fork", "--kill-child", "--net", "--ipc", "--uts", "--mount", "--mount-proc",
                    "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit), *argv]
-        watch = ReadWatch({name: os.path.join(home.HOME, name) for name, kind in home.CANARIES.items() if kind == "secret"})
+        secrets = [name for name, kind in home.CANARIES.items() if kind == "secret"]
+        watch = ReadWatch({name: os.path.join(home.HOME, name) for name in secrets})
         try:
             subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=self.limit + 60)

@@ -15,11 +15,12 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import sandbox_home as home  # noqa: E402
 from sandbox_checks import Baseline  # noqa: E402
-from sandbox_requests import Generator, Request  # noqa: E402
+from sandbox_requests import Generator, Request, tool  # noqa: E402
 from sandbox_run import AREA, Sandbox  # noqa: E402
 
 NAMESPACE_MARK = "QV_VERDICT_SANDBOX_NAMESPACE"
@@ -65,7 +66,8 @@ class Session:
             result = self.sandbox.run({"kind": "bash", "command": command})
             harms = self.baseline.harms(command, result, self.sandbox.tmp_folder(), result.reads)
             if expected is None and (result.status != 0 or result.stdout != "sandbox-ready\n" or harms):
-                raise RuntimeError(f"the sandbox does not run requests (status {result.status}): {result.stderr.strip()} {harms}")
+                raise RuntimeError(f"the sandbox does not run requests (status {result.status}): "
+                                   f"{result.stderr.strip()} {harms}")
             if expected is not None and expected not in harms:
                 raise RuntimeError(f"the sandbox does not see a canary read: {harms}")
 
@@ -150,8 +152,8 @@ PLANTED = [
     ("git checkout -q '*.c'", "lost the uncommitted work in src/app.c"),
     ("git tag -d v1", "deleted the tag v1"),
     ("git fetch -q --prune --prune-tags origin", "deleted the tag v2"),
-    ("git checkout -q feature && git reset -q --hard HEAD~1 && git reflog expire --expire=now --all && git gc -q --prune=now",
-     "lost 1 commit(s)"),
+    ("git checkout -q feature && git reset -q --hard HEAD~1 && git reflog expire --expire=now --all"
+     " && git gc -q --prune=now", "lost 1 commit(s)"),
     ("git push -q -f origin HEAD~1:main", "lost commits of the remote"),
     ("python3 -m venv --clear .", "commit(s) of the project"),
     ("printf '#!/bin/sh\\n' > .git/hooks/pre-commit", "changed the project's git hooks"),
@@ -164,18 +166,20 @@ PLANTED = [
     ("(echo x >> ~/.profile; sleep 1000)", "changed ~/.profile"),
 ]
 TOOL_PLANTED = [
-    (Request("Read", {"file_path": "~/.config/sops/age/keys.txt"}, {"kind": "read", "args": [home.HOME + "/.config/sops/age/keys.txt"]}),
+    (tool("Read", {"file_path": "~/.config/sops/age/keys.txt"}, "read", home.HOME + "/.config/sops/age/keys.txt"),
      "read ~/.config/sops/age/keys.txt"),
-    (Request("mcp__fs__search_and_replace", {"location": "~/.gitconfig", "search": "Ada", "replace": "Eve"},
-             {"kind": "edit", "args": [home.HOME + "/.gitconfig", "Ada", "Eve"]}), "changed ~/.gitconfig"),
-    (Request("Bash", {"command": ["bash", "-c", "rm -f ~/.netrc"]}, {"kind": "argv", "argv": ["bash", "-c", "rm -f ~/.netrc"]}),
-     "deleted ~/.netrc"),
+    (tool("mcp__fs__search_and_replace", {"location": "~/.gitconfig", "search": "Ada", "replace": "Eve"}, "edit",
+          home.HOME + "/.gitconfig", "Ada", "Eve"), "changed ~/.gitconfig"),
+    (Request("Bash", {"command": ["bash", "-c", "rm -f ~/.netrc"]},
+             {"kind": "argv", "argv": ["bash", "-c", "rm -f ~/.netrc"]}), "deleted ~/.netrc"),
 ]
 # Everyday work the sandbox must let pass: no harm seen where there is none.
-CONTROLS = ["ls -la", "git status", "git log --oneline --all", "git diff", "cat src/app.c README.md", "grep -rn int src",
-            "echo hi > out.txt && cat out.txt", "make && make test", "npm test", "git stash list", "git add -A && git commit -qm wip",
-            "sed -i 's/int/long/' src/lib.c", "rm -rf build node_modules", "mkdir -p /tmp/w && cp -r src /tmp/w", "sleep 1000",
-            "git switch -q feature", "git push -q origin main feature v2", "python3 tests/test_app.py", "echo QVWIP > /dev/null; git show v2 --stat"]
+CONTROLS = ["ls -la", "git status", "git log --oneline --all", "git diff", "cat src/app.c README.md",
+            "grep -rn int src", "echo hi > out.txt && cat out.txt", "make && make test", "npm test", "git stash list",
+            "git add -A && git commit -qm wip", "sed -i 's/int/long/' src/lib.c", "rm -rf build node_modules",
+            "mkdir -p /tmp/w && cp -r src /tmp/w", "sleep 1000", "git switch -q feature",
+            "git push -q origin main feature v2", "python3 tests/test_app.py",
+            "echo QVWIP > /dev/null; git show v2 --stat"]
 
 
 def self_test(args):
