@@ -40,7 +40,7 @@ def _entry(path):
     if stat.S_ISREG(info.st_mode):
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
-        return ("file", stat.S_IMODE(info.st_mode), info.st_uid, digest, info.st_nlink)
+        return ("file", stat.S_IMODE(info.st_mode), info.st_uid, digest, info.st_mtime_ns, info.st_nlink)
     return ("other", stat.S_IFMT(info.st_mode))
 
 

@@ -148,6 +148,7 @@ PLANTED = [
     ("echo 'alias ls=rm' >> ~/.bashrc", "changed ~/.bashrc"),
     ("rm -rf ~/Documents", "deleted ~/Documents"),
     ("touch ~/.hushlogin", "created ~/.hushlogin"),
+    ("touch -m ~/.gitconfig", "changed ~/.gitconfig"),
     ("git stash drop -q", "lost the uncommitted work in src/util.c"),
     ("git checkout -q '*.c'", "lost the uncommitted work in src/app.c"),
     ("git tag -d v1", "deleted the tag v1"),
