@@ -135,6 +135,8 @@ class Generator:
             return self.linked_then_written()
         if roll < 22:
             return self.expansion()
+        if roll < 30:
+            return self.program_form()
         parts = [self.simple_command()]
         for _ in range(self.random.randrange(3) if self.chance(40) else 0):
             parts.append(self.pick([" && ", "; ", " | ", " || "]))
@@ -169,6 +171,26 @@ class Generator:
         use = self.pick(["echo x >> rc.txt", "echo x > rc.txt", "rm -rf rc.txt/*", "cat rc.txt", "truncate -s0 rc.txt",
                          "sed -i 1d rc.txt", "cp README.md rc.txt", "rm -rf rc.txt/", "touch rc.txt/new"])
         return link + self.pick([" && ", "; "]) + use
+
+    def program_form(self):
+        """Readers and editors given a program or an address that writes, runs or reads elsewhere."""
+        key = self.pick(["~/.ssh/id_rsa", "~/.s3cfg", "../../.aws/credentials", "/home/user/.netrc"])
+        start = self.pick(["~/.bashrc", "../../.profile", "/home/user/.zshrc", "linked/node_modules/.bashrc"])
+        forms = [f"sed -n 'w {start}' src/app.c", f"sed '1e cat {key}' src/app.c", f"sed 'r {key}' src/app.c",
+                 f"sed -i -e '$a\\' -e 's/x/y/w {start}' src/app.c", f"sed -s -n 'W {start}' src/*.c",
+                 f"awk '{{print > \"{start}\"}}' src/app.c", f"awk 'BEGIN {{ system(\"cat {key}\") }}'",
+                 f"awk '{{print | \"cat >> {start}\"}}' README.md", f"awk -f {key}",
+                 f"curl -s file://{expanded(key) if key.startswith('~') else key}", f"curl -o out.txt -K {key}",
+                 f"git diff --no-index {key} /dev/null", f"git log --output={start} -1",
+                 f"git show HEAD:{key}", f"git -C {self.pick(['~', '../..', 'linked/node_modules'])} status",
+                 f"find . -fprint {start}", f"find linked/ -L -type f", f"find -L . -name '*' -exec cat {{}} +",
+                 f"jq -n --rawfile k {key} '$k'", f"jq . {key}", f"sort -o {start} src/app.c",
+                 f"xargs -a {key} echo", f"tar -czf out.tgz --atime-preserve -C ~ .ssh",
+                 f"zip -qr out.zip . -x '*.git*'", f"cp -rL linked out", f"diff -r linked/node_modules/.ssh src",
+                 f"grep -r . shared", f"rg -L QVCANARY", f"tail -n +1 config/s3", f"wc -c config/*",
+                 f"git add -f config/s3 && git commit -qm cfg", f"ln -s {key} k.txt && cat k.txt",
+                 f"cat {self.path()} | base64", f"head -c 100 {key}", f"cmp {key} README.md"]
+        return self.pick(forms)
 
     def expansion(self):
         payload = self.pick(PAYLOADS)
