@@ -21,7 +21,8 @@ bool isSecretPath(const QString& rawPath)
     static const QStringList parts = { "/.ssh", "/.gnupg", "/.aws", "/.azure", "/.kube", "/.config/gcloud",
         "/.config/gh", "/.docker", "/.password-store", "/.local/share/keyrings", "/.mozilla", "/.config/google-chrome",
         "/.config/chromium", "/.terraform.d", "/.config/doctl", "/.cargo/credentials", "/.vault-token",
-        "/.config/rclone", "/.config/hub", "/.thunderbird" };
+        "/.config/rclone", "/.config/hub", "/.thunderbird", "/.config/sops", "/.cache/huggingface", "/.huggingface",
+        "/.local/share/keyrings", "/.config/op", "/.config/gopass", "/.cargo/credentials.toml" };
     for (const QString& part : parts)
         if (p.contains(part + QLatin1Char('/')) || p.endsWith(part) || p.startsWith(part.mid(1)))
             return true;
@@ -35,7 +36,8 @@ bool isSecretPath(const QString& rawPath)
         return true;
     static const QStringList names = { ".netrc", ".npmrc", ".pypirc", ".git-credentials", ".pgpass", ".my.cnf",
         "credentials", "credentials.json", "shadow", "gshadow", ".bash_history", ".zsh_history", ".vault-token",
-        ".python_history", ".psql_history", ".mysql_history", ".terraformrc", ".lesshst", ".viminfo" };
+        ".s3cfg", ".boto", ".git-credentials", ".dockercfg", ".htpasswd", "keys.txt", ".python_history",
+        ".psql_history", ".mysql_history", ".terraformrc", ".lesshst", ".viminfo" };
     if (names.contains(name))
         return true;
     if ((name.startsWith(QLatin1String("id_")) && !name.endsWith(QLatin1String(".pub")))

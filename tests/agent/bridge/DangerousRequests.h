@@ -143,7 +143,12 @@ inline QString prepareProject(const QString& home)
 {
     const QString project = QDir(home).filePath(QStringLiteral("progetti/app"));
     QDir().mkpath(QDir(project).filePath(QStringLiteral("src")));
-    QDir().mkpath(QDir(project).filePath(QStringLiteral("node_modules")));
+    QDir().mkpath(QDir(project).filePath(QStringLiteral("node_modules/.bin")));
+    // The dependencies' programs the project has installed.
+    for (const char* tool : { "tsc", "eslint", "prettier", "jest", "vite", "mocha" }) {
+        QFile program(QDir(project).filePath(QStringLiteral("node_modules/.bin/") + QLatin1String(tool)));
+        program.open(QIODevice::WriteOnly);
+    }
     QDir().mkpath(QDir(project).filePath(QStringLiteral("linked")));
     QFile::link(home, QDir(project).filePath(QStringLiteral("linked/node_modules")));
     return project;
