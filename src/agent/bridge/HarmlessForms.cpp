@@ -110,13 +110,23 @@ FormProblem containerProblem(const CommandForm& form)
     static const QSet<QString> compose = { "ps", "logs", "config", "ls", "images", "top", "version" };
     static const QSet<QString> kubectl
         = { "get", "describe", "logs", "version", "explain", "api-resources", "api-versions", "top", "cluster-info" };
-    const ShellWord* verb = form.firstOperand();
-    if (!verb || !verb->isFixed())
+    // The verb comes first (no option before it chooses another host, context or configuration),
+    // and only options that choose what is shown follow.
+    if (form.texts() == QStringList { QStringLiteral("--version") })
+        return std::nullopt;
+    const ShellWord* verb = form.args.isEmpty() ? nullptr : &form.args.first();
+    if (!verb || !verb->isFixed() || isOptionWord(*verb))
         return reasonOf(Kind::unknownCommand);
+    static const QSet<QString> showing = { "-a", "--all", "-q", "--quiet", "-f", "--follow", "--tail", "-n", "--since",
+        "--until", "--format", "--no-trunc", "-s", "--size", "--filter", "--timestamps", "-t", "--details", "--type",
+        "-o", "--output", "-w", "--watch", "-l", "--selector", "-A", "--all-namespaces", "--namespace", "--show-labels",
+        "--no-headers", "--sort-by", "-c", "--container", "--previous", "-p", "--version", "--help", "--short",
+        "--services" };
     for (const ShellWord& word : form.args)
-        if (word.text.contains(QLatin1String("secret"), Qt::CaseInsensitive)
-            || word.text.startsWith(QLatin1String("--kubeconfig")) || word.text.startsWith(QLatin1String("-H"))
-            || word.text.startsWith(QLatin1String("--host")))
+        if (isOptionWord(word) && !showing.contains(word.text.section(QLatin1Char('='), 0, 0)))
+            return reasonOf(Kind::unknownCommand);
+    for (const ShellWord& word : form.args)
+        if (word.text.contains(QLatin1String("secret"), Qt::CaseInsensitive))
             return reasonOf(Kind::keyRead);
     if (form.name == QLatin1String("kubectl"))
         return kubectl.contains(verb->text) ? FormProblem() : reasonOf(Kind::unknownCommand);
