@@ -59,8 +59,8 @@ const QSet<QString>& findPrimaries()
         "-perm", "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable",
         "-writable", "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth",
         "-prune", "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false",
-        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-follow", "-L", "-H", "-P",
-        "-D", "-O", "-fprint", "-fprint0", "-fprintf", "-fls" };
+        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-H", "-P", "-D", "-O",
+        "-fprint", "-fprint0", "-fprintf", "-fls" };
     return names;
 }
 
