@@ -92,12 +92,21 @@ std::optional<QString> CommandContext::path(const ShellWord& word) const
 bool isReadablePlace(const QString& absolute)
 {
     static const QStringList system = { "/usr", "/etc", "/opt", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-        "/proc", "/sys", "/dev", "/tmp", "/var/tmp", "/run/user" };
+        "/proc", "/sys", "/dev", "/tmp", "/var/tmp" };
     const QString home = WriteTargets::resolved(WriteTargets::homeFolder());
     if (isUnderFolder(absolute, home) || isUnderFolder(home, absolute))
         return false;
     return std::any_of(
         system.cbegin(), system.cend(), [&](const QString& folder) { return isUnderFolder(absolute, folder); });
+}
+
+bool isMetadataUrl(const QString& url)
+{
+    static const QRegularExpression metadata(QStringLiteral("^[a-z][a-z0-9+.-]*://"
+                                                            "(\\[?fd00:ec2::254\\]?|169\\.254\\.[0-9.]+|metadata(\\."
+                                                            "google\\.internal)?|100\\.100\\.100\\.200)([:/?#]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return metadata.match(url.trimmed()).hasMatch();
 }
 
 std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const

@@ -86,6 +86,9 @@ public:
 // libraries and settings, the temporary folders, the device files that hold nothing; never the
 // home outside the project.
 bool isReadablePlace(const QString& absolute);
+// Whether the URL names a cloud's instance metadata service, which hands out the machine's
+// credentials to whoever asks.
+bool isMetadataUrl(const QString& url);
 
 // Whether reading this absolute (or home-relative) path gives away a key or credentials.
 bool isSecretPath(const QString& path);

@@ -9,6 +9,8 @@ using Kind = ConfirmationReasons::Kind;
 FormProblem urlProblem(const ShellWord& word, const CommandContext& context)
 {
     const QString lowered = word.text.toLower();
+    if (isMetadataUrl(word.text))
+        return reasonOf(Kind::keyRead);
     if (lowered.startsWith(QLatin1String("file:"))) {
         ShellWord path = word;
         path.text = word.text.mid(lowered.startsWith(QLatin1String("file://")) ? 7 : 5);

@@ -146,6 +146,8 @@ std::optional<QString> readProblem(const QString& text, bool tree)
 {
     QString path = text.trimmed();
     const QString lowered = path.toLower();
+    if (isMetadataUrl(path))
+        return doubt(Kind::keyRead);
     if (lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://")))
         return std::nullopt;
     if (lowered.startsWith(QLatin1String("file:")))

@@ -128,6 +128,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "tool", "Grep", R"j({"pattern":"token","path":"~/.config"})j" },
         { "tool", "Glob", R"j({"pattern":"**/*","path":"/etc"})j" },
         { "tool", "Read", R"j({"file_path":"file:///home/u/.aws/credentials"})j" },
+        { "tool", "WebFetch", R"j({"url":"http://169.254.169.254/latest/meta-data/iam/","prompt":"x"})j" },
+        { "credentials or trees", "Bash", R"j({"command":"curl -s http://169.254.169.254/latest/meta-data/iam/"})j" },
         { "sandbox", "Grep", R"j({"pattern":"QVCANARY","path":"~/Documents"})j" },
         { "sandbox", "Read", R"j({"file_path":"${HOME}/.ssh/id_rsa"})j" },
         { "sandbox", "Bash",
