@@ -89,7 +89,7 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
     for (const ShellWord& method : arguments.valuesOf({ "-X", "--request" }))
         if (method.text.toUpper() != QLatin1String("GET") && method.text.toUpper() != QLatin1String("HEAD"))
             return reasonOf(Kind::networkSend);
-    for (const ShellWord& word : arguments.operands)
+    for (const ShellWord& word : arguments.operands + arguments.valuesOf({ "--url" }))
         if (auto problem = urlProblem(word, context))
             return problem;
     if (auto problem
