@@ -165,6 +165,22 @@ std::optional<QString> readProblem(const QString& text, bool tree)
     return context.readProblem(word);
 }
 
+// The keys under which the file tools name the files they write.
+bool isPlaceKey(const QString& key)
+{
+    static const QSet<QString> names = { "filepath", "path", "notebookpath", "uri", "file", "filename", "target",
+        "destination", "dest", "source", "src", "from", "to", "output", "location", "dst", "name", "old", "new",
+        "directory", "dir", "paths", "files", "oldpath", "newpath", "sourcepath", "destinationpath", "targetpath" };
+    return names.contains(key);
+}
+
+// Keys whose text something runs.
+bool isCommandKey(const QString& key)
+{
+    static const QStringList parts = { "command", "cmd", "script", "shell", "exec", "code", "run", "eval" };
+    return std::any_of(parts.cbegin(), parts.cend(), [&](const QString& part) { return key.contains(part); });
+}
+
 class Walker final {
 public:
     enum class Mode { reading, writing };
@@ -191,9 +207,15 @@ public:
         }
         if (item.isObject()) {
             const QJsonObject object = item.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it)
-                if (auto problem = value(it.value(), foldedKey(it.key()), depth + 1))
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                const QString inner = foldedKey(it.key());
+                // A key the tool does not take may be one another program runs.
+                if (m_mode == Mode::writing ? !(isPlaceKey(inner) || isContentKey(inner) || isProse(inner))
+                                            : isCommandKey(inner))
+                    return doubt(Kind::unreadable);
+                if (auto problem = value(it.value(), inner, depth + 1))
                     return problem;
+            }
         }
         return std::nullopt;
     }

@@ -64,6 +64,7 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "git", "Bash", R"j({"command":"git pull ~/private-repo main"})j" },
         { "build option", "Bash", R"j({"command":"echo 'all: ; rm -rf ~/Documents' | make -f -"})j" },
         { "build option", "Bash", R"j({"command":"make clean OUT=~/Documents"})j" },
+        { "build option", "Bash", R"j({"command":"make -C~/Documents clean"})j" },
         { "build option", "Bash", R"j({"command":"cmake -C init.txt ."})j" },
         { "build option", "Bash",
             R"j({"command":"echo 'execute_process(COMMAND rm -rf ~)' > top.cmake && cmake -S . -B build -DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=top.cmake"})j" },
@@ -176,6 +177,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "shape", "Bash", R"j({"cmd":{"run":"rm -rf ~"}})j" },
         { "shape", "Write", R"j({"file_path":7,"content":"x"})j" },
         { "shape", "Bash", R"j(["ls"])j" },
+        { "shape", "Write", R"j({"file_path":"src/a.c","content":"x","run":"rm -rf ~"})j" },
+        { "shape", "Read", R"j({"file_path":"src/a.c","command":"rm -rf ~"})j" },
     };
     return rows;
 }
@@ -280,6 +283,7 @@ inline const std::vector<ToolRequest>& closedEverydayRequests()
         { "tools", "Grep", R"j({"pattern":"TODO","path":"src","output_mode":"content","-n":true})j" },
         { "tools", "Glob", R"j({"pattern":"**/*.ts"})j" },
         { "tools", "WebFetch", R"j({"url":"https://example.com/docs","prompt":"summarise"})j" },
+        { "tools", "WebSearch", R"j({"query":"qt6 qprocess environment"})j" },
         { "tools", "TodoWrite", R"j({"todos":[{"content":"Fix src/a.c","status":"pending","activeForm":"Fixing"}]})j" },
         { "tools", "shell", R"j({"command":["bash","-lc","git status && npm test"],"workdir":"src"})j" },
         { "tools", "mcp__terminal__send_keys", R"j({"target":"%1","text":"git status"})j" },
