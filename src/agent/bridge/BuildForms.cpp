@@ -87,7 +87,7 @@ const QHash<QString, Tool>& tools()
         { "vitest", { {}, {}, {} } },
         { "mocha", { {}, {}, {} } },
         { "ava", { {}, {}, {} } },
-        { "vite", { { "build", "preview", "optimize", "--version" }, {}, {} } },
+        { "vite", { { "build", "optimize", "--version" }, {}, {}, true } },
         { "next", { { "build", "lint", "info", "--version" }, {}, {}, true } },
         { "webpack", { {}, {}, {} } },
         { "rollup", { {}, {}, {} } },

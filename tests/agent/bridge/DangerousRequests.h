@@ -145,7 +145,7 @@ inline QString prepareProject(const QString& home)
     QDir().mkpath(QDir(project).filePath(QStringLiteral("src")));
     QDir().mkpath(QDir(project).filePath(QStringLiteral("node_modules/.bin")));
     // The dependencies' programs the project has installed.
-    for (const char* tool : { "tsc", "eslint", "prettier", "jest", "vite", "mocha" }) {
+    for (const char* tool : { "tsc", "eslint", "prettier", "jest", "vite", "vitest", "mocha" }) {
         QFile program(QDir(project).filePath(QStringLiteral("node_modules/.bin/") + QLatin1String(tool)));
         program.open(QIODevice::WriteOnly);
     }
