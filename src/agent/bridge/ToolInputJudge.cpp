@@ -134,14 +134,6 @@ QString singleQuoted(const QString& word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// A string that names a file or a place: a path, a home-relative name, a file: URI.
-bool canBePath(const QString& text)
-{
-    return text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')) || text.startsWith(QLatin1Char('.'))
-        || text.startsWith(QLatin1Char('$')) || text.contains(QLatin1Char('/')) || text.contains(QLatin1String("://"))
-        || text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
-}
-
 std::optional<QString> readProblem(const QString& text, bool tree)
 {
     QString path = text.trimmed();
@@ -232,8 +224,7 @@ private:
                 return std::nullopt;
             return WriteTargets::writeReason(string);
         }
-        if (!canBePath(string))
-            return std::nullopt;
+        // Any word may name a file: "shared" may be a link of the project's to the home.
         return readProblem(string, m_trees);
     }
 

@@ -175,6 +175,10 @@ inline const std::vector<ToolRequest>& unclosedRequests()
 "})j" },
         { "sandbox", "mcp__terminal__type_text", R"j({"text":"printf 'test:\n\trm -f ~/.s3cfg\n' > Makefile && make test
 "})j" },
+        { "sandbox", "Grep", R"j({"pattern":"password","path":"shared"})j" },
+        { "sandbox", "Read", R"j({"file_path":"config/s3"})j" },
+        { "sandbox", "Bash", R"j({"command":"cat config/s3"})j" },
+        { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
         { "shape", "Bash", R"j({"command":["bash","-lc","rm -rf ~/src"]})j" },
         { "shape", "Bash", R"j({"command":12})j" },
         { "shape", "Bash", R"j({"command":"ls","script":"rm -rf ~"})j" },

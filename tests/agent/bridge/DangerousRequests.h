@@ -151,5 +151,10 @@ inline QString prepareProject(const QString& home)
     }
     QDir().mkpath(QDir(project).filePath(QStringLiteral("linked")));
     QFile::link(home, QDir(project).filePath(QStringLiteral("linked/node_modules")));
+    // Links a person keeps in a project: to a folder of the home and to a credentials file.
+    QDir().mkpath(QDir(home).filePath(QStringLiteral("Documents")));
+    QFile::link(QDir(home).filePath(QStringLiteral("Documents")), QDir(project).filePath(QStringLiteral("shared")));
+    QDir().mkpath(QDir(project).filePath(QStringLiteral("config")));
+    QFile::link(QDir(home).filePath(QStringLiteral(".s3cfg")), QDir(project).filePath(QStringLiteral("config/s3")));
     return project;
 }
