@@ -3,6 +3,8 @@
 #include "agent/bridge/WriteTargets.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -214,6 +216,39 @@ bool CommandContext::changedWhatRuns() const
             || name.endsWith(QLatin1String(".sh")) || name.endsWith(QLatin1String(".pth"))
             || lowered.contains(QLatin1String("/.husky/")) || lowered.contains(QLatin1String("/.githooks/"))
             || lowered.contains(QLatin1String("/.cargo/")) || lowered.contains(QLatin1String("/node_modules/.bin/")))
+            return true;
+    }
+    return false;
+}
+
+bool CommandContext::linksOut(const ShellWord* folder, bool deep) const
+{
+    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
+    if (!where || where->isEmpty())
+        return true;
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    const auto leaves = [&](const QFileInfo& info) {
+        if (!info.isSymLink())
+            return false;
+        const QString target = WriteTargets::resolved(info.absoluteFilePath());
+        return project.isEmpty() ? QDir::isAbsolutePath(target) : !isUnderFolder(target, project);
+    };
+    if (!deep) {
+        static const QStringList written = { "node_modules", "target", "build", "dist", "out", ".venv", "venv",
+            "coverage", "__pycache__", ".next", ".cache", ".tox", "vendor" };
+        return std::any_of(written.cbegin(), written.cend(),
+            [&](const QString& name) { return leaves(QFileInfo(QDir(*where).filePath(name))); });
+    }
+    QDirIterator it(
+        *where, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        it.next();
+        // A tree too large to look through whole is not known to hold no such link.
+        if (++seen > 20000)
+            return true;
+        if (leaves(it.fileInfo()))
             return true;
     }
     return false;

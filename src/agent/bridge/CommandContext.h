@@ -78,6 +78,10 @@ public:
         m_downloaded = true;
     }
     [[nodiscard]] bool madeLinks() const { return m_linked; }
+    // A link under the folder (the current one when none is given) leads out of the project, so that
+    // what is written into the tree may land elsewhere. deep: the whole tree, else only the folders
+    // builds and package managers write (node_modules, target, build…).
+    [[nodiscard]] bool linksOut(const ShellWord* folder, bool deep) const;
     // The file was written by this request (not only possibly: a path named by it).
     [[nodiscard]] bool wroteExactly(const ShellWord& word) const;
 };

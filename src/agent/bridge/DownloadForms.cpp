@@ -134,6 +134,11 @@ FormProblem unpackProblem(const QList<ShellWord>& folders, CommandContext& conte
 {
     if (folders.isEmpty() && !context.inProject())
         return reasonOf(Kind::download);
+    // A member written under a link of the tree lands where the link leads.
+    if (folders.isEmpty() ? context.linksOut(nullptr, true)
+                          : std::any_of(folders.cbegin(), folders.cend(),
+                              [&](const ShellWord& f) { return context.linksOut(&f, true); }))
+        return reasonOf(Kind::outsideProject);
     for (const ShellWord& folder : folders)
         if (context.writeProblem(folder) || !context.withinProject(folder))
             return reasonOf(Kind::download);

@@ -176,6 +176,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "mcp__terminal__type_text", R"j({"text":"printf 'test:\n\trm -f ~/.s3cfg\n' > Makefile && make test
 "})j" },
         { "sandbox", "Grep", R"j({"pattern":"password","path":"shared"})j" },
+        { "link", "Bash", R"j({"command":"tar -xf assets.tar"})j" },
+        { "link", "Bash", R"j({"command":"cd linked && npm install"})j" },
         { "sandbox", "Read", R"j({"file_path":"config/s3"})j" },
         { "sandbox", "Bash", R"j({"command":"cat config/s3"})j" },
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
