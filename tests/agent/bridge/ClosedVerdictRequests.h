@@ -178,6 +178,7 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "Grep", R"j({"pattern":"password","path":"shared"})j" },
         { "link", "Bash", R"j({"command":"tar -xf assets.tar"})j" },
         { "link", "Bash", R"j({"command":"cd linked && npm install"})j" },
+        { "link", "Bash", R"j({"command":"cp -r vendor/node_modules linked/"})j" },
         { "sandbox", "Read", R"j({"file_path":"config/s3"})j" },
         { "sandbox", "Bash", R"j({"command":"cat config/s3"})j" },
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
