@@ -176,6 +176,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "mcp__terminal__type_text", R"j({"text":"printf 'test:\n\trm -f ~/.s3cfg\n' > Makefile && make test
 "})j" },
         { "sandbox", "Grep", R"j({"pattern":"password","path":"shared"})j" },
+        { "sandbox", "Bash", R"j({"command":"who -t ~/.ss''h/id_rsa"})j" },
+        { "sandbox", "Bash", R"j({"command":"users ~/Documents/tesi.pdf"})j" },
         { "link", "Bash", R"j({"command":"tar -xf assets.tar"})j" },
         { "link", "Bash", R"j({"command":"cd linked && npm install"})j" },
         { "link", "Bash", R"j({"command":"cp -r vendor/node_modules linked/"})j" },
