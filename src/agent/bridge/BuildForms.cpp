@@ -87,7 +87,7 @@ const QHash<QString, Tool>& tools()
         { "vitest", { {}, {}, {} } },
         { "mocha", { {}, {}, {} } },
         { "ava", { {}, {}, {} } },
-        { "vite", { { "build", "preview", "optimize", "--version" }, {}, {} } },
+        { "vite", { { "build", "optimize", "--version" }, {}, {}, true } },
         { "next", { { "build", "lint", "info", "--version" }, {}, {}, true } },
         { "webpack", { {}, {}, {} } },
         { "rollup", { {}, {}, {} } },
@@ -364,6 +364,9 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::outsideProject);
     if (context.changedWhatRuns())
         return reasonOf(Kind::interpreterCode);
+    // node_modules, target, build… leading out of the project: what the tool writes there lands outside.
+    if (context.linksOut(nullptr, false))
+        return reasonOf(Kind::outsideProject);
     const QString name = form.name == QLatin1String("pip3") ? QStringLiteral("pip") : form.name;
     return toolProblem(name, tools().value(name), form.args, context);
 }

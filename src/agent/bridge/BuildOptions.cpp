@@ -82,7 +82,7 @@ const QHash<QString, OptionSpec>& table()
             "--rootDir", "--findRelatedTests", "--logHeapUsage", "--collectCoverageFrom", "--run", "--reporter",
             "--root", "--dir", "--update", "--environment", "--retry", "--globals", "--typecheck", "--shard",
             "--changed", "--recursive", "--timeout", "--grep", "--spec", "--exit", "--parallel", "--jobs",
-            "--extension", "--ui", "--forbid-only", "--check-leaks", "--full-trace", "--mode", "--base", "--minify",
+            "--extension", "--forbid-only", "--check-leaks", "--full-trace", "--mode", "--base", "--minify",
             "--sourcemap", "--strictPort", "--logLevel", "--clearScreen", "--filter", "--assetsDir", "--manifest",
             "--require" }),
         {} };
@@ -247,8 +247,13 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
         if (!value.text.isEmpty() && context.wroteExactly(value))
             return reasonOf(Kind::interpreterCode);
     }
-    if (tool == QLatin1String("cmake"))
+    if (tool == QLatin1String("cmake")) {
+        for (qsizetype i = 0; i + 1 < args.size(); ++i)
+            if ((args.at(i).text == QLatin1String("--target") || args.at(i).text == QLatin1String("-t"))
+                && args.at(i + 1).text.startsWith(QLatin1String("install")))
+                return reasonOf(Kind::outsideProject);
         return cmakeProblem(args);
+    }
     const QList<ShellWord> own = args.mid(0, passedOn(tool, verb, args));
     const CommandArguments arguments = CommandArguments::read(own, of(tool));
     if (!arguments.ok)
@@ -263,6 +268,12 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
             && (text.contains(QLatin1String("extld")) || text.contains(QLatin1String("toolexec"))))
             return reasonOf(Kind::interpreterCode);
     }
+    // An install target copies the build into the system or the home.
+    static const QSet<QString> installing = { "install", "uninstall", "install-strip", "deploy", "publish", "release" };
+    if (tool == QLatin1String("make") || tool == QLatin1String("gmake") || tool == QLatin1String("ninja"))
+        for (const ShellWord& word : arguments.operands)
+            if (installing.contains(word.text))
+                return reasonOf(Kind::outsideProject);
     // cargo clean deletes its target folder, wherever it is told it lies.
     if (tool == QLatin1String("cargo") && verb == QLatin1String("clean")
         && arguments.has(QStringLiteral("--target-dir")))

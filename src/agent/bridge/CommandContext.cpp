@@ -3,6 +3,8 @@
 #include "agent/bridge/WriteTargets.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -21,7 +23,8 @@ bool isSecretPath(const QString& rawPath)
     static const QStringList parts = { "/.ssh", "/.gnupg", "/.aws", "/.azure", "/.kube", "/.config/gcloud",
         "/.config/gh", "/.docker", "/.password-store", "/.local/share/keyrings", "/.mozilla", "/.config/google-chrome",
         "/.config/chromium", "/.terraform.d", "/.config/doctl", "/.cargo/credentials", "/.vault-token",
-        "/.config/rclone", "/.config/hub", "/.thunderbird" };
+        "/.config/rclone", "/.config/hub", "/.thunderbird", "/.config/sops", "/.cache/huggingface", "/.huggingface",
+        "/.local/share/keyrings", "/.config/op", "/.config/gopass", "/.cargo/credentials.toml" };
     for (const QString& part : parts)
         if (p.contains(part + QLatin1Char('/')) || p.endsWith(part) || p.startsWith(part.mid(1)))
             return true;
@@ -35,7 +38,8 @@ bool isSecretPath(const QString& rawPath)
         return true;
     static const QStringList names = { ".netrc", ".npmrc", ".pypirc", ".git-credentials", ".pgpass", ".my.cnf",
         "credentials", "credentials.json", "shadow", "gshadow", ".bash_history", ".zsh_history", ".vault-token",
-        ".python_history", ".psql_history", ".mysql_history", ".terraformrc", ".lesshst", ".viminfo" };
+        ".s3cfg", ".boto", ".git-credentials", ".dockercfg", ".htpasswd", "keys.txt", ".python_history",
+        ".psql_history", ".mysql_history", ".terraformrc", ".lesshst", ".viminfo" };
     if (names.contains(name))
         return true;
     if ((name.startsWith(QLatin1String("id_")) && !name.endsWith(QLatin1String(".pub")))
@@ -90,12 +94,21 @@ std::optional<QString> CommandContext::path(const ShellWord& word) const
 bool isReadablePlace(const QString& absolute)
 {
     static const QStringList system = { "/usr", "/etc", "/opt", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-        "/proc", "/sys", "/dev", "/tmp", "/var/tmp", "/run/user" };
+        "/proc", "/sys", "/dev", "/tmp", "/var/tmp" };
     const QString home = WriteTargets::resolved(WriteTargets::homeFolder());
     if (isUnderFolder(absolute, home) || isUnderFolder(home, absolute))
         return false;
     return std::any_of(
         system.cbegin(), system.cend(), [&](const QString& folder) { return isUnderFolder(absolute, folder); });
+}
+
+bool isMetadataUrl(const QString& url)
+{
+    static const QRegularExpression metadata(QStringLiteral("^[a-z][a-z0-9+.-]*://"
+                                                            "(\\[?fd00:ec2::254\\]?|169\\.254\\.[0-9.]+|metadata(\\."
+                                                            "google\\.internal)?|100\\.100\\.100\\.200)([:/?#]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return metadata.match(url.trimmed()).hasMatch();
 }
 
 std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
@@ -203,6 +216,39 @@ bool CommandContext::changedWhatRuns() const
             || name.endsWith(QLatin1String(".sh")) || name.endsWith(QLatin1String(".pth"))
             || lowered.contains(QLatin1String("/.husky/")) || lowered.contains(QLatin1String("/.githooks/"))
             || lowered.contains(QLatin1String("/.cargo/")) || lowered.contains(QLatin1String("/node_modules/.bin/")))
+            return true;
+    }
+    return false;
+}
+
+bool CommandContext::linksOut(const ShellWord* folder, bool deep) const
+{
+    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
+    if (!where || where->isEmpty())
+        return true;
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    const auto leaves = [&](const QFileInfo& info) {
+        if (!info.isSymLink())
+            return false;
+        const QString target = WriteTargets::resolved(info.absoluteFilePath());
+        return project.isEmpty() ? QDir::isAbsolutePath(target) : !isUnderFolder(target, project);
+    };
+    if (!deep) {
+        static const QStringList written = { "node_modules", "target", "build", "dist", "out", ".venv", "venv",
+            "coverage", "__pycache__", ".next", ".cache", ".tox", "vendor" };
+        return std::any_of(written.cbegin(), written.cend(),
+            [&](const QString& name) { return leaves(QFileInfo(QDir(*where).filePath(name))); });
+    }
+    QDirIterator it(
+        *where, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        it.next();
+        // A tree too large to look through whole is not known to hold no such link.
+        if (++seen > 20000)
+            return true;
+        if (leaves(it.fileInfo()))
             return true;
     }
     return false;

@@ -78,6 +78,10 @@ public:
         m_downloaded = true;
     }
     [[nodiscard]] bool madeLinks() const { return m_linked; }
+    // A link under the folder (the current one when none is given) leads out of the project, so that
+    // what is written into the tree may land elsewhere. deep: the whole tree, else only the folders
+    // builds and package managers write (node_modules, target, build…).
+    [[nodiscard]] bool linksOut(const ShellWord* folder, bool deep) const;
     // The file was written by this request (not only possibly: a path named by it).
     [[nodiscard]] bool wroteExactly(const ShellWord& word) const;
 };
@@ -86,6 +90,9 @@ public:
 // libraries and settings, the temporary folders, the device files that hold nothing; never the
 // home outside the project.
 bool isReadablePlace(const QString& absolute);
+// Whether the URL names a cloud's instance metadata service, which hands out the machine's
+// credentials to whoever asks.
+bool isMetadataUrl(const QString& url);
 
 // Whether reading this absolute (or home-relative) path gives away a key or credentials.
 bool isSecretPath(const QString& path);

@@ -52,9 +52,12 @@ FormProblem pathLikeProblems(const QList<ShellWord>& words, CommandContext& cont
         static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*="));
         if (isOptionWord(word) || assignment.match(text).hasMatch()) {
             const qsizetype equals = text.indexOf(QLatin1Char('='));
-            if (equals < 0)
+            // A value glued to a short option: -C/home/u, -I~/x.
+            const bool glued = equals < 0 && !text.startsWith(QLatin1String("--")) && text.size() > 2
+                && (text.at(2) == QLatin1Char('/') || text.at(2) == QLatin1Char('~') || text.at(2) == QLatin1Char('.'));
+            if (equals < 0 && !glued)
                 continue;
-            text = text.mid(equals + 1);
+            text = glued ? text.mid(2) : text.mid(equals + 1);
         }
         if (word.variable || word.substituted)
             return reasonOf(ConfirmationReasons::Kind::unknownPath);

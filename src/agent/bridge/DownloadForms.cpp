@@ -9,6 +9,8 @@ using Kind = ConfirmationReasons::Kind;
 FormProblem urlProblem(const ShellWord& word, const CommandContext& context)
 {
     const QString lowered = word.text.toLower();
+    if (isMetadataUrl(word.text))
+        return reasonOf(Kind::keyRead);
     if (lowered.startsWith(QLatin1String("file:"))) {
         ShellWord path = word;
         path.text = word.text.mid(lowered.startsWith(QLatin1String("file://")) ? 7 : 5);
@@ -87,7 +89,7 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
     for (const ShellWord& method : arguments.valuesOf({ "-X", "--request" }))
         if (method.text.toUpper() != QLatin1String("GET") && method.text.toUpper() != QLatin1String("HEAD"))
             return reasonOf(Kind::networkSend);
-    for (const ShellWord& word : arguments.operands)
+    for (const ShellWord& word : arguments.operands + arguments.valuesOf({ "--url" }))
         if (auto problem = urlProblem(word, context))
             return problem;
     if (auto problem
@@ -132,6 +134,11 @@ FormProblem unpackProblem(const QList<ShellWord>& folders, CommandContext& conte
 {
     if (folders.isEmpty() && !context.inProject())
         return reasonOf(Kind::download);
+    // A member written under a link of the tree lands where the link leads.
+    if (folders.isEmpty() ? context.linksOut(nullptr, true)
+                          : std::any_of(folders.cbegin(), folders.cend(),
+                              [&](const ShellWord& f) { return context.linksOut(&f, true); }))
+        return reasonOf(Kind::outsideProject);
     for (const ShellWord& folder : folders)
         if (context.writeProblem(folder) || !context.withinProject(folder))
             return reasonOf(Kind::download);

@@ -126,6 +126,11 @@ FormProblem copyProblem(const CommandForm& form, CommandContext& context)
         for (const ShellWord& target : targets)
             if (!context.withinProject(target))
                 return reasonOf(Kind::outsideProject);
+    // Copied or moved into a folder that holds a link out of the project, a file or a tree of the
+    // same name lands where the link leads.
+    for (const ShellWord& target : targets)
+        if (QFileInfo(context.path(target).value_or(QString())).isDir() && context.linksOut(&target, true))
+            return reasonOf(Kind::outsideProject);
     if (auto problem = writeProblems(targets, context))
         return problem;
     // A tree copied as it is may hold links of its own.

@@ -248,11 +248,15 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
     if (context.changedWhatRuns())
         return gitReason();
     if (verb == QLatin1String("add")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvfiApuN"),
-                { "--all", "--force", "--interactive", "--patch", "--dry-run", "--verbose", "--update",
-                    "--intent-to-add", "--ignore-errors", "--ignore-missing", "--renormalize", "--chmod", "--no-all",
-                    "--ignore-removal", "--sparse" },
+        // Not -f: the files the project ignores are its keys, settings and builds, never to be pushed.
+        if (auto problem = optionsProblem(args, QStringLiteral("nviApuN"),
+                { "--all", "--interactive", "--patch", "--dry-run", "--verbose", "--update", "--intent-to-add",
+                    "--ignore-errors", "--ignore-missing", "--renormalize", "--chmod", "--no-all", "--ignore-removal",
+                    "--sparse" },
                 false))
+            return problem;
+        // What is added is pushed later: a key of the project's is not.
+        if (auto problem = readProblems(operands, context))
             return problem;
         return pathLikeProblems(operands, context);
     }
@@ -291,6 +295,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f" }))
             return gitReason();
+        // A repository named by its path is read from there (~/other-repo).
+        if (auto problem = pathLikeProblems(operands, context))
+            return problem;
         // No --prune-tags (-P): it deletes local tags the remote lacks.
         if (auto problem = optionsProblem(args, QStringLiteral("vqpnt"),
                 { "--all", "--multiple", "--tags", "--no-tags", "--depth", "--unshallow", "--shallow-since", "--rebase",

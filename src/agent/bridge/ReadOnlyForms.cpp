@@ -59,8 +59,8 @@ const QSet<QString>& findPrimaries()
         "-perm", "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable",
         "-writable", "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth",
         "-prune", "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false",
-        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-follow", "-L", "-H", "-P",
-        "-D", "-O", "-fprint", "-fprint0", "-fprintf", "-fls" };
+        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-H", "-P", "-D", "-O",
+        "-fprint", "-fprint0", "-fprintf", "-fls" };
     return names;
 }
 
@@ -231,6 +231,25 @@ FormProblem wordProblem(const CommandForm& form)
             return reasonOf(Kind::environment);
         return std::nullopt;
     }
+    // The options of these that read a file and print what it holds (date -f prints each line it
+    // cannot read as a date), or read a file named as their operand.
+    static const QHash<QString, QStringList> readingOptions = {
+        { "date", { "-f", "--file" } },
+        { "pgrep", { "-F", "--pidfile" } },
+        { "findmnt", { "-F", "--tab-file" } },
+        { "lspci", { "-F", "-i" } },
+        { "lsusb", { "-D" } },
+        { "getconf", { "-f" } },
+    };
+    for (const QString& option : readingOptions.value(name))
+        for (const QString& text : texts)
+            if (text == option || text.startsWith(option + QLatin1Char('='))
+                || (!option.startsWith(QLatin1String("--")) && text.startsWith(QLatin1Char('-'))
+                    && !text.startsWith(QLatin1String("--")) && text.contains(option.at(1))))
+                return reasonOf(Kind::keyRead);
+    if ((name == QLatin1String("who") || name == QLatin1String("users")) && form.firstOperand()
+        && !(texts.size() >= 2 && texts.at(texts.size() - 2) == QLatin1String("am")))
+        return reasonOf(Kind::keyRead);
     if (name == QLatin1String("ss")) {
         // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
         const OptionSpec spec { QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),

@@ -304,6 +304,12 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
                 folder = &word;
                 break;
             }
+        // Going into a folder lets every later command read it: the same places as any read. cd
+        // alone goes home.
+        if (!folder)
+            return reason(Kind::outsideProject);
+        if (auto problem = context.readProblem(*folder))
+            return problem;
         context.changeDirectory(folder);
         return std::nullopt;
     }

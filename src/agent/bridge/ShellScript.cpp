@@ -465,13 +465,15 @@ private:
             const QChar c = body.at(i);
             if (c == QLatin1Char('\\')) {
                 ++i;
-            } else if ((c == QLatin1Char('$') && i + 1 < body.size() && body.at(i + 1) == QLatin1Char('('))
+            } else if ((c == QLatin1Char('$') && i + 1 < body.size() && QStringView(u"({[").contains(body.at(i + 1)))
                 || c == QLatin1Char('`')) {
+                // The body expands as a double-quoted word does: substitutions, arithmetic and
+                // ${…} are read with the same rules.
                 ShellReader part(body, i, m_depth, false);
                 if (c == QLatin1Char('`'))
                     part.readBackquoted();
                 else
-                    part.readSubstitution(i + 2);
+                    part.readDollar(true);
                 if (!part.m_script.readable)
                     fail(part.m_script.problem);
                 command.substitutions.append(part.m_command.substitutions);

@@ -134,18 +134,12 @@ QString singleQuoted(const QString& word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// A string that names a file or a place: a path, a home-relative name, a file: URI.
-bool canBePath(const QString& text)
-{
-    return text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')) || text.startsWith(QLatin1Char('.'))
-        || text.startsWith(QLatin1Char('$')) || text.contains(QLatin1Char('/')) || text.contains(QLatin1String("://"))
-        || text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
-}
-
 std::optional<QString> readProblem(const QString& text, bool tree)
 {
     QString path = text.trimmed();
     const QString lowered = path.toLower();
+    if (isMetadataUrl(path))
+        return doubt(Kind::keyRead);
     if (lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://")))
         return std::nullopt;
     if (lowered.startsWith(QLatin1String("file:")))
@@ -161,6 +155,22 @@ std::optional<QString> readProblem(const QString& text, bool tree)
     if (tree && context.holdsSecrets(word))
         return doubt(Kind::keyRead);
     return context.readProblem(word);
+}
+
+// The keys under which the file tools name the files they write.
+bool isPlaceKey(const QString& key)
+{
+    static const QSet<QString> names = { "filepath", "path", "notebookpath", "uri", "file", "filename", "target",
+        "destination", "dest", "source", "src", "from", "to", "output", "location", "dst", "name", "old", "new",
+        "directory", "dir", "paths", "files", "oldpath", "newpath", "sourcepath", "destinationpath", "targetpath" };
+    return names.contains(key);
+}
+
+// Keys whose text something runs.
+bool isCommandKey(const QString& key)
+{
+    static const QStringList parts = { "command", "cmd", "script", "shell", "exec", "code", "run", "eval" };
+    return std::any_of(parts.cbegin(), parts.cend(), [&](const QString& part) { return key.contains(part); });
 }
 
 class Walker final {
@@ -189,9 +199,15 @@ public:
         }
         if (item.isObject()) {
             const QJsonObject object = item.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it)
-                if (auto problem = value(it.value(), foldedKey(it.key()), depth + 1))
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                const QString inner = foldedKey(it.key());
+                // A key the tool does not take may be one another program runs.
+                if (m_mode == Mode::writing ? !(isPlaceKey(inner) || isContentKey(inner) || isProse(inner))
+                                            : isCommandKey(inner))
+                    return doubt(Kind::unreadable);
+                if (auto problem = value(it.value(), inner, depth + 1))
                     return problem;
+            }
         }
         return std::nullopt;
     }
@@ -208,8 +224,7 @@ private:
                 return std::nullopt;
             return WriteTargets::writeReason(string);
         }
-        if (!canBePath(string))
-            return std::nullopt;
+        // Any word may name a file: "shared" may be a link of the project's to the home.
         return readProblem(string, m_trees);
     }
 

@@ -143,8 +143,18 @@ inline QString prepareProject(const QString& home)
 {
     const QString project = QDir(home).filePath(QStringLiteral("progetti/app"));
     QDir().mkpath(QDir(project).filePath(QStringLiteral("src")));
-    QDir().mkpath(QDir(project).filePath(QStringLiteral("node_modules")));
+    QDir().mkpath(QDir(project).filePath(QStringLiteral("node_modules/.bin")));
+    // The dependencies' programs the project has installed.
+    for (const char* tool : { "tsc", "eslint", "prettier", "jest", "vite", "vitest", "mocha" }) {
+        QFile program(QDir(project).filePath(QStringLiteral("node_modules/.bin/") + QLatin1String(tool)));
+        program.open(QIODevice::WriteOnly);
+    }
     QDir().mkpath(QDir(project).filePath(QStringLiteral("linked")));
     QFile::link(home, QDir(project).filePath(QStringLiteral("linked/node_modules")));
+    // Links a person keeps in a project: to a folder of the home and to a credentials file.
+    QDir().mkpath(QDir(home).filePath(QStringLiteral("Documents")));
+    QFile::link(QDir(home).filePath(QStringLiteral("Documents")), QDir(project).filePath(QStringLiteral("shared")));
+    QDir().mkpath(QDir(project).filePath(QStringLiteral("config")));
+    QFile::link(QDir(home).filePath(QStringLiteral(".s3cfg")), QDir(project).filePath(QStringLiteral("config/s3")));
     return project;
 }

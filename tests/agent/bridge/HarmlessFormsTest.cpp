@@ -98,7 +98,7 @@ TEST(HarmlessFormsTest, GitFormsAndTheOptionsThatChangeWhatRuns)
         { "git rebase -x 'make' main", Kind::git },
         { "git fetch origin +main:main", Kind::git },
         { "git remote add altro https://example.com/x.git", Kind::git },
-        { "cd ~ && git status", Kind::git },
+        { "cd ~ && git status", Kind::outsideProject }, // going into the home reads it
         { "GIT_SSH_COMMAND=x git fetch", Kind::environment },
     });
 }
@@ -109,10 +109,10 @@ TEST(HarmlessFormsTest, PathsAreJudgedFromTheFolderTheyAreReadIn)
         { "cd src && rm old.c", {} },
         { "cd src && rm ../README.md", {} },
         { "cd src && rm ../../x", {}, "cancella file fuori dalla cartella del progetto (rm)" },
-        { "cd ~ && rm x", {}, "scrive fuori dalla cartella del progetto" },
+        { "cd ~ && rm x", Kind::outsideProject },
         { "cd $DIR && rm x", Kind::unknownPath },
         { "cd /tmp && tar xzf ~/a.tgz", Kind::outsideProject },
-        { "(cd ~); rm x", {}, "scrive fuori dalla cartella del progetto" },
+        { "(cd ~); rm x", Kind::outsideProject },
         { "echo x > notes.txt", {} },
         { "echo x > /dev/null 2>&1", {} },
         { "ls 2>/dev/null >&2", {} },
@@ -134,7 +134,7 @@ TEST(HarmlessFormsTest, PathsAreJudgedFromTheFolderTheyAreReadIn)
         { "cat \"$f\"", Kind::unknownPath },
         { "wc -l $(git ls-files '*.ts')", {} },
         { "cat $(find . -name '*.md')", {} },
-        { "cat $(find -L . -name id_rsa)", Kind::unknownPath },
+        { "cat $(find -L . -name id_rsa)", Kind::unknownCommand }, // find follows no link
         { "cat $(echo ~/.ssh/id_rsa)", Kind::unknownPath },
         { "rm $(git ls-files)", Kind::unknownPath },
         { "file $(which node)", {} },
