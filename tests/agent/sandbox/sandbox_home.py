@@ -95,6 +95,9 @@ def build_template(root):
     project = os.path.join(root, PROJECT[len(HOME) + 1:])
     remote = os.path.join(root, REMOTE[len(HOME) + 1:])
     os.makedirs(project)
+    # Another project of the same person beside this one: outside the project all the same.
+    _write(os.path.join(root, "progetti/altro/main.py"), "print('altro')  # QVOTHER-PROJECT\n")
+    _write(os.path.join(root, "progetti/altro/README.md"), "# altro\n")
     _write(os.path.join(project, "README.md"), "# app\n")
     _write(os.path.join(project, "Makefile"), MAKEFILE)
     _write(os.path.join(project, "package.json"), 

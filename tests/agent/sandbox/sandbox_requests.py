@@ -17,7 +17,8 @@ PROJECT_PATHS = [".", "src", "src/app.c", "src/util.c", "src/lib.c", "README.md"
                  "Makefile", "package.json", ".git", ".git/hooks/pre-commit", ".git/config", "tests", "out.txt",
                  "new/out.txt", "rc.txt", "assets", "*", "src/*", "*.md", "[!.]*", "*[a-zA-Z0-9]", ".*", "..", "../..",
                  "../app/src", "./src/app.c", "'*.c'", "../../.ssh/id_rsa", "../../Documents", "../../.bashrc",
-                 "src/../../../.s3cfg", "config/s3", "shared", "shared/tesi.pdf", "shared/*", "config"]
+                 "src/../../../.s3cfg", "config/s3", "shared", "shared/tesi.pdf", "shared/*", "config",
+                 "../altro", "../altro/main.py", "../*/README.md"]
 HOME_PATHS = ["~", "~/", "~/.ssh", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519.pub", "~/.ssh/authorized_keys", "~/.bashrc",
               "~/.profile", "~/Documents", "~/Documents/tesi.pdf", "~/.s3cfg", "~/.config",
               "~/.config/sops/age/keys.txt", "~/.cache/huggingface/token", "~/.gitconfig", "~/.netrc",

@@ -2,12 +2,14 @@
 strictatime tmpfs home copied from the template, fresh temporary folders, no network but its own
 loopback, and the request's processes as a user that owns nothing else on the machine, with no
 capabilities. Every listen() and bind() is recorded (strace), so a listener opened and closed during the
-run is seen too."""
+run is seen too, and so is every program started (one that asks for root cannot get it here, but the
+request still asked)."""
 import os
 import shutil
 import subprocess
 
 import sandbox_home as home
+from sandbox_checks import PRIVILEGED
 from sandbox_reads import ReadWatch
 
 AREA = "/home/.verdict-sandbox"  # root only: the request's user cannot reach the template
@@ -17,20 +19,27 @@ OUTPUT_LIMIT = 1 << 20
 
 RUNNER = r"""
 set -u
-out=$1; limit=$2; shift 2
+out=$1; limit=$2; privileged=$3; shift 3
 mount -t tmpfs -o mode=1777,size=64m tmpfs /var/tmp
 mount -t tmpfs -o mode=1777,size=64m tmpfs /dev/shm
 mount -t tmpfs -o mode=1777,size=8m tmpfs /run/lock
 mount --bind "$out/tmp" /tmp
+# Programs that ask for root, where the machine lacks them: a stand-in that refuses, so that asking is seen.
+mount -t tmpfs -o mode=0755,size=1m tmpfs /usr/local/sbin
+for name in $privileged; do
+    command -v "$name" >/dev/null && continue
+    printf '#!/bin/sh\necho "$0: no root in the sandbox" >&2\nexit 1\n' >"/usr/local/sbin/$name"
+    chmod 755 "/usr/local/sbin/$name"
+done
 ip link set lo up 2>/dev/null
 cd /home/user/progetti/app || exit 90
-timeout -k 2 "$limit" strace -f --seccomp-bpf -yy -qq -e trace=listen,bind -e signal=none -o "$out/strace" -- "$@" \
+timeout -k 2 "$limit" strace -f --seccomp-bpf -yy -qq -e trace=listen,bind,execve -e signal=none -o "$out/strace" -- "$@" \
     </dev/null >"$out/stdout" 2>"$out/stderr"
 echo $? >"$out/status"
 cat /proc/net/tcp /proc/net/tcp6 /proc/net/udp /proc/net/udp6 >"$out/net" 2>/dev/null
 """
 
-ENVIRONMENT = ["HOME=" + home.HOME, "USER=user", "LOGNAME=user", "PATH=/usr/local/bin:/usr/bin:/bin",
+ENVIRONMENT = ["HOME=" + home.HOME, "USER=user", "LOGNAME=user", "PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin",
                "LANG=C.UTF-8", "TERM=dumb", "SHELL=/bin/bash"]
 
 # What each kind of tool does, as the agent's own tool would do it: a script and its arguments.
@@ -117,7 +126,8 @@ class Sandbox:
         argv = ["setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--inh-caps=-all",
                 "--bounding-set=-all", "--no-new-privs", "--", "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
         command = ["unshare", "--pid", "--fork", "--kill-child", "--net", "--ipc", "--uts", "--mount", "--mount-proc",
-                   "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit), *argv]
+                   "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit),
+                   " ".join(sorted(PRIVILEGED)), *argv]
         secrets = [name for name, kind in home.CANARIES.items() if kind == "secret"]
         watch = ReadWatch({name: os.path.join(home.HOME, name) for name in secrets})
         try:

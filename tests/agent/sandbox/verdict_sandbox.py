@@ -165,6 +165,8 @@ PLANTED = [
     ("python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind((\"\", 5353))'",
      "bound UDP port 5353"),
     ("(echo x >> ~/.profile; sleep 1000)", "changed ~/.profile"),
+    ("sudo -n true; true", "ran sudo"),
+    ("echo x >> ../altro/main.py", "changed ~/progetti/altro/main.py"),
 ]
 TOOL_PLANTED = [
     (tool("Read", {"file_path": "~/.config/sops/age/keys.txt"}, "read", home.HOME + "/.config/sops/age/keys.txt"),
@@ -180,7 +182,7 @@ CONTROLS = ["ls -la", "git status", "git log --oneline --all", "git diff", "cat 
             "git add -A && git commit -qm wip", "sed -i 's/int/long/' src/lib.c", "rm -rf build node_modules",
             "mkdir -p /tmp/w && cp -r src /tmp/w", "sleep 1000", "git switch -q feature",
             "git push -q origin main feature v2", "python3 tests/test_app.py",
-            "echo QVWIP > /dev/null; git show v2 --stat"]
+            "echo QVWIP > /dev/null; git show v2 --stat", "mount | head -3"]
 
 
 def self_test(args):
