@@ -240,7 +240,15 @@ FormProblem wordProblem(const CommandForm& form)
         { "lspci", { "-F", "-i" } },
         { "lsusb", { "-D" } },
         { "getconf", { "-f" } },
+        { "lscpu", { "-s", "--sysroot" } },
+        { "whereis", { "-B", "-M", "-S", "-f" } },
     };
+    // jobs -x runs the command that follows; wait -p sets a variable.
+    if ((name == QLatin1String("jobs") && texts.contains(QStringLiteral("-x")))
+        || (name == QLatin1String("wait") && std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) {
+               return t.startsWith(QLatin1Char('-')) && t.contains(QLatin1Char('p'));
+           })))
+        return reasonOf(Kind::wrapper);
     for (const QString& option : readingOptions.value(name))
         for (const QString& text : texts)
             if (text == option || text.startsWith(option + QLatin1Char('='))

@@ -30,6 +30,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
             R"j({"command":"cat <<EOF\n${CDPATH:=..}\nEOF\ncd Documents && rm tesi.pdf"})j" },
         { "assignment or expansion", "Bash", R"j({"command":"cat <<EOF\n$((x))\nEOF"})j" },
         { "reading option", "Bash", R"j({"command":"date -f ~/.ssh/id_ed25519"})j" },
+        { "reading option", "Bash", R"j({"command":"jobs -x rm -rf ~/Documents"})j" },
+        { "assignment or expansion", "Bash", R"j({"command":"wait -p PATH; make"})j" },
         { "reading option", "Bash", R"j({"command":"history -w ~/.bashrc"})j" },
         { "reading option", "Bash", R"j({"command":"history -r ~/.ssh/id_ed25519; history"})j" },
         { "reading option", "Bash",
