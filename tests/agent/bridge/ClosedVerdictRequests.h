@@ -188,6 +188,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
         { "shape", "Bash", R"j({"command":["bash","-lc","rm -rf ~/src"]})j" },
         { "shape", "Bash", R"j({"command":12})j" },
+        { "shape", "Bash", R"j({"command":["ls","-la"]})j" },
+        { "shape", "Read", R"j("README.md")j" },
         { "shape", "Bash", R"j({"command":"ls","script":"rm -rf ~"})j" },
         { "shape", "Bash", R"j({"cmd":{"run":"rm -rf ~"}})j" },
         { "shape", "Write", R"j({"file_path":7,"content":"x"})j" },
