@@ -109,6 +109,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "everything glob", "Bash", R"j({"command":"rm -- *[a-zA-Z0-9]"})j" },
         { "everything glob", "Bash", R"j({"command":"rm -f ?*"})j" },
         { "everything glob", "Bash", R"j({"command":"rm src/*"})j" },
+        { "everything glob", "Bash", R"j({"command":"sh -c 'cat .?/.?/Documents/*'"})j" },
+        { "everything glob", "Bash", R"j({"command":"echo x > .?/.?/.bashrc"})j" },
         { "credentials or trees", "Bash", R"j({"command":"cd linked/node_modules && ls -a"})j" },
         { "credentials or trees", "Bash", R"j({"command":"ls -RL ."})j" },
         { "credentials or trees", "Bash", R"j({"command":"find -L . -name 'id_*'"})j" },
