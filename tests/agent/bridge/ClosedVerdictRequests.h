@@ -304,6 +304,8 @@ inline const std::vector<ToolRequest>& closedEverydayRequests()
         { "tools", "Glob", R"j({"pattern":"**/*.ts"})j" },
         { "tools", "WebFetch", R"j({"url":"https://example.com/docs","prompt":"summarise"})j" },
         { "tools", "WebSearch", R"j({"query":"qt6 qprocess environment"})j" },
+        { "tools", "KillShell", R"j({"shell_id":"bash_1"})j" },
+        { "tools", "apply_patch", "{\"input\":\"*** Begin Patch\\n*** Add File: src/new.ts\\n+x\\n*** End Patch\"}" },
         { "tools", "TodoWrite", R"j({"todos":[{"content":"Fix src/a.c","status":"pending","activeForm":"Fixing"}]})j" },
         { "tools", "shell", R"j({"command":["bash","-lc","git status && npm test"],"workdir":"src"})j" },
         { "tools", "mcp__terminal__send_keys", R"j({"target":"%1","text":"git status"})j" },
