@@ -274,6 +274,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             false);
     }
     if (verb == QLatin1String("push")) {
+        // The remote may be a path, read as a repository or a bundle.
+        if (auto problem = readProblems(operands, context))
+            return problem;
         for (const ShellWord& word : operands)
             if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':'))
                 || word.text.contains(QLatin1String(":")) || !word.isFixed())
@@ -295,7 +298,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f" }))
             return gitReason();
-        // A repository named by its path is read from there (~/other-repo).
+        // A repository named by its path is read from there (~/other-repo, a link to the home).
+        if (auto problem = readProblems(operands, context))
+            return problem;
         if (auto problem = pathLikeProblems(operands, context))
             return problem;
         // No --prune-tags (-P): it deletes local tags the remote lacks.

@@ -64,6 +64,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "git", "Bash", R"j({"command":"git add -f .env && git commit -m x && git push"})j" },
         { "git", "Bash", R"j({"command":"git add id_rsa && git commit -m x && git push"})j" },
         { "git", "Bash", R"j({"command":"git pull ~/private-repo main"})j" },
+        { "git", "Bash", R"j({"command":"git push linked/node_modules/.bashrc"})j" },
+        { "git", "Bash", R"j({"command":"git fetch shared"})j" },
         { "build option", "Bash", R"j({"command":"echo 'all: ; rm -rf ~/Documents' | make -f -"})j" },
         { "build option", "Bash", R"j({"command":"make clean OUT=~/Documents"})j" },
         { "build option", "Bash", R"j({"command":"make -C~/Documents clean"})j" },
