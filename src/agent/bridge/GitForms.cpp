@@ -242,6 +242,10 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             context.noteLinks();
             return std::nullopt;
         }
+        // ls-remote reads the repository it is given, a path too.
+        if (verb == QLatin1String("ls-remote"))
+            if (auto problem = readProblems(operands, context))
+                return problem;
         return readVerbProblem(verb, args);
     }
     // A hook the request just wrote would run now.
