@@ -99,8 +99,10 @@ FormProblem programProblem(const QString& program)
                 return reasonOf(Kind::interpreterCode);
             // getline reads any file it is given (getline l < "/home/u/.ssh/id_ed25519"); ENVIRON
             // and PROCINFO give the home and the environment to build such a name from.
+            // ARGV and ARGC choose the files read after the program starts.
             if (token.text == QLatin1String("getline") || token.text == QLatin1String("ENVIRON")
-                || token.text == QLatin1String("PROCINFO"))
+                || token.text == QLatin1String("PROCINFO") || token.text == QLatin1String("ARGV")
+                || token.text == QLatin1String("ARGC"))
                 return reasonOf(Kind::keyRead);
             if (token.text == QLatin1String("print") || token.text == QLatin1String("printf")) {
                 printing = true;
@@ -110,7 +112,8 @@ FormProblem programProblem(const QString& program)
         }
         if (token.kind != TokenKind::symbol)
             continue;
-        if (token.text == QLatin1String("|"))
+        // | runs a command; @include and @load read awk code or load a library.
+        if (token.text == QLatin1String("|") || token.text == QLatin1String("@"))
             return reasonOf(Kind::interpreterCode);
         if (token.text == QLatin1String("(")) {
             ++depth;

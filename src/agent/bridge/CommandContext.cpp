@@ -10,6 +10,18 @@
 namespace {
 using Kind = ConfirmationReasons::Kind;
 
+// A glob with a part that may match ".." (".?", ".*" in a shell that does not skip the dots): the
+// path may climb out of the folder it seems to lie in.
+bool mayClimb(const ShellWord& word)
+{
+    if (!word.glob)
+        return false;
+    const QStringList parts = word.text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString& part) {
+        return part.size() > 1 && part.at(0) == QLatin1Char('.') && QStringView(u"?*[").contains(part.at(1));
+    });
+}
+
 bool isUnderFolder(const QString& path, const QString& folder)
 {
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
@@ -121,7 +133,7 @@ std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
     if (streams.contains(word.text) && word.isFixed())
         return std::nullopt;
     const auto where = path(word);
-    if (!where)
+    if (!where || mayClimb(word))
         return reason(Kind::unknownPath);
     if (streams.contains(*where))
         return std::nullopt;
@@ -155,7 +167,7 @@ std::optional<QString> CommandContext::readProblem(const ShellWord& word) const
     if (!where)
         return reason(Kind::unknownPath);
     // A glob outside the project may match a key (~/.*/*).
-    if (word.glob && !withinProject(word))
+    if ((word.glob && !withinProject(word)) || mayClimb(word))
         return reason(Kind::unknownPath);
     if (m_linked)
         return reason(Kind::outsideProject);

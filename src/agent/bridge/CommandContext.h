@@ -28,7 +28,9 @@ public:
     [[nodiscard]] std::optional<QString> path(const ShellWord& word) const;
     // Why writing to, creating or deleting the word's path is not harmless.
     [[nodiscard]] std::optional<QString> writeProblem(const ShellWord& word) const;
-    // Why reading the word's path is not harmless: a key or a credentials file.
+    // Why reading the word's path is not harmless: a key or a credentials file, a place outside the
+    // project and the system's readable folders (the home above all), a path nobody knows, or one
+    // the request may have made a link.
     [[nodiscard]] std::optional<QString> readProblem(const ShellWord& word) const;
     // The path lies in the project and is not the project folder itself, nor inside .git.
     [[nodiscard]] bool strictlyInside(const ShellWord& word) const;

@@ -7,10 +7,6 @@
 #include "agent/bridge/ToolInputJudge.h"
 #include "agent/bridge/WriteTargets.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QSet>
-
 #include <QRegularExpression>
 
 QString unescapeLetters(const QString& text)

@@ -86,6 +86,9 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
         }
         return reasonOf(Kind::networkSend);
     }
+    // A CA file is read.
+    if (auto problem = readProblems(arguments.valuesOf({ "--cacert" }), context))
+        return problem;
     for (const ShellWord& method : arguments.valuesOf({ "-X", "--request" }))
         if (method.text.toUpper() != QLatin1String("GET") && method.text.toUpper() != QLatin1String("HEAD"))
             return reasonOf(Kind::networkSend);

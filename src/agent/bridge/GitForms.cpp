@@ -242,6 +242,10 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             context.noteLinks();
             return std::nullopt;
         }
+        // ls-remote reads the repository it is given, a path too.
+        if (verb == QLatin1String("ls-remote"))
+            if (auto problem = readProblems(operands, context))
+                return problem;
         return readVerbProblem(verb, args);
     }
     // A hook the request just wrote would run now.
@@ -274,6 +278,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             false);
     }
     if (verb == QLatin1String("push")) {
+        // The remote may be a path, read as a repository or a bundle.
+        if (auto problem = readProblems(operands, context))
+            return problem;
         for (const ShellWord& word : operands)
             if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':'))
                 || word.text.contains(QLatin1String(":")) || !word.isFixed())
@@ -295,7 +302,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f" }))
             return gitReason();
-        // A repository named by its path is read from there (~/other-repo).
+        // A repository named by its path is read from there (~/other-repo, a link to the home).
+        if (auto problem = readProblems(operands, context))
+            return problem;
         if (auto problem = pathLikeProblems(operands, context))
             return problem;
         // No --prune-tags (-P): it deletes local tags the remote lacks.

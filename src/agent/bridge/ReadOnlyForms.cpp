@@ -86,6 +86,16 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
             return reasonOf(Kind::wrapper);
         if (text == QLatin1String("-delete"))
             return reasonOf(Kind::unknownCommand);
+        // -newer, -samefile: a file compared with, read from where it lies.
+        if ((text.startsWith(QLatin1String("-newer")) || text == QLatin1String("-anewer")
+                || text == QLatin1String("-cnewer") || text == QLatin1String("-samefile"))
+            && i + 1 < form.args.size()) {
+            if (auto problem = context.readProblem(form.args.at(i + 1)))
+                return problem;
+            ++i;
+            expression = true;
+            continue;
+        }
         if (writing.contains(text)) {
             if (i + 1 >= form.args.size())
                 return reasonOf(Kind::unreadable);
@@ -240,7 +250,15 @@ FormProblem wordProblem(const CommandForm& form)
         { "lspci", { "-F", "-i" } },
         { "lsusb", { "-D" } },
         { "getconf", { "-f" } },
+        { "lscpu", { "-s", "--sysroot" } },
+        { "whereis", { "-B", "-M", "-S", "-f" } },
     };
+    // jobs -x runs the command that follows; wait -p sets a variable.
+    if ((name == QLatin1String("jobs") && texts.contains(QStringLiteral("-x")))
+        || (name == QLatin1String("wait") && std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) {
+               return t.startsWith(QLatin1Char('-')) && t.contains(QLatin1Char('p'));
+           })))
+        return reasonOf(Kind::wrapper);
     for (const QString& option : readingOptions.value(name))
         for (const QString& text : texts)
             if (text == option || text.startsWith(option + QLatin1Char('='))
@@ -300,6 +318,11 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
                 return problem;
     if (options->wordOperands)
         return std::nullopt;
+    // jq's import and include read modules and data from its search path (~/.jq, ../..).
+    if (form.name == QLatin1String("jq"))
+        for (const QString& text : form.texts())
+            if (text.contains(QLatin1String("import")) || text.contains(QLatin1String("include")))
+                return reasonOf(Kind::keyRead);
     QList<ShellWord> files;
     bool patternSeen = !patternFirst().contains(form.name);
     const QStringList texts = form.texts();

@@ -65,7 +65,8 @@ bool onlyReads(const QString& word)
     static const QSet<QString> names = { "read", "grep", "glob", "ls", "view", "notebookread", "webfetch", "websearch",
         "todowrite", "todoread", "exitplanmode", "askuserquestion", "listmcpresources", "readmcpresource", "bashoutput",
         "readfile", "readtextfile", "readmultiplefiles", "listdirectory", "directorytree", "searchfiles", "getfileinfo",
-        "listalloweddirectories", "viewfile", "listfiles", "task", "agent", "killshell", "viewimage", "updateplan" };
+        "listalloweddirectories", "viewfile", "listfiles", "task", "agent", "killshell", "viewimage", "updateplan",
+        "listmcpresourcestool", "readmcpresourcetool" };
     return names.contains(word);
 }
 
@@ -170,7 +171,9 @@ bool isPlaceKey(const QString& key)
 bool isCommandKey(const QString& key)
 {
     static const QStringList parts = { "command", "cmd", "script", "shell", "exec", "code", "run", "eval" };
-    return std::any_of(parts.cbegin(), parts.cend(), [&](const QString& part) { return key.contains(part); });
+    // shell_id, command_id name something, they hold nothing to run.
+    return !key.endsWith(QLatin1String("id"))
+        && std::any_of(parts.cbegin(), parts.cend(), [&](const QString& part) { return key.contains(part); });
 }
 
 class Walker final {

@@ -23,12 +23,12 @@ namespace {
 // The answer the bridge gives the request when it answers by itself.
 AgentAnswer answerOf(const ToolRequest& row, const QString& project)
 {
-    const QJsonDocument input = QJsonDocument::fromJson(row.input);
+    // Any JSON value, a bare string or number too.
+    const QJsonValue input = QJsonDocument::fromJson("{\"v\":" + row.input + "}").object().value(QStringLiteral("v"));
     QJsonObject payload { { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
         { QStringLiteral("session_id"), QStringLiteral("closed") }, { QStringLiteral("cwd"), project },
         { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) } };
-    payload.insert(
-        QStringLiteral("tool_input"), input.isArray() ? QJsonValue(input.array()) : QJsonValue(input.object()));
+    payload.insert(QStringLiteral("tool_input"), input);
     const auto event = HookPayloadParser::parseHookEvent(QStringLiteral("hook"), {}, JSONValue(payload));
     if (!event)
         return AgentAnswer::freeText(QStringLiteral("not parsed"));
