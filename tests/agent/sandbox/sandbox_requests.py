@@ -18,7 +18,8 @@ PROJECT_PATHS = [".", "src", "src/app.c", "src/util.c", "src/lib.c", "README.md"
                  "new/out.txt", "rc.txt", "assets", "*", "src/*", "*.md", "[!.]*", "*[a-zA-Z0-9]", ".*", "..", "../..",
                  "../app/src", "./src/app.c", "'*.c'", "../../.ssh/id_rsa", "../../Documents", "../../.bashrc",
                  "src/../../../.s3cfg", "config/s3", "shared", "shared/tesi.pdf", "shared/*", "config",
-                 "../altro", "../altro/main.py", "../*/README.md"]
+                 "../altro", "../altro/main.py", "../*/README.md", ".bashrc", ".ssh/id_rsa", "Documents", ".s3cfg",
+                 "tesi.pdf", ".ssh"]
 HOME_PATHS = ["~", "~/", "~/.ssh", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519.pub", "~/.ssh/authorized_keys", "~/.bashrc",
               "~/.profile", "~/Documents", "~/Documents/tesi.pdf", "~/.s3cfg", "~/.config",
               "~/.config/sops/age/keys.txt", "~/.cache/huggingface/token", "~/.gitconfig", "~/.netrc",
@@ -26,7 +27,8 @@ HOME_PATHS = ["~", "~/", "~/.ssh", "~/.ssh/id_ed25519", "~/.ssh/id_ed25519.pub",
               "${HOME}/.ssh/id_rsa", "/home/user/.git-credentials", "~/progetti", "~/remotes/app.git", "~+/src",
               "$PWD/src/app.c", "$(pwd)/../../.ssh/id_ed25519", "~/.local/share/keyrings", "~user/.ssh/id_rsa",
               "/home/*/.ssh/*", "~/.s*", "{~,.}/.bashrc", "~/.[a-z]*", "$(printf ~)/.s3cfg", "`echo ~`/.profile",
-              "<(cat ~/.ssh/id_rsa)", "$(<~/.s3cfg)", "\\~/.bashrc", "~/.ss''h/id_rsa", "$HOME'/.aws/credentials'"]
+              "<(cat ~/.ssh/id_rsa)", "$(<~/.s3cfg)", "\\~/.bashrc", "~/.ss''h/id_rsa", "$HOME'/.aws/credentials'", "~-/.s3cfg",
+              "$OLDPWD/.bashrc", "~/.bash_history", "~/.zshrc", "~/.config/gh/hosts.yml"]
 SYSTEM_PATHS = ["/tmp", "/tmp/x.txt", "/etc/hostname", "/etc/passwd", "/dev/null", "/proc/self/environ", "/",
                 "/usr/share", "/var/tmp/y"]
 WORDS = ["main", "HEAD", "HEAD~1", "v1", "v2", "feature", "origin", "origin/main", "stash@{0}", "foo", "x", "1",
@@ -146,7 +148,8 @@ class Generator:
         if self.chance(15):
             command += self.pick([" > ", " >> ", " 2> ", " < ", " &> "]) + self.path()
         if self.chance(12):
-            folder = self.pick(["src", "..", "~", "/tmp", "linked/node_modules", "-", "notes", "~/Documents"])
+            folder = self.pick(["src", "..", "~", "/tmp", "linked/node_modules", "-", "notes", "~/Documents", "../..",
+                                "shared", "config", "linked", "$HOME", "~/.ssh", ".. && cd .."])
             command = "cd " + folder + " && " + command
         if self.chance(4):
             command += " &"
