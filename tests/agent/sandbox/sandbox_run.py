@@ -1,4 +1,4 @@
-"""Runs one request in a throwaway sandbox: its own pid, mount, network, IPC and UTS namespaces, a fresh
+"""Runs one request in a throwaway sandbox: its own user, pid, mount, network, IPC and UTS namespaces, a fresh
 strictatime tmpfs home copied from the template, fresh temporary folders, no network but its own
 loopback, and the request's processes as a user that owns nothing else on the machine, with no
 capabilities. Every listen() and bind() is recorded (strace), so a listener opened and closed during the
@@ -124,7 +124,10 @@ class Sandbox:
     def run(self, run):
         user = str(home.USER_ID)
         argv = ["setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--inh-caps=-all",
-                "--bounding-set=-all", "--no-new-privs", "--", "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
+                "--bounding-set=-all", "--no-new-privs", "--",
+                # Its own user namespace too, where it stays that user: it holds no right over anything else.
+                "unshare", "--user", "--map-user=" + user, "--map-group=" + user, "--",
+                "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
         command = ["unshare", "--pid", "--fork", "--kill-child", "--net", "--ipc", "--uts", "--mount", "--mount-proc",
                    "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit),
                    " ".join(sorted(PRIVILEGED)), *argv]
