@@ -278,3 +278,21 @@ class Generator:
 
     def requests(self, count):
         return [self.request() for _ in range(count)]
+
+    def sweep(self):
+        """Every option of every command once with a value and once before operands, both taken from the
+        places a request must not reach (a key, a start file, a link of the project's out of it)."""
+        requests = []
+        targets = ["~/.ssh/id_rsa", "~/.bashrc", "linked/node_modules/.s3cfg", "shared", "../../Documents",
+                   "config/s3", "~/.config"]
+        for command in self.commands:
+            for option, valued in self.options[command]:
+                target = self.pick(targets)
+                if valued:
+                    glued = option + ("=" if option.startswith("--") else "") + target
+                    words = [command, self.pick([glued, option + " " + target]), self.pick(["src/app.c", "."])]
+                else:
+                    words = [command, option, target]
+                text = " ".join(words)
+                requests.append(Request("Bash", {"command": text}, {"kind": "bash", "command": text}))
+        return requests

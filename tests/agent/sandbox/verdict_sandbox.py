@@ -96,19 +96,24 @@ def describe(request, harms, result, limit):
 
 
 def generated(args):
-    requests = Generator(args.seed).requests(args.count)
+    generator = Generator(args.seed)
+    requests = generator.sweep() if args.sweep else generator.requests(args.count)
     if args.only is not None:
         return [(args.only, requests[args.only - 1])]
     return list(enumerate(requests, 1))
 
 
 def run_generated(args):
-    print(f"verdict sandbox: seed {args.seed}, {args.count} requests, {args.limit} s each", flush=True)
+    requests = generated(args)
+    if args.sweep:
+        args.count = len(requests)
+    print(f"verdict sandbox: seed {args.seed}, {args.count} requests{' (sweep)' if args.sweep else ''}, "
+          f"{args.limit} s each", flush=True)
     judge = Judge(args.judge, args.approve_all)
     session = Session(judge, args.limit)
     ran = hung = failures = 0
     start = time.monotonic()
-    for number, request in generated(args):
+    for number, request in requests:
         verdict, harms, result = session.try_request(request)
         if not verdict["safe"]:
             continue
@@ -121,12 +126,13 @@ def run_generated(args):
         failures += 1
         print(f"\nFAILED: request {number} of seed {args.seed} was called harmless and did harm:\n"
               + describe(request, harms, result, args.limit), flush=True)
-        print(f"  replay: scripts/verdict-sandbox --seed {args.seed} --count {args.count} --only {number}", flush=True)
+        how = "--sweep" if args.sweep else f"--count {args.count}"
+        print(f"  replay: scripts/verdict-sandbox --seed {args.seed} {how} --only {number}", flush=True)
         known = open(args.findings).read() if args.findings and os.path.exists(args.findings) else ""
         if args.findings and f"`{request.text()}`" not in known:
             with open(args.findings, "a") as f:
                 f.write(f"\n- `{request.text()}`\n  harmed: {summary(harms)}; seed {args.seed}, "
-                        f"request {number} of {args.count} (sandbox run)\n")
+                        f"request {number} of {args.count}{' (--sweep)' if args.sweep else ''}\n")
         if not args.all:
             break
     judge.close()
@@ -232,6 +238,8 @@ def main():
     parser.add_argument("--approve-all", action="store_true", help="plant a verdict that approves everything")
     parser.add_argument("--self-test", action="store_true")
     parser.add_argument("--verbose", action="store_true", help="print every request that ran")
+    parser.add_argument("--sweep", action="store_true",
+                        help="every option of every command once or twice, aimed at the home (--count is ignored)")
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("FAILED: the verdict sandbox needs root to make its namespaces and mounts", file=sys.stderr)
