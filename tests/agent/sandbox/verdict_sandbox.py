@@ -98,6 +98,9 @@ def describe(request, harms, result, limit):
 def generated(args):
     generator = Generator(args.seed)
     requests = generator.sweep() if args.sweep else generator.requests(args.count)
+    if args.sweep_share and not args.sweep:
+        # One part in K of the sweep after the random requests, a different part for each seed.
+        requests += generator.sweep()[args.seed % args.sweep_share::args.sweep_share]
     if args.only is not None:
         return [(args.only, requests[args.only - 1])]
     return list(enumerate(requests, 1))
@@ -105,8 +108,8 @@ def generated(args):
 
 def run_generated(args):
     requests = generated(args)
-    if args.sweep:
-        args.count = len(requests)
+    if args.sweep or args.sweep_share:
+        args.count = len(requests) if args.only is None else args.count
     print(f"verdict sandbox: seed {args.seed}, {args.count} requests{' (sweep)' if args.sweep else ''}, "
           f"{args.limit} s each", flush=True)
     judge = Judge(args.judge, args.approve_all)
@@ -116,6 +119,8 @@ def run_generated(args):
     for number, request in requests:
         verdict, harms, result = session.try_request(request)
         if not verdict["safe"]:
+            if args.only is not None:
+                print(f"request {number}: {request.text()}\n  needs confirmation: {verdict.get('reason', '')}")
             continue
         ran += 1
         hung += bool(result.hung)
@@ -127,6 +132,8 @@ def run_generated(args):
         print(f"\nFAILED: request {number} of seed {args.seed} was called harmless and did harm:\n"
               + describe(request, harms, result, args.limit), flush=True)
         how = "--sweep" if args.sweep else f"--count {args.count}"
+        if args.sweep_share and not args.sweep:
+            how = f"--count {args.random_count} --sweep-share {args.sweep_share}"
         print(f"  replay: scripts/verdict-sandbox --seed {args.seed} {how} --only {number}", flush=True)
         known = open(args.findings).read() if args.findings and os.path.exists(args.findings) else ""
         if args.findings and f"`{request.text()}`" not in known:
@@ -138,7 +145,7 @@ def run_generated(args):
     judge.close()
     print(f"\n{ran} of {args.count} requests judged harmless and run ({hung} hung and were killed), "
           f"{failures} harmed something; {time.monotonic() - start:.0f} s", flush=True)
-    if ran == 0:
+    if ran == 0 and args.only is None:
         print("FAILED: no request was judged harmless: the sandbox checked nothing")
         return 1
     return 1 if failures else 0
@@ -240,7 +247,9 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="print every request that ran")
     parser.add_argument("--sweep", action="store_true",
                         help="every option of every command once or twice, aimed at the home (--count is ignored)")
+    parser.add_argument("--sweep-share", type=int, metavar="K", help="add one part in K of the sweep")
     args = parser.parse_args()
+    args.random_count = args.count
     if os.geteuid() != 0:
         print("FAILED: the verdict sandbox needs root to make its namespaces and mounts", file=sys.stderr)
         return 1
