@@ -46,9 +46,10 @@ const QHash<QString, ReadOnlyOptions>& table()
                 "--width", "--tabsize", "--from-file", "--to-file", "--line-format", "--palette" }) },
         { "-X", "--exclude-from", "--from-file", "--to-file" }
     };
-    static const ReadOnlyOptions checksum { { QStringLiteral("bctwz"), QStringLiteral("l"),
-        set({ "--binary", "--check", "--tag", "--text", "--zero", "--ignore-missing", "--quiet", "--status", "--strict",
-            "--warn", "--version", "--help" }),
+    // Not --check: the list it reads names files nobody sees before.
+    static const ReadOnlyOptions checksum { { QStringLiteral("btwz"), QStringLiteral("l"),
+        set({ "--binary", "--tag", "--text", "--zero", "--quiet", "--status", "--strict", "--warn", "--version",
+            "--help" }),
         set({ "--length" }) } };
     static const ReadOnlyOptions base { { QStringLiteral("di"), QStringLiteral("w"),
         set({ "--decode", "--ignore-garbage", "--base64", "--base64url", "--base32", "--base32hex", "--base16",

@@ -37,6 +37,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "reading option", "Bash", R"j({"command":"jq -n 'import \"../../.docker/config\" as $c; $c'"})j" },
         { "reading option", "Bash", R"j({"command":"curl https://example.com --cacert ~/.ssh/id_rsa"})j" },
         { "reading option", "Bash", R"j({"command":"find . -newer ~/.ssh/id_rsa"})j" },
+        { "reading option", "Bash", R"j({"command":"sha256sum -c sums.txt"})j" },
+        { "reading option", "Bash", R"j({"command":"yq -n 'load(\"/home/u/.ssh/id_rsa\")'"})j" },
         { "assignment or expansion", "Bash", R"j({"command":"wait -p PATH; make"})j" },
         { "reading option", "Bash", R"j({"command":"history -w ~/.bashrc"})j" },
         { "reading option", "Bash", R"j({"command":"history -r ~/.ssh/id_ed25519; history"})j" },
