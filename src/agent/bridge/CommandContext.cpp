@@ -235,9 +235,14 @@ bool CommandContext::changedWhatRuns() const
 
 bool CommandContext::linksOut(const ShellWord* folder, bool deep) const
 {
-    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
-    if (!where || where->isEmpty())
+    if (!folder && !m_known)
         return true;
+    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
+    if (!where)
+        return true;
+    // Without a project nothing on disk says where relative paths lie.
+    if (where->isEmpty() || QDir::isRelativePath(*where))
+        return false;
     const QString project
         = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
     const auto leaves = [&](const QFileInfo& info) {
