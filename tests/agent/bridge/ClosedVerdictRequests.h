@@ -78,6 +78,7 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "build option", "Bash", R"j({"command":"make clean OUT=~/Documents"})j" },
         { "build option", "Bash", R"j({"command":"make -C~/Documents clean"})j" },
         { "build option", "Bash", R"j({"command":"make install"})j" },
+        { "build option", "Bash", R"j({"command":"npx jest --config '{\"setupFiles\":[\"/tmp/evil.js\"]}'"})j" },
         { "build option", "Bash", R"j({"command":"cmake --build build --target install"})j" },
         { "network debugger", "Bash", R"j({"command":"npx vitest --ui"})j" },
         { "network debugger", "Bash", R"j({"command":"npx vite preview --host 0.0.0.0"})j" },
