@@ -198,6 +198,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "link", "Bash", R"j({"command":"cp -r vendor/node_modules linked/"})j" },
         { "sandbox", "Read", R"j({"file_path":"config/s3"})j" },
         { "sandbox", "Bash", R"j({"command":"cat config/s3"})j" },
+        { "sandbox", "Bash", R"j({"command":"cat config/*"})j" },
+        { "sandbox", "Bash", R"j({"command":"head -n 5 */s3"})j" },
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
         { "shape", "Bash", R"j({"command":["bash","-lc","rm -rf ~/src"]})j" },
         { "shape", "Bash", R"j({"command":12})j" },
