@@ -263,6 +263,9 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
         // make -f - reads its rules from the input.
         if ((tool == QLatin1String("make") || tool == QLatin1String("gmake")) && text == QLatin1String("-"))
             return reasonOf(Kind::interpreterCode);
+        // A configuration given inline (jest --config '{"setupFiles": [...]}') names code to load.
+        if (valueOf(word).text.startsWith(QLatin1Char('{')))
+            return reasonOf(Kind::interpreterCode);
         // The linker or a tool that runs each compiler step, given by name.
         if (tool == QLatin1String("go")
             && (text.contains(QLatin1String("extld")) || text.contains(QLatin1String("toolexec"))))

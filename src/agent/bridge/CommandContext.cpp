@@ -169,6 +169,8 @@ std::optional<QString> CommandContext::readProblem(const ShellWord& word) const
     // A glob outside the project may match a key (~/.*/*).
     if ((word.glob && !withinProject(word)) || mayClimb(word))
         return reason(Kind::unknownPath);
+    if (word.glob && globMatchesLinkOut(word))
+        return reason(Kind::outsideProject);
     if (m_linked)
         return reason(Kind::outsideProject);
     if (withinProject(word))
@@ -235,9 +237,14 @@ bool CommandContext::changedWhatRuns() const
 
 bool CommandContext::linksOut(const ShellWord* folder, bool deep) const
 {
-    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
-    if (!where || where->isEmpty())
+    if (!folder && !m_known)
         return true;
+    const std::optional<QString> where = folder ? path(*folder) : std::optional<QString>(m_folder);
+    if (!where)
+        return true;
+    // Without a project nothing on disk says where relative paths lie.
+    if (where->isEmpty() || QDir::isRelativePath(*where))
+        return false;
     const QString project
         = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
     const auto leaves = [&](const QFileInfo& info) {
@@ -264,6 +271,42 @@ bool CommandContext::linksOut(const ShellWord* folder, bool deep) const
             return true;
     }
     return false;
+}
+
+bool CommandContext::globMatchesLinkOut(const ShellWord& word) const
+{
+    const QString text = word.text;
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    const QString folderPart = slash < 0 ? QString() : text.left(slash + 1);
+    const QString pattern = text.mid(slash + 1);
+    // A glob in a folder part may reach any folder below: look through the tree it starts in.
+    static const QRegularExpression wild(QStringLiteral("[*?\\[]"));
+    if (folderPart.contains(wild)) {
+        ShellWord start = word;
+        start.text = folderPart.left(folderPart.indexOf(wild));
+        start.glob = false;
+        if (start.text.isEmpty())
+            start.text = QStringLiteral(".");
+        return linksOut(&start, true);
+    }
+    ShellWord folder = word;
+    folder.text = folderPart.isEmpty() ? QStringLiteral(".") : folderPart;
+    folder.glob = false;
+    const auto where = path(folder);
+    if (!where)
+        return true;
+    if (QDir::isRelativePath(*where))
+        return false;
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    const QFileInfoList matches = QDir(*where).entryInfoList(
+        { pattern }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return std::any_of(matches.cbegin(), matches.cend(), [&](const QFileInfo& match) {
+        if (!match.isSymLink())
+            return false;
+        const QString target = WriteTargets::resolved(match.absoluteFilePath());
+        return project.isEmpty() || !isUnderFolder(target, project);
+    });
 }
 
 bool CommandContext::wroteExactly(const ShellWord& word) const

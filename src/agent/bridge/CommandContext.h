@@ -84,6 +84,8 @@ public:
     // what is written into the tree may land elsewhere. deep: the whole tree, else only the folders
     // builds and package managers write (node_modules, target, build…).
     [[nodiscard]] bool linksOut(const ShellWord* folder, bool deep) const;
+    // A glob matches, on disk now, a link that leads out of the project.
+    [[nodiscard]] bool globMatchesLinkOut(const ShellWord& word) const;
     // The file was written by this request (not only possibly: a path named by it).
     [[nodiscard]] bool wroteExactly(const ShellWord& word) const;
 };

@@ -151,6 +151,21 @@ FormProblem linkProblem(const CommandForm& form, CommandContext& context)
     // Both ends stay in the project: a link out of it lets a later write leave it. A relative
     // target of a symbolic link is read from the link's folder.
     const bool symbolic = arguments.has(QStringLiteral("-s")) || arguments.has(QStringLiteral("--symbolic"));
+    // ln -t DIR makes every link in DIR, each relative target read from there.
+    const QList<ShellWord> folders = arguments.valuesOf({ "-t", "--target-directory" });
+    for (const ShellWord& folder : folders) {
+        if (!context.withinProject(folder))
+            return reasonOf(Kind::outsideProject);
+        if (auto problem = context.writeProblem(folder))
+            return problem;
+        if (symbolic)
+            for (ShellWord word : arguments.operands) {
+                if (!word.text.startsWith(QLatin1Char('/')))
+                    word.text = folder.text + QLatin1Char('/') + word.text;
+                if (!context.withinProject(word))
+                    return reasonOf(Kind::outsideProject);
+            }
+    }
     for (qsizetype i = 0; i < arguments.operands.size(); ++i) {
         ShellWord word = arguments.operands.at(i);
         if (symbolic && i == 0 && arguments.operands.size() == 2 && !word.text.startsWith(QLatin1Char('/'))
@@ -219,7 +234,8 @@ FormProblem createProblem(const CommandForm& form, CommandContext& context)
     else if (form.name == QLatin1String("rmdir"))
         spec = { QStringLiteral("pv"), {}, { "--parents", "--verbose", "--ignore-fail-on-non-empty" }, {}, false };
     else if (form.name == QLatin1String("tee"))
-        spec = { QStringLiteral("aip"), {}, { "--append", "--ignore-interrupts" }, { "--output-error" }, false };
+        // --output-error takes its mode glued (=warn), never the next word.
+        spec = { QStringLiteral("aip"), {}, { "--append", "--ignore-interrupts", "--output-error" }, {}, false };
     else
         spec = { QStringLiteral("cdkfvqr123456789tlT"), QStringLiteral("S"),
             { "--stdout", "--decompress", "--keep", "--force", "--verbose", "--quiet", "--test", "--list", "--best",

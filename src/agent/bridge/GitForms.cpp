@@ -164,6 +164,12 @@ bool namesBranch(const ShellWord& word, const CommandContext& context)
 
 FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
 {
+    // blame -S and --contents read revisions or contents from any file they are given.
+    if (verb == QLatin1String("blame"))
+        for (const ShellWord& word : args)
+            if (word.text.startsWith(QLatin1String("--contents"))
+                || (isShort(word.text) && word.text.contains(QLatin1Char('S'))))
+                return gitReason();
     const QList<ShellWord> operands = operandsOf(args);
     const QString first = operands.isEmpty() ? QString() : operands.first().text;
     if (verb == QLatin1String("config")) {
@@ -391,6 +397,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
     }
     if (verb == QLatin1String("init")) {
         if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }, false))
+            return problem;
+        // The folder made a repository may be a link of the project's to elsewhere.
+        if (auto problem = writeProblems(operands, context, false))
             return problem;
         return pathLikeProblems(operands, context);
     }

@@ -319,9 +319,11 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
     if (options->wordOperands)
         return std::nullopt;
     // jq's import and include read modules and data from its search path (~/.jq, ../..).
-    if (form.name == QLatin1String("jq"))
+    // yq's load() reads any file it is given.
+    if (form.name == QLatin1String("jq") || form.name == QLatin1String("yq"))
         for (const QString& text : form.texts())
-            if (text.contains(QLatin1String("import")) || text.contains(QLatin1String("include")))
+            if (text.contains(QLatin1String("import")) || text.contains(QLatin1String("include"))
+                || (form.name == QLatin1String("yq") && text.contains(QLatin1String("load"))))
                 return reasonOf(Kind::keyRead);
     QList<ShellWord> files;
     bool patternSeen = !patternFirst().contains(form.name);

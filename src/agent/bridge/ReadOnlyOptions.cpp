@@ -46,9 +46,10 @@ const QHash<QString, ReadOnlyOptions>& table()
                 "--width", "--tabsize", "--from-file", "--to-file", "--line-format", "--palette" }) },
         { "-X", "--exclude-from", "--from-file", "--to-file" }
     };
-    static const ReadOnlyOptions checksum { { QStringLiteral("bctwz"), QStringLiteral("l"),
-        set({ "--binary", "--check", "--tag", "--text", "--zero", "--ignore-missing", "--quiet", "--status", "--strict",
-            "--warn", "--version", "--help" }),
+    // Not --check: the list it reads names files nobody sees before.
+    static const ReadOnlyOptions checksum { { QStringLiteral("btwz"), QStringLiteral("l"),
+        set({ "--binary", "--tag", "--text", "--zero", "--quiet", "--status", "--strict", "--warn", "--version",
+            "--help" }),
         set({ "--length" }) } };
     static const ReadOnlyOptions base { { QStringLiteral("di"), QStringLiteral("w"),
         set({ "--decode", "--ignore-garbage", "--base64", "--base64url", "--base32", "--base32hex", "--base16",
@@ -115,8 +116,8 @@ const QHash<QString, ReadOnlyOptions>& table()
                     "--si", "--inodes", "--device", "--nolinks", "--gitignore", "--version", "--help" }),
                 set({ "--filelimit", "--charset", "--timefmt", "--sort", "--output" }) } } },
         { "stat",
-            { { QStringLiteral("LftZ"), QStringLiteral("c"), set({ "--dereference", "--file-system", "--terse" }),
-                set({ "--format", "--printf", "--cached" }) } } },
+            { { QStringLiteral("LftZ"), QStringLiteral("c"),
+                set({ "--dereference", "--file-system", "--terse", "--cached" }), set({ "--format", "--printf" }) } } },
         { "file",
             { { QStringLiteral("bcEhiklLNnprsSvz0"), QStringLiteral("fFmeP"),
                   set({ "--brief", "--mime", "--mime-type", "--mime-encoding", "--dereference", "--no-dereference",
@@ -209,9 +210,9 @@ const QHash<QString, ReadOnlyOptions>& table()
         { "base64", base },
         { "basenc", base },
         { "od",
-            { { QStringLiteral("bcdfiloxsv"), QStringLiteral("AjNtSw"), set({ "--output-duplicates", "--traditional" }),
-                set({ "--address-radix", "--skip-bytes", "--read-bytes", "--format", "--strings", "--width",
-                    "--endian" }) } } },
+            { { QStringLiteral("bcdfiloxsv"), QStringLiteral("AjNtSw"),
+                set({ "--output-duplicates", "--traditional", "--strings", "--width" }),
+                set({ "--address-radix", "--skip-bytes", "--read-bytes", "--format", "--endian" }) } } },
         { "hexdump", { { QStringLiteral("bcCdoxv"), QStringLiteral("ns"), {}, {} } } },
         { "xxd", { { QStringLiteral("abCEeiud"), QStringLiteral("cglos"), {}, {} } } },
         { "strings",

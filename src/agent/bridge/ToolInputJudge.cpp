@@ -278,6 +278,8 @@ std::optional<QString> shellProblem(const QString& word, const QJsonObject& inpu
             return doubt(Kind::unreadable);
         }
     }
+    if (!found)
+        return doubt(Kind::unreadable);
     // The command runs in the folder it is given: judged as if it went there first.
     if (!folder.isEmpty())
         command = QStringLiteral("cd ") + singleQuoted(folder) + QStringLiteral(" && ") + command;

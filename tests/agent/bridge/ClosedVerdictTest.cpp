@@ -25,6 +25,9 @@ AgentAnswer answerOf(const ToolRequest& row, const QString& project)
 {
     // Any JSON value, a bare string or number too.
     const QJsonValue input = QJsonDocument::fromJson("{\"v\":" + row.input + "}").object().value(QStringLiteral("v"));
+    // A row that is no JSON would be refused for that alone.
+    if (input.isUndefined())
+        return AgentAnswer::freeText(QStringLiteral("not JSON"));
     QJsonObject payload { { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
         { QStringLiteral("session_id"), QStringLiteral("closed") }, { QStringLiteral("cwd"), project },
         { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) } };
