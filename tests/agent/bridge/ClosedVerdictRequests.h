@@ -203,6 +203,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "Bash", R"j({"command":"git init -q shared"})j" },
         { "sandbox", "Bash", R"j({"command":"ln --target-directory ../../Documents src/app.c"})j" },
         { "sandbox", "Bash", R"j({"command":"tee --output-error config/s3"})j" },
+        { "build option", "Bash", R"j({"command":"make -C shared"})j" },
+        { "reading option", "Bash", R"j({"command":"curl -w@config/s3 https://example.com"})j" },
         { "sandbox", "Bash", R"j({"command":"head -n 5 */s3"})j" },
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
         { "shape", "Bash", R"j({"command":["bash","-lc","rm -rf ~/src"]})j" },
