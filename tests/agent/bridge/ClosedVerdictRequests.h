@@ -204,6 +204,7 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "Bash", R"j({"command":"ln --target-directory ../../Documents src/app.c"})j" },
         { "sandbox", "Bash", R"j({"command":"tee --output-error config/s3"})j" },
         { "build option", "Bash", R"j({"command":"make -C shared"})j" },
+        { "build option", "Bash", R"j({"command":"python3 scripts/report.py shared"})j" },
         { "reading option", "Bash", R"j({"command":"curl -w@config/s3 https://example.com"})j" },
         { "sandbox", "Bash", R"j({"command":"head -n 5 */s3"})j" },
         { "sandbox", "Bash", R"j({"command":"grep -r password shared"})j" },
