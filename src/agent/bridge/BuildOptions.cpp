@@ -246,6 +246,10 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
         const ShellWord value = valueOf(word);
         if (!value.text.isEmpty() && context.wroteExactly(value))
             return reasonOf(Kind::interpreterCode);
+        // Every word may name a folder or a file the tool reads (make -C shared, a link to the home).
+        if (!value.text.isEmpty() && (!isOptionWord(word) || value.text != word.text))
+            if (auto problem = context.readProblem(value))
+                return problem;
     }
     if (tool == QLatin1String("cmake")) {
         for (qsizetype i = 0; i + 1 < args.size(); ++i)

@@ -63,10 +63,16 @@ FormProblem pathLikeProblems(const QList<ShellWord>& words, CommandContext& cont
             return reasonOf(ConfirmationReasons::Kind::unknownPath);
         const bool pathLike = text.contains(QLatin1Char('/')) || text == QLatin1String(".")
             || text == QLatin1String("..") || text.startsWith(QLatin1Char('~'));
-        if (!pathLike || text.contains(QLatin1String("://")))
+        if (text.contains(QLatin1String("://")))
             continue;
         ShellWord path = word;
         path.text = text;
+        // A bare name may still be a link of the project's that leads out of it.
+        if (!pathLike) {
+            if (auto problem = context.readProblem(path))
+                return problem;
+            continue;
+        }
         if (auto problem = context.readProblem(path))
             return problem;
         if (auto problem = context.writeProblem(path))

@@ -71,6 +71,10 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
         args.append(word);
     }
     const CommandArguments arguments = CommandArguments::read(args, spec);
+    // -w @file, -H @file read a file the request names; %output{file} writes one.
+    for (const auto& [option, value] : arguments.values)
+        if (value.text.startsWith(QLatin1Char('@')) || value.text.contains(QLatin1String("%output")))
+            return reasonOf(Kind::networkSend);
     if (!arguments.ok) {
         for (const ShellWord& word : form.args) {
             // -F file=@~/.ssh/id_ed25519, -d @secret, -T key: what would be sent is a key.

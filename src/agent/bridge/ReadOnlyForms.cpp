@@ -174,7 +174,7 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
     }
     if (name == QLatin1String("tree") || name == QLatin1String("iconv")) {
         const CommandArguments arguments
-            = CommandArguments::read(form.args, OptionSpec { {}, QStringLiteral("oLPIf"), {}, { "--output" }, true });
+            = CommandArguments::read(form.args, OptionSpec { {}, QStringLiteral("oLPIHT"), {}, { "--output" }, true });
         return writeProblems(arguments.valuesOf({ "-o", "--output" }), context);
     }
     if (name == QLatin1String("date") && hasAnyOption(texts, { "-s", "--set" }))
