@@ -262,6 +262,10 @@ FormProblem problem(const QString& tool, const QString& verb, const QList<ShellW
     const CommandArguments arguments = CommandArguments::read(own, of(tool));
     if (!arguments.ok)
         return reasonOf(Kind::unknownCommand);
+    // A value glued to a short option (make -fFILE) is read from where it leads as well.
+    for (const auto& [option, value] : arguments.values)
+        if (auto problem = context.readProblem(value))
+            return problem;
     for (const ShellWord& word : own) {
         const QString& text = word.text;
         // make -f - reads its rules from the input.

@@ -49,22 +49,21 @@ const QSet<QString>& commonLong()
         "--summary", "--ancestry-path", "--pickaxe-all", "--pickaxe-regex", "--exclude", "--track", "--no-track",
         "--recurse-submodules", "--progress", "--no-progress", "--dry-run", "--message", "--all-match", "--invert-grep",
         "--regexp-ignore-case", "--signoff", "--no-edit", "--allow-empty", "--allow-empty-message", "--author",
-        "--date", "--amend", "--edit", "--file", "--fixup", "--squash", "--reuse-message", "--reedit-message",
-        "--trailer", "--cleanup", "--set-upstream", "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify",
-        "--rebase", "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune",
-        "--depth", "--unshallow", "--jobs", "--create", "--detach", "--guess", "--no-guess", "--update",
-        "--intent-to-add", "--patch", "--include-untracked", "--keep-index", "--no-keep-index", "--ignore-errors",
-        "--ignore-missing", "--chmod", "--renormalize", "--sparse", "--worktree", "--source", "--no-overlay",
-        "--overlay", "--commit", "--no-commit", "--log", "--no-log", "--stat", "--strategy", "--strategy-option",
-        "--squash", "--gpg-sign", "--no-gpg-sign", "--signed", "--verbose", "--mixed", "--soft", "--initial-branch",
-        "--bare", "--single-branch", "--no-tags", "--branch", "--origin", "--filter", "--sparse", "--shallow-since",
-        "--shallow-exclude", "--sort", "--points-at", "--annotate", "--sign", "--local-user", "--cached", "--index",
-        "--3way", "--expand-tabs", "--notes", "--no-notes", "--in-reverse", "--oneline", "--stdin", "--batch",
-        "--batch-check", "--type", "--size", "--pretty", "--show-notes", "--standard-notes", "--no-standard-notes",
-        "--remote", "--refs", "--symref", "--name", "--match", "--first-parent", "--contains", "--exact-match",
-        "--candidates", "--deref", "--exclude", "--z", "--no-optional-locks", "--porcelain=v1", "--porcelain=v2",
-        "--word-diff-regex", "--dirstat", "--ita-invisible-in-index", "--no-ext-diff", "--no-textconv",
-        "--output-indicator-new", "--stage" };
+        "--date", "--amend", "--edit", "--fixup", "--squash", "--reuse-message", "--reedit-message", "--trailer",
+        "--cleanup", "--set-upstream", "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify", "--rebase",
+        "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune", "--depth",
+        "--unshallow", "--jobs", "--create", "--detach", "--guess", "--no-guess", "--update", "--intent-to-add",
+        "--patch", "--include-untracked", "--keep-index", "--no-keep-index", "--ignore-errors", "--ignore-missing",
+        "--chmod", "--renormalize", "--sparse", "--worktree", "--source", "--no-overlay", "--overlay", "--commit",
+        "--no-commit", "--log", "--no-log", "--stat", "--strategy", "--strategy-option", "--squash", "--gpg-sign",
+        "--no-gpg-sign", "--signed", "--verbose", "--mixed", "--soft", "--initial-branch", "--bare", "--single-branch",
+        "--no-tags", "--branch", "--origin", "--filter", "--sparse", "--shallow-since", "--shallow-exclude", "--sort",
+        "--points-at", "--annotate", "--sign", "--local-user", "--cached", "--index", "--3way", "--expand-tabs",
+        "--notes", "--no-notes", "--in-reverse", "--oneline", "--stdin", "--batch", "--batch-check", "--type", "--size",
+        "--pretty", "--show-notes", "--standard-notes", "--no-standard-notes", "--remote", "--refs", "--symref",
+        "--name", "--match", "--first-parent", "--contains", "--exact-match", "--candidates", "--deref", "--exclude",
+        "--z", "--no-optional-locks", "--porcelain=v1", "--porcelain=v2", "--word-diff-regex", "--dirstat",
+        "--ita-invisible-in-index", "--no-ext-diff", "--no-textconv", "--output-indicator-new", "--stage" };
     return names;
 }
 
@@ -248,10 +247,10 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             context.noteLinks();
             return std::nullopt;
         }
-        // ls-remote reads the repository it is given, a path too.
-        if (verb == QLatin1String("ls-remote"))
-            if (auto problem = readProblems(operands, context))
-                return problem;
+        // A path outside the repository turns git diff into a comparison of any two files;
+        // every operand is read from where it leads.
+        if (auto problem = readProblems(operands, context))
+            return problem;
         return readVerbProblem(verb, args);
     }
     // A hook the request just wrote would run now.

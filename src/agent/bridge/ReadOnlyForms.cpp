@@ -316,6 +316,12 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         if (options->fileValues.contains(option) && value.text != QLatin1String("-"))
             if (auto problem = readProblems({ value }, context))
                 return problem;
+    // Any other value that reads as a path is read from where it leads too: an option taken for a
+    // pattern may be one the program opens. A lone separator (cut -d/) is none.
+    for (const auto& [option, value] : arguments.values)
+        if (value.text.size() > 1 && (value.text.contains(QLatin1Char('/')) || value.text.startsWith(QLatin1Char('~'))))
+            if (auto problem = readProblems({ value }, context))
+                return problem;
     if (options->wordOperands)
         return std::nullopt;
     // jq's import and include read modules and data from its search path (~/.jq, ../..).

@@ -254,9 +254,11 @@ const QHash<QString, ReadOnlyOptions>& table()
         { "xzcat", compressed },
         { "bzcat", compressed },
         { "zstdcat", compressed },
+        // An encoding name with a "/" is a charmap file iconv reads.
         { "iconv",
             { { QStringLiteral("cls"), QStringLiteral("fto"), set({ "--list", "--silent" }),
-                set({ "--from-code", "--to-code", "--output" }) } } },
+                  set({ "--from-code", "--to-code", "--output" }) },
+                { "-f", "-t", "--from-code", "--to-code" } } },
         { "less", plain },
         { "more", plain },
         { "ldd", plain },
