@@ -121,7 +121,8 @@ class Sandbox:
     def tmp_folder(self):
         return OUT + "/tmp"
 
-    def run(self, run):
+    def run(self, run, limit=None):
+        limit = limit or self.limit
         user = str(home.USER_ID)
         argv = ["setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--inh-caps=-all",
                 "--bounding-set=-all", "--no-new-privs", "--",
@@ -129,13 +130,13 @@ class Sandbox:
                 "unshare", "--user", "--map-user=" + user, "--map-group=" + user, "--",
                 "env", "-i", *ENVIRONMENT, *tracee_argv(run)]
         command = ["unshare", "--pid", "--fork", "--kill-child", "--net", "--ipc", "--uts", "--mount", "--mount-proc",
-                   "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(self.limit),
+                   "--propagation", "private", "--", "bash", "-c", RUNNER, "runner", OUT, str(limit),
                    " ".join(sorted(PRIVILEGED)), *argv]
         secrets = [name for name, kind in home.CANARIES.items() if kind == "secret"]
         watch = ReadWatch({name: os.path.join(home.HOME, name) for name in secrets})
         try:
             subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=self.limit + 60)
+                           timeout=limit + 60)
         except subprocess.TimeoutExpired:
             pass  # the namespace dies with unshare (--kill-child); what it did is still judged
         reads = watch.read_names()
