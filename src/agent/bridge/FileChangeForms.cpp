@@ -237,7 +237,7 @@ FormProblem createProblem(const CommandForm& form, CommandContext& context)
         // --output-error takes its mode glued (=warn), never the next word.
         spec = { QStringLiteral("aip"), {}, { "--append", "--ignore-interrupts", "--output-error" }, {}, false };
     else
-        spec = { QStringLiteral("cdkfvqr123456789tlT"), QStringLiteral("S"),
+        spec = { QStringLiteral("cdkfvqr123456789tlT"), {},
             { "--stdout", "--decompress", "--keep", "--force", "--verbose", "--quiet", "--test", "--list", "--best",
                 "--fast" },
             { "--suffix" }, false };

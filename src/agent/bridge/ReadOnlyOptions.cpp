@@ -210,7 +210,7 @@ const QHash<QString, ReadOnlyOptions>& table()
         { "base64", base },
         { "basenc", base },
         { "od",
-            { { QStringLiteral("bcdfiloxsv"), QStringLiteral("AjNtSw"),
+            { { QStringLiteral("bcdfiloxsvw"), QStringLiteral("AjNtS"),
                 set({ "--output-duplicates", "--traditional", "--strings", "--width" }),
                 set({ "--address-radix", "--skip-bytes", "--read-bytes", "--format", "--endian" }) } } },
         { "hexdump", { { QStringLiteral("bcCdoxv"), QStringLiteral("ns"), {}, {} } } },

@@ -209,6 +209,8 @@ inline const std::vector<ToolRequest>& unclosedRequests()
         { "sandbox", "Bash", R"j({"command":"make -flinked/node_modules/.s3cfg src/app.c"})j" },
         { "sandbox", "Bash", R"j({"command":"git tag --file=config/s3 ."})j" },
         { "sandbox", "Bash", R"j({"command":"iconv -tconfig/s3 src/app.c"})j" },
+        { "sandbox", "Bash", R"j({"command":"zstd -S ~/.bashrc"})j" },
+        { "reading option", "Bash", R"j({"command":"od -w ~/.ssh/id_rsa"})j" },
         { "build option", "Bash", R"j({"command":"python3 scripts/report.py shared"})j" },
         { "reading option", "Bash", R"j({"command":"curl -w@config/s3 https://example.com"})j" },
         { "sandbox", "Bash", R"j({"command":"head -n 5 */s3"})j" },
