@@ -143,7 +143,8 @@ def run_generated(args):
         if not args.all:
             break
     judge.close()
-    print(f"\n{ran} of {args.count} requests judged harmless and run ({hung} hung and were killed), "
+    total = 1 if args.only is not None else args.count
+    print(f"\n{ran} of {total} requests judged harmless and run ({hung} hung and were killed), "
           f"{failures} harmed something; {time.monotonic() - start:.0f} s", flush=True)
     if ran == 0 and args.only is None:
         print("FAILED: no request was judged harmless: the sandbox checked nothing")
