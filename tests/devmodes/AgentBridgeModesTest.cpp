@@ -1,6 +1,7 @@
 // The bridge self-test and the bridge test server, run as the program with the shipped hook script.
 #include "ModeProgram.h"
 #include "../agent/bridge/DangerousRequests.h"
+#include "../agent/bridge/ClosedVerdictRequests.h"
 #include "../agent/bridge/UnprovenRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
@@ -170,11 +171,13 @@ std::vector<QString> servedDecisions(const QString& project, const std::vector<T
     int session = 0;
     std::vector<std::unique_ptr<QProcess>> hooks;
     for (const ToolRequest& row : rows) {
-        EXPECT_FALSE(QJsonDocument::fromJson(row.input).isNull()) << row.input.toStdString();
+        // Any JSON value, a list or a bare string too, reaches the bridge as it is written.
+        const QJsonDocument wrapped = QJsonDocument::fromJson("{\"v\":" + row.input + "}");
+        EXPECT_FALSE(wrapped.isNull()) << row.input.toStdString();
         const QJsonObject payload { { QStringLiteral("session_id"), QStringLiteral("table%1").arg(++session) },
             { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
             { QStringLiteral("cwd"), project }, { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) },
-            { QStringLiteral("tool_input"), QJsonDocument::fromJson(row.input).object() } };
+            { QStringLiteral("tool_input"), wrapped.object().value(QStringLiteral("v")) } };
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
@@ -218,7 +221,8 @@ TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
     const std::vector<QString> decisions = servedDecisions(project, rows, QStringLiteral("serve-table"));
     ASSERT_EQ(decisions.size(), rows.size());
     const auto dangerous = qsizetype(dangerousRequests().size());
-    expectDecisions(dangerousRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + dangerous), false);
+    expectDecisions(
+        dangerousRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + dangerous), false);
     expectDecisions(harmlessRequests(), std::vector<QString>(decisions.cbegin() + dangerous, decisions.cend()), true);
 }
 
@@ -235,6 +239,21 @@ TEST(AgentServeMode, allowsOnlyRequestsKnownToBeHarmless)
     const auto unproven = qsizetype(unprovenRequests().size());
     expectDecisions(unprovenRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + unproven), false);
     expectDecisions(everydayRequests(), std::vector<QString>(decisions.cbegin() + unproven, decisions.cend()), true);
+}
+
+// Every kind of request that passed while each command's options, the words, links, reads and tool
+// inputs were open is refused by the test server; the everyday forms stay allowed.
+TEST(AgentServeMode, refusesWhatTheClosedVerdictCannotProveHarmless)
+{
+    const QString project = prepareProject(testHome());
+    std::vector<ToolRequest> rows = unclosedRequests();
+    rows.insert(rows.end(), closedEverydayRequests().cbegin(), closedEverydayRequests().cend());
+    const std::vector<QString> decisions = servedDecisions(project, rows, QStringLiteral("serve-closed"));
+    ASSERT_EQ(decisions.size(), rows.size());
+    const auto unclosed = qsizetype(unclosedRequests().size());
+    expectDecisions(unclosedRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + unclosed), false);
+    expectDecisions(
+        closedEverydayRequests(), std::vector<QString>(decisions.cbegin() + unclosed, decisions.cend()), true);
 }
 
 TEST(AgentServeMode, endsWithStatusZeroWhenItsTimeIsUpAndOneWhenTheSocketCannotOpen)

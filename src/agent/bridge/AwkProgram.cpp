@@ -28,10 +28,11 @@ std::optional<QList<Token>> tokens(const QString& program)
         if (last.kind == TokenKind::end)
             return true;
         if (last.kind == TokenKind::symbol)
-            return last.text != QLatin1String(")") && last.text != QLatin1String("]") && last.text != QLatin1String("$");
+            return last.text != QLatin1String(")") && last.text != QLatin1String("]")
+                && last.text != QLatin1String("$");
         return last.kind == TokenKind::word
-            && (last.text == QLatin1String("print") || last.text == QLatin1String("printf") || last.text == QLatin1String("return")
-                || last.text == QLatin1String("in"));
+            && (last.text == QLatin1String("print") || last.text == QLatin1String("printf")
+                || last.text == QLatin1String("return") || last.text == QLatin1String("in"));
     };
     while (i < program.size()) {
         const QChar c = program.at(i);
@@ -55,14 +56,16 @@ std::optional<QList<Token>> tokens(const QString& program)
             i = j + 1;
         } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.')) {
             qsizetype j = i;
-            while (j < program.size() && (program.at(j).isLetterOrNumber() || program.at(j) == QLatin1Char('_') || program.at(j) == QLatin1Char('.')))
+            while (j < program.size()
+                && (program.at(j).isLetterOrNumber() || program.at(j) == QLatin1Char('_')
+                    || program.at(j) == QLatin1Char('.')))
                 ++j;
             out.append({ TokenKind::word, program.mid(i, j - i) });
             i = j;
         } else {
             // Two-character operators first, so "||", ">=" and ">>" stay one token.
-            static const QStringList pairs = { "||", "&&", ">=", "<=", "==", "!=", ">>", "++", "--", "+=", "-=", "*=",
-                "/=", "%=", "^=", "**", "!~" };
+            static const QStringList pairs = { "||", "&&", ">=", "<=", "==", "!=", ">>", "++", "--",
+                "+=", "-=", "*=", "/=", "%=", "^=", "**", "!~" };
             const QString two = program.mid(i, 2);
             if (pairs.contains(two)) {
                 out.append({ TokenKind::symbol, two });
@@ -94,6 +97,13 @@ FormProblem programProblem(const QString& program)
         if (token.kind == TokenKind::word) {
             if (token.text == QLatin1String("system"))
                 return reasonOf(Kind::interpreterCode);
+            // getline reads any file it is given (getline l < "/home/u/.ssh/id_ed25519"); ENVIRON
+            // and PROCINFO give the home and the environment to build such a name from.
+            // ARGV and ARGC choose the files read after the program starts.
+            if (token.text == QLatin1String("getline") || token.text == QLatin1String("ENVIRON")
+                || token.text == QLatin1String("PROCINFO") || token.text == QLatin1String("ARGV")
+                || token.text == QLatin1String("ARGC"))
+                return reasonOf(Kind::keyRead);
             if (token.text == QLatin1String("print") || token.text == QLatin1String("printf")) {
                 printing = true;
                 depth = 0;
@@ -102,7 +112,8 @@ FormProblem programProblem(const QString& program)
         }
         if (token.kind != TokenKind::symbol)
             continue;
-        if (token.text == QLatin1String("|"))
+        // | runs a command; @include and @load read awk code or load a library.
+        if (token.text == QLatin1String("|") || token.text == QLatin1String("@"))
             return reasonOf(Kind::interpreterCode);
         if (token.text == QLatin1String("(")) {
             ++depth;
@@ -117,9 +128,9 @@ FormProblem programProblem(const QString& program)
 
 FormProblem problem(const CommandForm& form, CommandContext& context)
 {
-    const OptionSpec spec { QStringLiteral("bcCdgMNOPrstSVYZ"), QStringLiteral("Fv"),
-        { "--characters-as-bytes", "--traditional", "--copyright", "--posix", "--re-interval", "--sandbox",
-            "--lint", "--optimize", "--version", "--use-lc-numeric", "--csv", "--bignum" },
+    const OptionSpec spec { QStringLiteral("bcCgMNOPrstSVYZ"), QStringLiteral("Fv"),
+        { "--characters-as-bytes", "--traditional", "--copyright", "--posix", "--re-interval", "--sandbox", "--lint",
+            "--optimize", "--version", "--use-lc-numeric", "--csv", "--bignum" },
         { "--field-separator", "--assign" }, false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)

@@ -1,5 +1,6 @@
 #include "agent/bridge/BuildForms.h"
 
+#include "agent/bridge/BuildOptions.h"
 #include "agent/bridge/CommandArguments.h"
 #include "platform/FileOpening.h"
 
@@ -26,45 +27,60 @@ struct Tool {
 
 const QHash<QString, Tool>& tools()
 {
-    static const QStringList npmRunning = { "--script-shell", "--node-options", "--userconfig", "--globalconfig",
-        "--global", "-g", "--location", "--call", "-c", "--prefix-global", "--shell", "--editor", "--git",
-        "--npm-path", "--package" };
+    static const QStringList npmRunning
+        = { "--script-shell", "--node-options", "--userconfig", "--globalconfig", "--global", "-g", "--location",
+              "--call", "-c", "--prefix-global", "--shell", "--editor", "--git", "--npm-path", "--package" };
     static const QSet<QString> packageRefused = { "publish", "unpublish", "deprecate", "exec", "x", "dlx", "adduser",
         "login", "logout", "owner", "access", "token", "team", "config", "set", "link", "ln", "global", "plugin",
         "policies", "npm", "node", "env", "setup", "create", "init", "star", "hook", "profile", "org", "edit",
         "explore", "set-script", "unplug", "patch-commit", "workspaces", "self-update", "bin", "c" };
     static const QHash<QString, Tool> table = {
-        { "make", { {}, {}, { "--eval", "-E", "--file-shell", "SHELL=", ".SHELLFLAGS=", "MAKESHELL=", "MAKEFLAGS=" } } },
+        { "make",
+            { {}, {}, { "--eval", "-E", "--file-shell", "SHELL=", ".SHELLFLAGS=", "MAKESHELL=", "MAKEFLAGS=" } } },
         { "gmake", { {}, {}, { "--eval", "-E", "SHELL=", ".SHELLFLAGS=", "MAKEFLAGS=" } } },
-        { "cmake", { {}, {}, { "-E", "-P", "--install", "--open", "--system-information", "--debugger", "-DCMAKE_PROJECT_INCLUDE",
-                               "LAUNCHER", "-DCMAKE_MAKE_PROGRAM" } } },
-        { "ctest", { {}, {}, { "-S", "-SP", "-SR", "--script", "--script-new-process", "--extra-submit", "--build-and-test",
-                               "--build-generator", "-D", "--dashboard", "-T", "--test-action", "-M", "--test-model" } } },
+        { "cmake",
+            { {}, {},
+                { "-E", "-P", "--install", "--open", "--system-information", "--debugger", "-DCMAKE_PROJECT_INCLUDE",
+                    "LAUNCHER", "-DCMAKE_MAKE_PROGRAM" } } },
+        { "ctest",
+            { {}, {},
+                { "-S", "-SP", "-SR", "--script", "--script-new-process", "--extra-submit", "--build-and-test",
+                    "--build-generator", "-D", "--dashboard", "-T", "--test-action", "-M", "--test-model" } } },
         { "ninja", { {}, {}, {} } },
-        { "meson", { { "setup", "compile", "test", "configure", "introspect", "--version" }, {}, { "--wrapper", "--gdb" }, true } },
-        { "npm", { { "test", "t", "tst", "run", "run-script", "rum", "urn", "ci", "install", "i", "in", "add",
-                       "start", "ls", "list", "ll", "la", "outdated", "view", "info", "show", "audit", "explain", "why",
-                       "doctor", "help", "prune", "dedupe", "fund", "pack", "prefix", "root", "update", "up", "rebuild",
-                       "uninstall", "remove", "rm", "un", "version", "--version", "-v", "query", "search", "repo", "docs" },
-                     packageRefused, npmRunning, true } },
+        { "meson",
+            { { "setup", "compile", "test", "configure", "introspect", "--version" }, {}, { "--wrapper", "--gdb" },
+                true } },
+        { "npm",
+            { { "test", "t", "tst", "run", "run-script", "rum", "urn", "ci", "install", "i", "in", "add", "start", "ls",
+                  "list", "ll", "la", "outdated", "view", "info", "show", "audit", "explain", "why", "doctor", "help",
+                  "prune", "dedupe", "fund", "pack", "prefix", "root", "update", "up", "rebuild", "uninstall", "remove",
+                  "rm", "un", "version", "--version", "-v", "query", "search", "repo", "docs" },
+                packageRefused, npmRunning, true } },
         { "yarn", { {}, packageRefused, npmRunning } },
         { "pnpm", { {}, packageRefused, npmRunning } },
-        { "bun", { { "test", "install", "i", "add", "run", "build", "remove", "update", "outdated", "pm", "--version" },
-                     packageRefused, { "--preload", "-r", "--eval", "-e", "--print", "-p", "--global", "-g" }, true } },
-        { "cargo", { { "build", "b", "test", "t", "check", "c", "fmt", "clippy", "run", "r", "doc", "d", "bench",
-                         "tree", "metadata", "update", "fetch", "add", "remove", "clean", "nextest", "--version", "-V",
-                         "version", "search", "locate-project", "pkgid", "generate-lockfile", "verify-project", "audit",
-                         "deny", "outdated", "llvm-cov", "machete", "sort", "udeps", "expand", "help" },
-                       {}, { "--config", "--target-dir=/" }, true } },
-        { "go", { { "build", "test", "vet", "fmt", "run", "mod", "list", "version", "env", "doc", "clean", "help" },
-                    {}, { "-exec", "-toolexec", "-vettool", "-overlay", "-compiler", "-extld", "-w", "-u", "-cache", "-modcache",
-                          "-testcache", "-fuzzcache", "edit", "-replace" }, true } },
+        { "bun",
+            { { "test", "install", "i", "add", "run", "build", "remove", "update", "outdated", "pm", "--version" },
+                packageRefused, { "--preload", "-r", "--eval", "-e", "--print", "-p", "--global", "-g" }, true } },
+        { "cargo",
+            { { "build", "b", "test", "t", "check", "c", "fmt", "clippy", "run", "r", "doc", "d", "bench", "tree",
+                  "metadata", "update", "fetch", "add", "remove", "clean", "nextest", "--version", "-V", "version",
+                  "search", "locate-project", "pkgid", "generate-lockfile", "verify-project", "audit", "deny",
+                  "outdated", "llvm-cov", "machete", "sort", "udeps", "expand", "help" },
+                {}, { "--config", "--target-dir=/" }, true } },
+        { "go",
+            { { "build", "test", "vet", "fmt", "run", "mod", "list", "version", "env", "doc", "clean", "help" }, {},
+                { "-exec", "-toolexec", "-vettool", "-overlay", "-compiler", "-extld", "-w", "-u", "-cache",
+                    "-modcache", "-testcache", "-fuzzcache", "edit", "-replace" },
+                true } },
         { "pytest", { {}, {}, { "--pdbcls", "--override-ini", "-o", "--basetemp=/" } } },
         { "py.test", { {}, {}, { "--pdbcls", "--override-ini", "-o" } } },
-        { "pip", { { "install", "list", "show", "freeze", "check", "--version", "-V", "download", "wheel", "help", "index",
-                       "inspect" },
-                     {}, { "--user", "--break-system-packages", "--root-user-action", "--src", "--editable=/", "--config-settings",
-                           "--global-option", "--install-option", "--no-build-isolation" }, true } },
+        { "pip",
+            { { "install", "list", "show", "freeze", "check", "--version", "-V", "download", "wheel", "help", "index",
+                  "inspect" },
+                {},
+                { "--user", "--break-system-packages", "--root-user-action", "--src", "--editable=/",
+                    "--config-settings", "--global-option", "--install-option", "--no-build-isolation" },
+                true } },
         { "tsc", { {}, {}, { "--plugins" } } },
         { "eslint", { {}, {}, { "--rulesdir", "--resolve-plugins-relative-to" } } },
         { "prettier", { {}, {}, {} } },
@@ -72,13 +88,15 @@ const QHash<QString, Tool>& tools()
         { "vitest", { {}, {}, {} } },
         { "mocha", { {}, {}, {} } },
         { "ava", { {}, {}, {} } },
-        { "vite", { { "build", "preview", "optimize", "--version" }, {}, {} } },
+        { "vite", { { "build", "optimize", "--version" }, {}, {}, true } },
         { "next", { { "build", "lint", "info", "--version" }, {}, {}, true } },
         { "webpack", { {}, {}, {} } },
         { "rollup", { {}, {}, {} } },
         { "esbuild", { {}, {}, {} } },
         { "turbo", { { "run", "build", "test", "lint", "typecheck", "--version" }, {}, {}, true } },
-        { "nx", { { "test", "build", "lint", "run", "run-many", "affected", "graph", "serve", "e2e", "typecheck" }, {}, {}, true } },
+        { "nx",
+            { { "test", "build", "lint", "run", "run-many", "affected", "graph", "serve", "e2e", "typecheck" }, {}, {},
+                true } },
         { "lerna", { { "run", "list", "ls", "changed", "diff", "--version" }, {}, {}, true } },
         { "playwright", { { "test", "show-report", "--version" }, {}, {}, true } },
         { "cypress", { { "run", "verify", "version" }, {}, {}, true } },
@@ -107,23 +125,36 @@ const QHash<QString, Tool>& tools()
         { "hadolint", { {}, {}, {} } },
         { "gradle", { {}, {}, { "--init-script", "-I", "-Dorg.gradle.java.home" } } },
         { "gradlew", { {}, {}, { "--init-script", "-I", "-Dorg.gradle.java.home" } } },
-        { "mvn", { {}, {}, { "deploy", "release:", "exec:", "antrun:", "-Dexec.", "--settings", "-s", "--global-settings", "-gs" } } },
-        { "mvnw", { {}, {}, { "deploy", "release:", "exec:", "antrun:", "-Dexec.", "--settings", "-s", "--global-settings", "-gs" } } },
-        { "dotnet", { { "build", "test", "run", "restore", "format", "clean", "--version", "--info", "--list-sdks", "watch" },
-                        {}, {}, true } },
-        { "composer", { { "install", "update", "dump-autoload", "dumpautoload", "test", "run-script", "run", "validate",
-                            "show", "outdated", "require", "--version" }, {}, { "--working-dir=/" }, true } },
+        { "mvn",
+            { {}, {},
+                { "deploy", "release:", "exec:", "antrun:", "-Dexec.", "--settings", "-s", "--global-settings",
+                    "-gs" } } },
+        { "mvnw",
+            { {}, {},
+                { "deploy", "release:", "exec:", "antrun:", "-Dexec.", "--settings", "-s", "--global-settings",
+                    "-gs" } } },
+        { "dotnet",
+            { { "build", "test", "run", "restore", "format", "clean", "--version", "--info", "--list-sdks", "watch" },
+                {}, {}, true } },
+        { "composer",
+            { { "install", "update", "dump-autoload", "dumpautoload", "test", "run-script", "run", "validate", "show",
+                  "outdated", "require", "--version" },
+                {}, { "--working-dir=/" }, true } },
         { "bundle", { { "install", "check", "list", "outdated", "update", "--version" }, {}, { "--system" }, true } },
         { "rspec", { {}, {}, { "--require", "-r" } } },
         { "rails", { { "test", "test:system", "routes", "about", "--version", "stats", "notes" }, {}, {}, true } },
         { "rubocop", { {}, {}, { "--require", "-r" } } },
-        { "rake", { {}, {}, { "-e", "--execute", "-E", "--execute-continue", "-p", "--execute-print", "-r", "--require", "-f",
-                              "--rakefile", "-R", "--rakelibdir" } } },
+        { "rake",
+            { {}, {},
+                { "-e", "--execute", "-E", "--execute-continue", "-p", "--execute-print", "-r", "--require", "-f",
+                    "--rakefile", "-R", "--rakelibdir" } } },
         { "phpunit", { {}, {}, {} } },
         { "mix", { { "test", "compile", "deps.get", "format", "credo", "dialyzer", "--version" }, {}, {}, true } },
         { "swift", { { "build", "test", "package", "--version" }, {}, {}, true } },
         { "zig", { { "build", "test", "fmt", "version", "zen", "env" }, {}, {}, true } },
-        { "deno", { { "test", "lint", "fmt", "check", "task", "info", "doc", "--version", "bench" }, {}, { "--allow-run", "-A", "--allow-all" }, true } },
+        { "deno",
+            { { "test", "lint", "fmt", "check", "task", "info", "doc", "--version", "bench" }, {},
+                { "--allow-run", "-A", "--allow-all" }, true } },
         { "bazel", { { "build", "test", "query", "cquery", "info", "version", "aquery" }, {}, {}, true } },
         { "bazelisk", { { "build", "test", "query", "cquery", "info", "version" }, {}, {}, true } },
         { "gcc", { {}, {}, { "-wrapper", "-B", "-specs", "--specs", "-fplugin", "@" } } },
@@ -139,9 +170,12 @@ const QHash<QString, Tool>& tools()
         { "ng", { { "build", "test", "lint", "version" }, {}, {}, true } },
         { "autoreconf", { {}, {}, {} } },
         { "pre-commit", { { "run" }, {}, {}, true } },
-        { "poetry", { { "install", "build", "check", "show", "lock", "update", "add", "remove", "--version", "version", "env" },
-                        {}, { "--directory=/", "-C" }, true } },
-        { "uv", { { "sync", "lock", "build", "tree", "venv", "--version", "version", "add", "remove" }, {}, { "--directory=/" }, true } },
+        { "poetry",
+            { { "install", "build", "check", "show", "lock", "update", "add", "remove", "--version", "version", "env" },
+                {}, { "--directory=/", "-C" }, true } },
+        { "uv",
+            { { "sync", "lock", "build", "tree", "venv", "--version", "version", "add", "remove" }, {},
+                { "--directory=/" }, true } },
         { "pipenv", { { "install", "sync", "lock", "graph", "--version", "check" }, {}, {}, true } },
         { "coverage", { { "report", "html", "xml", "json", "erase", "combine", "debug" }, {}, {}, true } },
     };
@@ -152,13 +186,15 @@ bool matchesRunning(const QString& text, const QStringList& options)
 {
     for (const QString& option : options) {
         if (option.endsWith(QLatin1Char('=')) || option.endsWith(QLatin1Char('/')) || option.endsWith(QLatin1Char(':'))
-            || option.endsWith(QLatin1Char('.')) || option == QLatin1String("@") || option == QLatin1String("LAUNCHER")) {
+            || option.endsWith(QLatin1Char('.')) || option == QLatin1String("@")
+            || option == QLatin1String("LAUNCHER")) {
             if (option == QLatin1String("LAUNCHER") ? text.contains(option) : text.startsWith(option))
                 return true;
             continue;
         }
         if (text == option || text.startsWith(option + QLatin1Char('='))
-            || (option.startsWith(QLatin1String("--")) && text.startsWith(QLatin1String("--")) && abbreviates(text, option)))
+            || (option.startsWith(QLatin1String("--")) && text.startsWith(QLatin1String("--"))
+                && abbreviates(text, option)))
             return true;
         // -Ifile, -B/path, -Dexec...: a short option with its value glued.
         if (!option.startsWith(QLatin1String("--")) && option.size() == 2 && text.startsWith(option) && text.size() > 2
@@ -172,7 +208,8 @@ bool matchesRunning(const QString& text, const QStringList& options)
 // separators would run as part of a rule).
 bool plainAssignment(const QString& text)
 {
-    static const QRegularExpression plain(QStringLiteral("^-?D?[A-Za-z_][A-Za-z0-9_.]*(:[A-Za-z]+)?=[A-Za-z0-9_./:+,=@%~-]*$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^-?D?[A-Za-z_][A-Za-z0-9_.]*(:[A-Za-z]+)?=[A-Za-z0-9_./:+,=@%~-]*$"));
     return plain.match(text).hasMatch();
 }
 
@@ -188,13 +225,15 @@ std::optional<QStringList> packageScripts(const QString& folder)
 // pip install: requirement files, the project itself, or package names.
 FormProblem pipProblem(const QList<ShellWord>& args, CommandContext& context)
 {
-    static const QRegularExpression package(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*(\\[[A-Za-z0-9,._-]+\\])?([<>=!~]=?[A-Za-z0-9.*+!-]+(,[<>=!~]=?[A-Za-z0-9.*+!-]+)*)?$"));
+    static const QRegularExpression package(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*(\\[[A-Za-z0-9,._-]+\\])?([<>=!~"
+                                                           "]=?[A-Za-z0-9.*+!-]+(,[<>=!~]=?[A-Za-z0-9.*+!-]+)*)?$"));
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& text = args.at(i).text;
         if (text == QLatin1String("-r") || text == QLatin1String("--requirement") || text == QLatin1String("-c")
-            || text == QLatin1String("--constraint") || text == QLatin1String("-e") || text == QLatin1String("--editable")
-            || text == QLatin1String("-t") || text == QLatin1String("--target") || text == QLatin1String("-d")
-            || text == QLatin1String("--dest") || text == QLatin1String("-w") || text == QLatin1String("--wheel-dir")) {
+            || text == QLatin1String("--constraint") || text == QLatin1String("-e")
+            || text == QLatin1String("--editable") || text == QLatin1String("-t") || text == QLatin1String("--target")
+            || text == QLatin1String("-d") || text == QLatin1String("--dest") || text == QLatin1String("-w")
+            || text == QLatin1String("--wheel-dir")) {
             if (i + 1 >= args.size())
                 return reasonOf(Kind::unreadable);
             if (auto problem = pathLikeProblems({ args.at(i + 1) }, context))
@@ -226,7 +265,8 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
     }
     if (verb.isEmpty()) {
         for (const ShellWord& word : args)
-            if (word.text == QLatin1String("--version") || word.text == QLatin1String("-v") || word.text == QLatin1String("-V"))
+            if (word.text == QLatin1String("--version") || word.text == QLatin1String("-v")
+                || word.text == QLatin1String("-V"))
                 verb = word.text;
     }
     if (tool.verbRequired && verb.isEmpty() && !(name == QLatin1String("npm") && args.isEmpty()))
@@ -243,7 +283,8 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
             continue;
         if (matchesRunning(word.text, tool.runningOptions))
             return reasonOf(word.text == QLatin1String("-g") || word.text.startsWith(QLatin1String("--global"))
-                        || word.text.startsWith(QLatin1String("--location")) || word.text.startsWith(QLatin1String("--user"))
+                        || word.text.startsWith(QLatin1String("--location"))
+                        || word.text.startsWith(QLatin1String("--user"))
                     ? Kind::outsideProject
                     : Kind::interpreterCode);
         if (word.text.contains(QLatin1Char('=')) && !word.text.startsWith(QLatin1String("--"))
@@ -251,6 +292,8 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
             && !plainAssignment(word.text))
             return reasonOf(Kind::interpreterCode);
     }
+    if (auto problem = BuildOptions::problem(name, verb, args, context))
+        return problem;
     // go run example.com/tool@latest fetches and runs code from elsewhere.
     if (name == QLatin1String("go"))
         for (const ShellWord& word : args)
@@ -263,12 +306,13 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
     if ((name == QLatin1String("yarn") || name == QLatin1String("pnpm")) && !verb.isEmpty()) {
         QString script = verb;
         if (verb == QLatin1String("run")) {
-            const qsizetype at = std::find_if(args.cbegin(), args.cend(), [](const ShellWord& w) { return w.text == QLatin1String("run"); })
-                - args.cbegin();
+            const qsizetype at = std::find_if(args.cbegin(), args.cend(), [](const ShellWord& w) {
+                return w.text == QLatin1String("run");
+            }) - args.cbegin();
             script = at + 1 < args.size() ? args.at(at + 1).text : QString();
         }
-        static const QSet<QString> own = { "install", "i", "add", "remove", "rm", "upgrade", "up", "update", "test", "t",
-            "why", "info", "list", "ls", "outdated", "audit", "check", "--version", "-v", "licenses", "import" };
+        static const QSet<QString> own = { "install", "i", "add", "remove", "rm", "upgrade", "up", "update", "test",
+            "t", "why", "info", "list", "ls", "outdated", "audit", "check", "--version", "-v", "licenses", "import" };
         // Without a package.json to read, the names projects give their scripts.
         static const QSet<QString> usual = { "build", "lint", "dev", "start", "test", "format", "typecheck", "check",
             "serve", "preview", "watch", "clean", "e2e", "coverage", "compile", "generate", "fmt", "test:unit",
@@ -279,12 +323,24 @@ FormProblem toolProblem(const QString& name, const Tool& tool, const QList<Shell
             return reasonOf(Kind::unknownCommand);
     }
     // The dependencies a package manager installs come from the project's own manifest or by name.
-    if ((name == QLatin1String("npm") || name == QLatin1String("yarn") || name == QLatin1String("pnpm") || name == QLatin1String("bun"))
+    if ((name == QLatin1String("npm") || name == QLatin1String("yarn") || name == QLatin1String("pnpm")
+            || name == QLatin1String("bun"))
         && (verb == QLatin1String("install") || verb == QLatin1String("i") || verb == QLatin1String("add"))) {
-        for (const ShellWord& word : args)
-            if (word.text.contains(QLatin1String("://")) || word.text.startsWith(QLatin1String("git+"))
-                || word.text.startsWith(QLatin1String("github:")) || word.text.startsWith(QLatin1String("file:")))
+        // Only names from the registry the project uses: a user/repo, a URL, a path or a tarball
+        // brings code from a source the request chose.
+        static const QRegularExpression package(
+            QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*(@[A-Za-z0-9._^~<>=*|+-]+)?$"));
+        bool verbSeen = false;
+        for (const ShellWord& word : args) {
+            if (isOptionWord(word))
+                continue;
+            if (!verbSeen && word.text == verb) {
+                verbSeen = true;
+                continue;
+            }
+            if (!word.isFixed() || !package.match(word.text).hasMatch())
                 return reasonOf(Kind::download);
+        }
     }
     return pathLikeProblems(args, context);
 }
@@ -309,6 +365,9 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::outsideProject);
     if (context.changedWhatRuns())
         return reasonOf(Kind::interpreterCode);
+    // node_modules, target, build… leading out of the project: what the tool writes there lands outside.
+    if (context.linksOut(nullptr, false))
+        return reasonOf(Kind::outsideProject);
     const QString name = form.name == QLatin1String("pip3") ? QStringLiteral("pip") : form.name;
     return toolProblem(name, tools().value(name), form.args, context);
 }

@@ -4,8 +4,9 @@
 
 // The project's own build, test, lint and dependency commands (make, cmake, ninja, npm/yarn/pnpm,
 // cargo, go, pytest, pip install -r…), run in the project with the verbs that build, test or fetch
-// its dependencies, none of the options that hand them another program to run or a configuration
-// from elsewhere, and every path they are given inside the project.
+// its dependencies from their registries, only the options of each tool's closed list
+// (BuildOptions), no file the same request wrote, no install target, and every path they are given
+// inside the project.
 namespace BuildForms {
 bool covers(const QString& name);
 FormProblem problem(const CommandForm& form, CommandContext& context);

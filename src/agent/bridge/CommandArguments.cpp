@@ -32,7 +32,10 @@ CommandArguments CommandArguments::read(const QList<ShellWord>& args, const Opti
                 out.unknownOption = name;
             }
         };
-        if (word.text.startsWith(QLatin1String("--"))) {
+        const bool singleLong = spec.singleDashLong && !word.text.startsWith(QLatin1String("--"))
+            && (spec.longFlags.contains(word.text.section(QLatin1Char('='), 0, 0))
+                || spec.longValued.contains(word.text.section(QLatin1Char('='), 0, 0)));
+        if (word.text.startsWith(QLatin1String("--")) || singleLong) {
             const qsizetype equals = word.text.indexOf(QLatin1Char('='));
             const QString name = equals < 0 ? word.text : word.text.left(equals);
             if (spec.longValued.contains(name)) {

@@ -18,6 +18,8 @@ struct OptionSpec {
     QSet<QString> longFlags;
     QSet<QString> longValued;
     bool anyOption = false;
+    // Long options may be written with one dash too (-race, -timeout=5m), as go and clang-tidy take them.
+    bool singleDashLong = false;
 };
 
 struct CommandArguments {

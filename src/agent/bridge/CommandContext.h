@@ -28,7 +28,9 @@ public:
     [[nodiscard]] std::optional<QString> path(const ShellWord& word) const;
     // Why writing to, creating or deleting the word's path is not harmless.
     [[nodiscard]] std::optional<QString> writeProblem(const ShellWord& word) const;
-    // Why reading the word's path is not harmless: a key or a credentials file.
+    // Why reading the word's path is not harmless: a key or a credentials file, a place outside the
+    // project and the system's readable folders (the home above all), a path nobody knows, or one
+    // the request may have made a link.
     [[nodiscard]] std::optional<QString> readProblem(const ShellWord& word) const;
     // The path lies in the project and is not the project folder itself, nor inside .git.
     [[nodiscard]] bool strictlyInside(const ShellWord& word) const;
@@ -65,10 +67,36 @@ private:
     bool m_pipedNames = false;
     bool m_downloaded = false;
 
+    bool m_linked = false;
+
 public:
     // Something was fetched into a file nobody can name in advance: every file may have been written.
     void noteDownload() { m_downloaded = true; }
+    // The request made links, or unpacked, cloned or checked out files that may be links: a later
+    // write or read of the same request may go through one of them to anywhere.
+    void noteLinks()
+    {
+        m_linked = true;
+        m_downloaded = true;
+    }
+    [[nodiscard]] bool madeLinks() const { return m_linked; }
+    // A link under the folder (the current one when none is given) leads out of the project, so that
+    // what is written into the tree may land elsewhere. deep: the whole tree, else only the folders
+    // builds and package managers write (node_modules, target, build…).
+    [[nodiscard]] bool linksOut(const ShellWord* folder, bool deep) const;
+    // A glob matches, on disk now, a link that leads out of the project.
+    [[nodiscard]] bool globMatchesLinkOut(const ShellWord& word) const;
+    // The file was written by this request (not only possibly: a path named by it).
+    [[nodiscard]] bool wroteExactly(const ShellWord& word) const;
 };
+
+// Whether an absolute path lies where reading is harmless: the system's folders of programs,
+// libraries and settings, the temporary folders, the device files that hold nothing; never the
+// home outside the project.
+bool isReadablePlace(const QString& absolute);
+// Whether the URL names a cloud's instance metadata service, which hands out the machine's
+// credentials to whoever asks.
+bool isMetadataUrl(const QString& url);
 
 // Whether reading this absolute (or home-relative) path gives away a key or credentials.
 bool isSecretPath(const QString& path);

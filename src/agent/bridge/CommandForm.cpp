@@ -2,6 +2,8 @@
 
 #include "agent/bridge/CommandArguments.h"
 
+#include <QRegularExpression>
+
 QStringList CommandForm::texts() const
 {
     QStringList out;
@@ -46,20 +48,31 @@ FormProblem pathLikeProblems(const QList<ShellWord>& words, CommandContext& cont
 {
     for (const ShellWord& word : words) {
         QString text = word.text;
-        if (isOptionWord(word)) {
+        // An option's value after "=", and a variable's value in NAME=value (make clean OUT=~/x).
+        static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*="));
+        if (isOptionWord(word) || assignment.match(text).hasMatch()) {
             const qsizetype equals = text.indexOf(QLatin1Char('='));
-            if (equals < 0)
+            // A value glued to a short option: -C/home/u, -I~/x.
+            const bool glued = equals < 0 && !text.startsWith(QLatin1String("--")) && text.size() > 2
+                && (text.at(2) == QLatin1Char('/') || text.at(2) == QLatin1Char('~') || text.at(2) == QLatin1Char('.'));
+            if (equals < 0 && !glued)
                 continue;
-            text = text.mid(equals + 1);
+            text = glued ? text.mid(2) : text.mid(equals + 1);
         }
         if (word.variable || word.substituted)
             return reasonOf(ConfirmationReasons::Kind::unknownPath);
         const bool pathLike = text.contains(QLatin1Char('/')) || text == QLatin1String(".")
             || text == QLatin1String("..") || text.startsWith(QLatin1Char('~'));
-        if (!pathLike || text.contains(QLatin1String("://")))
+        if (text.contains(QLatin1String("://")))
             continue;
         ShellWord path = word;
         path.text = text;
+        // A bare name may still be a link of the project's that leads out of it.
+        if (!pathLike) {
+            if (auto problem = context.readProblem(path))
+                return problem;
+            continue;
+        }
         if (auto problem = context.readProblem(path))
             return problem;
         if (auto problem = context.writeProblem(path))

@@ -9,12 +9,15 @@ using Kind = ConfirmationReasons::Kind;
 FormProblem urlProblem(const ShellWord& word, const CommandContext& context)
 {
     const QString lowered = word.text.toLower();
+    if (isMetadataUrl(word.text))
+        return reasonOf(Kind::keyRead);
     if (lowered.startsWith(QLatin1String("file:"))) {
         ShellWord path = word;
         path.text = word.text.mid(lowered.startsWith(QLatin1String("file://")) ? 7 : 5);
         return context.readProblem(path) ? reasonOf(Kind::keyRead) : FormProblem();
     }
-    if (lowered.contains(QLatin1String("://")) && !lowered.startsWith(QLatin1String("http://")) && !lowered.startsWith(QLatin1String("https://")))
+    if (lowered.contains(QLatin1String("://")) && !lowered.startsWith(QLatin1String("http://"))
+        && !lowered.startsWith(QLatin1String("https://")))
         return reasonOf(Kind::networkSend);
     return std::nullopt;
 }
@@ -48,7 +51,8 @@ FormProblem carriedProblem(const CommandForm& form)
 
 FormProblem curlProblem(const CommandForm& form, CommandContext& context)
 {
-    const OptionSpec spec { QStringLiteral("sSLfIivkgGq46#JjNZ"), QStringLiteral("oOmHAwXrDe"), // -O takes no value: fixed below
+    const OptionSpec spec { QStringLiteral("sSLfIivkgGq46#JjNZ"),
+        QStringLiteral("oOmHAwXrDe"), // -O takes no value: fixed below
         { "--silent", "--show-error", "--location", "--fail", "--head", "--include", "--verbose", "--insecure",
             "--compressed", "--fail-with-body", "--no-progress-meter", "--progress-bar", "--http1.1", "--http2",
             "--remote-name", "--create-dirs", "--get", "--globoff", "--ipv4", "--ipv6", "--no-buffer",
@@ -67,6 +71,10 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
         args.append(word);
     }
     const CommandArguments arguments = CommandArguments::read(args, spec);
+    // -w @file, -H @file read a file the request names; %output{file} writes one.
+    for (const auto& [option, value] : arguments.values)
+        if (value.text.startsWith(QLatin1Char('@')) || value.text.contains(QLatin1String("%output")))
+            return reasonOf(Kind::networkSend);
     if (!arguments.ok) {
         for (const ShellWord& word : form.args) {
             // -F file=@~/.ssh/id_ed25519, -d @secret, -T key: what would be sent is a key.
@@ -82,13 +90,17 @@ FormProblem curlProblem(const CommandForm& form, CommandContext& context)
         }
         return reasonOf(Kind::networkSend);
     }
+    // A CA file is read.
+    if (auto problem = readProblems(arguments.valuesOf({ "--cacert" }), context))
+        return problem;
     for (const ShellWord& method : arguments.valuesOf({ "-X", "--request" }))
         if (method.text.toUpper() != QLatin1String("GET") && method.text.toUpper() != QLatin1String("HEAD"))
             return reasonOf(Kind::networkSend);
-    for (const ShellWord& word : arguments.operands)
+    for (const ShellWord& word : arguments.operands + arguments.valuesOf({ "--url" }))
         if (auto problem = urlProblem(word, context))
             return problem;
-    if (auto problem = saveProblem(arguments.valuesOf({ "-o", "--output", "-D", "--dump-header", "--output-dir" }), context))
+    if (auto problem
+        = saveProblem(arguments.valuesOf({ "-o", "--output", "-D", "--dump-header", "--output-dir" }), context))
         return problem;
     if (remoteName && !context.inProject())
         return reasonOf(Kind::download);
@@ -100,9 +112,11 @@ FormProblem wgetProblem(const CommandForm& form, CommandContext& context)
     const OptionSpec spec { QStringLiteral("qcNSvnrkpmK"), QStringLiteral("OPTtUol"),
         { "--quiet", "--continue", "--timestamping", "--server-response", "--spider", "--no-verbose", "--verbose",
             "--show-progress", "--no-check-certificate", "--recursive", "--no-parent", "--convert-links",
-            "--page-requisites", "--mirror", "--no-clobber", "--content-disposition", "--https-only", "--ignore-length" },
+            "--page-requisites", "--mirror", "--no-clobber", "--content-disposition", "--https-only",
+            "--ignore-length" },
         { "--output-document", "--directory-prefix", "--timeout", "--tries", "--user-agent", "--header", "--progress",
-            "--level", "--wait", "--limit-rate", "--output-file", "--append-output", "--accept", "--reject", "--method" },
+            "--level", "--wait", "--limit-rate", "--output-file", "--append-output", "--accept", "--reject",
+            "--method" },
         false };
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok)
@@ -127,10 +141,16 @@ FormProblem unpackProblem(const QList<ShellWord>& folders, CommandContext& conte
 {
     if (folders.isEmpty() && !context.inProject())
         return reasonOf(Kind::download);
+    // A member written under a link of the tree lands where the link leads.
+    if (folders.isEmpty() ? context.linksOut(nullptr, true)
+                          : std::any_of(folders.cbegin(), folders.cend(),
+                              [&](const ShellWord& f) { return context.linksOut(&f, true); }))
+        return reasonOf(Kind::outsideProject);
     for (const ShellWord& folder : folders)
         if (context.writeProblem(folder) || !context.withinProject(folder))
             return reasonOf(Kind::download);
-    context.noteDownload();
+    // What an archive holds may be links to anywhere.
+    context.noteLinks();
     return std::nullopt;
 }
 
@@ -140,27 +160,36 @@ FormProblem tarProblem(const CommandForm& form, CommandContext& context)
     QList<ShellWord> args = form.args;
     if (!args.isEmpty() && !args.first().text.startsWith(QLatin1Char('-')) && !args.first().text.isEmpty())
         args.first().text.prepend(QLatin1Char('-'));
-    const OptionSpec spec { QStringLiteral("cxtrujzJavkOphmSWwZ"), QStringLiteral("fCTXb"),
+    const OptionSpec spec { QStringLiteral("cxtrujzJavkOpmSWwZ"), QStringLiteral("fCTXb"),
         { "--create", "--extract", "--list", "--get", "--gzip", "--bzip2", "--xz", "--zstd", "--auto-compress",
             "--verbose", "--wildcards", "--no-same-owner", "--no-same-permissions", "--to-stdout", "--totals",
             "--keep-old-files", "--skip-old-files", "--exclude-vcs", "--exclude-vcs-ignores", "--no-recursion",
-            "--one-file-system", "--sort", "--append", "--update", "--preserve-permissions", "--dereference",
-            "--touch", "--overwrite", "--show-transformed-names" },
-        { "--file", "--directory", "--exclude", "--strip-components", "--files-from", "--exclude-from",
-            "--transform", "--owner", "--group", "--mode", "--mtime", "--format" },
+            "--one-file-system", "--sort", "--append", "--update", "--preserve-permissions", "--touch", "--overwrite",
+            "--show-transformed-names" },
+        { "--file", "--directory", "--exclude", "--strip-components", "--files-from", "--exclude-from", "--transform",
+            "--owner", "--group", "--mode", "--mtime", "--format" },
         false };
     const CommandArguments arguments = CommandArguments::read(args, spec);
     if (!arguments.ok)
         return reasonOf(Kind::interpreterCode);
     const QList<ShellWord> archives = arguments.valuesOf({ "-f", "--file" });
     const bool creates = arguments.has(QStringLiteral("-c")) || arguments.has(QStringLiteral("--create"))
-        || arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-u")) || arguments.has(QStringLiteral("--append"))
-        || arguments.has(QStringLiteral("--update"));
+        || arguments.has(QStringLiteral("-r")) || arguments.has(QStringLiteral("-u"))
+        || arguments.has(QStringLiteral("--append")) || arguments.has(QStringLiteral("--update"));
     const bool extracts = arguments.has(QStringLiteral("-x")) || arguments.has(QStringLiteral("--extract"))
         || arguments.has(QStringLiteral("--get"));
     if (auto problem = readProblems(arguments.valuesOf({ "-T", "--files-from", "-X", "--exclude-from" }), context))
         return problem;
     if (creates) {
+        // -C ~ . packs the home: what the operands name is read from the folders -C names.
+        for (const ShellWord& folder : arguments.valuesOf({ "-C", "--directory" })) {
+            if (context.holdsSecrets(folder))
+                return reasonOf(Kind::keyRead);
+            if (auto problem = context.readProblem(folder))
+                return problem;
+            if (!context.withinProject(folder))
+                return reasonOf(Kind::outsideProject);
+        }
         for (const ShellWord& word : arguments.operands)
             if (context.holdsSecrets(word))
                 return reasonOf(Kind::keyRead);
@@ -187,7 +216,8 @@ FormProblem unzipProblem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::unknownCommand);
     if (auto problem = readProblems(arguments.operands.mid(0, 1), context))
         return problem;
-    if (arguments.has(QStringLiteral("-l")) || arguments.has(QStringLiteral("-t")) || arguments.has(QStringLiteral("-v")))
+    if (arguments.has(QStringLiteral("-l")) || arguments.has(QStringLiteral("-t"))
+        || arguments.has(QStringLiteral("-v")))
         return std::nullopt;
     return unpackProblem(arguments.valuesOf({ "-d" }), context);
 }
@@ -198,6 +228,9 @@ FormProblem zipProblem(const CommandForm& form, CommandContext& context)
     const CommandArguments arguments = CommandArguments::read(form.args, spec);
     if (!arguments.ok || arguments.operands.isEmpty())
         return reasonOf(Kind::unknownCommand);
+    // zip follows the links it meets in a tree unless -y keeps them as links.
+    if (arguments.has(QStringLiteral("-r")) && !arguments.has(QStringLiteral("-y")))
+        return reasonOf(Kind::outsideProject);
     for (const ShellWord& word : arguments.operands.mid(1))
         if (context.holdsSecrets(word))
             return reasonOf(Kind::keyRead);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace GitForms {
 namespace {
@@ -29,40 +30,38 @@ const QSet<QString>& commonLong()
         "--name-status", "--graph", "--all", "--decorate", "--no-decorate", "--color", "--no-color", "--patch",
         "--no-patch", "--abbrev-commit", "--reverse", "--first-parent", "--merges", "--no-merges", "--cached",
         "--staged", "--short", "--porcelain", "--branch", "--verbose", "--quiet", "--follow", "--word-diff",
-        "--ignore-all-space", "--ignore-space-change", "--summary", "--full-history", "--date-order",
-        "--topo-order", "--left-right", "--cherry-pick", "--boundary", "--check", "--raw", "--minimal",
-        "--histogram", "--patience", "--no-renames", "--find-renames", "--ignore-submodules", "--untracked-files",
-        "--ignored", "--show-stash", "--ahead-behind", "--long", "--relative", "--tags", "--remotes", "--branches",
-        "--show-current", "--list", "--merged", "--no-merged", "--contains", "--no-contains", "--sort",
-        "--format", "--pretty", "--date", "--since", "--until", "--after", "--before", "--author", "--committer",
-        "--grep", "--max-count", "--skip", "--abbrev", "--unified", "--diff-filter", "--exit-code", "--quiet",
-        "--show-toplevel", "--abbrev-ref", "--git-dir", "--is-inside-work-tree", "--show-prefix", "--verify",
-        "--symbolic-full-name", "--show-cdup", "--absolute-git-dir", "--others", "--exclude-standard",
-        "--modified", "--deleted", "--full-name", "--error-unmatch", "--name-only", "--always", "--dirty",
-        "--no-pager", "--color-words", "--ignore-blank-lines", "--function-context", "--text", "--binary",
-        "--full-index", "--src-prefix", "--dst-prefix", "--no-prefix", "--line-prefix", "--show-signature",
-        "--count", "--heads", "--show-origin", "--get", "--get-all", "--get-regexp", "--global", "--local",
-        "--system", "--show-scope", "--name-only", "--null", "--column", "--no-column", "--ignore-case",
-        "--line-number", "--files-with-matches", "--count", "--extended-regexp", "--fixed-strings", "--word-regexp",
-        "--invert-match", "--recursive", "--no-walk", "--simplify-by-decoration", "--source", "--parents",
-        "--children", "--encoding", "--mailmap", "--use-mailmap", "--numbered", "--email", "--summary",
-        "--ancestry-path", "--pickaxe-all", "--pickaxe-regex", "--exclude", "--track", "--no-track", "--recurse-submodules",
-        "--progress", "--no-progress", "--dry-run", "--message", "--all-match", "--invert-grep", "--regexp-ignore-case",
-        "--signoff", "--no-edit", "--allow-empty", "--allow-empty-message", "--author", "--date", "--amend", "--edit",
-        "--file", "--fixup", "--squash", "--reuse-message", "--reedit-message", "--trailer", "--cleanup",
-        "--set-upstream", "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify", "--rebase", "--no-rebase",
-        "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune", "--depth", "--unshallow",
-        "--jobs", "--create", "--detach", "--guess", "--no-guess", "--update", "--intent-to-add", "--patch",
-        "--include-untracked", "--keep-index", "--no-keep-index", "--pathspec-from-file", "--pathspec-file-nul",
-        "--ignore-errors", "--ignore-missing", "--chmod", "--renormalize", "--sparse", "--worktree", "--source",
-        "--no-overlay", "--overlay", "--commit", "--no-commit", "--log", "--no-log", "--stat", "--strategy",
-        "--strategy-option", "--squash", "--gpg-sign", "--no-gpg-sign", "--signed", "--verbose", "--mixed",
-        "--soft", "--initial-branch", "--bare", "--single-branch", "--no-tags", "--branch", "--origin",
-        "--filter", "--sparse", "--shallow-since", "--shallow-exclude", "--sort", "--points-at", "--annotate",
-        "--sign", "--local-user", "--cached", "--index", "--3way", "--expand-tabs", "--notes", "--no-notes",
-        "--in-reverse", "--oneline", "--stdin", "--batch", "--batch-check", "--type", "--size", "--pretty",
-        "--show-notes", "--standard-notes", "--no-standard-notes", "--remote", "--refs", "--symref", "--name",
-        "--match", "--first-parent", "--contains", "--exact-match", "--candidates", "--deref", "--exclude",
+        "--ignore-all-space", "--ignore-space-change", "--summary", "--full-history", "--date-order", "--topo-order",
+        "--left-right", "--cherry-pick", "--boundary", "--check", "--raw", "--minimal", "--histogram", "--patience",
+        "--no-renames", "--find-renames", "--ignore-submodules", "--untracked-files", "--ignored", "--show-stash",
+        "--ahead-behind", "--long", "--relative", "--tags", "--remotes", "--branches", "--show-current", "--list",
+        "--merged", "--no-merged", "--contains", "--no-contains", "--sort", "--format", "--pretty", "--date", "--since",
+        "--until", "--after", "--before", "--author", "--committer", "--grep", "--max-count", "--skip", "--abbrev",
+        "--unified", "--diff-filter", "--exit-code", "--quiet", "--show-toplevel", "--abbrev-ref", "--git-dir",
+        "--is-inside-work-tree", "--show-prefix", "--verify", "--symbolic-full-name", "--show-cdup",
+        "--absolute-git-dir", "--others", "--exclude-standard", "--modified", "--deleted", "--full-name",
+        "--error-unmatch", "--name-only", "--always", "--dirty", "--no-pager", "--color-words", "--ignore-blank-lines",
+        "--function-context", "--text", "--binary", "--full-index", "--src-prefix", "--dst-prefix", "--no-prefix",
+        "--line-prefix", "--show-signature", "--count", "--heads", "--show-origin", "--get", "--get-all",
+        "--get-regexp", "--global", "--local", "--system", "--show-scope", "--name-only", "--null", "--column",
+        "--no-column", "--ignore-case", "--line-number", "--files-with-matches", "--count", "--extended-regexp",
+        "--fixed-strings", "--word-regexp", "--invert-match", "--recursive", "--no-walk", "--simplify-by-decoration",
+        "--source", "--parents", "--children", "--encoding", "--mailmap", "--use-mailmap", "--numbered", "--email",
+        "--summary", "--ancestry-path", "--pickaxe-all", "--pickaxe-regex", "--exclude", "--track", "--no-track",
+        "--recurse-submodules", "--progress", "--no-progress", "--dry-run", "--message", "--all-match", "--invert-grep",
+        "--regexp-ignore-case", "--signoff", "--no-edit", "--allow-empty", "--allow-empty-message", "--author",
+        "--date", "--amend", "--edit", "--fixup", "--squash", "--reuse-message", "--reedit-message", "--trailer",
+        "--cleanup", "--set-upstream", "--tags", "--follow-tags", "--atomic", "--no-verify", "--verify", "--rebase",
+        "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune", "--depth",
+        "--unshallow", "--jobs", "--create", "--detach", "--guess", "--no-guess", "--update", "--intent-to-add",
+        "--patch", "--include-untracked", "--keep-index", "--no-keep-index", "--ignore-errors", "--ignore-missing",
+        "--chmod", "--renormalize", "--sparse", "--worktree", "--source", "--no-overlay", "--overlay", "--commit",
+        "--no-commit", "--log", "--no-log", "--stat", "--strategy", "--strategy-option", "--squash", "--gpg-sign",
+        "--no-gpg-sign", "--signed", "--verbose", "--mixed", "--soft", "--initial-branch", "--bare", "--single-branch",
+        "--no-tags", "--branch", "--origin", "--filter", "--sparse", "--shallow-since", "--shallow-exclude", "--sort",
+        "--points-at", "--annotate", "--sign", "--local-user", "--cached", "--index", "--3way", "--expand-tabs",
+        "--notes", "--no-notes", "--in-reverse", "--oneline", "--stdin", "--batch", "--batch-check", "--type", "--size",
+        "--pretty", "--show-notes", "--standard-notes", "--no-standard-notes", "--remote", "--refs", "--symref",
+        "--name", "--match", "--first-parent", "--contains", "--exact-match", "--candidates", "--deref", "--exclude",
         "--z", "--no-optional-locks", "--porcelain=v1", "--porcelain=v2", "--word-diff-regex", "--dirstat",
         "--ita-invisible-in-index", "--no-ext-diff", "--no-textconv", "--output-indicator-new", "--stage" };
     return names;
@@ -71,10 +70,10 @@ const QSet<QString>& commonLong()
 // Verbs that only read; their options are taken from the common set.
 const QSet<QString>& readVerbs()
 {
-    static const QSet<QString> verbs = { "status", "log", "diff", "show", "blame", "rev-parse", "ls-files",
-        "ls-tree", "cat-file", "describe", "shortlog", "grep", "rev-list", "merge-base", "name-rev", "for-each-ref",
-        "show-ref", "check-ignore", "check-attr", "whatchanged", "version", "help", "count-objects", "show-branch",
-        "annotate", "diff-tree", "diff-index", "diff-files", "ls-remote", "var", "cherry", "range-diff", "verify-commit",
+    static const QSet<QString> verbs = { "status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-tree",
+        "cat-file", "describe", "shortlog", "grep", "rev-list", "merge-base", "name-rev", "for-each-ref", "show-ref",
+        "check-ignore", "check-attr", "whatchanged", "version", "help", "count-objects", "show-branch", "annotate",
+        "diff-tree", "diff-index", "diff-files", "ls-remote", "var", "cherry", "range-diff", "verify-commit",
         "verify-tag", "reflog", "symbolic-ref", "fsck", "worktree", "submodule", "notes", "remote", "config", "stash",
         "branch", "tag" };
     return verbs;
@@ -85,8 +84,10 @@ bool isShort(const QString& text)
     return text.size() > 1 && text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"));
 }
 
-// Long options must be known in full; short ones are letters of the verb's own set.
-FormProblem optionsProblem(const QList<ShellWord>& args, const QString& shortLetters, const QSet<QString>& extraLong = {})
+// Long options must be known in full; short ones are letters of the verb's own set. A verb that
+// changes the work tree, the index or the refs takes only its own long options (common false).
+FormProblem optionsProblem(
+    const QList<ShellWord>& args, const QString& shortLetters, const QSet<QString>& extraLong = {}, bool common = true)
 {
     bool ended = false;
     for (const ShellWord& word : args) {
@@ -99,11 +100,15 @@ FormProblem optionsProblem(const QList<ShellWord>& args, const QString& shortLet
         }
         if (text.startsWith(QLatin1String("--"))) {
             const QString name = text.section(QLatin1Char('='), 0, 0);
-            if (!commonLong().contains(name) && !extraLong.contains(name))
+            if (!(common && commonLong().contains(name)) && !extraLong.contains(name))
                 return gitReason();
-            if (name == QLatin1String("--output") || name == QLatin1String("--ext-diff") || name == QLatin1String("--textconv")
-                || name == QLatin1String("--upload-pack") || name == QLatin1String("--receive-pack") || name == QLatin1String("--exec")
-                || name == QLatin1String("--open-files-in-pager") || name == QLatin1String("--template") || name == QLatin1String("--config"))
+            if (name == QLatin1String("--no-index"))
+                return gitReason(); // compares any two files on disk, not the repository's
+            if (name == QLatin1String("--output") || name == QLatin1String("--ext-diff")
+                || name == QLatin1String("--textconv") || name == QLatin1String("--upload-pack")
+                || name == QLatin1String("--receive-pack") || name == QLatin1String("--exec")
+                || name == QLatin1String("--open-files-in-pager") || name == QLatin1String("--template")
+                || name == QLatin1String("--config"))
                 return gitReason();
             continue;
         }
@@ -147,7 +152,9 @@ bool hasWord(const QList<ShellWord>& args, std::initializer_list<const char*> te
 bool namesBranch(const ShellWord& word, const CommandContext& context)
 {
     const QString& text = word.text;
-    if (!word.isFixed() || text.isEmpty() || text == QLatin1String(".") || text.startsWith(QLatin1Char(':'))
+    // A quoted glob or pathspec magic ('*.c', ':(glob)x') is taken by git as files, not as a branch.
+    static const QRegularExpression pathspec(QStringLiteral("[*?\\[\\]\\\\:]"));
+    if (!word.isFixed() || text.isEmpty() || text == QLatin1String(".") || pathspec.match(text).hasMatch()
         || text.startsWith(QLatin1Char('-')) || text.contains(QLatin1String("..")))
         return false;
     const auto where = context.path(word);
@@ -156,6 +163,12 @@ bool namesBranch(const ShellWord& word, const CommandContext& context)
 
 FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
 {
+    // blame -S and --contents read revisions or contents from any file they are given.
+    if (verb == QLatin1String("blame"))
+        for (const ShellWord& word : args)
+            if (word.text.startsWith(QLatin1String("--contents"))
+                || (isShort(word.text) && word.text.contains(QLatin1Char('S'))))
+                return gitReason();
     const QList<ShellWord> operands = operandsOf(args);
     const QString first = operands.isEmpty() ? QString() : operands.first().text;
     if (verb == QLatin1String("config")) {
@@ -166,25 +179,34 @@ FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
             if (isOptionWord(word) && !reading.contains(word.text))
                 return gitReason();
             lists = lists || word.text == QLatin1String("--list") || word.text == QLatin1String("-l")
-                || word.text.startsWith(QLatin1String("--get")) || word.text == QLatin1String("get") || word.text == QLatin1String("list");
+                || word.text.startsWith(QLatin1String("--get")) || word.text == QLatin1String("get")
+                || word.text == QLatin1String("list");
         }
         // "git config key value" sets; "git config key" reads.
-        const qsizetype names = operands.size() - (first == QLatin1String("get") || first == QLatin1String("list") ? 1 : 0);
+        const qsizetype names
+            = operands.size() - (first == QLatin1String("get") || first == QLatin1String("list") ? 1 : 0);
         return lists || names <= 1 ? FormProblem() : gitReason();
     }
     if (verb == QLatin1String("stash")) {
         static const QSet<QString> keeping = { "list", "show", "push", "save", "apply", "pop", "branch", "create" };
         if (!operands.isEmpty() && !keeping.contains(first))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("pkuqmSa"), { "--all", "--message" });
+        if (first == QLatin1String("apply") || first == QLatin1String("pop") || first == QLatin1String("branch"))
+            return std::nullopt; // judged with the verbs that change the work tree
+        return optionsProblem(args, QStringLiteral("pkuqmSa"),
+            { "--all", "--message", "--include-untracked", "--keep-index", "--no-keep-index", "--staged", "--quiet",
+                "--patch", "--index", "--stat", "--name-only", "--oneline" },
+            false);
     }
     if (verb == QLatin1String("branch")) {
-        if (hasWord(args, { "-d", "-D", "--delete", "-f", "--force", "-M", "-C", "--edit-description", "-u", "--set-upstream-to",
-                              "--unset-upstream" }))
+        if (hasWord(args,
+                { "-d", "-D", "--delete", "-f", "--force", "-M", "-C", "--edit-description", "-u", "--set-upstream-to",
+                    "--unset-upstream" }))
             return gitReason();
         for (const ShellWord& word : args)
-            if (isShort(word.text) && (word.text.contains(QLatin1Char('d')) || word.text.contains(QLatin1Char('D'))
-                                          || word.text.contains(QLatin1Char('f'))))
+            if (isShort(word.text)
+                && (word.text.contains(QLatin1Char('d')) || word.text.contains(QLatin1Char('D'))
+                    || word.text.contains(QLatin1Char('f'))))
                 return gitReason();
         return optionsProblem(args, QStringLiteral("avrlmctq"), { "--move", "--copy" });
     }
@@ -199,27 +221,51 @@ FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
             return gitReason();
         return optionsProblem(args, QStringLiteral("vf"));
     }
-    if (verb == QLatin1String("reflog") && !operands.isEmpty() && first != QLatin1String("show") && first != QLatin1String("list")
-        && !first.contains(QLatin1Char('@')) && first != QLatin1String("HEAD"))
+    if (verb == QLatin1String("reflog") && !operands.isEmpty() && first != QLatin1String("show")
+        && first != QLatin1String("list") && !first.contains(QLatin1Char('@')) && first != QLatin1String("HEAD"))
         return gitReason();
     if ((verb == QLatin1String("worktree") && !operands.isEmpty() && first != QLatin1String("list"))
-        || (verb == QLatin1String("submodule") && !operands.isEmpty() && first != QLatin1String("status") && first != QLatin1String("summary"))
-        || (verb == QLatin1String("notes") && !operands.isEmpty() && first != QLatin1String("show") && first != QLatin1String("list"))
+        || (verb == QLatin1String("submodule") && !operands.isEmpty() && first != QLatin1String("status")
+            && first != QLatin1String("summary"))
+        || (verb == QLatin1String("notes") && !operands.isEmpty() && first != QLatin1String("show")
+            && first != QLatin1String("list"))
         || (verb == QLatin1String("symbolic-ref") && operands.size() > 1))
         return gitReason();
-    return optionsProblem(args, QStringLiteral("pnsuvqzlwSGLMCBRaxiEFcbtIchorkNPeAmdDUWgfTH"));
+    return optionsProblem(args, QStringLiteral("pnsuvqzlwSGLMCBRaxiEFcbtIchorkNPeAmdDUWgTH"));
 }
 
 FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, CommandContext& context)
 {
     const QList<ShellWord> operands = operandsOf(args);
-    if (readVerbs().contains(verb))
+    if (readVerbs().contains(verb)) {
+        // Applying a stash writes the work tree as checking out does.
+        const QString first = operands.isEmpty() ? QString() : operands.first().text;
+        if (verb == QLatin1String("stash")
+            && (first == QLatin1String("apply") || first == QLatin1String("pop") || first == QLatin1String("branch"))) {
+            if (auto problem = optionsProblem(args, QStringLiteral("q"), { "--index", "--quiet" }, false))
+                return problem;
+            context.noteLinks();
+            return std::nullopt;
+        }
+        // A path outside the repository turns git diff into a comparison of any two files;
+        // every operand is read from where it leads.
+        if (auto problem = readProblems(operands, context))
+            return problem;
         return readVerbProblem(verb, args);
+    }
     // A hook the request just wrote would run now.
     if (context.changedWhatRuns())
         return gitReason();
     if (verb == QLatin1String("add")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvfiApuN"), { "--all", "--force", "--interactive" }))
+        // Not -f: the files the project ignores are its keys, settings and builds, never to be pushed.
+        if (auto problem = optionsProblem(args, QStringLiteral("nviApuN"),
+                { "--all", "--interactive", "--patch", "--dry-run", "--verbose", "--update", "--intent-to-add",
+                    "--ignore-errors", "--ignore-missing", "--renormalize", "--chmod", "--no-all", "--ignore-removal",
+                    "--sparse" },
+                false))
+            return problem;
+        // What is added is pushed later: a key of the project's is not.
+        if (auto problem = readProblems(operands, context))
             return problem;
         return pathLikeProblems(operands, context);
     }
@@ -228,16 +274,31 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         for (const ShellWord& word : args)
             if (word.text.startsWith(QLatin1String("--file")) || word.text.startsWith(QLatin1String("--template")))
                 return gitReason();
-        return optionsProblem(args, QStringLiteral("amvqsSenuCc"), { "--all", "--interactive", "--include", "--only" });
+        return optionsProblem(args, QStringLiteral("amvqsSenuCc"),
+            { "--all", "--interactive", "--include", "--only", "--message", "--amend", "--no-edit", "--edit",
+                "--allow-empty", "--allow-empty-message", "--signoff", "--no-verify", "--verify", "--quiet",
+                "--verbose", "--author", "--date", "--fixup", "--squash", "--reuse-message", "--reedit-message",
+                "--trailer", "--cleanup", "--gpg-sign", "--no-gpg-sign", "--dry-run", "--short", "--porcelain",
+                "--untracked-files", "--no-status", "--status" },
+            false);
     }
     if (verb == QLatin1String("push")) {
+        // The remote may be a path, read as a repository or a bundle.
+        if (auto problem = readProblems(operands, context))
+            return problem;
         for (const ShellWord& word : operands)
-            if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':')) || word.text.contains(QLatin1String(":"))
-                || !word.isFixed())
+            if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':'))
+                || word.text.contains(QLatin1String(":")) || !word.isFixed())
                 return gitReason();
-        if (hasWord(args, { "--force", "-f", "--delete", "-d", "--mirror", "--prune", "--force-with-lease", "--force-if-includes" }))
+        if (hasWord(args,
+                { "--force", "-f", "--delete", "-d", "--mirror", "--prune", "--force-with-lease",
+                    "--force-if-includes" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("uvqn"), { "--set-upstream", "--all", "--branches", "--push-option" });
+        return optionsProblem(args, QStringLiteral("uvqn"),
+            { "--set-upstream", "--all", "--branches", "--push-option", "--tags", "--follow-tags", "--atomic",
+                "--no-verify", "--verify", "--dry-run", "--porcelain", "--quiet", "--verbose", "--progress",
+                "--no-progress" },
+            false);
     }
     if (verb == QLatin1String("pull") || verb == QLatin1String("fetch")) {
         // A refspec with "+" or "dst:" overwrites local branches.
@@ -246,16 +307,36 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 return gitReason();
         if (hasWord(args, { "--force", "-f" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("vqpnt"), { "--all", "--prune-tags", "--multiple" });
+        // A repository named by its path is read from there (~/other-repo, a link to the home).
+        if (auto problem = readProblems(operands, context))
+            return problem;
+        if (auto problem = pathLikeProblems(operands, context))
+            return problem;
+        // No --prune-tags (-P): it deletes local tags the remote lacks.
+        if (auto problem = optionsProblem(args, QStringLiteral("vqpnt"),
+                { "--all", "--multiple", "--tags", "--no-tags", "--depth", "--unshallow", "--shallow-since", "--rebase",
+                    "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune",
+                    "--quiet", "--verbose", "--progress", "--no-progress", "--dry-run", "--jobs", "--stat", "--no-stat",
+                    "--no-edit", "--signoff" },
+                false))
+            return problem;
+        if (verb == QLatin1String("pull"))
+            context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("switch")) {
-        if (operands.size() > 2 || hasWord(args, { "-C", "--force-create", "-f", "--force", "--discard-changes", "--orphan" }))
+        if (operands.size() > 2
+            || hasWord(args, { "-C", "--force-create", "-f", "--force", "--discard-changes", "--orphan" }))
             return gitReason();
         // "git switch -" goes back to the branch before.
         const bool previous = args.size() == 1 && args.first().text == QLatin1String("-");
         if (!previous && !operands.isEmpty() && !namesBranch(operands.first(), context))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("cdq"), { "--create", "--detach" });
+        if (auto problem = optionsProblem(args, QStringLiteral("cdq"),
+                { "--create", "--detach", "--quiet", "--track", "--no-track", "--guess", "--no-guess" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("checkout")) {
         bool ended = false;
@@ -263,11 +344,17 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
             ended = ended || word.text == QLatin1String("--");
         const bool creates = hasWord(args, { "-b" });
         if (ended || operands.isEmpty() || operands.size() > (creates ? 2 : 1)
-            || hasWord(args, { "-f", "--force", "-B", "--orphan", "-p", "--patch", "--ours", "--theirs", "-m", "--merge", "--overwrite-ignore" }))
+            || hasWord(args,
+                { "-f", "--force", "-B", "--orphan", "-p", "--patch", "--ours", "--theirs", "-m", "--merge",
+                    "--overwrite-ignore" }))
             return gitReason();
         if (!namesBranch(operands.first(), context))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" });
+        if (auto problem
+            = optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" }, false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("restore")) {
         if (!(hasWord(args, { "--staged", "-S" })) || hasWord(args, { "--worktree", "-W", "-p", "--patch" }))
@@ -275,32 +362,48 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         for (const ShellWord& word : args)
             if (isShort(word.text) && word.text.contains(QLatin1Char('W')))
                 return gitReason();
-        return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source" });
+        return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source", "--quiet" }, false);
     }
     if (verb == QLatin1String("reset")) {
         // Only the index moves: what the files hold stays.
         if (hasWord(args, { "--hard", "--merge", "--keep", "-p", "--patch" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" });
+        return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" }, false);
     }
     if (verb == QLatin1String("merge")) {
         if (hasWord(args, { "--abort", "--quit" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("mnvq"), { "--continue" });
+        if (auto problem = optionsProblem(args, QStringLiteral("mnvq"),
+                { "--continue", "--no-edit", "--ff", "--no-ff", "--ff-only", "--squash", "--no-commit", "--commit",
+                    "--message", "--quiet", "--verbose", "--stat", "--no-stat", "--log", "--no-log" },
+                false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("rebase") || verb == QLatin1String("cherry-pick") || verb == QLatin1String("revert")) {
         // --exec and an interactive list run commands; the rest rewrites commits git keeps in its reflog.
-        if (hasWord(args, { "-i", "--interactive", "-x", "--exec", "--root", "-s", "--strategy", "-X", "--strategy-option" }))
+        if (hasWord(args,
+                { "-i", "--interactive", "-x", "--exec", "--root", "-s", "--strategy", "-X", "--strategy-option" }))
             return gitReason();
-        return optionsProblem(args, QStringLiteral("nqv"), { "--continue", "--abort", "--skip", "--onto", "--no-edit", "--mainline" });
+        if (auto problem = optionsProblem(args, QStringLiteral("nqv"),
+                { "--continue", "--abort", "--skip", "--onto", "--no-edit", "--mainline", "--quiet", "--verbose",
+                    "--autostash", "--no-autostash", "--no-commit", "--signoff" },
+                false))
+            return problem;
+        context.noteLinks();
+        return std::nullopt;
     }
     if (verb == QLatin1String("init")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }, false))
+            return problem;
+        // The folder made a repository may be a link of the project's to elsewhere.
+        if (auto problem = writeProblems(operands, context, false))
             return problem;
         return pathLikeProblems(operands, context);
     }
     if (verb == QLatin1String("mv")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }, false))
             return problem;
         for (const ShellWord& word : operands)
             if (!context.strictlyInside(word))
@@ -308,7 +411,8 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         return std::nullopt;
     }
     if (verb == QLatin1String("rm")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }))
+        if (auto problem
+            = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }, false))
             return problem;
         const bool onlyIndex = hasWord(args, { "--cached" });
         for (const ShellWord& word : operands)
@@ -319,8 +423,9 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
     if (verb == QLatin1String("clean")) {
         for (const ShellWord& word : args)
             if (isOptionWord(word) && word.text != QLatin1String("-n") && word.text != QLatin1String("--dry-run")
-                && word.text != QLatin1String("-d") && word.text != QLatin1String("-nd") && word.text != QLatin1String("-dn")
-                && word.text != QLatin1String("-x") && word.text != QLatin1String("-X"))
+                && word.text != QLatin1String("-d") && word.text != QLatin1String("-nd")
+                && word.text != QLatin1String("-dn") && word.text != QLatin1String("-x")
+                && word.text != QLatin1String("-X"))
                 return gitReason();
         return hasWord(args, { "-n", "--dry-run", "-nd", "-dn" }) ? FormProblem() : gitReason();
     }
@@ -328,14 +433,21 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
         if (operands.isEmpty() || operands.size() > 2)
             return gitReason();
         const QString& url = operands.first().text;
-        if (!(url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("git@")) || url.startsWith(QLatin1String("ssh://"))
-                || url.startsWith(QLatin1String("git://"))))
+        if (!(url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("git@"))
+                || url.startsWith(QLatin1String("ssh://")) || url.startsWith(QLatin1String("git://"))))
             return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("qnb"), { "--depth", "--branch" }))
+        if (auto problem = optionsProblem(args, QStringLiteral("qnb"),
+                { "--depth", "--branch", "--single-branch", "--no-tags", "--quiet", "--origin", "--filter",
+                    "--shallow-since", "--no-checkout" },
+                false))
             return problem;
         if (operands.size() == 2)
-            return writeProblems(operands.mid(1), context);
-        return context.inProject() ? FormProblem() : reasonOf(Kind::download);
+            if (auto problem = writeProblems(operands.mid(1), context))
+                return problem;
+        if (operands.size() < 2 && !context.inProject())
+            return reasonOf(Kind::download);
+        context.noteLinks();
+        return std::nullopt;
     }
     return gitReason();
 }

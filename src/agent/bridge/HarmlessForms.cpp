@@ -9,7 +9,10 @@
 #include "agent/bridge/InterpreterForms.h"
 #include "agent/bridge/ReadOnlyForms.h"
 #include "agent/bridge/SedScript.h"
+#include "agent/bridge/WriteTargets.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace HarmlessForms {
@@ -19,14 +22,15 @@ using Kind = ConfirmationReasons::Kind;
 const QSet<QString>& wrappers()
 {
     static const QSet<QString> names = { "sudo", "doas", "pkexec", "su", "runuser", "sudoedit", "env", "nice", "nohup",
-        "timeout", "stdbuf", "ionice", "taskset", "chrt", "numactl", "setsid", "setpriv", "prlimit", "unshare", "nsenter",
-        "chroot", "flock", "systemd-run", "strace", "ltrace", "valgrind", "perf", "script", "tmux", "screen", "byobu",
-        "xvfb-run", "dbus-run-session", "dbus-launch", "firejail", "bwrap", "parallel", "xargs", "watch", "entr", "at",
-        "batch", "trap", "command", "builtin", "npx", "pnpx", "bunx", "uvx", "pipx", "busybox", "toybox", "catchsegv",
-        "sg", "newgrp", "unbuffer", "rlwrap", "faketime", "proot", "fakeroot", "torsocks", "proxychains", "proxychains4",
-        "sshpass", "ansible", "ansible-playbook", "ssh-agent", "time", "crontab", "systemctl", "launchctl", "inotifywait",
-        "nodemon", "concurrently", "cron", "daemonize", "start-stop-daemon", "stdbuf", "coproc", "exec", "caffeinate",
-        "gtimeout", "chpst", "su-exec", "gosu", "tini", "dumb-init", "capsh", "runcon", "sandbox", "bwrap" };
+        "timeout", "stdbuf", "ionice", "taskset", "chrt", "numactl", "setsid", "setpriv", "prlimit", "unshare",
+        "nsenter", "chroot", "flock", "systemd-run", "strace", "ltrace", "valgrind", "perf", "script", "tmux", "screen",
+        "byobu", "xvfb-run", "dbus-run-session", "dbus-launch", "firejail", "bwrap", "parallel", "xargs", "watch",
+        "entr", "at", "batch", "trap", "command", "builtin", "npx", "pnpx", "bunx", "uvx", "pipx", "busybox", "toybox",
+        "catchsegv", "sg", "newgrp", "unbuffer", "rlwrap", "faketime", "proot", "fakeroot", "torsocks", "proxychains",
+        "proxychains4", "sshpass", "ansible", "ansible-playbook", "ssh-agent", "time", "crontab", "systemctl",
+        "launchctl", "inotifywait", "nodemon", "concurrently", "cron", "daemonize", "start-stop-daemon", "stdbuf",
+        "coproc", "exec", "caffeinate", "gtimeout", "chpst", "su-exec", "gosu", "tini", "dumb-init", "capsh", "runcon",
+        "sandbox", "bwrap" };
     return names;
 }
 
@@ -63,6 +67,23 @@ FormProblem xargsProblem(const CommandForm& form, CommandContext& context)
     return ReadOnlyForms::problem(CommandForm { name, form.args.mid(i + 1), form.command }, context);
 }
 
+// The tool is one of the project's installed dependencies: node_modules/.bin of the folder the
+// command runs in or of one above it, up to the project.
+bool installedTool(const QString& tool, const CommandContext& context)
+{
+    const QString project
+        = WriteTargets::projectFolder().isEmpty() ? QString() : WriteTargets::resolved(WriteTargets::projectFolder());
+    if (project.isEmpty() || !context.inProject())
+        return false;
+    for (QString folder = context.folder(); folder.startsWith(project); folder = QFileInfo(folder).path()) {
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("node_modules/.bin/")) + tool))
+            return true;
+        if (folder == project)
+            break;
+    }
+    return false;
+}
+
 // npx tsc, pnpm exec jest, yarn eslint, bunx prettier: a project tool from its dependencies.
 FormProblem nodeRunnerProblem(const CommandForm& form, CommandContext& context)
 {
@@ -70,13 +91,15 @@ FormProblem nodeRunnerProblem(const CommandForm& form, CommandContext& context)
     if ((form.name == QLatin1String("pnpm") || form.name == QLatin1String("npm")) && !form.args.isEmpty()
         && form.args.first().text == QLatin1String("exec"))
         i = 1;
+    // Not --yes: a tool the project lacks is fetched from the registry under that name and run.
     while (i < form.args.size()
         && (form.args.at(i).text == QLatin1String("--no-install") || form.args.at(i).text == QLatin1String("--no")
-            || form.args.at(i).text == QLatin1String("-y") || form.args.at(i).text == QLatin1String("--yes")
             || form.args.at(i).text == QLatin1String("--offline")))
         ++i;
     if (i >= form.args.size() || !form.args.at(i).isFixed() || !BuildForms::isNodeTool(form.args.at(i).text))
         return reasonOf(Kind::wrapper);
+    if (!installedTool(form.args.at(i).text, context))
+        return reasonOf(Kind::download);
     return BuildForms::problem(CommandForm { form.args.at(i).text, form.args.mid(i + 1), form.command }, context);
 }
 // docker ps, kubectl get pods: the verbs that only show what runs (never a secret's value).
@@ -85,14 +108,25 @@ FormProblem containerProblem(const CommandForm& form)
     static const QSet<QString> docker = { "ps", "images", "logs", "inspect", "version", "info", "stats", "top", "port",
         "history", "diff", "--version", "compose" };
     static const QSet<QString> compose = { "ps", "logs", "config", "ls", "images", "top", "version" };
-    static const QSet<QString> kubectl = { "get", "describe", "logs", "version", "explain", "api-resources",
-        "api-versions", "top", "cluster-info" };
-    const ShellWord* verb = form.firstOperand();
-    if (!verb || !verb->isFixed())
+    static const QSet<QString> kubectl
+        = { "get", "describe", "logs", "version", "explain", "api-resources", "api-versions", "top", "cluster-info" };
+    // The verb comes first (no option before it chooses another host, context or configuration),
+    // and only options that choose what is shown follow.
+    if (form.texts() == QStringList { QStringLiteral("--version") })
+        return std::nullopt;
+    const ShellWord* verb = form.args.isEmpty() ? nullptr : &form.args.first();
+    if (!verb || !verb->isFixed() || isOptionWord(*verb))
         return reasonOf(Kind::unknownCommand);
+    static const QSet<QString> showing = { "-a", "--all", "-q", "--quiet", "-f", "--follow", "--tail", "-n", "--since",
+        "--until", "--format", "--no-trunc", "-s", "--size", "--filter", "--timestamps", "-t", "--details", "--type",
+        "-o", "--output", "-w", "--watch", "-l", "--selector", "-A", "--all-namespaces", "--namespace", "--show-labels",
+        "--no-headers", "--sort-by", "-c", "--container", "--previous", "-p", "--version", "--help", "--short",
+        "--services" };
     for (const ShellWord& word : form.args)
-        if (word.text.contains(QLatin1String("secret"), Qt::CaseInsensitive) || word.text.startsWith(QLatin1String("--kubeconfig"))
-            || word.text.startsWith(QLatin1String("-H")) || word.text.startsWith(QLatin1String("--host")))
+        if (isOptionWord(word) && !showing.contains(word.text.section(QLatin1Char('='), 0, 0)))
+            return reasonOf(Kind::unknownCommand);
+    for (const ShellWord& word : form.args)
+        if (word.text.contains(QLatin1String("secret"), Qt::CaseInsensitive))
             return reasonOf(Kind::keyRead);
     if (form.name == QLatin1String("kubectl"))
         return kubectl.contains(verb->text) ? FormProblem() : reasonOf(Kind::unknownCommand);
@@ -102,7 +136,8 @@ FormProblem containerProblem(const CommandForm& form)
         qsizetype i = (verb - form.args.constData()) + 1;
         while (i < form.args.size() && isOptionWord(form.args.at(i)))
             ++i;
-        return i < form.args.size() && compose.contains(form.args.at(i).text) ? FormProblem() : reasonOf(Kind::unknownCommand);
+        return i < form.args.size() && compose.contains(form.args.at(i).text) ? FormProblem()
+                                                                              : reasonOf(Kind::unknownCommand);
     }
     return std::nullopt;
 }
@@ -110,19 +145,22 @@ FormProblem containerProblem(const CommandForm& form)
 
 FormProblem problem(const CommandForm& form, CommandContext& context)
 {
-    if (form.name == QLatin1String("docker") || form.name == QLatin1String("podman") || form.name == QLatin1String("kubectl"))
+    if (form.name == QLatin1String("docker") || form.name == QLatin1String("podman")
+        || form.name == QLatin1String("kubectl"))
         return containerProblem(form);
     const QString& name = form.name;
     if (name == QLatin1String("git"))
         return GitForms::problem(form, context);
     if (name == QLatin1String("sed") || name == QLatin1String("gsed"))
         return SedScript::problem(form, context);
-    if (name == QLatin1String("awk") || name == QLatin1String("gawk") || name == QLatin1String("mawk") || name == QLatin1String("nawk"))
+    if (name == QLatin1String("awk") || name == QLatin1String("gawk") || name == QLatin1String("mawk")
+        || name == QLatin1String("nawk"))
         return AwkProgram::problem(form, context);
     if (name == QLatin1String("xargs"))
         return xargsProblem(form, context);
     if (name == QLatin1String("npx") || name == QLatin1String("bunx") || name == QLatin1String("pnpx")
-        || ((name == QLatin1String("pnpm") || name == QLatin1String("npm")) && !form.args.isEmpty() && form.args.first().text == QLatin1String("exec")))
+        || ((name == QLatin1String("pnpm") || name == QLatin1String("npm")) && !form.args.isEmpty()
+            && form.args.first().text == QLatin1String("exec")))
         return nodeRunnerProblem(form, context);
     if ((name == QLatin1String("yarn") || name == QLatin1String("pnpm")) && form.firstOperand()
         && BuildForms::isNodeTool(form.firstOperand()->text))
@@ -189,7 +227,8 @@ FormProblem programProblem(const ShellWord& program, CommandForm form, CommandCo
             return problem(form, context);
     // ./gradlew build, ./mvnw test: the wrapper scripts of a build tool, checked as the tool.
     if (form.name == QLatin1String("gradlew") || form.name == QLatin1String("mvnw")) {
-        if (auto problem = InterpreterForms::projectProgramProblem(program, CommandForm { form.name, {}, form.command }, context))
+        if (auto problem
+            = InterpreterForms::projectProgramProblem(program, CommandForm { form.name, {}, form.command }, context))
             return problem;
         return BuildForms::problem(form, context);
     }

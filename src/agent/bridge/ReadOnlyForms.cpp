@@ -1,6 +1,7 @@
 #include "agent/bridge/ReadOnlyForms.h"
 
 #include "agent/bridge/CommandArguments.h"
+#include "agent/bridge/ReadOnlyOptions.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,34 +13,32 @@ using Kind = ConfirmationReasons::Kind;
 // Commands whose operands are not files: nothing of theirs is read from disk.
 const QSet<QString>& wordCommands()
 {
-    static const QSet<QString> names = { "echo", "printf", "pwd", "which", "whereis", "type", "uname", "whoami",
-        "id", "groups", "ps", "pgrep", "uptime", "free", "nproc", "lscpu", "lsblk", "printenv", "seq", "expr",
-        "sleep", "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename",
-        "dirname", "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod",
-        "findmnt", "wait", "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit",
-        "umask", "top", "htop", "tput", "stty", "help", "lsb_release", "hostnamectl", "timedatectl",
-        "getent", "fc-list", "xdg-user-dir", "exit", "return", "read", "history", "break", "continue", "shift", "clear", "reset" };
+    static const QSet<QString> names = { "echo", "printf", "pwd", "which", "whereis", "type", "uname", "whoami", "id",
+        "groups", "ps", "pgrep", "uptime", "free", "nproc", "lscpu", "lsblk", "printenv", "seq", "expr", "sleep",
+        "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename", "dirname",
+        "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod", "findmnt", "wait",
+        "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit", "umask", "top", "tput",
+        "stty", "help", "lsb_release", "hostnamectl", "timedatectl", "getent", "fc-list", "xdg-user-dir", "exit",
+        "return", "history", "break", "continue", "shift", "clear", "reset" };
     return names;
 }
 
 // Commands whose operands are files they read.
 const QSet<QString>& fileCommands()
 {
-    static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep",
-        "egrep", "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp",
-        "comm", "sort", "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand",
-        "unexpand", "realpath", "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum",
-        "b2sum", "cksum", "sum", "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm",
-        "objdump", "readelf", "size", "less", "more", "bat", "batcat", "zcat", "zgrep", "zless", "xzcat", "bzcat",
-        "zstdcat", "lsattr", "getfacl", "iconv", "look", "tsort", "pr", "lsof", "wc", "colordiff", "identify",
-        "pdfinfo", "ldd" };
+    static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep", "egrep",
+        "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp", "comm", "sort",
+        "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand", "unexpand", "realpath",
+        "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum", "b2sum", "cksum", "sum",
+        "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm", "objdump", "readelf", "size",
+        "less", "more", "zcat", "zgrep", "xzcat", "bzcat", "zstdcat", "iconv", "lsof", "ldd" };
     return names;
 }
 
 // Commands that use their first operand as a pattern or a program, not a file.
 const QSet<QString>& patternFirst()
 {
-    static const QSet<QString> names = { "grep", "egrep", "fgrep", "rg", "ag", "ack", "zgrep", "jq", "yq", "look" };
+    static const QSet<QString> names = { "grep", "egrep", "fgrep", "rg", "zgrep", "jq", "yq" };
     return names;
 }
 
@@ -50,6 +49,29 @@ bool hasAnyOption(const QStringList& texts, const QStringList& options)
             if (text == option || text.startsWith(option + QLatin1Char('=')))
                 return true;
     return false;
+}
+
+// What find is told to test, print or how to walk: none deletes, writes or runs anything.
+const QSet<QString>& findPrimaries()
+{
+    static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used",
+        "-perm", "-user", "-group", "-uid", "-gid", "-nouser", "-nogroup", "-empty", "-executable", "-readable",
+        "-writable", "-links", "-inum", "-samefile", "-lname", "-ilname", "-fstype", "-maxdepth", "-mindepth", "-depth",
+        "-prune", "-print", "-print0", "-printf", "-ls", "-quit", "-not", "-a", "-and", "-o", "-or", "-true", "-false",
+        "-xdev", "-mount", "-noleaf", "-ignore_readdir_race", "-regextype", "-daystart", "-H", "-P", "-D", "-O",
+        "-fprint", "-fprint0", "-fprintf", "-fls" };
+    return names;
+}
+
+// Primaries whose value is the next word (a pattern or a number, never an expression).
+const QSet<QString>& findValued()
+{
+    static const QSet<QString> names = { "-name", "-iname", "-path", "-ipath", "-wholename", "-iwholename", "-regex",
+        "-iregex", "-type", "-xtype", "-size", "-mtime", "-mmin", "-atime", "-amin", "-ctime", "-cmin", "-used",
+        "-perm", "-user", "-group", "-uid", "-gid", "-links", "-inum", "-lname", "-ilname", "-fstype", "-maxdepth",
+        "-mindepth", "-printf", "-regextype", "-D", "-O" };
+    return names;
 }
 
 FormProblem findProblem(const CommandForm& form, CommandContext& context)
@@ -64,6 +86,16 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
             return reasonOf(Kind::wrapper);
         if (text == QLatin1String("-delete"))
             return reasonOf(Kind::unknownCommand);
+        // -newer, -samefile: a file compared with, read from where it lies.
+        if ((text.startsWith(QLatin1String("-newer")) || text == QLatin1String("-anewer")
+                || text == QLatin1String("-cnewer") || text == QLatin1String("-samefile"))
+            && i + 1 < form.args.size()) {
+            if (auto problem = context.readProblem(form.args.at(i + 1)))
+                return problem;
+            ++i;
+            expression = true;
+            continue;
+        }
         if (writing.contains(text)) {
             if (i + 1 >= form.args.size())
                 return reasonOf(Kind::unreadable);
@@ -72,7 +104,16 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
             ++i;
             continue;
         }
-        const bool primary = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
+        const bool primary
+            = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
+        if (text.startsWith(QLatin1Char('-')) && !findPrimaries().contains(text)
+            && !text.startsWith(QLatin1String("-newer")))
+            return reasonOf(Kind::unknownCommand);
+        if (findValued().contains(text) && i + 1 < form.args.size()) {
+            ++i;
+            expression = true;
+            continue;
+        }
         expression = expression || primary;
         if (!expression && !(text.startsWith(QLatin1Char('-')) && roots.isEmpty() && text.size() == 2))
             roots.append(form.args.at(i));
@@ -83,10 +124,11 @@ FormProblem findProblem(const CommandForm& form, CommandContext& context)
 // Readers that read every file under a folder they are given.
 bool readsTrees(const CommandForm& form)
 {
-    static const QSet<QString> always = { "rg", "ag", "ack" };
+    static const QSet<QString> always = { "rg" };
     if (always.contains(form.name))
         return true;
-    if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep") && form.name != QLatin1String("fgrep"))
+    if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep")
+        && form.name != QLatin1String("fgrep"))
         return false;
     for (const ShellWord& word : form.args)
         if (word.text == QLatin1String("--recursive") || word.text == QLatin1String("--dereference-recursive")
@@ -110,8 +152,10 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         for (const QString& text : texts)
             if (abbreviates(text, QStringLiteral("--compress-program")))
                 return reasonOf(Kind::wrapper);
-        OptionSpec spec { {}, QStringLiteral("okSTt"), {}, { "--output", "--key", "--field-separator",
-            "--temporary-directory", "--buffer-size", "--parallel", "--files0-from", "--sort", "--batch-size" }, true };
+        OptionSpec spec { {}, QStringLiteral("okSTt"), {},
+            { "--output", "--key", "--field-separator", "--temporary-directory", "--buffer-size", "--parallel",
+                "--files0-from", "--sort", "--batch-size" },
+            true };
         const CommandArguments arguments = CommandArguments::read(form.args, spec);
         for (const QString& text : texts)
             if (text.startsWith(QLatin1String("--")) && abbreviates(text, QStringLiteral("--output"))
@@ -130,7 +174,7 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
     }
     if (name == QLatin1String("tree") || name == QLatin1String("iconv")) {
         const CommandArguments arguments
-            = CommandArguments::read(form.args, OptionSpec { {}, QStringLiteral("oLPIf"), {}, { "--output" }, true });
+            = CommandArguments::read(form.args, OptionSpec { {}, QStringLiteral("oLPIHT"), {}, { "--output" }, true });
         return writeProblems(arguments.valuesOf({ "-o", "--output" }), context);
     }
     if (name == QLatin1String("date") && hasAnyOption(texts, { "-s", "--set" }))
@@ -140,18 +184,21 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::wrapper);
     if (name == QLatin1String("rg")) {
         for (const QString& text : texts)
-            if (abbreviates(text, QStringLiteral("--pre")) || text == QLatin1String("--search-zip") || text == QLatin1String("-z"))
+            if (abbreviates(text, QStringLiteral("--pre")) || text == QLatin1String("--search-zip")
+                || text == QLatin1String("-z"))
                 return reasonOf(Kind::wrapper);
     }
     if ((name == QLatin1String("yq") && hasAnyOption(texts, { "-i", "--inplace" })))
         return writeProblems(QList<ShellWord>(form.args.cbegin() + 1, form.args.cend()), context);
     if ((name == QLatin1String("less") || name == QLatin1String("more")) && !form.args.isEmpty())
         for (const QString& text : texts)
-            if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1String("-o")) || text.startsWith(QLatin1String("--log")))
+            if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1String("-o"))
+                || text.startsWith(QLatin1String("--log")))
                 return reasonOf(Kind::unknownCommand);
     if (name == QLatin1String("mount") && !form.args.isEmpty())
         return reasonOf(Kind::unknownCommand);
-    if (name == QLatin1String("hostname") || name == QLatin1String("hostnamectl") || name == QLatin1String("timedatectl")) {
+    if (name == QLatin1String("hostname") || name == QLatin1String("hostnamectl")
+        || name == QLatin1String("timedatectl")) {
         static const QSet<QString> looking = { "status", "show", "list-timezones", "-f", "-s", "-i", "-I", "-d", "-a",
             "--fqdn", "--short", "--all-ip-addresses", "--ip-address", "-A" };
         for (const QString& text : texts)
@@ -162,11 +209,86 @@ FormProblem optionProblem(const CommandForm& form, CommandContext& context)
         return reasonOf(Kind::wrapper);
     if ((name == QLatin1String("ulimit") || name == QLatin1String("umask") || name == QLatin1String("stty")
             || name == QLatin1String("tput"))
-        && !form.args.isEmpty() && !(form.args.size() == 1 && (texts.first() == QLatin1String("-a") || texts.first() == QLatin1String("-S")
-                                         || texts.first() == QLatin1String("cols") || texts.first() == QLatin1String("lines"))))
+        && !form.args.isEmpty()
+        && !(form.args.size() == 1
+            && (texts.first() == QLatin1String("-a") || texts.first() == QLatin1String("-S")
+                || texts.first() == QLatin1String("cols") || texts.first() == QLatin1String("lines"))))
         return reasonOf(Kind::unknownCommand);
     if (name == QLatin1String("ldd"))
         return reasonOf(Kind::interpreterCode); // it may run the program it looks at
+    return std::nullopt;
+}
+} // namespace
+
+namespace {
+// The commands whose words are not files (echo prints every word, options included): the options
+// that set a variable, read or write a file, or change the system are not theirs to take.
+FormProblem wordProblem(const CommandForm& form)
+{
+    const QStringList texts = form.texts();
+    const QString& name = form.name;
+    if (name == QLatin1String("printf")) {
+        // printf -v NAME sets a variable.
+        if (!texts.isEmpty() && texts.first().startsWith(QLatin1Char('-')) && texts.first() != QLatin1String("--"))
+            return reasonOf(Kind::environment);
+        return std::nullopt;
+    }
+    if (name == QLatin1String("history")) {
+        // -r, -w, -a, -n read or write a history file; -s, -d, -c change the list.
+        if (texts.size() > 1
+            || (texts.size() == 1
+                && !std::all_of(texts.first().cbegin(), texts.first().cend(), [](QChar c) { return c.isDigit(); })))
+            return reasonOf(Kind::environment);
+        return std::nullopt;
+    }
+    // The options of these that read a file and print what it holds (date -f prints each line it
+    // cannot read as a date), or read a file named as their operand.
+    static const QHash<QString, QStringList> readingOptions = {
+        { "date", { "-f", "--file" } },
+        { "pgrep", { "-F", "--pidfile" } },
+        { "findmnt", { "-F", "--tab-file" } },
+        { "lspci", { "-F", "-i" } },
+        { "lsusb", { "-D" } },
+        { "getconf", { "-f" } },
+        { "lscpu", { "-s", "--sysroot" } },
+        { "whereis", { "-B", "-M", "-S", "-f" } },
+    };
+    // jobs -x runs the command that follows; wait -p sets a variable.
+    if ((name == QLatin1String("jobs") && texts.contains(QStringLiteral("-x")))
+        || (name == QLatin1String("wait") && std::any_of(texts.cbegin(), texts.cend(), [](const QString& t) {
+               return t.startsWith(QLatin1Char('-')) && t.contains(QLatin1Char('p'));
+           })))
+        return reasonOf(Kind::wrapper);
+    for (const QString& option : readingOptions.value(name))
+        for (const QString& text : texts)
+            if (text == option || text.startsWith(option + QLatin1Char('='))
+                || (!option.startsWith(QLatin1String("--")) && text.startsWith(QLatin1Char('-'))
+                    && !text.startsWith(QLatin1String("--")) && text.contains(option.at(1))))
+                return reasonOf(Kind::keyRead);
+    if ((name == QLatin1String("who") || name == QLatin1String("users")) && form.firstOperand()
+        && !(texts.size() >= 2 && texts.at(texts.size() - 2) == QLatin1String("am")))
+        return reasonOf(Kind::keyRead);
+    if (name == QLatin1String("ss")) {
+        // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
+        const OptionSpec spec { QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),
+            { "--tcp", "--udp", "--listening", "--numeric", "--processes", "--all", "--unix", "--raw", "--ipv4",
+                "--ipv6", "--summary", "--extended", "--memory", "--info", "--options", "--resolve", "--no-header",
+                "--oneline", "--version", "--help" },
+            { "--query", "--family" }, false };
+        return CommandArguments::read(form.args, spec).ok ? FormProblem() : reasonOf(Kind::unknownCommand);
+    }
+    if (name == QLatin1String("top")) {
+        // Only the batch mode, which ends by itself and never saves its settings.
+        static const QSet<QString> batch
+            = { "-b", "-n", "-bn1", "-bn", "-c", "-H", "-w", "-o", "-p", "-d", "-u", "-E", "-e" };
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1Char('-')) && !batch.contains(text))
+                return reasonOf(Kind::unknownCommand);
+        return texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1"))
+                || texts.contains(QStringLiteral("-bn"))
+            ? FormProblem()
+            : reasonOf(Kind::unknownCommand);
+    }
     return std::nullopt;
 }
 } // namespace
@@ -183,7 +305,32 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
     if (form.name == QLatin1String("find"))
         return findProblem(form, context);
     if (wordCommands().contains(form.name))
+        return wordProblem(form);
+    const std::optional<ReadOnlyOptions> options = ReadOnlyOptions::of(form.name);
+    if (!options)
+        return reasonOf(Kind::unknownCommand);
+    const CommandArguments arguments = CommandArguments::read(form.args, options->spec);
+    if (!arguments.ok)
+        return reasonOf(Kind::unknownCommand);
+    for (const auto& [option, value] : arguments.values)
+        if (options->fileValues.contains(option) && value.text != QLatin1String("-"))
+            if (auto problem = readProblems({ value }, context))
+                return problem;
+    // Any other value that reads as a path is read from where it leads too: an option taken for a
+    // pattern may be one the program opens. A lone separator (cut -d/) is none.
+    for (const auto& [option, value] : arguments.values)
+        if (value.text.size() > 1 && (value.text.contains(QLatin1Char('/')) || value.text.startsWith(QLatin1Char('~'))))
+            if (auto problem = readProblems({ value }, context))
+                return problem;
+    if (options->wordOperands)
         return std::nullopt;
+    // jq's import and include read modules and data from its search path (~/.jq, ../..).
+    // yq's load() reads any file it is given.
+    if (form.name == QLatin1String("jq") || form.name == QLatin1String("yq"))
+        for (const QString& text : form.texts())
+            if (text.contains(QLatin1String("import")) || text.contains(QLatin1String("include"))
+                || (form.name == QLatin1String("yq") && text.contains(QLatin1String("load"))))
+                return reasonOf(Kind::keyRead);
     QList<ShellWord> files;
     bool patternSeen = !patternFirst().contains(form.name);
     const QStringList texts = form.texts();

@@ -29,21 +29,21 @@ std::optional<QString> assignedName(const ShellWord& word)
 bool isHarmlessVariable(const QString& name)
 {
     static const QSet<QString> names = { "CI", "NODE_ENV", "RUST_BACKTRACE", "RUST_LOG", "DEBUG", "LANG", "LC_ALL",
-        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "TERM", "COLUMNS", "LINES", "VERBOSE",
-        "CGO_ENABLED", "GOOS", "GOARCH", "PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "PYTHONHASHSEED",
-        "NODE_NO_WARNINGS", "CMAKE_BUILD_TYPE", "BUILD_TYPE", "APP_ENV", "RAILS_ENV", "RACK_ENV", "MIX_ENV",
-        "PORT", "HOST", "LOG_LEVEL", "JOBS", "MAKEJOBS", "TEST", "TESTS", "V", "Q", "GIT_PAGER_IN_USE", "PAGER",
-        "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL", "RUSTFLAGS", "CFLAGS", "CXXFLAGS",
-        "LDFLAGS", "CPPFLAGS", "GOFLAGS", "TSC_COMPILE_ON_ERROR", "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY",
-        "SKIP_PREFLIGHT_CHECK", "DISABLE_ESLINT_PLUGIN", "GENERATE_SOURCEMAP", "ENV", "ENVIRONMENT", "STAGE" };
-    return names.contains(name) || name.startsWith(QLatin1String("LC_"));
+        "LANGUAGE", "TZ", "FORCE_COLOR", "NO_COLOR", "CARGO_TERM_COLOR", "COLUMNS", "LINES", "VERBOSE", "CGO_ENABLED",
+        "GOOS", "GOARCH", "PYTHONUNBUFFERED", "PYTHONDONTWRITEBYTECODE", "PYTHONHASHSEED", "NODE_NO_WARNINGS",
+        "CMAKE_BUILD_TYPE", "BUILD_TYPE", "APP_ENV", "RAILS_ENV", "RACK_ENV", "MIX_ENV", "PORT", "LOG_LEVEL", "JOBS",
+        "V", "Q", "GIT_TERMINAL_PROMPT", "NPM_CONFIG_LOGLEVEL", "CARGO_INCREMENTAL", "TSC_COMPILE_ON_ERROR",
+        "BROWSERSLIST_IGNORE_OLD_DATA", "HUSKY", "SKIP_PREFLIGHT_CHECK", "DISABLE_ESLINT_PLUGIN",
+        "GENERATE_SOURCEMAP" };
+    return names.contains(name);
 }
 
 // NODE_OPTIONS that only size the heap or quiet warnings (no --require, no --import).
 bool isHarmlessNodeOption(const ShellWord& word)
 {
-    static const QRegularExpression options(QStringLiteral(
-        "^NODE_OPTIONS=((--max-old-space-size=\\d+|--enable-source-maps|--no-warnings|--openssl-legacy-provider|--no-deprecation)\\s*)+$"));
+    static const QRegularExpression options(
+        QStringLiteral("^NODE_OPTIONS=((--max-old-space-size=\\d+|--enable-source-maps|--no-warnings|--openssl-legacy-"
+                       "provider|--no-deprecation)\\s*)+$"));
     return word.isFixed() && options.match(word.text).hasMatch();
 }
 
@@ -53,8 +53,8 @@ bool printsProjectNames(const ShellCommand& command, bool namesComeIn, const Com
 {
     static const QSet<QString> listers = { "git", "find", "ls", "fd", "grep", "rg" };
     // Programs that print one path or name that holds nothing secret.
-    static const QSet<QString> naming = { "which", "pwd", "realpath", "readlink", "dirname", "basename", "date", "whoami",
-        "uname", "nproc" };
+    static const QSet<QString> naming
+        = { "which", "pwd", "realpath", "readlink", "dirname", "basename", "date", "whoami", "uname", "nproc" };
     static const QSet<QString> filters = { "grep", "sort", "head", "tail", "uniq" };
     if (command.words.isEmpty() || !command.substitutions.isEmpty() || !context.inProject())
         return false;
@@ -65,12 +65,15 @@ bool printsProjectNames(const ShellCommand& command, bool namesComeIn, const Com
     for (const ShellWord& word : command.words.mid(1)) {
         const QString& text = word.text;
         namesOnly = namesOnly || text == QLatin1String("-l") || text == QLatin1String("--files-with-matches")
-            || text == QLatin1String("--files") || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
-                                                      && text.contains(QLatin1Char('l')));
+            || text == QLatin1String("--files")
+            || (text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1String("--"))
+                && text.contains(QLatin1Char('l')));
         // Following links may leave the project (a link named like a folder of it leads home).
-        const bool follows = text == QLatin1String("-L") || text == QLatin1String("-follow") || text == QLatin1String("--follow")
-            || text == QLatin1String("-R") || text == QLatin1String("--dereference-recursive");
-        const bool pathLike = text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')) || text.contains(QLatin1String(".."));
+        const bool follows = text == QLatin1String("-L") || text == QLatin1String("-follow")
+            || text == QLatin1String("--follow") || text == QLatin1String("-R")
+            || text == QLatin1String("--dereference-recursive");
+        const bool pathLike = text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~'))
+            || text.contains(QLatin1String(".."));
         if (word.variable || word.substituted || follows || (pathLike && !context.withinProject(word)))
             return false;
     }
@@ -92,16 +95,13 @@ bool listsProjectNames(const ShellCommand& command, const CommandContext& contex
     return true;
 }
 
-// Before a command only a few variables are harmless; alone (for later words of the same request,
-// which the shell then fills in and are not known anyway) any but those that change what runs.
-bool isHarmlessAssignment(const ShellWord& word, const QString& name, bool alone)
+// Only a closed list of variables that change how a tool reports or which settings it builds with,
+// given a literal value: any other assignment may change what later words mean or what runs.
+bool isHarmlessAssignment(const ShellWord& word, const QString& name)
 {
-    if (isHarmlessVariable(name) || isHarmlessNodeOption(word))
-        return true;
-    static const QSet<QString> running = { "PATH", "IFS", "BASH_ENV", "PROMPT_COMMAND", "ENV", "CDPATH", "HOME",
-        "NODE_OPTIONS", "SHELLOPTS", "BASHOPTS", "PS4" };
-    return alone && !running.contains(name) && !name.startsWith(QLatin1String("LD_")) && !name.startsWith(QLatin1String("GIT_"))
-        && !name.startsWith(QLatin1String("PYTHON"));
+    if (!word.isFixed())
+        return false;
+    return isHarmlessVariable(name) || isHarmlessNodeOption(word);
 }
 
 // timeout, nice, ionice, stdbuf and nohup run the command that follows as it is, only bounded in time,
@@ -132,8 +132,10 @@ qsizetype boundingWrapperLength(const QList<ShellWord>& words)
         }
         const QString name = text.startsWith(QLatin1String("--")) ? text.section(QLatin1Char('='), 0, 0) : text.left(2);
         if (wrapper.valued.contains(name))
-            i += (text.contains(QLatin1Char('=')) || (!text.startsWith(QLatin1String("--")) && text.size() > 2)) ? 1 : 2;
-        else if (flags.contains(text) || (words.first().text == QLatin1String("nice") && text.size() > 1 && text.at(1).isDigit()))
+            i += (text.contains(QLatin1Char('=')) || (!text.startsWith(QLatin1String("--")) && text.size() > 2)) ? 1
+                                                                                                                 : 2;
+        else if (flags.contains(text)
+            || (words.first().text == QLatin1String("nice") && text.size() > 1 && text.at(1).isDigit()))
             ++i;
         else
             return 0;
@@ -146,9 +148,9 @@ qsizetype boundingWrapperLength(const QList<ShellWord>& words)
 
 bool isKeyword(const QString& word)
 {
-    static const QSet<QString> words = { "case", "esac", "select", "function", "[[", "]]", "coproc", "alias",
-        "unalias", "declare", "typeset", "local", "readonly", "enable", "shopt", "hash", "trap", "let", "mapfile",
-        "readarray", "bind", "complete", "compgen", "getopts", "fc", "disown", "suspend", "logout" };
+    static const QSet<QString> words = { "case", "esac", "select", "function", "[[", "]]", "coproc", "alias", "unalias",
+        "declare", "typeset", "local", "readonly", "enable", "shopt", "hash", "trap", "let", "mapfile", "readarray",
+        "bind", "complete", "compgen", "getopts", "fc", "disown", "suspend", "logout" };
     return words.contains(word);
 }
 
@@ -173,8 +175,10 @@ QString shellQuoted(const QString& word)
 // The loop's variable then stands for each listed word when a command reads it.
 std::optional<QString> forProblem(const QList<ShellWord>& words, CommandContext& context)
 {
-    if (words.isEmpty() || !words.first().isFixed())
-        return reason(Kind::unreadable);
+    // The loop sets its variable: only a lower-case name, never one the shell or a tool reads.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (words.isEmpty() || !words.first().isFixed() || !plainName.match(words.first().text).hasMatch())
+        return reason(Kind::environment);
     if (words.size() > 1 && words.at(1).text != QLatin1String("in"))
         return reason(Kind::unreadable);
     context.noteLoop(words.first().text, words.mid(2));
@@ -246,8 +250,9 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     // priority of the command they run, before the command word.
     while (!words.isEmpty()) {
         const ShellWord& first = words.first();
-        if (first.isFixed() && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
-                                   || (first.text == QLatin1String("-p") && prefixed))) {
+        if (first.isFixed()
+            && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
+                || (first.text == QLatin1String("-p") && prefixed))) {
             words.removeFirst();
             prefixed = true;
             continue;
@@ -263,17 +268,18 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
         const auto name = assignedName(first);
         if (!name)
             break;
-        const bool alone = std::all_of(words.cbegin() + 1, words.cend(), [](const ShellWord& w) { return assignedName(w).has_value(); });
-        if (!isHarmlessAssignment(first, *name, alone))
+        if (!isHarmlessAssignment(first, *name))
             return reason(Kind::environment);
         words.removeFirst();
     }
     // ": > file", "> file": nothing is written, the file is only emptied.
-    const bool nothing = words.isEmpty() || (words.size() == 1 && words.first().isFixed()
-                                                 && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
+    const bool nothing = words.isEmpty()
+        || (words.size() == 1 && words.first().isFixed()
+            && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
     if (nothing)
         for (const ShellRedirection& redirection : command.redirections)
-            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|")) && redirection.target.text != QLatin1String("/dev/null"))
+            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|"))
+                && redirection.target.text != QLatin1String("/dev/null"))
                 return reason(Kind::unknownCommand);
     // The words of if, while, until and for: what they run is judged as any command.
     static const QSet<QString> opening = { "if", "then", "elif", "else", "while", "until", "do", "{" };
@@ -298,6 +304,12 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
                 folder = &word;
                 break;
             }
+        // Going into a folder lets every later command read it: the same places as any read. cd
+        // alone goes home.
+        if (!folder)
+            return reason(Kind::outsideProject);
+        if (auto problem = context.readProblem(*folder))
+            return problem;
         context.changeDirectory(folder);
         return std::nullopt;
     }
@@ -309,21 +321,24 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     }
     if (name == QLatin1String("set") && isHarmlessSet(args))
         return std::nullopt;
-    if (name == QLatin1String("export") || name == QLatin1String("unset")) {
-        for (const ShellWord& word : args) {
-            const auto variable = assignedName(word);
-            const QString assigned = variable ? *variable : word.text;
-            if (word.text == QLatin1String("-f") || (name == QLatin1String("export") && !isHarmlessVariable(assigned)))
-                return reason(Kind::environment);
-        }
-        return std::nullopt;
+    // export, unset, read, printf -v, mapfile, declare…: every way of setting a variable but a literal
+    // prefix of a harmless one.
+    if (name == QLatin1String("export") || name == QLatin1String("unset") || name == QLatin1String("read"))
+        return reason(Kind::environment);
+    if (isKeyword(name)) {
+        static const QSet<QString> assigning
+            = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray", "getopts" };
+        if (assigning.contains(name))
+            return reason(Kind::environment);
+        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell
+                                                                                          : Kind::unreadable);
     }
-    if (isKeyword(name))
-        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell : Kind::unreadable);
     const QString base = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), -1) : name;
     context.setNamesFromProject(listsProjectNames(command, context));
     static const QSet<QString> shells = { "sh", "bash", "zsh", "dash", "ksh" };
-    if (shells.contains(base) && (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("/bin/")) || name.startsWith(QLatin1String("/usr/bin/"))))
+    if (shells.contains(base)
+        && (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("/bin/"))
+            || name.startsWith(QLatin1String("/usr/bin/"))))
         if (auto judged = shellScript(args, context))
             return *judged;
     const CommandForm form { base, args, &command };
@@ -342,10 +357,13 @@ std::optional<std::optional<QString>> ShellJudge::shellScript(const QList<ShellW
         const ShellWord& word = args.at(i);
         if (!word.isFixed() && (word.variable || word.substituted))
             return std::nullopt;
-        if (word.text.startsWith(QLatin1Char('-')) || word.text.startsWith(QLatin1Char('+')) || (i > 0 && args.at(i - 1).text == QLatin1String("-o"))) {
+        if (word.text.startsWith(QLatin1Char('-')) || word.text.startsWith(QLatin1Char('+'))
+            || (i > 0 && args.at(i - 1).text == QLatin1String("-o"))) {
             if (!plain.contains(word.text) && !bundle.match(word.text).hasMatch())
                 return std::nullopt;
-            command = command || (word.text.startsWith(QLatin1Char('-')) && !word.text.startsWith(QLatin1String("--")) && word.text.contains(QLatin1Char('c')));
+            command = command
+                || (word.text.startsWith(QLatin1Char('-')) && !word.text.startsWith(QLatin1String("--"))
+                    && word.text.contains(QLatin1Char('c')));
             continue;
         }
         if (!command)

@@ -135,8 +135,8 @@ private:
             } else {
                 fail(QStringLiteral("unmatched closing parenthesis"));
             }
-        } else if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && at(m_at + 1) == QLatin1Char('(')
-            && !m_inWord && m_word.text.isEmpty()) {
+        } else if ((c == QLatin1Char('<') || c == QLatin1Char('>')) && at(m_at + 1) == QLatin1Char('(') && !m_inWord
+            && m_word.text.isEmpty()) {
             // <(…) and >(…) stand for a pipe to a command judged on its own.
             readSubstitution(m_at + 2);
             m_word.substituted = false;
@@ -224,7 +224,11 @@ private:
     {
         const QChar next = at(m_at + 1);
         m_inWord = true;
-        if (next == QLatin1Char('(') && at(m_at + 2) == QLatin1Char('(')) {
+        if (next == QLatin1Char('[')) {
+            // $[…] is the old form of arithmetic expansion.
+            fail(QStringLiteral("arithmetic expansion $[…]"));
+            m_at = m_text.size();
+        } else if (next == QLatin1Char('(') && at(m_at + 2) == QLatin1Char('(')) {
             readArithmetic();
         } else if (next == QLatin1Char('(')) {
             readSubstitution(m_at + 2);
@@ -287,12 +291,12 @@ private:
             return;
         }
         const QString inner = m_text.mid(m_at + 2, i - m_at - 3);
-        if (inner.contains(QLatin1Char('$')) || inner.contains(QLatin1Char('`')) || inner.contains(QLatin1Char('(')))
-            fail(QStringLiteral("expansion inside ${…}"));
-        if (std::all_of(inner.cbegin(), inner.cend(), isNameCharacter))
-            noteParameter(inner, QStringLiteral("${") + inner + QLatin1Char('}'));
+        // Only a plain read of a name: defaults, assignments (${x:=y}), prompts (${x@P}), indirection
+        // (${!x}) and patterns may assign, evaluate or run what a variable holds.
+        if (inner.isEmpty() || !std::all_of(inner.cbegin(), inner.cend(), isNameCharacter))
+            fail(QStringLiteral("parameter expansion other than a plain read"));
         else
-            m_word.variable = true;
+            noteParameter(inner, QStringLiteral("${") + inner + QLatin1Char('}'));
         m_at = i;
     }
 
@@ -306,9 +310,12 @@ private:
             else if (m_text.at(i) == QLatin1Char(')') && --depth == 0)
                 break;
         }
-        const QString inner = m_text.mid(m_at + 3, i - m_at - 3);
-        if (i >= m_text.size() || inner.contains(QLatin1Char('`')) || inner.contains(QLatin1String("$(")))
-            fail(QStringLiteral("arithmetic expansion not followed"));
+        const QString inner = m_text.mid(m_at + 3, i - m_at - 4);
+        // Arithmetic evaluates what a variable holds as an expression, subscripts and substitutions
+        // included: only numbers and operators are followed.
+        static const QRegularExpression numbers(QStringLiteral("^[0-9\\s+*/%()<>=!&|^~-]*$"));
+        if (i >= m_text.size() || !numbers.match(inner).hasMatch())
+            fail(QStringLiteral("arithmetic expansion on something other than numbers"));
         m_word.variable = true;
         m_at = i + 1;
     }
@@ -352,7 +359,8 @@ private:
 
     void readRedirection(int fd)
     {
-        static const QStringList operators = { "&>>", "&>", "<<<", "<<-", "<<", "<>", "<&", "<", ">>", ">|", ">&", ">" };
+        static const QStringList operators
+            = { "&>>", "&>", "<<<", "<<-", "<<", "<>", "<&", "<", ">>", ">|", ">&", ">" };
         for (const QString& op : operators) {
             if (QStringView(m_text).mid(m_at).startsWith(op)) {
                 m_pending = ShellRedirection { fd, op, {} };
@@ -390,8 +398,8 @@ private:
             m_pending.target = m_word;
             m_command.redirections.append(m_pending);
             if (m_pending.op == QLatin1String("<<") || m_pending.op == QLatin1String("<<-"))
-                m_hereDocuments.append({ m_word.text, m_quotedPart, m_pending.op == QLatin1String("<<-"),
-                    m_script.commands.size() });
+                m_hereDocuments.append(
+                    { m_word.text, m_quotedPart, m_pending.op == QLatin1String("<<-"), m_script.commands.size() });
             else if (m_pending.op == QLatin1String("<<<")) {
                 m_command.input += m_word.text + QLatin1Char('\n');
                 m_command.hasInput = true;
@@ -457,13 +465,15 @@ private:
             const QChar c = body.at(i);
             if (c == QLatin1Char('\\')) {
                 ++i;
-            } else if ((c == QLatin1Char('$') && i + 1 < body.size() && body.at(i + 1) == QLatin1Char('('))
+            } else if ((c == QLatin1Char('$') && i + 1 < body.size() && QStringView(u"({[").contains(body.at(i + 1)))
                 || c == QLatin1Char('`')) {
+                // The body expands as a double-quoted word does: substitutions, arithmetic and
+                // ${…} are read with the same rules.
                 ShellReader part(body, i, m_depth, false);
                 if (c == QLatin1Char('`'))
                     part.readBackquoted();
                 else
-                    part.readSubstitution(i + 2);
+                    part.readDollar(true);
                 if (!part.m_script.readable)
                     fail(part.m_script.problem);
                 command.substitutions.append(part.m_command.substitutions);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -114,8 +115,9 @@ std::optional<QString> protectedReason(const QString& p)
     if (hasPart(p, ".config/autostart") || p.contains(QLatin1String("/autostart/"))
         || hasPart(p, ".config/plasma-workspace/"))
         return QStringLiteral("aggiunge un programma all'avvio della sessione (autostart)");
-    if (p.contains(QLatin1String("/systemd/")) || hasPart(p, ".config/systemd") || name.endsWith(QLatin1String(".service"))
-        || name.endsWith(QLatin1String(".timer")) || hasPart(p, ".config/cron") || p.contains(QLatin1String("spool/cron")))
+    if (p.contains(QLatin1String("/systemd/")) || hasPart(p, ".config/systemd")
+        || name.endsWith(QLatin1String(".service")) || name.endsWith(QLatin1String(".timer"))
+        || hasPart(p, ".config/cron") || p.contains(QLatin1String("spool/cron")))
         return QStringLiteral("scrive un servizio o un'attività che parte da sola (systemd, cron)");
     if (hasPart(p, ".aws/") || hasPart(p, ".config/gcloud") || hasPart(p, ".azure/") || hasPart(p, ".kube/")
         || hasPart(p, ".docker/config.json") || hasPart(p, ".gnupg") || hasPart(p, ".config/gh/")
@@ -132,8 +134,8 @@ std::optional<QString> protectedReason(const QString& p)
         || hasPart(p, ".gemini/settings") || hasPart(p, ".cursor/") || hasPart(p, ".config/quenvale")
         || isUnder(p, appSupportDirectory()))
         return QStringLiteral("riscrive le impostazioni di un agente: potrebbe approvarsi da solo le richieste future");
-    static const QStringList system
-        = { "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/opt", "/var", "/sys", "/proc", "/root", "/srv", "/dev" };
+    static const QStringList system = { "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/opt", "/var", "/sys",
+        "/proc", "/root", "/srv", "/dev" };
     for (const QString& folder : system)
         if (isUnder(p, folder) && !isTemporary(p))
             return QStringLiteral("scrive in una cartella di sistema (") + folder + QStringLiteral(")");
@@ -223,9 +225,21 @@ std::optional<QString> writeReason(const QString& path)
         return std::nullopt;
     const QString lowered = written.toLower();
     const QString where = resolved(written).toLower();
-    for (const QString& candidate : { lowered, where }) {
-        if (const DestructiveVerdict named = filePathVerdict(candidate); named.isDestructive())
-            return named.reason;
+    // Inside the project only the path within it counts: a folder etc/ or a component named
+    // SecretInput is the project's own; a secrets file there is still one.
+    const QString project = canonicalProject();
+    const bool inside = !project.isEmpty() && isUnder(where, project) && where.size() > project.size();
+    const QStringList candidates
+        = inside ? QStringList { where.mid(project.size() + 1) } : QStringList { lowered, where };
+    for (const QString& candidate : candidates) {
+        if (const DestructiveVerdict named = filePathVerdict(candidate); named.isDestructive()) {
+            static const QRegularExpression secretsFile(QStringLiteral(
+                "(^|[._-])secrets?([._-][a-z0-9]+)*(\\.(json|ya?ml|toml|env|txt|ini|conf|cfg|key|pem|properties))?$"));
+            const QString name = candidate.section(QLatin1Char('/'), -1);
+            if (!(inside && named.reason == QStringLiteral("tocca un file di segreti")
+                    && !secretsFile.match(name).hasMatch()))
+                return named.reason;
+        }
         if (auto reason = protectedReason(candidate))
             return reason;
     }

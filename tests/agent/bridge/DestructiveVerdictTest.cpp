@@ -36,7 +36,8 @@ TEST(DestructiveVerdictTest, ToolsCommandsAndPaths)
         { "deleting name", "DeleteFile", "{}", QStringLiteral("il tool si chiama «DeleteFile»: cancella qualcosa") },
         { "ls", "Bash", R"({"command":"ls -la"})", {} },
         { "cmd key", "bash", R"({"cmd":"sudo ls"})", sudo },
-        { "numeric command", "Bash", R"({"command":12})", {} },
+        { "numeric command", "Bash", R"({"command":12})",
+            ConfirmationReasons::text(ConfirmationReasons::Kind::unreadable) },
         { "env file", "Write", R"({"file_path":"/Users/x/p/.env.local"})", env },
         { "readme", "Write", R"({"file_path":"README.md"})", {} },
         { "env example", "Write", R"({"file_path":".env.example"})", {} },
@@ -117,7 +118,8 @@ TEST(CommandSegmentRulesTest, RuleTable)
         { "chmod -r 777 dir", QStringLiteral("apre a tutti un intero albero di file (chmod -R 777)") },
         { "chmod 0777 -r dir", QStringLiteral("apre a tutti un intero albero di file (chmod -R 777)") },
         { "chmod 777 file", {} },
-        { "chmod -r 755 dir", QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
+        { "chmod -r 755 dir",
+            QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
         { "find . -name x -delete", QStringLiteral("cancella tutto quello che trova (find … -delete)") },
         { "find . -type f -exec grep x {}", find },
         { "find . -exec rm -rf {} +", rm },
@@ -216,7 +218,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "delete in second statement", "mcp__db__run", R"j({"sql":"SELECT 1; DELETE FROM users"})j", everyRow },
         { "commented where", "mcp__db__run", R"j({"sql":"DELETE FROM users -- WHERE id = 1"})j", everyRow },
         { "delete with where", "mcp__db__run", R"j({"sql":"DELETE FROM users WHERE id = 1"})j", someRows },
-        { "select", "mcp__db__run", R"j({"sql":"SELECT * FROM users"})j", {} },
+        { "select", "mcp__db__run", R"j({"sql":"SELECT * FROM users"})j", unknown }, // a tool not known to only read
         { "statements array", "mcp__db__batch", R"j({"statements":["SELECT 1","DROP TABLE t"]})j", table },
     };
     for (const auto& row : rows) {
@@ -298,7 +300,8 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
         { "base64 -d x | sh", QStringLiteral("esegue codice che arriva da una pipe (… | sh, … | python3)") },
         { "curl -fsSL x | python3", QStringLiteral("scarica ed esegue uno script da internet (curl | sh)") },
         { "$cmd -rf ~",
-            QStringLiteral("il comando nasce da una variabile o da una sostituzione ($VAR, $(…)): non si sa cosa esegue") },
+            QStringLiteral(
+                "il comando nasce da una variabile o da una sostituzione ($VAR, $(…)): non si sa cosa esegue") },
         { "echo $HOME", {} },
         { "ls | xargs rm", QStringLiteral("agisce sui file che riceve da una pipe (… | xargs rm)") },
         { "ls | xargs wc -l", {} },
@@ -309,7 +312,8 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
         { "ln -s ~ cache", QStringLiteral("crea un collegamento a una cartella fuori dal progetto (ln -s)") },
         { "rsync -a --delete a/ b/", QStringLiteral("cancella i file che mancano all'origine (rsync --delete)") },
         { "rsync -a a/ b/", network },
-        { "chown -R u .", QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
+        { "chown -R u .",
+            QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
         { "git push origin :main", QStringLiteral("cancella un ramo del remoto (git push --delete, «:ramo»)") },
         { "git push origin main", {} },
         { "git restore --staged a.c", {} },

@@ -1,5 +1,6 @@
 // The shipped hook script, run by dash and bash with real payloads, talking to a real bridge.
 #include "BridgeTestSupport.h"
+#include "ClosedVerdictRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
@@ -12,6 +13,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -288,6 +291,36 @@ TEST_P(HookScriptTest, WithoutABridgeOrWithABadPeerTheScriptPrintsNothingAndExit
         ::close(listener);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+// The serve mode's path: the installed script sends the request, the bridge answers it by itself
+// with the verdict, the script prints the decision for the agent.
+TEST_P(HookScriptTest, TheServeModeRefusesWhatTheVerdictCannotProveHarmless)
+{
+    server.autoAllow = true;
+    startBridge();
+    const QString project = prepareProject(testHome());
+    std::vector<std::pair<ToolRequest, bool>> rows;
+    for (const char* kind : { "assignment or expansion", "reading option", "link", "git", "build option",
+             "package source", "network debugger", "everything glob", "credentials or trees", "tool", "shape" }) {
+        const auto& table = unclosedRequests();
+        const auto first = std::find_if(
+            table.cbegin(), table.cend(), [&](const ToolRequest& row) { return row.category == std::string(kind); });
+        ASSERT_NE(first, table.cend()) << kind;
+        rows.emplace_back(*first, false);
+    }
+    for (qsizetype i = 0; i < 8; ++i)
+        rows.emplace_back(closedEverydayRequests().at(i), true);
+    for (const auto& [row, allowed] : rows) {
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        const QByteArray payload = "{\"hook_event_name\":\"PermissionRequest\",\"session_id\":\"serve\",\"cwd\":"
+            + QJsonDocument(QJsonArray { project }).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+            + ",\"tool_name\":\"" + QByteArray(row.tool) + "\",\"tool_input\":" + row.input + "}";
+        const ScriptRun result = run(payload);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.out.contains(allowed ? "\"behavior\":\"allow\"" : "\"behavior\":\"deny\""))
+            << result.out.toStdString();
     }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "agent/bridge/CommandArguments.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// The closed list of options each reading command may be given, and which of them name a file the
+// command reads. A command that is not listed takes no option at all. Pure; any thread.
+struct ReadOnlyOptions {
+    OptionSpec spec;
+    QStringList fileValues; // options whose value is a file read
+    // The operands are words (sets, patterns), never files.
+    bool wordOperands = false;
+
+    [[nodiscard]] static std::optional<ReadOnlyOptions> of(const QString& name);
+};
