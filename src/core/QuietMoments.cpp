@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
 
 QuietMoments::QuietMoments(Clock& clock, Scheduler& scheduler)
@@ -90,4 +91,16 @@ void QuietMoments::recheck()
     for (Waiting& waiting : due)
         if (waiting.context)
             waiting.work();
+}
+
+void QuietMoments::setFrontmost(std::shared_ptr<FrontmostApplication> frontmost)
+{
+    m_frontmost = std::move(frontmost);
+}
+
+std::shared_ptr<FrontmostApplication> QuietMoments::frontmost()
+{
+    if (!m_frontmost)
+        m_frontmost = FrontmostApplication::makeNull();
+    return m_frontmost;
 }

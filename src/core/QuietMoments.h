@@ -13,6 +13,7 @@
 
 class Clock;
 class DesktopNotifications;
+class FrontmostApplication;
 class Scheduler;
 
 // The moments when a window the user did not ask for may open: no dictation and no answer to an agent in
@@ -42,6 +43,11 @@ public:
     // The notifications given; until some are, the platform's Null ones, and the first ask says so in the log.
     [[nodiscard]] std::shared_ptr<DesktopNotifications> notifications();
 
+    // Where the application in front stands, which such a window keeps clear of; given by the start with the
+    // notifications. Until then, the platform's Null one: nothing is kept clear of.
+    void setFrontmost(std::shared_ptr<FrontmostApplication> frontmost);
+    [[nodiscard]] std::shared_ptr<FrontmostApplication> frontmost();
+
 private:
     struct Waiting {
         QPointer<QObject> context;
@@ -57,4 +63,5 @@ private:
     std::vector<Waiting> m_waiting;
     std::optional<quint64> m_recheck;
     std::shared_ptr<DesktopNotifications> m_notifications;
+    std::shared_ptr<FrontmostApplication> m_frontmost;
 };

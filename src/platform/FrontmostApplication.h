@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] virtual QString unavailableReason() const = 0;
     // None when there is no active window or it cannot be read in time.
     [[nodiscard]] virtual std::optional<ApplicationIdentity> frontmost() = 0;
+    // Where the active window stands on the screen, its decorations included; none when the desktop does not say.
+    [[nodiscard]] virtual std::optional<QRect> frontmostFrame() { return std::nullopt; }
 
     static std::shared_ptr<FrontmostApplication> makeNull();
 };

@@ -23,6 +23,16 @@ namespace WindowFit {
 namespace {
 const char* const wantedProperty = "qvWindowFitWanted";
 const char* const minimumProperty = "qvWindowFitMinimum";
+const char* const clearOfProperty = "qvWindowFitClearOf";
+
+// The content moved so that its frame stands clear of what the window keeps clear of, if anything.
+QRect keptClear(const QWidget* window, const QRect& content, const QRect& area, const QMargins& decorations)
+{
+    const QRect avoid = window->property(clearOfProperty).toRect();
+    if (avoid.isEmpty())
+        return content;
+    return frameClearOf(content.marginsAdded(decorations), avoid, area).marginsRemoved(decorations);
+}
 
 QRect availableArea(const QWidget* window)
 {
@@ -55,11 +65,12 @@ QRect placedContent(const QWidget* window, QSize wanted, const QRect& area, cons
 {
     const QPoint centre = centreFor(window, area, framed);
     if (framed)
-        return contentCentredOn(wanted, centre, area, decorations);
+        return keptClear(window, contentCentredOn(wanted, centre, area, decorations), area, decorations);
     const QSize size = wanted.boundedTo(area.marginsRemoved(decorations).size()).expandedTo(QSize(1, 1));
     QRect content(QPoint(), size);
     content.moveCenter(centre);
-    return fittedFrame(content.marginsAdded(decorations), area).marginsRemoved(decorations);
+    return keptClear(
+        window, fittedFrame(content.marginsAdded(decorations), area).marginsRemoved(decorations), area, decorations);
 }
 
 // The decorations the window manager drew, once it has; else the assumed ones.
@@ -203,6 +214,43 @@ QRect fittedFrame(const QRect& frame, const QRect& area)
     fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.left() + area.width() - fitted.width()));
     fitted.moveTop(std::clamp(fitted.top(), area.top(), area.top() + area.height() - fitted.height()));
     return fitted;
+}
+
+QRect frameClearOf(const QRect& frame, const QRect& avoid, const QRect& area)
+{
+    const QRect start = fittedFrame(frame, area);
+    if (!start.intersects(avoid))
+        return start;
+    // Beside each edge of avoid, as near to where the frame stood as the area allows; the one that covers the
+    // least wins, the nearest among equals.
+    QRect left = start, right = start, above = start, below = start;
+    left.moveRight(avoid.left() - 1);
+    right.moveLeft(avoid.right() + 1);
+    above.moveBottom(avoid.top() - 1);
+    below.moveTop(avoid.bottom() + 1);
+    const auto covered = [&](const QRect& r) {
+        const QRect part = r.intersected(avoid);
+        return qint64(part.width()) * part.height();
+    };
+    const auto distance = [&](const QRect& r) { return (r.topLeft() - start.topLeft()).manhattanLength(); };
+    QRect best = start;
+    for (const QRect& candidate : { left, right, above, below }) {
+        const QRect placed = fittedFrame(candidate, area);
+        if (covered(placed) < covered(best) || (covered(placed) == covered(best) && distance(placed) < distance(best)))
+            best = placed;
+    }
+    return best;
+}
+
+void keepClearOf(QWidget* window, const QRect& avoid)
+{
+    window->setProperty(clearOfProperty, avoid.isEmpty() ? QVariant() : QVariant(avoid));
+    const QRect area = availableArea(window);
+    if (avoid.isEmpty() || area.isEmpty() || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect content = keptClear(window, window->geometry(), area, decorationsOf(window));
+    if (content != window->geometry())
+        window->setGeometry(content);
 }
 
 QRect centredContent(QSize wanted, const QRect& area, const QMargins& decorations)

@@ -16,6 +16,14 @@ namespace WindowFit {
 // The frame moved and shrunk into the area; unchanged when it already lies inside.
 [[nodiscard]] QRect fittedFrame(const QRect& frame, const QRect& area);
 
+// The frame moved inside the area so that it covers nothing of avoid (another application's window); where the
+// area has no such room, moved to where it covers the least of it. Unchanged when it already stands clear.
+[[nodiscard]] QRect frameClearOf(const QRect& frame, const QRect& avoid, const QRect& area);
+
+// From now on the window stands clear of avoid (a frame on the screen) wherever it is placed or fitted; an empty
+// avoid ends that.
+void keepClearOf(QWidget* window, const QRect& avoid);
+
 // The content rectangle of a window whose frame adds decorations around it, centred in the area and
 // fitted into it, at most wanted.
 [[nodiscard]] QRect centredContent(QSize wanted, const QRect& area, const QMargins& decorations);

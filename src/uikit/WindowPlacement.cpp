@@ -2,6 +2,7 @@
 
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/FrontmostApplication.h"
 #include "uikit/WindowFit.h"
 
 #include <QApplication>
@@ -88,6 +89,11 @@ void presentUnasked(QWidget* window, const QString& title)
         // native window made before the attribute was set carries the mark only on its handle.
         if (QWindow* handle = window->windowHandle())
             handle->setProperty("_q_showWithoutActivating", true);
+        // Over the application the user is in, the notice would hide what they type into (and the proof that the
+        // window took the keys, a repaint of its middle): it stands beside that window where the screen has room.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            if (const auto front = QuietMoments::shared().frontmost()->frontmostFrame())
+                WindowFit::keepClearOf(window, *front);
         window->show();
         window->raise();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)

@@ -29,7 +29,8 @@ QWidget* notice(QWidget* parent)
     QString text;
     for (int i = 0; i < 6; ++i)
         text += QStringLiteral("Le dettature di questo computer degli ultimi novanta giorni vengono salvate. ");
-    column->addWidget(new KitText(text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true));
+    column->addWidget(new KitText(
+        text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true));
     layout->addWidget(panel);
     return dialog;
 }
@@ -118,3 +119,32 @@ TEST(WindowFit, TheMinimumAndTheDefaultSizeFitEveryScreenAtEveryScale)
 }
 
 } // namespace
+
+// A notice over another application's window moves beside it, inside the screen; with no room beside it, to where
+// it covers the least of it.
+TEST(WindowFit, AFrameStandsClearOfTheWindowInFront)
+{
+    const QRect area(0, 0, 1000, 800);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect avoid;
+        qint64 coveredAtMost;
+    };
+    const Case cases[] = {
+        { "already clear: stays", QRect(10, 10, 200, 100), QRect(400, 300, 200, 200), 0 },
+        { "centred over a small window", QRect(400, 350, 200, 100), QRect(350, 300, 300, 200), 0 },
+        { "only room above", QRect(300, 500, 400, 150), QRect(0, 200, 1000, 600), 0 },
+        { "no room anywhere: the least", QRect(350, 300, 300, 200), QRect(50, 50, 900, 700), 300 * 150 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = WindowFit::frameClearOf(c.frame, c.avoid, area);
+        EXPECT_EQ(placed.size(), c.frame.size());
+        EXPECT_TRUE(area.contains(placed));
+        const QRect part = placed.intersected(c.avoid);
+        EXPECT_LE(qint64(part.width()) * part.height(), c.coveredAtMost);
+        if (!c.frame.intersects(c.avoid))
+            EXPECT_EQ(placed, c.frame);
+    }
+}

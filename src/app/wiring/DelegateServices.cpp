@@ -52,6 +52,7 @@
 #include "core/QuietMoments.h"
 #include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
@@ -109,6 +110,7 @@ void DelegateServices::giveKeptServicesTheDesktop()
     SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
     SpellGuard::shared().setChecker(Facility<SpellChecker>::get());
     QuietMoments::shared().setNotifications(Facility<DesktopNotifications>::get());
+    QuietMoments::shared().setFrontmost(Facility<FrontmostApplication>::get());
     (void)OutsideClickMonitor::shared().setMonitor(Facility<InputMonitor>::get());
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 struct XFreeDeleter {
@@ -81,7 +82,52 @@ public:
         return identity;
     }
 
+    std::optional<QRect> frontmostFrame() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost)
+            return std::nullopt;
+        const Window root = DefaultRootWindow(m_display);
+        const auto active = cardinal(root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (m_lost || !active || *active == 0)
+            return std::nullopt;
+        const Window window = Window(*active);
+        XWindowAttributes attributes {};
+        Window child = 0;
+        int x = 0, y = 0;
+        if (!XGetWindowAttributes(m_display, window, &attributes) || m_lost
+            || !XTranslateCoordinates(m_display, window, root, 0, 0, &x, &y, &child) || m_lost) {
+            X11EventLoop::takeLastError();
+            return std::nullopt;
+        }
+        QRect frame(x, y, attributes.width, attributes.height);
+        // The window manager's decorations, left, right, top, bottom.
+        if (const auto extents = cardinals(window, atom("_NET_FRAME_EXTENTS"), 4); extents.size() == 4)
+            frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        X11EventLoop::takeLastError();
+        return frame;
+    }
+
 private:
+    std::vector<unsigned long> cardinals(Window window, Atom property, long count)
+    {
+        if (m_lost)
+            return {};
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long read = 0, after = 0;
+        unsigned char* raw = nullptr;
+        if (XGetWindowProperty(
+                m_display, window, property, 0, count, False, XA_CARDINAL, &actualType, &format, &read, &after, &raw)
+            != Success)
+            return {};
+        XPtr<unsigned char> data(raw);
+        if (!data || format != 32)
+            return {};
+        const auto* values = reinterpret_cast<unsigned long*>(data.get());
+        return { values, values + read };
+    }
+
     // False when the connection went away meanwhile.
     bool readIdentity(ApplicationIdentity& identity)
     {

@@ -1,16 +1,22 @@
-// qv_unasked_probe OUT before|early|active: a window of ours on the X display in $DISPLAY, and a notice nobody
+// qv_unasked_probe OUT before|early|active|beside: a window of ours on the X display in $DISPLAY, and a notice nobody
 // asked for presented before that window is brought to the front (before: the notice is on the screen first), while
 // it is being mapped (early) or once it holds the focus (active). It writes "main <id>" and "notice <id>" (the X
-// windows) to OUT, each once known.
+// windows) to OUT, each once known. beside: no window of ours, another application in front, and the notice placed
+// as the shell's notices are (centred on the screen), knowing the desktop's frontmost window as the start gives it.
+#include "core/QuietMoments.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/linux/LinuxFacilities.h"
 #include "uikit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 void say(const QString& out, const QString& line)
@@ -60,7 +66,24 @@ int main(int argc, char** argv)
         });
         poll->start(20);
     };
-    if (moment == "before") {
+    if (moment == "beside") {
+        QuietMoments::shared().setFrontmost(
+            LinuxFacilities::makeX11FrontmostApplication(qEnvironmentVariable("DISPLAY")));
+        fitAndCentre(notice);
+        present();
+        // "framed" once the window manager's frame is known and the placement has settled: the same geometry over
+        // more than the window fitting's check interval.
+        auto stable = std::make_shared<int>(0);
+        auto last = std::make_shared<QRect>();
+        once(
+            [notice, stable, last] {
+                const bool framed = notice->isVisible() && notice->frameGeometry() != notice->geometry();
+                *stable = framed && notice->geometry() == *last ? *stable + 1 : 0;
+                *last = notice->geometry();
+                return *stable >= 5;
+            },
+            [&] { say(out, QStringLiteral("framed")); });
+    } else if (moment == "before") {
         present();
         once([&] { return notice->isVisible(); }, bringMain);
     } else if (moment == "early") {

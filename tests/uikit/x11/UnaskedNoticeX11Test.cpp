@@ -8,7 +8,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,39 @@ QList<quint64> rootWindows(const XvfbSession& xvfb, const QString& property)
     for (const QRegularExpressionMatch& match : QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(text))
         ids.append(match.captured().toULongLong(nullptr, 16));
     return ids;
+}
+
+// A window's frame on the screen as the X server has it: its place and size with the window manager's decorations.
+QRect frameOf(const XvfbSession& xvfb, quint64 window)
+{
+    const auto run = [&](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(-1) && process.exitCode() == 0
+            ? QString::fromUtf8(process.readAllStandardOutput())
+            : QString();
+    };
+    const QString id = QString::number(window);
+    const QString info = run(
+        QStringLiteral("xwininfo"), { QStringLiteral("-display"), xvfb.displayName(), QStringLiteral("-id"), id });
+    const QString extents = run(QStringLiteral("xprop"),
+        { QStringLiteral("-display"), xvfb.displayName(), QStringLiteral("-id"), id, QStringLiteral("-notype"),
+            QStringLiteral("_NET_FRAME_EXTENTS") });
+    const auto field = [&](const QString& name) {
+        const QRegularExpressionMatch match = QRegularExpression(name + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const QRegularExpressionMatch margins
+        = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    const auto x = field(QStringLiteral("Absolute upper-left X"));
+    const auto y = field(QStringLiteral("Absolute upper-left Y"));
+    const auto width = field(QStringLiteral("Width"));
+    const auto height = field(QStringLiteral("Height"));
+    if (!x || !y || !width || !height || !margins.hasMatch())
+        return {};
+    return QRect(*x, *y, *width, *height)
+        .adjusted(-margins.captured(1).toInt(), -margins.captured(3).toInt(), margins.captured(2).toInt(),
+            margins.captured(4).toInt());
 }
 
 quint64 windowNamed(const QString& out, const QString& name)
@@ -64,9 +100,49 @@ TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
             active = main && rootWindows(xvfb, QStringLiteral("_NET_ACTIVE_WINDOW")).value(0) == main;
             return active && stacking.contains(main) && stacking.indexOf(notice) > stacking.indexOf(main);
         });
-        EXPECT_TRUE(above) << (active ? "the notice is under our window" : "our window never held the focus")
-                           << "\n" << readText(out).toStdString();
+        EXPECT_TRUE(above) << (active ? "the notice is under our window" : "our window never held the focus") << "\n"
+                           << readText(out).toStdString();
     }
+}
+
+// With another application in front (an xterm in the middle of the screen), the notice stands beside its window,
+// where the screen has room, instead of centred over it.
+TEST(UnaskedNoticeX11, StandsClearOfTheWindowInFront)
+{
+    for (const char* name : { "Xvfb", "openbox", "xprop", "xwininfo", "xterm" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(name))) << name << " is needed for the X11 tests";
+    XvfbSession xvfb;
+    ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
+    const auto terminal
+        = xvfb.spawn(QStringLiteral("xterm"), { QStringLiteral("-geometry"), QStringLiteral("60x15+300+250") });
+    ASSERT_TRUE(terminal);
+    quint64 front = 0;
+    QRect frontFrame;
+    ASSERT_TRUE(waitFor([&] {
+        front = rootWindows(xvfb, QStringLiteral("_NET_ACTIVE_WINDOW")).value(0);
+        frontFrame = front ? frameOf(xvfb, front) : QRect();
+        return !frontFrame.isEmpty();
+    })) << "the xterm never held the focus";
+    const QString out = testHome() + QStringLiteral("/unasked-beside.txt");
+    QFile::remove(out);
+    const auto probe = xvfb.spawn(
+        buildDir() + QStringLiteral("/tests/uikit/x11/qv_unasked_probe"), { out, QStringLiteral("beside") });
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(waitFor([&] { return readText(out).contains(QStringLiteral("framed")); }))
+        << "the notice never settled\n"
+        << readText(out).toStdString();
+    QRect noticeFrame;
+    const bool clear = waitFor([&] {
+        const quint64 notice = windowNamed(out, QStringLiteral("notice"));
+        noticeFrame = notice && rootWindows(xvfb, QStringLiteral("_NET_CLIENT_LIST")).contains(notice)
+            ? frameOf(xvfb, notice)
+            : QRect();
+        return !noticeFrame.isEmpty() && !noticeFrame.intersects(frontFrame);
+    });
+    EXPECT_TRUE(clear) << "the notice at " << noticeFrame.x() << "," << noticeFrame.y() << " " << noticeFrame.width()
+                       << "x" << noticeFrame.height() << " covers the xterm at " << frontFrame.x() << ","
+                       << frontFrame.y() << " " << frontFrame.width() << "x" << frontFrame.height();
+    EXPECT_EQ(rootWindows(xvfb, QStringLiteral("_NET_ACTIVE_WINDOW")).value(0), front) << "the notice took the focus";
 }
 
 } // namespace
