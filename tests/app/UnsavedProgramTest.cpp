@@ -70,11 +70,9 @@ protected:
         ASSERT_TRUE(desktop.launch(environment)) << desktop.error().toStdString();
     }
 
-    // The shortcut held over the receiving window while the sound plays, until the words are typed there.
-    void dictate(const QString& words)
+    // The shortcut held over a new receiving window (its text goes to received) while the sound plays.
+    void holdTheShortcutOver(const QString& received, const LogMark& mark)
     {
-        const LogMark mark;
-        const QString received = testHome() + QStringLiteral("/unsaved-received-") + words + QStringLiteral(".txt");
         receiver = startTextReceiver(desktop.session(), *front, received, QStringLiteral("QvReceiver"));
         ASSERT_TRUE(receiver) << "the receiving window never became the active one";
         const auto player = desktop.pulse().play(tone);
@@ -83,6 +81,14 @@ protected:
         ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
         pump(2500);
         ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+    }
+
+    // The shortcut held over the receiving window while the sound plays, until the words are typed there.
+    void dictate(const QString& words)
+    {
+        const LogMark mark;
+        const QString received = testHome() + QStringLiteral("/unsaved-received-") + words + QStringLiteral(".txt");
+        ASSERT_NO_FATAL_FAILURE(holdTheShortcutOver(received, mark));
         ASSERT_TRUE(waitFor([&] { return readText(received).contains(words, Qt::CaseInsensitive); }, 60000))
             << "received: " << readText(received).toStdString() << "\n"
             << mark.since().toStdString();
@@ -182,15 +188,8 @@ TEST_F(UnsavedProgram, aFailedRecognitionOnAFullDiskThenAQuitComesBackWithItsAud
     ASSERT_TRUE(disk->fill());
     {
         const LogMark mark;
-        const QString received = testHome() + QStringLiteral("/unsaved-received-failed.txt");
-        receiver = startTextReceiver(desktop.session(), *front, received, QStringLiteral("QvReceiver"));
-        ASSERT_TRUE(receiver) << "the receiving window never became the active one";
-        const auto player = desktop.pulse().play(tone);
-        ASSERT_TRUE(player && desktop.pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
-        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-        ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
-        pump(2500);
-        ASSERT_TRUE(desktop.session().xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+        ASSERT_NO_FATAL_FAILURE(
+            holdTheShortcutOver(testHome() + QStringLiteral("/unsaved-received-failed.txt"), mark));
         ASSERT_TRUE(mark.waitFor(QStringLiteral("riconoscimento fallito"))) << mark.since().toStdString();
         receiver.reset();
     }

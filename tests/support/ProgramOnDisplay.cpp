@@ -201,6 +201,19 @@ TrayHost::~TrayHost()
 
 bool TrayHost::start()
 {
+    // A panel that never maps on a heavily loaded machine (seen at the start of whole-suite runs, with the
+    // process alive) gets one fresh trayer: the peer's set-up, not the program under test, failed.
+    if (startOnce())
+        return true;
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+    return startOnce();
+}
+
+bool TrayHost::startOnce()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_session.displayName());
     m_process.setProcessEnvironment(env);

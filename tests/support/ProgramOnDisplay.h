@@ -86,6 +86,7 @@ private:
     [[nodiscard]] bool choose(const QString& key, int presses);
 
     const XvfbSession& m_session;
+    bool startOnce();
     QProcess m_process;
     QString m_error;
     std::optional<QRect> m_menuRect;

@@ -435,7 +435,8 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
             ASSERT_TRUE(QFile::remove(wavPath));
             archiveWorks = true;
             EXPECT_TRUE(UnsavedWrites::shared().retryNow());
-            EXPECT_EQ(archived.size(), 2);
+            // At least once more: the registry's own timed retry may also have tried while the archive refused.
+            EXPECT_GE(archived.size(), 2);
             EXPECT_FALSE(QFile::exists(wavPath)) << "the archived recording stayed in the temporary folder";
         }
         EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
