@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -328,8 +329,9 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
 // recording goes.
 TEST_F(DictationPipelineTest, AnAudioTheArchiveRefusesWaitsAndTheRecordNamesItOnceArchived)
 {
-    bool archiveWorks = false;
-    int attempts = 0;
+    // Atomic: the registry's own timed retry may call the archive from its queue at any moment.
+    std::atomic<bool> archiveWorks = false;
+    std::atomic<int> attempts = 0;
     world.archive = [&](const QString&, const QString& id) -> std::optional<QString> {
         ++attempts;
         if (!archiveWorks)
@@ -347,14 +349,15 @@ TEST_F(DictationPipelineTest, AnAudioTheArchiveRefusesWaitsAndTheRecordNamesItOn
     EXPECT_EQ(world.history.front().audioFile, std::nullopt);
     EXPECT_FALSE(QFile::exists(clip));
     EXPECT_TRUE(QFile::exists(wav)) << "the recording the archive refused was thrown away";
-    EXPECT_EQ(attempts, 1);
+    EXPECT_GE(attempts, 1);
 
     // Still refused: nothing changes. Then the disk takes it.
     EXPECT_FALSE(UnsavedWrites::shared().retryNow());
     EXPECT_TRUE(QFile::exists(wav));
     archiveWorks = true;
     EXPECT_TRUE(UnsavedWrites::shared().retryNow());
-    EXPECT_EQ(attempts, 3);
+    // At least these three; the timed retry may have added its own.
+    EXPECT_GE(attempts, 3);
     EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
     EXPECT_FALSE(QFile::exists(wav));
 }
@@ -392,10 +395,19 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         world.history.clear();
         world.typed.clear();
         world.recognition = RecognitionResult::failure(EngineError::serverDown());
-        QStringList archived;
-        bool archiveWorks = row.archiveWorks;
+        // Guarded: the registry's own timed retry may call the archive from its queue at any moment.
+        std::mutex archivedMutex;
+        QStringList archivedNames;
+        const auto archived = [&] {
+            std::lock_guard lock(archivedMutex);
+            return archivedNames;
+        };
+        std::atomic<bool> archiveWorks = row.archiveWorks;
         world.archive = [&](const QString& wav, const QString& id) -> std::optional<QString> {
-            archived.append(QFileInfo(wav).fileName());
+            {
+                std::lock_guard lock(archivedMutex);
+                archivedNames.append(QFileInfo(wav).fileName());
+            }
             if (!archiveWorks)
                 return std::nullopt;
             return id + QStringLiteral(".m4a");
@@ -419,7 +431,11 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
             EXPECT_TRUE(world.history.empty());
             continue;
         }
-        EXPECT_EQ(archived, QStringList({QStringLiteral("quenvale-clip.wav")}));
+        // A refused recording may be tried again by the timed retry before the test retries it.
+        if (row.outcome == Outcome::archived)
+            EXPECT_EQ(archived(), QStringList({QStringLiteral("quenvale-clip.wav")}));
+        else
+            EXPECT_EQ(archived().value(0), QStringLiteral("quenvale-clip.wav"));
         ASSERT_EQ(world.history.size(), 1u);
         const TranscriptionRecord& record = world.history.front();
         EXPECT_TRUE(record.raw.isEmpty());
@@ -436,7 +452,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
             archiveWorks = true;
             EXPECT_TRUE(UnsavedWrites::shared().retryNow());
             // At least once more: the registry's own timed retry may also have tried while the archive refused.
-            EXPECT_GE(archived.size(), 2);
+            EXPECT_GE(archived().size(), 2);
             EXPECT_FALSE(QFile::exists(wavPath)) << "the archived recording stayed in the temporary folder";
         }
         EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
