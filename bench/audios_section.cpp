@@ -127,7 +127,7 @@ void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
         ++next;
         AudiosSyncStorage(section.dir.filePath(QStringLiteral("data"))).saveImports(section.imports);
         state.ResumeTiming();
-        NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
+        Q_EMIT section.syncer->synced();
         QCoreApplication::sendPostedEvents();
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
         view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
