@@ -174,6 +174,31 @@ private:
     Display* m_display;
 };
 
+// A new xterm that writes what it reads to out, once the X server's input focus is in it (false if it never is).
+bool startFocusedXterm(QProcess& xterm, const QString& out, FrontmostApplication& front)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
+    // The window manager re-reads the keyboard map at every change of it, slowly: after a typing of many
+    // characters off the keyboard (an earlier repetition, an earlier benchmark) it works through the changes
+    // queued before for minutes, managing no new window meanwhile. Until then its active window can still be
+    // the closed terminal, whose window id the new one may be given: only the server's input focus in the new
+    // terminal's window says that the keys reach it. The deadline only catches a terminal that never gets it.
+    FocusedClient focused;
+    const auto hasTheKeys = [&] {
+        const auto app = front.frontmost();
+        return app && app->pid == xterm.processId() && focused.pid() == xterm.processId();
+    };
+    QDeadlineTimer deadline(900000);
+    while (!deadline.hasExpired() && !hasTheKeys())
+        QThread::msleep(50);
+    return hasTheKeys();
+}
+
 // Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
 // typed. The terminal runs cat, which writes what it reads to a file. It runs before the paces per grapheme: the
 // window manager is minutes behind after them (see below).
@@ -189,26 +214,7 @@ void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("typed.txt"));
     QProcess xterm;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm.setProcessEnvironment(environment);
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    // The window manager re-reads the keyboard map at every change of it, slowly: after a typing of many
-    // characters off the keyboard (an earlier repetition, an earlier benchmark) it works through the changes
-    // queued before for minutes, managing no new window meanwhile. Until then its active window can still be
-    // the closed terminal, whose window id the new one may be given: only the server's input focus in the new
-    // terminal's window says that the keys reach it. The deadline only catches a terminal that never gets it.
-    FocusedClient focused;
-    const auto hasTheKeys = [&] {
-        const auto app = front->frontmost();
-        return app && app->pid == xterm.processId() && focused.pid() == xterm.processId();
-    };
-    QDeadlineTimer deadline(900000);
-    while (!deadline.hasExpired() && !hasTheKeys())
-        QThread::msleep(50);
-    if (!hasTheKeys()) {
+    if (!startFocusedXterm(xterm, out, *front)) {
         state.SkipWithError("xterm did not take the focus");
         return;
     }
@@ -277,11 +283,21 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
 {
     QString error;
     auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    if (!typer) {
+    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
+    if (!typer || !front) {
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
+    // Keys go only to a window that takes them: a terminal holding the focus receives the paces.
+    QTemporaryDir dir;
+    QProcess xterm;
+    if (!startFocusedXterm(xterm, dir.filePath(QStringLiteral("typed.txt")), *front)) {
+        state.SkipWithError("xterm did not take the focus");
+        return;
+    }
     typePerGrapheme(state, *typer);
+    xterm.kill();
+    xterm.waitForFinished(5000);
 }
 BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
