@@ -466,13 +466,22 @@ TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry
     const QString failure = QStringLiteral("failed conversione audio fallita: file non leggibile");
     for (const bool refused : { false, true }) {
         SCOPED_TRACE(refused ? "the archive refuses it" : "archived");
-        bool archiveWorks = !refused;
+        // Atomic and guarded: the registry's own timed retry may call the archive from its queue at any moment.
+        std::atomic<bool> archiveWorks = !refused;
         host.events.clear();
         world.history.clear();
         world.conversionError = QStringLiteral("conversione audio fallita: file non leggibile");
-        QStringList archived;
+        std::mutex archivedMutex;
+        QStringList archivedNames;
+        const auto archived = [&] {
+            std::lock_guard lock(archivedMutex);
+            return archivedNames;
+        };
         world.archive = [&](const QString& audio, const QString& id) -> std::optional<QString> {
-            archived.append(QFileInfo(audio).fileName());
+            {
+                std::lock_guard lock(archivedMutex);
+                archivedNames.append(QFileInfo(audio).fileName());
+            }
             return archiveWorks ? std::optional(id + QStringLiteral(".m4a")) : std::nullopt;
         };
         const QString clip = world.makeClip();
@@ -485,7 +494,11 @@ TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry
                     + (archiveWorks ? QStringLiteral(" — audio salvato nella cronologia: «Ritrascrivi» per riprovare")
                                     : QStringLiteral(" — audio tenuto finché il disco lo permette, poi salvato nella "
                                                      "cronologia")) }));
-        EXPECT_EQ(archived, QStringList { QFileInfo(clip).fileName() });
+        // A refused clip may be tried again by the timed retry before the test retries it.
+        if (refused)
+            EXPECT_EQ(archived().value(0), QFileInfo(clip).fileName());
+        else
+            EXPECT_EQ(archived(), QStringList { QFileInfo(clip).fileName() });
         ASSERT_EQ(world.history.size(), 1u);
         EXPECT_TRUE(DictationReprocessor::isUntranscribed(world.history.front()));
         EXPECT_EQ(world.history.front().audioFile,
