@@ -174,6 +174,20 @@ private:
     Display* m_display;
 };
 
+// The X11 typer and the frontmost-window reader, or both null with the benchmark skipped and the reason given.
+auto x11TypingFacilities(benchmark::State& state)
+{
+    QString error;
+    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
+    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
+    if (!typer || !front) {
+        state.SkipWithError(error.toUtf8().constData());
+        typer.reset();
+        front.reset();
+    }
+    return std::pair { std::move(typer), std::move(front) };
+}
+
 // A new xterm that writes what it reads to out, once the X server's input focus is in it (false if it never is).
 bool startFocusedXterm(QProcess& xterm, const QString& out, FrontmostApplication& front)
 {
@@ -204,13 +218,9 @@ bool startFocusedXterm(QProcess& xterm, const QString& out, FrontmostApplication
 // window manager is minutes behind after them (see below).
 void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
 {
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
-    if (!typer || !front) {
-        state.SkipWithError(error.toUtf8().constData());
+    auto [typer, front] = x11TypingFacilities(state);
+    if (!typer || !front)
         return;
-    }
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("typed.txt"));
     QProcess xterm;
@@ -281,13 +291,9 @@ void typePerGrapheme(benchmark::State& state, SyntheticTyper& typer)
 
 void BM_TypingPacePerGrapheme(benchmark::State& state)
 {
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
-    if (!typer || !front) {
-        state.SkipWithError(error.toUtf8().constData());
+    auto [typer, front] = x11TypingFacilities(state);
+    if (!typer || !front)
         return;
-    }
     // Keys go only to a window that takes them: a terminal holding the focus receives the paces.
     QTemporaryDir dir;
     QProcess xterm;
