@@ -369,6 +369,11 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
     if (context.linksOut(nullptr, false))
         return reasonOf(Kind::outsideProject);
     const QString name = form.name == QLatin1String("pip3") ? QStringLiteral("pip") : form.name;
-    return toolProblem(name, tools().value(name), form.args, context);
+    // What a pull of the request brought is the project's to its build.
+    const bool pulled = context.pulled();
+    context.setPulled(false);
+    FormProblem problem = toolProblem(name, tools().value(name), form.args, context);
+    context.setPulled(pulled);
+    return problem;
 }
 } // namespace BuildForms

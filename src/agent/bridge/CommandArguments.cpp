@@ -13,6 +13,7 @@ CommandArguments CommandArguments::read(const QList<ShellWord>& args, const Opti
         const ShellWord& word = args.at(i);
         if (optionsEnded || !isOptionWord(word)) {
             out.operands.append(word);
+            optionsEnded = optionsEnded || spec.operandEndsOptions;
             continue;
         }
         if (word.text == QLatin1String("--")) {
@@ -58,6 +59,13 @@ CommandArguments CommandArguments::read(const QList<ShellWord>& args, const Opti
             const QString name = QStringLiteral("-") + letter;
             if (spec.shortValued.contains(letter)) {
                 takeValue(name, j + 1 < word.text.size() ? j + 1 : -1);
+                break;
+            }
+            if (spec.shortGluedOptional.contains(letter)) {
+                if (j + 1 < word.text.size())
+                    takeValue(name, j + 1);
+                else
+                    out.flags.append(name);
                 break;
             }
             if (spec.shortFlags.contains(letter) || spec.anyOption) {

@@ -20,6 +20,10 @@ struct OptionSpec {
     bool anyOption = false;
     // Long options may be written with one dash too (-race, -timeout=5m), as go and clang-tidy take them.
     bool singleDashLong = false;
+    // The first operand ends the options (echo, printf, test): a later "-x" is a word like any other.
+    bool operandEndsOptions = false;
+    // Short options whose value, when there is one, is glued to them (date -Iseconds, lsof -i:8080).
+    QString shortGluedOptional;
 };
 
 struct CommandArguments {

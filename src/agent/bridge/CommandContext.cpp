@@ -137,9 +137,18 @@ std::optional<QString> CommandContext::writeProblem(const ShellWord& word) const
         return reason(Kind::unknownPath);
     if (streams.contains(*where))
         return std::nullopt;
-    if (m_linked)
+    if (m_linked || m_pulled)
         return reason(Kind::outsideProject);
     return WriteTargets::writeReason(*where);
+}
+
+std::optional<QString> CommandContext::linkKeepingReadProblem(const ShellWord& word) const
+{
+    if (!word.glob || !globMatchesLinkOut(word))
+        return readProblem(word);
+    CommandContext unlinked = *this;
+    unlinked.m_linksKept = true;
+    return unlinked.readProblem(word);
 }
 
 std::optional<QString> CommandContext::readProblem(const ShellWord& word) const
@@ -169,9 +178,9 @@ std::optional<QString> CommandContext::readProblem(const ShellWord& word) const
     // A glob outside the project may match a key (~/.*/*).
     if ((word.glob && !withinProject(word)) || mayClimb(word))
         return reason(Kind::unknownPath);
-    if (word.glob && globMatchesLinkOut(word))
+    if (word.glob && !m_linksKept && globMatchesLinkOut(word))
         return reason(Kind::outsideProject);
-    if (m_linked)
+    if (m_linked || m_pulled)
         return reason(Kind::outsideProject);
     if (withinProject(word))
         return std::nullopt;

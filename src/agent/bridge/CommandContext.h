@@ -32,6 +32,9 @@ public:
     // project and the system's readable folders (the home above all), a path nobody knows, or one
     // the request may have made a link.
     [[nodiscard]] std::optional<QString> readProblem(const ShellWord& word) const;
+    // The same for a reader that looks at the links a glob matches without following them (du
+    // without -L): a link that leads out of the project is only measured, never read through.
+    [[nodiscard]] std::optional<QString> linkKeepingReadProblem(const ShellWord& word) const;
     // The path lies in the project and is not the project folder itself, nor inside .git.
     [[nodiscard]] bool strictlyInside(const ShellWord& word) const;
 
@@ -68,10 +71,19 @@ private:
     bool m_downloaded = false;
 
     bool m_linked = false;
+    bool m_pulled = false;
+    bool m_linksKept = false; // the reader judged does not follow the links it is given
 
 public:
     // Something was fetched into a file nobody can name in advance: every file may have been written.
     void noteDownload() { m_downloaded = true; }
+    // The request pulled the project's own history from its remote: its files are the project's as
+    // much as the ones it had, but a later path of the request may lead through a link it brought.
+    void notePulled() { m_pulled = true; }
+    [[nodiscard]] bool pulled() const { return m_pulled; }
+    // While a build tool is judged, what the pull brought is the project's: the tool runs what the
+    // project's files say, pulled ones as much as the others.
+    void setPulled(bool pulled) { m_pulled = pulled; }
     // The request made links, or unpacked, cloned or checked out files that may be links: a later
     // write or read of the same request may go through one of them to anywhere.
     void noteLinks()

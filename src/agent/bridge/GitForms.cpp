@@ -321,7 +321,7 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
                 false))
             return problem;
         if (verb == QLatin1String("pull"))
-            context.noteLinks();
+            context.notePulled();
         return std::nullopt;
     }
     if (verb == QLatin1String("switch")) {

@@ -4,6 +4,7 @@
 #include "agent/bridge/ReadOnlyOptions.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace ReadOnlyForms {
@@ -27,7 +28,7 @@ const QSet<QString>& wordCommands()
 const QSet<QString>& fileCommands()
 {
     static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep", "egrep",
-        "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp", "comm", "sort",
+        "fgrep", "rg", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp", "comm", "sort",
         "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand", "unexpand", "realpath",
         "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum", "b2sum", "cksum", "sum",
         "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm", "objdump", "readelf", "size",
@@ -268,15 +269,6 @@ FormProblem wordProblem(const CommandForm& form)
     if ((name == QLatin1String("who") || name == QLatin1String("users")) && form.firstOperand()
         && !(texts.size() >= 2 && texts.at(texts.size() - 2) == QLatin1String("am")))
         return reasonOf(Kind::keyRead);
-    if (name == QLatin1String("ss")) {
-        // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
-        const OptionSpec spec { QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),
-            { "--tcp", "--udp", "--listening", "--numeric", "--processes", "--all", "--unix", "--raw", "--ipv4",
-                "--ipv6", "--summary", "--extended", "--memory", "--info", "--options", "--resolve", "--no-header",
-                "--oneline", "--version", "--help" },
-            { "--query", "--family" }, false };
-        return CommandArguments::read(form.args, spec).ok ? FormProblem() : reasonOf(Kind::unknownCommand);
-    }
     if (name == QLatin1String("top")) {
         // Only the batch mode, which ends by itself and never saves its settings.
         static const QSet<QString> batch
@@ -291,7 +283,63 @@ FormProblem wordProblem(const CommandForm& form)
     }
     return std::nullopt;
 }
+
+// test and [: each word that looks like an option is one of their tests or a negative number.
+FormProblem testProblem(const CommandForm& form)
+{
+    static const QSet<QString> tests = { "-a", "-b", "-c", "-d", "-e", "-f", "-g", "-h", "-k", "-L", "-N", "-O", "-G",
+        "-p", "-r", "-s", "-S", "-t", "-u", "-w", "-x", "-z", "-n", "-o", "-v", "-R", "-nt", "-ot", "-ef", "-eq", "-ne",
+        "-lt", "-le", "-gt", "-ge" };
+    static const QRegularExpression negative(QStringLiteral("^-[0-9]+$"));
+    for (const ShellWord& word : form.args)
+        if (isOptionWord(word) && !tests.contains(word.text) && !negative.match(word.text).hasMatch())
+            return reasonOf(Kind::unknownCommand);
+    return std::nullopt;
+}
+
+// A word command's options against its own closed list, and the few operands that are not plain words.
+FormProblem wordOptionProblem(const CommandForm& form, CommandContext& context)
+{
+    const QString& name = form.name;
+    if (name == QLatin1String("test") || name == QLatin1String("["))
+        return testProblem(form);
+    const std::optional<ReadOnlyOptions> options = ReadOnlyOptions::of(name);
+    if (!options)
+        return reasonOf(Kind::unknownCommand);
+    const CommandArguments arguments = CommandArguments::read(form.args, options->spec);
+    if (!arguments.ok)
+        return reasonOf(Kind::unknownCommand);
+    for (const auto& [option, value] : arguments.values)
+        if (options->fileValues.contains(option))
+            if (auto problem = readProblems({ value }, context))
+                return problem;
+    // date's only operand is a +FORMAT: any other sets the clock.
+    if (name == QLatin1String("date"))
+        for (const ShellWord& operand : arguments.operands)
+            if (!operand.text.startsWith(QLatin1Char('+')))
+                return reasonOf(Kind::unknownCommand);
+    // ps aux: the BSD letters that choose which processes and columns; "e" would print their
+    // environments, which hold tokens.
+    if (name == QLatin1String("ps")) {
+        static const QRegularExpression bsd(QStringLiteral("^([auxwfjlvrTSHchmn]+|[0-9]+)$"));
+        for (const ShellWord& operand : arguments.operands)
+            if (!bsd.match(operand.text).hasMatch())
+                return reasonOf(Kind::unknownCommand);
+        for (const auto& [option, value] : arguments.values)
+            if (value.text.contains(QLatin1String("env"), Qt::CaseInsensitive))
+                return reasonOf(Kind::keyRead);
+    }
+    return std::nullopt;
+}
 } // namespace
+
+QStringList names()
+{
+    QStringList out = QStringList(wordCommands().cbegin(), wordCommands().cend())
+        + QStringList(fileCommands().cbegin(), fileCommands().cend());
+    out.sort();
+    return out;
+}
 
 bool covers(const QString& name)
 {
@@ -304,8 +352,11 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         return problem;
     if (form.name == QLatin1String("find"))
         return findProblem(form, context);
-    if (wordCommands().contains(form.name))
-        return wordProblem(form);
+    if (wordCommands().contains(form.name)) {
+        if (auto problem = wordProblem(form))
+            return problem;
+        return wordOptionProblem(form, context);
+    }
     const std::optional<ReadOnlyOptions> options = ReadOnlyOptions::of(form.name);
     if (!options)
         return reasonOf(Kind::unknownCommand);
@@ -353,6 +404,10 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
             patternSeen = true;
             continue;
         }
+        // lsof -i :3000: the address of -i may follow it as a word of its own.
+        static const QRegularExpression address(QStringLiteral("^[46]?(tcp|udp|TCP|UDP)?[:@][A-Za-z0-9.:_-]*$"));
+        if (form.name == QLatin1String("lsof") && address.match(word.text).hasMatch())
+            continue;
         files.append(word);
     }
     // Endless sources: only head takes a bounded part of them.
@@ -365,6 +420,17 @@ FormProblem problem(const CommandForm& form, CommandContext& context)
         for (const ShellWord& word : files)
             if (context.holdsSecrets(word))
                 return reasonOf(Kind::keyRead);
+    // du measures the links it is given unless told to follow them: du -sh * beside a link out.
+    if (form.name == QLatin1String("du")
+        && !std::any_of(arguments.flags.cbegin(), arguments.flags.cend(), [](const QString& flag) {
+               return flag == QLatin1String("-L") || flag == QLatin1String("-D") || flag == QLatin1String("-H")
+                   || flag == QLatin1String("--dereference") || flag == QLatin1String("--dereference-args");
+           })) {
+        for (const ShellWord& word : files)
+            if (auto problem = context.linkKeepingReadProblem(word))
+                return problem;
+        return std::nullopt;
+    }
     return readProblems(files, context);
 }
 } // namespace ReadOnlyForms

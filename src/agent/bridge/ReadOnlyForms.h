@@ -8,5 +8,8 @@
 // make one of them write a file are judged as writes.
 namespace ReadOnlyForms {
 bool covers(const QString& name);
+// Every command of the family, each with its closed list of options (ReadOnlyOptions), but find, whose
+// tests and actions are a closed list of their own.
+QStringList names();
 FormProblem problem(const CommandForm& form, CommandContext& context);
 } // namespace ReadOnlyForms

@@ -16,7 +16,7 @@ const QString digits = QStringLiteral("0123456789");
 const QHash<QString, ReadOnlyOptions>& table()
 {
     static const ReadOnlyOptions grep {
-        { QStringLiteral("EFGPiywxclLoqsbHhnTZzUarIV") + digits, QStringLiteral("ABCefdDm"),
+        { QStringLiteral("EFGPiywxclLoqsbHhnTZzUarIVv") + digits, QStringLiteral("ABCefdDm"),
             set({ "--extended-regexp", "--fixed-strings", "--basic-regexp", "--perl-regexp", "--ignore-case",
                 "--no-ignore-case", "--word-regexp", "--line-regexp", "--count", "--files-with-matches",
                 "--files-without-match", "--only-matching", "--quiet", "--silent", "--no-messages", "--byte-offset",
@@ -57,6 +57,14 @@ const QHash<QString, ReadOnlyOptions>& table()
         set({ "--wrap" }) } };
     static const ReadOnlyOptions compressed { { QStringLiteral("fqvl"), {}, set({ "--force", "--quiet", "--verbose" }),
         {} } };
+    static const ReadOnlyOptions fd { { QStringLiteral("HIsiFgalLp0q"), QStringLiteral("dteEcjS"),
+                  set({ "--hidden", "--no-ignore", "--no-ignore-vcs", "--case-sensitive", "--ignore-case", "--glob",
+                      "--regex", "--fixed-strings", "--absolute-path", "--list-details", "--full-path", "--print0",
+                      "--quiet", "--show-errors", "--one-file-system", "--prune", "--version", "--help" }),
+                  set({ "--max-depth", "--min-depth", "--exact-depth", "--type", "--extension", "--exclude", "--color",
+                      "--threads", "--size", "--changed-within", "--changed-before", "--max-results", "--search-path",
+                      "--base-directory", "--ignore-file" }) },
+                { "--search-path", "--base-directory", "--ignore-file" } };
     static const ReadOnlyOptions plain { { {}, {}, set({ "--version", "--help" }), {} } };
     static const QHash<QString, ReadOnlyOptions> options = {
         { "ls", ls },
@@ -101,15 +109,8 @@ const QHash<QString, ReadOnlyOptions>& table()
                       "--encoding", "--file", "--max-filesize", "--sort", "--sortr", "--color", "--colors",
                       "--ignore-file", "--path-separator" }) },
                 { "-f", "--file", "--ignore-file" } } },
-        { "fd",
-            { { QStringLiteral("HIsiFgalLp0q"), QStringLiteral("dteEcjS"),
-                  set({ "--hidden", "--no-ignore", "--no-ignore-vcs", "--case-sensitive", "--ignore-case", "--glob",
-                      "--regex", "--fixed-strings", "--absolute-path", "--list-details", "--full-path", "--print0",
-                      "--quiet", "--show-errors", "--one-file-system", "--prune", "--version", "--help" }),
-                  set({ "--max-depth", "--min-depth", "--exact-depth", "--type", "--extension", "--exclude", "--color",
-                      "--threads", "--size", "--changed-within", "--changed-before", "--max-results", "--search-path",
-                      "--base-directory", "--ignore-file" }) },
-                { "--search-path", "--base-directory", "--ignore-file" } } },
+        { "fd", fd },
+        { "fdfind", fd },
         { "tree",
             { { QStringLiteral("adfxiqNQpugshDFvtcUrnCXJ"), QStringLiteral("LPIoHT"),
                 set({ "--ignore-case", "--matchdirs", "--prune", "--noreport", "--dirsfirst", "--filesfirst", "--du",
@@ -262,8 +263,228 @@ const QHash<QString, ReadOnlyOptions>& table()
         { "less", plain },
         { "more", plain },
         { "ldd", plain },
-        // Options of these only choose what is printed: none writes, reads a file or runs a command.
-        { "lsof", { { {}, {}, {}, {}, true } } },
+        // Not -A (a name list it reads), -r (it repeats for ever) nor -K.
+        { "lsof",
+            { { QStringLiteral("alnNPRtUwVbhHXx"), QStringLiteral("cdgpsuF"), {}, {}, false, false, false,
+                QStringLiteral("iTo") } } },
+    };
+    return options;
+}
+
+// The commands whose operands are words, never files, each with the options its own --help lists
+// less those that read a file, write one, set a variable, change the system or never end.
+const QHash<QString, ReadOnlyOptions>& wordTable()
+{
+    const auto words = [](OptionSpec spec) { return ReadOnlyOptions { std::move(spec), {}, true }; };
+    // Options end at the first operand: the later words are printed or compared as they are.
+    const auto leading = [](OptionSpec spec) {
+        spec.operandEndsOptions = true;
+        return ReadOnlyOptions { std::move(spec), {}, true };
+    };
+    const OptionSpec none { {}, {}, set({ "--help", "--version" }), {} };
+    static const QHash<QString, ReadOnlyOptions> options = {
+        { "echo", leading({ QStringLiteral("neE"), {}, {}, {} }) },
+        // Not -v, which sets a variable.
+        { "printf", leading({ {}, {}, {}, {} }) },
+        { "pwd", words({ QStringLiteral("LP"), {}, set({ "--help", "--version" }), {} }) },
+        { "which", words({ QStringLiteral("as"), {}, {}, {} }) },
+        // Not -B, -M, -S, -f: the folders it is told to search.
+        { "whereis", words({ QStringLiteral("bmsul"), {}, set({ "--help", "--version" }), {} }) },
+        { "type", words({ QStringLiteral("afptP"), {}, {}, {} }) },
+        { "uname",
+            words({ QStringLiteral("asnrvmpio"),
+                {},
+                set({ "--all", "--kernel-name", "--nodename", "--kernel-release", "--kernel-version", "--machine",
+                    "--processor", "--hardware-platform", "--operating-system", "--help", "--version" }),
+                {} }) },
+        { "whoami", words(none) },
+        { "id",
+            words({ QStringLiteral("agGnruzZ"), {},
+                set({ "--context", "--group", "--groups", "--name", "--real", "--user", "--zero", "--help",
+                    "--version" }),
+                {} }) },
+        { "groups", words(none) },
+        // BSD words (aux) are checked apart: "e" would print the processes' environments.
+        { "ps",
+            words({ QStringLiteral("AaedfFHjlLMTwxyZc"), QStringLiteral("oOpquUCgGts"),
+                set({ "--forest", "--no-headers", "--headers", "--help", "--version", "--cumulative", "--deselect" }),
+                set({ "--sort", "--format", "--pid", "--ppid", "--user", "--User", "--group", "--Group", "--sid",
+                    "--tty", "--cols", "--columns", "--width", "--rows", "--lines" }) }) },
+        // Not -F (a pid file it reads) nor -L (which writes to it).
+        { "pgrep",
+            words({ QStringLiteral("lavwcfinoxA"), QStringLiteral("dgGOPstuUr"),
+                set({ "--list-name", "--list-full", "--inverse", "--lightweight", "--count", "--full",
+                    "--ignore-case", "--newest", "--oldest", "--exact", "--ignore-ancestors", "--help",
+                    "--version" }),
+                set({ "--delimiter", "--pgroup", "--group", "--older", "--parent", "--session", "--terminal",
+                    "--euid", "--uid", "--runstates", "--cgroup", "--ns", "--nslist" }) }) },
+        { "uptime", words({ QStringLiteral("psV"), {}, set({ "--pretty", "--since", "--help", "--version" }), {} }) },
+        // Not -s: free repeats for ever.
+        { "free",
+            words({ QStringLiteral("bkmghltvwV"), QStringLiteral("c"),
+                set({ "--bytes", "--kilo", "--mega", "--giga", "--tera", "--peta", "--kibi", "--mebi", "--gibi",
+                    "--tebi", "--pebi", "--human", "--si", "--lohi", "--total", "--committed", "--wide", "--help",
+                    "--version" }),
+                set({ "--count" }) }) },
+        { "nproc", words({ {}, {}, set({ "--all", "--help", "--version" }), set({ "--ignore" }) }) },
+        // Not -s/--sysroot: a folder read as the system's.
+        { "lscpu",
+            words({ QStringLiteral("abcJyxpeBCV"), {},
+                set({ "--all", "--online", "--offline", "--bytes", "--json", "--hex", "--physical", "--output-all",
+                    "--help", "--version" }),
+                {} }) },
+        // Not --sysroot.
+        { "lsblk",
+            words({ QStringLiteral("ADJMOPSabdfilmnprstyzV"), QStringLiteral("EIeowx"),
+                set({ "--noempty", "--discard", "--json", "--merge", "--output-all", "--pairs", "--scsi", "--all",
+                    "--bytes", "--nodeps", "--fs", "--ascii", "--list", "--perms", "--noheadings", "--paths",
+                    "--raw", "--inverse", "--topology", "--shell", "--zoned", "--help", "--version" }),
+                set({ "--dedup", "--include", "--exclude", "--output", "--width", "--sort" }) }) },
+        { "printenv", words({ QStringLiteral("0"), {}, set({ "--null", "--help", "--version" }), {} }) },
+        // Digits and the point: a negative first number (seq -5 5).
+        { "seq",
+            words({ QStringLiteral("w.") + digits, QStringLiteral("fs"),
+                set({ "--equal-width", "--help", "--version" }), set({ "--format", "--separator" }) }) },
+        { "expr", leading(none) },
+        { "sleep", words(none) },
+        { "true", words({}) },
+        { "false", words({}) },
+        { ":", words({}) },
+        { "locale",
+            words({ QStringLiteral("amckvV"), {},
+                set({ "--all-locales", "--charmaps", "--category-name", "--keyword-name", "--verbose", "--help",
+                    "--version" }),
+                {} }) },
+        { "tty", words({ QStringLiteral("s"), {}, set({ "--silent", "--quiet", "--help", "--version" }), {} }) },
+        { "arch", words(none) },
+        { "cal",
+            words({ QStringLiteral("13SmsjyYwvV") + digits, QStringLiteral("n"),
+                set({ "--sunday", "--monday", "--julian", "--year", "--twelve", "--week", "--vertical", "--span",
+                    "--iso", "--help", "--version" }),
+                set({ "--months", "--color", "--reform" }) }) },
+        { "factor", words({ QStringLiteral("h"), {}, set({ "--exponents", "--help", "--version" }), {} }) },
+        { "numfmt",
+            words({ QStringLiteral("z"), QStringLiteral("d"),
+                set({ "--debug", "--grouping", "--zero-terminated", "--help", "--version" }),
+                set({ "--delimiter", "--field", "--format", "--from", "--from-unit", "--header", "--invalid",
+                    "--padding", "--round", "--suffix", "--to", "--to-unit" }) }) },
+        { "basename",
+            words({ QStringLiteral("az"), QStringLiteral("s"), set({ "--multiple", "--zero", "--help", "--version" }),
+                set({ "--suffix" }) }) },
+        { "dirname", words({ QStringLiteral("z"), {}, set({ "--zero", "--help", "--version" }), {} }) },
+        // Not -f: a specification file.
+        { "getconf", words({ QStringLiteral("a"), QStringLiteral("v"), {}, {} }) },
+        { "logname", words(none) },
+        { "users", words(none) },
+        // Operands ("am i") are checked apart: a file is one it reads.
+        { "who",
+            words({ QStringLiteral("abdHlmpqrstTuw"), {},
+                set({ "--all", "--boot", "--dead", "--heading", "--ips", "--login", "--lookup", "--process", "--count",
+                    "--runlevel", "--short", "--time", "--users", "--message", "--writable", "--mesg", "--help",
+                    "--version" }),
+                {} }) },
+        { "w",
+            words({ QStringLiteral("husfoiV"), {},
+                set({ "--no-header", "--no-current", "--short", "--from", "--old-style", "--ip-addr", "--help",
+                    "--version" }),
+                {} }) },
+        { "vmstat",
+            words({ QStringLiteral("afmnsdDwtyV"), QStringLiteral("pS"),
+                set({ "--active", "--forks", "--slabs", "--one-header", "--stats", "--disk", "--disk-sum", "--wide",
+                    "--timestamp", "--no-first", "--help", "--version" }),
+                set({ "--partition", "--unit" }) }) },
+        { "iostat",
+            words({ QStringLiteral("cdhkmNstVxyz"), QStringLiteral("gjop"),
+                set({ "--human", "--pretty", "--compact", "--dec" }), {} }) },
+        // Not -D: a device file it reads.
+        { "lsusb", words({ QStringLiteral("vtV"), QStringLiteral("sd"), set({ "--verbose", "--tree", "--version",
+                    "--help" }), {} }) },
+        // Not -F, -i, -p, -A, -H, -O: files and access methods it reads through.
+        { "lspci", words({ QStringLiteral("mtvnkxbDPqQMJ"), QStringLiteral("sd"), set({ "--version", "--help" }),
+                {} }) },
+        { "lsmod", words(none) },
+        // Not -F/--tab-file: a table it reads; not -p/--poll: it waits for ever.
+        { "findmnt",
+            words({ QStringLiteral("AabcDdefiJklmnPrRsSTtuUvx"), QStringLiteral("oOSTtNMwE"),
+                set({ "--all", "--ascii", "--bytes", "--canonicalize", "--df", "--direction", "--evaluate",
+                    "--first-only", "--invert", "--json", "--list", "--kernel", "--mtab", "--noheadings", "--nofsroot",
+                    "--notruncate", "--pairs", "--raw", "--real", "--pseudo", "--submounts", "--fstab", "--shadowed",
+                    "--uniq", "--verbose", "--help", "--version" }),
+                set({ "--output", "--options", "--source", "--target", "--types", "--task", "--mountpoint",
+                    "--output-all" }) }) },
+        // Not -p: it sets a variable.
+        { "wait", words({ QStringLiteral("nf"), {}, {}, {} }) },
+        // Not -x: it runs the command that follows.
+        { "jobs", words({ QStringLiteral("lnprs"), {}, {}, {} }) },
+        { "dirs", words({ QStringLiteral("clpv") + digits, {}, {}, {} }) },
+        // The words that only show the host's names and clock: never set them.
+        { "hostname",
+            words({ QStringLiteral("fsiIdaAV"), {},
+                set({ "--fqdn", "--long", "--short", "--ip-address", "--all-ip-addresses", "--domain",
+                    "--all-fqdns", "--alias", "--help", "--version" }),
+                {} }) },
+        { "hostnamectl", words({ {}, {}, set({ "--static", "--transient", "--pretty", "--json", "--help",
+                    "--version", "--no-pager" }), {} }) },
+        { "timedatectl", words({ QStringLiteral("a"), {}, set({ "--all", "--value", "--no-pager", "--help",
+                    "--version", "--monitor" }), {} }) },
+        // Not -s (sets the clock) nor -f (a file whose lines it prints); -r reads a file's time only.
+        { "date",
+            { { QStringLiteral("uR"), QStringLiteral("dr"),
+                  set({ "--debug", "--rfc-email", "--universal", "--utc", "--help", "--version", "--iso-8601",
+                      "--rfc-3339" }),
+                  set({ "--date", "--reference" }), false, false, false, QStringLiteral("I") },
+                { "-r", "--reference" }, true } },
+        { "df",
+            words({ QStringLiteral("ahHiklPTv"), QStringLiteral("Btx"),
+                set({ "--all", "--human-readable", "--si", "--inodes", "--local", "--no-sync", "--portability",
+                    "--print-type", "--total", "--sync", "--output", "--help", "--version" }),
+                set({ "--block-size", "--type", "--exclude-type" }) }) },
+        // Not -K (kills sockets), -D (writes a dump), -F (reads a filter file), -N (another namespace).
+        { "ss",
+            words({ QStringLiteral("tulnpaxw46semiorHO0"), QStringLiteral("Af"),
+                set({ "--tcp", "--udp", "--listening", "--numeric", "--processes", "--all", "--unix", "--raw",
+                    "--ipv4", "--ipv6", "--summary", "--extended", "--memory", "--info", "--options", "--resolve",
+                    "--no-header", "--oneline", "--version", "--help" }),
+                set({ "--query", "--family" }) }) },
+        // Not -c: it repeats for ever.
+        { "netstat",
+            words({ QStringLiteral("antulpresWigvoeNxw46"), {},
+                set({ "--all", "--numeric", "--tcp", "--udp", "--listening", "--program", "--route", "--extend",
+                    "--statistics", "--wide", "--interfaces", "--groups", "--verbose", "--timers", "--unix", "--inet",
+                    "--masquerade", "--numeric-hosts", "--numeric-ports", "--numeric-users", "--help", "--version" }),
+                {} }) },
+        // Any word is the command it runs: judged apart, as a wrapper.
+        { "env", words({ {}, {}, {}, {} }) },
+        // Only listing, with no word at all.
+        { "mount", words({ QStringLiteral("l"), {}, {}, {} }) },
+        { "ulimit", words({ QStringLiteral("aS"), {}, {}, {} }) },
+        { "umask", words({ QStringLiteral("S"), {}, {}, {} }) },
+        { "top", words({ QStringLiteral("bcHSiEe"), QStringLiteral("nodpuwUE"), {}, {} }) },
+        { "tput", words({ QStringLiteral("S"), {}, set({ "--help", "--version" }), {} }) },
+        { "stty", words({ QStringLiteral("a"), {}, set({ "--all", "--help", "--version" }), {} }) },
+        { "help", words({ QStringLiteral("dms"), {}, {}, {} }) },
+        { "lsb_release",
+            words({ QStringLiteral("aidrcsvh"), {},
+                set({ "--all", "--id", "--description", "--release", "--codename", "--short", "--version",
+                    "--help" }),
+                {} }) },
+        // Not -s: a service module it loads.
+        { "getent", words({ QStringLiteral("i"), {}, set({ "--no-idn", "--help", "--version" }), {} }) },
+        { "fc-list",
+            words({ QStringLiteral("vqbV"), QStringLiteral("f"), set({ "--verbose", "--quiet", "--brief", "--version",
+                    "--help" }), set({ "--format" }) }) },
+        { "xdg-user-dir", words({}) },
+        { "exit", words({}) },
+        { "return", words({}) },
+        { "break", words({}) },
+        { "continue", words({}) },
+        { "shift", words({}) },
+        // Not -w, -r, -a, -n, -s, -d, -c: they read, write or change the list.
+        { "history", words({}) },
+        { "clear", words({ QStringLiteral("xV"), QStringLiteral("T"), {}, {} }) },
+        { "reset", words({ QStringLiteral("cIqQrsVw"), {}, {}, {} }) },
+        { "test", words({}) },
+        { "[", words({}) },
     };
     return options;
 }
@@ -272,8 +493,10 @@ const QHash<QString, ReadOnlyOptions>& table()
 std::optional<ReadOnlyOptions> ReadOnlyOptions::of(const QString& name)
 {
     const auto& options = table();
-    const auto it = options.constFind(name);
-    if (it == options.cend())
-        return std::nullopt;
-    return *it;
+    if (const auto it = options.constFind(name); it != options.cend())
+        return *it;
+    const auto& words = wordTable();
+    if (const auto it = words.constFind(name); it != words.cend())
+        return *it;
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 
 #include "agent/bridge/ConfirmationReasons.h"
 #include "agent/bridge/DestructiveVerdict.h"
+#include "agent/bridge/ReadOnlyForms.h"
+#include "agent/bridge/ReadOnlyOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,4 +226,90 @@ TEST(HarmlessFormsTest, YarnRunsOnlyThePackagesOwnScripts)
         { "yarn install", {} },
     });
     QFile::remove(manifest.fileName());
+}
+
+// Every command of the reading family has its own closed list of options: one it does not list
+// takes the request out of the harmless set, whatever the command does with its other words.
+TEST(HarmlessFormsTest, EveryReadingCommandTakesOnlyTheOptionsItLists)
+{
+    const QString project = prepareProject(testHome());
+    const QStringList names = ReadOnlyForms::names();
+    ASSERT_TRUE(names.contains(QStringLiteral("echo")));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        if (name != QLatin1String("find")) {
+            EXPECT_TRUE(ReadOnlyOptions::of(name).has_value());
+        }
+        for (const char* option : { "--qv-unlisted", "--qv-unlisted=src" }) {
+            const JSONValue input(QJsonObject { { QStringLiteral("command"),
+                name + QLatin1Char(' ') + QLatin1String(option) + QStringLiteral(" README.md") } });
+            EXPECT_TRUE(destructiveVerdict(QStringLiteral("Bash"), input, project).isDestructive()) << option;
+        }
+    }
+}
+
+// The commands that take no file: their options and the operands that are not plain words.
+TEST(HarmlessFormsTest, CommandsWithoutFilesTakeTheirOwnOptionsOnly)
+{
+    expectVerdicts({
+        { "echo -n done", {} },
+        { "echo -e 'a\\tb'", {} },
+        { "echo x -n --help", {} }, // options end at the first word
+        { "printf '%s\\n' -x", {} },
+        { "pwd -P", {} },
+        { "uname -srm", {} },
+        { "id -un", {} },
+        { "ps aux", {} },
+        { "ps -ef --forest", {} },
+        { "ps -p 1 -o pid,comm", {} },
+        { "pgrep -fl node", {} },
+        { "free -h", {} },
+        { "nproc --all", {} },
+        { "seq -w 1 10", {} },
+        { "seq -5 5", {} },
+        { "date -u +%F", {} },
+        { "date -Iseconds", {} },
+        { "date -r README.md +%s", {} },
+        { "df -h .", {} },
+        { "basename -s .c src/a.c", {} },
+        { "dirname src/a.c", {} },
+        { "which -a node", {} },
+        { "type -a ls", {} },
+        { "test -f Makefile", {} },
+        { "[ 3 -gt -1 ]", {} },
+        { "lsof -i:8080", {} },
+        { "lsof -i -P -n", {} },
+        { "lsof -i :3000 -i TCP@localhost:80", {} },
+        { "sleep 1", {} },
+        { "uptime -p", {} },
+        { "getconf -a", {} },
+        { "whoami", {} },
+        { "fdfind -e ts", {} },
+        { "du -sh *", {} }, // shared is a link to the home: du measures it without going in
+        { "du -shL *", Kind::unknownCommand },
+        { "du -sh --dereference-args *", Kind::outsideProject },
+        { "ps e", Kind::unknownCommand }, // the processes' environments
+        { "ps auxe", Kind::unknownCommand },
+        { "ps -o pid,environ", Kind::keyRead },
+        { "printf -v x %s 1", Kind::environment },
+        { "echo --qv", Kind::unknownCommand },
+        { "date 010112002026", Kind::unknownCommand }, // sets the clock
+        { "date -r ~/.ssh/id_rsa", Kind::keyRead },
+        { "free -s 1", Kind::unknownCommand }, // never ends
+        { "netstat -c", Kind::unknownCommand },
+        { "lscpu --sysroot ~/.ssh", Kind::keyRead },
+        { "uname -srm --frob", Kind::unknownCommand },
+        { "lsblk --sysroot ../..", Kind::unknownCommand },
+        { "getent -s ../../x passwd", Kind::unknownCommand },
+        { "pgrep -L -F app.pid", Kind::keyRead },
+        { "lsof -A names.txt", Kind::unknownCommand },
+        { "lsof -r 1", Kind::unknownCommand },
+        { "test --frob x", Kind::unknownCommand },
+        { "[ -Q x ]", Kind::unknownCommand },
+        { "seq --frob 3", Kind::unknownCommand },
+        { "nproc --ignore=1 --frob", Kind::unknownCommand },
+        { ": -x", Kind::unknownCommand },
+        { "history -c", Kind::environment },
+        { "jobs -x make", Kind::wrapper },
+    });
 }
