@@ -270,16 +270,17 @@ FormProblem wordProblem(const CommandForm& form)
         && !(texts.size() >= 2 && texts.at(texts.size() - 2) == QLatin1String("am")))
         return reasonOf(Kind::keyRead);
     if (name == QLatin1String("top")) {
-        // Only the batch mode, which ends by itself and never saves its settings.
+        // Only the batch mode with a number of rounds, which ends by itself and never saves its settings.
         static const QSet<QString> batch
             = { "-b", "-n", "-bn1", "-bn", "-c", "-H", "-w", "-o", "-p", "-d", "-u", "-E", "-e" };
         for (const QString& text : texts)
             if (text.startsWith(QLatin1Char('-')) && !batch.contains(text))
                 return reasonOf(Kind::unknownCommand);
-        return texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1"))
-                || texts.contains(QStringLiteral("-bn"))
-            ? FormProblem()
-            : reasonOf(Kind::unknownCommand);
+        const bool batchMode = texts.contains(QStringLiteral("-b")) || texts.contains(QStringLiteral("-bn1"))
+            || texts.contains(QStringLiteral("-bn"));
+        const bool rounds = texts.contains(QStringLiteral("-n")) || texts.contains(QStringLiteral("-bn1"))
+            || texts.contains(QStringLiteral("-bn"));
+        return batchMode && rounds ? FormProblem() : reasonOf(Kind::unknownCommand);
     }
     return std::nullopt;
 }

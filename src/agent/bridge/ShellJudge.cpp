@@ -298,12 +298,17 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     const QString& name = head.text;
     const QList<ShellWord> args = words.mid(1);
     if (name == QLatin1String("cd") || name == QLatin1String("pushd")) {
+        // Its own options only: how links in the path are taken, and nothing else.
+        static const QRegularExpression options(QStringLiteral("^-[LPe@]+$"));
         const ShellWord* folder = nullptr;
-        for (const ShellWord& word : args)
+        for (const ShellWord& word : args) {
             if (!isOptionWord(word)) {
                 folder = &word;
                 break;
             }
+            if (!options.match(word.text).hasMatch())
+                return reason(Kind::unknownCommand);
+        }
         // Going into a folder lets every later command read it: the same places as any read. cd
         // alone goes home.
         if (!folder)

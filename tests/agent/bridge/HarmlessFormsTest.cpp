@@ -109,6 +109,8 @@ TEST(HarmlessFormsTest, PathsAreJudgedFromTheFolderTheyAreReadIn)
 {
     expectVerdicts({
         { "cd src && rm old.c", {} },
+        { "cd -P src && ls", {} },
+        { "cd --frob src && ls", Kind::unknownCommand },
         { "cd src && rm ../README.md", {} },
         { "cd src && rm ../../x", {}, "cancella file fuori dalla cartella del progetto (rm)" },
         { "cd ~ && rm x", Kind::outsideProject },
@@ -311,5 +313,8 @@ TEST(HarmlessFormsTest, CommandsWithoutFilesTakeTheirOwnOptionsOnly)
         { ": -x", Kind::unknownCommand },
         { "history -c", Kind::environment },
         { "jobs -x make", Kind::wrapper },
+        { "top -bn1 | head -20", {} },
+        { "top -b -n 2 -d 1", {} },
+        { "top -b", Kind::unknownCommand }, // never ends
     });
 }
