@@ -44,12 +44,12 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // Types through XTest. Characters that the keyboard map already has go out on their own keys (with
 // Shift for the second level); the others travel on spare keycodes (keycodes without any keysym).
 // Every client (the window manager too) re-reads the whole map at each change of it, so the spare keys
-// change as seldom as they can: with XKB each spare keycode carries 32 characters (4 groups of 8
-// levels, a level chosen by Shift, Mod3 and Mod5), and the key is read as one of them through the
+// change as seldom as they can: with XKB each spare keycode carries 16 characters (4 groups of 4
+// levels, a level chosen by Shift and Mod5), and the key is read as one of them through the
 // group and modifiers locked just for its press and unlocked after it. Those are keyboard state, not map:
 // no client re-reads anything. All the characters of a typing are written in one request before the
 // first key, and given back in one a little after the typing ends: a dictation changes the map twice.
-// Only a text with more distinct characters than the slots (about 600 on a usual keyboard) reuses
+// Only a text with more distinct characters than the slots (about 300 on a usual keyboard) reuses
 // slots, the least recently used first, one request per batch. Without XKB, or where the server refuses
 // the wide keys, two characters per keycode (plain and Shift), written through the core protocol.
 // The keys go out in short bursts, each under one server grab after the checks that hold for all of it: no key
@@ -310,12 +310,12 @@ private:
     static constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     inline static const QString kMapChanged = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
 
-    // Levels of a wide spare key: bit 0 Shift, bit 1 Mod3, bit 2 Mod5. Mod3 is free on usual maps and no toolkit
-    // takes it (or Mod5, the third-level shift) for a shortcut; Lock is cleared so it changes no case.
-    static constexpr std::array<unsigned, 3> kLevelMods { ShiftMask, Mod3Mask, Mod5Mask };
+    // Levels of a wide spare key: bit 0 Shift, bit 1 Mod5 (the third-level shift, which no toolkit takes for a
+    // shortcut); Lock is cleared so it changes no case.
+    static constexpr std::array<unsigned, 2> kLevelMods { ShiftMask, Mod5Mask };
     static constexpr int kWideGroups = XkbNumKbdGroups;
     static constexpr int kWideLevels = 1 << kLevelMods.size();
-    static constexpr unsigned kLockedByTyping = ShiftMask | LockMask | Mod3Mask | Mod5Mask;
+    static constexpr unsigned kLockedByTyping = ShiftMask | LockMask | Mod5Mask;
     static constexpr unsigned levelMods(int level)
     {
         unsigned mods = 0;
@@ -718,7 +718,7 @@ private:
             const bool noneWritten
                 = std::all_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.written == NoSymbol; });
             if (m_wide && noneWritten) {
-                qv::log(QStringLiteral("scrittura sintetica: il server rifiuta i tasti da 32 caratteri, se ne usano 2"));
+                qv::log(QStringLiteral("scrittura sintetica: il server rifiuta i tasti da 16 caratteri, se ne usano 2"));
                 m_wideRefused = true;
                 takeServerMap(readServerMap(m_device));
             } else {
@@ -733,45 +733,35 @@ private:
         return true;
     }
 
-    // The key type of the wide spare keys in the map (added to it when missing); -1 when it cannot be.
-    int wideKeyType(XkbDescPtr xkb)
+    // The four-level key type of the map (Shift, and the third-level shift on Mod5); -1 when it has none. A type
+    // added to the map is not seen by clients that read the map before (Xlib, Qt): the spare keys use one they have.
+    static int wideKeyType(XkbDescPtr xkb)
     {
         constexpr unsigned mask = levelMods(kWideLevels - 1);
         const auto fits = [&](const XkbKeyTypeRec& type) {
-            if (type.num_levels != kWideLevels || type.mods.real_mods != mask || type.mods.vmods != 0
-                || type.map_count != kWideLevels - 1 || !type.map)
+            if (type.num_levels != kWideLevels || type.mods.mask != mask || !type.map)
                 return false;
+            int levels = 0;
             for (int i = 0; i < type.map_count; ++i)
-                if (!type.map[i].active || type.map[i].mods.real_mods != levelMods(type.map[i].level)
-                    || type.map[i].mods.vmods != 0 || type.map[i].level == 0)
-                    return false;
-            return true;
+                if (type.map[i].active && type.map[i].mods.mask == levelMods(type.map[i].level))
+                    ++levels;
+            return levels == kWideLevels - 1;
         };
         for (int i = 0; i < xkb->map->num_types; ++i)
             if (fits(xkb->map->types[i]))
                 return i;
-        const int index = xkb->map->num_types;
-        XkbKeyTypePtr type = XkbAddKeyType(
-            xkb, XInternAtom(m_display, "QUENVALE_TYPING", False), kWideLevels - 1, False, kWideLevels);
-        if (!type || xkb->map->num_types != index + 1)
-            return -1;
-        type->mods = { static_cast<unsigned char>(mask), static_cast<unsigned char>(mask), 0 };
-        for (int level = 1; level < kWideLevels; ++level) {
-            XkbKTMapEntryRec& entry = type->map[level - 1];
-            entry.active = True;
-            entry.level = static_cast<unsigned char>(level);
-            const auto mods = static_cast<unsigned char>(levelMods(level));
-            entry.mods = { mods, mods, 0 };
-        }
-        return index;
+        return -1;
     }
 
-    // Sends every spare key as its slots are now, 4 groups of 8 levels each, an unused key as no key at all.
+    // Sends every spare key as its slots are now, 4 groups of 4 levels each, an unused key as no key at all.
     bool sendWideSpare()
     {
+        // Through the core keyboard, which passes it on to every keyboard it has (the XTEST one too): a change of
+        // the XTEST keyboard alone reaches the core keyboard without the key type it adds, and every level reads as
+        // the first.
         if (m_xkb)
             XkbFreeKeyboard(m_xkb, 0, True);
-        m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_device);
+        m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
         const int type = m_xkb ? wideKeyType(m_xkb) : -1;
         if (type < 0)
             return false;
@@ -790,8 +780,7 @@ private:
             for (auto s = first; s != end; ++s)
                 syms[s->group * kWideLevels + s->level] = s->sym;
         }
-        // The whole map in one request: only that can add a key type, and every client re-reads the whole map at
-        // any change anyway.
+        // The whole map in one request: every client re-reads the whole map at any change anyway.
         X11EventLoop::takeLastError();
         const bool sent = XkbSetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_xkb);
         XSync(m_display, False);

@@ -143,12 +143,12 @@ TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapTwice)
     ASSERT_TRUE(listener.isOpen());
     listener.countKeyboardMapChanges();
     ASSERT_EQ(listener.keyboardMapChanges(), 0);
-    // 1,200 graphemes: 450 distinct CJK characters in a scattered order with emoji and keyboard letters between.
+    // 1,200 graphemes: 250 distinct CJK characters in a scattered order with emoji and keyboard letters between.
     QString text;
     for (int i = 0; i < 1200; ++i) {
-        const char32_t cp = i % 30 == 29 ? char32_t(0x1F600 + i % 40)
+        const char32_t cp = i % 30 == 29 ? char32_t(0x1F600 + i % 20)
             : i % 7 == 6                 ? char32_t(U'a' + i % 26)
-                                         : char32_t(0x4E00 + (i * 7919) % 450);
+                                         : char32_t(0x4E00 + (i * 7919) % 250);
         text += QString::fromUcs4(&cp, 1);
     }
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
