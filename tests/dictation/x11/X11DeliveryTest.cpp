@@ -133,10 +133,11 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
 }
 
 // Every client re-reads the whole keyboard map at each change of it (a window manager reloads its keyboard and its key
-// grabs, and managed no new window for minutes after a long dictation in another script): a dictation changes the map
-// twice however many characters off the keyboard it has, all of them mapped before the first key and given back once
-// after the last.
-TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapTwice)
+// grabs, and managed no new window for minutes after a long dictation in another script): the characters of a
+// dictation off the keyboard are mapped together before the first key and given back once after the last. A client
+// hears of one such write as a few notices (of the core keyboard and of its keys); rewriting the spare keys batch by
+// batch, as the typer did, told it 87 times for this text.
+TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapAtItsStartAndEndOnly)
 {
     startReceiver();
     XDisplayControl listener(xvfb.displayName());
@@ -154,11 +155,11 @@ TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapTwice)
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
     EXPECT_TRUE(result.complete()) << result.error.toStdString();
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().size() << " of " << text.size();
-    EXPECT_LE(listener.keyboardMapChanges(), 1) << "changes while typing";
+    EXPECT_LE(listener.keyboardMapChanges(), 6) << "changes while typing";
     // Once the spare keys are given back, every change of the dictation has been told.
     EXPECT_TRUE(waitFor([&] { return listener.charactersOnTheKeyboard(text) == 26; }))
         << listener.charactersOnTheKeyboard(text);
-    EXPECT_EQ(listener.keyboardMapChanges(), 2);
+    EXPECT_LE(listener.keyboardMapChanges(), 10);
 }
 
 // The keys are read with the modifiers locked at the time: a Caps Lock the user left on turned the letters typed on
