@@ -238,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(TakesPings, SlowWindowTest, ::testing::Values("no", "ye
 TEST_F(X11DeliveryTest, AWindowThatStopsReadingGetsNoRemappedKeyAndTheResultSaysHowFarItWent)
 {
     startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+    // More distinct characters than the spare keys hold: some of them must be reused.
     QString text;
-    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
         text += QString::fromUcs4(&cp, 1);
     ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
