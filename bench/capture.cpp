@@ -119,8 +119,7 @@ QString mixedGraphemes(int iteration)
 }
 
 // Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
-// typed. The terminal runs cat, which writes what it reads to a file. It runs before the paces per grapheme: the
-// window manager is minutes behind after them (see below).
+// typed. The terminal runs cat, which writes what it reads to a file.
 void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
 {
     auto [typer, front] = x11TypingFacilities(state);
