@@ -1,0 +1,24 @@
+#pragma once
+
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/sync/AudiosTransport.h"
+
+#include <QString>
+
+// What the syncer's run, push and pull share.
+namespace AudiosSyncerShared {
+
+// Items older than this are neither pushed nor asked for their audio.
+inline constexpr qint64 kLookBackMs = qint64(7776000) * 1000;
+
+inline AudiosSyncer::RunOutcome failed(const QString& text)
+{
+    return { AudiosSyncer::Outcome::failed, text };
+}
+
+inline QString statusText(const AudiosHTTPResponse& response)
+{
+    return response.status ? QString::number(*response.status) : QStringLiteral("nil");
+}
+
+} // namespace AudiosSyncerShared
