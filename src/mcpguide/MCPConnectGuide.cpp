@@ -87,22 +87,12 @@ QLabel* label(const QString& s, const QFont& f, QWidget* parent)
 
 } // namespace
 
-QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& overlay, QWidget* parent)
+namespace {
+
+// The assistant's icon, the title and what to do, the "Copied!" badge and the close button.
+QHBoxLayout* cardHeader(MCPConnectKind kind, MCPConnectGuideOverlay& overlay, QWidget* card)
 {
     const QString name = MCPConnectKinds::displayName(kind);
-    auto* card = new Painted(
-        [](QPainter& p, const QRectF& r, bool dark) {
-            const QPainterPath shape = KitPaint::rounded(r.adjusted(0.5, 0.5, -0.5, -0.5), 22);
-            p.fillPath(shape, windowColor(dark));
-            p.setPen(QPen(QVTheme(dark ? ColorScheme::dark : ColorScheme::light).divider(), 1));
-            p.drawPath(shape);
-        },
-        parent);
-    card->setFixedWidth(kCardWidth);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
-
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     if (const auto image = ResourceBundle::shared().dockIcon(MCPConnectKinds::iconName(kind))) {
@@ -120,6 +110,9 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& ov
                                  QStringLiteral("Open ") + name + QStringLiteral(", paste with Ctrl+V and send: ")
                                      + name + QStringLiteral(" walks you through connecting.")),
         font(12), card);
+    // Texts follow the scheme they are shown in.
+    title->setProperty("qvInk", 1.0);
+    subtitle->setProperty("qvInk", 0.64);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -141,10 +134,12 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& ov
     auto* close = new CloseButton(card);
     QObject::connect(close, &QAbstractButton::clicked, &overlay, &MCPConnectGuideOverlay::dismissRequested);
     header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    return header;
+}
 
-    column->addWidget(new MCPDesktopAnimation(kind, card), 0, Qt::AlignHCenter);
-
+// The prompt on the clipboard, in a box that scrolls.
+QVBoxLayout* promptOf(MCPConnectKind kind, QWidget* card)
+{
     auto* promptBlock = new QVBoxLayout;
     promptBlock->setSpacing(6);
     promptBlock->addWidget(
@@ -163,13 +158,19 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& ov
         = label(MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress()),
             KitPaint::monospacedFont(11, QFont::Normal), promptBox);
     prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    prompt->setProperty("qvInk", 0.64);
     promptLayout->addWidget(prompt);
     scroll->setWidget(promptBox);
     promptBox->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     promptBlock->addWidget(scroll);
-    column->addLayout(promptBlock);
+    return promptBlock;
+}
 
+// "Copy again" and "Open" the assistant.
+QHBoxLayout* cardButtons(MCPConnectKind kind, MCPConnectGuideOverlay& overlay)
+{
+    const QString name = MCPConnectKinds::displayName(kind);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -181,12 +182,30 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& ov
     open->setAction([kind] { MCPConnectKinds::openAssistant(kind); });
     buttons->addWidget(again);
     buttons->addWidget(open);
-    column->addLayout(buttons);
+    return buttons;
+}
 
-    // Texts follow the scheme they are shown in.
-    for (QLabel* l : { title, subtitle, prompt }) {
-        l->setProperty("qvInk", l == title ? 1.0 : 0.64);
-    }
+} // namespace
+
+QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, MCPConnectGuideOverlay& overlay, QWidget* parent)
+{
+    auto* card = new Painted(
+        [](QPainter& p, const QRectF& r, bool dark) {
+            const QPainterPath shape = KitPaint::rounded(r.adjusted(0.5, 0.5, -0.5, -0.5), 22);
+            p.fillPath(shape, windowColor(dark));
+            p.setPen(QPen(QVTheme(dark ? ColorScheme::dark : ColorScheme::light).divider(), 1));
+            p.drawPath(shape);
+        },
+        parent);
+    card->setFixedWidth(kCardWidth);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+
+    column->addLayout(cardHeader(kind, overlay, card));
+    column->addWidget(new MCPDesktopAnimation(kind, card), 0, Qt::AlignHCenter);
+    column->addLayout(promptOf(kind, card));
+    column->addLayout(cardButtons(kind, overlay));
     return card;
 }
 

@@ -1,6 +1,5 @@
 #include "onboarding/OnboardingView.h"
 
-
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
@@ -416,9 +415,9 @@ protected:
 };
 } // namespace
 
-QWidget* OnboardingView::nameSurveyPage()
+// The survey: the name, the profession and where the user heard of us.
+QWidget* OnboardingView::surveyColumn()
 {
-    // Survey (left).
     auto field = [](const QString& placeholder, const QString& value, std::function<void(const QString&)> changed) {
         auto* edit = new QLineEdit(value);
         edit->setPlaceholderText(placeholder);
@@ -454,8 +453,12 @@ QWidget* OnboardingView::nameSurveyPage()
         0, Qt::AlignLeft);
     for (QWidget* w : { static_cast<QWidget*>(name), static_cast<QWidget*>(profession), next })
         w->setMinimumWidth(380);
+    return left;
+}
 
-    // Language picker (right).
+// The languages the user may speak, one row each, in a list that fades at its end while it overflows.
+QWidget* OnboardingView::languageColumn()
+{
     auto* rows = new QWidget;
     rows->setAttribute(Qt::WA_TranslucentBackground);
     auto* rowsLayout = new QVBoxLayout(rows);
@@ -515,6 +518,13 @@ QWidget* OnboardingView::nameSurveyPage()
                          14 },
                      { scroll, 14 } },
             0, Qt::AlignLeft);
+    return right;
+}
+
+QWidget* OnboardingView::nameSurveyPage()
+{
+    QWidget* left = surveyColumn();
+    QWidget* right = languageColumn();
     for (const auto& refresh : m_refreshers)
         refresh();
     refreshSurveyButton();

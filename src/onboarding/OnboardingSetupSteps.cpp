@@ -1,6 +1,5 @@
 #include "onboarding/OnboardingView.h"
 
-
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"

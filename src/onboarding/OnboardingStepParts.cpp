@@ -68,8 +68,8 @@ void setLabelText(QLabel* l, const QString& text)
         keepInkRoom(l);
 }
 
-QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color,
-    Qt::Alignment alignment, bool wrap, int width)
+QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color, Qt::Alignment alignment,
+    bool wrap, int width)
 {
     auto* l = new QLabel;
     l->setFont(KitPaint::systemFont(points, weight));

@@ -387,8 +387,7 @@ bool spanHasInvalidWord(SpanInfo& span, const TextCorrector::WordPredicate& isVa
 }
 
 QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term,
-    bool isAuto, bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
-    double scoreLimit)
+    bool isAuto, bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold, double scoreLimit)
 {
     using Tier = TextCorrector::ReplacementTier;
     const auto keyValid = [&] {

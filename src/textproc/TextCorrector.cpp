@@ -319,8 +319,8 @@ void lengthsNearest(size_t spanLength, size_t lengths, std::vector<size_t>& orde
 // processor (QV_BIT_COUNTING), so their bit counts use the instruction where there is one.
 class SpanSearch {
 public:
-    SpanSearch(SpanInfo& span, int spanNumber, const TermIndex& index, const MatchRules& rules,
-        std::vector<int>& visitedBy)
+    SpanSearch(
+        SpanInfo& span, int spanNumber, const TermIndex& index, const MatchRules& rules, std::vector<int>& visitedBy)
         : m_span(span)
         , m_spanNumber(spanNumber)
         , m_index(index)
@@ -392,8 +392,7 @@ public:
     }
 
 private:
-    [[gnu::always_inline]] void scanForRejectedWord(
-        const TermIndex::Scanned& all, double termLength, double longest)
+    [[gnu::always_inline]] void scanForRejectedWord(const TermIndex::Scanned& all, double termLength, double longest)
     {
         const double spanLength = double(m_span.codes.size());
         const double threshold = m_rules.threshold;

@@ -58,19 +58,9 @@ void AudiosSyncer::settlePushOutcome(const AudiosSyncStorage& storage, const QMa
     storage.saveState(state);
 }
 
-
-RunOutcome AudiosSyncer::pushItems(
-    const RunContext& context, const AudiosSyncStorage& storage, const CancelFlag& cancel)
+std::vector<AudioItemWire> AudiosSyncer::pushableItems(
+    const AudiosSyncState& state, const QMap<QString, AudioItemWire>& imports, QMap<QString, AudiosDirtyEntry>& dropped)
 {
-    AudiosSyncState state;
-    QMap<QString, AudioItemWire> imports;
-    {
-        std::lock_guard guard(m_lock);
-        state = storage.loadState();
-        imports = currentImports(storage);
-    }
-    if (state.dirty.isEmpty())
-        return { Outcome::done, {} };
     const QString device = m_c.account->deviceID();
     const qint64 cutoff = nowMs() - kLookBackMs;
     std::vector<std::pair<QString, AudiosDirtyEntry>> entries;
@@ -79,7 +69,6 @@ RunOutcome AudiosSyncer::pushItems(
     std::stable_sort(entries.begin(), entries.end(),
         [](const auto& a, const auto& b) { return a.second.updatedAt < b.second.updatedAt; });
 
-    QMap<QString, AudiosDirtyEntry> dropped;
     std::vector<AudioItemWire> items;
     for (const auto& [key, entry] : entries) {
         std::optional<AudioItemWire> item;
@@ -108,6 +97,56 @@ RunOutcome AudiosSyncer::pushItems(
         }
         items.push_back(std::move(*fitted));
     }
+    return items;
+}
+
+void AudiosSyncer::settlePushResults(const AudiosSyncStorage& storage, const AudiosSyncState& state,
+    const std::vector<AudioItemWire>& batch, const std::vector<AudiosPushResult>& results)
+{
+    QMap<QString, AudiosDirtyEntry> settled;
+    QSet<QString> noLongerNeeded;
+    QMap<QString, qint64> needed;
+    for (const AudiosPushResult& result : results) {
+        const QString key = result.id.toLower();
+        const auto item = std::find_if(batch.begin(), batch.end(), [&](const AudioItemWire& w) { return w.id == key; });
+        if (item == batch.end() || !state.dirty.contains(key))
+            continue;
+        settled.insert(key, state.dirty.value(key));
+        if (!result.applied) {
+            qv::log(QStringLiteral("audios-sync: %1 non applicato (%2)")
+                        .arg(key, qv::logValue(result.reason.value_or(QStringLiteral("?")))));
+            continue;
+        }
+        if (item->deleted) {
+            noLongerNeeded.insert(key);
+        } else if (item->kind == QLatin1String("dictation")) {
+            if (result.has_audio.value_or(false)) {
+                noLongerNeeded.insert(key);
+            } else if (const auto record = m_c.history->find(key)) {
+                if (m_c.archive->audioURL({ record->id, record->audioFile }))
+                    needed.insert(key, item->created_at);
+            }
+        }
+    }
+    std::lock_guard guard(m_lock);
+    settlePushOutcome(storage, settled, noLongerNeeded, needed);
+}
+
+RunOutcome AudiosSyncer::pushItems(
+    const RunContext& context, const AudiosSyncStorage& storage, const CancelFlag& cancel)
+{
+    AudiosSyncState state;
+    QMap<QString, AudioItemWire> imports;
+    {
+        std::lock_guard guard(m_lock);
+        state = storage.loadState();
+        imports = currentImports(storage);
+    }
+    if (state.dirty.isEmpty())
+        return { Outcome::done, {} };
+    const QString device = m_c.account->deviceID();
+    QMap<QString, AudiosDirtyEntry> dropped;
+    const std::vector<AudioItemWire> items = pushableItems(state, imports, dropped);
     if (!dropped.isEmpty()) {
         if (auto refused = runGuard(context))
             return *refused;
@@ -144,34 +183,7 @@ RunOutcome AudiosSyncer::pushItems(
             qv::log(QStringLiteral("audios-sync: push saltato dal server (%1)").arg(qv::logValue(*decoded->skipped)));
             return remembered ? failed(*remembered) : RunOutcome { Outcome::done, {} };
         }
-        QMap<QString, AudiosDirtyEntry> settled;
-        QSet<QString> noLongerNeeded;
-        QMap<QString, qint64> needed;
-        for (const AudiosPushResult& result : decoded->results) {
-            const QString key = result.id.toLower();
-            const auto item
-                = std::find_if(batch.begin(), batch.end(), [&](const AudioItemWire& w) { return w.id == key; });
-            if (item == batch.end() || !state.dirty.contains(key))
-                continue;
-            settled.insert(key, state.dirty.value(key));
-            if (!result.applied) {
-                qv::log(QStringLiteral("audios-sync: %1 non applicato (%2)")
-                            .arg(key, qv::logValue(result.reason.value_or(QStringLiteral("?")))));
-                continue;
-            }
-            if (item->deleted) {
-                noLongerNeeded.insert(key);
-            } else if (item->kind == QLatin1String("dictation")) {
-                if (result.has_audio.value_or(false)) {
-                    noLongerNeeded.insert(key);
-                } else if (const auto record = m_c.history->find(key)) {
-                    if (m_c.archive->audioURL({ record->id, record->audioFile }))
-                        needed.insert(key, item->created_at);
-                }
-            }
-        }
-        std::lock_guard guard(m_lock);
-        settlePushOutcome(storage, settled, noLongerNeeded, needed);
+        settlePushResults(storage, state, batch, decoded->results);
     }
     return remembered ? failed(*remembered) : RunOutcome { Outcome::done, {} };
 }
