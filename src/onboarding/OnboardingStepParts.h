@@ -1,7 +1,6 @@
 #pragma once
 
 #include "onboarding/OnboardingKit.h"
-#include "uikit/KitAccessibility.h"
 #include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 

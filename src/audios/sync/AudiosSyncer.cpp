@@ -30,13 +30,6 @@
 
 using namespace AudiosSyncerShared;
 
-namespace {
-
-using Outcome = AudiosSyncer::Outcome;
-using RunOutcome = AudiosSyncer::RunOutcome;
-
-} // namespace
-
 AudiosSyncer::AudiosSyncer(Config config)
     : m_c(std::move(config))
 {

@@ -32,9 +32,6 @@ using namespace AudiosSyncerShared;
 
 namespace {
 
-using Outcome = AudiosSyncer::Outcome;
-using RunOutcome = AudiosSyncer::RunOutcome;
-
 constexpr int kPlayableBitRate = 64000;
 
 } // namespace

@@ -32,9 +32,6 @@ using namespace AudiosSyncerShared;
 
 namespace {
 
-using Outcome = AudiosSyncer::Outcome;
-using RunOutcome = AudiosSyncer::RunOutcome;
-
 constexpr int kPullLimit = 200;
 constexpr int kMaxPullPages = 50;
 

@@ -32,9 +32,6 @@ using namespace AudiosSyncerShared;
 
 namespace {
 
-using Outcome = AudiosSyncer::Outcome;
-using RunOutcome = AudiosSyncer::RunOutcome;
-
 constexpr qint64 kPushBudget = 700000;
 constexpr int kPushBatchItems = 100;
 constexpr qint64 kMaxUploadBytes = 26214400;

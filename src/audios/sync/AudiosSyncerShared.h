@@ -8,12 +8,15 @@
 // What the syncer's run, push and pull share.
 namespace AudiosSyncerShared {
 
+using Outcome = AudiosSyncer::Outcome;
+using RunOutcome = AudiosSyncer::RunOutcome;
+
 // Items older than this are neither pushed nor asked for their audio.
 inline constexpr qint64 kLookBackMs = qint64(7776000) * 1000;
 
-inline AudiosSyncer::RunOutcome failed(const QString& text)
+inline RunOutcome failed(const QString& text)
 {
-    return { AudiosSyncer::Outcome::failed, text };
+    return { Outcome::failed, text };
 }
 
 inline QString statusText(const AudiosHTTPResponse& response)
