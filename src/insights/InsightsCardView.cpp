@@ -435,15 +435,132 @@ void InsightsCardView::paintCard(QPainter& painter) const
     }
 }
 
+namespace {
+
+// Right to left, a box placed from the item's leading edge is mirrored across the item.
+QRectF mirrored(const QRectF& r, bool rtl, const QRectF& box)
+{
+    return rtl ? QRectF(r.left() + r.right() - box.right(), box.top(), box.width(), box.height()) : box;
+}
+
+// The title, and the trailing label on its baseline or, when both do not fit on one line, below it.
+void paintHeader(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme, bool rtl)
+{
+    const QRectF titleLine(
+        r.left(), r.top(), r.width(), wrappedHeight(InsightsPaint::titleFont(), item.text, r.width()));
+    drawText(painter, titleLine, InsightsPaint::titleFont(), theme.text(), item.text,
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    const QFont small = eyebrowFont(1.2);
+    painter.setFont(small);
+    painter.setPen(theme.textAt(0.64));
+    if (headerOnOneLine(item, r.width())) {
+        // The trailing label sits on the title's baseline.
+        const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
+        painter.drawText(QPointF(rtl ? r.left() : r.right() - textWidth(small, item.detail), baseline), item.detail);
+    } else {
+        // Too long for one line with the title (German, French, Russian ...): below it, at the start.
+        painter.drawText(QRectF(r.left(), titleLine.bottom() + 4, r.width(), lineHeight(small)),
+            Qt::AlignLeft | Qt::AlignVCenter, item.detail);
+    }
+}
+
+// An application's share: its bar, its icon and its name.
+void paintAppRow(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme,
+    const InsightsMotion& motion, const AppIconSource& icons, bool rtl)
+{
+    const double f = item.value * motion.bar(item.index);
+    const QRectF track(r.left(), r.top(), shareBarWidth, shareBarHeight);
+    paintBar(painter, mirrored(r, rtl, track), InsightsFormat::shareFillWidth(f, shareBarWidth),
+        InsightsFormat::shareLabel(item.value), motion.bar(item.index), theme, rtl);
+    const QRectF iconBox(track.right() + 12, r.center().y() - 12, 24, 24);
+    const std::optional<QIcon> icon = icons.iconOf(item.extra);
+    if (icon && !icon->isNull())
+        icon->paint(&painter, mirrored(r, rtl, iconBox).toRect());
+    const double x = iconBox.right() + 12;
+    drawText(painter, mirrored(r, rtl, QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height())),
+        systemFont(14, QFont::DemiBold), theme.text(),
+        QFontMetricsF(systemFont(14, QFont::DemiBold)).elidedText(item.text, Qt::ElideRight, r.right() - x));
+}
+
+// The weeks of the streak, a cell a day, growing in as the card appears.
+void paintHeatmap(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme,
+    const InsightsMotion& motion, bool rtl)
+{
+    const QColor ghost = withOpacity(theme.textAt(0.22), 0.5);
+    int index = 0;
+    double y = r.top();
+    for (const auto& week : item.weeks) {
+        double x = r.left();
+        for (const StreakGrid::Slot& slot : week) {
+            if (slot) {
+                const bool lit = motion.animate;
+                const bool filled = slot->active && lit;
+                const double grow = slot->active ? 0.35 + 0.65 * motion.heatCell(index) : 1.0;
+                const QRectF cell = mirrored(r, rtl, QRectF(x, y, heatSide, heatSide));
+                const QPointF c = cell.center();
+                const QRectF shown(
+                    c.x() - heatSide * grow / 2, c.y() - heatSide * grow / 2, heatSide * grow, heatSide * grow);
+                const QPainterPath shape = KitPaint::rounded(shown, shown.width() * 0.26);
+                painter.setPen(Qt::NoPen);
+                if (!slot->future) {
+                    painter.setBrush(filled ? theme.accent() : InsightsPaint::accentWash(theme));
+                    painter.drawPath(shape);
+                }
+                if (slot->future || slot->today) {
+                    const QColor outline = slot->future ? withOpacity(ghost, 0.4) : theme.accent();
+                    painter.setBrush(Qt::NoBrush);
+                    painter.setPen(QPen(outline, slot->today ? 1.5 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                    painter.drawPath(shape);
+                }
+            }
+            x += heatSide + heatGap;
+            ++index;
+        }
+        y += heatSide + heatGap;
+    }
+}
+
+void paintFluencyRow(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme, bool rtl)
+{
+    InsightsPaint::symbol(
+        painter, item.symbol, QPointF(rtl ? r.right() - 11 : r.left() + 11, r.center().y()), 15, theme.accent());
+    const double x = r.left() + 22 + 12;
+    const QFont figure = systemFont(18, QFont::DemiBold);
+    const double top = lineHeight(figure);
+    drawText(painter, mirrored(r, rtl, QRectF(x, r.top(), r.right() - x, top)), figure, theme.text(), item.text);
+    const double labelX = x + textWidth(figure, item.text) + 6;
+    drawText(painter, mirrored(r, rtl, QRectF(labelX, r.top(), r.right() - labelX, top)), systemFont(14),
+        theme.textAt(0.64), item.detail);
+    drawText(painter, mirrored(r, rtl, QRectF(x, r.top() + top + 1, r.right() - x, r.bottom() - r.top() - top - 1)),
+        systemFont(11), theme.textAt(0.40), item.extra);
+}
+
+// The label on the leading side, the bar, the range on the trailing one.
+void paintPaceRow(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme,
+    const InsightsMotion& motion, bool rtl)
+{
+    drawText(painter, mirrored(r, rtl, QRectF(r.left(), r.top(), paceLabelWidth, r.height())), paceLabelFont(),
+        theme.text(), wrapped(paceLabelFont(), item.text, paceLabelWidth), Qt::AlignLeft | Qt::AlignVCenter);
+    const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
+    const double progress = motion.bar(item.index);
+    const QRectF track(r.left() + paceLabelWidth + 12, r.center().y() - 12, barWidth, 24);
+    const double fill
+        = InsightsFormat::paceFillWidth(item.value * progress, barWidth, item.count >= 1 && motion.animate);
+    paintBar(painter, mirrored(r, rtl, track), std::min(fill, barWidth),
+        item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme, rtl);
+    drawText(painter, mirrored(r, rtl, QRectF(r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height())),
+        paceRangeFont(), theme.textAt(0.40), wrapped(paceRangeFont(), item.detail, paceRangeWidth),
+        Qt::AlignRight | Qt::AlignVCenter);
+}
+
+} // namespace
+
 void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme) const
 {
     // Right to left the card reads from its right edge: the texts' leading alignment follows the painter's
     // direction, and every box placed from the leading edge is mirrored across the item.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     painter.setLayoutDirection(layoutDirection());
-    const auto lead = [&](const QRectF& box) {
-        return rtl ? QRectF(r.left() + r.right() - box.right(), box.top(), box.width(), box.height()) : box;
-    };
     switch (item.kind) {
     case Kind::bigNumber: {
         const double start = item.from.value_or(item.value);
@@ -476,8 +593,8 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         const QFont valueFont = systemFont(15, QFont::DemiBold);
         drawText(painter, r, valueFont, theme.text(), item.text);
         const double x = r.left() + textWidth(valueFont, item.text) + 6;
-        drawText(painter, lead(QRectF(x, r.top(), detailLabelWidth(item, r.width()), r.height())), systemFont(14),
-            theme.textAt(0.64), item.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+        drawText(painter, mirrored(r, rtl, QRectF(x, r.top(), detailLabelWidth(item, r.width()), r.height())),
+            systemFont(14), theme.textAt(0.64), item.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
         if (!item.symbol.isEmpty())
             InsightsPaint::symbol(painter, item.symbol, QPointF(rtl ? r.left() + 7 : r.right() - 7, r.center().y()), 12,
                 theme.textAt(0.40));
@@ -489,114 +606,29 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
     case Kind::pills:
         paintPills(painter, r, theme, rtl);
         break;
-    case Kind::header: {
-        const QRectF titleLine(
-            r.left(), r.top(), r.width(), wrappedHeight(InsightsPaint::titleFont(), item.text, r.width()));
-        drawText(painter, titleLine, InsightsPaint::titleFont(), theme.text(), item.text,
-            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-        const QFont small = eyebrowFont(1.2);
-        painter.setFont(small);
-        painter.setPen(theme.textAt(0.64));
-        if (headerOnOneLine(item, r.width())) {
-            // The trailing label sits on the title's baseline.
-            const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
-            painter.drawText(
-                QPointF(rtl ? r.left() : r.right() - textWidth(small, item.detail), baseline), item.detail);
-        } else {
-            // Too long for one line with the title (German, French, Russian ...): below it, at the start.
-            painter.drawText(QRectF(r.left(), titleLine.bottom() + 4, r.width(), lineHeight(small)),
-                Qt::AlignLeft | Qt::AlignVCenter, item.detail);
-        }
+    case Kind::header:
+        paintHeader(painter, item, r, theme, rtl);
         break;
-    }
     case Kind::title:
         drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text,
             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         break;
-    case Kind::appRow: {
-        const double f = item.value * m_motion.bar(item.index);
-        const QRectF track(r.left(), r.top(), shareBarWidth, shareBarHeight);
-        paintBar(painter, lead(track), InsightsFormat::shareFillWidth(f, shareBarWidth),
-            InsightsFormat::shareLabel(item.value), m_motion.bar(item.index), theme, rtl);
-        const QRectF iconBox(track.right() + 12, r.center().y() - 12, 24, 24);
-        const std::optional<QIcon> icon = m_icons->iconOf(item.extra);
-        if (icon && !icon->isNull())
-            icon->paint(&painter, lead(iconBox).toRect());
-        const double x = iconBox.right() + 12;
-        drawText(painter, lead(QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height())),
-            systemFont(14, QFont::DemiBold), theme.text(),
-            QFontMetricsF(systemFont(14, QFont::DemiBold)).elidedText(item.text, Qt::ElideRight, r.right() - x));
+    case Kind::appRow:
+        paintAppRow(painter, item, r, theme, m_motion, *m_icons, rtl);
         break;
-    }
     case Kind::emptyLine:
         drawText(
             painter, r, systemFont(13), theme.textAt(0.64), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         break;
-    case Kind::heatmap: {
-        const QColor ghost = withOpacity(theme.textAt(0.22), 0.5);
-        int index = 0;
-        double y = r.top();
-        for (const auto& week : item.weeks) {
-            double x = r.left();
-            for (const StreakGrid::Slot& slot : week) {
-                if (slot) {
-                    const bool lit = m_motion.animate;
-                    const bool filled = slot->active && lit;
-                    const double grow = slot->active ? 0.35 + 0.65 * m_motion.heatCell(index) : 1.0;
-                    const QRectF cell = lead(QRectF(x, y, heatSide, heatSide));
-                    const QPointF c = cell.center();
-                    const QRectF shown(
-                        c.x() - heatSide * grow / 2, c.y() - heatSide * grow / 2, heatSide * grow, heatSide * grow);
-                    const QPainterPath shape = KitPaint::rounded(shown, shown.width() * 0.26);
-                    painter.setPen(Qt::NoPen);
-                    if (!slot->future) {
-                        painter.setBrush(filled ? theme.accent() : InsightsPaint::accentWash(theme));
-                        painter.drawPath(shape);
-                    }
-                    if (slot->future || slot->today) {
-                        const QColor outline = slot->future ? withOpacity(ghost, 0.4) : theme.accent();
-                        painter.setBrush(Qt::NoBrush);
-                        painter.setPen(QPen(outline, slot->today ? 1.5 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                        painter.drawPath(shape);
-                    }
-                }
-                x += heatSide + heatGap;
-                ++index;
-            }
-            y += heatSide + heatGap;
-        }
+    case Kind::heatmap:
+        paintHeatmap(painter, item, r, theme, m_motion, rtl);
         break;
-    }
-    case Kind::fluencyRow: {
-        InsightsPaint::symbol(
-            painter, item.symbol, QPointF(rtl ? r.right() - 11 : r.left() + 11, r.center().y()), 15, theme.accent());
-        const double x = r.left() + 22 + 12;
-        const QFont figure = systemFont(18, QFont::DemiBold);
-        const double top = lineHeight(figure);
-        drawText(painter, lead(QRectF(x, r.top(), r.right() - x, top)), figure, theme.text(), item.text);
-        const double labelX = x + textWidth(figure, item.text) + 6;
-        drawText(painter, lead(QRectF(labelX, r.top(), r.right() - labelX, top)), systemFont(14), theme.textAt(0.64),
-            item.detail);
-        drawText(painter, lead(QRectF(x, r.top() + top + 1, r.right() - x, r.bottom() - r.top() - top - 1)),
-            systemFont(11), theme.textAt(0.40), item.extra);
+    case Kind::fluencyRow:
+        paintFluencyRow(painter, item, r, theme, rtl);
         break;
-    }
-    case Kind::paceRow: {
-        // The label on the leading side, the range on the trailing one.
-        drawText(painter, lead(QRectF(r.left(), r.top(), paceLabelWidth, r.height())), paceLabelFont(), theme.text(),
-            wrapped(paceLabelFont(), item.text, paceLabelWidth), Qt::AlignLeft | Qt::AlignVCenter);
-        const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
-        const double progress = m_motion.bar(item.index);
-        const QRectF track(r.left() + paceLabelWidth + 12, r.center().y() - 12, barWidth, 24);
-        const double fill
-            = InsightsFormat::paceFillWidth(item.value * progress, barWidth, item.count >= 1 && m_motion.animate);
-        paintBar(painter, lead(track), std::min(fill, barWidth),
-            item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme, rtl);
-        drawText(painter, lead(QRectF(r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height())),
-            paceRangeFont(), theme.textAt(0.40), wrapped(paceRangeFont(), item.detail, paceRangeWidth),
-            Qt::AlignRight | Qt::AlignVCenter);
+    case Kind::paceRow:
+        paintPaceRow(painter, item, r, theme, m_motion, rtl);
         break;
-    }
     case Kind::bannerLine:
         drawText(painter, r, bannerFont(item.displayFace), theme.text(), item.text,
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);

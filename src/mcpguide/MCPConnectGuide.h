@@ -2,11 +2,11 @@
 
 #include "connectors/McpTypes.h"
 #include "core/SlotInventory.h"
+#include "mcpguide/MCPConnectKinds.h"
+#include "mcpguide/MCPDesktopScene.h"
 
-#include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -15,31 +15,6 @@
 
 class Clipboard;
 class QScrollArea;
-
-// What the guide knows of each outside assistant, and the prompt that asks it to walk the user
-// through adding the MCP server. The prompt exists in Italian and English only.
-namespace MCPConnectKinds {
-[[nodiscard]] QString displayName(ConnectorsClient::MCPConnectKind kind);
-[[nodiscard]] QString iconName(ConnectorsClient::MCPConnectKind kind);
-// The backend's MCP endpoint (mcpEndpointURL): the address an assistant can really reach, with the
-// scheme and port of the base the program itself uses.
-[[nodiscard]] QString serverAddress();
-// Italian for exactly "it", English for every other code.
-[[nodiscard]] QString connectPrompt(
-    ConnectorsClient::MCPConnectKind kind, const QString& language, const QString& server);
-[[nodiscard]] QUrl webSettingsURL(ConnectorsClient::MCPConnectKind kind);
-// The desktop application when one is installed, else the web page in the browser.
-void openAssistant(ConnectorsClient::MCPConnectKind kind);
-} // namespace MCPConnectKinds
-
-// Keyframes with an ease-in-out cubic between them.
-namespace QVMotion {
-struct Key {
-    double t = 0;
-    QPointF p;
-};
-[[nodiscard]] QPointF sample(const QList<Key>& keys, double t);
-} // namespace QVMotion
 
 // Shows and hides the guide over the window that was active when it was asked for: the prompt goes
 // to the clipboard first, then the card comes; Escape, the close button, the backdrop and the host
@@ -73,27 +48,6 @@ private:
     int m_copyTick = 0;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_overlay;
-};
-
-// One frame of the mock desktop at t seconds (0 to 11), drawn into a 560 by 320 scene.
-namespace MCPDesktopScene {
-[[nodiscard]] QPointF cursorPoint(double t);
-[[nodiscard]] double spring(double u);
-void paint(QPainter& painter, ConnectorsClient::MCPConnectKind kind, double t, bool dark);
-} // namespace MCPDesktopScene
-
-// The looping mock desktop; fixedTime freezes it (the screenshot mode).
-class MCPDesktopAnimation final : public QWidget {
-public:
-    explicit MCPDesktopAnimation(ConnectorsClient::MCPConnectKind kind, QWidget* parent = nullptr);
-    static std::optional<double>& fixedTime();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ConnectorsClient::MCPConnectKind m_kind;
-    qint64 m_start;
 };
 
 // The backdrop and the card over the host window. It hides nothing itself: it says what the user asked for.

@@ -121,6 +121,8 @@ private:
     QWidget* signInPage();
     QWidget* chooseHomePage();
     QWidget* nameSurveyPage();
+    QWidget* surveyColumn();
+    QWidget* languageColumn();
     QWidget* consentPage();
     QWidget* trustPage();
     QWidget* shortcutPage();

@@ -6,13 +6,11 @@
 
 namespace AppIdentityTable {
 namespace {
-// Applications other than the terminals, which are in their own table.
+// Applications other than the known terminals and the editor that hosts them, which are in their own table.
 const QHash<QString, QStringList>& otherApplications()
 {
     static const QHash<QString, QStringList> kTable {
-        // code editors
-        { QStringLiteral("com.microsoft.vscode"),
-            { QStringLiteral("code"), QStringLiteral("code-oss"), QStringLiteral("code-url-handler") } },
+        // code editors (VS Code, which hosts terminals, is among the known terminals)
         { QStringLiteral("com.apple.dt.xcode"), {} },
         { QStringLiteral("dev.zed.zed"), { QStringLiteral("zed"), QStringLiteral("dev.zed.zed") } },
         { QStringLiteral("com.todesktop.230313mzl4w4u92"), { QStringLiteral("cursor") } },
@@ -58,10 +56,8 @@ const QHash<QString, QStringList>& table()
 {
     static const QHash<QString, QStringList> kTable = [] {
         QHash<QString, QStringList> all = otherApplications();
-        // An editor that hosts terminals keeps its row among the others.
         for (const KnownTerminals::Terminal& terminal : KnownTerminals::all())
-            if (!all.contains(terminal.appId))
-                all.insert(terminal.appId, terminal.linuxIds);
+            all.insert(terminal.appId, terminal.linuxIds);
         return all;
     }();
     return kTable;

@@ -19,8 +19,8 @@ const std::vector<Terminal>& all()
                 s("com.gexperts.tilix"), s("tilix"), s("terminator"), s("lxterminal"), s("mate-terminal"), s("urxvt"),
                 s("st-256color"), s("foot") } },
         { s("com.googlecode.iterm2"), true, s("iTerm.app"), s("iterm"), { s("iterm") }, s("iTerm"), {} },
-        // Its Linux ids are among the editors' (AppIdentityTable).
-        { s("com.microsoft.vscode"), false, s("vscode"), s("vscode"), { s("vscode"), s("code") }, s("VS Code"), {} },
+        { s("com.microsoft.vscode"), false, s("vscode"), s("vscode"), { s("vscode"), s("code") }, s("VS Code"),
+            { s("code"), s("code-oss"), s("code-url-handler") } },
         { s("dev.warp.warp-stable"), true, s("WarpTerminal"), s("warp"), { s("warp") }, s("Warp"),
             { s("dev.warp.warp"), s("warp") } },
         { s("dev.warp.warp-preview"), true, {}, {}, {}, {}, {} },

@@ -79,13 +79,10 @@ bool DataPrivacyPage::shareWords() const
     return readSetting(SettingsKeys::shareWordsEnabled);
 }
 
-void DataPrivacyPage::rebuild()
+// The data-sharing choice and what follows it: the review of dictations, the context, the local storage and
+// the queue of dictations to send.
+QVPanelGroup* DataPrivacyPage::sharingGroup()
 {
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    auto* page = new QVPanelPage(translate(QStringLiteral("Dati e privacy"), QStringLiteral("Data and Privacy")));
     const bool sharing = shareWords();
     const auto later = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
 
@@ -166,8 +163,12 @@ void DataPrivacyPage::rebuild()
                 QStringLiteral("Immediately flushes the local queue of dictations not yet sent.")),
             {}, false },
         trailing({ m_sendBusy, m_sendLine, m_sendButton })));
-    page->addContent(first);
+    return first;
+}
 
+// The user's own data: the local history, the dictations' audio, the audios sync and its deletion, the export.
+QVPanelGroup* DataPrivacyPage::yourDataGroup()
+{
     auto* yours = new QVPanelGroup(translate(QStringLiteral("I tuoi dati"), QStringLiteral("Your data")));
     m_clearLine = dangerText({}, 11, false);
     m_clearButton
@@ -241,7 +242,18 @@ void DataPrivacyPage::rebuild()
         trailing({ m_exportLine, softButton(translate(QStringLiteral("Esporta…"), QStringLiteral("Export…")), [this] {
                       exportVoiceImprint();
                   }) })));
-    page->addContent(yours);
+    return yours;
+}
+
+void DataPrivacyPage::rebuild()
+{
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    auto* page = new QVPanelPage(translate(QStringLiteral("Dati e privacy"), QStringLiteral("Data and Privacy")));
+    page->addContent(sharingGroup());
+    page->addContent(yourDataGroup());
     page->addContent(PanelTexts::footnote(
         translate(QStringLiteral("Per eliminare l'account e i dati dal server: Impostazioni → Account."),
             QStringLiteral("To delete your account and server data: Settings → Account."))));

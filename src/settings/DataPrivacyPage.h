@@ -7,6 +7,7 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVPanelToggle.h"
 
+class QVPanelGroup;
 class SettingsHost;
 
 // What leaves the computer and what stays: privacy mode and session review, context awareness, local
@@ -40,6 +41,8 @@ Q_SIGNALS:
 private:
     SettingsHost& m_host;
     void rebuild();
+    QVPanelGroup* sharingGroup();
+    QVPanelGroup* yourDataGroup();
     void updateState();
     [[nodiscard]] bool shareWords() const;
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <variant>
 
 using namespace std::chrono_literals;
 
@@ -265,6 +266,169 @@ QString UpdateInstaller::folderName(const ReleaseName& name)
     return name.build ? name.version + u'+' + *name.build : name.version;
 }
 
+namespace {
+
+// The feed's own word refuses the release before anything is fetched: an address that is not https, a version
+// that cannot name a folder, a release not newer than the running one, too large, or more than the disk holds.
+std::optional<UpdateInstaller::Outcome> refusedBeforeDownload(
+    const UpdateFeedEntry& entry, const QUrl& url, const UpdateInstaller::Layout& layout, const FreeSpace& space)
+{
+    if (!updateTransportAllowed(url, false))
+        return downloadFailed(QStringLiteral("indirizzo non https: ") + url.toDisplayString());
+    // The version names the new folder: a feed value never becomes a path before it is checked.
+    if (!isFolderName(entry.version) || (entry.build && !isFolderName(*entry.build)))
+        return installFailed(UpdateInstaller::Error::bundle);
+    // The feed's word is checked against the release itself after the download; an older or the same
+    // release is not even fetched.
+    if (!UpdateFeedEntry::isNewer(entry, layout.runningVersion, layout.runningBuild))
+        return refused(UpdateInstaller::Error::notNewer, notNewerMessage(entry.version, layout.runningVersion));
+    if (entry.size > UpdateInstaller::maxReleaseBytes)
+        return refused(UpdateInstaller::Error::tooLarge,
+            translate(
+                QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
+                QStringLiteral("Update too large (%1): installation cancelled.").arg(megabytes(entry.size))));
+    const qint64 free = space.freeBytes(layout.root);
+    const qint64 needed = UpdateInstaller::neededBytes(entry.size);
+    if (free < needed)
+        return refused(UpdateInstaller::Error::noSpace,
+            translate(QStringLiteral("Spazio libero insufficiente per l'aggiornamento: servono %1, liberi %2 in %3.")
+                          .arg(megabytes(needed), megabytes(std::max<qint64>(free, 0)), layout.root),
+                QStringLiteral("Not enough free space for the update: it needs %1, %2 free in %3.")
+                    .arg(megabytes(needed), megabytes(std::max<qint64>(free, 0)), layout.root)));
+    return std::nullopt;
+}
+
+// The release and its signature, fetched into the work folder and verified against the feed and the key.
+std::optional<UpdateInstaller::Outcome> downloadVerified(const UpdateFeedEntry& entry, const QUrl& url,
+    const QString& archive, const QByteArray& publicKey, const CancelFlag& cancel,
+    const UpdateInstaller::Progress& progress)
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeout = 0ms;
+    request.stallTimeout = 30s;
+    // Never more than the feed announced: a server that keeps sending cannot fill the disk.
+    request.maxBodyBytes = std::max<qint64>(entry.size, 1);
+    const HttpResult download = HttpClient::download(request, archive, progress, cancel);
+    if (download.error == HttpError::tooLarge)
+        return installFailed(UpdateInstaller::Error::size);
+    if (download.error != HttpError::none)
+        return downloadFailed(HttpClient::describe(download));
+    // Whatever else the server answered is not the release: the size check says so.
+    if (download.response.status < 200 || download.response.status > 299)
+        return installFailed(UpdateInstaller::Error::size);
+
+    HttpRequest signatureRequest;
+    // The signature sits beside the release: the same address with ".sig" after the path, the query kept.
+    QUrl signatureUrl = url;
+    signatureUrl.setPath(url.path() + QStringLiteral(".sig"));
+    signatureRequest.url = signatureUrl;
+    signatureRequest.timeout = 15s;
+    signatureRequest.maxBodyBytes = 4096;
+    const HttpResult signature = HttpClient::perform(signatureRequest, cancel);
+    if (signature.error != HttpError::none && signature.error != HttpError::tooLarge)
+        return downloadFailed(HttpClient::describe(signature));
+
+    const auto failure = UpdateVerifier::verify(
+        archive, entry.size, entry.sha256, signature.ok() ? signature.response.body : QByteArray(), publicKey);
+    if (failure) {
+        switch (*failure) {
+        case UpdateVerifier::Failure::unreadable:
+            return downloadFailed(QStringLiteral("file scaricato illeggibile"));
+        case UpdateVerifier::Failure::size:
+            return installFailed(UpdateInstaller::Error::size);
+        case UpdateVerifier::Failure::hashMissing:
+            return installFailed(UpdateInstaller::Error::hashMissing);
+        case UpdateVerifier::Failure::hash:
+            return installFailed(UpdateInstaller::Error::hash);
+        case UpdateVerifier::Failure::signature:
+            return installFailed(UpdateInstaller::Error::signature);
+        }
+    }
+    return std::nullopt;
+}
+
+struct UnpackedRelease {
+    QString bundle;
+    QString executable;
+    UpdateInstaller::ReleaseName name;
+};
+
+// The verified archive unpacked, its bundle found, and the version it holds checked against the feed's.
+std::variant<UpdateInstaller::Outcome, UnpackedRelease> unpackRelease(const UpdateFeedEntry& entry,
+    const UpdateInstaller::Layout& layout, const QString& workPath, const QString& archive)
+{
+    UnpackedRelease release;
+    const QString unpacked = workPath + QStringLiteral("/unpacked");
+    QDir().mkpath(unpacked);
+    const CommandResult tar = runCommand(QStringLiteral("tar"),
+        { QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked, QStringLiteral("--no-same-owner") }, 10min);
+    if (!tar.succeeded())
+        return installFailed(UpdateInstaller::Error::extract);
+    release.bundle = unpacked + QStringLiteral("/Quenvale");
+    for (const QString& name : bundleNames)
+        if (QFileInfo(unpacked + u'/' + name).isDir()) {
+            release.bundle = unpacked + u'/' + name;
+            break;
+        }
+    const std::optional<QString> executable = bundleExecutable(release.bundle);
+    if (!executable)
+        return installFailed(UpdateInstaller::Error::bundle);
+    release.executable = *executable;
+
+    // The signature covers the tarball, not the feed: an older signed release served under a newer
+    // version would otherwise be installed as that version and offered again at every launch.
+    const std::optional<UpdateInstaller::ReleaseName> inside = UpdateInstaller::readReleaseName(release.bundle);
+    if (!inside)
+        return installFailed(UpdateInstaller::Error::bundle);
+    release.name = *inside;
+    if (inside->version != entry.version.trimmed() || (entry.build && inside->build != entry.build)) {
+        const QString named = UpdateInstaller::folderName(*inside);
+        const QString announced = entry.build ? entry.version.trimmed() + u'+' + *entry.build : entry.version.trimmed();
+        return refused(UpdateInstaller::Error::versionMismatch,
+            translate(
+                QStringLiteral("L'aggiornamento contiene la versione %1 invece della %2: installazione annullata.")
+                    .arg(named, announced),
+                QStringLiteral("The update holds version %1 instead of %2: installation cancelled.")
+                    .arg(named, announced)));
+    }
+    UpdateFeedEntry released;
+    released.version = inside->version;
+    released.build = inside->build;
+    if (!UpdateFeedEntry::isNewer(released, layout.runningVersion, layout.runningBuild))
+        return refused(UpdateInstaller::Error::notNewer,
+            notNewerMessage(UpdateInstaller::folderName(*inside), layout.runningVersion));
+    if (!isFolderName(UpdateInstaller::folderName(*inside)))
+        return installFailed(UpdateInstaller::Error::bundle);
+    return release;
+}
+
+// The bundle moved to its version's folder and the links switched, the running version kept as the previous one.
+std::optional<UpdateInstaller::Outcome> putInPlace(
+    const UpdateInstaller::Layout& layout, const UnpackedRelease& release)
+{
+    // The running version stays on disk as the rollback; a leftover folder of the new version goes.
+    const QString running = *UpdateInstaller::installedFolder(layout);
+    const QString targetName = UpdateInstaller::folderName(release.name);
+    const QString target = UpdateInstaller::versionsFolder(layout.root) + u'/' + targetName;
+    if (QFileInfo(target).canonicalFilePath() == running)
+        return installFailed(UpdateInstaller::Error::replace);
+    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+        return installFailed(UpdateInstaller::Error::replace);
+    if (FileError error; !renameFile(release.bundle, target, error))
+        return installFailed(UpdateInstaller::Error::replace);
+    const QString runningName = QStringLiteral("versions/") + QFileInfo(running).fileName();
+    if (!pointLink(UpdateInstaller::previousLink(layout.root), runningName)
+        || !pointLink(UpdateInstaller::currentLink(layout.root), QStringLiteral("versions/") + targetName)) {
+        QDir(target).removeRecursively();
+        pointLink(UpdateInstaller::currentLink(layout.root), runningName);
+        return installFailed(UpdateInstaller::Error::replace);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, const Layout& layout,
     const QByteArray& publicKey, const FreeSpace& space, const CancelFlag& cancel, const Progress& progress)
 {
@@ -292,137 +456,26 @@ UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, 
         return failed(std::nullopt,
             translate(QStringLiteral("Un aggiornamento è già in corso."),
                 QStringLiteral("An update is already being installed.")));
-    if (!updateTransportAllowed(url, false))
-        return downloadFailed(QStringLiteral("indirizzo non https: ") + url.toDisplayString());
-    // The version names the new folder: a feed value never becomes a path before it is checked.
-    if (!isFolderName(entry.version) || (entry.build && !isFolderName(*entry.build)))
-        return installFailed(Error::bundle);
-    // The feed's word is checked against the release itself after the download; an older or the same
-    // release is not even fetched.
-    if (!UpdateFeedEntry::isNewer(entry, layout.runningVersion, layout.runningBuild))
-        return refused(Error::notNewer, notNewerMessage(entry.version, layout.runningVersion));
-    if (entry.size > maxReleaseBytes)
-        return refused(Error::tooLarge,
-            translate(
-                QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
-                QStringLiteral("Update too large (%1): installation cancelled.").arg(megabytes(entry.size))));
-    const qint64 free = space.freeBytes(layout.root);
-    if (free < neededBytes(entry.size))
-        return refused(Error::noSpace,
-            translate(QStringLiteral("Spazio libero insufficiente per l'aggiornamento: servono %1, liberi %2 in %3.")
-                          .arg(megabytes(neededBytes(entry.size)), megabytes(std::max<qint64>(free, 0)), layout.root),
-                QStringLiteral("Not enough free space for the update: it needs %1, %2 free in %3.")
-                    .arg(megabytes(neededBytes(entry.size)), megabytes(std::max<qint64>(free, 0)), layout.root)));
+    if (const auto refusal = refusedBeforeDownload(entry, url, layout, space))
+        return *refusal;
 
     FolderGuard work { versionsFolder(layout.root) + u'/' + workPrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() };
     if (!QDir().mkpath(work.path))
         return installFailed(Error::replace);
     const QString archive = work.path + QStringLiteral("/update.tar.gz");
-
-    HttpRequest request;
-    request.url = url;
-    request.timeout = 0ms;
-    request.stallTimeout = 30s;
-    // Never more than the feed announced: a server that keeps sending cannot fill the disk.
-    request.maxBodyBytes = std::max<qint64>(entry.size, 1);
-    const HttpResult download = HttpClient::download(request, archive, progress, cancel);
-    if (download.error == HttpError::tooLarge)
-        return installFailed(Error::size);
-    if (download.error != HttpError::none)
-        return downloadFailed(HttpClient::describe(download));
-    // Whatever else the server answered is not the release: the size check says so.
-    if (download.response.status < 200 || download.response.status > 299)
-        return installFailed(Error::size);
-
-    HttpRequest signatureRequest;
-    // The signature sits beside the release: the same address with ".sig" after the path, the query kept.
-    QUrl signatureUrl = url;
-    signatureUrl.setPath(url.path() + QStringLiteral(".sig"));
-    signatureRequest.url = signatureUrl;
-    signatureRequest.timeout = 15s;
-    signatureRequest.maxBodyBytes = 4096;
-    const HttpResult signature = HttpClient::perform(signatureRequest, cancel);
-    if (signature.error != HttpError::none && signature.error != HttpError::tooLarge)
-        return downloadFailed(HttpClient::describe(signature));
-
-    const auto failure = UpdateVerifier::verify(
-        archive, entry.size, entry.sha256, signature.ok() ? signature.response.body : QByteArray(), publicKey);
-    if (failure) {
-        switch (*failure) {
-        case UpdateVerifier::Failure::unreadable:
-            return downloadFailed(QStringLiteral("file scaricato illeggibile"));
-        case UpdateVerifier::Failure::size:
-            return installFailed(Error::size);
-        case UpdateVerifier::Failure::hashMissing:
-            return installFailed(Error::hashMissing);
-        case UpdateVerifier::Failure::hash:
-            return installFailed(Error::hash);
-        case UpdateVerifier::Failure::signature:
-            return installFailed(Error::signature);
-        }
-    }
-
-    const QString unpacked = work.path + QStringLiteral("/unpacked");
-    QDir().mkpath(unpacked);
-    const CommandResult tar = runCommand(QStringLiteral("tar"),
-        { QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked, QStringLiteral("--no-same-owner") }, 10min);
-    if (!tar.succeeded())
-        return installFailed(Error::extract);
-    QString bundle = unpacked + QStringLiteral("/Quenvale");
-    for (const QString& name : bundleNames)
-        if (QFileInfo(unpacked + u'/' + name).isDir()) {
-            bundle = unpacked + u'/' + name;
-            break;
-        }
-    const std::optional<QString> executable = bundleExecutable(bundle);
-    if (!executable)
-        return installFailed(Error::bundle);
-
-    // The signature covers the tarball, not the feed: an older signed release served under a newer
-    // version would otherwise be installed as that version and offered again at every launch.
-    const std::optional<ReleaseName> inside = readReleaseName(bundle);
-    if (!inside)
-        return installFailed(Error::bundle);
-    if (inside->version != entry.version.trimmed() || (entry.build && inside->build != entry.build)) {
-        const QString named = folderName(*inside);
-        const QString announced = entry.build ? entry.version.trimmed() + u'+' + *entry.build : entry.version.trimmed();
-        return refused(Error::versionMismatch,
-            translate(
-                QStringLiteral("L'aggiornamento contiene la versione %1 invece della %2: installazione annullata.")
-                    .arg(named, announced),
-                QStringLiteral("The update holds version %1 instead of %2: installation cancelled.")
-                    .arg(named, announced)));
-    }
-    UpdateFeedEntry released;
-    released.version = inside->version;
-    released.build = inside->build;
-    if (!UpdateFeedEntry::isNewer(released, layout.runningVersion, layout.runningBuild))
-        return refused(Error::notNewer, notNewerMessage(folderName(*inside), layout.runningVersion));
-    if (!isFolderName(folderName(*inside)))
-        return installFailed(Error::bundle);
-
-    // The running version stays on disk as the rollback; a leftover folder of the new version goes.
-    const QString running = *installedFolder(layout);
-    const QString targetName = folderName(*inside);
-    const QString target = versionsFolder(layout.root) + u'/' + targetName;
-    if (QFileInfo(target).canonicalFilePath() == running)
-        return installFailed(Error::replace);
-    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
-        return installFailed(Error::replace);
-    if (FileError error; !renameFile(bundle, target, error))
-        return installFailed(Error::replace);
-    const QString runningName = QStringLiteral("versions/") + QFileInfo(running).fileName();
-    if (!pointLink(previousLink(layout.root), runningName)
-        || !pointLink(currentLink(layout.root), QStringLiteral("versions/") + targetName)) {
-        QDir(target).removeRecursively();
-        pointLink(currentLink(layout.root), runningName);
-        return installFailed(Error::replace);
-    }
+    if (const auto failure = downloadVerified(entry, url, archive, publicKey, cancel, progress))
+        return *failure;
+    const std::variant<Outcome, UnpackedRelease> unpacked = unpackRelease(entry, layout, work.path, archive);
+    if (const auto* failure = std::get_if<Outcome>(&unpacked))
+        return *failure;
+    const UnpackedRelease& release = std::get<UnpackedRelease>(unpacked);
+    if (const auto failure = putInPlace(layout, release))
+        return *failure;
     qv::log(QStringLiteral("aggiornamento ") + entry.version + QStringLiteral(" installato, riavvio"));
     Outcome outcome;
     outcome.kind = Outcome::Kind::installed;
-    outcome.executable = currentLink(layout.root) + QStringLiteral("/bin/") + *executable;
+    outcome.executable = currentLink(layout.root) + QStringLiteral("/bin/") + release.executable;
     return outcome;
 }
 

@@ -596,6 +596,123 @@ QList<QRectF> AgentHUDView::listeningWaveBars() const
     return bars;
 }
 
+// The card's material where it does not hang from the notch: an opaque stand-in for the glass, its tint and
+// its lines.
+void AgentHUDView::paintGlass(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, double radius) const
+{
+    const AgentHUDGlass& g = m_glass;
+    // The material under the glass follows the glass's own dark flag, never the system scheme:
+    // the automatic look over a white bar is a light card in both schemes. This desktop has no
+    // blurred system material, so it is an opaque stand-in.
+    painter.fillPath(shape, g.dark ? QColor(38, 39, 43) : QColor(238, 235, 229));
+    painter.save();
+    painter.setClipPath(shape);
+    if (g.fill.alphaF() > 0)
+        painter.fillPath(shape, g.fill);
+    if (g.topLineWidth > 0) {
+        const double inset = 0.35 * radius;
+        painter.fillRect(QRectF(inset, 0, bounds.width() - 2 * inset, g.topLineWidth), g.topLine);
+        painter.fillRect(QRectF(inset, bounds.height() - 1, bounds.width() - 2 * inset, 1), g.bottomLine);
+    }
+    painter.restore();
+}
+
+// The close ring: the time left as an arc, and the cross.
+void AgentHUDView::paintCloseRing(QPainter& painter, const QRectF& area) const
+{
+    const AgentHUDGlass& g = m_glass;
+    const bool hot = m_hovered == QLatin1String("hud.close");
+    const QRectF ring = area.adjusted(0.75, 0.75, -0.75, -0.75);
+    QPen pen(withAlpha(g.ink, 0.16), 1.5, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(ring);
+    const double p = m_render.ringProgress;
+    const double fraction = p >= 1 ? 1 : (p > 0.001 ? p : 0);
+    if (fraction > 0) {
+        pen.setColor(withAlpha(g.ink, hot ? 0.85 : 0.55));
+        painter.setPen(pen);
+        // Qt angles: 1/16 degree, counter-clockwise positive; clockwise from the top.
+        painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    }
+    const QPointF c = ring.center();
+    painter.setPen(QPen(withAlpha(g.ink, hot ? 0.95 : 0.62), 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+    painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+}
+
+// The one line of the compact card, with its waiting dots.
+void AgentHUDView::paintCompactLine(QPainter& painter, const AgentHUDCardLayout::Layout& layout) const
+{
+    const AgentHUDGlass& g = m_glass;
+    drawText(painter, layout.compactLine->rect.adjusted(0, 0, 1, 0), layout.compactLine->text, Layout::compactFont(),
+        g.ink, Qt::AlignLeft, layout.compactLine->rect.height(), true);
+    if (layout.dots) {
+        const double s = secondsSinceStart();
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            const double phase = (s - 0.16 * i) / 1.25;
+            const double u = phase < 0 ? 0 : 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (phase - std::floor(phase)));
+            const double d = (0.78 + 0.22 * u) * 5;
+            painter.setBrush(withAlpha(g.dot, 0.28 + 0.72 * u));
+            painter.drawEllipse(QPointF(layout.dots->x() + 9 * i, layout.dots->y()), d / 2, d / 2);
+        }
+    }
+}
+
+// The answers, the selected one filled and the hovered one shaded.
+void AgentHUDView::paintRows(QPainter& painter, const AgentHUDCardLayout::Layout& layout, double contentAlpha) const
+{
+    const AgentHUDGlass& g = m_glass;
+    painter.save();
+    painter.setOpacity(contentAlpha * m_answersAlpha);
+    for (int i = 0; i < layout.rows.size(); ++i) {
+        const QRectF& row = layout.rows.at(i);
+        const auto& button = m_render.buttons.at(i);
+        const bool isSelected = m_selected == i;
+        QColor label = g.ink;
+        if (isSelected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(g.primaryBg);
+            painter.drawRoundedRect(row, 8, 8);
+            label = g.primaryFg;
+        } else if (m_hovered == button.id) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(g.ink, 0.07));
+            painter.drawRoundedRect(row, 8, 8);
+        }
+        const QRectF textBox = layout.rowsCentred ? row : row.adjusted(10, 0, -10, 0);
+        drawText(painter, textBox, button.title, Layout::rowFont(), label,
+            (layout.rowsCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, row.height(), true,
+            !isSelected);
+    }
+    painter.restore();
+}
+
+// The reply to send, dimmed until it is typed, with its copy symbol.
+void AgentHUDView::paintReply(QPainter& painter, const AgentHUDCardLayout::Layout& layout, double contentAlpha) const
+{
+    const AgentHUDGlass& g = m_glass;
+    const bool typed = m_render.reply->typed;
+    painter.save();
+    if (!typed && m_hovered == QLatin1String("reply.copy")) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(g.ink, contentAlpha * 0.07));
+        painter.drawRoundedRect(*layout.replyRow, 8, 8);
+    }
+    painter.setOpacity(typed ? contentAlpha : 0.45 * contentAlpha);
+    drawText(painter, layout.replyText->rect, layout.replyText->text, Layout::rowFont(), g.ink, Qt::AlignHCenter, 17);
+    if (layout.copyIcon) {
+        // Two overlapping sheets: the copy symbol.
+        const QRectF icon = layout.copyIcon->adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(g.ink, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(icon.adjusted(3, 0, 0, -3), 1.5, 1.5);
+        painter.drawRoundedRect(icon.adjusted(0, 3, -3, 0), 1.5, 1.5);
+    }
+    painter.restore();
+}
+
 void AgentHUDView::paintCard(QPainter& painter)
 {
     const QRectF bounds = rect();
@@ -606,20 +723,7 @@ void AgentHUDView::paintCard(QPainter& painter)
     if (m_style == Style::notch) {
         painter.fillPath(shape, Qt::black);
     } else {
-        // The material under the glass follows the glass's own dark flag, never the system scheme:
-        // the automatic look over a white bar is a light card in both schemes. This desktop has no
-        // blurred system material, so it is an opaque stand-in.
-        painter.fillPath(shape, g.dark ? QColor(38, 39, 43) : QColor(238, 235, 229));
-        painter.save();
-        painter.setClipPath(shape);
-        if (g.fill.alphaF() > 0)
-            painter.fillPath(shape, g.fill);
-        if (g.topLineWidth > 0) {
-            const double inset = 0.35 * radius;
-            painter.fillRect(QRectF(inset, 0, bounds.width() - 2 * inset, g.topLineWidth), g.topLine);
-            painter.fillRect(QRectF(inset, bounds.height() - 1, bounds.width() - 2 * inset, 1), g.bottomLine);
-        }
-        painter.restore();
+        paintGlass(painter, shape, bounds, radius);
     }
     // Folding into the bar, the content fades with the morph while the logo flies to the bar's.
     if (m_contentAlpha <= 0.01)
@@ -642,42 +746,11 @@ void AgentHUDView::paintCard(QPainter& painter)
     }
     painter.setOpacity(contentAlpha);
 
-    if (layout.ring) {
-        const bool hot = m_hovered == QLatin1String("hud.close");
-        const QRectF ring = layout.ring->adjusted(0.75, 0.75, -0.75, -0.75);
-        QPen pen(withAlpha(g.ink, 0.16), 1.5, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(ring);
-        const double p = m_render.ringProgress;
-        const double fraction = p >= 1 ? 1 : (p > 0.001 ? p : 0);
-        if (fraction > 0) {
-            pen.setColor(withAlpha(g.ink, hot ? 0.85 : 0.55));
-            painter.setPen(pen);
-            // Qt angles: 1/16 degree, counter-clockwise positive; clockwise from the top.
-            painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
-        }
-        const QPointF c = ring.center();
-        painter.setPen(QPen(withAlpha(g.ink, hot ? 0.95 : 0.62), 1.4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
-        painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
-    }
+    if (layout.ring)
+        paintCloseRing(painter, *layout.ring);
 
     if (layout.compactLine) {
-        drawText(painter, layout.compactLine->rect.adjusted(0, 0, 1, 0), layout.compactLine->text,
-            Layout::compactFont(), g.ink, Qt::AlignLeft, layout.compactLine->rect.height(), true);
-        if (layout.dots) {
-            const double s = secondsSinceStart();
-            painter.setPen(Qt::NoPen);
-            for (int i = 0; i < 3; ++i) {
-                const double phase = (s - 0.16 * i) / 1.25;
-                const double u
-                    = phase < 0 ? 0 : 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (phase - std::floor(phase)));
-                const double d = (0.78 + 0.22 * u) * 5;
-                painter.setBrush(withAlpha(g.dot, 0.28 + 0.72 * u));
-                painter.drawEllipse(QPointF(layout.dots->x() + 9 * i, layout.dots->y()), d / 2, d / 2);
-            }
-        }
+        paintCompactLine(painter, layout);
         painter.restore();
         return;
     }
@@ -701,52 +774,10 @@ void AgentHUDView::paintCard(QPainter& painter)
             m_render.title2 ? withAlpha(g.ink, 0.62) : g.ink, mono ? Qt::AlignLeft : Qt::AlignHCenter,
             layout.body->rect.height() / std::max(layout.body->lines, 1));
     }
-    if (layout.rowsShown) {
-        painter.save();
-        painter.setOpacity(contentAlpha * m_answersAlpha);
-        for (int i = 0; i < layout.rows.size(); ++i) {
-            const QRectF& row = layout.rows.at(i);
-            const auto& button = m_render.buttons.at(i);
-            const bool isSelected = m_selected == i;
-            QColor label = g.ink;
-            if (isSelected) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(g.primaryBg);
-                painter.drawRoundedRect(row, 8, 8);
-                label = g.primaryFg;
-            } else if (m_hovered == button.id) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(withAlpha(g.ink, 0.07));
-                painter.drawRoundedRect(row, 8, 8);
-            }
-            const QRectF textBox = layout.rowsCentred ? row : row.adjusted(10, 0, -10, 0);
-            drawText(painter, textBox, button.title, Layout::rowFont(), label,
-                (layout.rowsCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, row.height(), true,
-                !isSelected);
-        }
-        painter.restore();
-    }
-    if (layout.replyRow && layout.replyText) {
-        const bool typed = m_render.reply->typed;
-        painter.save();
-        if (!typed && m_hovered == QLatin1String("reply.copy")) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(g.ink, contentAlpha * 0.07));
-            painter.drawRoundedRect(*layout.replyRow, 8, 8);
-        }
-        painter.setOpacity(typed ? contentAlpha : 0.45 * contentAlpha);
-        drawText(
-            painter, layout.replyText->rect, layout.replyText->text, Layout::rowFont(), g.ink, Qt::AlignHCenter, 17);
-        if (layout.copyIcon) {
-            // Two overlapping sheets: the copy symbol.
-            const QRectF icon = layout.copyIcon->adjusted(1, 1, -1, -1);
-            painter.setPen(QPen(g.ink, 1.2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(icon.adjusted(3, 0, 0, -3), 1.5, 1.5);
-            painter.drawRoundedRect(icon.adjusted(0, 3, -3, 0), 1.5, 1.5);
-        }
-        painter.restore();
-    }
+    if (layout.rowsShown)
+        paintRows(painter, layout, contentAlpha);
+    if (layout.replyRow && layout.replyText)
+        paintReply(painter, layout, contentAlpha);
     if (layout.hint) {
         painter.save();
         painter.setOpacity(contentAlpha * m_answersAlpha);

@@ -132,6 +132,11 @@ private:
     // The logo and the wordmark; the session's label on the band's right, clear of the close ring.
     void drawBrandHeader(QPainter& painter, const QRectF& header, const std::optional<QRectF>& ring) const;
     void drawMorphHeader(QPainter& painter, const CloseMorph& morph, double top) const;
+    void paintGlass(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, double radius) const;
+    void paintCloseRing(QPainter& painter, const QRectF& area) const;
+    void paintCompactLine(QPainter& painter, const AgentHUDCardLayout::Layout& layout) const;
+    void paintRows(QPainter& painter, const AgentHUDCardLayout::Layout& layout, double contentAlpha) const;
+    void paintReply(QPainter& painter, const AgentHUDCardLayout::Layout& layout, double contentAlpha) const;
     [[nodiscard]] double secondsSinceStart() const;
     void updateTicker();
 

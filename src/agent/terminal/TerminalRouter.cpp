@@ -102,13 +102,14 @@ TerminalRouteStrategy TerminalRouter::chooseStrategy(const TerminalTarget& targe
 {
     if (tmuxAvailable && target.tmuxPane && !target.tmuxPane->isEmpty())
         return TerminalRouteStrategy::tmux;
-    if (target.program == QStringLiteral("Apple_Terminal") && target.tty && !target.tty->isEmpty())
+    const KnownTerminals::Terminal* known = target.program ? KnownTerminals::byProgram(*target.program) : nullptr;
+    if (!known)
+        return TerminalRouteStrategy::frontmost;
+    if (known->key == QLatin1String("terminal") && target.tty && !target.tty->isEmpty())
         return TerminalRouteStrategy::terminalApp;
-    if (target.program == QStringLiteral("iTerm.app") && iTermSessionUUID(target))
+    if (known->key == QLatin1String("iterm") && iTermSessionUUID(target))
         return TerminalRouteStrategy::iterm;
-    if (bundleForProgram(target.program))
-        return TerminalRouteStrategy::activateApp;
-    return TerminalRouteStrategy::frontmost;
+    return TerminalRouteStrategy::activateApp;
 }
 
 std::optional<QString> TerminalRouter::bundleForProgram(const std::optional<QString>& program)

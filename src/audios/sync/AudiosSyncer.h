@@ -141,6 +141,12 @@ public:
     void bootstrapDirty(
         const AudiosSyncStorage& storage, const std::vector<TranscriptionRecord>& records, const QDateTime& now);
     RunOutcome pushItems(const RunContext& context, const AudiosSyncStorage& storage, const CancelFlag& cancel = {});
+    // The dirty entries as items to push, oldest change first; those with nothing left to push go to dropped.
+    std::vector<AudioItemWire> pushableItems(const AudiosSyncState& state, const QMap<QString, AudioItemWire>& imports,
+        QMap<QString, AudiosDirtyEntry>& dropped);
+    // What the server answered for one batch: the entries it settled, and the dictations whose audio it wants.
+    void settlePushResults(const AudiosSyncStorage& storage, const AudiosSyncState& state,
+        const std::vector<AudioItemWire>& batch, const std::vector<AudiosPushResult>& results);
     std::optional<RunOutcome> deleteRemoteAudio(const RunContext& context, const AudiosSyncStorage& storage);
     std::optional<RunOutcome> uploadAudio(const RunContext& context, const AudiosSyncStorage& storage);
     RunOutcome pullItems(const RunContext& context, const AudiosSyncStorage& storage);
