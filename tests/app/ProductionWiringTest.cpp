@@ -609,9 +609,8 @@ TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageChe
 }
 
 // The shortcuts as the program's start builds them, each made to act on the program's own session: the dictation
-// shortcut's press reaches the session's start (which, with dictation paused, refuses and says so), and the
-// voice-to-agent shortcut's press arms the controller and reaches the same start. A press nobody hears would start
-// no dictation.
+// shortcut's press reaches the session's start (which, with dictation paused, refuses and says so), and so does the
+// voice-to-agent shortcut's. A press nobody hears would start no dictation.
 TEST(ProductionWiring, TheShortcutsActOnTheSession)
 {
     writeSetting(SettingsKeys::dictationEnabled, false);
@@ -638,8 +637,8 @@ TEST(ProductionWiring, TheShortcutsActOnTheSession)
         capture.session()->hotkeyController().reset();
         capture.forgetPauseNotice();
     }
-    EXPECT_TRUE(voice->isArmed());
-    voice->disarm();
+    // The refused start dropped the plan the voice-to-agent press armed.
+    EXPECT_FALSE(voice->isArmed());
     removeSetting(SettingsKeys::dictationEnabled);
 }
 
