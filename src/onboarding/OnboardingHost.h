@@ -8,6 +8,7 @@
 #include <optional>
 
 class AudioCapture;
+class DictationKeyClaims;
 class QWidget;
 
 // What the onboarding asks of the rest of the program: the account, the application delegate's
@@ -69,6 +70,10 @@ public:
         (void)picked;
         return nullptr;
     }
+
+    // Where the microphone test claims the program's dictation keys while it runs; none where no dictation
+    // listens (the developer preview, the screenshot mode).
+    [[nodiscard]] virtual std::shared_ptr<DictationKeyClaims> dictationKeyClaims() const { return nullptr; }
 
     // Opens a shortcuts editor over a window; closed runs when it goes away.
     using ShortcutsEditor = std::function<void(QWidget* window, std::function<void()> closed)>;

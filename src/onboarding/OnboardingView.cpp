@@ -55,7 +55,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     , m_onDone(std::move(onDone))
     , m_loginOnly(loginOnly)
     , m_mic(new MicLevelMonitor(m_host->microphoneCapture(), this))
-    , m_ptt(new OnbPushToTalk(this))
+    , m_ptt(new OnbPushToTalk(m_host->dictationKeyClaims(), this))
 {
     setFixedSize(windowWidth, windowHeight);
     m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages();

@@ -10,24 +10,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QList>
 #include <QPointer>
 
 #include <algorithm>
-#include <atomic>
-
-namespace {
-std::atomic<int>& pushToTalkOwners()
-{
-    static std::atomic<int> owners { 0 };
-    return owners;
-}
-} // namespace
-
-bool onboardingPushToTalkActive()
-{
-    return pushToTalkOwners().load() > 0;
-}
 
 // MARK: level monitor
 
@@ -114,17 +99,9 @@ std::function<float()> MicLevelMonitor::levelProvider()
 
 // MARK: push-to-talk
 
-namespace {
-// The tests that watch the key now (main thread only).
-QList<OnbPushToTalk*>& watchingTests()
-{
-    static QList<OnbPushToTalk*> tests;
-    return tests;
-}
-} // namespace
-
-OnbPushToTalk::OnbPushToTalk(QObject* parent)
+OnbPushToTalk::OnbPushToTalk(std::shared_ptr<DictationKeyClaims> claims, QObject* parent)
     : QObject(parent)
+    , m_claims(std::move(claims))
 {
 }
 
@@ -133,29 +110,24 @@ OnbPushToTalk::~OnbPushToTalk()
     stop();
 }
 
-bool OnbPushToTalk::takeGlobalHotKey(bool down)
+bool OnbPushToTalk::followsShortcut() const
 {
-    if (watchingTests().isEmpty() || readSetting(SettingsKeys::holdOptionToDictate))
-        return false;
-    for (OnbPushToTalk* test : QList<OnbPushToTalk*>(watchingTests()))
-        test->setDown(down);
-    return true;
+    return m_watching && !readSetting(SettingsKeys::holdOptionToDictate);
 }
 
 void OnbPushToTalk::start()
 {
     stop();
-    if (!m_raisedFlag) {
-        const bool wasActive = onboardingPushToTalkActive();
-        pushToTalkOwners().fetch_add(1);
-        m_raisedFlag = true;
-        if (!wasActive)
+    if (m_claims && !m_claimed) {
+        const bool wasClaimed = m_claims->claimed();
+        m_claims->claim(*this);
+        m_claimed = true;
+        if (!wasClaimed)
             qv::log(QStringLiteral("onboarding: dettatura di sistema sospesa (PTT dell'onboarding attivo)"));
     }
     if (qApp)
         qApp->installEventFilter(this);
     m_watching = true;
-    watchingTests().append(this);
 }
 
 void OnbPushToTalk::stop()
@@ -163,12 +135,11 @@ void OnbPushToTalk::stop()
     if (m_watching && qApp)
         qApp->removeEventFilter(this);
     m_watching = false;
-    watchingTests().removeAll(this);
     setDown(false);
-    if (m_raisedFlag) {
-        m_raisedFlag = false;
-        pushToTalkOwners().fetch_sub(1);
-        if (!onboardingPushToTalkActive())
+    if (m_claimed) {
+        m_claimed = false;
+        m_claims->release(*this);
+        if (!m_claims->claimed())
             qv::log(QStringLiteral("onboarding: dettatura di sistema riattivata"));
     }
 }

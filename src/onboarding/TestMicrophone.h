@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/DictationKeyClaims.h"
 #include "dictation/MicMeter.h"
 
 #include <QObject>
@@ -9,10 +10,6 @@
 
 class AudioCapture;
 class AudioStream;
-
-// True while the onboarding's microphone test owns the dictation key: the delegate's dictation
-// command handler then drops every dictation command.
-[[nodiscard]] bool onboardingPushToTalkActive();
 
 // The level of the default input while the test key is held: a private capture stream, metered by the
 // shared microphone meter. Main thread only; the stream's buffers are metered on the sound server's
@@ -53,14 +50,16 @@ private:
 };
 
 // The onboarding's own push-to-talk: follows the dictation key inside the application (the bare Alt
-// key while holdOptionToDictate is on, else the hot key's key) and, while it runs, owns the dictation
-// key. The key is followed from an application event filter that never swallows an event. The flag is
-// lowered by stop() and by the object's end of life, so a closed or destroyed step never leaves the
-// real dictation switched off.
-class OnbPushToTalk final : public QObject {
+// key while holdOptionToDictate is on, else the hot key's key) and, while it runs, claims the dictation
+// keys from the program's claims. The key is followed from an application event filter that never swallows an
+// event. The claim is released by stop() and by the object's end of life, so a closed or destroyed step never
+// leaves the real dictation switched off.
+class OnbPushToTalk final : public QObject, private DictationKeyClaims::Claimant {
     Q_OBJECT
 public:
-    explicit OnbPushToTalk(QObject* parent = nullptr);
+    // claims: where it claims the program's dictation keys while it runs (none: it follows the keys inside the
+    // application only, and the dictation keeps its keys).
+    explicit OnbPushToTalk(std::shared_ptr<DictationKeyClaims> claims = nullptr, QObject* parent = nullptr);
     ~OnbPushToTalk() override;
 
     void start();
@@ -70,10 +69,6 @@ public:
 
     // The key events the filter turns into isDown (tests feed them directly).
     void handleKey(int qtKey, quint32 nativeKeysym, Qt::KeyboardModifiers modifiers, bool press, bool autoRepeat);
-    // The dictation shortcut as its global grab reports it: the grab holds the key on its own X
-    // connection, so its events never reach the application's windows. While holdOptionToDictate is off,
-    // every running test takes it as its key; true when one did (the caller then starts no dictation).
-    static bool takeGlobalHotKey(bool down);
 
 Q_SIGNALS:
     void isDownChanged(bool down);
@@ -82,9 +77,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dictation shortcut as its global grab reports it: the grab holds the key on its own X connection, so
+    // its events never reach the application's windows. Followed while holdOptionToDictate is off.
+    [[nodiscard]] bool followsShortcut() const override;
+    void shortcutChanged(bool down) override { setDown(down); }
     void setDown(bool down);
 
+    std::shared_ptr<DictationKeyClaims> m_claims;
     bool m_isDown = false;
     bool m_watching = false;
-    bool m_raisedFlag = false;
+    bool m_claimed = false;
 };

@@ -37,23 +37,3 @@ TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
     EXPECT_TRUE(desktop->explained.first().contains(QStringLiteral("percorso socket troppo lungo (104 byte): /x")))
         << desktop->explained.first().toStdString();
 }
-
-// The voice-to-agent shortcut drives a dictation through the dictation shortcut's handlers agent mode was given
-// last, for as long as agent mode lives.
-TEST(AgentModeServicesTest, TheVoiceShortcutReachesTheDictationHandlersWhileAgentModeLives)
-{
-    const auto objects = AgentObjects::production(
-        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
-    QStringList calls;
-    {
-        AgentModeServices services(objects);
-        services.publishDictationHotkeyHandlers(
-            [&calls] { calls << QStringLiteral("first down"); }, [&calls] { calls << QStringLiteral("first up"); });
-        services.publishDictationHotkeyHandlers(
-            [&calls] { calls << QStringLiteral("down"); }, [&calls] { calls << QStringLiteral("up"); });
-        Q_EMIT objects->voice->shortcutPressed();
-        Q_EMIT objects->voice->shortcutReleased();
-    }
-    Q_EMIT objects->voice->shortcutPressed();
-    EXPECT_EQ(calls, (QStringList { QStringLiteral("down"), QStringLiteral("up") }));
-}

@@ -4,6 +4,8 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/SnippetsFile.h"
+#include "platform/DesktopFacilities.h"
+#include "dictation/DictationKeyClaims.h"
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/DelegateAccountChangeSteps.h"
@@ -138,7 +140,6 @@ const QStringList launchWithMainWindow = {
     "purgeTempRecordings 3600",
     "restoreOutputAfterCrash",
     "setLevelProvider",
-    "setOnMaxDuration",
     "activateOverlayIfReady",
     "showMainWindow",
     "showReadyCard",
@@ -148,10 +149,8 @@ const QStringList launchWithMainWindow = {
     "startConnectivityMonitor",
     "pingUsageIfDue",
     "showWhatsNew",
-    "setHotKeyHandlers",
     "installHotKey",
     "setVoiceHintHandler",
-    "publishDictationHotkeyHandlers",
     "installEventMonitors",
     "applyNotchHover",
     "startTeamDictionary",
@@ -403,8 +402,8 @@ TEST_F(AppDelegateTest, welcomeCardShowsOnceAndWaitsWhileAnotherCardIsUp)
     EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" }) << "once per installation";
 }
 
-// The bar's click dictates from the overlay; its first expansion brings the welcome card.
-TEST_F(AppDelegateTest, theHomesClickAndFirstExpansionReachTheDelegate)
+// The bar's first expansion brings the welcome card; its click is the capture's to hear, not the delegate's.
+TEST_F(AppDelegateTest, theHomesFirstExpansionReachesTheDelegate)
 {
     auto delegate = makeDelegate();
     fake->hintCardVisible = false;
@@ -412,7 +411,7 @@ TEST_F(AppDelegateTest, theHomesClickAndFirstExpansionReachTheDelegate)
     fake->clear();
     Q_EMIT home.dictateRequested();
     Q_EMIT home.firstExpanded();
-    EXPECT_EQ(fake->calls(), (QStringList { "dictateFromOverlay", "showWelcomeCard" }));
+    EXPECT_EQ(fake->calls(), (QStringList { "showWelcomeCard" }));
 }
 
 TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
@@ -808,7 +807,8 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
     auto delegate = makeDelegate();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
-        makeSessionServices(recorder, *delegate), clock, clock, [](const PipelineRun&) {});
+        makeSessionServices(recorder, delegate->services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), delegate->services().capture->sessionSignals()), clock, clock, [](const PipelineRun&) {});
     PipelineHost& host = session;
     struct Row {
         const char* name;
@@ -988,30 +988,3 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
 
 } // namespace
 
-// The shortcut's global grab keeps its key events from the onboarding's window: the delegate hands the
-// grab's press and release to a running microphone test, and to the dictation otherwise.
-TEST_F(AppDelegateTest, aRunningMicrophoneTestTakesTheGrabbedShortcut)
-{
-    auto delegate = pastOnboardingDelegate();
-    delegate->finishLaunching();
-    ASSERT_TRUE(fake->hotKeyDown && fake->hotKeyUp);
-    set("holdOptionToDictate", false);
-    OnbPushToTalk test;
-    test.start();
-    fake->clear();
-    fake->hotKeyDown();
-    EXPECT_TRUE(test.isDown());
-    fake->hotKeyUp();
-    EXPECT_FALSE(test.isDown());
-    EXPECT_EQ(fake->calls(), QStringList()) << "no dictation while the test has the key";
-
-    // With the bare Alt key as the dictation key the test follows Alt; the shortcut is the dictation's.
-    set("holdOptionToDictate", true);
-    fake->hotKeyDown();
-    EXPECT_FALSE(test.isDown());
-    test.stop();
-    set("holdOptionToDictate", false);
-    fake->hotKeyDown();
-    fake->hotKeyUp();
-    EXPECT_EQ(fake->calls(), (QStringList { "hotkeyPressed", "hotkeyPressed", "hotkeyReleased" }));
-}

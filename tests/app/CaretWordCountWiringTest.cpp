@@ -1,5 +1,6 @@
 // The word count the pipeline reports reaches the caret indicator through the program's own wiring:
 // the session control the delegate's services build, the home and the indicator they choose.
+#include "dictation/DictationKeyClaims.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
 #include "app/wiring/OverlayHomeControl.h"
@@ -14,6 +15,7 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 
@@ -29,12 +31,13 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     writeSetting(SettingsKeys::caretIndicator, true);
     // The program's home, as the launch wires it (its caret indicator's fall-back reaches the pill).
     DelegateServices services = DelegateServices::nulls();
-    services.home = DelegateServices::production().home;
+    services.home = DelegateServices::production(DesktopFacilities::loaded()).home;
     AppDelegate delegate(services);
     delegate.finishLaunching();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
-        makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+        makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals()), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
     auto* home = dynamic_cast<OverlayHomeControl*>(delegate.services().home.get());
     ASSERT_NE(home, nullptr);
 

@@ -8,6 +8,7 @@ DelegateServices FakeDelegateServices::services()
     DelegateServices services { nullptr, nullptr, self, self, self, self, self, self, self, self, self, self, self,
         self, self, self, self };
     services.notifications = notifications;
+    services.pipelineQueue = pipelineQueue;
     return services;
 }
 

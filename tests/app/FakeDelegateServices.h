@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/DelegateServices.h"
+#include "platform/DispatchQueue.h"
 #include "support/DictationStateName.h"
 
 #include <QStringList>
@@ -52,6 +53,8 @@ public:
     bool connectPrompt = false;
     // Where the delegate's warnings are shown (the services' notifications).
     std::shared_ptr<DesktopNotifications> notifications = DesktopNotifications::makeNull();
+    // The pipeline's queue the delegate starts the engines on.
+    std::shared_ptr<DispatchQueue> pipelineQueue = std::make_shared<DispatchQueue>(QStringLiteral("quenvale.pipeline"));
 
     // Captured callbacks.
     std::function<void()> onboardingCompletion;
@@ -59,8 +62,6 @@ public:
     std::function<void()> signInCardAction;
     std::function<bool()> busyTest;
     std::function<void(const QString&)> voiceHint;
-    std::function<void()> hotKeyDown;
-    std::function<void()> hotKeyUp;
 
     // EngineControl
     void startSpeechServer() override { engine(QStringLiteral("startSpeechServer")); }
@@ -79,13 +80,6 @@ public:
     void restoreOutputAfterCrash() override { call(QStringLiteral("restoreOutputAfterCrash")); }
     void warmUpRecorder() override { call(QStringLiteral("warmUpRecorder")); }
     float recorderLevel() const override { return 0.25f; }
-    void setOnMaxDuration(std::function<void()>) override { call(QStringLiteral("setOnMaxDuration")); }
-    void setHotKeyHandlers(std::function<void()> down, std::function<void()> up) override
-    {
-        hotKeyDown = std::move(down);
-        hotKeyUp = std::move(up);
-        call(QStringLiteral("setHotKeyHandlers"));
-    }
     HotKeyInstall installHotKey() override
     {
         call(QStringLiteral("installHotKey"));
@@ -101,8 +95,6 @@ public:
     void sendBareRelease() override { call(QStringLiteral("sendBareRelease")); }
     void sendOtherKey() override { call(QStringLiteral("sendOtherKey")); }
     void sendHotkeyUpThenBareRelease() override { call(QStringLiteral("sendHotkeyUpThenBareRelease")); }
-    void finishCaptureIfCapturing() override { call(QStringLiteral("finishCaptureIfCapturing")); }
-    void dictateFromOverlay() override { call(QStringLiteral("dictateFromOverlay")); }
     std::optional<QString> remoteDictation(const QString& command) override
     {
         call(QStringLiteral("remoteDictation ") + command);
@@ -146,10 +138,6 @@ public:
     void showAudiosSyncIntro() override { call(QStringLiteral("showAudiosSyncIntro")); }
     // AgentServices
     void refreshAgentMode() override { call(QStringLiteral("refreshAgentMode")); }
-    void publishDictationHotkeyHandlers(std::function<void()>, std::function<void()>) override
-    {
-        call(QStringLiteral("publishDictationHotkeyHandlers"));
-    }
     void setVoiceHintHandler(std::function<void(const QString&)> showHint) override
     {
         call(QStringLiteral("setVoiceHintHandler"));
@@ -211,7 +199,6 @@ public:
         call(QStringLiteral("continueOnboardingAfterSignIn"));
     }
     bool isOnboardingVisible() const override { return false; }
-    bool onboardingOwnsDictationKeys() const override { return false; }
     void showFeedback() override { call(QStringLiteral("showFeedback")); }
     void showAnalytics() override { call(QStringLiteral("showAnalytics")); }
     void showAdminDashboard() override { call(QStringLiteral("showAdminDashboard")); }

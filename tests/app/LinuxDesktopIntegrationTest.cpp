@@ -3,7 +3,9 @@
 #include "account/AuthTokenStore.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
+#include "app/shell/DelegateServices.h"
 #include "app/wiring/PipelineCaptureControl.h"
+#include "platform/DesktopFacilities.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
@@ -70,12 +72,9 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
-    const HistoryStores stores
-        = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
-    PipelineCaptureControl control(SessionSyncWiring::makeProduction(SessionSyncObjects::production(
-                                       std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))),
-        HistoryDictationRecords::production(
-            stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()));
+    // The program's capture, as the start builds it.
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    CaptureControl& control = *services.capture;
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(QFile::exists(old));

@@ -99,6 +99,8 @@
 #include "personalization/team/TeamDictionarySync.h"
 #include "personalization/TeamTerms.h"
 #include "platform/Clock.h"
+#include "platform/DesktopFacilities.h"
+#include "dictation/DictationKeyClaims.h"
 #include "platform/Facility.h"
 #include "platform/Facility.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
@@ -155,9 +157,12 @@ std::shared_ptr<VoceAI> agentModesVoice(AppDelegate& delegate)
 std::unique_ptr<DictationSessionController> productionSession(
     AudioRecorder& recorder, AppDelegate& delegate, SessionSyncWiring& sync)
 {
+    SessionSignals& shell = delegate.services().capture->sessionSignals();
     auto session = std::make_unique<DictationSessionController>(
-        makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
-    connectSessionBroadcasts(*session, delegate, sync);
+        makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), shell),
+        Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+    connectSessionBroadcasts(*session, delegate.services(), sync, shell);
     return session;
 }
 
@@ -165,9 +170,10 @@ std::unique_ptr<DictationSessionController> productionSession(
 // disables a feature (the paste item stayed grey because the history seam was Null).
 TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     const auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     const auto* windows = dynamic_cast<MainWindowControllers*>(services.windows.get());
+    const auto* capture = dynamic_cast<const PipelineCaptureControl*>(services.capture.get());
     const struct {
         const char* seam;
         bool real;
@@ -190,7 +196,9 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
         { "updater", dynamic_cast<UpdateServices*>(services.updater.get()) != nullptr },
         { "self-tests", dynamic_cast<ProgramSelfTests*>(services.selfTests.get()) != nullptr },
-        { "developer modes", dynamic_cast<const ProgramDeveloperModes*>(DeveloperModes::current().get()) != nullptr },
+        { "developer modes",
+            capture
+                && dynamic_cast<const ProgramDeveloperModes*>(capture->given().modes.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -200,7 +208,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 
 TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     // The records the program's dictation road writes through.
     DictationRecords& pipeline = *dynamic_cast<const MainWindowControllers&>(*services.windows).objects()->records;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -214,7 +222,7 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 // The cues the delegate and the dictation road name reach the kit's player, which logs each decision.
 TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     writeSetting(SettingsKeys::soundsEnabled, false);
     const LogMark mark;
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
@@ -250,7 +258,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
 // agent summaries, the session uploader and the start gate read; signing out takes it from all of them.
 TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     // The engines' environment the start built, which every engine call runs in.
     const EngineEnvironment& engines = *services.engineEnvironment;
     AuthTokenStore::shared().deleteAuthToken();
@@ -280,7 +288,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
             QThread::msleep(10);
         return mark.linesWith(text).size();
     };
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
     const auto sync = programsSync(delegate);
@@ -344,7 +352,7 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
 {
     std::vector<std::pair<const char*, std::weak_ptr<const void>>> built;
     {
-        DelegateServices services = DelegateServices::production();
+        DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
         built = { { "accountObjects", services.accountObjects }, { "account session", services.accountObjects->session },
             { "agentObjects", services.agentObjects }, { "engines", services.engines }, { "capture", services.capture },
             { "history", services.history }, { "account", services.account }, { "audios", services.audios },
@@ -369,7 +377,7 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
 // the real feedback window.
 TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIsReal)
 {
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -469,12 +477,13 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
     // The program's session store is one for the process: a session an earlier case left behind would show
     // as a connect prompt here.
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     delegate.services().agentObjects->sessions->reset();
     delegate.services().agentObjects->hud->refresh(QDateTime::currentDateTimeUtc());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
-    SessionServices session = makeSessionServices(recorder, delegate);
+    SessionServices session = makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals());
     EXPECT_TRUE(session.slotInventory().empty().isEmpty()) << session.slotInventory().empty().join(u',').toStdString();
     // The writing-style category is the personalization subsystem's, from the target's identifier.
     EXPECT_EQ(session.target->styleCategory(QStringLiteral("com.apple.mail")), StyleCategory::email);
@@ -492,7 +501,7 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 // The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
 TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDictionary)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("casa"), QStringLiteral("Zentrix") });
     services.learning->startSelfImproveReviewer();
     dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().queue().sync([] {});
@@ -505,10 +514,9 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
     writeSetting(SettingsKeys::toggleSoundEnabled, false);
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
-    delegate.services().capture->connectDelegate(delegate);
     windows->connectDelegate(delegate);
 
     delegate.perform(MenuAction::openMainWindow);
@@ -569,7 +577,7 @@ namespace {
 // The start gate's sign-in card is the real hint card of the home, drawn by the card's presenter.
 TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
 {
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     ASSERT_NE(home, nullptr);
     bool signIn = false;
@@ -586,7 +594,7 @@ TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
 // refused start forgets it.
 TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -677,9 +685,10 @@ TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
 // names the live agent session, and the pipeline's delivery types the spoken command into its pane.
 TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 {
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
-    SessionServices seams = makeSessionServices(recorder, delegate);
+    SessionServices seams = makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
     const auto session = productionSession(recorder, delegate, *sync);
@@ -724,7 +733,7 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 // chosen last; the pages' global switch is the delegate's own.
 TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 {
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
@@ -787,7 +796,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     storeTeamTerms({});
     DictionaryPacks::remove();
 
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     services.account->startTeamDictionary();
     const auto& teamDictionary = dynamic_cast<const SessionAccountServices&>(*services.account).teamDictionary();
     ASSERT_NE(teamDictionary, nullptr);
@@ -835,7 +844,7 @@ bool offersAdminDashboard(const AppDelegate& delegate)
 // else's menu has no entry and a request for the dashboard opens nothing. A sign-in hides it.
 TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
 {
-    AppDelegate delegate(DelegateServices::production());
+    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
@@ -874,7 +883,7 @@ TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
 TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
 {
     DelegateServices services = DelegateServices::nulls();
-    services.home = DelegateServices::production().home;
+    services.home = DelegateServices::production(DesktopFacilities::loaded()).home;
     auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     ASSERT_NE(home, nullptr);
     AppDelegate delegate(services);

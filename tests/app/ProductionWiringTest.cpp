@@ -168,6 +168,7 @@
 #include "personalization/sections/StyleSectionView.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionarySync.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/Accessibility.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -234,6 +235,11 @@
 #include "voiceagent/StoreAgentSessionSource.h"
 #include "voiceagent/VoceAI.h"
 
+#include "support/LogLines.h"
+#include "onboarding/TestMicrophone.h"
+#include "dictation/pipeline/StartGate.h"
+#include "support/FakeAudio.h"
+#include "engines/ModelCatalog.h"
 #include "support/BrowserStandIn.h"
 #include "support/FakeLanguageGuesser.h"
 #include "support/FakeOutputMute.h"
@@ -312,9 +318,8 @@ SettingsHost& programsSettingsHost(AppDelegate& delegate)
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     auto delegate = makeWiredDelegate();
-    // The launch's first steps (AppDelegate::finishLaunching) connect the capture (the session's and the
-    // pipeline's services), the windows (the onboarding window's hooks) and the self-tests (the sound run's program).
-    delegate->services().capture->connectDelegate(*delegate);
+    // The launch's first step (AppDelegate::finishLaunching) connects the windows (the onboarding window's hooks) and
+    // the self-tests (the sound run's program).
     delegate->services().windows->connectDelegate(*delegate);
     delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
@@ -603,41 +608,104 @@ TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageChe
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
 }
 
-// The keys and the recorder as the program's start builds them: the dictation shortcut's presses and releases and
-// the recorder's maximum duration are heard by the capture, which hands them to the delegate's handlers, and the
-// voice-to-agent shortcut's are heard by agent mode, which hands them to the same handlers once it has armed the
-// controller. A press nobody hears would start no dictation; a capture past its limit would run on.
-TEST(ProductionWiring, TheShortcutsAndTheRecordersLimitAreHeardAndReachTheDelegatesHandlers)
+// The shortcuts as the program's start builds them, each made to act on the program's own session: the dictation
+// shortcut's press reaches the session's start (which, with dictation paused, refuses and says so), and so does the
+// voice-to-agent shortcut's. A press nobody hears would start no dictation.
+TEST(ProductionWiring, TheShortcutsActOnTheSession)
 {
+    writeSetting(SettingsKeys::dictationEnabled, false);
     const auto delegate = buildTheProgramsWiring();
     PipelineCaptureControl& capture = programsCapture(*delegate);
     EXPECT_EQ(capture.slotInventory().empty(), QStringList());
     const std::shared_ptr<VoceAI> voice = programsVoice(*delegate);
     ASSERT_TRUE(voice);
-    EXPECT_EQ(voice->slotInventory().empty(), QStringList());
-
-    QStringList calls;
-    const auto handler = [&calls, voice](const char* name) {
-        return [&calls, voice, name] {
-            calls << QLatin1String(name) + (voice->isArmed() ? QStringLiteral(" armed") : QString());
-        };
+    GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
+    const QString refused = QStringLiteral("start ignorato");
+    const struct {
+        const char* shortcut;
+        int id;
+    } shortcuts[] = {
+        { "dictation", HotKeyManager::dictationHotKeyId },
+        { "voice to agent", HotKeyManager::voiceToAgentHotKeyId },
     };
-    capture.setHotKeyHandlers(handler("capture down"), handler("capture up"));
-    delegate->services().agent->publishDictationHotkeyHandlers(handler("agent down"), handler("agent up"));
-    GlobalHotKeys& keys = *Facility<GlobalHotKeys>::get();
+    for (const auto& shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut.shortcut);
+        const LogMark mark;
+        Q_EMIT keys.pressed(shortcut.id);
+        Q_EMIT keys.released(shortcut.id);
+        EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
+        capture.session()->hotkeyController().reset();
+        capture.forgetPauseNotice();
+    }
+    // The refused start dropped the plan the voice-to-agent press armed.
+    EXPECT_FALSE(voice->isArmed());
+    removeSetting(SettingsKeys::dictationEnabled);
+}
+
+// The recorder's limit as the program's start builds it: a capture past its limit is finished by the program's own
+// session. The start is given all it asks before it records (a signed-in token, the welcome seen, a speech model on
+// disk, a microphone). A limit nobody acts on would let the capture run on.
+TEST(ProductionWiring, TheRecordersLimitFinishesTheCapture)
+{
+    const auto microphone = std::make_shared<FakeAudioCapture>();
+    ScopedFacility<AudioCapture> installedMicrophone(microphone);
+    ScopedFacility<AudioTools> installedTools(std::make_shared<FakeAudioTools>());
+    ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-del-limite")));
+    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
+    const ModelCatalog::Entry& model = ModelCatalog::speechModel(readSetting(SettingsKeys::asrTier));
+    ASSERT_TRUE(QDir().mkpath(modelsDirectory()));
+    const QString modelPath = modelsDirectory() + QLatin1Char('/') + model.fileName;
+    {
+        QFile file(modelPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(model.expectedSize > 0 ? model.expectedSize : 100000001));
+    }
+    {
+        const auto delegate = buildTheProgramsWiring();
+        PipelineCaptureControl& capture = programsCapture(*delegate);
+        DictationSessionController& session = *capture.session();
+        ASSERT_EQ(session.beginCapture().kind, DictationSessionController::CaptureKind::started);
+        ASSERT_TRUE(session.capturing());
+        Q_EMIT capture.recorder().maxDurationReached();
+        EXPECT_FALSE(session.capturing()) << "the recorder's limit did not finish the capture";
+        session.cancelDictation();
+    }
+    QFile::remove(modelPath);
+    removeSetting(SettingsKeys::restingHintWelcomeShown);
+    AuthTokenStore::shared().deleteAuthToken();
+}
+
+// The onboarding's microphone test claims the shortcut through the claims the start handed the capture and the
+// onboarding: while it runs, the shortcut moves the test's key and no dictation starts, and the session's gate says
+// the onboarding holds the keys; once it stops, the shortcut is the dictation's again.
+TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
+{
+    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    const auto delegate = buildTheProgramsWiring();
+    PipelineCaptureControl& capture = programsCapture(*delegate);
+    GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
+    const StartGate& gate = *capture.session()->services().gate;
+    const QString refused = QStringLiteral("start ignorato");
+    {
+        OnbPushToTalk test(programsOnboarding(*delegate).host().dictationKeyClaims());
+        test.start();
+        EXPECT_TRUE(gate.onboardingOwnsDictationKeys());
+        const LogMark mark;
+        Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+        EXPECT_TRUE(test.isDown());
+        Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+        EXPECT_FALSE(test.isDown());
+        EXPECT_TRUE(mark.linesWith(refused).isEmpty()) << "a dictation heard the test's key";
+    }
+    EXPECT_FALSE(gate.onboardingOwnsDictationKeys());
+    const LogMark mark;
     Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
     Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
-    Q_EMIT keys.pressed(HotKeyManager::voiceToAgentHotKeyId);
-    Q_EMIT keys.released(HotKeyManager::voiceToAgentHotKeyId);
-    voice->disarm();
-    // Handlers given later take the place of the earlier ones, without a second press.
-    capture.setHotKeyHandlers(handler("capture down again"), handler("capture up again"));
-    Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
-    Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
-    EXPECT_EQ(calls,
-        (QStringList { QStringLiteral("capture down"), QStringLiteral("capture up"), QStringLiteral("agent down armed"),
-            QStringLiteral("agent up armed"), QStringLiteral("capture down again"),
-            QStringLiteral("capture up again") }));
+    EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
+    capture.session()->hotkeyController().reset();
+    removeSetting(SettingsKeys::holdOptionToDictate);
+    removeSetting(SettingsKeys::dictationEnabled);
 }
 
 // One history for the program: the start builds it once and every user holds that one (none a second store,
@@ -1707,7 +1775,7 @@ TEST(ProductionWiring, TheAudiosSectionsDownloadsRunOnThePoolAndReturnOnTheMainT
 TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)
 {
     BrowserStandIn browser;
-    const DelegateServices services = DelegateServices::production();
+    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
     const std::shared_ptr<const AccountObjects> objects = services.accountObjects;
     ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn && objects->session)
         << "the start left an account object empty";
@@ -2010,7 +2078,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("gate"), QStringLiteral("ui") } },
         { "a Null home and Null sounds planted in the dictation's screen",
             [&delegate] {
-                return ShellDictationUi(*delegate, HomeControl::makeNull(), SoundCues::makeNull()).slotInventory();
+                return ShellDictationUi(delegate->services().capture->sessionSignals(), HomeControl::makeNull(), SoundCues::makeNull()).slotInventory();
             },
             [&delegate] { return programsDictationUi(*delegate).slotInventory(); },
             { QStringLiteral("home"), QStringLiteral("sounds") } },

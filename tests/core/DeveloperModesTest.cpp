@@ -4,25 +4,12 @@
 
 namespace {
 
-class ShortcutDrivingModes final : public DeveloperModes {
-public:
-    bool drivesShortcut() const override { return true; }
-};
-
-// Before the composition root installs its modes no mode runs; what it installs answers; installing none
-// brings back the Null one rather than an empty role.
-TEST(DeveloperModes, theNullAnswersUntilAnInstallAndAfterAnEmptyOne)
+// Where no mode is handed, none runs: the program's monitors hear every real event.
+TEST(DeveloperModes, theNullOneDrivesNoShortcut)
 {
-    const auto before = DeveloperModes::current();
-    ASSERT_NE(before, nullptr);
-    EXPECT_FALSE(DeveloperModes::makeNull()->drivesShortcut());
-
-    DeveloperModes::install(std::make_shared<ShortcutDrivingModes>());
-    EXPECT_TRUE(DeveloperModes::current()->drivesShortcut());
-    DeveloperModes::install(nullptr);
-    ASSERT_NE(DeveloperModes::current(), nullptr);
-    EXPECT_FALSE(DeveloperModes::current()->drivesShortcut());
-    DeveloperModes::install(before);
+    const auto modes = DeveloperModes::makeNull();
+    ASSERT_NE(modes, nullptr);
+    EXPECT_FALSE(modes->drivesShortcut());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "dictation/DictationKeyClaims.h"
 #include "onboarding/MockupSelfCheck.h"
 #include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/MockupViews.h"
@@ -87,6 +88,9 @@ public:
     // What the microphone test records from (none: the platform's Null capture).
     std::shared_ptr<AudioCapture> capture;
     std::shared_ptr<AudioCapture> microphoneCapture() const override { return capture; }
+    // Where the microphone test claims the dictation keys.
+    std::shared_ptr<DictationKeyClaims> keyClaims = std::make_shared<DictationKeyClaims>();
+    std::shared_ptr<DictationKeyClaims> dictationKeyClaims() const override { return keyClaims; }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
     {
         writeSetting(SettingsKeys::holdOptionToDictate, false);
@@ -379,11 +383,11 @@ TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
     // The microphone test owns the dictation key until it is left.
     view.advance();
     EXPECT_EQ(view.step(), Step::testMic);
-    EXPECT_TRUE(onboardingPushToTalkActive());
+    EXPECT_TRUE(host->keyClaims->claimed());
     EXPECT_TRUE(host->calls.contains(QStringLiteral("reset mic")));
     button(view.body(), "mic-yes")->click();
     EXPECT_EQ(view.step(), Step::done);
-    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_FALSE(host->keyClaims->claimed());
     EXPECT_EQ(host->calls.last(), QStringLiteral("text Fatto (done)"));
     EXPECT_DOUBLE_EQ(OnboardingFlow::stepperFraction(view.step()), 1.0);
     button(view.body(), "continue")->click();
@@ -399,9 +403,9 @@ TEST(OnboardingView, AViewDestroyedOnTheMicrophoneTestGivesTheDictationKeyBack)
     {
         OnboardingView view(host, {}, Step::shortcutPick, false);
         view.advance();
-        ASSERT_TRUE(onboardingPushToTalkActive());
+        ASSERT_TRUE(host->keyClaims->claimed());
     }
-    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_FALSE(host->keyClaims->claimed());
     EXPECT_EQ(host->calls.last(), QStringLiteral("not listening"));
     clearKeys();
 }
@@ -554,17 +558,17 @@ TEST(OnboardingWindow, ClosingTheWindowOnTheMicrophoneTestGivesTheDictationKeyBa
     ASSERT_TRUE(controller.view());
     while (controller.view()->step() != Step::testMic)
         controller.view()->advance();
-    ASSERT_TRUE(onboardingPushToTalkActive());
+    ASSERT_TRUE(host->keyClaims->claimed());
     const LogMark mark;
     controller.window()->close();
-    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_FALSE(host->keyClaims->claimed());
     EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
     EXPECT_EQ(host->calls.last(), QStringLiteral("not listening"));
     controller.show();
     EXPECT_EQ(controller.view()->step(), Step::testMic);
-    EXPECT_TRUE(onboardingPushToTalkActive());
+    EXPECT_TRUE(host->keyClaims->claimed());
     controller.dropWindow();
-    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_FALSE(host->keyClaims->claimed());
     clearKeys();
 }
 

@@ -69,19 +69,19 @@ TEST(TestMicrophone, BufferSizeStaysWithinItsBounds)
 // end (a crash of the view, a window torn down) never leaves dictation suspended.
 TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
 {
-    ASSERT_FALSE(onboardingPushToTalkActive());
+    const auto claims = std::make_shared<DictationKeyClaims>();
     {
         const LogMark mark;
-        auto ptt = std::make_unique<OnbPushToTalk>();
+        auto ptt = std::make_unique<OnbPushToTalk>(claims);
         ptt->start();
-        EXPECT_TRUE(onboardingPushToTalkActive());
+        EXPECT_TRUE(claims->claimed());
         // A second start replaces the first: its stop gives the key back, then the new start takes it again.
         ptt->start();
-        EXPECT_TRUE(onboardingPushToTalkActive());
+        EXPECT_TRUE(claims->claimed());
         EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema sospesa")).size(), 2);
         EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
         ptt.reset();
-        EXPECT_FALSE(onboardingPushToTalkActive());
+        EXPECT_FALSE(claims->claimed());
         EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 2);
     }
     // Stop when nothing runs: isDown false and no line.

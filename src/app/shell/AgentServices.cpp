@@ -4,11 +4,6 @@ namespace {
 class NullAgentServices final : public AgentServices {
 public:
     void refreshAgentMode() override { }
-    void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override
-    {
-        Q_UNUSED(keyDown)
-        Q_UNUSED(keyUp)
-    }
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override { Q_UNUSED(showHint) }
     void noteDictationStart(const std::optional<QString>& target) override { Q_UNUSED(target) }
     void disarmVoiceToAgent() override { }

@@ -11,7 +11,6 @@ class AgentServices {
 public:
     virtual ~AgentServices() = default;
     virtual void refreshAgentMode() = 0;
-    virtual void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) = 0;
     virtual void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) = 0;
     // The voice-to-agent controller around a dictation: started in target, refused or cancelled, and the
     // agent session the finished text goes to (none: it is typed as usual).

@@ -19,7 +19,6 @@
 #include "core/Settings.h"
 #include "account/AuthSession.h"
 #include "connectors/ConnectorsClient.h"
-#include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DispatchQueue.h"
@@ -62,12 +61,26 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
     , m_services(std::move(services))
     , m_scheduler(scheduler)
     , m_pendingSignIn(pendingSignIn)
-    , m_pipelineQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.pipeline")))
+    , m_pipelineQueue(m_services.pipelineQueue)
 {
-    // The bar's click dictates; its first expansion under the pointer shows the welcome card.
-    HomeControl* home = m_services.home.get();
-    connect(home, &HomeControl::dictateRequested, this, [this] { m_services.capture->dictateFromOverlay(); });
-    connect(home, &HomeControl::firstExpanded, this, &AppDelegate::showWelcomeCard);
+    // The bar's first expansion under the pointer shows the welcome card (its click dictates: the capture hears it).
+    connect(m_services.home.get(), &HomeControl::firstExpanded, this, &AppDelegate::showWelcomeCard);
+    hearSession();
+}
+
+// What the dictation session tells the shell: its state, its warnings, the cards and windows it asks for, and a
+// delivery (whatever failed before works now).
+void AppDelegate::hearSession()
+{
+    const SessionSignals* session = &m_services.capture->sessionSignals();
+    connect(session, &SessionSignals::stateChanged, this, &AppDelegate::setState);
+    connect(session, &SessionSignals::warningRaised, this,
+        [this](const QString& title, const QString& message) { showStatusWarning(title, message); });
+    connect(session, &SessionSignals::signInCardWanted, this, &AppDelegate::showSignInCard);
+    connect(session, &SessionSignals::welcomeCardWanted, this, &AppDelegate::showWelcomeCard);
+    connect(session, &SessionSignals::settingsWanted, this, &AppDelegate::openSettings);
+    connect(session, &SessionSignals::accessibilitySettingsWanted, this, &AppDelegate::openAccessibilitySettings);
+    connect(session, &SessionSignals::dictationDelivered, this, &AppDelegate::withdrawStatusWarning);
 }
 
 AppDelegate::~AppDelegate()
@@ -105,7 +118,6 @@ void AppDelegate::finishLaunching()
 
 void AppDelegate::connectSeams()
 {
-    m_services.capture->connectDelegate(*this);
     m_services.windows->connectDelegate(*this);
     m_services.selfTests->connectDelegate(*this);
 }
@@ -180,10 +192,6 @@ void AppDelegate::wireHomeViews()
     QPointer<AppDelegate> weak(this);
     m_services.home->setLevelProvider(
         [weak]() -> float { return weak ? weak->m_services.capture->recorderLevel() : 0.0f; });
-    m_services.capture->setOnMaxDuration([weak] {
-        if (weak)
-            weak->m_services.capture->finishCaptureIfCapturing();
-    });
     m_services.home->activateOverlayIfReady();
     m_scheduler.schedule(0ms, [weak] {
         if (weak)
@@ -229,26 +237,15 @@ void AppDelegate::startBackgroundServices()
     m_services.updater->showWhatsNew();
 }
 
-// The dictation hot key, the voice assistant's hint, and the hot-key handlers the assistant shares.
+// The dictation hot key (the capture hears its presses) and the voice assistant's hint.
 void AppDelegate::installHotKeys()
 {
     QPointer<AppDelegate> weak(this);
-    // The onboarding's microphone test follows the shortcut too: it takes the key before a dictation would.
-    auto keyDown = [weak] {
-        if (weak && !OnbPushToTalk::takeGlobalHotKey(true))
-            weak->m_services.capture->hotkeyPressed();
-    };
-    auto keyUp = [weak] {
-        if (weak && !OnbPushToTalk::takeGlobalHotKey(false))
-            weak->m_services.capture->hotkeyReleased();
-    };
-    m_services.capture->setHotKeyHandlers(keyDown, keyUp);
     installDictationHotKey();
     m_services.agent->setVoiceHintHandler([weak](const QString& hint) {
         if (weak)
             weak->showStatusWarning(QStringLiteral("voce→AI"), hint);
     });
-    m_services.agent->publishDictationHotkeyHandlers(keyDown, keyUp);
 }
 
 // The event monitors and the notch's hover, which follows losing focus and any settings change.

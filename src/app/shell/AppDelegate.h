@@ -45,7 +45,7 @@ public:
 
     // Launch and quit.
     void finishLaunching();
-    // The launch's first step: each seam that answers to the delegate learns it.
+    // The launch's first step: the windows and the self-tests, which answer to the delegate, learn it.
     void connectSeams();
     void applicationWillTerminate();
     void startEngines();
@@ -141,6 +141,7 @@ Q_SIGNALS:
     void connectorReturned();
 
 private:
+    void hearSession();
     // The launch's other steps, in the order finishLaunching runs them after connectSeams.
     void applyStoredPreferences();
     void followAccountChanges();
@@ -167,7 +168,7 @@ private:
     DelegateServices m_services;
     Scheduler& m_scheduler;
     PendingSignIn& m_pendingSignIn;
-    std::unique_ptr<DispatchQueue> m_pipelineQueue;
+    std::shared_ptr<DispatchQueue> m_pipelineQueue;
     std::unique_ptr<StatusItem> m_statusItem;
     std::vector<MenuEntry> m_mainMenu;
     std::vector<QPointer<QMenuBar>> m_menuBars;

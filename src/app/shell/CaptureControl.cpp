@@ -12,12 +12,6 @@ public:
     }
     void warmUpRecorder() override { }
     float recorderLevel() const override { return 0.0f; }
-    void setOnMaxDuration(std::function<void()> handler) override { Q_UNUSED(handler) }
-    void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override
-    {
-        Q_UNUSED(keyDown)
-        Q_UNUSED(keyUp)
-    }
     HotKeyInstall installHotKey() override { return HotKeyInstall::unavailable; }
     QString hotKeyUnavailableReason() const override
     {
@@ -32,8 +26,6 @@ public:
     void sendBareRelease() override { }
     void sendOtherKey() override { }
     void sendHotkeyUpThenBareRelease() override { }
-    void finishCaptureIfCapturing() override { }
-    void dictateFromOverlay() override { }
     std::optional<QString> remoteDictation(const QString&) override
     {
         return QStringLiteral("no dictation in this program");

@@ -25,7 +25,9 @@
 
 struct AccountObjects;
 struct AgentObjects;
+struct DesktopFacilities;
 class AudiosSyncer;
+class DispatchQueue;
 class ImportedAudioSummarizer;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
@@ -72,18 +74,20 @@ struct DelegateServices {
     // The desktop's notifications, where the delegate's warnings reach a user whose desktop shows no tray: the ones
     // the start gave the quiet moments' queue. The platform's Null ones in the Null services (nothing is shown).
     std::shared_ptr<DesktopNotifications> notifications = DesktopNotifications::makeNull();
+    // The pipeline's serial queue: the dictation road's runs and the engines' starts and stops, in one order.
+    std::shared_ptr<DispatchQueue> pipelineQueue;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();
-    // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
-    // persistent token store and installs the process hooks below first. Defined by the wiring.
-    [[nodiscard]] static DelegateServices production();
+    // What this build has: the real implementations that exist, the Null ones for the rest, over the desktop's
+    // facilities the start loaded. Opens the persistent token store and installs the process hooks below first.
+    // Defined by the wiring.
+    [[nodiscard]] static DelegateServices production(const DesktopFacilities& desktop);
     // The process-wide hooks the services read (the token readers, the notch band's reader, the desktop's facilities
-    // of the kept services below, the developer modes): the normal start installs them through production(), a
-    // developer mode alone.
-    static void installProcessHooks();
+    // of the kept services below): the normal start installs them through production(), a developer mode alone.
+    static void installProcessHooks(const DesktopFacilities& desktop);
     // The desktop's facilities the kept process-wide services use, given to them: the cue player's sound output, the
     // spell guard's dictionaries, the quiet moments' notifications, the outside-click watchers' input monitor. The
     // hooks above give them; a developer mode that loads the desktop later gives them again.
-    static void giveKeptServicesTheDesktop();
+    static void giveKeptServicesTheDesktop(const DesktopFacilities& desktop);
 };

@@ -15,7 +15,6 @@ public:
     void showSignInOnly(std::function<void()> completion) override { Q_UNUSED(completion) }
     void continueOnboardingAfterSignIn(std::function<void()> completion) override { Q_UNUSED(completion) }
     bool isOnboardingVisible() const override { return false; }
-    bool onboardingOwnsDictationKeys() const override { return false; }
     void showFeedback() override { }
     void showAnalytics() override { }
     void showAdminDashboard() override { }

@@ -21,8 +21,6 @@ public:
     virtual void showSignInOnly(std::function<void()> completion) = 0;
     virtual void continueOnboardingAfterSignIn(std::function<void()> completion) = 0;
     [[nodiscard]] virtual bool isOnboardingVisible() const = 0;
-    // The onboarding drives the dictation keys itself while it teaches them.
-    [[nodiscard]] virtual bool onboardingOwnsDictationKeys() const = 0;
     virtual void showFeedback() = 0;
     virtual void showAnalytics() = 0;
     virtual void showAdminDashboard() = 0;

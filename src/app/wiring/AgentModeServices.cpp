@@ -29,15 +29,6 @@ AgentModeServices::AgentModeServices(
         if (const auto voice = kept.lock())
             voice->stop();
     });
-    // The voice-to-agent shortcut drives a dictation through the dictation shortcut's handlers.
-    QObject::connect(m_voice.get(), &VoceAI::shortcutPressed, &m_connections, [this] {
-        if (m_dictationKeyDown)
-            m_dictationKeyDown();
-    });
-    QObject::connect(m_voice.get(), &VoceAI::shortcutReleased, &m_connections, [this] {
-        if (m_dictationKeyUp)
-            m_dictationKeyUp();
-    });
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
@@ -55,12 +46,6 @@ void AgentModeServices::refreshAgentMode()
 {
     // At launch the installed hooks are also realigned with what is on disk.
     m_objects->activation->refreshAgentMode(true);
-}
-
-void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
-{
-    m_dictationKeyDown = std::move(keyDown);
-    m_dictationKeyUp = std::move(keyUp);
 }
 
 void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)

@@ -17,7 +17,6 @@ public:
     explicit AgentModeServices(
         std::shared_ptr<const AgentObjects> objects, std::shared_ptr<DesktopIntegration> desktop = nullptr);
     void refreshAgentMode() override;
-    void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
     void noteDictationStart(const std::optional<QString>& target) override;
     void disarmVoiceToAgent() override;
@@ -30,9 +29,6 @@ public:
 private:
     std::shared_ptr<const AgentObjects> m_objects;
     std::shared_ptr<VoceAI> m_voice;
-    // The dictation shortcut's handlers, which the voice-to-agent shortcut's press and release reach.
-    std::function<void()> m_dictationKeyDown;
-    std::function<void()> m_dictationKeyUp;
     QObject m_connections; // ends the connections with this object
     QMetaObject::Connection m_voiceHints;
 };

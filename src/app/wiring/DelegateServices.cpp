@@ -41,7 +41,7 @@
 #include "app/wiring/SyncerAccountAudiosSync.h"
 #include "app/wiring/UpdateServices.h"
 #include "connectors/McpSync.h"
-#include "core/DeveloperModes.h"
+#include "dictation/DictationKeyClaims.h"
 #include "core/Settings.h"
 #include "devmodes/ProgramDeveloperModes.h"
 #include "devmodes/ProgramSelfTestLog.h"
@@ -53,7 +53,8 @@
 #include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/FrontmostApplication.h"
-#include "platform/Facility.h"
+#include "platform/DesktopFacilities.h"
+#include "platform/DispatchQueue.h"
 #include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpellChecker.h"
@@ -72,7 +73,7 @@
 
 DelegateServices DelegateServices::nulls()
 {
-    return {
+    DelegateServices services {
         AccountObjects::signInOnly(),
         nullptr,
         EngineControl::makeNull(),
@@ -91,35 +92,34 @@ DelegateServices DelegateServices::nulls()
         DesktopIntegration::makeNull(),
         SelfTests::makeNull(),
     };
+    services.pipelineQueue = std::make_shared<DispatchQueue>(QStringLiteral("quenvale.pipeline"));
+    return services;
 }
 
-void DelegateServices::installProcessHooks()
+void DelegateServices::installProcessHooks(const DesktopFacilities& desktop)
 {
     // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
     NotchOccupancy& band = NotchOccupancy::shared();
     band.setReader(std::make_shared<DesktopNotchBandReader>());
     SlotAudit::check(band.slotInventory());
-    giveKeptServicesTheDesktop();
-    // The key path asks whether a developer mode drives the shortcut through this role, never a mode itself.
-    DeveloperModes::install(std::make_shared<ProgramDeveloperModes>());
+    giveKeptServicesTheDesktop(desktop);
 }
 
-void DelegateServices::giveKeptServicesTheDesktop()
+void DelegateServices::giveKeptServicesTheDesktop(const DesktopFacilities& desktop)
 {
-    // The desktop's facilities, which the start loaded before.
-    SoundCuePlayer::shared().setOutput(Facility<SoundOutput>::get());
-    SpellGuard::shared().setChecker(Facility<SpellChecker>::get());
-    QuietMoments::shared().setNotifications(Facility<DesktopNotifications>::get());
-    QuietMoments::shared().setFrontmost(Facility<FrontmostApplication>::get());
-    (void)OutsideClickMonitor::shared().setMonitor(Facility<InputMonitor>::get());
+    SoundCuePlayer::shared().setOutput(desktop.soundOutput);
+    SpellGuard::shared().setChecker(desktop.spellChecker);
+    QuietMoments::shared().setNotifications(desktop.notifications);
+    QuietMoments::shared().setFrontmost(desktop.frontmost);
+    (void)OutsideClickMonitor::shared().setMonitor(desktop.input);
 }
 
-DelegateServices DelegateServices::production()
+DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
 {
     // The program's token outlives the process; the store is opened at the first read, off the main thread.
     // Developer modes keep theirs in memory, so none of them can sign the user's account in or out.
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
-    installProcessHooks();
+    installProcessHooks(desktop);
     DelegateServices services = nulls();
     // The delegate's warnings go where the quiet moments announce a waiting window.
     services.notifications = QuietMoments::shared().notifications();
@@ -160,21 +160,20 @@ DelegateServices DelegateServices::production()
     services.models = std::make_shared<CatalogModelLookup>();
     services.engineEnvironment = objects->engines;
     services.engines = std::make_shared<PipelineEngineControl>(services.models, services.engineEnvironment);
-    // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does.
-    const std::shared_ptr<AudioCapture> capture = Facility<AudioCapture>::get();
+    // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does;
+    // its microphone test claims the dictation keys where the capture offers each press first.
+    const auto keyClaims = std::make_shared<DictationKeyClaims>();
     services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
         notchedScreen,
         std::make_shared<SettingsWindowRouting>(services.desktop, account,
             std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
-            std::make_shared<OnboardingWindowRouting>(*account->session, notchedScreen, capture, services.windows)));
+            std::make_shared<OnboardingWindowRouting>(
+                *account->session, notchedScreen, desktop.audioCapture, keyClaims, services.windows)));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
-    services.capture = std::make_shared<PipelineCaptureControl>(sessionSyncWiring, objects->records);
     services.injector = std::make_shared<DictationTextPaster>(injector);
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
     services.sounds = std::make_shared<KitSoundCues>();
-    services.selfTests = std::make_shared<ProgramSelfTests>(
-        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>(), injector);
     const auto teamDictionary
         = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
     SlotAudit::check(teamDictionary->slotInventory());
@@ -188,8 +187,7 @@ DelegateServices DelegateServices::production()
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
     NotchOverlay& wings = *agent->wings;
-    auto caret = std::make_shared<CaretIndicatorHome>(
-        nullptr, CaretIndicatorHome::accessLocator(Facility<CaretAccess>::get()));
+    auto caret = std::make_shared<CaretIndicatorHome>(nullptr, CaretIndicatorHome::accessLocator(desktop.caret));
     SlotAudit::check(caret->slotInventory());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
@@ -197,7 +195,7 @@ DelegateServices DelegateServices::production()
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
         std::make_shared<DictationOverlay>(notchedScreen), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
-        injector, Facility<GlobalHotKeys>::get());
+        injector, desktop.hotKeys);
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.
@@ -206,10 +204,16 @@ DelegateServices DelegateServices::production()
     SlotAudit::check(follower->slotInventory());
     agent->cardPanel->host(home->agent());
     services.home = std::move(home);
+    // The dictation road last, with every service it drives: it hears the keys, the recorder and the home's bar.
+    services.capture = std::make_shared<PipelineCaptureControl>(services,
+        PipelineCaptureControl::Given {
+            sessionSyncWiring, objects->records, keyClaims, std::make_shared<ProgramDeveloperModes>(), desktop });
+    services.selfTests = std::make_shared<ProgramSelfTests>(
+        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>(), injector);
     return services;
 }
 
 std::unique_ptr<AppDelegate> makeWiredDelegate()
 {
-    return std::make_unique<AppDelegate>(DelegateServices::production());
+    return std::make_unique<AppDelegate>(DelegateServices::production(DesktopFacilities::loaded()));
 }

@@ -2,18 +2,19 @@
 
 #include "app/shell/AccountServices.h"
 #include "app/shell/HomeControl.h"
-#include "app/shell/WindowControllers.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
-#include "platform/Facility.h"
+#include "dictation/DictationKeyClaims.h"
 #include "platform/FrontmostApplication.h"
 
 DelegateStartGate::DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
-    std::shared_ptr<WindowControllers> windows, std::shared_ptr<const ModelCatalogLookup> models)
+    std::shared_ptr<const DictationKeyClaims> keyClaims, std::shared_ptr<const ModelCatalogLookup> models,
+    std::shared_ptr<FrontmostApplication> frontmost)
     : m_account(std::move(account))
     , m_home(std::move(home))
-    , m_windows(std::move(windows))
+    , m_keyClaims(std::move(keyClaims))
     , m_models(std::move(models))
+    , m_frontmost(std::move(frontmost))
 {
 }
 
@@ -39,7 +40,7 @@ bool DelegateStartGate::hasUsableASRModel() const
 
 std::optional<QString> DelegateStartGate::frontmostApplication() const
 {
-    const auto app = Facility<FrontmostApplication>::get()->frontmost();
+    const auto app = m_frontmost->frontmost();
     if (!app || app->appId.isEmpty())
         return std::nullopt;
     return app->appId;
@@ -53,5 +54,5 @@ bool DelegateStartGate::secureInputEnabled() const
 
 bool DelegateStartGate::onboardingOwnsDictationKeys() const
 {
-    return m_windows->onboardingOwnsDictationKeys();
+    return m_keyClaims->claimed();
 }

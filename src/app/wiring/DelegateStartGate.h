@@ -5,16 +5,18 @@
 #include <memory>
 
 class AccountServices;
+class DictationKeyClaims;
+class FrontmostApplication;
 class ModelCatalogLookup;
 class HomeControl;
-class WindowControllers;
 
-// The start gate in the program: the account's token, the home's connect prompt, the onboarding window's
-// hold on the keys, the model on disk, the welcome flag and the application in front.
+// The start gate in the program: the account's token, the home's connect prompt, the claims on the dictation keys
+// (the onboarding's microphone test), the model on disk, the welcome flag and the application in front.
 class DelegateStartGate final : public StartGate {
 public:
     DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
-        std::shared_ptr<WindowControllers> windows, std::shared_ptr<const ModelCatalogLookup> models);
+        std::shared_ptr<const DictationKeyClaims> keyClaims, std::shared_ptr<const ModelCatalogLookup> models,
+        std::shared_ptr<FrontmostApplication> frontmost);
     [[nodiscard]] bool agentConnectPromptShowing() const override;
     [[nodiscard]] bool hasAuthToken() const override;
     [[nodiscard]] bool welcomeShown() const override;
@@ -27,6 +29,7 @@ public:
 private:
     std::shared_ptr<AccountServices> m_account;
     std::shared_ptr<HomeControl> m_home;
-    std::shared_ptr<WindowControllers> m_windows;
+    std::shared_ptr<const DictationKeyClaims> m_keyClaims;
     std::shared_ptr<const ModelCatalogLookup> m_models;
+    std::shared_ptr<FrontmostApplication> m_frontmost;
 };

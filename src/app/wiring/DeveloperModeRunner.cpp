@@ -57,6 +57,7 @@
 #include "devmodes/RouterSelfTest.h"
 #include "devmodes/ScreenshotMode.h"
 #include "platform/Log.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/PlatformLoader.h"
 #include "update/UpdateBench.h"
 
@@ -77,7 +78,7 @@ namespace {
 void loadModeDesktop()
 {
     loadPlatformFacilities();
-    DelegateServices::giveKeptServicesTheDesktop();
+    DelegateServices::giveKeptServicesTheDesktop(DesktopFacilities::loaded());
 }
 
 // The account token a mode's objects send, read from the process's store as the program's start reads it.
@@ -401,7 +402,7 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
         kind = ModeApplication::core;
     const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
     // The same process hooks as the normal start: a mode meets the program's services as they are.
-    DelegateServices::installProcessHooks();
+    DelegateServices::installProcessHooks(DesktopFacilities::loaded());
 
     qv::log(QStringLiteral("sviluppo: avvio %1 (%2)").arg(developerModeName(chosen.mode), chosen.variable));
     if (chosen.start == ModeStart::queued)

@@ -63,11 +63,6 @@ bool ForwardingWindowControllers::isOnboardingVisible() const
     return m_others->isOnboardingVisible();
 }
 
-bool ForwardingWindowControllers::onboardingOwnsDictationKeys() const
-{
-    return m_others->onboardingOwnsDictationKeys();
-}
-
 void ForwardingWindowControllers::showFeedback()
 {
     m_others->showFeedback();

@@ -25,7 +25,6 @@ public:
     void showSignInOnly(std::function<void()> completion) override;
     void continueOnboardingAfterSignIn(std::function<void()> completion) override;
     [[nodiscard]] bool isOnboardingVisible() const override;
-    [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
     void showFeedback() override;
     void showAnalytics() override;
     void showAdminDashboard() override;

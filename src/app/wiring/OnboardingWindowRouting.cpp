@@ -13,6 +13,7 @@
 #include "core/Localization.h"
 #include "core/NotchedScreen.h"
 #include "core/Settings.h"
+#include "dictation/DictationKeyClaims.h"
 #include "onboarding/MicrophonePermission.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingModels.h"
@@ -33,11 +34,12 @@
 // What the onboarding asks of the program, answered by the delegate, the account and the desktop.
 class AppOnboardingHost final : public OnboardingHost {
 public:
-    AppOnboardingHost(
-        AuthSession& session, std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture)
+    AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims)
         : m_session(session)
         , m_screens(std::move(screens))
         , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
+        , m_keyClaims(std::move(keyClaims))
     {
         QObject::connect(&session, &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(&session, &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
@@ -130,6 +132,7 @@ public:
                     .arg(enabled.value_or(false) ? QStringLiteral("acceso") : QStringLiteral("non disponibile")));
     }
     std::shared_ptr<AudioCapture> microphoneCapture() const override { return m_capture; }
+    std::shared_ptr<DictationKeyClaims> dictationKeyClaims() const override { return m_keyClaims; }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
         // Queued, as the sheet is still recording when it tells.
@@ -150,13 +153,16 @@ private:
     AuthSession& m_session;
     std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<AudioCapture> m_capture;
+    std::shared_ptr<DictationKeyClaims> m_keyClaims;
 };
 
 OnboardingWindowRouting::OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<AudioCapture> capture, std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+    std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(std::move(others))
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
-    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens, std::move(capture)))
+    , m_keyClaims(keyClaims ? std::move(keyClaims) : std::make_shared<DictationKeyClaims>())
+    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens, std::move(capture), m_keyClaims))
 {
     // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
     // delegate's services.
@@ -248,9 +254,4 @@ void OnboardingWindowRouting::continueOnboardingAfterSignIn(std::function<void()
 bool OnboardingWindowRouting::isOnboardingVisible() const
 {
     return m_controller->isVisible();
-}
-
-bool OnboardingWindowRouting::onboardingOwnsDictationKeys() const
-{
-    return onboardingPushToTalkActive();
 }

@@ -9,6 +9,7 @@
 class AppDelegate;
 class AudioCapture;
 class AuthSession;
+class DictationKeyClaims;
 class OnboardingHost;
 class NotchedScreen;
 class OnboardingHomeHooks;
@@ -22,9 +23,11 @@ class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
     // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
     // the home step and the onboarding's home choice follow; capture: the microphone its permission row reads and
-    // its microphone test records from (none: the platform's Null one).
+    // its microphone test records from (none: the platform's Null one); keyClaims: where the microphone test claims
+    // the dictation keys, the ones the capture offers every press (none: claims no dictation hears).
     OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<AudioCapture> capture, std::shared_ptr<WindowControllers> others);
+        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+        std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
     [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }
@@ -40,13 +43,13 @@ public:
     void showSignInOnly(std::function<void()> completion) override;
     void continueOnboardingAfterSignIn(std::function<void()> completion) override;
     [[nodiscard]] bool isOnboardingVisible() const override;
-    [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
 
 private:
     // A controller of the routing's host, whose end runs the last show's completion.
     void adoptController();
 
     std::shared_ptr<const NotchedScreen> m_screens;
+    std::shared_ptr<DictationKeyClaims> m_keyClaims;
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;

@@ -4,79 +4,90 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/shell/AgentObjects.h"
-#include "app/shell/AppDelegate.h"
+#include "app/shell/DelegateServices.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
+#include "dictation/DictationKeyClaims.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "platform/AudioCapture.h"
-#include "platform/AudioTools.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
+#include "voiceagent/VoceAI.h"
 
-#include <QPointer>
+#include <QThreadPool>
 
 #include <array>
 #include <utility>
-#include <QThreadPool>
 
 struct PipelineCaptureControl::Parts {
-    AudioRecorder recorder { Facility<AudioCapture>::get(), Facility<AudioTools>::get() };
-    HotKeyManager hotKey { HotKeyManager::dictationHotKeyId, Facility<GlobalHotKeys>::get() };
-    std::shared_ptr<InputMonitor> monitor;
+    explicit Parts(Given handed)
+        : given(std::move(handed))
+        , recorder(given.desktop.audioCapture, given.desktop.audioTools)
+        , hotKey(HotKeyManager::dictationHotKeyId, given.desktop.hotKeys)
+    {
+    }
+    Given given;
+    AudioRecorder recorder;
+    HotKeyManager hotKey;
+    bool monitorsInstalled = false;
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;
-    std::shared_ptr<DictationRecords> records;
-    // What the delegate does with the shortcut and a capture that ran too long, heard from the start.
-    std::function<void()> keyDown;
-    std::function<void()> keyUp;
-    std::function<void()> maxDuration;
+    // Whether a real input event may reach the session: not while a developer mode drives the shortcut.
+    [[nodiscard]] bool hearsRealInput() const { return !given.modes->drivesShortcut(); }
 };
 
-PipelineCaptureControl::PipelineCaptureControl(
-    std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records)
-    : m_sync(std::move(sync))
-    , m_parts(std::make_unique<Parts>())
+PipelineCaptureControl::PipelineCaptureControl(const DelegateServices& services, Given given)
+    : m_parts(std::make_unique<Parts>(std::move(given)))
 {
-    m_parts->records = std::move(records);
-    // Heard once, for the life of the parts; the delegate's handlers are routed through them.
     Parts* parts = m_parts.get();
-    QObject::connect(&parts->hotKey, &HotKeyManager::keyDown, &parts->hotKey, [parts] {
-        if (parts->keyDown)
-            parts->keyDown();
-    });
-    QObject::connect(&parts->hotKey, &HotKeyManager::keyUp, &parts->hotKey, [parts] {
-        if (parts->keyUp)
-            parts->keyUp();
-    });
-    QObject::connect(&parts->recorder, &AudioRecorder::maxDurationReached, &parts->recorder, [parts] {
-        if (parts->maxDuration)
-            parts->maxDuration();
-    });
+    if (!parts->given.modes)
+        parts->given.modes = DeveloperModes::makeNull();
+    if (!parts->given.keyClaims)
+        parts->given.keyClaims = std::make_shared<DictationKeyClaims>();
+    parts->controller = std::make_unique<DictationSessionController>(
+        makeSessionServices(parts->recorder, services, parts->given.desktop, parts->given.keyClaims, sessionSignals()), Clock::system(), Scheduler::main(),
+        [parts](const PipelineRun& run) {
+            if (parts->pipeline)
+                parts->pipeline->run(run);
+        });
+    connectSessionBroadcasts(*parts->controller, services, *parts->given.sync, sessionSignals());
+    parts->pipeline = std::make_unique<DictationPipeline>(parts->controller.get(), parts->controller.get(),
+        makePipelineServices(parts->recorder, parts->given.records, parts->given.sync, *services.agentObjects,
+            services.textInjector, services.engineEnvironment));
+    // Heard once, for the life of the parts: the shortcut, the voice-to-agent shortcut (which drives a dictation
+    // as the shortcut does), the recorder past its limit and the home's bar.
+    DictationSessionController* session = parts->controller.get();
+    QObject::connect(&parts->hotKey, &HotKeyManager::keyDown, session, [this] { shortcutChanged(true); });
+    QObject::connect(&parts->hotKey, &HotKeyManager::keyUp, session, [this] { shortcutChanged(false); });
+    if (const std::shared_ptr<VoceAI>& voice = services.agentObjects->voice) {
+        QObject::connect(voice.get(), &VoceAI::shortcutPressed, session, [this] { shortcutChanged(true); });
+        QObject::connect(voice.get(), &VoceAI::shortcutReleased, session, [this] { shortcutChanged(false); });
+    }
+    QObject::connect(&parts->recorder, &AudioRecorder::maxDurationReached, session,
+        [session] { session->finishCapture(); });
+    QObject::connect(services.home.get(), &HomeControl::dictateRequested, session,
+        [session] { session->dictateFromOverlay(); });
 }
 
 PipelineCaptureControl::~PipelineCaptureControl() = default;
 
-void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
+void PipelineCaptureControl::shortcutChanged(bool down)
 {
-    if (m_parts->controller)
+    if (m_parts->given.keyClaims->offer(down))
         return;
-    SessionServices services = makeSessionServices(m_parts->recorder, delegate);
-    Parts* parts = m_parts.get();
-    m_parts->controller = std::make_unique<DictationSessionController>(
-        std::move(services), Clock::system(), Scheduler::main(), [parts](const PipelineRun& run) {
-            if (parts->pipeline)
-                parts->pipeline->run(run);
-        });
-    connectSessionBroadcasts(*m_parts->controller, delegate, *m_sync);
-    m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
-        makePipelineServices(m_parts->recorder, m_parts->records, m_sync, *delegate.services().agentObjects,
-            delegate.services().textInjector, delegate.services().engineEnvironment));
+    if (down)
+        m_parts->controller->hotkeyPressed(m_parts->given.desktop.hotKeys->desktopTellsBounces());
+    else
+        m_parts->controller->hotkeyReleased();
+}
+
+const PipelineCaptureControl::Given& PipelineCaptureControl::given() const
+{
+    return m_parts->given;
 }
 
 SlotInventory PipelineCaptureControl::slotInventory() const
@@ -96,6 +107,11 @@ DictationPipeline* PipelineCaptureControl::pipeline() const
     return m_parts->pipeline.get();
 }
 
+AudioRecorder& PipelineCaptureControl::recorder() const
+{
+    return m_parts->recorder;
+}
+
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
 {
     // A folder of many old clips takes time to walk: never on the main thread during the launch.
@@ -105,10 +121,6 @@ void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
 // Through the session's recorder port, over the output mute the start handed it: the one the dictations mute.
 void PipelineCaptureControl::restoreOutputAfterCrash()
 {
-    if (!m_parts->controller) {
-        qv::log(QStringLiteral("dettatura: sessione non collegata, muto di un'uscita imprevista non ripristinato"));
-        return;
-    }
     m_parts->controller->services().recorder->restoreOutputAfterCrash();
 }
 
@@ -123,28 +135,17 @@ float PipelineCaptureControl::recorderLevel() const
     return m_parts->recorder.meterLevel();
 }
 
-void PipelineCaptureControl::setOnMaxDuration(std::function<void()> handler)
-{
-    m_parts->maxDuration = std::move(handler);
-}
-
-void PipelineCaptureControl::setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
-{
-    m_parts->keyDown = std::move(keyDown);
-    m_parts->keyUp = std::move(keyUp);
-}
-
 CaptureControl::HotKeyInstall PipelineCaptureControl::installHotKey()
 {
     // Without global shortcuts (Wayland, no X server) there is nothing to register.
-    if (!Facility<GlobalHotKeys>::get()->isAvailable())
+    if (!m_parts->given.desktop.hotKeys->isAvailable())
         return HotKeyInstall::unavailable;
     return m_parts->hotKey.installHotKey() ? HotKeyInstall::installed : HotKeyInstall::taken;
 }
 
 QString PipelineCaptureControl::hotKeyUnavailableReason() const
 {
-    return Facility<GlobalHotKeys>::get()->unavailableReason();
+    return m_parts->given.desktop.hotKeys->unavailableReason();
 }
 
 QString PipelineCaptureControl::hotKeyLabel() const
@@ -154,13 +155,13 @@ QString PipelineCaptureControl::hotKeyLabel() const
 
 void PipelineCaptureControl::installEventMonitors()
 {
-    if (m_parts->monitor)
+    if (std::exchange(m_parts->monitorsInstalled, true))
         return;
-    m_parts->monitor = Facility<InputMonitor>::get();
-    InputMonitor* monitor = m_parts->monitor.get();
+    InputMonitor* monitor = m_parts->given.desktop.input.get();
     Parts* parts = m_parts.get();
-    QObject::connect(monitor, &InputMonitor::modifiersChanged, monitor, [parts](quint64 flags, bool synthetic) {
-        if (synthetic || !parts->controller || DeveloperModes::current()->drivesShortcut())
+    DictationSessionController* session = parts->controller.get();
+    QObject::connect(monitor, &InputMonitor::modifiersChanged, session, [parts](quint64 flags, bool synthetic) {
+        if (synthetic || !parts->hearsRealInput())
             return;
         const quint64 masked = flags
             & (KeyTable::flagShift | KeyTable::flagControl | KeyTable::flagOption | KeyTable::flagCommand
@@ -170,17 +171,17 @@ void PipelineCaptureControl::installEventMonitors()
         else
             parts->controller->optionChanged((masked & KeyTable::flagOption) != 0);
     });
-    QObject::connect(monitor, &InputMonitor::keyDown, monitor,
+    QObject::connect(monitor, &InputMonitor::keyDown, session,
         [parts](int macKeyCode, quint64, bool isRepeat, bool synthetic) {
-            if (!parts->controller || DeveloperModes::current()->drivesShortcut())
+            if (!parts->hearsRealInput())
                 return;
             const auto current = HotKeyManager::currentHotKey();
             const bool isHotkeyKey = current.modifiers == KeyTable::carbonOption && macKeyCode >= 0
                 && quint16(macKeyCode) == quint16(current.keyCode);
             parts->controller->handleKeyDown(isHotkeyKey, isRepeat, synthetic);
         });
-    QObject::connect(monitor, &InputMonitor::mouseDown, monitor, [parts](int) {
-        if (parts->controller && !DeveloperModes::current()->drivesShortcut())
+    QObject::connect(monitor, &InputMonitor::mouseDown, session, [parts](int) {
+        if (parts->hearsRealInput())
             parts->controller->handleMouseDown(false);
     });
     if (!monitor->start())
@@ -190,20 +191,17 @@ void PipelineCaptureControl::installEventMonitors()
 
 void PipelineCaptureControl::hotkeyPressed()
 {
-    if (m_parts->controller)
-        m_parts->controller->hotkeyPressed(Facility<GlobalHotKeys>::get()->desktopTellsBounces());
+    m_parts->controller->hotkeyPressed(m_parts->given.desktop.hotKeys->desktopTellsBounces());
 }
 
 void PipelineCaptureControl::hotkeyReleased()
 {
-    if (m_parts->controller)
-        m_parts->controller->hotkeyReleased();
+    m_parts->controller->hotkeyReleased();
 }
 
 void PipelineCaptureControl::bareOptionPressed()
 {
-    if (m_parts->controller)
-        m_parts->controller->bareOptionPressed();
+    m_parts->controller->bareOptionPressed();
 }
 
 void PipelineCaptureControl::sendBarePress()
@@ -213,32 +211,18 @@ void PipelineCaptureControl::sendBarePress()
 
 void PipelineCaptureControl::sendBareRelease()
 {
-    if (m_parts->controller)
-        m_parts->controller->optionChanged(false);
+    m_parts->controller->optionChanged(false);
 }
 
 void PipelineCaptureControl::sendOtherKey()
 {
-    if (m_parts->controller)
-        m_parts->controller->handleKeyDown(false, false, false);
+    m_parts->controller->handleKeyDown(false, false, false);
 }
 
 void PipelineCaptureControl::sendHotkeyUpThenBareRelease()
 {
     hotkeyReleased();
     sendBareRelease();
-}
-
-void PipelineCaptureControl::finishCaptureIfCapturing()
-{
-    if (m_parts->controller)
-        m_parts->controller->finishCapture();
-}
-
-void PipelineCaptureControl::dictateFromOverlay()
-{
-    if (m_parts->controller)
-        m_parts->controller->dictateFromOverlay();
 }
 
 std::optional<QString> PipelineCaptureControl::remoteDictation(const QString& command)
@@ -254,8 +238,6 @@ std::optional<QString> PipelineCaptureControl::remoteDictation(const QString& co
         if (command != QLatin1String(word))
             continue;
         qv::log(QStringLiteral("dettatura: comando esterno ") + command);
-        if (!m_parts->controller)
-            return QStringLiteral("dictation is not wired in this program");
         return m_parts->controller->remoteCommand(value);
     }
     return QStringLiteral("unknown command: ") + command;
@@ -263,12 +245,10 @@ std::optional<QString> PipelineCaptureControl::remoteDictation(const QString& co
 
 void PipelineCaptureControl::forgetPauseNotice()
 {
-    if (m_parts->controller)
-        m_parts->controller->forgetPauseNotice();
+    m_parts->controller->forgetPauseNotice();
 }
 
 void PipelineCaptureControl::stopForGlobalSwitchOff()
 {
-    if (m_parts->controller)
-        m_parts->controller->stopForGlobalSwitchOff();
+    m_parts->controller->stopForGlobalSwitchOff();
 }

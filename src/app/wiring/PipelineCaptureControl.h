@@ -2,31 +2,46 @@
 
 #include "app/shell/CaptureControl.h"
 #include "core/SlotInventory.h"
+#include "platform/DesktopFacilities.h"
 
 #include <memory>
 
-class AppDelegate;
+struct DelegateServices;
+class AudioRecorder;
+class DeveloperModes;
+class DictationKeyClaims;
 class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
 
-// The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
-// the session controller and the pipeline on the delegate's pipeline queue.
+// The dictation road: the recorder, the shortcut, the global key monitors, the session controller and the
+// pipeline on the pipeline's queue. It hears the dictation shortcut, the voice-to-agent shortcut, the recorder's
+// limit and the home's bar itself and drives the session; the shell hears the session's signals.
 class PipelineCaptureControl final : public CaptureControl {
 public:
-    // records: the program's one history records, shared with the re-transcription. The agent card, the
-    // voice-to-agent controller and the engines' environment are the delegate's, taken when the delegate connects.
-    PipelineCaptureControl(std::shared_ptr<SessionSyncWiring> sync, std::shared_ptr<DictationRecords> records);
+    // What the road is built with besides the services the start built before it.
+    struct Parts;
+    struct Given {
+        // The session sync and usage ping the dictations reach (the same the account services start).
+        std::shared_ptr<SessionSyncWiring> sync;
+        // The program's one history records, shared with the re-transcription.
+        std::shared_ptr<DictationRecords> records;
+        // Who may take the shortcut before a dictation would (the onboarding's microphone test).
+        std::shared_ptr<DictationKeyClaims> keyClaims;
+        // Whether a developer mode drives the shortcut itself: the monitors ignore real events then.
+        std::shared_ptr<const DeveloperModes> modes;
+        DesktopFacilities desktop;
+    };
+    // services: the agent objects and seams, the account, the home, the windows, the sounds, the updater, the
+    // injector, the engines' environment, the models and the pipeline's queue the session and the pipeline use.
+    PipelineCaptureControl(const DelegateServices& services, Given given);
     ~PipelineCaptureControl() override;
 
-    void connectDelegate(AppDelegate& delegate) override;
     void purgeTempRecordings(int maxAgeSeconds) override;
     void restoreOutputAfterCrash() override;
     void warmUpRecorder() override;
     [[nodiscard]] float recorderLevel() const override;
-    void setOnMaxDuration(std::function<void()> handler) override;
-    void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     [[nodiscard]] HotKeyInstall installHotKey() override;
     [[nodiscard]] QString hotKeyUnavailableReason() const override;
     [[nodiscard]] QString hotKeyLabel() const override;
@@ -38,22 +53,24 @@ public:
     void sendBareRelease() override;
     void sendOtherKey() override;
     void sendHotkeyUpThenBareRelease() override;
-    void finishCaptureIfCapturing() override;
-    void dictateFromOverlay() override;
     std::optional<QString> remoteDictation(const QString& command) override;
     void stopForGlobalSwitchOff() override;
     void forgetPauseNotice() override;
 
-    // What connectDelegate made (none before): the production-wiring check reads their roles.
+    // What it built: the production-wiring check reads their roles and drives them.
     [[nodiscard]] DictationSessionController* session() const;
     // Whether the shortcut's presses and releases and the recorder's maximum duration are heard.
     [[nodiscard]] SlotInventory slotInventory() const;
     [[nodiscard]] DictationPipeline* pipeline() const;
+    [[nodiscard]] AudioRecorder& recorder() const;
     // The session sync and usage ping the dictations reach (the same the account services start).
-    [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return m_sync; }
+    [[nodiscard]] const std::shared_ptr<SessionSyncWiring>& sessionSync() const { return given().sync; }
+    [[nodiscard]] const Given& given() const;
 
 private:
-    struct Parts;
-    std::shared_ptr<SessionSyncWiring> m_sync;
+    // The dictation shortcut's press or release (the grab's, or the voice-to-agent shortcut's): a claimant takes
+    // it first, the session otherwise.
+    void shortcutChanged(bool down);
+
     std::unique_ptr<Parts> m_parts;
 };

@@ -1,7 +1,8 @@
 #include "app/wiring/PipelineDelegateBridge.h"
 
 #include "app/shell/AgentObjects.h"
-#include "app/shell/AppDelegate.h"
+#include "app/shell/CaptureControl.h"
+#include "app/shell/DelegateServices.h"
 #include "app/wiring/AgentDictationTarget.h"
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/DelegateStartGate.h"
@@ -11,28 +12,29 @@
 #include "app/wiring/SyncedDictationRecords.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "platform/Facility.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/OutputMute.h"
 
 #include <QPointer>
 
-SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
+SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServices& services,
+    const DesktopFacilities& desktop, std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell)
 {
-    const DelegateServices& services = delegate.services();
-    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue(), services.textInjector,
-        Facility<OutputMute>::get(), services.engineEnvironment);
-    s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows, services.models);
+    SessionServices s = SessionServices::production(
+        recorder, *services.pipelineQueue, services.textInjector, desktop.outputMute, services.engineEnvironment);
+    s.gate = std::make_shared<DelegateStartGate>(
+        services.account, services.home, std::move(keyClaims), services.models, desktop.frontmost);
     s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
-    const auto ui = std::make_shared<ShellDictationUi>(delegate, services.home, services.sounds);
+    const auto ui = std::make_shared<ShellDictationUi>(shell, services.home, services.sounds);
     SlotAudit::check(ui->slotInventory());
     s.ui = ui;
     SlotAudit::check(s.slotInventory());
     return s;
 }
 
-void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync)
+void connectSessionBroadcasts(DictationSessionController& session, const DelegateServices& services,
+    SessionSyncWiring& sync, SessionSignals& shell)
 {
-    const DelegateServices& services = delegate.services();
     AgentHUDWiring::connectSession(session, *services.agentObjects->hud);
     const auto agent = services.agent;
     QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
@@ -41,9 +43,9 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
         [agent] { agent->disarmVoiceToAgent(); });
     sync.connectSession(session);
     QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
-        [updater = services.updater, weak = QPointer<AppDelegate>(&delegate)] {
+        [updater = services.updater, weak = QPointer<SessionSignals>(&shell)] {
             if (weak)
-                weak->withdrawStatusWarning();
+                Q_EMIT weak->dictationDelivered();
             updater->showFeedbackPromptIfDue();
         });
 }

@@ -4,23 +4,29 @@
 #include "dictation/pipeline/SessionServices.h"
 
 struct AgentObjects;
-class AppDelegate;
+struct DelegateServices;
+struct DesktopFacilities;
+class DictationKeyClaims;
 class AudioRecorder;
 class DictationSessionController;
+class SessionSignals;
 class SessionSyncWiring;
 class VoceAI;
 
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
-// frontmost application, welcome flag; the cleaner's warm-up in the delegate's engines' environment) and, for the rest,
-// the delegate and the services it drives (account, home, sounds, agent, windows). The delegate's hooks hold it weakly
-// and do nothing once it is gone. Seams whose subsystem is not in this build stay empty and get their Null answer.
-[[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate);
+// frontmost application, welcome flag; the cleaner's warm-up in the engines' environment) over the pipeline's queue,
+// and, for the rest, the services the start built before it (account, home, sounds, agent, windows) and the shell's
+// signals; the gate reads the claims on the dictation keys and the desktop's application in front. Seams whose
+// subsystem is not in this build stay empty and get their Null answer.
+[[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServices& services,
+    const DesktopFacilities& desktop, std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell);
 
 // What hears of the session's dictations, in this order: the agent card and voice-to-agent of a start or a
 // dropped plan (the card open at the start is captured first), and of a delivery the usage counters, the
-// withdrawal of the last warning (whatever failed before works now), then the feedback prompt (after
+// shell (whatever failed before works now, so its last warning goes), then the feedback prompt (after
 // the dictation was counted).
-void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate, SessionSyncWiring& sync);
+void connectSessionBroadcasts(DictationSessionController& session, const DelegateServices& services,
+    SessionSyncWiring& sync, SessionSignals& shell);
 
 // The dictation pipeline's services in the program: the dictation side's own and the session sync, the
 // agent card and the voice-to-agent controller, over the given records, the agent objects' card and voice, the

@@ -1,12 +1,12 @@
 #include "app/wiring/ShellDictationUi.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/CaptureControl.h"
 #include "app/shell/HomeControl.h"
 #include "app/shell/SoundCues.h"
 
 ShellDictationUi::ShellDictationUi(
-    AppDelegate& delegate, std::shared_ptr<HomeControl> home, std::shared_ptr<SoundCues> sounds)
-    : m_delegate(&delegate)
+    SessionSignals& shell, std::shared_ptr<HomeControl> home, std::shared_ptr<SoundCues> sounds)
+    : m_shell(&shell)
     , m_home(std::move(home))
     , m_sounds(std::move(sounds))
 {
@@ -15,16 +15,16 @@ ShellDictationUi::ShellDictationUi(
 SlotInventory ShellDictationUi::slotInventory() const
 {
     return SlotInventory("ShellDictationUi")
-        .slot("delegate", m_delegate)
+        .slot("shell", m_shell)
         .role("home", m_home)
         .role("sounds", m_sounds);
 }
 
 void ShellDictationUi::setState(AppDelegateState state)
 {
-    if (!m_delegate)
+    if (!m_shell)
         return;
-    m_delegate->setState(state);
+    Q_EMIT m_shell->stateChanged(state);
     m_home->presentState(state);
 }
 
@@ -40,8 +40,8 @@ void ShellDictationUi::showDictating()
 
 void ShellDictationUi::showStatusWarning(const QString& title, const QString& message)
 {
-    if (m_delegate)
-        m_delegate->showStatusWarning(title, message);
+    if (m_shell)
+        Q_EMIT m_shell->warningRaised(title, message);
 }
 
 void ShellDictationUi::showDictationFailed()
@@ -56,14 +56,14 @@ void ShellDictationUi::playSound(const QString& sound, const QString& moment)
 
 void ShellDictationUi::showSignInCard()
 {
-    if (m_delegate)
-        m_delegate->showSignInCard();
+    if (m_shell)
+        Q_EMIT m_shell->signInCardWanted();
 }
 
 void ShellDictationUi::showWelcomeCard()
 {
-    if (m_delegate)
-        m_delegate->showWelcomeCard();
+    if (m_shell)
+        Q_EMIT m_shell->welcomeCardWanted();
 }
 
 void ShellDictationUi::shakeAgentCard()
@@ -73,14 +73,14 @@ void ShellDictationUi::shakeAgentCard()
 
 void ShellDictationUi::openSettings()
 {
-    if (m_delegate)
-        m_delegate->openSettings();
+    if (m_shell)
+        Q_EMIT m_shell->settingsWanted();
 }
 
 void ShellDictationUi::openAccessibilitySettings()
 {
-    if (m_delegate)
-        m_delegate->openAccessibilitySettings();
+    if (m_shell)
+        Q_EMIT m_shell->accessibilitySettingsWanted();
 }
 
 void ShellDictationUi::hideCaretIndicator()

@@ -7,18 +7,18 @@
 
 #include <memory>
 
-class AppDelegate;
 class HomeControl;
+class SessionSignals;
 class SoundCues;
 
 // What the user sees and hears of a dictation in the program. A state goes, as the pipeline's value, to the
-// delegate (the status icon, the busy flag of quiet moments) and to the home (the caret indicator, the
-// overlay, the notch). The overlay's looks and the caret indicator are the home's, the sounds the kit's, the
-// warnings, cards and settings windows the delegate's. Holds the delegate weakly: once it is gone, its part
-// does nothing.
+// shell through the session's signals (the status icon, the busy flag of quiet moments) and to the home (the caret
+// indicator, the overlay, the notch). The overlay's looks and the caret indicator are the home's, the sounds the
+// kit's, the warnings, cards and settings windows the shell's, told through the signals. Holds the signals weakly:
+// once they are gone, that part does nothing.
 class ShellDictationUi final : public DictationUi {
 public:
-    ShellDictationUi(AppDelegate& delegate, std::shared_ptr<HomeControl> home, std::shared_ptr<SoundCues> sounds);
+    ShellDictationUi(SessionSignals& shell, std::shared_ptr<HomeControl> home, std::shared_ptr<SoundCues> sounds);
     void setState(AppDelegateState state) override;
     void overlayRefresh() override;
     void showDictating() override;
@@ -33,12 +33,12 @@ public:
     void hideCaretIndicator() override;
     void setCaretWordCount(int words) override;
 
-    // The delegate and the roles the screen reaches, for the production-wiring check: a Null home or Null
+    // The shell's signals and the roles the screen reaches, for the production-wiring check: a Null home or Null
     // sounds is reported.
     [[nodiscard]] SlotInventory slotInventory() const;
 
 private:
-    QPointer<AppDelegate> m_delegate;
+    QPointer<SessionSignals> m_shell;
     std::shared_ptr<HomeControl> m_home;
     std::shared_ptr<SoundCues> m_sounds;
 };
