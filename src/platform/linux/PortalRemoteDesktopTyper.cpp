@@ -5,6 +5,7 @@
 #include "platform/StoredToken.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Text.h"
+#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/DesktopPortal.h"
 #include "platform/linux/LinuxFacilities.h"
 
@@ -99,6 +100,12 @@ public:
         }
         SyntheticInput::PostingScope posting;
         for (const QString& g : graphemes) {
+            if (options.ownWindowFocused && options.ownWindowFocused()) {
+                const bool first = result.graphemesSent == 0;
+                result.stop = first ? Stop::noReceiver : Stop::focusMoved;
+                result.error = first ? OwnWindowFocus::heldAtTheStart() : OwnWindowFocus::takenMeanwhile();
+                break;
+            }
             const std::optional<QString> refused = sendGrapheme(g, options);
             if (refused) {
                 result.error = *refused;

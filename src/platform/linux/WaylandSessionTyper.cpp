@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/SwayIpc.h"
 #include "platform/linux/X11EventLoop.h"
 
@@ -25,11 +26,12 @@ namespace {
 class WaylandSessionTyper final : public SyntheticTyper {
 public:
     WaylandSessionTyper(std::shared_ptr<SyntheticTyper> native, std::shared_ptr<SyntheticTyper> x11, Display* display,
-        QString swaySocket)
+        QString swaySocket, std::function<bool()> ownWindowFocused)
         : m_native(std::move(native))
         , m_x11(std::move(x11))
         , m_display(display)
         , m_swaySocket(std::move(swaySocket))
+        , m_ownWindowFocused(std::move(ownWindowFocused))
     {
         if (m_display) {
             X11EventLoop::watchConnection(m_display, &m_lost);
@@ -55,10 +57,21 @@ public:
 
     Result typeText(const QString& text, const Options& options) override
     {
-        if (SyntheticTyper* typer = forFocus())
-            return typer->typeText(text, options);
         Result result;
         result.graphemesTotal = Text::graphemeCount(text);
+        // Text meant for another application never goes to a window of ours, whichever way it would be typed: the
+        // frontmost reading can miss our window, and it can take the focus between that reading and the keys.
+        Options checked = options;
+        if (!options.ownWindowsChosen && m_ownWindowFocused) {
+            if (m_ownWindowFocused()) {
+                result.stop = Stop::noReceiver;
+                result.error = OwnWindowFocus::heldAtTheStart();
+                return result;
+            }
+            checked.ownWindowFocused = m_ownWindowFocused;
+        }
+        if (SyntheticTyper* typer = forFocus())
+            return typer->typeText(text, checked);
         result.error = missingNative();
         return result;
     }
@@ -125,6 +138,7 @@ private:
     std::optional<bool> m_lastRouteX;
     QString m_swaySocket;
     std::optional<SwayIpc> m_sway;
+    std::function<bool()> m_ownWindowFocused;
 };
 } // namespace
 
@@ -165,7 +179,7 @@ std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDi
     if (!x11)
         qv::log(QStringLiteral("scrittura Wayland: finestre X non raggiungibili (%1)").arg(x11Error));
     return std::make_shared<WaylandSessionTyper>(std::move(native), std::move(x11), focus,
-        swaySocket.isEmpty() ? qEnvironmentVariable("SWAYSOCK") : swaySocket);
+        swaySocket.isEmpty() ? qEnvironmentVariable("SWAYSOCK") : swaySocket, OwnWindowFocus::follow());
 }
 
 } // namespace LinuxFacilities

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/SyntheticInput.h"
+#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/WaylandSupport.h"
 
@@ -141,6 +142,11 @@ public:
                 std::this_thread::sleep_for(kKeymapSettle);
             }
             for (; next < end; ++next) {
+                if (options.ownWindowFocused && options.ownWindowFocused()) {
+                    result.stop = next == 0 ? Stop::noReceiver : Stop::focusMoved;
+                    result.error = next == 0 ? OwnWindowFocus::heldAtTheStart() : OwnWindowFocus::takenMeanwhile();
+                    break;
+                }
                 if (!sendGrapheme(graphemes[next], options) || !m_connection.sync()) {
                     result.error = kConnectionLost;
                     break;

@@ -1,0 +1,31 @@
+#include "platform/linux/OwnWindowFocus.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <memory>
+
+namespace OwnWindowFocus {
+
+std::function<bool()> follow()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return {};
+    auto active = std::make_shared<std::atomic<bool>>(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+        [active](Qt::ApplicationState state) { active->store(state == Qt::ApplicationActive); });
+    return [active] { return active->load(); };
+}
+
+QString heldAtTheStart()
+{
+    return QStringLiteral("il focus è su una finestra di questo programma");
+}
+
+QString takenMeanwhile()
+{
+    return QStringLiteral("il focus è passato a una finestra di questo programma durante la scrittura");
+}
+
+} // namespace OwnWindowFocus

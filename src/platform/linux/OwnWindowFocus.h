@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Whether a window of this program holds the keyboard focus, as the windowing system last told the program (the
+// application's activation): the one focus a client of a Wayland compositor is told of. The typers that cannot see
+// which window has the focus ask it before each key, so that text meant for another application never lands in ours.
+namespace OwnWindowFocus {
+
+// A reading kept up to date from now on by the GUI application's state; none without a GUI application. Made on the
+// main thread, read from any.
+[[nodiscard]] std::function<bool()> follow();
+
+// Why a typing sent nothing: a window of this program held the focus at the first key.
+[[nodiscard]] QString heldAtTheStart();
+// Why a typing stopped before its end: a window of this program took the focus meanwhile.
+[[nodiscard]] QString takenMeanwhile();
+
+} // namespace OwnWindowFocus
