@@ -1050,6 +1050,7 @@ TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
         receiver = startTextReceiver(xvfb, *front, out, row.windowClass);
         ASSERT_TRUE(receiver) << "the window never became the active one";
         const qsizetype idleBefore = states.count(int(AppDelegateState::idle));
+        const LogMark mark;
         ASSERT_NO_FATAL_FAILURE(dictate());
         ASSERT_TRUE(waitFor([&] { return states.count(int(AppDelegateState::idle)) > idleBefore; }, 60000));
         // A separating space before the text is the window's business, not the ending's.
@@ -1062,6 +1063,8 @@ TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
         EXPECT_TRUE(waitFor([&] { return got() == row.expected; }))
             << "got: " << got().toStdString() << "\nexpected: " << row.expected.toStdString()
             << "\nmessages: " << messages.join(u'|').toStdString();
+        EXPECT_EQ(mark.since().contains(QStringLiteral("streaming cleanup: primo carattere")), row.streamed)
+            << mark.since().toStdString();
         receiver.reset();
     }
 }
