@@ -796,9 +796,12 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
     const QString typed = words.left(words.size() - rest.value_or(QString()).size());
     EXPECT_TRUE(waitFor([&] { return readText(run.received) == typed; }))
         << readText(run.received).toStdString() << " | " << typed.toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        return run.desktop.notifications->printed().contains(QStringLiteral("Il focus è passato a un'altra finestra"));
-    })) << run.desktop.notifications->printed().toStdString();
+    // The message says how much is in the terminal, so that only the rest is pasted.
+    const QString told = QStringLiteral("Il focus è passato a un'altra finestra — scritti i primi %1 di %2 caratteri")
+                             .arg(typed.size())
+                             .arg(words.size());
+    EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(told); }))
+        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString();
     // The second terminal: nothing of the dictation, though what is typed there now arrives.
     ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))
