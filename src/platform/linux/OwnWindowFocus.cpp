@@ -23,9 +23,15 @@ QString heldAtTheStart()
     return QStringLiteral("il focus è su una finestra di questo programma");
 }
 
-QString takenMeanwhile()
+bool stopsBeforeNextKey(const SyntheticTyper::Options& options, SyntheticTyper::Result& result)
 {
-    return QStringLiteral("il focus è passato a una finestra di questo programma durante la scrittura");
+    if (!options.ownWindowFocused || !options.ownWindowFocused())
+        return false;
+    const bool first = result.graphemesSent == 0;
+    result.stop = first ? SyntheticTyper::Stop::noReceiver : SyntheticTyper::Stop::focusMoved;
+    result.error = first ? heldAtTheStart()
+                         : QStringLiteral("il focus è passato a una finestra di questo programma durante la scrittura");
+    return true;
 }
 
 } // namespace OwnWindowFocus

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SyntheticTyper.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,7 +17,9 @@ namespace OwnWindowFocus {
 
 // Why a typing sent nothing: a window of this program held the focus at the first key.
 [[nodiscard]] QString heldAtTheStart();
-// Why a typing stopped before its end: a window of this program took the focus meanwhile.
-[[nodiscard]] QString takenMeanwhile();
+
+// Asked before the next key of a typing: true, with the result's stop and error set, when the options' reading says a
+// window of this program holds the focus (nothing sent yet: no receiver; else the focus moved there meanwhile).
+[[nodiscard]] bool stopsBeforeNextKey(const SyntheticTyper::Options& options, SyntheticTyper::Result& result);
 
 } // namespace OwnWindowFocus

@@ -100,12 +100,8 @@ public:
         }
         SyntheticInput::PostingScope posting;
         for (const QString& g : graphemes) {
-            if (options.ownWindowFocused && options.ownWindowFocused()) {
-                const bool first = result.graphemesSent == 0;
-                result.stop = first ? Stop::noReceiver : Stop::focusMoved;
-                result.error = first ? OwnWindowFocus::heldAtTheStart() : OwnWindowFocus::takenMeanwhile();
+            if (OwnWindowFocus::stopsBeforeNextKey(options, result))
                 break;
-            }
             const std::optional<QString> refused = sendGrapheme(g, options);
             if (refused) {
                 result.error = *refused;

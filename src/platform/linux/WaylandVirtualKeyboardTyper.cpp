@@ -142,11 +142,8 @@ public:
                 std::this_thread::sleep_for(kKeymapSettle);
             }
             for (; next < end; ++next) {
-                if (options.ownWindowFocused && options.ownWindowFocused()) {
-                    result.stop = next == 0 ? Stop::noReceiver : Stop::focusMoved;
-                    result.error = next == 0 ? OwnWindowFocus::heldAtTheStart() : OwnWindowFocus::takenMeanwhile();
+                if (OwnWindowFocus::stopsBeforeNextKey(options, result))
                     break;
-                }
                 if (!sendGrapheme(graphemes[next], options) || !m_connection.sync()) {
                     result.error = kConnectionLost;
                     break;
