@@ -62,14 +62,10 @@ public:
         // Text meant for another application never goes to a window of ours, whichever way it would be typed: the
         // frontmost reading can miss our window, and it can take the focus between that reading and the keys.
         Options checked = options;
-        if (!options.ownWindowsChosen && m_ownWindowFocused) {
-            if (m_ownWindowFocused()) {
-                result.stop = Stop::noReceiver;
-                result.error = OwnWindowFocus::heldAtTheStart();
-                return result;
-            }
+        if (!options.ownWindowsChosen)
             checked.ownWindowFocused = m_ownWindowFocused;
-        }
+        if (OwnWindowFocus::stopsBeforeNextKey(checked, result))
+            return result;
         if (SyntheticTyper* typer = forFocus())
             return typer->typeText(text, checked);
         result.error = missingNative();
