@@ -18,18 +18,13 @@ std::function<bool()> follow()
     return [active] { return active->load(); };
 }
 
-QString heldAtTheStart()
-{
-    return QStringLiteral("il focus è su una finestra di questo programma");
-}
-
 bool stopsBeforeNextKey(const SyntheticTyper::Options& options, SyntheticTyper::Result& result)
 {
     if (!options.ownWindowFocused || !options.ownWindowFocused())
         return false;
     const bool first = result.graphemesSent == 0;
     result.stop = first ? SyntheticTyper::Stop::noReceiver : SyntheticTyper::Stop::focusMoved;
-    result.error = first ? heldAtTheStart()
+    result.error = first ? QStringLiteral("il focus è su una finestra di questo programma")
                          : QStringLiteral("il focus è passato a una finestra di questo programma durante la scrittura");
     return true;
 }

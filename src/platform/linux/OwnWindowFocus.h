@@ -15,9 +15,6 @@ namespace OwnWindowFocus {
 // main thread, read from any.
 [[nodiscard]] std::function<bool()> follow();
 
-// Why a typing sent nothing: a window of this program held the focus at the first key.
-[[nodiscard]] QString heldAtTheStart();
-
 // Asked before the next key of a typing: true, with the result's stop and error set, when the options' reading says a
 // window of this program holds the focus (nothing sent yet: no receiver; else the focus moved there meanwhile).
 [[nodiscard]] bool stopsBeforeNextKey(const SyntheticTyper::Options& options, SyntheticTyper::Result& result);
