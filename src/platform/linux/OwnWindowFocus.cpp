@@ -10,7 +10,8 @@ namespace OwnWindowFocus {
 std::function<bool()> follow()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
+    // Windows drawn on no display (the offscreen platform's) never hold a display's keyboard focus.
+    if (!app || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return {};
     auto active = std::make_shared<std::atomic<bool>>(QGuiApplication::applicationState() == Qt::ApplicationActive);
     QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
