@@ -62,7 +62,9 @@ public:
         // Text meant for another application never goes to a window of ours, whichever way it would be typed: the
         // frontmost reading can miss our window, and it can take the focus between that reading and the keys.
         Options checked = options;
-        if (!options.ownWindowsChosen)
+        if (options.ownWindowsChosen)
+            checked.ownWindowFocused = nullptr;
+        else if (m_ownWindowFocused)
             checked.ownWindowFocused = m_ownWindowFocused;
         if (OwnWindowFocus::stopsBeforeNextKey(checked, result))
             return result;
