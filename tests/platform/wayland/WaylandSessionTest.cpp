@@ -118,17 +118,22 @@ TEST_F(WaylandSessionTest, moreCharactersThanOneMapHoldsArriveInOrder)
 TEST_F(WaylandSessionTest, aWindowOfTheProgramHoldingTheFocusGetsNoKeysMeantForAnother)
 {
     const QString text = QStringLiteral("parole per un'altra finestra");
+    // The virtual keyboard's own typer asks before each key only, so the reading's answers count the keys.
+    QString error;
+    const auto keyboard = LinuxFacilities::makeWaylandVirtualKeyboardTyper(sway.waylandSocket(), &error);
+    ASSERT_TRUE(keyboard) << error.toStdString();
     struct Row {
         const char* name;
-        int keysBeforeOurs; // keys typed before our window holds the focus; -1: never
+        std::shared_ptr<SyntheticTyper> typer;
+        int keysBeforeOurs; // keys typed before our window holds the focus
         bool chosen;
         SyntheticTyper::Stop stop;
         qsizetype sent;
     };
     const Row rows[] = {
-        { "held from the start", 0, false, SyntheticTyper::Stop::noReceiver, 0 },
-        { "taken after five keys", 5, false, SyntheticTyper::Stop::focusMoved, 5 },
-        { "chosen by the user", 0, true, SyntheticTyper::Stop::none, text.size() },
+        { "held from the start", typer, 0, false, SyntheticTyper::Stop::noReceiver, 0 },
+        { "taken after five keys", keyboard, 5, false, SyntheticTyper::Stop::focusMoved, 5 },
+        { "chosen by the user", typer, 0, true, SyntheticTyper::Stop::none, text.size() },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -139,7 +144,7 @@ TEST_F(WaylandSessionTest, aWindowOfTheProgramHoldingTheFocusGetsNoKeysMeantForA
         SyntheticTyper::Options options;
         options.ownWindowsChosen = row.chosen;
         options.ownWindowFocused = [&] { return asked++ >= row.keysBeforeOurs; };
-        const SyntheticTyper::Result result = typer->typeText(text, options);
+        const SyntheticTyper::Result result = row.typer->typeText(text, options);
         EXPECT_EQ(result.stop, row.stop) << result.error.toStdString();
         EXPECT_EQ(result.graphemesSent, row.sent);
         EXPECT_EQ(result.complete(), row.stop == SyntheticTyper::Stop::none) << result.error.toStdString();
