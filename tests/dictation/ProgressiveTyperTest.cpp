@@ -123,8 +123,8 @@ TEST(ProgressiveTyper, TheLastPieceEndsAsTheWindowKindWantsAfterTheTone)
         auto typer = ProgressiveTyper::create(
             fakes.injector, row.context, std::make_shared<NotedSentences>(segments), std::nullopt);
         typer->feed(QStringLiteral("Porto il rapporto"));
-        EXPECT_EQ(typer->finish(false, row.tone), row.expected);
-        EXPECT_EQ(fakes.typer->transcript(), row.expected);
+        EXPECT_EQ(typer->finish(false, row.tone).toStdString(), row.expected.toStdString());
+        EXPECT_EQ(fakes.typer->transcript().toStdString(), row.expected.toStdString());
     }
 }
 
