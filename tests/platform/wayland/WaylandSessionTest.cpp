@@ -135,9 +135,10 @@ TEST_F(WaylandSessionTest, aWindowOfTheProgramHoldingTheFocusGetsNoKeysMeantForA
         { "taken after five keys", keyboard, 5, false, SyntheticTyper::Stop::focusMoved, 5 },
         { "chosen by the user", typer, 0, true, SyntheticTyper::Stop::none, text.size() },
     };
+    int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString out = outFile(row.name);
+        const QString out = outFile("own-window") + QString::number(++n);
         const auto window = startTerminal(sway, kNative, out);
         ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
         int asked = 0;
