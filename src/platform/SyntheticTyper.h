@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 // Types text into whatever window has the keyboard focus, with synthetic key events.
@@ -17,10 +16,6 @@ public:
         // The user dictated into a window of this program: it may take the keys. Otherwise the program's own
         // windows count as no receiver (the text was meant for another application).
         bool ownWindowsChosen = false;
-        // Asked before each key by the typers that cannot see which window has the focus (the compositor's virtual
-        // keyboard, the desktop's portal): true while a window of this program holds it, which they then do not
-        // type into. None: not asked.
-        std::function<bool()> ownWindowFocused;
     };
     // Why a typing ended before its last grapheme.
     enum class Stop {

@@ -5,7 +5,6 @@
 #include "platform/StoredToken.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Text.h"
-#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/DesktopPortal.h"
 #include "platform/linux/LinuxFacilities.h"
 
@@ -100,8 +99,6 @@ public:
         }
         SyntheticInput::PostingScope posting;
         for (const QString& g : graphemes) {
-            if (OwnWindowFocus::stopsBeforeNextKey(options, result))
-                break;
             const std::optional<QString> refused = sendGrapheme(g, options);
             if (refused) {
                 result.error = *refused;

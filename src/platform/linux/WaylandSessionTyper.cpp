@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/linux/LinuxFacilities.h"
-#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/SwayIpc.h"
 #include "platform/linux/X11EventLoop.h"
 
@@ -26,12 +25,11 @@ namespace {
 class WaylandSessionTyper final : public SyntheticTyper {
 public:
     WaylandSessionTyper(std::shared_ptr<SyntheticTyper> native, std::shared_ptr<SyntheticTyper> x11, Display* display,
-        QString swaySocket, std::function<bool()> ownWindowFocused)
+        QString swaySocket)
         : m_native(std::move(native))
         , m_x11(std::move(x11))
         , m_display(display)
         , m_swaySocket(std::move(swaySocket))
-        , m_ownWindowFocused(std::move(ownWindowFocused))
     {
         if (m_display) {
             X11EventLoop::watchConnection(m_display, &m_lost);
@@ -57,19 +55,10 @@ public:
 
     Result typeText(const QString& text, const Options& options) override
     {
+        if (SyntheticTyper* typer = forFocus())
+            return typer->typeText(text, options);
         Result result;
         result.graphemesTotal = Text::graphemeCount(text);
-        // Text meant for another application never goes to a window of ours, whichever way it would be typed: the
-        // frontmost reading can miss our window, and it can take the focus between that reading and the keys.
-        Options checked = options;
-        if (options.ownWindowsChosen)
-            checked.ownWindowFocused = nullptr;
-        else if (m_ownWindowFocused)
-            checked.ownWindowFocused = m_ownWindowFocused;
-        if (OwnWindowFocus::stopsBeforeNextKey(checked, result))
-            return result;
-        if (SyntheticTyper* typer = forFocus())
-            return typer->typeText(text, checked);
         result.error = missingNative();
         return result;
     }
@@ -136,7 +125,6 @@ private:
     std::optional<bool> m_lastRouteX;
     QString m_swaySocket;
     std::optional<SwayIpc> m_sway;
-    std::function<bool()> m_ownWindowFocused;
 };
 } // namespace
 
@@ -177,7 +165,7 @@ std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDi
     if (!x11)
         qv::log(QStringLiteral("scrittura Wayland: finestre X non raggiungibili (%1)").arg(x11Error));
     return std::make_shared<WaylandSessionTyper>(std::move(native), std::move(x11), focus,
-        swaySocket.isEmpty() ? qEnvironmentVariable("SWAYSOCK") : swaySocket, OwnWindowFocus::follow());
+        swaySocket.isEmpty() ? qEnvironmentVariable("SWAYSOCK") : swaySocket);
 }
 
 } // namespace LinuxFacilities

@@ -4,7 +4,6 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/SyntheticInput.h"
-#include "platform/linux/OwnWindowFocus.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/WaylandSupport.h"
 
@@ -142,8 +141,6 @@ public:
                 std::this_thread::sleep_for(kKeymapSettle);
             }
             for (; next < end; ++next) {
-                if (OwnWindowFocus::stopsBeforeNextKey(options, result))
-                    break;
                 if (!sendGrapheme(graphemes[next], options) || !m_connection.sync()) {
                     result.error = kConnectionLost;
                     break;

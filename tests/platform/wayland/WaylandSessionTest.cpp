@@ -112,49 +112,6 @@ TEST_F(WaylandSessionTest, moreCharactersThanOneMapHoldsArriveInOrder)
         << "received " << readText(out).toStdString() << "\n" << mark.since().toStdString();
 }
 
-// A window of the program holding the focus (as the program's reading says) takes no text meant for another
-// application: held from the start, nothing is sent; taken after some keys, the typing stops there and says the
-// focus moved; chosen by the user, it is not asked.
-TEST_F(WaylandSessionTest, aWindowOfTheProgramHoldingTheFocusGetsNoKeysMeantForAnother)
-{
-    const QString text = QStringLiteral("parole per un'altra finestra");
-    // The virtual keyboard's own typer asks before each key only, so the reading's answers count the keys.
-    QString error;
-    const auto keyboard = LinuxFacilities::makeWaylandVirtualKeyboardTyper(sway.waylandSocket(), &error);
-    ASSERT_TRUE(keyboard) << error.toStdString();
-    struct Row {
-        const char* name;
-        std::shared_ptr<SyntheticTyper> typer;
-        int keysBeforeOurs; // keys typed before our window holds the focus
-        bool chosen;
-        SyntheticTyper::Stop stop;
-        qsizetype sent;
-    };
-    const Row rows[] = {
-        { "held from the start", typer, 0, false, SyntheticTyper::Stop::noReceiver, 0 },
-        { "taken after five keys", keyboard, 5, false, SyntheticTyper::Stop::focusMoved, 5 },
-        { "chosen by the user", typer, 0, true, SyntheticTyper::Stop::none, text.size() },
-    };
-    int n = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QString out = outFile("own-window") + QString::number(++n);
-        const auto window = startTerminal(sway, kNative, out);
-        ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
-        int asked = 0;
-        SyntheticTyper::Options options;
-        options.ownWindowsChosen = row.chosen;
-        options.ownWindowFocused = [&] { return asked++ >= row.keysBeforeOurs; };
-        const SyntheticTyper::Result result = row.typer->typeText(text, options);
-        EXPECT_EQ(result.stop, row.stop) << result.error.toStdString();
-        EXPECT_EQ(result.graphemesSent, row.sent);
-        EXPECT_EQ(result.complete(), row.stop == SyntheticTyper::Stop::none) << result.error.toStdString();
-        const QString expected = text.left(row.sent);
-        EXPECT_TRUE(waitFor([&] { return readText(out) == expected; }))
-            << "received " << readText(out).toStdString();
-    }
-}
-
 // The compositor going away in the middle: the typing stops with an error, counts no more than the
 // compositor confirmed (at least what had arrived), and nothing out of order arrived.
 TEST_F(WaylandSessionTest, aCompositorThatGoesAwayIsNeverReportedAsTyped)
