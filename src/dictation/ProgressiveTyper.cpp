@@ -153,10 +153,12 @@ QString ProgressiveTyper::finish(bool dropTrailingQuote, const std::function<QSt
         nothingTypedYet = m_typedText.isEmpty();
     }
     if (!remainder.isEmpty()) {
-        QString text = AppContext::adapt(m_corrections->correctTerms(remainder), m_context);
+        QString text = m_corrections->correctTerms(remainder);
+        // The tone's ending before the window's rule, as for a text cleaned at once: a code editor or a terminal
+        // then never gets the full stop a formal tone adds.
         if (transform)
             text = transform(text);
-        processSegment(text, nothingTypedYet);
+        processSegment(AppContext::adapt(text, m_context), nothingTypedYet);
     }
     m_typeQueue->sync([] {});
     std::lock_guard lock(m_lock);

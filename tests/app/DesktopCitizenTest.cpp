@@ -5,6 +5,7 @@
 #include "WindowPixels.h"
 #include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/Clipboard.h"
@@ -25,9 +26,11 @@
 #include "support/XDisplayControl.h"
 #include "support/XvfbSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -548,6 +551,53 @@ TEST(DesktopCitizen, aStartATenthOfASecondAfterAStopRecordsAndTypesTheNextDictat
     EXPECT_FALSE(run.send(QStringLiteral("stop")));
 }
 
+// The archive still encoding the audio of the dictation before (its ffmpeg held until the test lets it go, as on a
+// machine where encoding lags behind): the next start records and types at once, and the archive catches up after.
+TEST(DesktopCitizen, aStartWhileTheArchiveStillEncodesRecordsAndTypesTheNextDictation)
+{
+    const QString realEncoder = findOnPath(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(realEncoder.isEmpty()) << "ffmpeg is needed (scripts/setup installs it)";
+    // An ffmpeg first on the program's path: an AAC encoding says it began and waits for the test's word.
+    const QString held = testHome() + QStringLiteral("/held-encoder");
+    QDir(held).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(held));
+    const QString encoder = held + QStringLiteral("/ffmpeg");
+    ASSERT_TRUE(writeFileAtomically(encoder,
+        QStringLiteral("#!/bin/sh\n"
+                       "case \" $* \" in *\" aac \"*)\n"
+                       "  touch '%1/began'\n"
+                       "  i=0; while [ ! -e '%1/let-go' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done ;;\n"
+                       "esac\n"
+                       "exec '%2' \"$@\"\n")
+            .arg(held, realEncoder)
+            .toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Let go whatever happens, so no encoder outlives the test.
+    const auto letGo = qScopeGuard([&] { (void)writeFileAtomically(held + QStringLiteral("/let-go"), QByteArray()); });
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
+    run.env.insert(QStringLiteral("PATH"), held + u':' + run.env.value(QStringLiteral("PATH")));
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(held + QStringLiteral("/began")); }))
+        << "the archive never began encoding\n" << mark.since().toStdString();
+
+    const auto starts = [&] { return mark.linesWith(QStringLiteral("PTT start")).size(); };
+    ASSERT_TRUE(run.toggle()) << mark.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << "the start did nothing\n" << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(run.toggle()) << mark.since().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return readText(run.received).count(run.spoken, Qt::CaseInsensitive) == 2; }))
+        << "received: " << readText(run.received).toStdString() << "\n"
+        << mark.since().toStdString();
+    EXPECT_TRUE(mark.linesWith(QStringLiteral("audio archiviato: ")).isEmpty()) << "the archive was not held";
+
+    ASSERT_TRUE(writeFileAtomically(held + QStringLiteral("/let-go"), QByteArray()));
+    EXPECT_TRUE(waitUntil([&] { return mark.linesWith(QStringLiteral("audio archiviato: ")).size() == 2; }))
+        << mark.since().toStdString();
+}
+
 // The notices the program opens by itself while the user works in a terminal: the alert about a shortcut another
 // client holds (at the launch, beside the main window; the user goes back to the terminal) and the notice about a
 // damaged history set aside (after the first dictation saves the history, while the terminal has the keyboard).
@@ -746,9 +796,12 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
     const QString typed = words.left(words.size() - rest.value_or(QString()).size());
     EXPECT_TRUE(waitFor([&] { return readText(run.received) == typed; }))
         << readText(run.received).toStdString() << " | " << typed.toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        return run.desktop.notifications->printed().contains(QStringLiteral("Il focus è passato a un'altra finestra"));
-    })) << run.desktop.notifications->printed().toStdString();
+    // The message says how much is in the terminal, so that only the rest is pasted.
+    const QString told = QStringLiteral("Il focus è passato a un'altra finestra — scritti i primi %1 di %2 caratteri")
+                             .arg(typed.size())
+                             .arg(words.size());
+    EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(told); }))
+        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString();
     // The second terminal: nothing of the dictation, though what is typed there now arrives.
     ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))

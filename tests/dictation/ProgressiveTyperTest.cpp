@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -94,6 +95,37 @@ TEST(ProgressiveTyper, WholeTextInATerminalAndTrailingQuote)
     EXPECT_EQ(typer->finish(true), QStringLiteral("ls -la"));
     EXPECT_EQ(segments, QStringList { QStringLiteral("ls -la|whole") });
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("ls -la"));
+}
+
+// The last piece ends as the window's kind wants it, whatever ending the tone gave it: no full stop in a code editor
+// or a terminal, the tone's own elsewhere.
+TEST(ProgressiveTyper, TheLastPieceEndsAsTheWindowKindWantsAfterTheTone)
+{
+    const auto formal = [](const QString& t) { return t.endsWith(u'.') ? t : t + u'.'; };
+    const auto excited = [](const QString& t) { return (t.endsWith(u'.') ? t.chopped(1) : t) + u'!'; };
+    struct Row {
+        const char* name;
+        AppContext context;
+        std::function<QString(const QString&)> tone;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        { "code editor, formal", AppContext::code, formal, QStringLiteral("Porto il rapporto") },
+        { "terminal, formal", AppContext::terminal, formal, QStringLiteral("porto il rapporto") },
+        { "standard, formal", AppContext::standard, formal, QStringLiteral("Porto il rapporto.") },
+        { "message, formal", AppContext::message, formal, QStringLiteral("Porto il rapporto.") },
+        { "code editor, excited", AppContext::code, excited, QStringLiteral("Porto il rapporto!") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DesktopFakes fakes;
+        QStringList segments;
+        auto typer = ProgressiveTyper::create(
+            fakes.injector, row.context, std::make_shared<NotedSentences>(segments), std::nullopt);
+        typer->feed(QStringLiteral("Porto il rapporto"));
+        EXPECT_EQ(typer->finish(false, row.tone).toStdString(), row.expected.toStdString());
+        EXPECT_EQ(fakes.typer->transcript().toStdString(), row.expected.toStdString());
+    }
 }
 
 TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 // An engine environment whose every answer the test sets: token, endpoints, ports, programs,
 // model files, prompts, the style pass (which marks the text) and the recognition vocabulary. The audio tools are
 // the test's when it gives them; otherwise the neutral ones, which say unavailable (ffmpeg encodes the upload).
@@ -31,6 +33,8 @@ public:
     QString customPrompt = QStringLiteral("Prompt personale:\n{TEXT}");
     QString candidatePrompt = QStringLiteral("Prompt candidato:\n{TEXT}");
     bool styleMarks = true; // the style pass appends " [stile]"
+    // When set, the style pass instead (the program's own, say); styleMarks then does nothing.
+    std::function<QString(const QString&, StyleCategory)> style;
     QStringList hints;
     QStringList connectorTerms;
     QString app;
@@ -59,8 +63,10 @@ public:
     {
         return prompt;
     }
-    QString applyStyle(const QString& text, StyleCategory) const override
+    QString applyStyle(const QString& text, StyleCategory category) const override
     {
+        if (style)
+            return style(text, category);
         return styleMarks ? text + QStringLiteral(" [stile]") : text;
     }
     QStringList vocabularyHints() const override { return hints; }

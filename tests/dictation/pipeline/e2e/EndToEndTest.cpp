@@ -23,6 +23,8 @@
 #include "engines/WhisperServer.h"
 #include "history/HistoryStores.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "personalization/StoredStylePack.h"
+#include "personalization/StyleFormatting.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "platform/Accessibility.h"
 #include "platform/AppPaths.h"
@@ -66,7 +68,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include <csignal>
 
@@ -144,6 +148,69 @@ public:
     int answerOpenAgentCard(const QString&) override { return 0; }
 };
 
+// The machine's audio tools, whose AAC encoding a test can hold: the archive then stays busy with a dictation's
+// audio, as when it is still encoding earlier clips on a loaded machine, until the test lets it go.
+class HeldEncoding final : public AudioTools {
+public:
+    explicit HeldEncoding(std::shared_ptr<AudioTools> tools)
+        : m_tools(std::move(tools))
+    {
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    // How many encodings wait for the test.
+    int waiting() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+
+    bool isAvailable() const override { return m_tools->isAvailable(); }
+    QString unavailableReason() const override { return m_tools->unavailableReason(); }
+    std::unique_ptr<AudioClipWriter> createClipWriter(
+        const QString& path, const AudioFormat& format, const QString& wavPath, QString* error) override
+    {
+        return m_tools->createClipWriter(path, format, wavPath, error);
+    }
+    Result convertToWav16kMono(const QString& source, const QString& destination) override
+    {
+        return m_tools->convertToWav16kMono(source, destination);
+    }
+    Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_waiting;
+            m_changed.wait(lock, [&] { return !m_held; });
+            --m_waiting;
+        }
+        return m_tools->encodeAac(source, destination, bitsPerSecond);
+    }
+    Result decodeToWav16kMono(const QString& source, const QString& destination) override
+    {
+        return m_tools->decodeToWav16kMono(source, destination);
+    }
+    std::optional<double> durationSeconds(const QString& path) override { return m_tools->durationSeconds(path); }
+
+private:
+    std::shared_ptr<AudioTools> m_tools;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    int m_waiting = 0;
+};
+
 // The desktop's target context with the voice-to-agent plan of one test.
 class VoiceAgentTarget final : public DesktopDictationTarget {
 public:
@@ -186,7 +253,8 @@ protected:
         guards.push_back(std::make_shared<ScopedFacility<Clipboard>>(clipboard));
         guards.push_back(std::make_shared<ScopedFacility<GlobalHotKeys>>(hotKeys));
         guards.push_back(std::make_shared<ScopedFacility<AudioCapture>>(capture));
-        guards.push_back(std::make_shared<ScopedFacility<AudioTools>>(LinuxFacilities::makeLinuxAudioTools()));
+        encoding = std::make_shared<HeldEncoding>(LinuxFacilities::makeLinuxAudioTools());
+        guards.push_back(std::make_shared<ScopedFacility<AudioTools>>(encoding));
         guards.push_back(std::make_shared<ScopedFacility<Accessibility>>(Accessibility::makeNull()));
         injector = std::make_shared<Injector>(Injector::Facilities { nullptr, front, typer, clipboard });
 
@@ -236,6 +304,8 @@ protected:
 
     void TearDown() override
     {
+        if (encoding)
+            encoding->letGo();
         queue.sync([] {
             WhisperServer::stop();
             LlamaServer::stop();
@@ -244,7 +314,7 @@ protected:
         pipeline.reset();
         controller.reset();
         recorder.reset();
-        for (const char* name : { "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY" })
+        for (const char* name : { "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY", "STANDIN_LLAMA_STREAM" })
             qunsetenv(name);
     }
 
@@ -334,6 +404,7 @@ protected:
     std::shared_ptr<FrontmostApplication> front;
     std::shared_ptr<Injector> injector; // over the display's typer, front application and clipboard
     std::shared_ptr<Clipboard> clipboardFacility;
+    std::shared_ptr<HeldEncoding> encoding; // the audio tools every part of the run uses
     std::shared_ptr<FakeEngineEnvironment> environment;
     std::vector<std::shared_ptr<void>> guards;
     // The history, counters and syncer the dictations are recorded in; the queue's runs end before they go.
@@ -886,6 +957,116 @@ TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
     pipeline->waitForRecording();
     EXPECT_EQ(stores.history->records().size(), before + 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A press while the archive is still encoding an earlier dictation's audio starts the next dictation at once, and
+// that dictation is typed and recorded too; the archive catches up afterwards.
+TEST_F(EndToEndTest, APressWhileTheArchiveIsEncodingStartsTheNextDictation)
+{
+    const size_t before = stores.history->records().size();
+    startReceiver();
+    encoding->hold();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned; }, 30000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return encoding->waiting() == 1; })) << "the archive never began encoding";
+    ASSERT_TRUE(waitFor([&] { return idleAgain(); }));
+
+    ASSERT_NO_FATAL_FAILURE(pressAndSpeak(500));
+    EXPECT_EQ(states.last(), int(AppDelegateState::recording));
+    ASSERT_NO_FATAL_FAILURE(release());
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned + QLatin1Char(' ') + cleaned; }, 60000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
+        << "\nlog: " << log().toStdString();
+    EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(encoding->waiting(), 1) << "the archive was let go before the second dictation";
+
+    encoding->letGo();
+    pipeline->waitForRecording();
+    const auto records = stores.history->records();
+    ASSERT_EQ(records.size(), before + 2);
+    EXPECT_TRUE(records.at(records.size() - 2).audioFile.has_value());
+    EXPECT_TRUE(records.back().audioFile.has_value());
+}
+
+// The end of a dictation as each kind of window gets it, the window told apart by the desktop's own reading of the
+// one in front: code editors and terminals never get a final full stop; every other window gets the one the tone of
+// its writing style leaves (the casual tone, the one nobody chose, leaves none; the formal one keeps it, the excited
+// one makes it "!"). A text typed while the cleaner streams ends as the same text cleaned at once.
+TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
+{
+    // The style pass of the program, over the tone stored for the window's writing style.
+    environment->style = [](const QString& text, StyleCategory category) {
+        return StyleFormatting::formatWithStoredTone(text, category, StoredStylePack());
+    };
+    const QString shortSpeech = QStringLiteral("Porto il rapporto domani.");
+    const QString shortPlain = QStringLiteral("Porto il rapporto domani");
+    const QString cleanedPlain = cleaned.chopped(1);
+    struct Row {
+        const char* kind;
+        QString windowClass;
+        StyleTone tone;
+        bool streamed; // the long speech, cleaned while it is typed; else a short one that needs no cleaner
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        { "terminal", QStringLiteral("XTerm"), StyleTone::casual, false, QStringLiteral("porto il rapporto domani") },
+        { "terminal", QStringLiteral("XTerm"), StyleTone::formal, false, QStringLiteral("porto il rapporto domani") },
+        { "code editor", QStringLiteral("code"), StyleTone::casual, false, shortPlain },
+        { "code editor", QStringLiteral("code"), StyleTone::formal, false, shortPlain },
+        { "code editor, streamed", QStringLiteral("code"), StyleTone::formal, true, cleanedPlain },
+        { "Qt field", QStringLiteral("org.kde.kwrite"), StyleTone::casual, false, shortPlain },
+        { "Qt field", QStringLiteral("org.kde.kwrite"), StyleTone::formal, false, shortSpeech },
+        { "Qt field", QStringLiteral("org.kde.kwrite"), StyleTone::excited, false, shortPlain + u'!' },
+        { "Qt field, streamed", QStringLiteral("org.kde.kwrite"), StyleTone::formal, true, cleaned },
+        { "GTK field", QStringLiteral("org.gnome.TextEditor"), StyleTone::casual, false, shortPlain },
+        { "GTK field", QStringLiteral("org.gnome.TextEditor"), StyleTone::formal, false, shortSpeech },
+        { "browser", QStringLiteral("firefox"), StyleTone::casual, false, shortPlain },
+        { "browser", QStringLiteral("firefox"), StyleTone::formal, false, shortSpeech },
+    };
+    const auto speak = [&](bool streamed) {
+        qputenv("STANDIN_WHISPER_REPLY",
+            (QStringLiteral("{\"text\":\" ") + (streamed ? spoken : shortSpeech) + QStringLiteral("\"}")).toUtf8());
+        restartSpeechServer();
+        writeSetting(SettingsKeys::typingSpeed, streamed ? QStringLiteral("fast") : QStringLiteral("instant"));
+    };
+    qputenv("STANDIN_LLAMA_STREAM", "Allora, domani mattina porto| il rapporto in ufficio| e poi chiamo il cliente.");
+    queue.sync([this] {
+        LlamaServer::stop();
+        LlamaServer::start(*environment);
+    });
+    std::optional<bool> spokenStreamed;
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + rawValue(row.tone).toStdString());
+        if (spokenStreamed != row.streamed) {
+            speak(row.streamed);
+            spokenStreamed = row.streamed;
+        }
+        setStyleTone(StyleCategory::other, row.tone);
+        out = testHome() + QStringLiteral("/received-%1.txt").arg(++n);
+        QFile::remove(out);
+        receiver = startTextReceiver(xvfb, *front, out, row.windowClass);
+        ASSERT_TRUE(receiver) << "the window never became the active one";
+        const qsizetype idleBefore = states.count(int(AppDelegateState::idle));
+        const LogMark mark;
+        ASSERT_NO_FATAL_FAILURE(dictate());
+        ASSERT_TRUE(waitFor([&] { return states.count(int(AppDelegateState::idle)) > idleBefore; }, 60000));
+        // A separating space before the text is the window's business, not the ending's.
+        const auto got = [&] {
+            QString text = received();
+            while (text.startsWith(u' '))
+                text.remove(0, 1);
+            return text;
+        };
+        EXPECT_TRUE(waitFor([&] { return got() == row.expected; }))
+            << "got: " << got().toStdString() << "\nexpected: " << row.expected.toStdString()
+            << "\nmessages: " << messages.join(u'|').toStdString();
+        EXPECT_EQ(mark.since().contains(QStringLiteral("streaming cleanup: primo carattere")), row.streamed)
+            << mark.since().toStdString();
+        receiver.reset();
+    }
 }
 
 } // namespace
