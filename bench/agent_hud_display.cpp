@@ -133,7 +133,7 @@ struct CardOnScreen {
     }
 };
 
-[[maybe_unused]] void hookRequestToCardOnScreen(benchmark::State& state)
+void hookRequestToCardOnScreen(benchmark::State& state)
 {
     static CardOnScreen* card = nullptr;
     static QTemporaryDir home;
@@ -168,9 +168,7 @@ struct CardOnScreen {
         }
     }
 }
-// Not registered for now: on the current machine the card never comes on screen here, with the landed tree
-// as well (the agent card's keyboard program case fails alike); register it again once that is understood.
-// BENCHMARK(hookRequestToCardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
+BENCHMARK(hookRequestToCardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 } // namespace
 
 int main(int argc, char** argv)

@@ -173,6 +173,7 @@ void HUDCardPresenter::teardownPanel()
     stopFrameAnimation();
     hidePanel();
     m_panel.reset();
+    m_openPending = false;
     m_closing = false;
     m_animating = false;
 }
@@ -411,8 +412,9 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
                     return;
                 m_view->setContentAlpha(1);
                 Q_EMIT resizeStepped(1.0, showing);
-                Q_EMIT opened();
+                finishOpening();
             });
+        m_openPending = true;
         return;
     }
 
@@ -434,9 +436,12 @@ void HUDCardPresenter::animateResize(bool grow, bool showing, bool changed, cons
 {
     m_animShowing = showing;
     const auto tick = [this, showing](double t) { Q_EMIT resizeStepped(t, showing); };
+    // A resize that takes over the birth ends the opening too: the card's shortcut and hover wait for it.
     const auto done = [this, showing, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock())
-            Q_EMIT resizeStepped(1.0, showing);
+        if (!alive.lock())
+            return;
+        Q_EMIT resizeStepped(1.0, showing);
+        finishOpening();
     };
     if (grow)
         animateFrame(dest, 0.62,
@@ -447,10 +452,17 @@ void HUDCardPresenter::animateResize(bool grow, bool showing, bool changed, cons
         animateFrame(dest, 0.5, CardFrameAnimation::easeOutQuint, 0, tick, done);
 }
 
+void HUDCardPresenter::finishOpening()
+{
+    if (std::exchange(m_openPending, false))
+        Q_EMIT opened();
+}
+
 void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRectF> brandTo)
 {
     if (m_closing)
         return;
+    m_openPending = false;
     if (m_view)
         m_view->stopWaveTicker();
     if (!panelVisible() || !m_view) {
@@ -510,6 +522,7 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
     if (m_view)
         m_view->stopWaveTicker();
     stopFrameAnimation();
+    m_openPending = false;
     m_closing = true;
     Q_EMIT aboutToClose();
     // Slides 90 pt to the right while it fades, then goes.
@@ -535,6 +548,7 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
 void HUDCardPresenter::resetCloseMorph(bool notify)
 {
     stopFrameAnimation();
+    m_openPending = false;
     if (m_view) {
         m_view->stopWaveTicker();
         m_view->setCloseMorph(std::nullopt);

@@ -94,6 +94,8 @@ private:
     [[nodiscard]] double scale() const;
     [[nodiscard]] std::optional<double> screenTop() const;
     void animateResize(bool grow, bool showing, bool changed, const QRectF& dest);
+    // Tells opened once per opening, whichever movement ends it.
+    void finishOpening();
 
     QString m_name;
     std::shared_ptr<AgentCardPlacement> m_placement;
@@ -104,6 +106,8 @@ private:
     bool m_builtNotch = false;
     bool m_closing = false;
     bool m_animating = false;
+    // Born and not yet told opened: an update during the birth replaces its movement.
+    bool m_openPending = false;
     std::optional<bool> m_lastShowing;
     bool m_animShowing = false;
     QRectF m_cardFrame;

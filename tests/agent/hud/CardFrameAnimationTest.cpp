@@ -157,6 +157,54 @@ TEST(CardPresenterMovement, OpensOutOfTheBarAndClosesIntoIt)
     EXPECT_EQ(presenter.cardFrame(), bar);
     EXPECT_EQ(events.last(), QStringLiteral("closed"));
 }
+
+// A card updated while it still grows out of the bar (the pointer on it, a new text) is opened once the movement
+// that took over ends: its shortcut and hover wait for that; a card closed while it grows never is.
+TEST(CardPresenterMovement, AnUpdateDuringTheBirthStillOpensTheCardOnce)
+{
+    struct Row {
+        const char* name;
+        QSizeF updated; // the card's size after the update (none: closed instead)
+    };
+    const Row rows[] = {
+        { "grows", QSizeF(300, 160) },
+        { "shrinks", QSizeF(300, 60) },
+        { "closed", QSizeF() },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualClock clock;
+        auto place = std::make_shared<FakeCardPlacement>();
+        place->bar = [](const QRectF&) { return QRectF(600, 20, 120, 30); };
+        QSizeF size(300, 96);
+        place->dest = [&size](QSizeF) { return QRectF(QPointF(560, 62), size); };
+        HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
+        int opened = 0;
+        QObject::connect(&presenter, &HUDCardPresenter::opened, [&] { ++opened; });
+        AgentHUDRender render = AgentHUDRender::hidden();
+        render.isVisible = true;
+        render.body = QStringLiteral("Bash: npm test");
+        presenter.present(render);
+        clock.advance(200ms);
+        ASSERT_TRUE(presenter.animating());
+        if (row.updated.isEmpty()) {
+            presenter.close(nullptr, std::nullopt);
+        } else {
+            size = row.updated;
+            presenter.present(render);
+        }
+        EXPECT_EQ(opened, 0) << "told opened before the card has grown";
+        clock.advance(2s);
+        EXPECT_FALSE(presenter.animating());
+        EXPECT_EQ(opened, row.updated.isEmpty() ? 0 : 1);
+        if (!row.updated.isEmpty())
+            EXPECT_EQ(presenter.cardFrame(), QRectF(QPointF(560, 62), row.updated));
+        // The next present updates the open card (nothing opens again) or opens the closed one.
+        presenter.present(render);
+        clock.advance(2s);
+        EXPECT_EQ(opened, 1);
+    }
+}
 } // namespace
 
 namespace {

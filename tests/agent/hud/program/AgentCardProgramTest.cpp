@@ -232,10 +232,9 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
 }
 
 // The card under the pointer answers the arrows, and so does the card taken by its shortcut without the pointer; a
-// screen reader hears each answer they reach, by its role and title.
-// Disabled (shown as such by the runner): on the current test machine the card's own shortcut, pressed after
-// the pointer left the card, never reaches the program, with the landed tree as well; the cause is not found.
-TEST(AgentCardProgram, DISABLED_ArrowsOnTheOpenCardAreHeardByAScreenReader)
+// screen reader hears each answer they reach, by its role and title. The pointer comes on the card as soon as it
+// has its size, often while it still settles: the shortcut must be the card's all the same.
+TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
 {
     AccessibilityBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
