@@ -17,7 +17,7 @@
 #include "insights/InsightsTabBar.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/FrameTicker.h"
 #include "uikit/QVTheme.h"
@@ -122,10 +122,11 @@ InsightsView::InsightsView(
     });
     rebuildContent();
 
-    NotificationCenter& center = NotificationCenter::shared();
-    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { reload(true); });
-    for (const QString& name : { LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
-        center.observe(name, this, [this](const NotificationCenter::Payload&) { reload(false); });
+    connect(
+        &UserDefaults::standard(), &UserDefaults::accountSwitched, this, [this] { reload(true); },
+        Qt::QueuedConnection);
+    if (m_s.sources)
+        m_s.sources->onFiguresChanged(this, [this] { reload(false); });
     applyDirection();
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
         applyDirection();

@@ -16,7 +16,6 @@
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ChangePopoverButton.h"
 #include "uikit/KitControl.h"
@@ -332,8 +331,8 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     connect(
         m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
     connect(m_host.get(), &OnboardingHost::signedInChanged, this, &OnboardingView::sessionChanged);
-    NotificationCenter::shared().observe(
-        qvIdentityChanged, this, [this](const QVariantMap&) { sessionChanged(); }, NotificationCenter::Delivery::main);
+    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, &OnboardingView::sessionChanged,
+        Qt::QueuedConnection);
     rebuildBody();
     enterStep();
 }

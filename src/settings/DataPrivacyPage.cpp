@@ -9,7 +9,6 @@
 #include "core/Settings.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/PrivacyActions.h"
@@ -70,7 +69,8 @@ DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) { refreshSessionSync(); });
+    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, &DataPrivacyPage::refreshSessionSync,
+        Qt::QueuedConnection);
     rebuild();
 }
 

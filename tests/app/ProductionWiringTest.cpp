@@ -324,7 +324,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
-    (void)AdminServices::program();
+    (void)programsSettings(*delegate).adminServices();
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
@@ -1229,6 +1229,17 @@ TEST(ProductionWiring, TheDictionarySectionAndTheTeamTermsAreTheProgramsOwn)
     EXPECT_EQ(roleTypes.value(QStringLiteral("backend")), QStringLiteral("ServerTeamBackend"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ProgramDictionaryAccount"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("desktop")), QStringLiteral("ProgramDictionaryDesktop"));
+}
+
+// The admin dashboard's developer section brings the hint card out of the program's own bar.
+TEST(ProductionWiring, TheDeveloperSectionsHintButtonsShowTheCardOnTheProgramsBar)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OverlayHomeControl& home = programsHome(*delegate);
+    ASSERT_EQ(home.hintCard(), nullptr);
+    programsSettings(*delegate).adminServices().hints->show(QStringLiteral("disconnesso"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home.hintCard() != nullptr; }, int(peerDeadline.count())));
+    home.dismissHintCard();
 }
 
 // The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
@@ -2265,14 +2276,14 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("placement"), QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"),
                 QStringLiteral("closed"), QStringLiteral("signInRequested") } },
         { "admin pages",
-            [] {
-                AdminServices planted = AdminServices::program();
+            [&delegate] {
+                AdminServices planted = programsSettings(*delegate).adminServices();
                 planted.requests = std::make_shared<NullAdminRequests>();
                 planted.account = nullptr;
                 planted.hints = std::make_shared<NullRestingHintTrial>();
                 return planted.slotInventory();
             },
-            [] { return AdminServices::program().slotInventory(); },
+            [&delegate] { return programsSettings(*delegate).adminServices().slotInventory(); },
             { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
         { "dictionary section with Null roles nobody hears",
             [] { return DictionaryModel(DictionaryModel::Roles {}, std::nullopt).slotInventory(); },

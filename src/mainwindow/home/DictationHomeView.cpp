@@ -37,7 +37,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "uikit/blocks/AudioRenameSheet.h"
@@ -185,10 +184,8 @@ DictationHomeView::DictationHomeView(
         if (isVisible())
             reload();
     };
-    for (const QString& name :
-        { qvIdentityChanged, LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
-        NotificationCenter::shared().observe(
-            name, this, [reloadIfShown](const NotificationCenter::Payload&) { reloadIfShown(); });
+    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, reloadIfShown, Qt::QueuedConnection);
+    m_s.readings->onFiguresChanged(this, reloadIfShown);
     // Queued: a change made from one of the page's own rows must not rebuild the rows under it.
     if (m_s.history)
         connect(m_s.history, &TranscriptionHistoryStore::changed, this, reloadIfShown, Qt::QueuedConnection);

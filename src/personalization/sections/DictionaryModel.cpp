@@ -6,7 +6,6 @@
 #include "core/Localization.h"
 #include "personalization/PackStore.h"
 #include "personalization/TeamTerms.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
@@ -229,9 +228,10 @@ void DictionaryModel::storeTerms(const QStringList& list)
 {
     const QString joined = list.join(u'\n');
     m_dictionaryRaw = joined;
-    // Demonstration data never reaches the account's stored dictionary.
-    if (!m_demoTerms)
-        setDictionaryText(joined, UserDefaults::standard());
+    // Demonstration data never reaches the account's stored dictionary. A list the disk refused shows what is
+    // stored, as the next start would.
+    if (!m_demoTerms && !setDictionaryText(joined, UserDefaults::standard()))
+        m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
     Q_EMIT changed();
 }
 
@@ -352,10 +352,8 @@ DictionaryModel::PanelState DictionaryModel::panelState() const
 
 void DictionaryModel::clearTeamCache()
 {
-    if (!storedTeamTerms().isEmpty()) {
+    if (!storedTeamTerms().isEmpty())
         storeTeamTerms({});
-        NotificationCenter::shared().post(qvDictionaryChanged);
-    }
 }
 
 void DictionaryModel::refreshTeam(const QString& token, Finish finish)
@@ -392,10 +390,8 @@ void DictionaryModel::fetchTeamTerms(const QString& token, Finish finish)
         QStringList texts;
         for (const Term& term : m_teamTerms)
             texts.append(term.term);
-        if (texts != storedTeamTerms()) {
+        if (texts != storedTeamTerms())
             storeTeamTerms(texts);
-            NotificationCenter::shared().post(qvDictionaryChanged);
-        }
         finish(std::nullopt);
     }));
 }

@@ -5,7 +5,7 @@
 #include "uikit/KitControl.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
-#include "platform/NotificationCenter.h"
+#include "core/SettingChanges.h"
 #include "platform/Text.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
@@ -165,10 +165,13 @@ DictionarySectionView::DictionarySectionView(
 
     connect(
         m_model.get(), &DictionaryModel::changed, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
-    auto& center = NotificationCenter::shared();
-    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { m_model->identityChanged(); });
-    center.observe(
-        qvDictionaryChanged, this, [this](const NotificationCenter::Payload&) { m_model->reloadDictionary(); });
+    // Queued: the model's own writes are heard after they end.
+    UserDefaults& defaults = UserDefaults::standard();
+    connect(&defaults, &UserDefaults::accountSwitched, this, [this] { m_model->identityChanged(); },
+        Qt::QueuedConnection);
+    const auto reload = [this](const auto&) { m_model->reloadDictionary(); };
+    onSettingChanged(defaults, SettingsKeys::dictionary, this, reload, Qt::QueuedConnection);
+    onSettingChanged(defaults, SettingsKeys::teamDictionary, this, reload, Qt::QueuedConnection);
     m_model->load();
     rebuild();
 }

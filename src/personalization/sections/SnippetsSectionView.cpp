@@ -4,7 +4,7 @@
 #include "core/Localization.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
 #include "uikit/blocks/SheetOverlay.h"
@@ -111,10 +111,13 @@ SnippetsSectionView::SnippetsSectionView(
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) {
-        m_model.load();
-        rebuild();
-    });
+    connect(
+        &UserDefaults::standard(), &UserDefaults::accountSwitched, this,
+        [this] {
+            m_model.load();
+            rebuild();
+        },
+        Qt::QueuedConnection);
     m_model.load();
     rebuild();
 }
