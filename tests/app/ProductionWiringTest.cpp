@@ -738,6 +738,18 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
             std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
+
+    // The figures' readers hear the program's counters and the program's sync of the other devices.
+    QObject context;
+    int homeHeard = 0;
+    int insightsHeard = 0;
+    home.readings->onFiguresChanged(&context, [&homeHeard] { ++homeHeard; });
+    dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources()->onFiguresChanged(
+        &context, [&insightsHeard] { ++insightsHeard; });
+    Q_EMIT stores.stats->changed();
+    Q_EMIT stores.syncer->synced();
+    EXPECT_EQ(homeHeard, 2) << "the home page misses a change of the program's figures";
+    EXPECT_EQ(insightsHeard, 2) << "the insights window misses a change of the program's figures";
 }
 
 // The home page's retry of a stored dictation reads the program's one audio archive (a Null one would find no audio
