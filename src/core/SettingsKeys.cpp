@@ -205,3 +205,17 @@ QMetaObject::Connection onAnySettingChanged(
         &defaults, &UserDefaults::changed, context, [handler = std::move(handler)](const QString&) { handler(); },
         type);
 }
+
+QMetaObject::Connection onAccountSwitched(
+    UserDefaults& defaults, const QObject* context, std::function<void()> handler, Qt::ConnectionType type)
+{
+    if (!context)
+        return QObject::connect(&defaults, &UserDefaults::accountSwitched, std::move(handler));
+    return QObject::connect(&defaults, &UserDefaults::accountSwitched, context, std::move(handler), type);
+}
+
+QMetaObject::Connection onAccountSwitched(
+    const QObject* context, std::function<void()> handler, Qt::ConnectionType type)
+{
+    return onAccountSwitched(standardDefaults(), context, std::move(handler), type);
+}

@@ -1,5 +1,6 @@
 #include "insights/InsightsView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
@@ -122,9 +123,7 @@ InsightsView::InsightsView(
     });
     rebuildContent();
 
-    connect(
-        &UserDefaults::standard(), &UserDefaults::accountSwitched, this, [this] { reload(true); },
-        Qt::QueuedConnection);
+    onAccountSwitched(this, [this] { reload(true); }, Qt::QueuedConnection);
     if (m_s.sources)
         m_s.sources->onFiguresChanged(this, [this] { reload(false); });
     applyDirection();

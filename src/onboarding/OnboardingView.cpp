@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingView.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
@@ -331,8 +332,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     connect(
         m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
     connect(m_host.get(), &OnboardingHost::signedInChanged, this, &OnboardingView::sessionChanged);
-    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, &OnboardingView::sessionChanged,
-        Qt::QueuedConnection);
+    onAccountSwitched(this, [this] { sessionChanged(); }, Qt::QueuedConnection);
     rebuildBody();
     enterStep();
 }

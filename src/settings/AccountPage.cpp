@@ -1,5 +1,6 @@
 #include "settings/AccountPage.h"
 
+#include "core/SettingChanges.h"
 #include "account/AuthClient.h"
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
@@ -87,8 +88,8 @@ AccountPage::AccountPage(SettingsHost& host, AuthSession& session, QWidget* pare
     connect(&m_session, &AuthSession::busyChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::errorMessageChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::keyringNoticeChanged, this, &AccountPage::updateState);
-    connect(
-        &UserDefaults::standard(), &UserDefaults::accountSwitched, this,
+    onAccountSwitched(
+        this,
         [this] {
             loadNames();
             if (m_firstField)

@@ -1,5 +1,6 @@
 #include "settings/ConnectorsPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
@@ -44,8 +45,8 @@ ConnectorsPage::ConnectorsPage(SettingsHost& host, AuthSession& session, int ref
     , m_layout(SettingsWidgets::column(this, 0))
 {
     m_biasOn = readSetting(SettingsKeys::connectorBias);
-    connect(
-        &UserDefaults::standard(), &UserDefaults::accountSwitched, this,
+    onAccountSwitched(
+        this,
         [this] {
             m_connectors.clear();
             m_termsCount = 0;

@@ -1,5 +1,6 @@
 #include "settings/DataPrivacyPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncConsent.h"
@@ -69,8 +70,7 @@ DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
-    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, &DataPrivacyPage::refreshSessionSync,
-        Qt::QueuedConnection);
+    onAccountSwitched(this, [this] { refreshSessionSync(); }, Qt::QueuedConnection);
     rebuild();
 }
 

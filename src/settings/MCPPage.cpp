@@ -1,5 +1,6 @@
 #include "settings/MCPPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
@@ -158,8 +159,8 @@ MCPPage::MCPPage(
     , m_layout(SettingsWidgets::column(this, 0))
     , m_status(m_demo)
 {
-    connect(
-        &UserDefaults::standard(), &UserDefaults::accountSwitched, this,
+    onAccountSwitched(
+        this,
         [this] {
             m_status.reset();
             render();

@@ -1,5 +1,6 @@
 #include "account/sync/SessionSyncQueue.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
@@ -7,7 +8,6 @@
 #include "platform/Log.h"
 #include "platform/StoredLines.h"
 #include "platform/UnsavedWrites.h"
-#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,8 +32,7 @@ SessionSyncQueue::SessionSyncQueue(const QString& baseDirectory, int cap, ScopeP
     m_file.path = fileFor(baseDirectory, m_attachedScope);
     // Heard on the switching thread, before the switch's caller goes on; the destructor ends it before the queue
     // goes away.
-    m_accountSwitch = QObject::connect(&UserDefaults::standard(), &UserDefaults::accountSwitched,
-        [this] { reattachToActiveUser(); });
+    m_accountSwitch = onAccountSwitched(nullptr, [this] { reattachToActiveUser(); });
 }
 
 SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr_t)

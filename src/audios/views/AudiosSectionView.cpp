@@ -1,5 +1,6 @@
 #include "audios/views/AudiosSectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "audios/summary/ImportedAudioSummarizer.h"
@@ -253,8 +254,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
 
     if (m_s.syncer)
         connect(m_s.syncer.get(), &AudiosSyncer::synced, this, &AudiosSectionView::reload, Qt::QueuedConnection);
-    connect(
-        m_s.defaults, &UserDefaults::accountSwitched, this,
+    onAccountSwitched(
+        *m_s.defaults, this,
         [this] {
             if (m_s.player)
                 m_s.player->stop();

@@ -1,5 +1,6 @@
 #include "mainwindow/home/DictationHomeView.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
@@ -168,7 +169,7 @@ DictationHomeView::DictationHomeView(
         if (isVisible())
             reload();
     };
-    connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, this, reloadIfShown, Qt::QueuedConnection);
+    onAccountSwitched(this, reloadIfShown, Qt::QueuedConnection);
     m_s.readings->onFiguresChanged(this, reloadIfShown);
     // Queued: a change made from one of the page's own rows must not rebuild the rows under it.
     if (m_s.history)

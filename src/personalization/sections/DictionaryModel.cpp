@@ -1,5 +1,6 @@
 #include "personalization/sections/DictionaryModel.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
@@ -43,6 +44,13 @@ DictionaryModel::DictionaryModel(Roles roles, std::optional<QStringList> demoTer
     fillEmptyRole<NullTeamBackend>(m_roles.backend, "backend", nulls);
     fillEmptyRole<NullDictionaryAccount>(m_roles.account, "account", nulls);
     fillEmptyRole<NullDictionaryDesktop>(m_roles.desktop, "desktop", nulls);
+    // The stored dictionary and the account follow the store. Queued: the model's own writes are heard after they
+    // end.
+    UserDefaults& defaults = UserDefaults::standard();
+    onAccountSwitched(defaults, this, [this] { identityChanged(); }, Qt::QueuedConnection);
+    const auto reload = [this](const auto&) { reloadDictionary(); };
+    onSettingChanged(defaults, SettingsKeys::dictionary, this, reload, Qt::QueuedConnection);
+    onSettingChanged(defaults, SettingsKeys::teamDictionary, this, reload, Qt::QueuedConnection);
 }
 
 DictionaryModel::~DictionaryModel()

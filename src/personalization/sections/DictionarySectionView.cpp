@@ -1,11 +1,11 @@
 #include "personalization/sections/DictionarySectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "uikit/KitControl.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
-#include "core/SettingChanges.h"
 #include "platform/Text.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
@@ -165,13 +165,6 @@ DictionarySectionView::DictionarySectionView(
 
     connect(
         m_model.get(), &DictionaryModel::changed, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
-    // Queued: the model's own writes are heard after they end.
-    UserDefaults& defaults = UserDefaults::standard();
-    connect(&defaults, &UserDefaults::accountSwitched, this, [this] { m_model->identityChanged(); },
-        Qt::QueuedConnection);
-    const auto reload = [this](const auto&) { m_model->reloadDictionary(); };
-    onSettingChanged(defaults, SettingsKeys::dictionary, this, reload, Qt::QueuedConnection);
-    onSettingChanged(defaults, SettingsKeys::teamDictionary, this, reload, Qt::QueuedConnection);
     m_model->load();
     rebuild();
 }

@@ -1,5 +1,6 @@
 #include "personalization/sections/SnippetsSectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "personalization/sections/PromoBanners.h"
@@ -111,8 +112,8 @@ SnippetsSectionView::SnippetsSectionView(
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
-    connect(
-        &UserDefaults::standard(), &UserDefaults::accountSwitched, this,
+    onAccountSwitched(
+        this,
         [this] {
             m_model.load();
             rebuild();
