@@ -22,11 +22,6 @@ class LifetimeStatsStore;
 class Scheduler;
 class UserDefaults;
 
-// Runs then on context's thread each time the lifetime figures change: a dictation was counted (stats) or the other
-// devices' sums arrived (syncer); either may be null. Ends with context.
-void onLifetimeFiguresChanged(
-    LifetimeStatsStore* stats, LifetimeSyncer* syncer, QObject* context, const std::function<void()>& then);
-
 // Pushes this device's lifetime counters to the statistics service and caches the other devices'
 // sums in lifetime-remote.json, with back-off on failures. All state lives on the queue "quenvale.lifetime-sync".
 class LifetimeSyncer final : public QObject {
@@ -112,3 +107,8 @@ private:
     std::shared_ptr<Life> m_life;
     DispatchQueue m_work { QStringLiteral("quenvale.lifetime-sync") }; // last: stops first
 };
+
+// Runs then on context's thread each time the lifetime figures change: a dictation was counted (stats) or the other
+// devices' sums arrived (syncer); either may be null. Ends with context.
+void onLifetimeFiguresChanged(
+    LifetimeStatsStore* stats, LifetimeSyncer* syncer, QObject* context, const std::function<void()>& then);
