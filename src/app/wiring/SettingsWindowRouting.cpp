@@ -114,6 +114,7 @@ void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
         if (const auto h = home.lock())
             h->showTestHintPanel(word);
     };
+    QObject::connect(&host, &SettingsHost::hintCardRequested, &delegate, m_showHintCard);
     QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();
