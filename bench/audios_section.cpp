@@ -12,7 +12,6 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "uikit/LazyRowList.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ResourceBundle.h"
 

@@ -42,6 +42,8 @@ public:
     std::vector<TranscriptionRecord> records() override { return m_store.records(); }
     LifetimeStats localStats() override { return {}; }
     QString remoteCacheFile() override { return m_remoteCacheFile; }
+    // The figures stay as written for the whole run.
+    void onFiguresChanged(QObject*, const std::function<void()>&) override { }
 
 private:
     TranscriptionHistoryStore& m_store;

@@ -14,10 +14,11 @@ AdminServices AdminServices::against(const AdminClient::Bases& bases)
     return services;
 }
 
-AdminServices AdminServices::program()
+AdminServices AdminServices::program(std::function<void(const QString& word)> showHintCard)
 {
     AdminServices services = against(AdminClient::Bases::program());
-    services.hints = std::make_shared<DesktopRestingHintTrial>();
+    if (showHintCard)
+        services.hints = std::make_shared<DesktopRestingHintTrial>(std::move(showHintCard));
     services.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
     SlotAudit::check(services.slotInventory());
     return services;

@@ -5,6 +5,7 @@
 #include "admin/RestingHintTrial.h"
 #include "core/SlotInventory.h"
 
+#include <functional>
 #include <memory>
 
 // What the admin pages need from outside: the requests, the account they are asked as, and the bar whose hint
@@ -16,8 +17,9 @@ struct AdminServices {
     // Views that show a preview instead of loading (the screenshot mode).
     bool screenshotMode = false;
 
-    // The program's bases, the signed-in account and the program's bar.
-    [[nodiscard]] static AdminServices program();
+    // The program's bases, the signed-in account and the program's bar, whose hint card showHintCard brings out
+    // (empty: the Null bar).
+    [[nodiscard]] static AdminServices program(std::function<void(const QString& word)> showHintCard);
     // The endpoints at the bases, asked as the signed-in account; no bar.
     [[nodiscard]] static AdminServices against(const AdminClient::Bases& bases);
     // The three roles, for the production-wiring check.

@@ -1,10 +1,12 @@
 #include "admin/DesktopRestingHintTrial.h"
 
-#include "core/Localization.h"
-#include "platform/NotificationCenter.h"
-
 #include <QApplication>
 #include <QWidget>
+
+DesktopRestingHintTrial::DesktopRestingHintTrial(ShowCard showCard)
+    : m_showCard(std::move(showCard))
+{
+}
 
 void DesktopRestingHintTrial::show(const QString& word)
 {
@@ -16,6 +18,5 @@ void DesktopRestingHintTrial::show(const QString& word)
             && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
             widget->hide();
     }
-    // The delegate shows the card; the key is the one its notifications carry their object under.
-    NotificationCenter::shared().post(qvProvaRiquadro, { { QStringLiteral("object"), word } });
+    m_showCard(word);
 }

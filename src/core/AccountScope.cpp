@@ -8,8 +8,7 @@
 #include "core/AppFolders.h"
 #include "core/StyleTone.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaultsByName.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +17,6 @@
 #include <QTimer>
 
 namespace {
-const QString kAuthUserId = SettingsKeys::authUserId.name();
-const QString kAuthEmail = SettingsKeys::authEmail.name();
 const QString kAnon = QStringLiteral("anon");
 
 // Trims white space and line breaks (QString::trimmed covers both).
@@ -49,8 +46,8 @@ template <typename T> void copyKeyToScope(UserDefaults& defaults, const StoredSe
     const StoredSetting<T> scoped(base.setting, scopedKey(base.name(), scope));
     if (scoped.name() == plain.name())
         return;
-    if (defaults.contains(plain.name()) && !defaults.contains(scoped.name()))
-        restoreStoredValue(defaults, scoped, storedValue(defaults, plain));
+    if (const auto value = storedValue(defaults, plain); value && !storedValue(defaults, scoped))
+        restoreStoredValue(defaults, scoped, value);
 }
 } // namespace
 
@@ -75,7 +72,7 @@ QString accountScope(const std::optional<QString>& userId, const std::optional<Q
 
 QString currentAccountScope(const UserDefaults& defaults)
 {
-    return accountScope(defaults.stringValue(kAuthUserId), defaults.stringValue(kAuthEmail));
+    return accountScope(readSetting(defaults, SettingsKeys::authUserId), readSetting(defaults, SettingsKeys::authEmail));
 }
 
 QString currentAccountScope()
@@ -100,7 +97,7 @@ QString perAccountKey(const QString& base)
 
 std::optional<QString> normalizedAuthEmail(const UserDefaults& defaults)
 {
-    const auto email = trimmedNonEmpty(defaults.stringValue(kAuthEmail));
+    const auto email = trimmedNonEmpty(readSetting(defaults, SettingsKeys::authEmail));
     if (!email)
         return std::nullopt;
     return email->toLower();
@@ -126,27 +123,27 @@ bool setDictionaryText(const QString& text, UserDefaults& defaults)
 
 std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults)
 {
-    return defaults.stringValue(scopedKey(SettingsKeys::dictionary.name(), scope));
+    const auto key = inScope(SettingsKeys::dictionary, scope);
+    if (!storedValue(defaults, key))
+        return std::nullopt;
+    return readSetting(defaults, key);
 }
 
 bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults)
 {
     // A dictionary that could not be saved keeps its saved terms: nothing shows a term that would be
     // gone at the next start.
-    const bool written = writeSettingIfSaved(defaults, inScope(SettingsKeys::dictionary, scope), text);
-    if (&defaults == &UserDefaults::standard())
-        NotificationCenter::shared().post(qvDictionaryChanged);
-    return written;
+    return writeSettingIfSaved(defaults, inScope(SettingsKeys::dictionary, scope), text);
 }
 
 bool hasSignedInUserId(const UserDefaults& defaults)
 {
-    return trimmedNonEmpty(defaults.stringValue(kAuthUserId)).has_value();
+    return trimmedNonEmpty(readSetting(defaults, SettingsKeys::authUserId)).has_value();
 }
 
 std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults)
 {
-    const auto owner = trimmedNonEmpty(defaults.stringValue(SettingsKeys::memoryMigrationOwnerEmail.name()));
+    const auto owner = trimmedNonEmpty(readSetting(defaults, SettingsKeys::memoryMigrationOwnerEmail));
     if (!owner)
         return std::nullopt;
     return owner->toLower();
@@ -154,8 +151,7 @@ std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults)
 
 void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
 {
-    const QString flag = SettingsKeys::statsScopeMigratedV1.name();
-    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+    if (readSetting(defaults, SettingsKeys::statsScopeMigratedV1) || !hasSignedInUserId(defaults))
         return;
     const QString scope = currentAccountScope(defaults);
     const QString destination = scopeFolder(supportFolder, scope);
@@ -180,8 +176,7 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
 
 void migrateStylesToScope(UserDefaults& defaults)
 {
-    const QString flag = SettingsKeys::styleScopeMigratedV1.name();
-    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+    if (readSetting(defaults, SettingsKeys::styleScopeMigratedV1) || !hasSignedInUserId(defaults))
         return;
     const QString scope = currentAccountScope(defaults);
     for (const auto category : allStyleCategories) {
@@ -223,8 +218,7 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
 
 bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
 {
-    const QString flag = SettingsKeys::memoryScopedMigrated.name();
-    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+    if (readSetting(defaults, SettingsKeys::memoryScopedMigrated) || !hasSignedInUserId(defaults))
         return false;
     if (const auto owner = memoryMigrationOwner(defaults)) {
         if (normalizedAuthEmail(defaults).value_or(QString()) != *owner)
@@ -232,7 +226,7 @@ bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
     }
     if (copyMemoryToScope(currentAccountScope(defaults), defaults, supportFolder))
         // Stored as the number 1, as it always was.
-        UserDefaultsByName::set(defaults, flag, 1);
+        restoreStoredValue(defaults, SettingsKeys::memoryScopedMigrated, QVariant(1));
     return true;
 }
 
@@ -241,9 +235,9 @@ void migrateShareWordsToScope(UserDefaults& defaults)
     const auto key = perEmailKey(SettingsKeys::shareWordsEnabled.name() + QLatin1Char('.'), defaults);
     if (!key)
         return;
-    const QVariant stored = defaults.object(*key);
-    if (stored.typeId() == QMetaType::Bool) {
-        writeSetting(defaults, SettingsKeys::shareWordsEnabled, stored.toBool());
+    const auto stored = storedValue(defaults, StoredSetting(SettingsKeys::shareWordsEnabled, *key));
+    if (stored && stored->typeId() == QMetaType::Bool) {
+        writeSetting(defaults, SettingsKeys::shareWordsEnabled, stored->toBool());
         return;
     }
     writeSetting(defaults, SettingsKeys::shareWordsEnabled, true);
@@ -274,5 +268,5 @@ void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps)
         });
     steps->refreshConnectorTerms();
     steps->startMCPPasses();
-    NotificationCenter::shared().post(qvIdentityChanged);
+    defaults.announceAccountSwitched();
 }

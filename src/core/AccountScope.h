@@ -27,12 +27,9 @@ class UserDefaults;
 // authEmail trimmed of white space and lower-cased; none when absent or empty.
 [[nodiscard]] std::optional<QString> normalizedAuthEmail(const UserDefaults& defaults);
 
-inline const QString qvDictionaryChanged = QStringLiteral("qvDictionaryChanged");
-inline const QString qvIdentityChanged = QStringLiteral("qvIdentityChanged");
-
 [[nodiscard]] std::optional<QString> dictionaryText(const UserDefaults& defaults);
-// Posts qvDictionaryChanged when defaults is the standard store; false when the text could not be
-// written to disk.
+// False when the text could not be written to disk (the stored text stays); a change is heard as the key's
+// (SettingChanges.h).
 bool setDictionaryText(const QString& text, UserDefaults& defaults);
 // The same for a given scope, whichever account is current (work bound to the account it started for).
 [[nodiscard]] std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults);
@@ -53,5 +50,5 @@ void migrateShareWordsToScope(UserDefaults& defaults);
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults);
 
 // Runs after every sign-in, sign-out or change of the signed-in user, on the main thread: moves the per-account data
-// to the new account's scope, runs the steps, then posts qvIdentityChanged.
+// to the new account's scope, runs the steps, then announces the switch (UserDefaults::accountSwitched).
 void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps);

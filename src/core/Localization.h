@@ -9,8 +9,6 @@
 
 // User texts are written as an Italian and English pair; translate returns the one for the UI language.
 
-inline const QString qvProvaRiquadro = QStringLiteral("qvProvaRiquadro");
-
 // Without a language the current UI language (L10nState) is used. Safe from any thread.
 [[nodiscard]] QString translate(
     const QString& italian, const QString& english, const std::optional<QString>& language = std::nullopt);

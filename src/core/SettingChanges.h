@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <utility>
 
 // The change of one declared key, heard with its new value read through its declaration. The store
@@ -24,6 +25,19 @@ QMetaObject::Connection onSettingChanged(UserDefaults& defaults, const StoredSet
         },
         type);
 }
+
+// Any setting's change, for what follows several declared keys at once (a layout read from a handful of them): the
+// handler is not told which, and reads the keys it needs typed. Same threading and end as onSettingChanged.
+QMetaObject::Connection onAnySettingChanged(UserDefaults& defaults, const QObject* context,
+    std::function<void()> handler, Qt::ConnectionType type = Qt::AutoConnection);
+
+// The account switch (UserDefaults::accountSwitched): what is kept per account has followed the signed-in account,
+// and a per-account key now reads the new account's value. Without a context the handler runs on the switching
+// thread until the connection is ended; the other form hears the standard store (as readSetting(setting) reads it).
+QMetaObject::Connection onAccountSwitched(UserDefaults& defaults, const QObject* context,
+    std::function<void()> handler, Qt::ConnectionType type = Qt::AutoConnection);
+QMetaObject::Connection onAccountSwitched(
+    const QObject* context, std::function<void()> handler, Qt::ConnectionType type = Qt::AutoConnection);
 
 template <typename T, typename Handler>
 QMetaObject::Connection onSettingChanged(UserDefaults& defaults, const Setting<T>& setting, const QObject* context,

@@ -1,5 +1,6 @@
 #include "core/SettingsKeys.h"
 
+#include "core/SettingChanges.h"
 #include "core/Settings.h"
 #include "platform/UserDefaultsByName.h"
 
@@ -195,4 +196,26 @@ void restoreStoredValue(UserDefaults& defaults, const StoredSettingName& setting
         UserDefaultsByName::set(defaults, setting.storedName(defaults), *stored);
     else
         UserDefaultsByName::remove(defaults, setting.storedName(defaults));
+}
+
+QMetaObject::Connection onAnySettingChanged(
+    UserDefaults& defaults, const QObject* context, std::function<void()> handler, Qt::ConnectionType type)
+{
+    return QObject::connect(
+        &defaults, &UserDefaults::changed, context, [handler = std::move(handler)](const QString&) { handler(); },
+        type);
+}
+
+QMetaObject::Connection onAccountSwitched(
+    UserDefaults& defaults, const QObject* context, std::function<void()> handler, Qt::ConnectionType type)
+{
+    if (!context)
+        return QObject::connect(&defaults, &UserDefaults::accountSwitched, std::move(handler));
+    return QObject::connect(&defaults, &UserDefaults::accountSwitched, context, std::move(handler), type);
+}
+
+QMetaObject::Connection onAccountSwitched(
+    const QObject* context, std::function<void()> handler, Qt::ConnectionType type)
+{
+    return onAccountSwitched(standardDefaults(), context, std::move(handler), type);
 }

@@ -14,7 +14,7 @@
 
 InsightsLoader::Sources InsightsLoader::of(const HistoryStores& stores)
 {
-    return std::make_shared<HistoryInsightsSources>(stores.history, stores.stats);
+    return std::make_shared<HistoryInsightsSources>(stores.history, stores.stats, stores.syncer);
 }
 
 InsightsLoader::Sources InsightsLoader::unread()

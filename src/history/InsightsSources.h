@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+class QObject;
 
 // What the insights read: the history records, this device's lifetime counters and the other devices' sums that
 // the lifetime sync cached. Read on the insights' worker queue.
@@ -18,6 +21,8 @@ public:
     [[nodiscard]] virtual LifetimeStats localStats() = 0;
     // lifetime-remote.json of the account.
     [[nodiscard]] virtual QString remoteCacheFile() = 0;
+    // Runs then on context's thread each time the counters or the other devices' sums change, until context goes.
+    virtual void onFiguresChanged(QObject* context, const std::function<void()>& then) = 0;
 };
 
 // For screens that are given their records or figures and never read: a read that happens anyway logs and
@@ -27,6 +32,8 @@ public:
     [[nodiscard]] std::vector<TranscriptionRecord> records() override;
     [[nodiscard]] LifetimeStats localStats() override;
     [[nodiscard]] QString remoteCacheFile() override;
+    // Nothing is read, so nothing changes.
+    void onFiguresChanged(QObject*, const std::function<void()>&) override { }
 };
 
 // No history where one is needed: nothing to read, as for a screen that never reads.

@@ -9,7 +9,6 @@
 #include "platform/FileOpening.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 
@@ -178,7 +177,7 @@ void LifetimeStatsStore::record(const TranscriptionRecord& record, const QTimeZo
             return;
         stats.add(record, zone);
         write(filePath(), stats);
-        onMain([] { NotificationCenter::shared().post(statsChangedNotification); });
+        onMain(this, [this] { Q_EMIT changed(); });
     });
 }
 

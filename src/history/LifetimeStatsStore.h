@@ -4,6 +4,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileError.h"
 
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
 
@@ -18,16 +19,15 @@ struct TranscriptionRecord;
 // Nothing is kept in memory between operations, except counters the disk refused: those are read from
 // memory and written again (by the next change or the retries of UnsavedWrites) until the file takes them.
 // The folder is asked for at every access so the file follows account changes.
-class LifetimeStatsStore final {
+class LifetimeStatsStore final : public QObject {
+    Q_OBJECT
 public:
-    static inline const QString statsChangedNotification = QStringLiteral("qvStatsChanged");
-
     // dataFolder: the account's data folder; history: the history that snapshot() reads.
     LifetimeStatsStore(std::function<QString()> dataFolder, TranscriptionHistoryStore* history);
-    ~LifetimeStatsStore();
+    ~LifetimeStatsStore() override;
     Q_DISABLE_COPY_MOVE(LifetimeStatsStore)
 
-    // Counts one dictation asynchronously unless it is not newer than the newest counted; posts qvStatsChanged.
+    // Counts one dictation asynchronously unless it is not newer than the newest counted; then changed().
     void record(const TranscriptionRecord& record, const QTimeZone& zone = QTimeZone::systemTimeZone());
     // Brings the counters up to date from records; call on queue().
     LifetimeStats load(const std::vector<TranscriptionRecord>& records, const QTimeZone& zone);
@@ -43,6 +43,10 @@ public:
 
     [[nodiscard]] QString filePath() const;
     [[nodiscard]] DispatchQueue& queue() { return m_queue; }
+
+Q_SIGNALS:
+    // A dictation was counted; emitted on the main thread.
+    void changed();
 
 private:
     // An unreadable file or unreadable days: what was read, and whether the file must be set aside first.

@@ -11,7 +11,6 @@
 #include "core/Endpoints.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -235,7 +234,7 @@ void LifetimeSyncer::handlePullReply(
         if (const auto bytes = payload->encode())
             (void)PrivateFiles::write(remoteCacheURL(cycle.scope, m_c.cacheFolder), *bytes);
         qv::log(QStringLiteral("lifetime-sync: %1 giorni dagli altri dispositivi").arg(payload->days.size()));
-        NotificationCenter::shared().post(syncedNotification);
+        Q_EMIT synced();
     } else {
         m_state.failures = 0;
         m_state.retryAfter.reset();
@@ -298,4 +297,13 @@ QString LifetimeSyncer::lifetimeDeviceID(UserDefaults& defaults)
     const QString made = QStringLiteral("mac-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     writeSetting(defaults, SettingsKeys::lifetimeDeviceID, made);
     return made;
+}
+
+void onLifetimeFiguresChanged(
+    LifetimeStatsStore* stats, LifetimeSyncer* syncer, QObject* context, const std::function<void()>& then)
+{
+    if (stats)
+        QObject::connect(stats, &LifetimeStatsStore::changed, context, then);
+    if (syncer)
+        QObject::connect(syncer, &LifetimeSyncer::synced, context, then);
 }

@@ -8,6 +8,7 @@
 #include "platform/DispatchQueue.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -23,10 +24,9 @@ class UserDefaults;
 
 // Pushes this device's lifetime counters to the statistics service and caches the other devices'
 // sums in lifetime-remote.json, with back-off on failures. All state lives on the queue "quenvale.lifetime-sync".
-class LifetimeSyncer final {
+class LifetimeSyncer final : public QObject {
+    Q_OBJECT
 public:
-    static inline const QString syncedNotification = QStringLiteral("qvLifetimeSynced");
-
     // An empty role gets its Null one.
     struct Collaborators {
         std::shared_ptr<LifetimeTransport> transport;
@@ -47,7 +47,7 @@ public:
     };
 
     explicit LifetimeSyncer(Collaborators collaborators);
-    ~LifetimeSyncer();
+    ~LifetimeSyncer() override;
     Q_DISABLE_COPY_MOVE(LifetimeSyncer)
     // The account the counters are pushed for (its Null when none was given).
     [[nodiscard]] const LifetimeAccount& account() const { return *m_c.account; }
@@ -78,6 +78,10 @@ public:
     double baseRetryDelay = 30;
     double maxRetryDelay = 900;
 
+Q_SIGNALS:
+    // The other devices' sums arrived and are cached; emitted on the sync queue.
+    void synced();
+
 private:
     struct Cycle {
         QString token;
@@ -103,3 +107,8 @@ private:
     std::shared_ptr<Life> m_life;
     DispatchQueue m_work { QStringLiteral("quenvale.lifetime-sync") }; // last: stops first
 };
+
+// Runs then on context's thread each time the lifetime figures change: a dictation was counted (stats) or the other
+// devices' sums arrived (syncer); either may be null. Ends with context.
+void onLifetimeFiguresChanged(
+    LifetimeStatsStore* stats, LifetimeSyncer* syncer, QObject* context, const std::function<void()>& then);

@@ -1,5 +1,6 @@
 #include "insights/InsightsView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
@@ -17,7 +18,7 @@
 #include "insights/InsightsTabBar.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/FrameTicker.h"
 #include "uikit/QVTheme.h"
@@ -122,10 +123,9 @@ InsightsView::InsightsView(
     });
     rebuildContent();
 
-    NotificationCenter& center = NotificationCenter::shared();
-    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { reload(true); });
-    for (const QString& name : { LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
-        center.observe(name, this, [this](const NotificationCenter::Payload&) { reload(false); });
+    onAccountSwitched(this, [this] { reload(true); }, Qt::QueuedConnection);
+    if (m_s.sources)
+        m_s.sources->onFiguresChanged(this, [this] { reload(false); });
     applyDirection();
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
         applyDirection();

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingView.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
@@ -17,7 +18,6 @@
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ChangePopoverButton.h"
 #include "uikit/KitControl.h"
@@ -90,8 +90,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     connect(
         m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
     connect(m_host.get(), &OnboardingHost::signedInChanged, this, &OnboardingView::sessionChanged);
-    NotificationCenter::shared().observe(
-        qvIdentityChanged, this, [this](const QVariantMap&) { sessionChanged(); }, NotificationCenter::Delivery::main);
+    onAccountSwitched(this, [this] { sessionChanged(); }, Qt::QueuedConnection);
     rebuildBody();
     enterStep();
 }

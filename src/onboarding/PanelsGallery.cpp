@@ -8,7 +8,6 @@
 #include "agent/hud/SignedOutCard.h"
 #include "core/Localization.h"
 #include "mainwindow/WhatsNewPanel.h"
-#include "platform/UserDefaults.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 #include "uikit/QVToggle.h"
@@ -43,10 +42,7 @@ QWidget* hintCard(const QVHintKind& kind)
 // picked stays as picked.
 AgentHUDGlass stageGlass(bool dark)
 {
-    const QString look = UserDefaults::standard()
-                             .stringValue(SettingsKeys::agentHUDGlass.name())
-                             .value_or(QStringLiteral("auto"))
-                             .toLower();
+    const QString look = readSetting(SettingsKeys::agentHUDGlass).toLower();
     const bool automatic
         = look != QLatin1String("scuro") && look != QLatin1String("chiaro") && look != QLatin1String("tinto");
     return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current();

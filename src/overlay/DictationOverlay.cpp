@@ -14,7 +14,6 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/KeptClearPanels.h"
 
@@ -139,9 +138,7 @@ void DictationOverlay::activate()
         buildRestingBar();
     if (!m_observing) {
         m_observing = true;
-        connect(
-            &UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString&) { defaultsChanged(); },
-            Qt::QueuedConnection);
+        onAnySettingChanged(UserDefaults::standard(), this, [this] { defaultsChanged(); }, Qt::QueuedConnection);
         onSettingChanged(
             UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { dictationSwitchChanged(); });
     }

@@ -2,7 +2,6 @@
 
 #include "core/AccountScope.h"
 #include "core/SettingsKeys.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 StoredSetting<TextListValue> teamTermsKey(const QString& scope)
@@ -26,6 +25,5 @@ bool storeTeamTermsIfChanged(const QString& scope, const QStringList& terms)
     if (readSetting(key) == terms)
         return false;
     writeSetting(key, terms);
-    NotificationCenter::shared().post(qvDictionaryChanged);
     return true;
 }

@@ -10,8 +10,7 @@
 [[nodiscard]] StoredSetting<TextListValue> teamTermsKey(const QString& scope);
 // The current scope's copy; absent or not a list of texts gives the empty list. Read afresh every call.
 [[nodiscard]] QStringList storedTeamTerms();
-// Writes the current scope's copy; no comparison, no notice.
+// Writes the current scope's copy; no comparison. Heard as a change of the key (SettingChanges.h).
 void storeTeamTerms(const QStringList& terms);
-// Writes under a given scope when the list differs from what that scope holds, then posts
-// qvDictionaryChanged; returns whether it wrote.
+// Writes under a given scope when the list differs from what that scope holds; returns whether it wrote.
 bool storeTeamTermsIfChanged(const QString& scope, const QStringList& terms);

@@ -2,7 +2,6 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UnsavedFallback.h"
 
 #include <algorithm>
@@ -36,9 +35,7 @@ void UnsavedWrites::failed(const QString& key, const QString& store, const QStri
     if (first) {
         qv::log(QStringLiteral("salvataggio fallito: %1 (%2): %3, tenuto in memoria e riprovato")
                     .arg(store, path, error.text));
-        NotificationCenter::shared().post(failedNotification,
-            { { QStringLiteral("store"), store }, { QStringLiteral("path"), path },
-                { QStringLiteral("error"), error.text }, { QStringLiteral("errno"), error.code } });
+        Q_EMIT writeFailed(store, path, error);
     }
     if (retries)
         scheduleRetry();
@@ -56,8 +53,7 @@ void UnsavedWrites::saved(const QString& key)
         m_entries.erase(it);
     }
     qv::log(QStringLiteral("salvataggio riuscito dopo un errore: %1 (%2)").arg(entry.store, entry.path));
-    NotificationCenter::shared().post(
-        savedNotification, { { QStringLiteral("store"), entry.store }, { QStringLiteral("path"), entry.path } });
+    Q_EMIT writeSaved(entry.store, entry.path);
 }
 
 void UnsavedWrites::forget(const QString& key)
@@ -145,8 +141,7 @@ void UnsavedWrites::setAside(const QString& store, const QString& path, const QS
         std::lock_guard lock(m_mutex);
         m_setAside.push_back({ store, path, copy });
     }
-    NotificationCenter::shared().post(setAsideNotification,
-        { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("copy"), copy } });
+    Q_EMIT fileSetAside(store, path, copy);
 }
 
 void UnsavedWrites::unreadable(const QString& store, const QString& path, const FileError& error)
@@ -158,9 +153,7 @@ void UnsavedWrites::unreadable(const QString& store, const QString& path, const 
                 return;
         m_unreadable.push_back({ store, path, error });
     }
-    NotificationCenter::shared().post(unreadableNotification,
-        { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("error"), error.text },
-            { QStringLiteral("errno"), error.code } });
+    Q_EMIT fileUnreadable(store, path, error);
 }
 
 std::vector<UnsavedWrites::Unreadable> UnsavedWrites::unreadableSoFar() const

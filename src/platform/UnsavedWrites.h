@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UnsavedChanges.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,27 +19,17 @@ class DispatchQueue;
 
 // The stores whose last write did not reach the disk. Each keeps its data in memory and leaves here a way to
 // write it again; the registry tries every few seconds until the write lands (space or permission came back).
-// The first failure of a store, and its recovery, are posted as notifications the shell shows the user.
-// Safe from any thread; a store reports from its own queue and its retry may wait on that queue.
-class UnsavedWrites final {
+// The first failure of a store, and its recovery, are signalled for the shell to show the user.
+// Safe from any thread; a store reports from its own queue and its retry may wait on that queue. The signals are
+// emitted on the reporting thread: a receiver on another thread hears them queued.
+class UnsavedWrites final : public QObject {
+    Q_OBJECT
 public:
-    // Payload: "store" (what was not saved, in the user's words), "path", "error" (the system's words, for the
-    // log), "errno" (the failing call's, 0 when none said: the cause the user is told).
-    static inline const QString failedNotification = QStringLiteral("qvStoreWriteFailed");
-    // Payload: "store", "path".
-    static inline const QString savedNotification = QStringLiteral("qvStoreWriteSaved");
-
-    // Payload: "store", "path" (the damaged file), "copy" (where it was set aside).
-    static inline const QString setAsideNotification = QStringLiteral("qvDamagedFileSetAside");
-
     struct SetAside {
         QString store;
         QString path;
         QString copy;
     };
-
-    // Payload: "store", "path" (the file that cannot be read), "error" (the system's words), "errno".
-    static inline const QString unreadableNotification = QStringLiteral("qvFileUnreadable");
 
     struct Unreadable {
         QString store;
@@ -50,9 +41,8 @@ public:
     using Retry = std::function<bool()>;
 
     explicit UnsavedWrites(std::chrono::milliseconds retryEvery = std::chrono::seconds(5));
-    ~UnsavedWrites();
-    UnsavedWrites(const UnsavedWrites&) = delete;
-    UnsavedWrites& operator=(const UnsavedWrites&) = delete;
+    ~UnsavedWrites() override;
+    Q_DISABLE_COPY_MOVE(UnsavedWrites)
 
     static UnsavedWrites& shared();
 
@@ -84,16 +74,27 @@ public:
     };
     std::vector<Unsaved> lastAttempt();
 
-    // A store could not read its file and set it aside to start afresh: logged, kept for the shell and posted,
+    // A store could not read its file and set it aside to start afresh: logged, kept for the shell and signalled,
     // so the user learns what was set aside and where the copy is, even when it happened before the shell
     // was listening (the settings are read first of all).
     void setAside(const QString& store, const QString& path, const QString& copy);
     // The files set aside so far.
     [[nodiscard]] std::vector<SetAside> setAsideSoFar() const;
     // A store cannot read its file at all (its owner or permissions): the store leaves it as it is and keeps
-    // its changes in memory; kept and posted once per file, for the shell to tell the user what to do.
+    // its changes in memory; kept and signalled once per file, for the shell to tell the user what to do.
     void unreadable(const QString& store, const QString& path, const FileError& error);
     [[nodiscard]] std::vector<Unreadable> unreadableSoFar() const;
+
+Q_SIGNALS:
+    // A store's first failed write since it last landed: store is what was not saved, in the user's words; error
+    // holds the system's words (for the log) and the failing call's errno (the cause the user is told).
+    void writeFailed(const QString& store, const QString& path, const FileError& error);
+    // The store's data reached the disk after a failure.
+    void writeSaved(const QString& store, const QString& path);
+    // path was damaged and set aside as copy.
+    void fileSetAside(const QString& store, const QString& path, const QString& copy);
+    // path cannot be read at all (its owner or mode).
+    void fileUnreadable(const QString& store, const QString& path, const FileError& error);
 
 private:
     struct Entry {

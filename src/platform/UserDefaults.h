@@ -57,12 +57,18 @@ public:
     static double toDouble(const QVariant& value);
 
     QString filePath() const { return m_filePath; }
+    // Told by the account change (core's handleAccountChange) once the per-account values and folders have moved
+    // to the account signed in now; announces accountSwitched.
+    void announceAccountSwitched() { Q_EMIT accountSwitched(); }
     // Changes made here that the file does not hold yet (its last write failed).
     [[nodiscard]] bool hasUnsavedChanges() const;
 
 Q_SIGNALS:
     // Emitted on the writing thread after the change is stored.
     void changed(const QString& key);
+    // The signed-in account changed and what is kept for it is in place: a per-account value now reads the new
+    // account's. Emitted on the main thread, after the changes of the identity's own keys.
+    void accountSwitched();
 
 private:
     // The settings layer's writes by name (UserDefaultsByName.h).

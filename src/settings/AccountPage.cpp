@@ -1,12 +1,12 @@
 #include "settings/AccountPage.h"
 
+#include "core/SettingChanges.h"
 #include "account/AuthClient.h"
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "core/Localization.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountProfile.h"
 #include "settings/AccountReplyGuard.h"
@@ -88,14 +88,17 @@ AccountPage::AccountPage(SettingsHost& host, AuthSession& session, QWidget* pare
     connect(&m_session, &AuthSession::busyChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::errorMessageChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::keyringNoticeChanged, this, &AccountPage::updateState);
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) {
-        loadNames();
-        if (m_firstField)
-            m_firstField->setText(m_firstName);
-        if (m_lastField)
-            m_lastField->setText(m_lastName);
-        update();
-    });
+    onAccountSwitched(
+        this,
+        [this] {
+            loadNames();
+            if (m_firstField)
+                m_firstField->setText(m_firstName);
+            if (m_lastField)
+                m_lastField->setText(m_lastName);
+            update();
+        },
+        Qt::QueuedConnection);
     loadNames();
     rebuild();
 }

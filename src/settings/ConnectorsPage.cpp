@@ -1,5 +1,6 @@
 #include "settings/ConnectorsPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
@@ -8,7 +9,6 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/SettingsAccount.h"
@@ -45,11 +45,14 @@ ConnectorsPage::ConnectorsPage(SettingsHost& host, AuthSession& session, int ref
     , m_layout(SettingsWidgets::column(this, 0))
 {
     m_biasOn = readSetting(SettingsKeys::connectorBias);
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const auto&) {
-        m_connectors.clear();
-        m_termsCount = 0;
-        load();
-    });
+    onAccountSwitched(
+        this,
+        [this] {
+            m_connectors.clear();
+            m_termsCount = 0;
+            load();
+        },
+        Qt::QueuedConnection);
     connect(&m_host, &SettingsHost::connectorReturned, this, [this] {
         m_busy.reset();
         load();

@@ -1,5 +1,6 @@
 #include "settings/DataPrivacyPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncConsent.h"
@@ -9,7 +10,6 @@
 #include "core/Settings.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/PrivacyActions.h"
@@ -70,7 +70,7 @@ DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) { refreshSessionSync(); });
+    onAccountSwitched(this, [this] { refreshSessionSync(); }, Qt::QueuedConnection);
     rebuild();
 }
 

@@ -20,6 +20,7 @@
 #include "uikit/QVTheme.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,7 +136,11 @@ void DevPage::rebuild()
         m_content->deleteLater();
     }
     if (m_half == Half::users) {
-        m_content = new DeveloperSectionView;
+        m_content = new DeveloperSectionView(
+            AdminServices::program([host = QPointer<SettingsHost>(&m_host)](const QString& word) {
+                if (host)
+                    Q_EMIT host->hintCardRequested(word);
+            }));
         m_body->addWidget(m_content);
         return;
     }

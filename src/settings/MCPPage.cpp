@@ -1,5 +1,6 @@
 #include "settings/MCPPage.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
@@ -10,7 +11,7 @@
 #include "core/Settings.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentsGroup.h"
 #include "settings/SettingsAccount.h"
@@ -158,11 +159,14 @@ MCPPage::MCPPage(
     , m_layout(SettingsWidgets::column(this, 0))
     , m_status(m_demo)
 {
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const auto&) {
-        m_status.reset();
-        render();
-        refreshOnAppear();
-    });
+    onAccountSwitched(
+        this,
+        [this] {
+            m_status.reset();
+            render();
+            refreshOnAppear();
+        },
+        Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             refreshOnAppear();

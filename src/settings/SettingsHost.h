@@ -78,6 +78,8 @@ Q_SIGNALS:
     // The dictation shortcut changed: the hot key is registered again from the stored keys.
     void hotkeyChanged();
     void feedbackRequested();
+    // The developer page asks for the bar's hint card of a word ("benvenuto", "disconnesso").
+    void hintCardRequested(const QString& word);
     // The models folder moved: both local servers stop, and the next transcription and cleanup start them again.
     void localEnginesStopRequested();
     // The agents' files changed: the agent bridge starts or stops accordingly.

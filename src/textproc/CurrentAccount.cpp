@@ -26,7 +26,7 @@ QString learnedCorrectionsFile()
 
 QStringList autoDictionaryTerms()
 {
-    return DictionaryTerms::autoDictionaryTerms(UserDefaults::standard(), currentAccountScope());
+    return readSetting(SettingsKeys::autoDictionary);
 }
 
 void setAutoDictionaryTerms(const QStringList& terms)
@@ -42,12 +42,12 @@ void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList
 
 QStringList emergingTermList()
 {
-    return DictionaryTerms::emergingTermList(UserDefaults::standard(), currentAccountScope());
+    return readSetting(SettingsKeys::emergingTerms);
 }
 
 void setEmergingTermList(const QStringList& terms)
 {
-    DictionaryTerms::setEmergingTermList(UserDefaults::standard(), currentAccountScope(), terms);
+    writeSetting(SettingsKeys::emergingTerms, terms);
 }
 
 LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms)

@@ -22,7 +22,6 @@
 #include "app/shell/StatusItem.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/DispatchQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
@@ -48,6 +47,8 @@
 #include "support/PlantedDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <cerrno>
 
@@ -647,6 +648,26 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
     alert->close();
 }
 
+// A store whose write failed on its own thread is told to the user as a warning that reaches a notification too,
+// once per failure, with the file's path.
+TEST_F(AppDelegateTest, aStoreThatCannotSaveIsToldFromWhicheverThreadItReports)
+{
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
+    delegate->finishLaunching();
+    drain(*delegate);
+    recorder->shown.clear();
+    const QString path = QStringLiteral("/dati/Quenvale/lifetime-stats.json");
+    const QString key = QStringLiteral("delegate-test:") + path;
+    std::thread([&] {
+        UnsavedWrites::shared().failed(
+            key, QStringLiteral("statistics"), path, FileError { QStringLiteral("No space"), ENOSPC }, {});
+    }).join();
+    UnsavedWrites::shared().forget(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->shown.filter(path).isEmpty(); }, int(peerDeadline.count())));
+    EXPECT_EQ(recorder->shown.filter(path).size(), 1) << recorder->shown.join('\n').toStdString();
+}
+
 // Settings the program cannot read at all (another user owns them): said once, in a window that leaves the
 // focus where it is, with the path, the cause in the interface language and the command that gives them back.
 TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
@@ -835,7 +856,8 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
     EXPECT_EQ(session.state(), AppDelegateState::transcribing);
 }
 
-TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
+// The developer section's hint card reaches the home through the settings window's routing (ProductionWiringTest).
+TEST_F(AppDelegateTest, theSignOutReachesItsHandlers)
 {
     // The account's session, whose sign-out the delegate hears.
     auto objects = std::make_shared<AccountObjects>();
@@ -848,13 +870,11 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
-    auto& center = NotificationCenter::shared();
-    center.post(qvProvaRiquadro, { { notificationObjectKey, QStringLiteral("disconnesso") } });
     Q_EMIT objects->session->loggedOut();
     QCoreApplication::processEvents();
     drain(*delegate);
     EXPECT_EQ(fake->calls(),
-        (QStringList { "showTestHintPanel disconnesso", "hideWindowsForSignIn", "activateOverlayIfReady",
+        (QStringList { "hideWindowsForSignIn", "activateOverlayIfReady",
             "setAssistantOpen 0", "showSignInOnly" }));
 }
 

@@ -329,7 +329,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
     (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
-    (void)AdminServices::program();
+    (void)programsSettings(*delegate).adminServices();
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
     (void)AssistantChatModel::production(programsNavigator(*delegate));
@@ -806,6 +806,18 @@ TEST(ProductionWiring, EveryHistoryUserHoldsTheOneStoreTheStartBuilt)
             std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.id == dictation.id; }));
     }
     (void)stores.history->remove(dictation.id);
+
+    // The figures' readers hear the program's counters and the program's sync of the other devices.
+    QObject context;
+    int homeHeard = 0;
+    int insightsHeard = 0;
+    home.readings->onFiguresChanged(&context, [&homeHeard] { ++homeHeard; });
+    dynamic_cast<const MainWindowControllers&>(*services.windows).analytics().sources()->onFiguresChanged(
+        &context, [&insightsHeard] { ++insightsHeard; });
+    Q_EMIT stores.stats->changed();
+    Q_EMIT stores.syncer->synced();
+    EXPECT_EQ(homeHeard, 2) << "the home page misses a change of the program's figures";
+    EXPECT_EQ(insightsHeard, 2) << "the insights window misses a change of the program's figures";
 }
 
 // The home page's retry of a stored dictation reads the program's one audio archive (a Null one would find no audio
@@ -1297,6 +1309,17 @@ TEST(ProductionWiring, TheDictionarySectionAndTheTeamTermsAreTheProgramsOwn)
     EXPECT_EQ(roleTypes.value(QStringLiteral("backend")), QStringLiteral("ServerTeamBackend"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("account")), QStringLiteral("ProgramDictionaryAccount"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("desktop")), QStringLiteral("ProgramDictionaryDesktop"));
+}
+
+// The admin dashboard's developer section brings the hint card out of the program's own bar.
+TEST(ProductionWiring, TheDeveloperSectionsHintButtonsShowTheCardOnTheProgramsBar)
+{
+    const auto delegate = buildTheProgramsWiring();
+    OverlayHomeControl& home = programsHome(*delegate);
+    ASSERT_EQ(home.hintCard(), nullptr);
+    programsSettings(*delegate).adminServices().hints->show(QStringLiteral("disconnesso"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home.hintCard() != nullptr; }, int(peerDeadline.count())));
+    home.dismissHintCard();
 }
 
 // The agent card's hosting, its presenter and the hint card beside the bar as the program builds them: each
@@ -2333,14 +2356,14 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("placement"), QStringLiteral("aboutToOpen"), QStringLiteral("barTakenOver"),
                 QStringLiteral("closed"), QStringLiteral("signInRequested") } },
         { "admin pages",
-            [] {
-                AdminServices planted = AdminServices::program();
+            [&delegate] {
+                AdminServices planted = programsSettings(*delegate).adminServices();
                 planted.requests = std::make_shared<NullAdminRequests>();
                 planted.account = nullptr;
                 planted.hints = std::make_shared<NullRestingHintTrial>();
                 return planted.slotInventory();
             },
-            [] { return AdminServices::program().slotInventory(); },
+            [&delegate] { return programsSettings(*delegate).adminServices().slotInventory(); },
             { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
         { "dictionary section with Null roles nobody hears",
             [] { return DictionaryModel(DictionaryModel::Roles {}, std::nullopt).slotInventory(); },

@@ -5,7 +5,7 @@
 #include "DefaultsFixture.h"
 #include "support/TestFiles.h"
 #include "core/AppFolders.h"
-#include "platform/NotificationCenter.h"
+#include "core/SettingChanges.h"
 #include "support/TestEnvironment.h"
 #include "support/LogLines.h"
 #include "support/PlantedDefaults.h"
@@ -87,20 +87,20 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     EXPECT_EQ(userDataDirectory(), folder);
     EXPECT_TRUE(QFileInfo(userDataDirectory()).isDir());
 
-    int posted = 0;
-    const auto id = NotificationCenter::shared().observe(
-        qvDictionaryChanged, nullptr, [&](const NotificationCenter::Payload&) { ++posted; },
-        NotificationCenter::Delivery::poster);
+    QStringList heard;
+    QObject listener;
+    onSettingChanged(
+        defaults(), SettingsKeys::dictionary, &listener, [&](const QString& text) { heard << text; },
+        Qt::DirectConnection);
     setDictionaryText(QStringLiteral("uno\ndue"), defaults());
     EXPECT_EQ(defaults().object(QStringLiteral("dictionary.") + scope).toString(), QStringLiteral("uno\ndue"));
-    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(heard, QStringList { QStringLiteral("uno\ndue") }) << "heard as the account's dictionary";
 
     QTemporaryDir dir;
     UserDefaults other(dir.filePath(QStringLiteral("other.json")));
     setDictionaryText(QStringLiteral("altro"), other);
     EXPECT_EQ(other.object(SettingsKeys::dictionary.name()).toString(), QStringLiteral("altro"));
-    EXPECT_EQ(posted, 1) << "a store other than the standard one posts nothing";
-    NotificationCenter::shared().remove(id);
+    EXPECT_EQ(heard.size(), 1) << "another store's change is that store's";
 }
 
 TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
@@ -239,25 +239,24 @@ private:
     QStringList& m_transcript;
 };
 
-TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
+TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderThenAnnouncesTheSwitch)
 {
     QStringList transcript;
     const auto steps = std::make_shared<TranscriptSteps>(transcript);
-    const auto id = NotificationCenter::shared().observe(
-        qvIdentityChanged, nullptr, [&](const NotificationCenter::Payload&) { transcript << QStringLiteral("posted"); },
-        NotificationCenter::Delivery::poster);
+    QObject listener;
+    QObject::connect(&UserDefaults::standard(), &UserDefaults::accountSwitched, &listener,
+        [&] { transcript << QStringLiteral("switched"); });
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     handleAccountChange(steps);
     // The audios sync's introduction comes later, on the main thread.
     EXPECT_EQ(transcript,
         (QStringList { QStringLiteral("stats"), QStringLiteral("sync"), QStringLiteral("connectors"),
-            QStringLiteral("mcp"), QStringLiteral("posted") }));
+            QStringLiteral("mcp"), QStringLiteral("switched") }));
     // The followers find the new account's files under its own folder.
     EXPECT_EQ(userDataDirectory(), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
-    NotificationCenter::shared().remove(id);
 }
 
 // Without subsystems that follow it, an account change still moves the per-account data, and says what it skipped.

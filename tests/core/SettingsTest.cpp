@@ -4,7 +4,6 @@
 #include "DefaultsFixture.h"
 #include "core/AccountScope.h"
 #include "core/DictationLanguageCheck.h"
-#include "platform/NotificationCenter.h"
 #include "support/FakeNotchedScreen.h"
 #include "support/FakeStylePack.h"
 #include "support/PlantedDefaults.h"

@@ -2,29 +2,25 @@
 
 #include "history/TranscriptionRecord.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "support/LogLines.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 
-// Counts posts of one notification; main-thread posts arrive when the test runs the event loop.
-// Posts that were already queued when it was made (by an earlier test) are delivered first, uncounted.
-class NotificationCounter final {
+// Counts one signal of one object, heard on the emitting thread; what the object emits on the main thread arrives
+// when the test runs the event loop.
+class SignalCounter final {
 public:
-    explicit NotificationCounter(const QString& name)
-        : m_id((QCoreApplication::processEvents(),
-            NotificationCenter::shared().observe(
-                name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
-                NotificationCenter::Delivery::poster)))
+    template <typename Sender, typename Signal> SignalCounter(const Sender* sender, Signal signal)
     {
+        QObject::connect(sender, signal, &m_context, [this] { ++m_count; }, Qt::DirectConnection);
     }
-    ~NotificationCounter() { NotificationCenter::shared().remove(m_id); }
     int take()
     {
         QCoreApplication::processEvents();
@@ -34,8 +30,8 @@ public:
     }
 
 private:
-    NotificationCenter::ObserverId m_id;
     std::atomic<int> m_count { 0 };
+    QObject m_context; // last: its end disconnects before the count goes
 };
 
 // The log lines written so far that contain the given text.

@@ -46,7 +46,7 @@ TEST_F(StatsStore, SnapshotCountsTheHistoryOnceAndRecordSkipsWhatWasCounted)
 {
     for (int i = 0; i < 3; ++i)
         history->append(recordAt(base.addSecs(i * 60)));
-    NotificationCounter changed(LifetimeStatsStore::statsChangedNotification);
+    SignalCounter changed(stats.get(), &LifetimeStatsStore::changed);
     const LifetimeStats first = stats->snapshot(rome);
     EXPECT_EQ(LifetimeStats::total(first, LifetimeStats::Counter::dictations), 3);
     EXPECT_DOUBLE_EQ(*first.lastCountedEpoch, double(base.addSecs(120).toSecsSinceEpoch()));

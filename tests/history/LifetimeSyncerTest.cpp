@@ -170,7 +170,7 @@ TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
 {
     const LogMark logWatch;
     standIn.setPullReply(200, remoteReply);
-    NotificationCounter synced(LifetimeSyncer::syncedNotification);
+    SignalCounter synced(syncer.get(), &LifetimeSyncer::synced);
     // Several dictations within 20 seconds make one push, 20 seconds after the first.
     syncer->schedulePush(20);
     advance(10s);
@@ -295,7 +295,7 @@ TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
         { "not JSON", 200, "<html>", "lettura fallita (status 200), resta la cache" },
         { "server error", 502, remoteReply, "lettura fallita (status 502), resta la cache" },
     };
-    NotificationCounter synced(LifetimeSyncer::syncedNotification);
+    SignalCounter synced(syncer.get(), &LifetimeSyncer::synced);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = int(logWatch.linesWith(QString::fromLatin1(c.logged)).size());

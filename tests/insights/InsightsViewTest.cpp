@@ -11,7 +11,7 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "history/LifetimeStatsStore.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeInsightsSources.h"
 #include "support/ManualClock.h"
@@ -212,7 +212,8 @@ TEST_F(InsightsScreen, BothTabsRenderInBothSchemesLockedAndUnlocked)
 
 TEST_F(InsightsScreen, TabsReplayTheEntranceAndTheCardsComeInOnTheNextTurn)
 {
-    InsightsView view(SyntheticHistory::records(fixedNow, 30, 10), true, testServices(clock, false));
+    const InsightsView::Services services = testServices(clock, false);
+    InsightsView view(SyntheticHistory::records(fixedNow, 30, 10), true, services);
     EXPECT_FALSE(view.animate()) << "the cards start in their start pose";
     view.reload(true);
     const int token = view.token();
@@ -234,15 +235,15 @@ TEST_F(InsightsScreen, TabsReplayTheEntranceAndTheCardsComeInOnTheNextTurn)
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(view.animate());
 
-    // A statistics notice refreshes without replaying; an account change replays.
+    // A change of the figures refreshes without replaying; an account switch replays.
     int reloads = 0;
     QObject::connect(&view, &InsightsView::reloaded, [&reloads] { ++reloads; });
     const int before = view.token();
-    NotificationCenter::shared().post(LifetimeStatsStore::statsChangedNotification);
+    std::static_pointer_cast<FakeInsightsSources>(services.sources)->figures.change();
     ASSERT_TRUE(waitFor([&] { return reloads == 1; }, 5000));
     EXPECT_EQ(view.token(), before);
     EXPECT_TRUE(view.animate());
-    NotificationCenter::shared().post(qvIdentityChanged);
+    UserDefaults::standard().announceAccountSwitched();
     ASSERT_TRUE(waitFor([&] { return reloads == 2; }, 5000));
     EXPECT_EQ(view.token(), before + 1);
 }
@@ -265,7 +266,7 @@ TEST_F(InsightsScreen, ARefreshMovesTheBigFiguresFromTheirOldValues)
     const qint64 before = view.data().totalWords;
 
     *records = SyntheticHistory::records(fixedNow, 40, 5);
-    NotificationCenter::shared().post(LifetimeStatsStore::statsChangedNotification);
+    sources->figures.change();
     ASSERT_TRUE(waitFor([&] { return reloads == 2; }, 10000));
     const CardItem* total = firstIn(view, 2, Kind::bigNumber);
     EXPECT_EQ(total->value, double(view.data().totalWords));

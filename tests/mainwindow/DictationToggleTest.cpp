@@ -5,7 +5,6 @@
 #include "core/SettingsKeys.h"
 #include "mainwindow/DictationToggleLook.h"
 #include "mainwindow/QVDictationToggle.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "uikit/KitPaint.h"

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 using Row = DictionaryModel::Row;
 using Source = DictionaryModel::Source;
@@ -117,6 +119,32 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
     model.removePersonalWord(QStringLiteral("Demo"));
     EXPECT_EQ(dictionaryText(UserDefaults::standard()), QStringLiteral("vero"));
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::signedOut);
+}
+
+// The stored dictionary changed elsewhere (the assistant, the MCP sync, the team's copy) and the account switch reach
+// the model by themselves, on a later turn than the change.
+TEST_F(DictionaryModelTest, TheModelFollowsTheStoredDictionaryAndTheAccountSwitch)
+{
+    DictionaryModel model(roles(), std::nullopt);
+    model.load();
+    int changes = 0;
+    QObject::connect(&model, &DictionaryModel::changed, [&changes] { ++changes; });
+    setDictionaryText(QStringLiteral("uno\ndue"), UserDefaults::standard());
+    EXPECT_EQ(changes, 0) << "heard in the middle of the write";
+    ASSERT_TRUE(waitFor([&] { return model.terms() == QStringList { QStringLiteral("uno"), QStringLiteral("due") }; }));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changesElsewhere[] = {
+        { "the team's copy", [] { storeTeamTerms({ QStringLiteral("Squadra") }); } },
+        { "the account switch", [] { UserDefaults::standard().announceAccountSwitched(); } },
+    };
+    for (const auto& c : changesElsewhere) {
+        SCOPED_TRACE(c.name);
+        const int before = changes;
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return changes > before; }));
+    }
 }
 
 // The learn switch is the program-wide setting, on when never set; switching it off keeps the terms

@@ -16,7 +16,6 @@
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionaryClient.h"
 #include "personalization/team/TeamDictionarySync.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "TeamAccounts.h"
 #include "support/DesktopTestHelpers.h"
@@ -279,12 +278,16 @@ protected:
         removeSetting(SettingsKeys::authEmail);
         storeTeamTerms({});
         notices = 0;
-        observer = NotificationCenter::shared().observe(
-            qvDictionaryChanged, nullptr, [this](const auto&) { ++notices; }, NotificationCenter::Delivery::poster);
+        // Every write of a copy of the team's terms, whichever account's: a switch of account writes none.
+        listener = std::make_unique<QObject>();
+        QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, listener.get(), [this](const QString& stored) {
+            if (stored.startsWith(SettingsKeys::teamDictionary.name()))
+                ++notices;
+        });
     }
     void TearDown() override
     {
-        NotificationCenter::shared().remove(observer);
+        listener.reset();
         storeTeamTerms({});
         removeSetting(SettingsKeys::authUserId);
     }
@@ -315,7 +318,7 @@ protected:
     int requests = 0;
     int notices = 0;
     QList<Completion<QList<Term>>> pending;
-    NotificationCenter::ObserverId observer = 0;
+    std::unique_ptr<QObject> listener;
 };
 
 TEST_F(TeamSyncTest, RefreshesAtStartAndEvery600Seconds)

@@ -1,5 +1,4 @@
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -87,17 +86,4 @@ TEST(OnMain, AndWaitRunsOnTheMainThreadAndHandsItsWritesBack)
     bool inlineRan = false;
     onMainAndWait([&] { inlineRan = true; });
     EXPECT_TRUE(inlineRan);
-}
-
-TEST(NotificationCenter, MainDeliveryRunsOnTheMainThreadForAContextElsewhere)
-{
-    NotificationCenter center; // outlives the context, whose end removes the observer
-    WorkerContext context;
-    QThread* ranOn = nullptr;
-    const QString note = QStringLiteral("qvTestNote");
-    center.observe(
-        note, context.object(), [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
-    center.post(note);
-    ASSERT_TRUE(processEventsUntil([&] { return ranOn != nullptr; }));
-    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }

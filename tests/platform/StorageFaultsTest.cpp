@@ -1,5 +1,4 @@
 #include "platform/AtomicFile.h"
-#include "platform/NotificationCenter.h"
 #include "platform/OwnerOnly.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UnsavedWrites.h"
@@ -59,25 +58,17 @@ QStringList entriesOf(const QString& folder)
     return names;
 }
 
-// The notifications of unsaved stores, as "store path" lines.
+// The signals of unsaved stores, as "failed|saved store path" lines, heard on the reporting thread.
 class UnsavedNotices {
 public:
     UnsavedNotices()
     {
-        for (const QString& name : { UnsavedWrites::failedNotification, UnsavedWrites::savedNotification })
-            m_ids.push_back(NotificationCenter::shared().observe(
-                name, nullptr,
-                [this, name](const NotificationCenter::Payload& payload) {
-                    std::lock_guard lock(m_mutex);
-                    m_lines.append(name + QLatin1Char(' ') + payload.value(QStringLiteral("store")).toString()
-                        + QLatin1Char(' ') + payload.value(QStringLiteral("path")).toString());
-                },
-                NotificationCenter::Delivery::poster));
-    }
-    ~UnsavedNotices()
-    {
-        for (const auto id : m_ids)
-            NotificationCenter::shared().remove(id);
+        UnsavedWrites& unsaved = UnsavedWrites::shared();
+        QObject::connect(&unsaved, &UnsavedWrites::writeFailed, &m_context,
+            [this](const QString& store, const QString& path, const FileError&) { add("failed", store, path); },
+            Qt::DirectConnection);
+        QObject::connect(&unsaved, &UnsavedWrites::writeSaved, &m_context,
+            [this](const QString& store, const QString& path) { add("saved", store, path); }, Qt::DirectConnection);
     }
     QStringList lines() const
     {
@@ -86,9 +77,15 @@ public:
     }
 
 private:
+    void add(const char* what, const QString& store, const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.append(QLatin1String(what) + QLatin1Char(' ') + store + QLatin1Char(' ') + path);
+    }
+
     mutable std::mutex m_mutex;
     QStringList m_lines;
-    std::vector<NotificationCenter::ObserverId> m_ids;
+    QObject m_context; // last: its end disconnects before the lines go
 };
 
 QByteArray textOf(int size, char letter)
@@ -172,7 +169,7 @@ TEST(StorageFaults, settingsTheDiskRefusedStayInMemoryAndLandWhenTheDiskTakesThe
         EXPECT_EQ(readFile(file), saved) << "the settings file changed on a disk that took no write";
         EXPECT_TRUE(defaults.boolValue(QStringLiteral("onboardingDone")));
         EXPECT_TRUE(defaults.hasUnsavedChanges());
-        EXPECT_EQ(notices.lines(), QStringList { UnsavedWrites::failedNotification + QStringLiteral(" settings ") + file })
+        EXPECT_EQ(notices.lines(), QStringList { QStringLiteral("failed settings ") + file })
             << "the user is told once, not at every write";
 
         takeAway(disk, fault);
@@ -182,7 +179,7 @@ TEST(StorageFaults, settingsTheDiskRefusedStayInMemoryAndLandWhenTheDiskTakesThe
         EXPECT_TRUE(restarted.boolValue(QStringLiteral("onboardingDone")));
         EXPECT_EQ(restarted.stringValue(QStringLiteral("note")), longText);
         EXPECT_TRUE(waitFor([&] { return notices.lines().size() == 2; }, 60000));
-        EXPECT_EQ(notices.lines().value(1), UnsavedWrites::savedNotification + QStringLiteral(" settings ") + file);
+        EXPECT_EQ(notices.lines().value(1), QStringLiteral("saved settings ") + file);
     }
 }
 

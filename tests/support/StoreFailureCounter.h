@@ -1,34 +1,32 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
 #include "platform/UnsavedWrites.h"
 
+#include <QObject>
 #include <QString>
 
 #include <atomic>
 
-// Counts the notices UnsavedWrites posts when one store's file could not be written (what the shell shows the
-// user), from whichever thread the store reports on.
+// Counts UnsavedWrites' signals that one store's file could not be written (what the shell shows the user), heard
+// on whichever thread the store reports on.
 class StoreFailureCounter final {
 public:
     StoreFailureCounter(const QString& store, const QString& path)
-        : m_id(NotificationCenter::shared().observe(
-            UnsavedWrites::failedNotification, nullptr,
-            [this, store, path](const NotificationCenter::Payload& payload) {
-                if (payload.value(QStringLiteral("store")).toString() == store
-                    && payload.value(QStringLiteral("path")).toString() == path)
+    {
+        QObject::connect(
+            &UnsavedWrites::shared(), &UnsavedWrites::writeFailed, &m_context,
+            [this, store, path](const QString& failedStore, const QString& failedPath, const FileError&) {
+                if (failedStore == store && failedPath == path)
                     ++m_count;
             },
-            NotificationCenter::Delivery::poster))
-    {
+            Qt::DirectConnection);
     }
-    ~StoreFailureCounter() { NotificationCenter::shared().remove(m_id); }
     StoreFailureCounter(const StoreFailureCounter&) = delete;
     StoreFailureCounter& operator=(const StoreFailureCounter&) = delete;
 
     [[nodiscard]] int count() const { return m_count.load(); }
 
 private:
-    std::atomic<int> m_count { 0 }; // before m_id: a notice may arrive while the observer is being added
-    NotificationCenter::ObserverId m_id;
+    std::atomic<int> m_count { 0 };
+    QObject m_context; // last: its end disconnects before the count goes
 };

@@ -1,11 +1,11 @@
 #include "account/sync/SessionSyncQueue.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/StoredLines.h"
 #include "platform/UnsavedWrites.h"
 
@@ -30,10 +30,9 @@ SessionSyncQueue::SessionSyncQueue(const QString& baseDirectory, int cap, ScopeP
 {
     m_attachedScope = m_scope();
     m_file.path = fileFor(baseDirectory, m_attachedScope);
-    // Delivered on the posting thread; the destructor removes it before the queue goes away.
-    m_identityObserver = NotificationCenter::shared().observe(
-        qvIdentityChanged, nullptr, [this](const NotificationCenter::Payload&) { reattachToActiveUser(); },
-        NotificationCenter::Delivery::poster);
+    // Heard on the switching thread, before the switch's caller goes on; the destructor ends it before the queue
+    // goes away.
+    m_accountSwitch = onAccountSwitched(nullptr, [this] { reattachToActiveUser(); });
 }
 
 SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr_t)
@@ -47,8 +46,7 @@ SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr
 SessionSyncQueue::~SessionSyncQueue()
 {
     UnsavedWrites::shared().forget(unsavedKey());
-    if (m_identityObserver)
-        NotificationCenter::shared().remove(m_identityObserver);
+    QObject::disconnect(m_accountSwitch);
 }
 
 QString SessionSyncQueue::fileFor(const QString& baseDirectory, const QString& scope)

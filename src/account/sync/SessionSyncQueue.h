@@ -3,6 +3,7 @@
 #include "account/sync/SyncSession.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 
@@ -78,5 +79,5 @@ private:
     QString m_attachedScope;
     File m_file;
     std::unique_ptr<DispatchQueue> m_queue;
-    quint64 m_identityObserver = 0;
+    QMetaObject::Connection m_accountSwitch;
 };

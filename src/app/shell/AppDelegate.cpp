@@ -24,7 +24,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
@@ -258,7 +257,7 @@ void AppDelegate::installMonitors()
         if (appState != Qt::ApplicationActive)
             m_services.home->collapseNotchOnResign();
     });
-    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [weak](const QString&) {
+    onAnySettingChanged(UserDefaults::standard(), this, [weak] {
         onMain([weak] {
             if (weak)
                 weak->m_services.home->applyNotchHover();
@@ -278,16 +277,8 @@ void AppDelegate::startEnginesAndRecorder()
     warmUpRecorder();
 }
 
-void AppDelegate::observe(const QString& name, std::function<void(const QVariantMap&)> handler)
-{
-    NotificationCenter::shared().observe(name, this, std::move(handler), NotificationCenter::Delivery::main);
-}
-
 void AppDelegate::observeNotifications()
 {
-    observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
-        m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
-    });
     // Queued: the language may be chosen from the status menu that this rebuilds.
     connect(
         &L10nState::shared(), &L10nState::langChanged, this,
@@ -299,26 +290,27 @@ void AppDelegate::observeNotifications()
         Qt::QueuedConnection);
     onSettingChanged(
         UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { updateStatusIcon(); });
-    observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
-        showSetAside(payload.value(QStringLiteral("store")).toString(),
-            payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("copy")).toString());
-    });
+    // Queued, also from the main thread: a store reports in the middle of its own write.
+    UnsavedWrites& unsaved = UnsavedWrites::shared();
+    connect(&unsaved, &UnsavedWrites::fileSetAside, this, &AppDelegate::showSetAside, Qt::QueuedConnection);
     // Files set aside before anyone listened (the settings are read first of all).
-    for (const UnsavedWrites::SetAside& aside : UnsavedWrites::shared().setAsideSoFar())
+    for (const UnsavedWrites::SetAside& aside : unsaved.setAsideSoFar())
         showSetAside(aside.store, aside.path, aside.copy);
-    observe(UnsavedWrites::unreadableNotification, [this](const QVariantMap& payload) {
-        showUnreadable(payload.value(QStringLiteral("store")).toString(),
-            payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("errno")).toInt());
-    });
-    for (const UnsavedWrites::Unreadable& unreadable : UnsavedWrites::shared().unreadableSoFar())
+    connect(
+        &unsaved, &UnsavedWrites::fileUnreadable, this,
+        [this](const QString& store, const QString& path, const FileError& error) {
+            showUnreadable(store, path, error.code);
+        },
+        Qt::QueuedConnection);
+    for (const UnsavedWrites::Unreadable& unreadable : unsaved.unreadableSoFar())
         showUnreadable(unreadable.store, unreadable.path, unreadable.error.code);
-    observe(UnsavedWrites::failedNotification, [this](const QVariantMap& payload) {
-        showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
-            unsavedWriteMessage(payload.value(QStringLiteral("store")).toString(),
-                payload.value(QStringLiteral("path")).toString(),
-                FileFault::ofErrno(payload.value(QStringLiteral("errno")).toInt())),
-            WarningReach::notificationToo);
-    });
+    connect(
+        &unsaved, &UnsavedWrites::writeFailed, this,
+        [this](const QString& store, const QString& path, const FileError& error) {
+            showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
+                unsavedWriteMessage(store, path, FileFault::ofErrno(error.code)), WarningReach::notificationToo);
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::showSetAside(const QString& store, const QString& path, const QString& copy)

@@ -24,9 +24,6 @@ class PendingSignIn;
 class Scheduler;
 class StatusItem;
 
-// A notification's one value (the developer section's panel name for qvProvaRiquadro) travels under this key.
-inline const QString notificationObjectKey = QStringLiteral("object");
-
 // The application's delegate: owns what lives for the whole run, runs the launch sequence, the
 // status item and its menu, the window openers and the deep links, and stops the engines at quit.
 // Main thread only.
@@ -159,7 +156,6 @@ private:
     void installMonitors();
     void startEnginesAndRecorder();
     void observeNotifications();
-    void observe(const QString& name, std::function<void(const QVariantMap&)> handler);
     void applyAppearance(bool dark);
     void hideProgramWindows();
     void installDictationHotKey();

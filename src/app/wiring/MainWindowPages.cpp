@@ -71,7 +71,7 @@ DictationHomeServices MainWindowPages::homeServices(
     DictationHomeServices services = DictationHomeServices::shared(
         HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
     services.history = objects.stores.history.get();
-    services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats);
+    services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats, objects.stores.syncer);
     services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive, objects.engines);
     services.audioTools = Facility<AudioTools>::get();
     services.savePanel = std::make_shared<DialogHomeSavePanel>();

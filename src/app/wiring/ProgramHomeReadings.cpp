@@ -5,9 +5,16 @@
 #include "history/LifetimeSyncer.h"
 #include "textproc/CurrentAccount.h"
 
-ProgramHomeReadings::ProgramHomeReadings(std::shared_ptr<LifetimeStatsStore> stats)
+ProgramHomeReadings::ProgramHomeReadings(
+    std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<LifetimeSyncer> syncer)
     : m_stats(std::move(stats))
+    , m_syncer(std::move(syncer))
 {
+}
+
+void ProgramHomeReadings::onFiguresChanged(QObject* context, const std::function<void()>& then)
+{
+    onLifetimeFiguresChanged(m_stats.get(), m_syncer.get(), context, then);
 }
 
 std::optional<LifetimeStats> ProgramHomeReadings::localStats() const

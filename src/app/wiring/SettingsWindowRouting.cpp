@@ -80,9 +80,14 @@ void SettingsWindowRouting::showAdminDashboard()
         return;
     }
     if (!m_adminDashboard)
-        m_adminDashboard = std::make_unique<AdminDashboardWindowController>(AdminServices::program());
+        m_adminDashboard = std::make_unique<AdminDashboardWindowController>(adminServices());
     m_adminDashboard->show();
 }
+AdminServices SettingsWindowRouting::adminServices() const
+{
+    return AdminServices::program(m_showHintCard);
+}
+
 void SettingsWindowRouting::hideWindowsForSignIn()
 {
     if (QWidget* window = m_settings->window())
@@ -105,6 +110,11 @@ void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
         &host, &SettingsHost::hotkeyChanged, &delegate, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
     QObject::connect(&delegate, &AppDelegate::connectorReturned, &host, &SettingsHost::connectorReturned);
     const DelegateServices& services = delegate.services();
+    m_showHintCard = [home = std::weak_ptr(services.home)](const QString& word) {
+        if (const auto h = home.lock())
+            h->showTestHintPanel(word);
+    };
+    QObject::connect(&host, &SettingsHost::hintCardRequested, &delegate, m_showHintCard);
     QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

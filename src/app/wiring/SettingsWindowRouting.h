@@ -2,9 +2,11 @@
 
 #include "app/wiring/ForwardingWindowControllers.h"
 
+#include <functional>
 #include <memory>
 
 struct AccountObjects;
+struct AdminServices;
 class AdminDashboardWindowController;
 class AuthSession;
 class DesktopIntegration;
@@ -45,6 +47,9 @@ public:
     void showAdminDashboard() override;
     void hideWindowsForSignIn() override;
 
+    // What the admin dashboard is made with: the program's, its developer section's hint cards brought out by the
+    // delegate's home (the Null bar before the delegate is connected).
+    [[nodiscard]] AdminServices adminServices() const;
     // The admin dashboard, made on its first opening; none before.
     [[nodiscard]] AdminDashboardWindowController* adminDashboard() const { return m_adminDashboard.get(); }
 
@@ -55,4 +60,6 @@ private:
     std::unique_ptr<SettingsHost> m_host;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<AdminDashboardWindowController> m_adminDashboard;
+    // The bar's hint card that the dashboard's developer section brings out: the delegate's home, once connected.
+    std::function<void(const QString& word)> m_showHintCard;
 };

@@ -1,5 +1,6 @@
 #include "audios/views/AudiosSectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "audios/summary/ImportedAudioSummarizer.h"
@@ -23,7 +24,6 @@
 #include "platform/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/blocks/MainSectionScroll.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
@@ -252,15 +252,17 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     m_emptyLayout->setSpacing(8);
     m_scroll->addBlock(m_empty);
 
-    auto& center = NotificationCenter::shared();
     if (m_s.syncer)
         connect(m_s.syncer.get(), &AudiosSyncer::synced, this, &AudiosSectionView::reload, Qt::QueuedConnection);
-    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) {
-        if (m_s.player)
-            m_s.player->stop();
-        m_unplayable.clear();
-        reload();
-    });
+    onAccountSwitched(
+        *m_s.defaults, this,
+        [this] {
+            if (m_s.player)
+                m_s.player->stop();
+            m_unplayable.clear();
+            reload();
+        },
+        Qt::QueuedConnection);
     // Queued: a change made from one of the section's own rows must not rebuild the rows under it. A change
     // the section made itself is shown by its own reload, which also gives the focus back to the row: a second
     // rebuild after it would delete the widget the focus went back to.

@@ -1,12 +1,12 @@
 #include "personalization/sections/DictionaryModel.h"
 
+#include "core/SettingChanges.h"
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "personalization/PackStore.h"
 #include "personalization/TeamTerms.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
@@ -44,6 +44,13 @@ DictionaryModel::DictionaryModel(Roles roles, std::optional<QStringList> demoTer
     fillEmptyRole<NullTeamBackend>(m_roles.backend, "backend", nulls);
     fillEmptyRole<NullDictionaryAccount>(m_roles.account, "account", nulls);
     fillEmptyRole<NullDictionaryDesktop>(m_roles.desktop, "desktop", nulls);
+    // The stored dictionary and the account follow the store. Queued: the model's own writes are heard after they
+    // end.
+    UserDefaults& defaults = UserDefaults::standard();
+    onAccountSwitched(defaults, this, [this] { identityChanged(); }, Qt::QueuedConnection);
+    const auto reload = [this](const auto&) { reloadDictionary(); };
+    onSettingChanged(defaults, SettingsKeys::dictionary, this, reload, Qt::QueuedConnection);
+    onSettingChanged(defaults, SettingsKeys::teamDictionary, this, reload, Qt::QueuedConnection);
 }
 
 DictionaryModel::~DictionaryModel()
@@ -229,9 +236,10 @@ void DictionaryModel::storeTerms(const QStringList& list)
 {
     const QString joined = list.join(u'\n');
     m_dictionaryRaw = joined;
-    // Demonstration data never reaches the account's stored dictionary.
-    if (!m_demoTerms)
-        setDictionaryText(joined, UserDefaults::standard());
+    // Demonstration data never reaches the account's stored dictionary. A list the disk refused shows what is
+    // stored, as the next start would.
+    if (!m_demoTerms && !setDictionaryText(joined, UserDefaults::standard()))
+        m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
     Q_EMIT changed();
 }
 
@@ -352,10 +360,8 @@ DictionaryModel::PanelState DictionaryModel::panelState() const
 
 void DictionaryModel::clearTeamCache()
 {
-    if (!storedTeamTerms().isEmpty()) {
+    if (!storedTeamTerms().isEmpty())
         storeTeamTerms({});
-        NotificationCenter::shared().post(qvDictionaryChanged);
-    }
 }
 
 void DictionaryModel::refreshTeam(const QString& token, Finish finish)
@@ -392,10 +398,8 @@ void DictionaryModel::fetchTeamTerms(const QString& token, Finish finish)
         QStringList texts;
         for (const Term& term : m_teamTerms)
             texts.append(term.term);
-        if (texts != storedTeamTerms()) {
+        if (texts != storedTeamTerms())
             storeTeamTerms(texts);
-            NotificationCenter::shared().post(qvDictionaryChanged);
-        }
         finish(std::nullopt);
     }));
 }

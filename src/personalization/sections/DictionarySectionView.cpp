@@ -1,11 +1,11 @@
 #include "personalization/sections/DictionarySectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "uikit/KitControl.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
@@ -165,10 +165,6 @@ DictionarySectionView::DictionarySectionView(
 
     connect(
         m_model.get(), &DictionaryModel::changed, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
-    auto& center = NotificationCenter::shared();
-    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { m_model->identityChanged(); });
-    center.observe(
-        qvDictionaryChanged, this, [this](const NotificationCenter::Payload&) { m_model->reloadDictionary(); });
     m_model->load();
     rebuild();
 }

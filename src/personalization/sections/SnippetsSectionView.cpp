@@ -1,10 +1,11 @@
 #include "personalization/sections/SnippetsSectionView.h"
 
+#include "core/SettingChanges.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "uikit/blocks/MainPageHeader.h"
 #include "uikit/blocks/MainSectionScroll.h"
 #include "uikit/blocks/SheetOverlay.h"
@@ -111,10 +112,13 @@ SnippetsSectionView::SnippetsSectionView(
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
-    NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) {
-        m_model.load();
-        rebuild();
-    });
+    onAccountSwitched(
+        this,
+        [this] {
+            m_model.load();
+            rebuild();
+        },
+        Qt::QueuedConnection);
     m_model.load();
     rebuild();
 }

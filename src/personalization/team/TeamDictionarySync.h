@@ -9,7 +9,7 @@
 #include <optional>
 
 // Keeps the stored team terms current: once at start, then every 600 s, while a token exists. Writes
-// only a changed list and then posts qvDictionaryChanged. Main thread only. The program's start builds one, over the
+// only a changed list, which is heard as the key's change. Main thread only. The program's start builds one, over the
 // account's source of the terms, and hands it to the account seam that starts it.
 class TeamDictionarySync final {
 public:

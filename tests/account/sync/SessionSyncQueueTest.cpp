@@ -3,7 +3,7 @@
 #include "SyncTestSupport.h"
 #include "core/AccountScope.h"
 #include "platform/AtomicFile.h"
-#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/UnsavedWrites.h"
 #include "support/LogLines.h"
 #include "BuildPaths.h"
@@ -165,7 +165,7 @@ TEST_F(SessionSyncQueueTest, followsTheSignedInAccountAndKeepsEachAccountsFileAp
 
     scope = QStringLiteral("a1b2");
     const LogMark mark;
-    NotificationCenter::shared().post(qvIdentityChanged);
+    UserDefaults::standard().announceAccountSwitched();
     EXPECT_EQ(mark.linesWith("session-sync: coda ri-agganciata all'utente attivo (a1b2)").size(), 1);
     EXPECT_EQ(queue.fileURL(), base() + "/users/a1b2/sync-queue.jsonl");
     EXPECT_EQ(queue.count(), 0);
@@ -233,7 +233,7 @@ TEST_F(SessionSyncQueueTest, aFixedFileQueueIgnoresAccountChanges)
     SessionSyncQueue queue(fixedFile(), 100, nullptr);
     ASSERT_TRUE(queue.append(testSession(1)));
     const LogMark mark;
-    NotificationCenter::shared().post(qvIdentityChanged);
+    UserDefaults::standard().announceAccountSwitched();
     queue.reattachToActiveUser();
     EXPECT_EQ(queue.fileURL(), fixedFile());
     EXPECT_EQ(queue.count(), 1);

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
             entry.changelog += notes.join(u'\n') + u'\n';
         UpdateAlertWindow::present(Updater::makeUpdateAlert(entry, QStringLiteral("2.3.1")), true, [](int) {});
     } else if (which == QLatin1String("admin")) {
-        dashboard = std::make_unique<AdminDashboardWindowController>(AdminServices::program());
+        dashboard = std::make_unique<AdminDashboardWindowController>(AdminServices::program({}));
         dashboard->show();
     } else if (which == QLatin1String("settings")) {
         openSettings(std::nullopt);

@@ -29,7 +29,7 @@
 #include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/StatisticsColumn.h"
 #include "mainwindow/MainSectionRouting.h"
-#include "platform/NotificationCenter.h"
+#include "support/ChangeListeners.h"
 #include "platform/UserDefaults.h"
 #include "support/ScriptedSavePanel.h"
 #include "support/Contrast.h"
@@ -130,7 +130,9 @@ public:
     {
         return std::make_shared<WordListLearnContext>(isCommon);
     }
+    void onFiguresChanged(QObject* context, const std::function<void()>& then) override { figures.add(context, then); }
     std::optional<LifetimeStats> local;
+    ChangeListeners figures;
     QString remote;
     mutable int reads = 0;
 };
@@ -515,17 +517,20 @@ TEST_F(HomePage, ReloadsOnEachChangeWhileShown)
     ASSERT_TRUE(store.remove(arrived.id));
     ASSERT_TRUE(waitFor([&] { return page->records().size() == 1; }));
 
-    for (const QString& name :
-        { qvIdentityChanged, LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification }) {
-        SCOPED_TRACE(name.toStdString());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "the account switched", [] { UserDefaults::standard().announceAccountSwitched(); } },
+        { "the lifetime figures changed", [this] { readings->figures.change(); } },
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
         const int before = reloads;
-        NotificationCenter::shared().post(name);
+        change();
         ASSERT_TRUE(waitFor([&] { return reloads == before + 1; }));
     }
 
     page->hide();
     const int hidden = reloads;
-    NotificationCenter::shared().post(LifetimeStatsStore::statsChangedNotification);
+    readings->figures.change();
     add(QStringLiteral("Mentre la pagina non si vede"));
     pump(100);
     EXPECT_EQ(reloads, hidden) << "no reload while not on screen";
