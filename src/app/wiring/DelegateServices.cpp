@@ -197,7 +197,7 @@ DelegateServices DelegateServices::production()
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
         std::make_shared<DictationOverlay>(notchedScreen), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
-        injector, Facility<GlobalHotKeys>::get());
+        Facility<GlobalHotKeys>::get());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.
