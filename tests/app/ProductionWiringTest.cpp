@@ -2060,7 +2060,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
                     std::make_shared<DictationOverlay>(nullptr), CaretIndicatorControl::makeNull(),
-                    NotchOverlayControl::makeNull(), delegate->services().textInjector, GlobalHotKeys::makeNull());
+                    NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
