@@ -9,7 +9,7 @@
 class NullPipelineHost final : public QObject, public PipelineHost {
 public:
     int pipelineToken() const override { return 1; }
-    void setState(AppDelegateState) override {}
+    void setState(DictationState) override {}
     void showDictationError(const QString&) override {}
     void showDictationFailure(const QString&) override {}
     void countDelivery(const QString&, double) override {}

@@ -837,7 +837,7 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
         QStringList calls;
     };
     const Row rows[] = {
-        { "state", [&host] { host.setState(AppDelegateState::transcribing); },
+        { "state", [&host] { host.setState(DictationState::transcribing); },
             { QStringLiteral("presentState transcribing") } },
         { "overlay refresh", [&host] { host.ui().overlayRefresh(); }, { QStringLiteral("overlayRefresh") } },
         { "word count", [&host] { host.ui().setCaretWordCount(8); }, { QStringLiteral("setCaretWordCount 8") } },
@@ -852,8 +852,8 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
         row.call();
         EXPECT_EQ(fake->calls(), row.calls);
     }
-    EXPECT_EQ(delegate->state(), AppDelegateState::transcribing) << "the delegate's icon follows the state too";
-    EXPECT_EQ(session.state(), AppDelegateState::transcribing);
+    EXPECT_EQ(delegate->state(), DictationState::transcribing) << "the delegate's icon follows the state too";
+    EXPECT_EQ(session.state(), DictationState::transcribing);
 }
 
 // The developer section's hint card reaches the home through the settings window's routing (ProductionWiringTest).

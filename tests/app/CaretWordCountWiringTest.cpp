@@ -7,7 +7,7 @@
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/PillLook.h"
@@ -42,21 +42,21 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     ASSERT_NE(home, nullptr);
 
     // The order of a dictation: the state first, then the dictating look.
-    session.setState(AppDelegateState::recording);
+    session.setState(DictationState::recording);
     home->showDictating();
     PillOverlayView* pill = home->overlay().pillView();
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->thinkingPhase(), CaretIndicatorPhase::listening);
-    session.setState(AppDelegateState::transcribing);
-    session.setState(AppDelegateState::cleaning);
+    session.setState(DictationState::transcribing);
+    session.setState(DictationState::cleaning);
     // What the pipeline calls on the main thread once it has counted the transcript's words.
     PipelineHost& host = session;
     host.ui().setCaretWordCount(8);
     EXPECT_EQ(pill->thinkingPhase(), CaretIndicatorPhase::writing);
     EXPECT_EQ(pill->thinkingWords(), 8);
 
-    session.setState(AppDelegateState::typing);
-    session.setState(AppDelegateState::idle);
+    session.setState(DictationState::typing);
+    session.setState(DictationState::idle);
     home->overlayRefresh();
     EXPECT_FALSE(pill->thinkingPhase().has_value());
     QCoreApplication::processEvents();

@@ -176,7 +176,7 @@ public:
     void setCaretWordCount(int words) override { call(QStringLiteral("setCaretWordCount %1").arg(words)); }
     bool agentConnectPromptShowing() const override { return connectPrompt; }
     void shakeAgentCard() override { call(QStringLiteral("shakeAgentCard")); }
-    void presentState(AppDelegateState state) override
+    void presentState(DictationState state) override
     {
         call(QStringLiteral("presentState ") + dictationStateName(state));
     }

@@ -180,7 +180,7 @@ TEST(StatusMenuModel, aDownloadUnderWayReplacesTheOfferWithItsProgress)
 TEST(StatusIconModel, iconTintAndDimmingPerState)
 {
     struct Case {
-        AppDelegateState state;
+        DictationState state;
         bool enabled;
         const char* image;
         std::optional<QColor> tint;
@@ -189,12 +189,12 @@ TEST(StatusIconModel, iconTintAndDimmingPerState)
     const QColor warm = QColor::fromRgbF(232 / 255.0f, 114 / 255.0f, 76 / 255.0f);
     const QColor cool = QColor::fromRgbF(127 / 255.0f, 168 / 255.0f, 204 / 255.0f);
     const std::vector<Case> cases = {
-        { AppDelegateState::idle, true, "status-idle", std::nullopt, 1.0 },
-        { AppDelegateState::idle, false, "status-idle", std::nullopt, 0.4 },
-        { AppDelegateState::recording, false, "status-recording", warm, 1.0 },
-        { AppDelegateState::transcribing, true, "status-transcribing", cool, 1.0 },
-        { AppDelegateState::cleaning, false, "status-cleaning", cool, 1.0 },
-        { AppDelegateState::typing, true, "status-typing", std::nullopt, 1.0 },
+        { DictationState::idle, true, "status-idle", std::nullopt, 1.0 },
+        { DictationState::idle, false, "status-idle", std::nullopt, 0.4 },
+        { DictationState::recording, false, "status-recording", warm, 1.0 },
+        { DictationState::transcribing, true, "status-transcribing", cool, 1.0 },
+        { DictationState::cleaning, false, "status-cleaning", cool, 1.0 },
+        { DictationState::typing, true, "status-typing", std::nullopt, 1.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);

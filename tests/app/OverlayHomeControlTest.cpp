@@ -10,7 +10,7 @@
 #include "app/shell/AgentObjects.h"
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "core/Settings.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
@@ -96,7 +96,7 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
-            overlay, caret, NotchOverlayControl::makeNull(), makeDesktopInjector(), GlobalHotKeys::makeNull(), clock, clock);
+            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), clock, clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
@@ -179,12 +179,13 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 {
     writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
-    home->presentState(AppDelegateState::recording);
+    home->presentState(DictationState::recording);
+    EXPECT_EQ(home->caretIndicatorPlace(), CaretIndicatorPlace::caret);
     home->showDictating();
-    home->presentState(AppDelegateState::transcribing);
+    home->presentState(DictationState::transcribing);
     EXPECT_TRUE(overlay->pillView()->busy()) << "processing stills the waveform";
-    home->presentState(AppDelegateState::typing);
-    home->presentState(AppDelegateState::idle);
+    home->presentState(DictationState::typing);
+    home->presentState(DictationState::idle);
     EXPECT_EQ(caret->calls,
         QStringList({ QStringLiteral("listening"), QStringLiteral("writing"), QStringLiteral("hide"),
             QStringLiteral("hide") }));
@@ -196,11 +197,11 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 {
     writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
-    home->presentState(AppDelegateState::recording);
+    home->presentState(DictationState::recording);
     home->showDictating();
     clock.advance(std::chrono::milliseconds(400));
     QCoreApplication::processEvents();
-    home->presentState(AppDelegateState::idle);
+    home->presentState(DictationState::idle);
     home->overlayRefresh();
     home->showDictationFailed();
     EXPECT_TRUE(overlay->failureShown());
@@ -212,8 +213,9 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
     writeSetting(SettingsKeys::caretIndicator, false);
-    home->presentState(AppDelegateState::recording);
-    home->presentState(AppDelegateState::transcribing);
+    home->presentState(DictationState::recording);
+    EXPECT_EQ(home->caretIndicatorPlace(), CaretIndicatorPlace::none);
+    home->presentState(DictationState::transcribing);
     EXPECT_EQ(caret->calls, QStringList());
 }
 
@@ -223,12 +225,13 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
     writeSetting(SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     // The session's order: the state first, then the dictating look (which builds the first pill).
-    home->presentState(AppDelegateState::recording);
+    home->presentState(DictationState::recording);
+    EXPECT_EQ(home->caretIndicatorPlace(), CaretIndicatorPlace::pill);
     home->showDictating();
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::listening);
     EXPECT_EQ(overlay->restingView()->thinkingPhase(), CaretIndicatorPhase::listening);
     Q_EMIT caret->fallbackWordsChanged(4);
-    home->presentState(AppDelegateState::transcribing);
+    home->presentState(DictationState::transcribing);
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::writing);
     EXPECT_EQ(overlay->pillView()->thinkingWords(), 4);
 }
@@ -411,7 +414,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
         std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
@@ -439,7 +442,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->visible = false;
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
@@ -459,7 +462,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
 
     // A dictation in progress: the hover does not open the wings.
     notch->calls.clear();
-    home.presentState(AppDelegateState::recording);
+    home.presentState(DictationState::recording);
     notch->calls.clear();
     desktop->at = QPointF(720, 885);
     clock.advance(200ms);
@@ -480,7 +483,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
         std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, makeDesktopInjector(),
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);

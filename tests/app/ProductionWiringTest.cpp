@@ -112,6 +112,7 @@
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/ArchiveArchivedAudio.h"
 #include "dictation/pipeline/AudioRecorderPort.h"
+#include "dictation/pipeline/DispatchPipelineQueue.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
@@ -446,6 +447,7 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
     };
     const Row rows[] = {
         { "session recorder", dynamic_cast<const AudioRecorderPort*>(session.recorder.get()) != nullptr },
+        { "session pipeline queue", dynamic_cast<const DispatchPipelineQueue*>(session.pipelineQueue.get()) != nullptr },
         { "session gate", dynamic_cast<const DelegateStartGate*>(session.gate.get()) != nullptr },
         { "session target", dynamic_cast<const AgentDictationTarget*>(session.target.get()) != nullptr },
         { "session ui", dynamic_cast<const ShellDictationUi*>(session.ui.get()) != nullptr },
@@ -528,9 +530,9 @@ TEST(ProductionWiring, EveryEngineCallRunsInTheOneEnvironmentTheStartBuilt)
     const auto* engine = dynamic_cast<const ServerTranscriptionEngine*>(
         programsCapture(*delegate).pipeline()->services().engine.get());
     ASSERT_NE(engine, nullptr);
-    const auto* port
-        = dynamic_cast<const AudioRecorderPort*>(programsCapture(*delegate).session()->services().recorder.get());
-    ASSERT_NE(port, nullptr);
+    const auto* queue = dynamic_cast<const DispatchPipelineQueue*>(
+        programsCapture(*delegate).session()->services().pipelineQueue.get());
+    ASSERT_NE(queue, nullptr);
     const DictationHomeServices home = MainWindowPages::homeServices(
         programsObjects(*delegate), *services.accountObjects, programsNavigator(*delegate));
     const auto* homeAudio = dynamic_cast<const ArchiveHomeDictationAudio*>(home.audio.get());
@@ -552,7 +554,7 @@ TEST(ProductionWiring, EveryEngineCallRunsInTheOneEnvironmentTheStartBuilt)
         { "the history objects", programsObjects(*delegate).engines.get() },
         { "the engines seam", engines->environment().get() },
         { "the dictation's engine", engine->environment().get() },
-        { "the cleaner's warm-up", port->engines().get() },
+        { "the cleaner's warm-up", queue->engines().get() },
         { "the home's re-transcription", retry->environment().get() },
         { "the reviewer's local model", reviewer->engines().get() },
         { "the voice shortcut's structuring", peers->engines().get() },
@@ -1593,8 +1595,7 @@ TEST(ProductionWiring, EveryTypingUserHoldsTheOneInjectorTheStartBuiltOverTheDes
     } users[] = {
         { "the dictation's delivery", delivery->injector() },
         { "the streamed typing", engine->injector() },
-        { "the placeholder space's removal", target->injector() },
-        { "the placeholder space", programsHome(*delegate).injector() },
+        { "the placeholder space", target->injector() },
         { "the paster", paster->injector() },
         { "the terminal router", terminals->injector() },
         { "the sound self-test", selfTests->host().injector },
@@ -2150,7 +2151,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
                     std::make_shared<DictationOverlay>(nullptr), CaretIndicatorControl::makeNull(),
-                    NotchOverlayControl::makeNull(), delegate->services().textInjector, GlobalHotKeys::makeNull());
+                    NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },

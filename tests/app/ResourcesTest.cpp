@@ -29,8 +29,8 @@ TEST(ShellResources, desktopEntryRegistersTheLinkScheme)
 
 TEST(ShellResources, everyStateHasItsStatusImage)
 {
-    for (auto state : { AppDelegateState::idle, AppDelegateState::recording, AppDelegateState::transcribing,
-             AppDelegateState::cleaning, AppDelegateState::typing }) {
+    for (auto state : { DictationState::idle, DictationState::recording, DictationState::transcribing,
+             DictationState::cleaning, DictationState::typing }) {
         const QString name = StatusIconModel::forState(state, true).imageName;
         SCOPED_TRACE(name.toStdString());
         const QIcon icon(resources + QStringLiteral("/icons/") + name + QStringLiteral(".svg"));

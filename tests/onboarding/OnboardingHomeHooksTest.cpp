@@ -40,7 +40,7 @@ public:
     void setCaretWordCount(int) override { }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
-    void presentState(AppDelegateState) override { }
+    void presentState(DictationState) override { }
     void showOnboardingHint(const QString& text, bool green, const std::optional<QString>& highlight,
         std::optional<double> seconds) override
     {

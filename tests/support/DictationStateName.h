@@ -1,22 +1,22 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 
 #include <QString>
 
 // A dictation state as the fakes' transcripts write it.
-inline QString dictationStateName(AppDelegateState state)
+inline QString dictationStateName(DictationState state)
 {
     switch (state) {
-    case AppDelegateState::idle:
+    case DictationState::idle:
         return QStringLiteral("idle");
-    case AppDelegateState::recording:
+    case DictationState::recording:
         return QStringLiteral("recording");
-    case AppDelegateState::transcribing:
+    case DictationState::transcribing:
         return QStringLiteral("transcribing");
-    case AppDelegateState::cleaning:
+    case DictationState::cleaning:
         return QStringLiteral("cleaning");
-    case AppDelegateState::typing:
+    case DictationState::typing:
         return QStringLiteral("typing");
     }
     return {};

@@ -3,7 +3,7 @@
 #include "app/shell/DelegateServices.h"
 #include "app/shell/MenuEntry.h"
 #include "core/FileFault.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QList>
@@ -31,7 +31,7 @@ class AppDelegate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
 public:
-    using State = AppDelegateState;
+    using State = DictationState;
 
     // Checks sign-in returns against the services' pending sign-in (services.accountObjects).
     explicit AppDelegate(DelegateServices services, QObject* parent = nullptr);

@@ -33,7 +33,7 @@ public:
     void setCaretWordCount(int words) override { Q_UNUSED(words) }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
-    void presentState(AppDelegateState state) override { Q_UNUSED(state) }
+    void presentState(DictationState state) override { Q_UNUSED(state) }
 };
 } // namespace
 

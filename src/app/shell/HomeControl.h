@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "overlay/NotchOverlayControl.h"
 
 #include <QObject>
@@ -71,7 +71,9 @@ public:
     [[nodiscard]] virtual bool agentConnectPromptShowing() const = 0;
     virtual void shakeAgentCard() = 0;
     // Caret indicator and overlay after a change of the dictation state.
-    virtual void presentState(AppDelegateState state) = 0;
+    virtual void presentState(DictationState state) = 0;
+    // Where the caret indicator went when the state last became recording.
+    [[nodiscard]] virtual CaretIndicatorPlace caretIndicatorPlace() const { return CaretIndicatorPlace::none; }
 
     [[nodiscard]] static std::shared_ptr<HomeControl> makeNull();
 

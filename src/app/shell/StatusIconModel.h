@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 
 #include <QColor>
 #include <QString>
@@ -16,5 +16,5 @@ struct StatusIconModel {
 
     bool operator==(const StatusIconModel&) const = default;
 
-    [[nodiscard]] static StatusIconModel forState(AppDelegateState state, bool dictationEnabled);
+    [[nodiscard]] static StatusIconModel forState(DictationState state, bool dictationEnabled);
 };

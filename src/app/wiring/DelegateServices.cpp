@@ -195,7 +195,7 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
         std::make_shared<DictationOverlay>(notchedScreen), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
-        injector, desktop.hotKeys);
+        desktop.hotKeys);
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

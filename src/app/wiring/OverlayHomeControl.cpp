@@ -9,10 +9,8 @@
 #include "app/wiring/BarReadiness.h"
 #include "app/wiring/HomeListeningLevel.h"
 #include "app/shell/ShellSettings.h"
-#include "core/Injector.h"
 #include "core/Settings.h"
-#include "dictation/PlaceholderHiding.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardNotchPlaces.h"
 #include "overlay/AgentCardPresenter.h"
@@ -24,7 +22,6 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOccupancy.h"
-#include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVConfetti.h"
@@ -49,12 +46,11 @@ QVHintKind testHintKind(const QString& kind)
 
 OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
     std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-    std::shared_ptr<Injector> injector, std::shared_ptr<GlobalHotKeys> cardHotKeys, Clock& clock, Scheduler& scheduler)
+    std::shared_ptr<GlobalHotKeys> cardHotKeys, Clock& clock, Scheduler& scheduler)
     : m_roles(std::move(roles))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
-    , m_injector(std::move(injector))
     , m_level(std::make_shared<HomeListeningLevel>())
     , m_clock(clock)
     , m_scheduler(scheduler)
@@ -221,7 +217,7 @@ void OverlayHomeControl::hoverTick()
         return;
     }
     // The hover opens the wings only when nothing else wants them.
-    const bool allowed = m_lastState == AppDelegateState::idle && !m_roles.cardStatus->connectPromptShowing()
+    const bool allowed = m_lastState == DictationState::idle && !m_roles.cardStatus->connectPromptShowing()
         && !m_agent->agentCardVisible() && !m_onboardingHomeActivated;
     const NotchHover::Step step = NotchHover::tick(*wings, pointer, allowed);
     if (step.expand)
@@ -490,43 +486,39 @@ void OverlayHomeControl::shakeAgentCard()
     m_agent->shakeAgentCard();
 }
 
-void OverlayHomeControl::presentState(AppDelegateState state)
+void OverlayHomeControl::presentState(DictationState state)
 {
     m_lastState = state;
     updateCaretIndicator(state);
     updateOverlay(state);
 }
 
-void OverlayHomeControl::updateCaretIndicator(AppDelegateState state)
+void OverlayHomeControl::updateCaretIndicator(DictationState state)
 {
     switch (state) {
-    case AppDelegateState::recording: {
-        if (!readSetting(SettingsKeys::caretIndicator))
-            return;
-        const bool fallback = m_caret->showListening();
-        const auto front = m_injector->facilities().frontmost->frontmost();
-        PlaceholderHiding::typePlaceholderSpace(
-            *m_injector, front ? std::optional(front->appId) : std::nullopt, fallback);
+    case DictationState::recording:
+        m_caretPlace = !readSetting(SettingsKeys::caretIndicator) ? CaretIndicatorPlace::none
+            : m_caret->showListening()                             ? CaretIndicatorPlace::pill
+                                                                   : CaretIndicatorPlace::caret;
         return;
-    }
-    case AppDelegateState::transcribing:
-    case AppDelegateState::cleaning:
+    case DictationState::transcribing:
+    case DictationState::cleaning:
         if (m_caret->isShowing())
             m_caret->showWriting();
         return;
-    case AppDelegateState::typing:
+    case DictationState::typing:
         m_caret->hide();
         return;
-    case AppDelegateState::idle:
+    case DictationState::idle:
         m_caret->hide();
         clearCaretPoint();
         return;
     }
 }
 
-void OverlayHomeControl::updateOverlay(AppDelegateState state)
+void OverlayHomeControl::updateOverlay(DictationState state)
 {
-    const bool recording = state == AppDelegateState::recording;
+    const bool recording = state == DictationState::recording;
     const AgentCardPresenter* card = m_agent->presenter();
     if (m_overlay->notchIsHome() && card && m_agent->agentCardVisible() && card->builtNotch()
         && m_roles.cardStatus->dictationStartedWithCardOpen()) {
@@ -538,11 +530,11 @@ void OverlayHomeControl::updateOverlay(AppDelegateState state)
     m_agent->setAgentCardListening(false);
     if (recording)
         m_notch->open(NotchOverlayControl::Look::listening);
-    else if (state == AppDelegateState::idle)
+    else if (state == DictationState::idle)
         m_notch->close();
     else
         m_notch->open(NotchOverlayControl::Look::writing);
     // Processing began: the pill's waveform stills and stops following the microphone.
-    m_overlay->setBusy(state == AppDelegateState::transcribing || state == AppDelegateState::cleaning
-        || state == AppDelegateState::typing);
+    m_overlay->setBusy(state == DictationState::transcribing || state == DictationState::cleaning
+        || state == DictationState::typing);
 }

@@ -16,7 +16,6 @@ class AgentCardNotchPlaces;
 class AgentCardStatus;
 class BarReadiness;
 class HomeListeningLevel;
-class Injector;
 class CaretIndicatorControl;
 class DictationOverlay;
 class GlobalHotKeys;
@@ -42,11 +41,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // injector: the one the placeholder space of a dictation's start is typed through. cardHotKeys: the desktop's
-    // global shortcuts, where the agent card's shortcut is registered.
+    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<Injector> injector, std::shared_ptr<GlobalHotKeys> cardHotKeys,
+        std::shared_ptr<GlobalHotKeys> cardHotKeys,
         Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
@@ -79,11 +77,11 @@ public:
     void setCaretWordCount(int words) override;
     [[nodiscard]] bool agentConnectPromptShowing() const override;
     void shakeAgentCard() override;
-    void presentState(AppDelegateState state) override;
+    void presentState(DictationState state) override;
+    [[nodiscard]] CaretIndicatorPlace caretIndicatorPlace() const override { return m_caretPlace; }
 
     // The roles it holds (an empty one was given its Null).
     [[nodiscard]] const Roles& roles() const { return m_roles; }
-    [[nodiscard]] const std::shared_ptr<Injector>& injector() const { return m_injector; }
     // Its roles, and whether each signal is heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
@@ -97,8 +95,8 @@ public:
     [[nodiscard]] SignedOutCard* hintCard() const { return m_hint.get(); }
 
 private:
-    void updateCaretIndicator(AppDelegateState state);
-    void updateOverlay(AppDelegateState state);
+    void updateCaretIndicator(DictationState state);
+    void updateOverlay(DictationState state);
     void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
     // The hint card beside the bar, made for the first hint and kept.
     SignedOutCard& hint();
@@ -116,7 +114,6 @@ private:
     std::shared_ptr<DictationOverlay> m_overlay;
     std::shared_ptr<CaretIndicatorControl> m_caret;
     std::shared_ptr<NotchOverlayControl> m_notch;
-    std::shared_ptr<Injector> m_injector;
     std::shared_ptr<HomeListeningLevel> m_level;
     std::unique_ptr<AgentCardHosting> m_agent;
     std::unique_ptr<SignedOutCard> m_hint;
@@ -125,7 +122,8 @@ private:
     Clock& m_clock;
     Scheduler& m_scheduler;
     bool m_onboardingHomeActivated = false;
-    AppDelegateState m_lastState = AppDelegateState::idle;
+    DictationState m_lastState = DictationState::idle;
+    CaretIndicatorPlace m_caretPlace = CaretIndicatorPlace::none;
     Scheduler::Token m_pointerWatch = 0;
     Scheduler::Token m_hoverPoll = 0;
     QPointF m_lastPointer { -1e9, -1e9 };

@@ -20,7 +20,7 @@ SlotInventory ShellDictationUi::slotInventory() const
         .role("sounds", m_sounds);
 }
 
-void ShellDictationUi::setState(AppDelegateState state)
+void ShellDictationUi::setState(DictationState state)
 {
     if (!m_shell)
         return;
@@ -91,4 +91,9 @@ void ShellDictationUi::hideCaretIndicator()
 void ShellDictationUi::setCaretWordCount(int words)
 {
     m_home->setCaretWordCount(words);
+}
+
+CaretIndicatorPlace ShellDictationUi::caretIndicatorPlace() const
+{
+    return m_home->caretIndicatorPlace();
 }

@@ -19,7 +19,7 @@ class SoundCues;
 class ShellDictationUi final : public DictationUi {
 public:
     ShellDictationUi(SessionSignals& shell, std::shared_ptr<HomeControl> home, std::shared_ptr<SoundCues> sounds);
-    void setState(AppDelegateState state) override;
+    void setState(DictationState state) override;
     void overlayRefresh() override;
     void showDictating() override;
     void showStatusWarning(const QString& title, const QString& message) override;
@@ -32,6 +32,7 @@ public:
     void openAccessibilitySettings() override;
     void hideCaretIndicator() override;
     void setCaretWordCount(int words) override;
+    [[nodiscard]] CaretIndicatorPlace caretIndicatorPlace() const override;
 
     // The shell's signals and the roles the screen reaches, for the production-wiring check: a Null home or Null
     // sounds is reported.

@@ -1,17 +1,12 @@
 #include "dictation/pipeline/AudioRecorderPort.h"
 
 #include "dictation/MusicMuter.h"
-#include "engines/Cleaner.h"
-#include "platform/DispatchQueue.h"
 
 #include <QThreadPool>
 
-AudioRecorderPort::AudioRecorderPort(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
-    std::shared_ptr<OutputMute> mute, std::shared_ptr<const EngineEnvironment> engines)
+AudioRecorderPort::AudioRecorderPort(AudioRecorder& recorder, std::shared_ptr<OutputMute> mute)
     : m_recorder(recorder)
-    , m_queue(pipelineQueue)
     , m_mute(std::move(mute))
-    , m_engines(std::move(engines))
 {
 }
 
@@ -44,14 +39,4 @@ void AudioRecorderPort::restoreOutput()
 void AudioRecorderPort::restoreOutputAfterCrash()
 {
     MusicMuter::restoreAfterCrash(*m_mute);
-}
-
-void AudioRecorderPort::warmUpCleaner()
-{
-    m_queue.async([engines = m_engines] { Cleaner::warmUp(*engines); });
-}
-
-void AudioRecorderPort::queuePipeline(std::function<void()> work)
-{
-    m_queue.async(std::move(work));
 }

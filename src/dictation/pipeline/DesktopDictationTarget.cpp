@@ -5,6 +5,7 @@
 #include "dictation/PlaceholderHiding.h"
 #include "personalization/StyleFormatting.h"
 #include "platform/Accessibility.h"
+#include "platform/FrontmostApplication.h"
 
 DesktopDictationTarget::DesktopDictationTarget(std::shared_ptr<Injector> injector)
     : m_injector(std::move(injector))
@@ -24,6 +25,13 @@ StyleCategory DesktopDictationTarget::styleCategory(const std::optional<QString>
 std::optional<QString> DesktopDictationTarget::voiceToAgentPlan(const std::optional<QString>&)
 {
     return std::nullopt;
+}
+
+void DesktopDictationTarget::typePlaceholderSpace(bool caretFallback)
+{
+    const auto front = m_injector->facilities().frontmost->frontmost();
+    PlaceholderHiding::typePlaceholderSpace(
+        *m_injector, front ? std::optional(front->appId) : std::nullopt, caretFallback);
 }
 
 void DesktopDictationTarget::removePlaceholderSpace(const std::optional<QString>& target, const QString& reason)

@@ -15,6 +15,7 @@ public:
     [[nodiscard]] std::optional<QString> textBeforeCaret() const override;
     [[nodiscard]] StyleCategory styleCategory(const std::optional<QString>& target) const override;
     [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
+    void typePlaceholderSpace(bool caretFallback) override;
     void removePlaceholderSpace(const std::optional<QString>& target, const QString& reason) override;
 
     [[nodiscard]] const std::shared_ptr<Injector>& injector() const { return m_injector; }

@@ -140,9 +140,9 @@ struct DictationPipeline::Values {
     QString finalText;
     bool streamed = false;
     bool trusted = false;
-    bool emailLayout = false;
     bool snippetTrigger = false;
-    QMap<QString, QString> snippets;
+    // What the text transforms work with besides the text.
+    TranscriptTransforms::StepInput steps;
     QString dictationId;
     bool debug = false;
     std::optional<TranscriptionRecord> record; // what the history keeps of a run with a final text
@@ -163,13 +163,6 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
 }
 
 DictationPipeline::~DictationPipeline() = default;
-
-bool DictationPipeline::useStreaming(const StreamingConditions& c)
-{
-    return c.accessibilityTrusted && c.streamingInjection && c.typingSpeed.has_value()
-        && *c.typingSpeed != QLatin1String("instant") && !c.emailLayout && !c.snippetTrigger && !c.personalExcited
-        && !c.agentPlan && c.needsCleanup;
-}
 
 bool DictationPipeline::streamNeedsReview(
     const QString& cleaned, const QString& filtered, bool incomplete, bool* missingWords)
@@ -206,7 +199,7 @@ bool DictationPipeline::hostGone() const
 }
 
 void DictationPipeline::changeState(
-    int token, AppDelegateState state, bool refresh, std::optional<QString> text, bool failed)
+    int token, DictationState state, bool refresh, std::optional<QString> text, bool failed)
 {
     QObject* context = m_context.data();
     if (!context)
@@ -239,7 +232,7 @@ void DictationPipeline::toClipboard(const QString& text, int token, std::optiona
     if (!context)
         return;
     onMain(context, [delivery = m_services.delivery, text] { delivery->setClipboard(text); });
-    changeState(token, AppDelegateState::idle, true, std::move(note));
+    changeState(token, DictationState::idle, true, std::move(note));
 }
 
 void DictationPipeline::logChange(const QString& label, const QString& before, const QString& after) const
@@ -258,7 +251,7 @@ void DictationPipeline::deleteFiles(const QString& clip, const std::optional<QSt
 void DictationPipeline::failRun(const QString& description, int token)
 {
     qv::log(QStringLiteral("ERRORE pipeline: ") + description);
-    changeState(token, AppDelegateState::idle, true, description, true);
+    changeState(token, DictationState::idle, true, description, true);
 }
 
 void DictationPipeline::run(const PipelineRun& input)
@@ -300,11 +293,14 @@ void DictationPipeline::run(const PipelineRun& input)
         RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
 
     // Raw-transcript filters.
-    v.filtered = m_services.transforms->dedupRepeatedWords(v.raw);
-    logChange(QStringLiteral("dedup ripetizioni"), v.raw, v.filtered);
+    using TranscriptTransforms::Stage;
+    const TranscriptTransforms::StepLog logStep
+        = [this](const QString& name, const QString& before, const QString& after) { logChange(name, before, after); };
+    v.steps.language = dictationLanguage();
+    v.filtered = TranscriptTransforms::run(Stage::recognised, *m_services.transforms, v.raw, v.steps, logStep);
     const bool vad = m_services.engine->voiceActivityDetection();
     if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
-        changeState(token, AppDelegateState::idle, true, nothingHeardMessage());
+        changeState(token, DictationState::idle, true, nothingHeardMessage());
         deleteFiles(input.clip, v.wav);
         return;
     }
@@ -323,9 +319,7 @@ void DictationPipeline::run(const PipelineRun& input)
     };
     if (tooLong())
         return;
-    const QString beforeCommands = v.filtered;
-    v.filtered = TranscriptTransforms::spokenForms(*m_services.transforms, v.filtered, dictationLanguage());
-    logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
+    v.filtered = TranscriptTransforms::run(Stage::spoken, *m_services.transforms, v.filtered, v.steps, logStep);
     if (tooLong())
         return;
 
@@ -343,17 +337,20 @@ void DictationPipeline::run(const PipelineRun& input)
     }
 
     // An ordinary dictation from here on.
-    changeState(token, AppDelegateState::cleaning, false);
+    changeState(token, DictationState::cleaning, false);
     const int words = wordCount(v.filtered);
     if (QObject* context = m_context.data()) {
         PipelineHost* host = m_host;
         onMain(context, [host, words] { host->ui().setCaretWordCount(words); });
     }
     v.trusted = m_services.delivery->accessibilityTrusted();
-    v.snippets = m_services.transforms->loadSnippets();
-    v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
-        && m_services.transforms->containsSnippetTrigger(v.filtered, v.snippets);
-    v.emailLayout = input.emailMode
+    v.steps.context = input.context;
+    v.steps.category = input.category;
+    v.steps.snippets = m_services.transforms->loadSnippets();
+    v.steps.textBeforeCaret = input.textBeforeCaret;
+    v.snippetTrigger = !v.filtered.isEmpty() && !v.steps.snippets.isEmpty()
+        && m_services.transforms->containsSnippetTrigger(v.filtered, v.steps.snippets);
+    v.steps.emailLayout = input.emailMode
         || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
     if (!cleanup(v)) {
@@ -382,23 +379,19 @@ void DictationPipeline::waitForRecording()
 bool DictationPipeline::cleanup(Values& v)
 {
     const PipelineRun& in = v.in;
-    StreamingConditions conditions;
+    TranscriptTransforms::StreamingConditions conditions;
     conditions.accessibilityTrusted = v.trusted;
     conditions.streamingInjection = readSetting(SettingsKeys::streamingInjection);
     conditions.typingSpeed = DictationSettings::typingSpeed();
-    conditions.emailLayout = v.emailLayout;
+    conditions.emailLayout = v.steps.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
     conditions.personalExcited = in.category == StyleCategory::personal
         && styleToneFromRaw(storedStyleTone(StyleCategory::personal).value_or(QString())) == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
-    // Read last, as it may be the costliest.
-    if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
-        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
-        && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
-        conditions.needsCleanup = m_services.engine->needsCleanup(v.filtered, in.context);
+    const auto needsCleanup = [&] { return m_services.engine->needsCleanup(v.filtered, in.context); };
 
-    if (useStreaming(conditions)) {
+    if (TranscriptTransforms::streams(conditions, needsCleanup)) {
         const QDateTime start = m_services.clock->now();
         QPointer<QObject> context = m_context;
         PipelineHost* host = m_host;
@@ -412,7 +405,7 @@ bool DictationPipeline::cleanup(Values& v)
                 onMain(c, [host, token] {
                     if (host->pipelineToken() != token)
                         return;
-                    host->setState(AppDelegateState::typing);
+                    host->setState(DictationState::typing);
                     host->ui().overlayRefresh();
                 });
             }
@@ -466,31 +459,26 @@ bool DictationPipeline::cleanup(Values& v)
 
 void DictationPipeline::finalText(Values& v)
 {
-    const PipelineRun& in = v.in;
+    using TranscriptTransforms::Stage;
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
-    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(), v.emailLayout };
-    QString text = TranscriptTransforms::finish(
-        *m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
-            if (label == TranscriptTransforms::kSnippetsStep) {
-                if (after == before)
-                    return;
-                if (v.debug)
-                    logChange(label, before, after);
-                else
-                    qv::log(QStringLiteral("snippet espanso (%1 → %2 caratteri)").arg(before.size()).arg(after.size()));
-            } else if (label == TranscriptTransforms::kEmailStep) {
-                qv::log(QStringLiteral("modalità email: testo impaginato (%1 caratteri)").arg(after.size()));
-            } else {
+    v.steps.now = m_services.clock->now();
+    const auto log = [&](const QString& label, const QString& before, const QString& after) {
+        if (label == TranscriptTransforms::kSnippetsStep) {
+            if (after == before)
+                return;
+            if (v.debug)
                 logChange(label, before, after);
-            }
-        });
-    if (in.textBeforeCaret) {
-        const QString before = text;
-        text = m_services.transforms->adjustCaseToCaret(text, *in.textBeforeCaret);
-        logChange(QStringLiteral("capitalizzazione AX"), before, text);
-    }
-    v.finalText = text;
+            else
+                qv::log(QStringLiteral("snippet espanso (%1 → %2 caratteri)").arg(before.size()).arg(after.size()));
+        } else if (label == TranscriptTransforms::kEmailStep) {
+            qv::log(QStringLiteral("modalità email: testo impaginato (%1 caratteri)").arg(after.size()));
+        } else {
+            logChange(label, before, after);
+        }
+    };
+    const QString cleaned = TranscriptTransforms::run(Stage::cleaned, *m_services.transforms, v.cleaned, v.steps, log);
+    v.finalText = TranscriptTransforms::run(Stage::caret, *m_services.transforms, cleaned, v.steps, log);
 }
 
 void DictationPipeline::prepareAfterDelivery(Values& v)
@@ -635,7 +623,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                     host->showDictationError(changedMessage(keep(text)));
                 }
                 if (host->pipelineToken() == token) {
-                    host->setState(AppDelegateState::idle);
+                    host->setState(DictationState::idle);
                     host->ui().overlayRefresh();
                 }
                 return;
@@ -645,7 +633,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 keep(text);
             if (answer != 0) {
                 if (host->pipelineToken() == token) {
-                    host->setState(AppDelegateState::idle);
+                    host->setState(DictationState::idle);
                     host->ui().overlayRefresh();
                 }
                 return;
@@ -666,7 +654,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                             QStringLiteral("AGENT hud: %1 char nel campo (nessuno aspettava più)").arg(text.size()));
                     }
                     if (host->pipelineToken() == token)
-                        host->setState(AppDelegateState::idle);
+                        host->setState(DictationState::idle);
                 });
             }).detach();
         });
@@ -691,7 +679,7 @@ void DictationPipeline::deliver(Values& v)
         const std::optional<QString> left = m_services.agentCards->deliverToAgent(v.finalText, *in.agentSessionId);
         if (!left) {
             m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("annullata"));
-            changeState(token, AppDelegateState::idle, true);
+            changeState(token, DictationState::idle, true);
             return;
         }
         v.finalText = *left;
@@ -701,7 +689,7 @@ void DictationPipeline::deliver(Values& v)
             guardInjection(v.finalText, *block, v);
             return;
         }
-        changeState(token, AppDelegateState::typing, true);
+        changeState(token, DictationState::typing, true);
         m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
         const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
         const QDateTime now = m_services.clock->now();
@@ -726,7 +714,7 @@ void DictationPipeline::deliver(Values& v)
     PipelineHost* host = m_host;
     onMain(c, [host, token, finalText = v.finalText, duration = in.duration] {
         if (host->pipelineToken() == token)
-            host->setState(AppDelegateState::idle);
+            host->setState(DictationState::idle);
         host->countDelivery(finalText, duration);
     });
 }

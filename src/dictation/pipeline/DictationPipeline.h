@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "dictation/pipeline/PipelineRun.h"
 #include "dictation/pipeline/PipelineServices.h"
 
@@ -37,17 +37,6 @@ public:
     void waitForRecording();
 
     // Pure decisions, exposed for tests.
-    struct StreamingConditions {
-        bool accessibilityTrusted = false;
-        bool streamingInjection = true;
-        std::optional<QString> typingSpeed;
-        bool emailLayout = false;
-        bool snippetTrigger = false;
-        bool personalExcited = false;
-        bool agentPlan = false;
-        bool needsCleanup = false;
-    };
-    [[nodiscard]] static bool useStreaming(const StreamingConditions& conditions);
     // Whether a streamed cleanup looks cut short or untrue to the transcript; missingWords is set
     // when a content word of four or more letters of the transcript is missing from the answer.
     [[nodiscard]] static bool streamNeedsReview(
@@ -58,7 +47,7 @@ private:
     struct Values;
     bool hostGone() const;
     // failed: the message is the failure of the run (the overlay shows it too), not a note beside a delivery.
-    void changeState(int token, AppDelegateState state, bool overlayRefresh, std::optional<QString> message = {},
+    void changeState(int token, DictationState state, bool overlayRefresh, std::optional<QString> message = {},
         bool failed = false);
     void message(const QString& text);
     void toClipboard(const QString& text, int token, std::optional<QString> message);

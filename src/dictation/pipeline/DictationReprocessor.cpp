@@ -49,18 +49,24 @@ bool isUntranscribed(const TranscriptionRecord& record)
 
 QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
 {
-    const QString spoken = TranscriptTransforms::spokenForms(*s.transforms, s.transforms->dedupRepeatedWords(raw), dictationLanguage());
+    using TranscriptTransforms::Stage;
+    // The road's steps up to the delivery; the caret of a dictation long gone is not there to follow.
+    TranscriptTransforms::StepInput input;
+    input.language = dictationLanguage();
+    const QString spoken = TranscriptTransforms::run(
+        Stage::spoken, *s.transforms, TranscriptTransforms::run(Stage::recognised, *s.transforms, raw, input), input);
     if (Text::trimWhitespace(spoken).isEmpty())
         return {};
-    const AppContext context = readSetting(SettingsKeys::contextAwareCleanup)
+    input.context = readSetting(SettingsKeys::contextAwareCleanup)
         ? AppContext::forBundleID(bundleId)
         : AppContext(AppContext::standard);
     // The writing style of the application the dictation went into, as the dictation itself had it.
-    const StyleCategory category = StyleFormatting::categoryForBundleID(bundleId);
-    const bool email = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
-    const QString cleaned = s.engine->clean(spoken, context, category);
-    return TranscriptTransforms::finish(
-        *s.transforms, cleaned, { context, category, s.transforms->loadSnippets(), s.clock->now(), email });
+    input.category = StyleFormatting::categoryForBundleID(bundleId);
+    input.emailLayout = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
+    const QString cleaned = s.engine->clean(spoken, input.context, input.category);
+    input.snippets = s.transforms->loadSnippets();
+    input.now = s.clock->now();
+    return TranscriptTransforms::run(Stage::cleaned, *s.transforms, cleaned, input);
 }
 
 SlotInventory Parts::slotInventory() const

@@ -335,7 +335,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     m_dictationStartedAt = m_clock.now();
     m_emailMode = false;
     m_services.recorder->muteOutput();
-    m_services.recorder->warmUpCleaner();
+    m_services.pipelineQueue->warmUpCleaner();
     diagGuard(QStringLiteral("fine beginCapture"), t0);
     return {CaptureKind::started, {}, {}, {}};
 }
@@ -402,7 +402,10 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
         return;
     // The card open at the start is noted first: the recording state's display depends on it.
     Q_EMIT dictationStarted(m_targetBundleID);
-    setState(AppDelegateState::recording);
+    setState(DictationState::recording);
+    // The placeholder space only beside a caret indicator that is on (it shows where the text will go).
+    if (const CaretIndicatorPlace place = m_services.ui->caretIndicatorPlace(); place != CaretIndicatorPlace::none)
+        m_services.target->typePlaceholderSpace(place == CaretIndicatorPlace::pill);
     if (readSetting(SettingsKeys::overlayEnabled))
         m_services.ui->showDictating();
     playStartCue(fromHotkey);
@@ -525,7 +528,7 @@ void DictationSessionController::finishCapture()
 
     using Kind = AudioRecorder::StopOutcome::Kind;
     if (outcome.kind != Kind::ok) {
-        setState(AppDelegateState::idle);
+        setState(DictationState::idle);
         if (m_pipelineToken == token)
             m_services.ui->overlayRefresh();
         if (outcome.kind == Kind::tooShort)
@@ -538,7 +541,7 @@ void DictationSessionController::finishCapture()
     }
     if (audible)
         m_services.ui->playSound(QStringLiteral("purr"), QStringLiteral("dettatura-conclusa"));
-    setState(AppDelegateState::transcribing);
+    setState(DictationState::transcribing);
 
     PipelineRun run;
     run.clip = outcome.url;
@@ -557,7 +560,7 @@ void DictationSessionController::finishCapture()
         + QStringLiteral(" → profilo ") + run.context.rawValue());
     RecentContext::setCurrentApp(m_targetBundleID);
     auto runPipeline = m_runPipeline;
-    m_services.recorder->queuePipeline([runPipeline, run] { runPipeline(run); });
+    m_services.pipelineQueue->handOver([runPipeline, run] { runPipeline(run); });
 }
 
 void DictationSessionController::cancelDictation()
@@ -567,7 +570,7 @@ void DictationSessionController::cancelDictation()
     m_capturing = false;
     clearPendingStart();
     stopAndDeleteClip();
-    setState(AppDelegateState::idle);
+    setState(DictationState::idle);
     m_services.ui->overlayRefresh();
     m_services.target->removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
     cancelStartChime();
@@ -598,7 +601,7 @@ void DictationSessionController::stopForGlobalSwitchOff()
 
 // PipelineHost ------------------------------------------------------------------------------------
 
-void DictationSessionController::setState(AppDelegateState state)
+void DictationSessionController::setState(DictationState state)
 {
     m_state = state;
     m_services.ui->setState(state);

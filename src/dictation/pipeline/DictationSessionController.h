@@ -75,7 +75,7 @@ public:
     void forgetPauseNotice() { m_lastPauseNoticeAt.reset(); }
 
     [[nodiscard]] bool capturing() const { return m_capturing; }
-    [[nodiscard]] AppDelegateState state() const { return m_state; }
+    [[nodiscard]] DictationState state() const { return m_state; }
     [[nodiscard]] bool hasPendingBareStart() const { return m_pendingBareStart.has_value(); }
     [[nodiscard]] DictationHotkeyController& hotkeyController() { return m_dictationController; }
     [[nodiscard]] std::optional<QString> targetBundleID() const { return m_targetBundleID; }
@@ -93,7 +93,7 @@ public:
     // PipelineHost: the run's token, the state and the counters are the session's own; the session notes each
     // state the run sets before the screen shows it, and the run's other calls go to the screen itself.
     [[nodiscard]] int pipelineToken() const override { return m_pipelineToken; }
-    void setState(AppDelegateState state) override;
+    void setState(DictationState state) override;
     void showDictationError(const QString& message) override;
     void showDictationFailure(const QString& message) override;
     void countDelivery(const QString& finalText, double duration) override;
@@ -129,7 +129,7 @@ private:
     std::optional<quint64> m_pendingStartChime;
     bool m_dictationAudible = false;
     std::optional<QDateTime> m_dictationStartedAt;
-    AppDelegateState m_state = AppDelegateState::idle;
+    DictationState m_state = DictationState::idle;
     std::optional<QString> m_targetBundleID;
     bool m_emailMode = false;
     bool m_capturing = false;

@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// What a dictation reads of the application it is for when the key is released, and the placeholder
-// space it takes back when nothing comes.
+// What a dictation reads of the application it is for when the key is released, and the space that hides the
+// focused field's placeholder while it records, typed at the start and taken back before the text or when nothing
+// comes.
 class DictationTarget {
 public:
     virtual ~DictationTarget() = default;
@@ -16,6 +17,9 @@ public:
     [[nodiscard]] virtual StyleCategory styleCategory(const std::optional<QString>& target) const = 0;
     // The agent session a voice-to-agent dictation for this target goes to; none: an ordinary dictation.
     [[nodiscard]] virtual std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) = 0;
+    // Into the application in front as the recording starts; caretFallback: the caret indicator found no caret
+    // (no space then: the user would see it typed with nothing showing where).
+    virtual void typePlaceholderSpace(bool caretFallback) = 0;
     virtual void removePlaceholderSpace(const std::optional<QString>& target, const QString& reason) = 0;
 };
 
@@ -31,5 +35,6 @@ public:
     {
         return std::nullopt;
     }
+    void typePlaceholderSpace(bool) override { }
     void removePlaceholderSpace(const std::optional<QString>&, const QString&) override { }
 };

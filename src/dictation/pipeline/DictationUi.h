@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/SlotInventory.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ class DictationUi {
 public:
     virtual ~DictationUi() = default;
     // The dictation's state: everything that shows it follows.
-    virtual void setState(AppDelegateState state) = 0;
+    virtual void setState(DictationState state) = 0;
     // The overlay's refresh after a dictation.
     virtual void overlayRefresh() = 0;
     // The overlay's dictating look.
@@ -29,12 +29,14 @@ public:
     virtual void openAccessibilitySettings() = 0;
     virtual void hideCaretIndicator() = 0;
     virtual void setCaretWordCount(int words) = 0;
+    // Where the caret indicator went when the state last became recording.
+    [[nodiscard]] virtual CaretIndicatorPlace caretIndicatorPlace() const = 0;
 };
 
 // No screen: nothing is shown; the messages go to the log so none is lost.
 class NullDictationUi final : public DictationUi, public NullRole {
 public:
-    void setState(AppDelegateState) override { }
+    void setState(DictationState) override { }
     void overlayRefresh() override { }
     void showDictating() override { }
     void showStatusWarning(const QString& title, const QString& message) override;
@@ -47,4 +49,5 @@ public:
     void openAccessibilitySettings() override;
     void hideCaretIndicator() override { }
     void setCaretWordCount(int) override { }
+    [[nodiscard]] CaretIndicatorPlace caretIndicatorPlace() const override { return CaretIndicatorPlace::none; }
 };

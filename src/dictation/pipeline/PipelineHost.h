@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ public:
     virtual ~PipelineHost() = default;
     // The capture generation now; a run whose token differs leaves the state alone.
     [[nodiscard]] virtual int pipelineToken() const = 0;
-    virtual void setState(AppDelegateState state) = 0;
+    virtual void setState(DictationState state) = 0;
     virtual void showDictationError(const QString& message) = 0;
     // The message of a dictation that failed (nothing was delivered), and the failure shown on the overlay.
     virtual void showDictationFailure(const QString& message) = 0;

@@ -4,11 +4,9 @@
 #include "dictation/AudioRecorder.h"
 #include "platform/Log.h"
 
-#include <functional>
 #include <optional>
 
-// What a capture starts and stops: the recorder, the output mute around it, the warm-ups that make the
-// next steps quick, and the pipeline queue a finished capture is handed to.
+// What a capture starts and stops: the recorder, its warm-up for the next start, and the output mute around it.
 class RecorderPort {
 public:
     virtual ~RecorderPort() = default;
@@ -20,13 +18,9 @@ public:
     virtual void restoreOutput() = 0;
     // At launch, before any capture: the output mute a run that ended during a dictation left behind.
     virtual void restoreOutputAfterCrash() = 0;
-    // On the pipeline queue: the cleanup engine is ready when the transcript is.
-    virtual void warmUpCleaner() = 0;
-    // Runs the hand-over of a finished capture on the pipeline queue.
-    virtual void queuePipeline(std::function<void()> work) = 0;
 };
 
-// No recorder: every start fails with its reason; the hand-over runs where it is asked.
+// No recorder: every start fails with its reason.
 class NullRecorderPort final : public RecorderPort, public NullRole {
 public:
     [[nodiscard]] std::optional<AudioRecorder::Error> startRecording() override
@@ -41,6 +35,4 @@ public:
     {
         qv::log(QStringLiteral("music-muter: nessun registratore collegato, muto lasciato da un arresto non tolto"));
     }
-    void warmUpCleaner() override { }
-    void queuePipeline(std::function<void()> work) override { work(); }
 };

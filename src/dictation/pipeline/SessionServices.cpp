@@ -2,13 +2,15 @@
 
 #include "dictation/pipeline/AudioRecorderPort.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
+#include "dictation/pipeline/DispatchPipelineQueue.h"
 
 SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
     std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute,
     std::shared_ptr<const EngineEnvironment> engines)
 {
     SessionServices s;
-    s.recorder = std::make_shared<AudioRecorderPort>(recorder, pipelineQueue, std::move(mute), std::move(engines));
+    s.recorder = std::make_shared<AudioRecorderPort>(recorder, std::move(mute));
+    s.pipelineQueue = std::make_shared<DispatchPipelineQueue>(pipelineQueue, std::move(engines));
     s.target = std::make_shared<DesktopDictationTarget>(std::move(injector));
     return s;
 }
@@ -17,6 +19,7 @@ QStringList SessionServices::fillEmptyWithNulls()
 {
     QStringList names;
     fillEmptyRole<NullRecorderPort>(recorder, "recorder", names);
+    fillEmptyRole<NullPipelineQueue>(pipelineQueue, "pipelineQueue", names);
     fillEmptyRole<NullStartGate>(gate, "gate", names);
     fillEmptyRole<NullDictationTarget>(target, "target", names);
     fillEmptyRole<NullDictationUi>(ui, "ui", names);
@@ -26,9 +29,10 @@ QStringList SessionServices::fillEmptyWithNulls()
 SlotInventory SessionServices::slotInventory() const
 {
     // A structured binding of every member: a member added to the bundle must be named here.
-    const auto& [recorder, gate, target, ui] = *this;
+    const auto& [recorder, pipelineQueue, gate, target, ui] = *this;
     return SlotInventory("SessionServices")
         .role("recorder", recorder)
+        .role("pipelineQueue", pipelineQueue)
         .role("gate", gate)
         .role("target", target)
         .role("ui", ui);

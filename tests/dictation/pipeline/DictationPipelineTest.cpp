@@ -1,4 +1,5 @@
 #include "core/Localization.h"
+#include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "dictation/pipeline/DictationPipeline.h"
 
@@ -6,6 +7,7 @@
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/SeparatingSpace.h"
+#include "dictation/pipeline/TranscriptTransforms.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -23,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <span>
 #include <vector>
 
 namespace {
@@ -769,7 +774,7 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 
 TEST(DictationPipelineDecisions, Streaming)
 {
-    using C = DictationPipeline::StreamingConditions;
+    using C = TranscriptTransforms::StreamingConditions;
     const C all {true, true, QStringLiteral("natural"), false, false, false, false, true};
     struct Row {
         const char* name;
@@ -795,8 +800,136 @@ TEST(DictationPipelineDecisions, Streaming)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(DictationPipeline::useStreaming(row.conditions), row.expected);
+        EXPECT_EQ(TranscriptTransforms::streams(row.conditions), row.expected);
+        // The lazy form decides the same, and asks about the cleanup only when the rest allows streaming.
+        C unknown = row.conditions;
+        unknown.needsCleanup = false;
+        bool asked = false;
+        EXPECT_EQ(TranscriptTransforms::streams(unknown,
+                      [&] {
+                          asked = true;
+                          return row.conditions.needsCleanup;
+                      }),
+            row.expected);
+        EXPECT_EQ(asked, TranscriptTransforms::streams(with([&](C& c) {
+            c = row.conditions;
+            c.needsCleanup = true;
+        })));
     }
+}
+
+// The gate reads the list it is given: a step that needs the whole text stops streaming only where it applies,
+// and where the text goes decides with no step at all.
+TEST(DictationPipelineDecisions, TheStepsListDecidesTheStreaming)
+{
+    using C = TranscriptTransforms::StreamingConditions;
+    using TranscriptTransforms::Step;
+    const C all {true, true, QStringLiteral("natural"), false, false, false, false, true};
+    auto with = [&](auto change) {
+        C c = all;
+        change(c);
+        return c;
+    };
+    const std::span<const Step> road = TranscriptTransforms::roadSteps();
+    std::vector<Step> withoutEmail;
+    std::copy_if(road.begin(), road.end(), std::back_inserter(withoutEmail),
+        [](const Step& step) { return step.name != TranscriptTransforms::kEmailStep; });
+    ASSERT_EQ(withoutEmail.size() + 1, road.size());
+    std::vector<Step> withWholeText(road.begin(), road.end());
+    withWholeText.push_back({TranscriptTransforms::Stage::cleaned, QStringLiteral("intero"), "needs the whole text",
+        [](const C&) { return false; }});
+    const std::vector<Step> none;
+
+    struct Row {
+        const char* name;
+        C conditions;
+        // Streamed with: the road's steps, the road without the e-mail step, the road and a whole-text step, no step.
+        bool road, withoutEmail, withWholeText, none;
+    };
+    const Row rows[] = {
+        {"all met", all, true, true, false, true},
+        {"mail layout", with([](C& c) { c.emailLayout = true; }), false, true, false, true},
+        {"snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false, false, false, true},
+        {"excited personal tone", with([](C& c) { c.personalExcited = true; }), false, false, false, true},
+        {"no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false, false, false, true},
+        {"no trust", with([](C& c) { c.accessibilityTrusted = false; }), false, false, false, false},
+        {"instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false, false, false, false},
+        {"voice to agent", with([](C& c) { c.agentPlan = true; }), false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TranscriptTransforms::streams(row.conditions, road), row.road);
+        EXPECT_EQ(TranscriptTransforms::streams(row.conditions, withoutEmail), row.withoutEmail);
+        EXPECT_EQ(TranscriptTransforms::streams(row.conditions, withWholeText), row.withWholeText);
+        EXPECT_EQ(TranscriptTransforms::streams(row.conditions, none), row.none);
+    }
+}
+
+// A run streams its cleanup exactly when the gate says so, and asks the engine whether the text needs a cleanup
+// only when everything else allows streaming.
+TEST_F(DictationPipelineTest, TheRunStreamsWhereTheGateSaysAndAsksAboutTheCleanupLast)
+{
+    struct Row {
+        const char* name;
+        std::function<void(FakePipelineWorld&, PipelineRun&)> change;
+        bool streamed;
+        bool cleanupAsked;
+    };
+    const Row rows[] = {
+        {"all met", [](FakePipelineWorld&, PipelineRun&) {}, true, true},
+        {"no cleanup needed", [](FakePipelineWorld& w, PipelineRun&) { w.needsCleanup = false; }, false, true},
+        {"typing speed absent", [](FakePipelineWorld&, PipelineRun&) { removeSetting(SettingsKeys::typingSpeed); },
+            false, false},
+        {"instant",
+            [](FakePipelineWorld&, PipelineRun&) { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("instant")); },
+            false, false},
+        {"no trust", [](FakePipelineWorld& w, PipelineRun&) { w.trusted = false; }, false, false},
+        {"switched off", [](FakePipelineWorld&, PipelineRun&) { writeSetting(SettingsKeys::streamingInjection, false); },
+            false, false},
+        {"mail layout", [](FakePipelineWorld&, PipelineRun& run) { run.emailMode = true; }, false, false},
+        {"snippet trigger",
+            [](FakePipelineWorld& w, PipelineRun&) {
+                w.snippets = {{QStringLiteral("firma"), QStringLiteral("Ada")}};
+                w.snippetTrigger = true;
+            },
+            false, false},
+        {"snippets but no trigger said",
+            [](FakePipelineWorld& w, PipelineRun&) { w.snippets = {{QStringLiteral("firma"), QStringLiteral("Ada")}}; },
+            true, true},
+        {"excited personal tone",
+            [](FakePipelineWorld&, PipelineRun& run) {
+                run.category = StyleCategory::personal;
+                setStyleTone(StyleCategory::personal, StyleTone::excited);
+            },
+            false, false},
+        {"excited tone of another category",
+            [](FakePipelineWorld&, PipelineRun& run) {
+                run.category = StyleCategory::work;
+                setStyleTone(StyleCategory::personal, StyleTone::excited);
+            },
+            true, true},
+        {"voice to agent", [](FakePipelineWorld&, PipelineRun& run) { run.agentSessionId = QStringLiteral("s1"); },
+            false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().removeAll();
+        writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
+        SeparatingSpace::reset();
+        world.calls.clear();
+        world.cleanupAsked = 0;
+        world.needsCleanup = true;
+        world.trusted = true;
+        world.snippets.clear();
+        world.snippetTrigger = false;
+        world.streamed = StreamedCleanup {QStringLiteral("Ciao mondo."), false, QStringLiteral("Ciao mondo."), {}, false};
+        PipelineRun run = runFor(world.makeClip());
+        row.change(world, run);
+        runOnce(run);
+        EXPECT_EQ(world.calls.contains(QStringLiteral("stream")), row.streamed);
+        EXPECT_EQ(world.cleanupAsked > 0, row.cleanupAsked);
+    }
+    UserDefaults::standard().removeAll();
 }
 
 TEST(DictationPipelineDecisions, StreamReview)

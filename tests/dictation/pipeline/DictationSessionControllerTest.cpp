@@ -59,11 +59,16 @@ protected:
         void muteOutput() override { }
         void restoreOutput() override { }
         void restoreOutputAfterCrash() override { t.events.append(QStringLiteral("output restored after a crash")); }
-        void warmUpCleaner() override { }
-        void queuePipeline(std::function<void()> work) override { work(); }
 
     private:
         DictationSessionControllerTest& t;
+    };
+
+    // The hand-over runs at once, so a run is seen as soon as the key is released.
+    class Queue final : public PipelineQueue {
+    public:
+        void warmUpCleaner() override { }
+        void handOver(std::function<void()> work) override { work(); }
     };
 
     // A signed-in user who saw the welcome; the model as the test set it.
@@ -92,7 +97,7 @@ protected:
             : e(events)
         {
         }
-        void setState(AppDelegateState state) override
+        void setState(DictationState state) override
         {
             e.append(QStringLiteral("state ") + dictationStateName(state));
         }
@@ -111,6 +116,29 @@ protected:
         void openAccessibilitySettings() override { }
         void hideCaretIndicator() override { }
         void setCaretWordCount(int) override { }
+        CaretIndicatorPlace caretIndicatorPlace() const override { return place; }
+
+        CaretIndicatorPlace place = CaretIndicatorPlace::none;
+
+    private:
+        QStringList& e;
+    };
+
+    // A target that notes the placeholder space it is asked for.
+    class Target final : public DictationTarget {
+    public:
+        explicit Target(QStringList& events)
+            : e(events)
+        {
+        }
+        std::optional<QString> textBeforeCaret() const override { return std::nullopt; }
+        StyleCategory styleCategory(const std::optional<QString>&) const override { return StyleCategory::other; }
+        std::optional<QString> voiceToAgentPlan(const std::optional<QString>&) override { return std::nullopt; }
+        void typePlaceholderSpace(bool caretFallback) override
+        {
+            e.append(caretFallback ? QStringLiteral("placeholder space, no caret") : QStringLiteral("placeholder space"));
+        }
+        void removePlaceholderSpace(const std::optional<QString>&, const QString&) override { }
 
     private:
         QStringList& e;
@@ -120,6 +148,7 @@ protected:
     {
         SessionServices s;
         s.recorder = std::make_shared<Recorder>(*this);
+        s.pipelineQueue = std::make_shared<Queue>();
         s.gate = std::make_shared<Gate>(*this);
         s.ui = std::make_shared<Ui>(events);
         return s;
@@ -155,6 +184,41 @@ TEST_F(DictationSessionControllerTest, ShortcutHeldThenReleasedHandsTheClipToThe
     EXPECT_EQ(runs[0].target, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_DOUBLE_EQ(runs[0].duration, 1.5);
     EXPECT_EQ(controller->pipelineToken(), 1);
+}
+
+// The placeholder space is asked for as the recording starts, where the caret indicator went: none with the
+// indicator off, and the pill in the caret's place says no caret was found.
+TEST_F(DictationSessionControllerTest, ThePlaceholderSpaceFollowsWhereTheCaretIndicatorWent)
+{
+    struct Row {
+        const char* name;
+        CaretIndicatorPlace place;
+        QStringList events;
+    };
+    const Row rows[] = {
+        {"indicator off", CaretIndicatorPlace::none,
+            {QStringLiteral("rec start"), QStringLiteral("state recording"), QStringLiteral("sound tink")}},
+        {"at the caret", CaretIndicatorPlace::caret,
+            {QStringLiteral("rec start"), QStringLiteral("state recording"), QStringLiteral("placeholder space"),
+                QStringLiteral("sound tink")}},
+        {"in the pill", CaretIndicatorPlace::pill,
+            {QStringLiteral("rec start"), QStringLiteral("state recording"),
+                QStringLiteral("placeholder space, no caret"), QStringLiteral("sound tink")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        SessionServices s = services();
+        auto ui = std::make_shared<Ui>(events);
+        ui->place = row.place;
+        s.ui = ui;
+        s.target = std::make_shared<Target>(events);
+        DictationSessionController session(std::move(s), clock, clock, [](const PipelineRun&) {});
+        session.hotkeyPressed();
+        EXPECT_TRUE(session.capturing());
+        EXPECT_EQ(events, row.events);
+        session.cancelDictation();
+    }
 }
 
 // While a new shortcut is being recorded, neither the dictation shortcut nor the bare Option starts a
@@ -247,7 +311,7 @@ TEST_F(DictationSessionControllerTest, QuickBareAltPressIsThrownAwaySilently)
     EXPECT_EQ(events, (QStringList {QStringLiteral("rec start"), QStringLiteral("rec stop")}));
     EXPECT_FALSE(QFile::exists(clip));
     clock.advance(1s);
-    EXPECT_EQ(controller->state(), AppDelegateState::idle);
+    EXPECT_EQ(controller->state(), DictationState::idle);
     EXPECT_TRUE(runs.empty());
 }
 
@@ -255,7 +319,7 @@ TEST_F(DictationSessionControllerTest, BareAltHeldIsArmedAndConfirmedBySound)
 {
     controller->bareOptionPressed();
     clock.advance(120ms);
-    EXPECT_EQ(controller->state(), AppDelegateState::recording);
+    EXPECT_EQ(controller->state(), DictationState::recording);
     EXPECT_FALSE(events.contains(QStringLiteral("sound tink")));
     clock.advance(330ms);
     EXPECT_TRUE(events.contains(QStringLiteral("sound tink")));
@@ -287,7 +351,7 @@ TEST_F(DictationSessionControllerTest, StopsWithoutAClipEndWithTheirMessage)
         controller->hotkeyPressed();
         clock.advance(1s);
         controller->hotkeyReleased();
-        EXPECT_EQ(controller->state(), AppDelegateState::idle);
+        EXPECT_EQ(controller->state(), DictationState::idle);
         EXPECT_EQ(row.message.has_value(), events.contains(row.message.value_or(QString())));
         EXPECT_EQ(row.failed, events.contains(QStringLiteral("failure look")));
         EXPECT_TRUE(runs.empty());
@@ -393,8 +457,8 @@ TEST_F(DictationSessionControllerTest, DesktopCommandsActOrSayWhyNot)
 TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
 {
     EXPECT_EQ(SessionServices {}.fillEmptyWithNulls(),
-        (QStringList { QStringLiteral("recorder"), QStringLiteral("gate"), QStringLiteral("target"),
-            QStringLiteral("ui") }));
+        (QStringList { QStringLiteral("recorder"), QStringLiteral("pipelineQueue"), QStringLiteral("gate"),
+            QStringLiteral("target"), QStringLiteral("ui") }));
     SessionServices filled = services();
     EXPECT_EQ(filled.fillEmptyWithNulls(), QStringList { QStringLiteral("target") });
     EXPECT_EQ(filled.slotInventory().empty(), QStringList { QStringLiteral("target") })

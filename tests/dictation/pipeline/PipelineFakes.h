@@ -18,7 +18,7 @@ public:
     int token = 1;
     QStringList events;
     int pipelineToken() const override { return token; }
-    void setState(AppDelegateState state) override
+    void setState(DictationState state) override
     {
         events.append(QStringLiteral("state ") + dictationStateName(state));
     }
@@ -41,6 +41,7 @@ public:
     void shakeAgentCard() override { events.append(QStringLiteral("shake")); }
     void openSettings() override { events.append(QStringLiteral("settings")); }
     void hideCaretIndicator() override { events.append(QStringLiteral("caret hidden")); }
+    CaretIndicatorPlace caretIndicatorPlace() const override { return CaretIndicatorPlace::none; }
 };
 
 // Engines, transforms, history and injector as plain values with a transcript of the calls.
@@ -52,6 +53,11 @@ struct FakePipelineWorld {
     std::optional<Injector::Block> typingBlock; // set: the typing itself stops with it
     std::optional<StreamedCleanup> streamed; // set: the streamed cleanup answers this
     qint64 streamMilliseconds = 0;
+    bool trusted = true; // the delivery may type at all
+    bool needsCleanup = true; // the engine's answer
+    int cleanupAsked = 0; // how often the engine was asked whether the text needs a cleanup
+    QMap<QString, QString> snippets; // the account's
+    bool snippetTrigger = false; // the text says a trigger of them
     QString conversionError; // non-empty: the conversion fails with it
     QDateTime clock = QDateTime(QDate(2025, 3, 14), QTime(9, 0, 10));
     QStringList calls;
@@ -105,8 +111,11 @@ struct FakePipelineWorld {
         QString dedupRepeatedWords(const QString& t) const override { return noted("dedup", t); }
         QString voiceCommands(const QString& t, const QString&) const override { return noted("commands", t); }
         QString resolveHomophones(const QString& t) const override { return noted("homophones", t); }
-        QMap<QString, QString> loadSnippets() const override { return {}; }
-        bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override { return false; }
+        QMap<QString, QString> loadSnippets() const override { return w.snippets; }
+        bool containsSnippetTrigger(const QString&, const QMap<QString, QString>&) const override
+        {
+            return w.snippetTrigger;
+        }
         QString finalCorrections(const QString& t, AppContext) const override { return noted("corrections", t); }
         QString adaptToContext(const QString& t, AppContext) const override { return noted("adapt", t); }
         QString expandSnippets(const QString& t, const QMap<QString, QString>&, const QDateTime&) const override
@@ -155,7 +164,11 @@ private:
             return w.recognition;
         }
         bool voiceActivityDetection() const override { return false; }
-        bool needsCleanup(const QString&, AppContext) override { return true; }
+        bool needsCleanup(const QString&, AppContext) override
+        {
+            ++w.cleanupAsked;
+            return w.needsCleanup;
+        }
         QString clean(const QString& t, AppContext, StyleCategory category) override
         {
             w.calls.append(QStringLiteral("clean"));
@@ -218,7 +231,7 @@ private:
             : w(world)
         {
         }
-        bool accessibilityTrusted() const override { return true; }
+        bool accessibilityTrusted() const override { return w.trusted; }
         std::optional<Injector::Block> injectionBlock(const std::optional<QString>&) override { return w.block; }
         std::optional<Injector::Block> typeText(const QString& t, const std::optional<QString>&, bool) override
         {

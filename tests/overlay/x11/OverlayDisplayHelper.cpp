@@ -11,7 +11,7 @@
 #include "app/wiring/HUDAgentCardStatus.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "core/SettingsKeys.h"
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/DragTargetsOverlay.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
         std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>()), CaretIndicatorControl::makeNull(),
-        NotchOverlayControl::makeNull(), injector, Facility<GlobalHotKeys>::get());
+        NotchOverlayControl::makeNull(), Facility<GlobalHotKeys>::get());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 
@@ -97,13 +97,13 @@ int main(int argc, char** argv)
         if (command == QLatin1String("activate")) {
             home->activateOverlayIfReady();
         } else if (command == QLatin1String("start")) {
-            home->presentState(AppDelegateState::recording);
+            home->presentState(DictationState::recording);
             home->showDictating();
         } else if (command == QLatin1String("process")) {
-            home->presentState(AppDelegateState::transcribing);
+            home->presentState(DictationState::transcribing);
         } else if (command == QLatin1String("end")) {
             home->overlayRefresh();
-            home->presentState(AppDelegateState::idle);
+            home->presentState(DictationState::idle);
         } else if (command == QLatin1String("drag")) {
             // What a press on the bar and a move of more than 4 px start.
             home->overlay().beginFreeDrag();

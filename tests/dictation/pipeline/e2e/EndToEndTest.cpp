@@ -108,7 +108,7 @@ public:
         , m_messages(messages)
     {
     }
-    void setState(AppDelegateState state) override { m_states.append(int(state)); }
+    void setState(DictationState state) override { m_states.append(int(state)); }
     void overlayRefresh() override { }
     void showDictating() override { }
     void showStatusWarning(const QString&, const QString& message) override { m_messages.append(message); }
@@ -121,6 +121,7 @@ public:
     void openAccessibilitySettings() override { }
     void hideCaretIndicator() override { }
     void setCaretWordCount(int) override { }
+    CaretIndicatorPlace caretIndicatorPlace() const override { return CaretIndicatorPlace::none; }
 
 private:
     QList<int>& m_states;
@@ -397,7 +398,7 @@ protected:
 
     QString received() const { return readText(out); }
     QString log() const { return readText(logsDirectory() + QStringLiteral("/Quenvale.log")); }
-    bool idleAgain() const { return !states.isEmpty() && states.last() == int(AppDelegateState::idle); }
+    bool idleAgain() const { return !states.isEmpty() && states.last() == int(DictationState::idle); }
 
     XvfbSession xvfb;
     PulseServer pulse;
