@@ -17,7 +17,6 @@
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ChangePopoverButton.h"
 #include "uikit/KitControl.h"

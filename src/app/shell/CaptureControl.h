@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/DictationState.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +13,7 @@
 class SessionSignals final : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    void stateChanged(AppDelegateState state);
+    void stateChanged(DictationState state);
     void warningRaised(const QString& title, const QString& message);
     void signInCardWanted();
     void welcomeCardWanted();

@@ -974,7 +974,7 @@ TEST_F(EndToEndTest, APressWhileTheArchiveIsEncodingStartsTheNextDictation)
     ASSERT_TRUE(waitFor([&] { return idleAgain(); }));
 
     ASSERT_NO_FATAL_FAILURE(pressAndSpeak(500));
-    EXPECT_EQ(states.last(), int(AppDelegateState::recording));
+    EXPECT_EQ(states.last(), int(DictationState::recording));
     ASSERT_NO_FATAL_FAILURE(release());
     ASSERT_TRUE(waitFor([&] { return received() == cleaned + QLatin1Char(' ') + cleaned; }, 60000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
@@ -1050,10 +1050,10 @@ TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
         QFile::remove(out);
         receiver = startTextReceiver(xvfb, *front, out, row.windowClass);
         ASSERT_TRUE(receiver) << "the window never became the active one";
-        const qsizetype idleBefore = states.count(int(AppDelegateState::idle));
+        const qsizetype idleBefore = states.count(int(DictationState::idle));
         const LogMark mark;
         ASSERT_NO_FATAL_FAILURE(dictate());
-        ASSERT_TRUE(waitFor([&] { return states.count(int(AppDelegateState::idle)) > idleBefore; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return states.count(int(DictationState::idle)) > idleBefore; }, 60000));
         // A separating space before the text is the window's business, not the ending's.
         const auto got = [&] {
             QString text = received();
