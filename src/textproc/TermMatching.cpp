@@ -72,20 +72,19 @@ thing things way ways people person man woman world life work home house place p
 actually really basically maybe probably perhaps okay ok well like kind sort pretty quite rather
 monday tuesday wednesday thursday friday saturday sunday)";
 
-// Edit distance of a key against one of at most 64 characters, one machine word per character of the other
-// (bit-vector form of the distance table); maxEdits + 1 as soon as the rest of a cannot bring it back under.
-int bitParallelEdits(const Codes& a, const Codes& b, int maxEdits)
+// Edit distance of a against a pattern of m (at most 64) characters, one machine word per character of a (bit-vector
+// form of the distance table); equalOf(c) gives the pattern positions holding c. maxEdits + 1 as soon as the rest of
+// a cannot bring it back under.
+template <typename EqualOf>
+int bitParallelRun(const Codes& a, int m, int maxEdits, EqualOf equalOf)
 {
     const int n = int(a.size());
-    const int m = int(b.size());
     const quint64 last = quint64(1) << (m - 1);
     quint64 positive = ~quint64(0);
     quint64 negative = 0;
     int score = m;
     for (int i = 0; i < n; ++i) {
-        quint64 equal = 0;
-        for (int j = 0; j < m; ++j)
-            equal |= quint64(b[size_t(j)] == a[size_t(i)]) << j;
+        const quint64 equal = equalOf(a[size_t(i)]);
         const quint64 vertical = equal | negative;
         const quint64 diagonal = (((equal & positive) + positive) ^ positive) | equal;
         quint64 up = negative | ~(diagonal | positive);
@@ -105,33 +104,22 @@ int bitParallelEdits(const Codes& a, const Codes& b, int maxEdits)
     return std::min(score, maxEdits + 1);
 }
 
+// Edit distance of a key against one of at most 64 characters; maxEdits + 1 when over the bound.
+int bitParallelEdits(const Codes& a, const Codes& b, int maxEdits)
+{
+    const int m = int(b.size());
+    return bitParallelRun(a, m, maxEdits, [&](auto c) {
+        quint64 equal = 0;
+        for (int j = 0; j < m; ++j)
+            equal |= quint64(b[size_t(j)] == c) << j;
+        return equal;
+    });
+}
+
 // bitParallelEdits with the pattern's masks made beforehand; the same answer.
 int bitParallelEdits(const PatternMasks& pattern, const Codes& a, int maxEdits)
 {
-    const int n = int(a.size());
-    const int m = pattern.length;
-    const quint64 last = quint64(1) << (m - 1);
-    quint64 positive = ~quint64(0);
-    quint64 negative = 0;
-    int score = m;
-    for (int i = 0; i < n; ++i) {
-        const quint64 equal = pattern.of(a[size_t(i)]);
-        const quint64 vertical = equal | negative;
-        const quint64 diagonal = (((equal & positive) + positive) ^ positive) | equal;
-        quint64 up = negative | ~(diagonal | positive);
-        quint64 down = positive & diagonal;
-        if (up & last)
-            ++score;
-        else if (down & last)
-            --score;
-        if (score - (n - 1 - i) > maxEdits)
-            return maxEdits + 1;
-        up = (up << 1) | 1;
-        down <<= 1;
-        positive = down | ~(vertical | up);
-        negative = up & vertical;
-    }
-    return std::min(score, maxEdits + 1);
+    return bitParallelRun(a, pattern.length, maxEdits, [&](auto c) { return pattern.of(c); });
 }
 
 int boundedEditsByRows(const Codes& a, const Codes& b, int maxEdits);

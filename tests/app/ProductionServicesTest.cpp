@@ -889,7 +889,9 @@ TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
     AppDelegate delegate(services);
     delegate.finishLaunching();
 
-    DeveloperSectionView section;
+    // The section asks for the card through the hint function the settings window's routing gives the dashboard.
+    DeveloperSectionView section(
+        AdminServices::program([home](const QString& word) { home->showTestHintPanel(word); }));
     QWidget window;
     window.show();
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
