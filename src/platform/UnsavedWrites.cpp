@@ -58,12 +58,8 @@ void UnsavedWrites::saved(const QString& key)
 
 void UnsavedWrites::forget(const QString& key)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_entries.contains(key))
-            return;
-    }
-    // Erased on the queue, between retries: a retry running now could otherwise put the entry back.
+    // Erased on the queue, between retries, even when the entry is gone: a timed retry running now may hold a copy
+    // of the store's retry (taken before a retry asked for now saved it) or put the entry back.
     auto erase = [&] {
         std::lock_guard lock(m_mutex);
         m_entries.erase(key);

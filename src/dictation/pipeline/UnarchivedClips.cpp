@@ -22,11 +22,10 @@ UnarchivedClips::UnarchivedClips(std::shared_ptr<DictationRecords> records)
 UnarchivedClips::~UnarchivedClips()
 {
     m_queue.sync([] {});
-    std::vector<QString> keys;
+    std::set<QString> keys;
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& [id, clip] : m_clips)
-            keys.push_back(keyOf(id));
+        keys = m_keys;
     }
     for (const QString& key : keys)
         UnsavedWrites::shared().forget(key);
@@ -51,6 +50,7 @@ void UnarchivedClips::keep(const QString& wav, const TranscriptionRecord& record
     qv::log(QStringLiteral("audio della dettatura %1 non archiviato: tenuto in %2 (%3 byte in memoria) e riprovato")
                 .arg(record.id, wav)
                 .arg(clip.bytes.size()));
+    std::lock_guard archiving(m_archiving);
     wait(std::move(clip), true);
 }
 
@@ -62,6 +62,7 @@ void UnarchivedClips::wait(Clip clip, bool tell)
     {
         std::lock_guard lock(m_mutex);
         m_clips.insert_or_assign(id, std::move(clip));
+        m_keys.insert(keyOf(id));
     }
     // Kept aside now, not only at the quit: after a crash the temporary file alone would be purged within the
     // hour. Taken back at once, so the quit's copy replaces this one rather than doubling it.
@@ -74,6 +75,7 @@ void UnarchivedClips::wait(Clip clip, bool tell)
                          : QStringLiteral("audio kept at the last quit, not archived yet"),
             0 },
         [this, id] {
+            std::lock_guard archiving(m_archiving);
             std::unique_lock lock(m_mutex);
             auto it = m_clips.find(id);
             if (it == m_clips.end())
@@ -107,12 +109,14 @@ bool UnarchivedClips::archive(Clip& clip)
 
 void UnarchivedClips::takeKeptClips()
 {
+    std::lock_guard archiving(m_archiving);
     for (const auto& [path, changes] : UnsavedFallback::takeAll(store)) {
         for (const UnsavedChange& change : changes) {
             const QJsonObject kept = QJsonDocument::fromJson(change.value.value_or(QByteArray())).object();
             auto decoded = decodeHistoryLine(kept.value(QStringLiteral("record")).toString().toUtf8());
             auto* record = std::get_if<TranscriptionRecord>(&decoded);
-            if (!record)
+            // One this run keeps already, seen while it was kept aside a moment: its retry archives it.
+            if (!record || waitingFor(record->id))
                 continue;
             Clip clip { path, QByteArray::fromBase64(kept.value(QStringLiteral("audio")).toString().toLatin1()),
                 std::move(*record) };
@@ -129,6 +133,12 @@ void UnarchivedClips::takeKeptClips()
 void UnarchivedClips::waitForKeptClips()
 {
     m_queue.sync([] {});
+}
+
+bool UnarchivedClips::waitingFor(const QString& id) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clips.contains(id);
 }
 
 size_t UnarchivedClips::waiting() const

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class DictationRecords;
 
@@ -43,13 +44,20 @@ private:
     [[nodiscard]] static QString keyOf(const QString& id);
     // What a quit keeps of the clip: its record and its bytes.
     [[nodiscard]] static UnsavedChanges changesOf(const Clip& clip);
+    // With m_archiving held.
     void wait(Clip clip, bool tell);
     bool archive(Clip& clip);
+    [[nodiscard]] bool waitingFor(const QString& id) const;
     void takeKeptClips();
 
     std::shared_ptr<DictationRecords> m_records;
     mutable std::mutex m_mutex;
+    // One clip's fate at a time: the registry's timed retry, a retry asked for now and the start's take-back of
+    // kept clips may run together, and each must find a clip another archived gone, not write its WAV back.
+    std::mutex m_archiving;
     std::map<QString, Clip> m_clips;
+    // Every key ever registered: a retry of one already archived may still be running when this goes.
+    std::set<QString> m_keys;
     // Last: it goes first, so its work never outlives what it uses.
     DispatchQueue m_queue { QStringLiteral("quenvale.unarchived-clips") };
 };
