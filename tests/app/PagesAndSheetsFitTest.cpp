@@ -28,6 +28,8 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/PressWithoutKeyboard.h"
 #include "support/TextFit.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/ToastLook.h"
 #include "uikit/WindowFit.h"
 #include "uikit/blocks/SheetOverlay.h"
 
@@ -201,7 +203,17 @@ const Sheet sheets[] = {
 
 class PagesAndSheetsFit : public ::testing::Test {
 protected:
-    void SetUp() override { setAppLanguage(QStringLiteral("en")); }
+    void SetUp() override
+    {
+        setAppLanguage(QStringLiteral("en"));
+        // A toast another case left on the program's one toast center would be caught sliding over a page: gone
+        // and done leaving first.
+        ASSERT_TRUE(waitFor([] {
+            const QVToastCenter& toasts = QVToastCenter::shared();
+            return !toasts.isVisible()
+                && ToastMotion::at(false, toasts.clock().uptime() - toasts.changedAt(), 40).settled;
+        }));
+    }
     void TearDown() override { setAppLanguage(QStringLiteral("it")); }
 
     void check(const ShownWindow& shown, const QString& where, const QWidget* within = nullptr)
