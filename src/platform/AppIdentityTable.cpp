@@ -57,7 +57,7 @@ const QHash<QString, QStringList>& table()
     static const QHash<QString, QStringList> kTable = [] {
         QHash<QString, QStringList> all = otherApplications();
         for (const KnownTerminals::Terminal& terminal : KnownTerminals::all())
-            all.insert(terminal.appId, terminal.linuxIds);
+            all.insert(terminal.appId, KnownTerminals::linuxIdsOf(terminal));
         return all;
     }();
     return kTable;

@@ -34,3 +34,29 @@ TEST(DictationTextPaster, AnXtermPastesThroughTheSelectionTheInjectorUsesNow)
         EXPECT_EQ(row.receiver.clipboard->text(), std::nullopt);
     }
 }
+
+// Which way the text goes is the known terminals' word, by desktop-file id or window class in any case: the terminals
+// that bind nothing to Ctrl+Shift+V get the selection, every other window the clipboard and its paste keys.
+TEST(DictationTextPaster, TheKnownTerminalsSayWhichWindowsGetTheSelection)
+{
+    const struct {
+        const char* frontmost;
+        bool selection;
+    } rows[] = {
+        { "URxvt", true },
+        { "debian-xterm", true },
+        { "org.gnome.Terminal", false },
+        { "kitty", false },
+        { "org.mozilla.firefox", false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frontmost);
+        DesktopFakes desktop;
+        desktop.front->setFrontmost(QString::fromLatin1(row.frontmost));
+        DictationTextPaster paster(desktop.injector);
+        const QString text = QStringLiteral("ultima trascrizione");
+        paster.pasteText(text);
+        EXPECT_EQ(desktop.selection->text() == text, row.selection);
+        EXPECT_EQ(desktop.clipboard->text() == text, !row.selection);
+    }
+}

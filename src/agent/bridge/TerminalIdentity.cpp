@@ -1,5 +1,7 @@
 #include "agent/bridge/TerminalIdentity.h"
 
+#include "platform/KnownTerminals.h"
+
 bool TerminalIdentity::isEmpty() const
 {
     return *this == TerminalIdentity {};
@@ -7,17 +9,7 @@ bool TerminalIdentity::isEmpty() const
 
 QString TerminalIdentity::label() const
 {
-    QString name;
-    if (!program || program->isEmpty() || *program == QLatin1String("Apple_Terminal"))
-        name = QStringLiteral("Terminal");
-    else if (*program == QLatin1String("iTerm.app"))
-        name = QStringLiteral("iTerm");
-    else if (*program == QLatin1String("vscode"))
-        name = QStringLiteral("VS Code");
-    else if (*program == QLatin1String("WarpTerminal"))
-        name = QStringLiteral("Warp");
-    else
-        name = *program;
+    const QString name = KnownTerminals::labelForProgram(program.value_or(QString()));
 
     const QString separator = QStringLiteral(" \u00B7 ");
     if (tmux)

@@ -13,6 +13,13 @@ QString terminalWord()
 {
     return translate(QStringLiteral("Terminale"), QStringLiteral("Terminal"));
 }
+
+// An editor that hosts terminals is named alone, its sessions not numbered.
+bool hostsTerminals(const QString& key)
+{
+    const auto* known = KnownTerminals::byKey(key);
+    return known && !known->terminalApp;
+}
 } // namespace
 
 QString terminalKey(const TerminalIdentity& terminal)
@@ -58,7 +65,7 @@ QHash<QString, QString> sessionLabels(const QList<AgentSessionStore::Session>& s
         QString label;
         if (key == QLatin1String("tmux") && session->terminal.tmux)
             label = QStringLiteral("tmux ") + *session->terminal.tmux;
-        else if (key == QLatin1String("vscode") || key == QLatin1String("tmux"))
+        else if (hostsTerminals(key) || key == QLatin1String("tmux"))
             label = name;
         else
             label = name + QLatin1Char(' ') + QString::number(number);

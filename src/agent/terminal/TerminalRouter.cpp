@@ -105,9 +105,9 @@ TerminalRouteStrategy TerminalRouter::chooseStrategy(const TerminalTarget& targe
     const KnownTerminals::Terminal* known = target.program ? KnownTerminals::byProgram(*target.program) : nullptr;
     if (!known)
         return TerminalRouteStrategy::frontmost;
-    if (known->key == QLatin1String("terminal") && target.tty && !target.tty->isEmpty())
+    if (known->agentTab == KnownTerminals::AgentTab::byTty && target.tty && !target.tty->isEmpty())
         return TerminalRouteStrategy::terminalApp;
-    if (known->key == QLatin1String("iterm") && iTermSessionUUID(target))
+    if (known->agentTab == KnownTerminals::AgentTab::bySessionId && iTermSessionUUID(target))
         return TerminalRouteStrategy::iterm;
     return TerminalRouteStrategy::activateApp;
 }

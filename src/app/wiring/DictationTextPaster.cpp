@@ -5,9 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyTable.h"
+#include "platform/KnownTerminals.h"
 #include "platform/Log.h"
-
-#include <QSet>
 
 #include <chrono>
 #include <thread>
@@ -24,10 +23,7 @@ DictationTextPaster::DictationTextPaster(std::shared_ptr<Injector> injector)
 
 bool DictationTextPaster::pastesPrimarySelection(const std::optional<QString>& appId)
 {
-    static const QSet<QString> family { QStringLiteral("xterm"), QStringLiteral("uxterm"),
-        QStringLiteral("debian-xterm"), QStringLiteral("debian-uxterm"), QStringLiteral("rxvt"),
-        QStringLiteral("urxvt"), QStringLiteral("rxvt-unicode") };
-    return appId && family.contains(appId->toLower());
+    return appId && KnownTerminals::pastesPrimarySelection(*appId);
 }
 
 void DictationTextPaster::pasteText(const QString& text)

@@ -5,6 +5,7 @@
 #include "platform/AppIdentityTable.h"
 #include "platform/Log.h"
 #include "platform/FileOpening.h"
+#include "platform/KnownTerminals.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -23,7 +24,8 @@ struct Row {
     bool monospace;
 };
 
-// Font of the text fields of well-known applications (keys are macOS identifiers, lower case).
+// Font of the text fields of well-known applications (keys are macOS identifiers, lower case); the terminals'
+// are in their own table.
 constexpr Row kAppFontTable[] = {
     { "com.apple.notes", nullptr, 13, false },
     { "com.apple.mobilesms", nullptr, 13, false },
@@ -38,16 +40,6 @@ constexpr Row kAppFontTable[] = {
     { "com.apple.iwork.pages", "Helvetica Neue", 11, false },
     { "com.apple.iwork.keynote", "Helvetica Neue", 13, false },
     { "com.apple.iwork.numbers", "Helvetica Neue", 10, false },
-    { "com.apple.terminal", nullptr, 11, true },
-    { "com.googlecode.iterm2", "Monaco", 12, false },
-    { "com.mitchellh.ghostty", "Menlo", 12, false },
-    { "dev.warp.warp-stable", "Menlo", 12, false },
-    { "dev.warp.warp-preview", "Menlo", 12, false },
-    { "net.kovidgoyal.kitty", "Menlo", 12, false },
-    { "com.github.wez.wezterm", "Menlo", 12, false },
-    { "org.alacritty", "Menlo", 12, false },
-    { "io.alacritty", "Menlo", 12, false },
-    { "co.zeit.hyper", "Menlo", 12, false },
     { "com.apple.dt.xcode", nullptr, 11, true },
     { "net.whatsapp.whatsapp", nullptr, 14, false },
     { "desktop.whatsapp", nullptr, 14, false },
@@ -68,14 +60,31 @@ constexpr Row kAppFontTable[] = {
     { "com.electron.wispr-flow", nullptr, 12, false },
 };
 
+struct AppFont {
+    QString family; // empty: none
+    double size = 0;
+    bool monospace = false;
+};
+
+const QHash<QString, AppFont>& appFonts()
+{
+    static const QHash<QString, AppFont> fonts = [] {
+        QHash<QString, AppFont> all;
+        for (const Row& row : kAppFontTable)
+            all.insert(QString::fromLatin1(row.appId),
+                { row.family ? QString::fromLatin1(row.family) : QString(), row.size, row.monospace });
+        for (const KnownTerminals::Terminal& terminal : KnownTerminals::all())
+            if (terminal.caretFont)
+                all.insert(terminal.appId,
+                    { terminal.caretFont->family, terminal.caretFont->size, terminal.caretFont->monospace });
+        return all;
+    }();
+    return fonts;
+}
+
 const QStringList& tableKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const Row& row : kAppFontTable)
-            list.append(QString::fromLatin1(row.appId));
-        return list;
-    }();
+    static const QStringList keys = appFonts().keys();
     return keys;
 }
 
@@ -187,12 +196,10 @@ std::optional<CaretFontChoice> CaretFontResolver::tableFontChoice(
         return tableChoice(family, *size, monospaceOf(family));
     }
     if (const auto key = CaretApps::matchIn(tableKeys(), appId)) {
-        const Row& row = kAppFontTable[tableKeys().indexOf(*key)];
-        if (row.family) {
-            const QString named = QString::fromLatin1(row.family);
-            return tableChoice(installedOr(named), row.size, isMonospaceFamily(named));
-        }
-        return tableChoice(std::nullopt, row.size, row.monospace);
+        const AppFont font = appFonts().value(*key);
+        if (!font.family.isEmpty())
+            return tableChoice(installedOr(font.family), font.size, isMonospaceFamily(font.family));
+        return tableChoice(std::nullopt, font.size, font.monospace);
     }
     return std::nullopt;
 }
