@@ -9,7 +9,8 @@
 // The one table of the terminals the program knows, one row each: how the per-application tables name it, how a
 // coding agent's hook names it, the agent card's key and name, the hook's label, how the router brings an agent's
 // tab forward, its Linux identities and how text is pasted into them, and the caret indicator's font. Whatever
-// needs to know a terminal reads it here; scripts/check-terminal-table fails on a terminal named anywhere else.
+// needs to know a terminal reads it here: scripts/check-terminal-table fails on a terminal named anywhere else in
+// src/ beyond the few files it lists.
 namespace KnownTerminals {
 
 // How the router brings an agent's own tab forward, beyond activating the application.
