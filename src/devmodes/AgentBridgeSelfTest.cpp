@@ -158,6 +158,170 @@ QString withNil(const std::optional<QString>& text)
     return text ? *text : QStringLiteral("nil");
 }
 
+// One run of the self-test: the hook script, the store the server fills, and what failed so far.
+struct BridgeRun {
+    QString sessionID;
+    QString codexID;
+    QString scriptPath;
+    QString socketPath;
+    AgentSessionStore& store;
+    QStringList& failures;
+
+    [[nodiscard]] std::optional<AgentSessionStore::State> state() const
+    {
+        const auto session = store.session(sessionID);
+        return session ? std::optional(session->state) : std::nullopt;
+    }
+    [[nodiscard]] bool isWaiting() const
+    {
+        const auto now = state();
+        return now && now->isWaiting();
+    }
+    [[nodiscard]] bool answerWaiting(const AgentAnswer& answer) const
+    {
+        const auto now = state();
+        return now && now->isWaiting() && store.answer(now->requestID, answer);
+    }
+    [[nodiscard]] std::shared_ptr<HookRun> hook(const QString& payload, const QStringList& arguments = {}) const
+    {
+        return startHook(scriptPath, arguments, socketPath, payload);
+    }
+    [[nodiscard]] QString stdoutAndState(const std::optional<QString>& output) const
+    {
+        return QStringLiteral("stdout=") + withNil(output) + QStringLiteral(" stato=") + stateText(state());
+    }
+};
+
+// A: the session starts.
+void checkSessionStart(const BridgeRun& bridge)
+{
+    auto run
+        = bridge.hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"SessionStart","source":"startup",)"
+                                     R"("cwd":"/tmp/progetto-finto","transcript_path":"/tmp/t.jsonl","model":"opus"})")
+                          .arg(bridge.sessionID));
+    auto output = waitForHook(*run, 10);
+    check(QStringLiteral("SessionStart"),
+        bridge.state() && bridge.state()->kind == AgentSessionStore::State::Kind::idle && output
+            && output->trimmed().isEmpty(),
+        bridge.stdoutAndState(output), bridge.failures);
+}
+
+// B: a prompt is submitted; the hook stays silent and the session works.
+void checkPromptSubmitted(const BridgeRun& bridge)
+{
+    auto run = bridge.hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"UserPromptSubmit",)"
+                                          R"("cwd":"/tmp/progetto-finto","prompt":"scrivimi i test del ponte"})")
+                               .arg(bridge.sessionID));
+    auto output = waitForHook(*run, 10);
+    const bool working = DevModes::waitUntil(
+        [&bridge] { return bridge.state() && bridge.state()->kind == AgentSessionStore::State::Kind::working; }, 5);
+    check(QStringLiteral("UserPromptSubmit muto e al lavoro"), working && output && output->trimmed().isEmpty(),
+        bridge.stdoutAndState(output), bridge.failures);
+    const auto session = bridge.store.session(bridge.sessionID);
+    const QString label = session ? session->terminal.label() : QStringLiteral("nil");
+    check(QStringLiteral("identità terminale"), label == QStringLiteral("iTerm \u00B7 %7"), label, bridge.failures);
+}
+
+// C: a permission request holds the script until it is answered.
+void checkPermissionHeld(const BridgeRun& bridge)
+{
+    auto permission = bridge.hook(
+        QStringLiteral(R"({"session_id":"%1","hook_event_name":"PermissionRequest","cwd":"/tmp/progetto-finto",)"
+                       R"("permission_mode":"default","tool_name":"Bash",)"
+                       R"("tool_input":{"command":"echo QVBRIDGE_OK"},"tool_use_id":"tu_1"})")
+            .arg(bridge.sessionID));
+    DevModes::waitUntil([&bridge] { return bridge.isWaiting(); }, 10);
+    const auto held = bridge.state();
+    check(QStringLiteral("PermissionRequest in attesa"),
+        held && held->kind == AgentSessionStore::State::Kind::waitingPermission && held->tool == QLatin1String("Bash")
+            && held->summary == QLatin1String("echo QVBRIDGE_OK"),
+        QStringLiteral("stato=") + stateText(held), bridge.failures);
+    check(QStringLiteral("hook ancora appeso"), !permission->output().has_value(), {}, bridge.failures);
+    check(QStringLiteral("risposta consegnata"), bridge.answerWaiting(AgentAnswer::permission(true)), {},
+        bridge.failures);
+    auto output = waitForHook(*permission, 10);
+    const QString allowed = output.value_or(QString()).trimmed();
+    check(QStringLiteral("stdout allow"),
+        allowed
+            == QLatin1String(
+                R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})"),
+        QStringLiteral("ricevuto=") + allowed, bridge.failures);
+    check(QStringLiteral("stato dopo risposta"),
+        bridge.state() && bridge.state()->kind == AgentSessionStore::State::Kind::working, {}, bridge.failures);
+}
+
+// D: a question, answered in words.
+void checkQuestionAnswered(const BridgeRun& bridge)
+{
+    auto question = bridge.hook(QStringLiteral(
+        R"({"session_id":"%1","hook_event_name":"PreToolUse","cwd":"/tmp/progetto-finto",)"
+        R"("tool_name":"AskUserQuestion","tool_input":{"questions":[{"question":"Uso Vercel o Cloudflare?",)"
+        R"("header":"Deploy","multiSelect":false,"options":[{"label":"Vercel","description":"già configurato"},)"
+        R"({"label":"Cloudflare"}]}]}})")
+                                    .arg(bridge.sessionID));
+    DevModes::waitUntil([&bridge] { return bridge.isWaiting(); }, 10);
+    const auto asked = bridge.state();
+    check(QStringLiteral("AskUserQuestion in attesa"),
+        asked && asked->kind == AgentSessionStore::State::Kind::waitingQuestion && asked->questions.size() == 1
+            && asked->questions.first().header == QStringLiteral("Deploy")
+            && asked->questions.first().options.size() == 2,
+        {}, bridge.failures);
+    // The answer to a question reaches the agent by its terminal, never as a decision in the hook's
+    // output: the script ends and says nothing, so the agent's own question prompt stays in charge.
+    (void)bridge.answerWaiting(AgentAnswer::freeText(QStringLiteral("Cloudflare")));
+    auto output = waitForHook(*question, 10);
+    check(QStringLiteral("stdout risposta domanda"), output && output->trimmed().isEmpty(),
+        QStringLiteral("ricevuto=") + withNil(output), bridge.failures);
+}
+
+// E: the turn ends. A message of several lines gives a digest of its first line, marked as
+// continuing, and keeps the whole message as the detail.
+void checkTurnEnded(const BridgeRun& bridge)
+{
+    const QString firstLine = QStringLiteral("Fatto: il file è stato creato.");
+    const QString secondLine = QStringLiteral("Dettagli noiosi che non entrano nella pill.");
+    auto run = bridge.hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"Stop","cwd":"/tmp/progetto-finto",)"
+                                          R"("stop_hook_active":false,"last_assistant_message":"%2\n%3"})")
+                               .arg(bridge.sessionID, firstLine, secondLine));
+    waitForHook(*run, 10);
+    const auto stopped = bridge.state();
+    check(QStringLiteral("Stop → done con digest"),
+        stopped && stopped->kind == AgentSessionStore::State::Kind::done && stopped->digest.startsWith(firstLine)
+            && !stopped->digest.contains(secondLine) && stopped->detail && stopped->detail->contains(firstLine)
+            && stopped->detail->contains(secondLine),
+        QStringLiteral("stato=") + stateText(stopped), bridge.failures);
+}
+
+// F: a Codex notification through the script's own argument.
+void checkCodexNotification(const BridgeRun& bridge)
+{
+    auto run = bridge.hook(QString(),
+        { QStringLiteral("codex-notify"),
+            QStringLiteral(
+                R"({"type":"agent-turn-complete","thread-id":"%1","turn-id":"t1","cwd":"/tmp/progetto-finto",)"
+                R"("input-messages":["ciao"],"last-assistant-message":"Turno finito senza errori."})")
+                .arg(bridge.codexID) });
+    waitForHook(*run, 10);
+    // A Codex session is known by its thread id, or by its process when the hook could name it.
+    std::optional<AgentSessionStore::Session> codex = bridge.store.session(bridge.codexID);
+    for (const auto& candidate : bridge.store.sessions())
+        if (!codex && candidate.agent == AgentKind::codex)
+            codex = candidate;
+    check(QStringLiteral("Codex agent-turn-complete"),
+        codex && codex->agent == AgentKind::codex && codex->state.kind == AgentSessionStore::State::Kind::done
+            && codex->state.digest == QStringLiteral("Turno finito senza errori.") && !codex->state.detail,
+        QStringLiteral("stato=") + stateText(codex ? std::optional(codex->state) : std::nullopt), bridge.failures);
+}
+
+// G: with the socket gone the script says nothing and lets the agent carry on.
+void checkSocketGone(const BridgeRun& bridge, AgentBridgeServer& server)
+{
+    server.stopBridge();
+    auto run = bridge.hook(QStringLiteral(R"({"session_id":"x","hook_event_name":"Stop"})"));
+    auto output = waitForHook(*run, 10);
+    check(QStringLiteral("socket assente → silenzio"), run->status() == 0 && output && output->isEmpty(),
+        QStringLiteral("status=") + QString::number(run->status()), bridge.failures);
+}
 } // namespace
 
 int runChecks()
@@ -190,132 +354,14 @@ int runChecks()
     }
     check(QStringLiteral("server avviato"), server.isListening(), socketPath, failures);
 
-    const auto state = [&]() -> std::optional<AgentSessionStore::State> {
-        const auto session = store.session(sessionID);
-        return session ? std::optional(session->state) : std::nullopt;
-    };
-    const auto isWaiting = [&] {
-        const auto now = state();
-        return now && now->isWaiting();
-    };
-    const auto answerWaiting = [&](const AgentAnswer& answer) {
-        const auto now = state();
-        return now && now->isWaiting() && store.answer(now->requestID, answer);
-    };
-    const auto hook = [&](const QString& payload, const QStringList& arguments = {}) {
-        return startHook(scriptPath, arguments, socketPath, payload);
-    };
-    const auto stdoutAndState = [&](const std::optional<QString>& output) {
-        return QStringLiteral("stdout=") + withNil(output) + QStringLiteral(" stato=") + stateText(state());
-    };
-
-    // A: the session starts.
-    auto run = hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"SessionStart","source":"startup",)"
-                                   R"("cwd":"/tmp/progetto-finto","transcript_path":"/tmp/t.jsonl","model":"opus"})")
-                        .arg(sessionID));
-    auto output = waitForHook(*run, 10);
-    check(QStringLiteral("SessionStart"),
-        state() && state()->kind == AgentSessionStore::State::Kind::idle && output && output->trimmed().isEmpty(),
-        stdoutAndState(output), failures);
-
-    // B: a prompt is submitted; the hook stays silent and the session works.
-    run = hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"UserPromptSubmit",)"
-                              R"("cwd":"/tmp/progetto-finto","prompt":"scrivimi i test del ponte"})")
-                   .arg(sessionID));
-    output = waitForHook(*run, 10);
-    const bool working
-        = DevModes::waitUntil([&] { return state() && state()->kind == AgentSessionStore::State::Kind::working; }, 5);
-    check(QStringLiteral("UserPromptSubmit muto e al lavoro"), working && output && output->trimmed().isEmpty(),
-        stdoutAndState(output), failures);
-    const auto session = store.session(sessionID);
-    const QString label = session ? session->terminal.label() : QStringLiteral("nil");
-    check(QStringLiteral("identità terminale"), label == QStringLiteral("iTerm \u00B7 %7"), label, failures);
-
-    // C: a permission request holds the script until it is answered.
-    auto permission
-        = hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"PermissionRequest","cwd":"/tmp/progetto-finto",)"
-                              R"("permission_mode":"default","tool_name":"Bash",)"
-                              R"("tool_input":{"command":"echo QVBRIDGE_OK"},"tool_use_id":"tu_1"})")
-                   .arg(sessionID));
-    DevModes::waitUntil(isWaiting, 10);
-    const auto held = state();
-    check(QStringLiteral("PermissionRequest in attesa"),
-        held && held->kind == AgentSessionStore::State::Kind::waitingPermission && held->tool == QLatin1String("Bash")
-            && held->summary == QLatin1String("echo QVBRIDGE_OK"),
-        QStringLiteral("stato=") + stateText(held), failures);
-    check(QStringLiteral("hook ancora appeso"), !permission->output().has_value(), {}, failures);
-    check(QStringLiteral("risposta consegnata"), answerWaiting(AgentAnswer::permission(true)), {}, failures);
-    output = waitForHook(*permission, 10);
-    const QString allowed = output.value_or(QString()).trimmed();
-    check(QStringLiteral("stdout allow"),
-        allowed
-            == QLatin1String(
-                R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})"),
-        QStringLiteral("ricevuto=") + allowed, failures);
-    check(QStringLiteral("stato dopo risposta"), state() && state()->kind == AgentSessionStore::State::Kind::working,
-        {}, failures);
-
-    // D: a question, answered in words.
-    auto question = hook(QStringLiteral(
-        R"({"session_id":"%1","hook_event_name":"PreToolUse","cwd":"/tmp/progetto-finto",)"
-        R"("tool_name":"AskUserQuestion","tool_input":{"questions":[{"question":"Uso Vercel o Cloudflare?",)"
-        R"("header":"Deploy","multiSelect":false,"options":[{"label":"Vercel","description":"già configurato"},)"
-        R"({"label":"Cloudflare"}]}]}})")
-                             .arg(sessionID));
-    DevModes::waitUntil(isWaiting, 10);
-    const auto asked = state();
-    check(QStringLiteral("AskUserQuestion in attesa"),
-        asked && asked->kind == AgentSessionStore::State::Kind::waitingQuestion && asked->questions.size() == 1
-            && asked->questions.first().header == QStringLiteral("Deploy")
-            && asked->questions.first().options.size() == 2,
-        {}, failures);
-    // The answer to a question reaches the agent by its terminal, never as a decision in the hook's
-    // output: the script ends and says nothing, so the agent's own question prompt stays in charge.
-    (void)answerWaiting(AgentAnswer::freeText(QStringLiteral("Cloudflare")));
-    output = waitForHook(*question, 10);
-    check(QStringLiteral("stdout risposta domanda"), output && output->trimmed().isEmpty(),
-        QStringLiteral("ricevuto=") + withNil(output), failures);
-
-    // E: the turn ends. A message of several lines gives a digest of its first line, marked as
-    // continuing, and keeps the whole message as the detail.
-    const QString firstLine = QStringLiteral("Fatto: il file è stato creato.");
-    const QString secondLine = QStringLiteral("Dettagli noiosi che non entrano nella pill.");
-    run = hook(QStringLiteral(R"({"session_id":"%1","hook_event_name":"Stop","cwd":"/tmp/progetto-finto",)"
-                              R"("stop_hook_active":false,"last_assistant_message":"%2\n%3"})")
-                   .arg(sessionID, firstLine, secondLine));
-    waitForHook(*run, 10);
-    const auto stopped = state();
-    check(QStringLiteral("Stop → done con digest"),
-        stopped && stopped->kind == AgentSessionStore::State::Kind::done && stopped->digest.startsWith(firstLine)
-            && !stopped->digest.contains(secondLine) && stopped->detail && stopped->detail->contains(firstLine)
-            && stopped->detail->contains(secondLine),
-        QStringLiteral("stato=") + stateText(stopped), failures);
-
-    // F: a Codex notification through the script's own argument.
-    run = hook(QString(),
-        { QStringLiteral("codex-notify"),
-            QStringLiteral(
-                R"({"type":"agent-turn-complete","thread-id":"%1","turn-id":"t1","cwd":"/tmp/progetto-finto",)"
-                R"("input-messages":["ciao"],"last-assistant-message":"Turno finito senza errori."})")
-                .arg(codexID) });
-    waitForHook(*run, 10);
-    // A Codex session is known by its thread id, or by its process when the hook could name it.
-    std::optional<AgentSessionStore::Session> codex = store.session(codexID);
-    for (const auto& candidate : store.sessions())
-        if (!codex && candidate.agent == AgentKind::codex)
-            codex = candidate;
-    check(QStringLiteral("Codex agent-turn-complete"),
-        codex && codex->agent == AgentKind::codex && codex->state.kind == AgentSessionStore::State::Kind::done
-            && codex->state.digest == QStringLiteral("Turno finito senza errori.") && !codex->state.detail,
-        QStringLiteral("stato=") + stateText(codex ? std::optional(codex->state) : std::nullopt), failures);
-
-    // G: with the socket gone the script says nothing and lets the agent carry on.
-    server.stopBridge();
-    run = hook(QStringLiteral(R"({"session_id":"x","hook_event_name":"Stop"})"));
-    output = waitForHook(*run, 10);
-    check(QStringLiteral("socket assente → silenzio"), run->status() == 0 && output && output->isEmpty(),
-        QStringLiteral("status=") + QString::number(run->status()), failures);
-
+    const BridgeRun bridge { sessionID, codexID, scriptPath, socketPath, store, failures };
+    checkSessionStart(bridge);
+    checkPromptSubmitted(bridge);
+    checkPermissionHeld(bridge);
+    checkQuestionAnswered(bridge);
+    checkTurnEnded(bridge);
+    checkCodexNotification(bridge);
+    checkSocketGone(bridge, server);
     return finish(failures, folder);
 }
 

@@ -298,18 +298,16 @@ QList<Check> checks(const QString& level, const QString& raw, const QStringList&
     };
 }
 
-void run(const EngineSelfTests::EnvironmentMaker& engines)
+namespace {
+struct Sample {
+    QString lingua;
+    QString grezzo;
+    QStringList filler;
+};
+
+QList<Sample> samples()
 {
-    if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
-        return;
-    Session session(engines);
-    const auto& check = session.languageCheck();
-    struct Case {
-        QString lingua;
-        QString grezzo;
-        QStringList filler;
-    };
-    const QList<Case> cases {
+    return {
         { QStringLiteral("it"),
             QStringLiteral("ciao kip, allora siamo ancora on per il caffè o? penso che ehm dovremmo uscire prima per "
                            "arrivare in tempo, tipo magari c'è traffico. tu che dici?"),
@@ -325,6 +323,71 @@ void run(const EngineSelfTests::EnvironmentMaker& engines)
             { QStringLiteral("allora"), QStringLiteral("praticamente"), QStringLiteral("cioè"), QStringLiteral("tipo"),
                 QStringLiteral("ehm") } },
     };
+}
+
+struct Tally {
+    int green = 0;
+    int total = 0;
+};
+
+// The passes of one sample at one level, printed with their checks, which the tally counts; gives the
+// report's entry.
+QJsonObject levelReport(Session& session, const Sample& sample, const QString& level, int passes,
+    QHash<QString, QString>& firstOutputs, Tally& tally)
+{
+    QStringList outputs;
+    QList<double> seconds;
+    for (int pass = 0; pass < passes; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        outputs.append(session.clean(sample.grezzo, CleanupContext::message, std::nullopt));
+        seconds.append(double(timer.nsecsElapsed()) / 1e9);
+    }
+    firstOutputs.insert(level, outputs.first());
+    QStringList times;
+    for (const double s : seconds)
+        times.append(QString::asprintf("%.2fs", s));
+    print(
+        QLatin1Char('[') + level.toUpper() + QStringLiteral("]  (") + times.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    for (int pass = 0; pass < passes; ++pass)
+        print(QStringLiteral("  RICEVUTO %1: %2").arg(pass + 1).arg(outputs[pass]));
+    const QList<Check> verdicts = checks(level, sample.grezzo, sample.filler, outputs, seconds);
+    QJsonArray checkList;
+    for (const Check& check : verdicts) {
+        print(QStringLiteral("  ") + mark(check.ok) + QLatin1Char(' ') + check.nome + QStringLiteral(" — atteso: ")
+            + check.atteso);
+        ++tally.total;
+        tally.green += check.ok ? 1 : 0;
+        checkList.append(QJsonObject { { "nome", check.nome }, { "atteso", check.atteso }, { "ok", check.ok } });
+    }
+    print();
+    QJsonArray secondsList;
+    for (const double s : seconds)
+        secondsList.append(s);
+    return QJsonObject { { "lingua", sample.lingua }, { "livello", level }, { "grezzo", sample.grezzo },
+        { "ricevuti", QJsonArray::fromStringList(outputs) }, { "secondi", secondsList }, { "checks", checkList } };
+}
+
+void printHowToReadReds()
+{
+    for (const char* line : { "", "Come leggere i rossi (log del programma, ultime righe):",
+             " • «guardrail verbatim: parola inventata …» → il modello ha cambiato",
+             "   una parola, la pulizia è stata rifiutata e l'utente ha ricevuto il",
+             "   grezzo: il livello non c'entra, è la rete di sicurezza.",
+             " • «anche il secondo tentativo è stato rifiutato» senza riga di",
+             "   parola inventata → il modello ha restituito il testo tale e quale.",
+             " • nessuna delle due → il modello ha obbedito ma non abbastanza: è il",
+             "   prompt di quel livello a non ottenere ciò che la card promette." })
+        print(QString::fromUtf8(line));
+}
+} // namespace
+
+void run(const EngineSelfTests::EnvironmentMaker& engines)
+{
+    if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
+        return;
+    Session session(engines);
+    const auto& check = session.languageCheck();
     const QStringList levels { QStringLiteral("none"), QStringLiteral("light"), QStringLiteral("medium") };
     UserDefaults& defaults = UserDefaults::standard();
 
@@ -340,10 +403,9 @@ void run(const EngineSelfTests::EnvironmentMaker& engines)
     print(QStringLiteral("passate per livello: ") + QString::number(n));
     print();
 
-    int green = 0;
-    int total = 0;
+    Tally tally;
     QJsonArray report;
-    for (const Case& sample : cases) {
+    for (const Sample& sample : samples()) {
         const QString language
             = sample.lingua.startsWith(QLatin1String("en")) ? QStringLiteral("en") : QStringLiteral("it");
         writeSetting(defaults, SettingsKeys::language, language);
@@ -351,63 +413,22 @@ void run(const EngineSelfTests::EnvironmentMaker& engines)
         print(QStringLiteral("lingua di dettatura: %1 → prompt in %2")
                   .arg(language,
                       isEnglishDictation(language, sample.grezzo, check) ? QStringLiteral("inglese")
-                                                                  : QStringLiteral("italiano")));
+                                                                         : QStringLiteral("italiano")));
         print(QStringLiteral("GREZZO: ") + sample.grezzo);
         print();
         QHash<QString, QString> firstOutputs;
         for (const QString& level : levels) {
             writeSetting(defaults, SettingsKeys::cleanupLevel, level);
-            QStringList outputs;
-            QList<double> seconds;
-            for (int pass = 0; pass < n; ++pass) {
-                QElapsedTimer timer;
-                timer.start();
-                outputs.append(session.clean(sample.grezzo, CleanupContext::message, std::nullopt));
-                seconds.append(double(timer.nsecsElapsed()) / 1e9);
-            }
-            firstOutputs.insert(level, outputs.first());
-            QStringList times;
-            for (const double s : seconds)
-                times.append(QString::asprintf("%.2fs", s));
-            print(QLatin1Char('[') + level.toUpper() + QStringLiteral("]  (") + times.join(QLatin1Char(' '))
-                + QLatin1Char(')'));
-            for (int pass = 0; pass < n; ++pass)
-                print(QStringLiteral("  RICEVUTO %1: %2").arg(pass + 1).arg(outputs[pass]));
-            const QList<Check> verdicts = checks(level, sample.grezzo, sample.filler, outputs, seconds);
-            QJsonArray checkList;
-            for (const Check& check : verdicts) {
-                print(QStringLiteral("  ") + mark(check.ok) + QLatin1Char(' ') + check.nome
-                    + QStringLiteral(" — atteso: ") + check.atteso);
-                ++total;
-                green += check.ok ? 1 : 0;
-                checkList.append(
-                    QJsonObject { { "nome", check.nome }, { "atteso", check.atteso }, { "ok", check.ok } });
-            }
-            print();
-            QJsonArray secondsList;
-            for (const double s : seconds)
-                secondsList.append(s);
-            report.append(QJsonObject { { "lingua", sample.lingua }, { "livello", level }, { "grezzo", sample.grezzo },
-                { "ricevuti", QJsonArray::fromStringList(outputs) }, { "secondi", secondsList },
-                { "checks", checkList } });
+            report.append(levelReport(session, sample, level, n, firstOutputs, tally));
         }
-        pairLines({ { levels[0], levels[1] }, { levels[0], levels[2] }, { levels[1], levels[2] } }, firstOutputs, green,
-            total);
+        pairLines({ { levels[0], levels[1] }, { levels[0], levels[2] }, { levels[1], levels[2] } }, firstOutputs,
+            tally.green, tally.total);
     }
-    print(QStringLiteral("=== RISULTATO: %1/%2 controlli verdi ===").arg(green).arg(total));
-    if (green < total) {
-        for (const char* line : { "", "Come leggere i rossi (log del programma, ultime righe):",
-                 " • «guardrail verbatim: parola inventata …» → il modello ha cambiato",
-                 "   una parola, la pulizia è stata rifiutata e l'utente ha ricevuto il",
-                 "   grezzo: il livello non c'entra, è la rete di sicurezza.",
-                 " • «anche il secondo tentativo è stato rifiutato» senza riga di",
-                 "   parola inventata → il modello ha restituito il testo tale e quale.",
-                 " • nessuna delle due → il modello ha obbedito ma non abbastanza: è il",
-                 "   prompt di quel livello a non ottenere ciò che la card promette." })
-            print(QString::fromUtf8(line));
-    }
+    print(QStringLiteral("=== RISULTATO: %1/%2 controlli verdi ===").arg(tally.green).arg(tally.total));
+    if (tally.green < tally.total)
+        printHowToReadReds();
     writeReport("QUENVALE_CLEANUP_SELFTEST_OUT", report, false);
-    session.end(green == total ? 0 : 1);
+    session.end(tally.green == tally.total ? 0 : 1);
 }
 
 } // namespace CleanupLevelSelfTest

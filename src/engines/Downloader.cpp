@@ -277,6 +277,95 @@ std::optional<EngineError> Downloader::verify(
     return std::nullopt;
 }
 
+namespace {
+// The kept bytes' record for this attempt: their validators only when they came from the same address.
+PartialInfo partialInfoFor(
+    const QUrl& url, const ModelCatalog::Entry& entry, const std::optional<PartialInfo>& known, const QString& partial)
+{
+    PartialInfo info { entry.fileName, entry.expectedSize, url.toString(), {}, {} };
+    if (known && known->url == info.url && QFile::exists(partial)) {
+        info.etag = known->etag;
+        info.lastModified = known->lastModified;
+    }
+    return info;
+}
+
+HttpRequest resumeRequest(const QUrl& url, const PartialInfo& info)
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeout = std::chrono::milliseconds(0);
+    request.stallTimeout = std::chrono::seconds(60);
+    // The server sends the rest only while the file is the one the kept bytes came from, the whole file otherwise.
+    if (!strongTag(info.etag).isEmpty())
+        request.headers.append({ QByteArrayLiteral("If-Range"), info.etag });
+    else if (!info.lastModified.isEmpty())
+        request.headers.append({ QByteArrayLiteral("If-Range"), info.lastModified });
+    return request;
+}
+
+// Whether the kept bytes still belong to the file the response brings; its validators are noted for the next
+// attempt.
+bool keptBytesStillFit(PartialInfo& info, const QString& infoPath, const ModelCatalog::Entry& entry,
+    const HttpResponse& response, qint64 kept)
+{
+    const QByteArray etag = response.headers.value("etag");
+    const QByteArray lastModified = response.headers.value("last-modified");
+    // A server that ignores If-Range still tells, by its validators, that the file changed.
+    if (kept > 0
+        && ((!info.etag.isEmpty() && !etag.isEmpty() && etag != info.etag)
+            || (!info.lastModified.isEmpty() && !lastModified.isEmpty() && lastModified != info.lastModified))) {
+        qv::log(QStringLiteral("download: %1 è cambiato sul server").arg(entry.fileName));
+        return false;
+    }
+    if (etag != info.etag || lastModified != info.lastModified) {
+        info.etag = etag;
+        info.lastModified = lastModified;
+        if (!info.write(infoPath))
+            qv::log(QStringLiteral("download: dati della parte di %1 non scritti").arg(entry.fileName));
+    }
+    return true;
+}
+
+struct AttemptEnd {
+    std::optional<EngineError> error;
+    bool cancelled = false;
+    bool keepPart = true; // what arrived stays for the next attempt or run, which asks only for the rest
+};
+
+// A transfer's end: a whole file is checked against the catalog and moved into place.
+AttemptEnd settleTransfer(const HttpResult& result, const CancelFlag& cancel, const ModelCatalog::Entry& entry,
+    const QString& temporary, const QString& destination)
+{
+    AttemptEnd end;
+    end.cancelled = result.error == HttpError::cancelled;
+    if (end.cancelled)
+        return end;
+    if (!result.ok()) {
+        end.error = EngineError { EngineError::transport, HttpClient::describe(result) };
+        end.error->cause = failureCause(result, temporary);
+        return end;
+    }
+    end.keepPart = false;
+    const qint64 contentLength = result.response.headers.value("content-length").toLongLong();
+    end.error = Downloader::verify(temporary, entry, contentLength);
+    if (!end.error && cancel->load())
+        end.cancelled = true;
+    FileError moved;
+    if (!end.error && !end.cancelled && !renameFile(temporary, destination, moved))
+        end.error = EngineError { EngineError::transport, QStringLiteral("spostamento fallito: ") + destination };
+    if (end.error)
+        qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, end.error->description));
+    // A whole file that is not the one the catalog names (a mirror's, a tampered one) is never used: it is
+    // kept aside, the last one only, for whoever wants to look at it.
+    const QString rejected = Downloader::rejectedPath(destination);
+    if (end.error && end.error->description.startsWith(kCorrupt) && renameFile(temporary, rejected, moved))
+        qv::log(
+            QStringLiteral("download: %1 messo da parte come %2").arg(entry.fileName, QFileInfo(rejected).fileName()));
+    return end;
+}
+} // namespace
+
 void Downloader::start()
 {
     if (m_cancel)
@@ -289,10 +378,6 @@ void Downloader::start()
 
     const QUrl url = m_urls.value(m_urlIndex);
     qv::log(QStringLiteral("download avviato: %1 da %2").arg(m_entry.fileName, hostOf(url)));
-    HttpRequest request;
-    request.url = url;
-    request.timeout = std::chrono::milliseconds(0);
-    request.stallTimeout = std::chrono::seconds(60);
     const CancelFlag cancel = m_cancel;
     const ModelCatalog::Entry entry = m_entry;
     const QString destination = m_destination;
@@ -324,22 +409,12 @@ void Downloader::start()
         const std::optional<PartialInfo> known = PartialInfo::read(infoPath);
         checkPartial(partial, known, entry);
         // The validators seen with the kept bytes; another location may tag the same file differently.
-        PartialInfo info { entry.fileName, entry.expectedSize, url.toString(), {}, {} };
-        if (known && known->url == info.url && QFile::exists(partial)) {
-            info.etag = known->etag;
-            info.lastModified = known->lastModified;
-        }
-        HttpRequest ranged = request;
-        // The server sends the rest only while the file is the one the kept bytes came from, the whole file otherwise.
-        if (!strongTag(info.etag).isEmpty())
-            ranged.headers.append({ QByteArrayLiteral("If-Range"), info.etag });
-        else if (!info.lastModified.isEmpty())
-            ranged.headers.append({ QByteArrayLiteral("If-Range"), info.lastModified });
+        PartialInfo info = partialInfoFor(url, entry, known, partial);
         if (!info.write(infoPath))
             qv::log(QStringLiteral("download: dati della parte di %1 non scritti").arg(entry.fileName));
         const qint64 fallbackTotal = std::max<qint64>(1, entry.expectedSize);
         const HttpResult result = HttpClient::resumableDownload(
-            ranged, temporary,
+            resumeRequest(url, info), temporary,
             [=](qint64 written, qint64 expected) {
                 const qint64 total = expected < 1 ? fallbackTotal : expected;
                 onMain(self, [=] {
@@ -349,51 +424,11 @@ void Downloader::start()
             },
             cancel,
             [&info, &infoPath, &entry](const HttpResponse& response, qint64 kept) {
-                const QByteArray etag = response.headers.value("etag");
-                const QByteArray lastModified = response.headers.value("last-modified");
-                // A server that ignores If-Range still tells, by its validators, that the file changed.
-                if (kept > 0
-                    && ((!info.etag.isEmpty() && !etag.isEmpty() && etag != info.etag)
-                        || (!info.lastModified.isEmpty() && !lastModified.isEmpty()
-                            && lastModified != info.lastModified))) {
-                    qv::log(QStringLiteral("download: %1 è cambiato sul server").arg(entry.fileName));
-                    return false;
-                }
-                if (etag != info.etag || lastModified != info.lastModified) {
-                    info.etag = etag;
-                    info.lastModified = lastModified;
-                    if (!info.write(infoPath))
-                        qv::log(QStringLiteral("download: dati della parte di %1 non scritti").arg(entry.fileName));
-                }
-                return true;
+                return keptBytesStillFit(info, infoPath, entry, response, kept);
             });
-        std::optional<EngineError> error;
-        bool cancelled = result.error == HttpError::cancelled;
-        bool keepPart = true; // what arrived stays for the next attempt or run, which asks only for the rest
-        if (!result.ok() && !cancelled) {
-            error = EngineError { EngineError::transport, HttpClient::describe(result) };
-            error->cause = failureCause(result, temporary);
-        } else if (!cancelled) {
-            keepPart = false;
-            const qint64 contentLength = result.response.headers.value("content-length").toLongLong();
-            error = verify(temporary, entry, contentLength);
-            if (!error && cancel->load())
-                cancelled = true;
-            FileError moved;
-            if (!error && !cancelled && !renameFile(temporary, destination, moved))
-                error = EngineError { EngineError::transport, QStringLiteral("spostamento fallito: ") + destination };
-            if (error)
-                qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
-            // A whole file that is not the one the catalog names (a mirror's, a tampered one) is never used: it is
-            // kept aside, the last one only, for whoever wants to look at it.
-            if (error && error->description.startsWith(kCorrupt)
-                && renameFile(temporary, rejectedPath(destination), moved))
-                qv::log(QStringLiteral("download: %1 messo da parte come %2")
-                            .arg(entry.fileName, QFileInfo(rejectedPath(destination)).fileName()));
-        }
-        if (keepPart && QFileInfo(partial).size() <= 0)
-            keepPart = false; // nothing arrived (a refusal): nothing to resume
-        if (!keepPart) {
+        const AttemptEnd end = settleTransfer(result, cancel, entry, temporary, destination);
+        // A file settled, or nothing arrived (a refusal): nothing to resume.
+        if (!end.keepPart || QFileInfo(partial).size() <= 0) {
             QFile::remove(temporary);
             QFile::remove(partial);
             QFile::remove(infoPath);
@@ -401,7 +436,7 @@ void Downloader::start()
         lock.release();
         onMain(self, [=] {
             if (self)
-                self->finishAttempt(generation, error, cancelled);
+                self->finishAttempt(generation, end.error, end.cancelled);
         });
     });
 }

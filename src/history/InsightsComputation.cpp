@@ -92,92 +92,89 @@ std::pair<qint64, qint64> streaks(const std::set<DayComponents>& days, const QTi
     return { current, std::max(longest, current) };
 }
 
-InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
-    const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now)
-{
-    using C = InsightsData::AppCategory;
-    InsightsData out;
-    std::map<C, qint64> categories;
+namespace {
+using Category = InsightsData::AppCategory;
+
+// What the records and the lifetime sums add up to, before it becomes figures.
+struct Tallies {
+    std::map<Category, qint64> categories;
     QHash<QString, qint64> appCounts;
-    std::set<DayComponents> daySet;
-    qint64 durationWords = 0, samples = 0;
+    std::set<DayComponents> days;
+    qint64 durationWords = 0;
+    qint64 samples = 0;
     double durationSeconds = 0;
     InsightsData::PaceBands bands;
+};
 
-    for (const auto& record : records) {
-        const DictationMetrics m = dictationMetrics(record);
-        out.totalWords += m.words;
-        out.longestDictationWords = std::max(out.longestDictationWords, m.words);
-        out.dictionaryFixes += m.substitutions;
-        out.wordsCorrected += m.otherEdits;
-        out.fillersRemoved += m.fillersRemoved;
-        out.backtracks += m.backtracks;
-        if (m.durationSeconds && m.pace) {
-            durationWords += m.words;
-            durationSeconds += *m.durationSeconds;
-            ++samples;
-            switch (*m.pace) {
-            case PaceBand::slow:
-                ++bands.slow;
-                break;
-            case PaceBand::medium:
-                ++bands.medium;
-                break;
-            case PaceBand::fast:
-                ++bands.fast;
-                break;
-            }
+void countRecord(const TranscriptionRecord& record, const QTimeZone& zone, InsightsData& out, Tallies& t)
+{
+    const DictationMetrics m = dictationMetrics(record);
+    out.totalWords += m.words;
+    out.longestDictationWords = std::max(out.longestDictationWords, m.words);
+    out.dictionaryFixes += m.substitutions;
+    out.wordsCorrected += m.otherEdits;
+    out.fillersRemoved += m.fillersRemoved;
+    out.backtracks += m.backtracks;
+    if (m.durationSeconds && m.pace) {
+        t.durationWords += m.words;
+        t.durationSeconds += *m.durationSeconds;
+        ++t.samples;
+        switch (*m.pace) {
+        case PaceBand::slow:
+            ++t.bands.slow;
+            break;
+        case PaceBand::medium:
+            ++t.bands.medium;
+            break;
+        case PaceBand::fast:
+            ++t.bands.fast;
+            break;
         }
-        categories[appCategory(record.targetBundleID)] += 1;
-        if (record.targetBundleID && !record.targetBundleID->isEmpty())
-            appCounts[*record.targetBundleID] += 1;
-        daySet.insert(dayComponents(record.timestamp, zone));
     }
-    out.totalDictations = qint64(records.size());
+    t.categories[appCategory(record.targetBundleID)] += 1;
+    if (record.targetBundleID && !record.targetBundleID->isEmpty())
+        t.appCounts[*record.targetBundleID] += 1;
+    t.days.insert(dayComponents(record.timestamp, zone));
+}
 
-    if (lifetime && !lifetime->days.isEmpty()) {
-        const LifetimeStats& s = *lifetime;
-        out.totalWords = std::max(out.totalWords, sumOf(s, Counter::words));
-        out.totalDictations = std::max(out.totalDictations, sumOf(s, Counter::dictations));
-        out.wordsCorrected = std::max(out.wordsCorrected, sumOf(s, Counter::corrected));
-        out.dictionaryFixes = std::max(out.dictionaryFixes, sumOf(s, Counter::dictionaryFixes));
-        out.fillersRemoved = std::max(out.fillersRemoved, sumOf(s, Counter::fillersRemoved));
-        out.backtracks = std::max(out.backtracks, sumOf(s, Counter::backtracks));
-        out.longestDictationWords = std::max(out.longestDictationWords, sumOf(s, Counter::longestWords));
-        const auto lifetimeDays = LifetimeStats::activeDays(s);
-        daySet.insert(lifetimeDays.begin(), lifetimeDays.end());
-        const qint64 lifetimeSamples = sumOf(s, Counter::durationSamples);
-        if (lifetimeSamples >= samples && lifetimeSamples >= 1) {
-            durationWords = sumOf(s, Counter::durationWords);
-            durationSeconds = LifetimeStats::total(s, Counter::durationSeconds);
-            samples = lifetimeSamples;
-        }
-        const InsightsData::PaceBands lifetimeBands { sumOf(s, Counter::paceSlow), sumOf(s, Counter::paceMedium),
-            sumOf(s, Counter::paceFast) };
-        if (lifetimeBands.slow + lifetimeBands.medium + lifetimeBands.fast >= bands.slow + bands.medium + bands.fast)
-            bands = lifetimeBands;
-        for (auto it = s.apps.cbegin(); it != s.apps.cend(); ++it)
-            if (!it.key().isEmpty())
-                appCounts[it.key()] = std::max(it.value(), appCounts.value(it.key()));
-        categories.clear();
-        for (auto it = appCounts.cbegin(); it != appCounts.cend(); ++it)
-            categories[appCategory(it.key())] += it.value();
+// The lifetime sums cover records the history no longer holds: each figure is the larger of the two.
+void mergeLifetime(const LifetimeStats& s, InsightsData& out, Tallies& t)
+{
+    out.totalWords = std::max(out.totalWords, sumOf(s, Counter::words));
+    out.totalDictations = std::max(out.totalDictations, sumOf(s, Counter::dictations));
+    out.wordsCorrected = std::max(out.wordsCorrected, sumOf(s, Counter::corrected));
+    out.dictionaryFixes = std::max(out.dictionaryFixes, sumOf(s, Counter::dictionaryFixes));
+    out.fillersRemoved = std::max(out.fillersRemoved, sumOf(s, Counter::fillersRemoved));
+    out.backtracks = std::max(out.backtracks, sumOf(s, Counter::backtracks));
+    out.longestDictationWords = std::max(out.longestDictationWords, sumOf(s, Counter::longestWords));
+    const auto lifetimeDays = LifetimeStats::activeDays(s);
+    t.days.insert(lifetimeDays.begin(), lifetimeDays.end());
+    const qint64 lifetimeSamples = sumOf(s, Counter::durationSamples);
+    if (lifetimeSamples >= t.samples && lifetimeSamples >= 1) {
+        t.durationWords = sumOf(s, Counter::durationWords);
+        t.durationSeconds = LifetimeStats::total(s, Counter::durationSeconds);
+        t.samples = lifetimeSamples;
     }
+    const InsightsData::PaceBands lifetimeBands { sumOf(s, Counter::paceSlow), sumOf(s, Counter::paceMedium),
+        sumOf(s, Counter::paceFast) };
+    if (lifetimeBands.slow + lifetimeBands.medium + lifetimeBands.fast >= t.bands.slow + t.bands.medium + t.bands.fast)
+        t.bands = lifetimeBands;
+    for (auto it = s.apps.cbegin(); it != s.apps.cend(); ++it)
+        if (!it.key().isEmpty())
+            t.appCounts[it.key()] = std::max(it.value(), t.appCounts.value(it.key()));
+    t.categories.clear();
+    for (auto it = t.appCounts.cbegin(); it != t.appCounts.cend(); ++it)
+        t.categories[appCategory(it.key())] += it.value();
+}
 
-    out.wpmSamples = samples;
-    if (durationWords >= 1) {
-        const double rate = double(durationWords) / (durationSeconds / 60.0);
-        // Inconsistent remote sums (words without seconds) give no rate rather than a crash.
-        out.wpm = std::isfinite(rate) && std::abs(rate) < 9e18 ? std::llround(rate) : 0;
-    }
-    out.avgDurationSeconds = samples >= 1 ? durationSeconds / double(samples) : 0;
-    out.avgWordsPerDictation = out.totalDictations > 0 ? out.totalWords / out.totalDictations : 0;
-
+// Each category's and each application's share of the dictations, the largest first.
+void fillShares(const Tallies& t, InsightsData& out)
+{
     qint64 categoryTotal = 0;
-    for (const auto& [category, count] : categories)
+    for (const auto& [category, count] : t.categories)
         categoryTotal += count;
-    for (const C category : InsightsData::allCases()) {
-        const qint64 count = categories.count(category) ? categories.at(category) : 0;
+    for (const Category category : InsightsData::allCases()) {
+        const qint64 count = t.categories.count(category) ? t.categories.at(category) : 0;
         if (count > 0)
             out.appBreakdown.append({ QUuid::createUuid(), category, count,
                 categoryTotal < 1 ? 0.0 : double(count) / double(categoryTotal) });
@@ -186,16 +183,38 @@ InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
         [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
 
     qint64 appTotal = 0;
-    for (const qint64 count : std::as_const(appCounts))
+    for (const qint64 count : std::as_const(t.appCounts))
         appTotal += count;
-    for (auto it = appCounts.cbegin(); it != appCounts.cend(); ++it)
+    for (auto it = t.appCounts.cbegin(); it != t.appCounts.cend(); ++it)
         out.appUsage.append({ it.key(), it.value(), appTotal > 0 ? double(it.value()) / double(appTotal) : 0.0 });
     std::stable_sort(out.appUsage.begin(), out.appUsage.end(),
         [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
+}
+} // namespace
 
-    out.distinctApps = appCounts.size();
-    out.paceBands = bands;
-    out.activeDays = std::move(daySet);
+InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
+    const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now)
+{
+    InsightsData out;
+    Tallies t;
+    for (const auto& record : records)
+        countRecord(record, zone, out, t);
+    out.totalDictations = qint64(records.size());
+    if (lifetime && !lifetime->days.isEmpty())
+        mergeLifetime(*lifetime, out, t);
+
+    out.wpmSamples = t.samples;
+    if (t.durationWords >= 1) {
+        const double rate = double(t.durationWords) / (t.durationSeconds / 60.0);
+        // Inconsistent remote sums (words without seconds) give no rate rather than a crash.
+        out.wpm = std::isfinite(rate) && std::abs(rate) < 9e18 ? std::llround(rate) : 0;
+    }
+    out.avgDurationSeconds = t.samples >= 1 ? t.durationSeconds / double(t.samples) : 0;
+    out.avgWordsPerDictation = out.totalDictations > 0 ? out.totalWords / out.totalDictations : 0;
+    fillShares(t, out);
+    out.distinctApps = t.appCounts.size();
+    out.paceBands = t.bands;
+    out.activeDays = std::move(t.days);
     std::tie(out.currentStreak, out.longestStreak) = streaks(out.activeDays, zone, now);
     return out;
 }

@@ -115,14 +115,34 @@ QList<QIcon> HighlightsCardView::appIcons(const HighlightsData& data)
     return icons;
 }
 
-void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, HighlightsCardColor colour,
-    const std::optional<QString>& lang, const std::function<double(int)>& iconProgress)
+namespace {
+// The card's content box and its reading direction. In Arabic and Urdu the card reads from the right: the
+// headline and the figures from the right edge, the apps block on the left.
+struct CardFrame {
+    QRectF inner;
+    bool rtl = false;
+
+    [[nodiscard]] QRectF lead(const QRectF& box) const
+    {
+        return rtl ? QRectF(inner.left() + inner.right() - box.right(), box.top(), box.width(), box.height()) : box;
+    }
+    [[nodiscard]] int leading() const { return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft); }
+    [[nodiscard]] int trailing() const { return Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight); }
+};
+
+// The apps block of the header: the caption over the icons of the most used apps.
+struct AppsBlock {
+    QList<QIcon> icons;
+    QFont captionFont;
+    QString caption;
+    double width = 0;
+    double height = 0;
+};
+
+void paintBackground(QPainter& painter, const QRectF& card, HighlightsCardColor colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF card(0, 0, cardWidth, cardHeight);
-    painter.setClipPath(KitPaint::rounded(card, 22));
+    const double cardWidth = card.width();
+    const double cardHeight = card.height();
     if (const auto image = ResourceBundle::shared().highlightsBackground(HighlightsCardColors::imageName(colour))) {
         // Scaled to fill, the overflow clipped.
         const QSizeF size = QSizeF(image->size()) / image->devicePixelRatio();
@@ -133,40 +153,26 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
     } else {
         painter.fillRect(card, HighlightsCardColors::color(colour));
     }
+}
 
-    const QRectF inner = card.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
-    // In Arabic and Urdu the card reads from the right: the headline and the figures from the right edge,
-    // the apps block on the left.
-    const bool rtl = isRightToLeftLanguage(lang.value_or(L10nState::shared().lang()));
-    const auto lead = [&](const QRectF& box) {
-        return rtl ? QRectF(inner.left() + inner.right() - box.right(), box.top(), box.width(), box.height()) : box;
-    };
-    const int leading = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-    const int trailing = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
-    // Header: the apps block on the trailing side, the headline in the room left.
-    const QList<QIcon> icons = appIcons(data);
-    const QFont captionFont = KitPaint::systemFont(12);
-    const QString caption = translate(
-        QStringLiteral("Hai dettato di più in queste app"), QStringLiteral("You dictated most in these apps"), lang);
-    double appsWidth = 0;
-    double appsHeight = 0;
-    if (!icons.isEmpty()) {
-        const double row = icons.size() * iconSide + (icons.size() - 1) * 12;
-        appsWidth = std::max(row, QFontMetricsF(captionFont).horizontalAdvance(caption));
-        appsHeight = QFontMetricsF(captionFont).height() + 8 + iconSide;
-    }
+// The headline in the room the apps block leaves; gives the header's height.
+double paintHeadline(
+    QPainter& painter, const CardFrame& frame, const AppsBlock& apps, const std::optional<QString>& lang)
+{
+    const QRectF& inner = frame.inner;
+    const bool rtl = frame.rtl;
     const QString first = translate(QStringLiteral("Ho scritto "), QStringLiteral("I wrote "), lang);
     const QString second = translate(QStringLiteral("con la voce"), QStringLiteral("with my voice"), lang);
     const QFont titleFont = displayTitleFont(34);
     const QFont italicFont = displayItalicFont(34);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF italicMetrics(italicFont);
-    const double headlineRoom = inner.width() - (icons.isEmpty() ? 0 : appsWidth + 16 + 12);
+    const double headlineRoom = inner.width() - (apps.icons.isEmpty() ? 0 : apps.width + 16 + 12);
     const double lineH = std::max(titleMetrics.height(), italicMetrics.height());
     const bool oneLine
         = titleMetrics.horizontalAdvance(first) + italicMetrics.horizontalAdvance(second) <= headlineRoom;
     const double headlineHeight = oneLine ? lineH : 2 * lineH;
-    const double headerHeight = std::max(headlineHeight, appsHeight);
+    const double headerHeight = std::max(headlineHeight, apps.height);
     const double headlineTop = inner.top() + (headerHeight - headlineHeight) / 2;
     painter.setPen(ink());
     painter.setFont(titleFont);
@@ -188,32 +194,102 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
             QPointF(rtl ? inner.right() - secondWidth : inner.left(), headlineTop + lineH + italicMetrics.ascent()),
             second);
     }
+    return headerHeight;
+}
 
-    if (!icons.isEmpty()) {
-        const double top = inner.top() + (headerHeight - appsHeight) / 2;
-        painter.setFont(captionFont);
-        painter.setPen(ink(0.62));
-        painter.drawText(lead(QRectF(inner.right() - appsWidth, top, appsWidth, QFontMetricsF(captionFont).height())),
-            trailing | Qt::AlignVCenter, caption);
-        const double row = icons.size() * iconSide + (icons.size() - 1) * 12;
-        // The most used app first, in reading order.
-        double x = rtl ? inner.left() + row - iconSide : inner.right() - row;
-        const double y = top + QFontMetricsF(captionFont).height() + 8;
-        for (int i = 0; i < icons.size(); ++i) {
-            const double p = iconProgress ? iconProgress(i) : 1.0;
-            painter.save();
-            painter.setOpacity(std::clamp(p, 0.0, 1.0));
-            // Grows from 0.6 about its bottom centre.
-            const double scale = 0.6 + 0.4 * p;
-            painter.translate(x + iconSide / 2, y + iconSide);
-            painter.scale(scale, scale);
-            const QRectF box(-iconSide / 2, -iconSide, iconSide, iconSide);
-            KitPaint::shadow(painter, KitPaint::rounded(box, 14), rgba8(0, 0, 0, 0.18), 6, QPointF(0, 3));
-            icons.at(i).paint(&painter, box.toRect());
-            painter.restore();
-            x += rtl ? -(iconSide + 12) : iconSide + 12;
-        }
+void paintApps(QPainter& painter, const CardFrame& frame, const AppsBlock& apps, double headerHeight,
+    const std::function<double(int)>& iconProgress)
+{
+    const QRectF& inner = frame.inner;
+    const bool rtl = frame.rtl;
+    const QList<QIcon>& icons = apps.icons;
+    const double top = inner.top() + (headerHeight - apps.height) / 2;
+    painter.setFont(apps.captionFont);
+    painter.setPen(ink(0.62));
+    painter.drawText(
+        frame.lead(QRectF(inner.right() - apps.width, top, apps.width, QFontMetricsF(apps.captionFont).height())),
+        frame.trailing() | Qt::AlignVCenter, apps.caption);
+    const double row = icons.size() * iconSide + (icons.size() - 1) * 12;
+    // The most used app first, in reading order.
+    double x = rtl ? inner.left() + row - iconSide : inner.right() - row;
+    const double y = top + QFontMetricsF(apps.captionFont).height() + 8;
+    for (int i = 0; i < icons.size(); ++i) {
+        const double p = iconProgress ? iconProgress(i) : 1.0;
+        painter.save();
+        painter.setOpacity(std::clamp(p, 0.0, 1.0));
+        // Grows from 0.6 about its bottom centre.
+        const double scale = 0.6 + 0.4 * p;
+        painter.translate(x + iconSide / 2, y + iconSide);
+        painter.scale(scale, scale);
+        const QRectF box(-iconSide / 2, -iconSide, iconSide, iconSide);
+        KitPaint::shadow(painter, KitPaint::rounded(box, 14), rgba8(0, 0, 0, 0.18), 6, QPointF(0, 3));
+        icons.at(i).paint(&painter, box.toRect());
+        painter.restore();
+        x += rtl ? -(iconSide + 12) : iconSide + 12;
     }
+}
+
+// The figures, three to a row, sharing the room given.
+void paintFigures(
+    QPainter& painter, const CardFrame& frame, const QList<HighlightsData::Voce>& voci, const QRectF& grid)
+{
+    const int rows = int((voci.size() + 2) / 3);
+    if (rows <= 0 || grid.height() <= 0)
+        return;
+    const double cellW = (grid.width() - 2 * gridSpacing) / 3;
+    const double cellH = (grid.height() - (rows - 1) * gridSpacing) / rows;
+    const QFont labelFont = KitPaint::systemFont(13);
+    for (int i = 0; i < voci.size(); ++i) {
+        const QRectF cell = frame.lead(QRectF(
+            grid.left() + (i % 3) * (cellW + gridSpacing), grid.top() + (i / 3) * (cellH + gridSpacing), cellW, cellH));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(rgba8(255, 255, 255, 0.55));
+        painter.drawPath(KitPaint::rounded(cell, 14));
+        const QRectF content = cell.adjusted(16, 16, -16, -16);
+        const QFont valueFont = valueFontFitting(voci.at(i).valore, content.width());
+        const double valueH = QFontMetricsF(valueFont).height();
+        const QRectF labelBox = QFontMetricsF(labelFont).boundingRect(
+            QRectF(0, 0, content.width(), 2 * QFontMetricsF(labelFont).height()), Qt::TextWordWrap,
+            voci.at(i).etichetta);
+        const double labelH = std::min(labelBox.height(), 2 * QFontMetricsF(labelFont).height());
+        const double top = content.top() + std::max(0.0, (content.height() - valueH - 2 - labelH) / 2);
+        painter.setFont(valueFont);
+        painter.setPen(ink());
+        painter.drawText(QRectF(content.left(), top, content.width(), valueH), frame.leading() | Qt::AlignVCenter,
+            voci.at(i).valore);
+        painter.setFont(labelFont);
+        painter.setPen(ink(0.62));
+        painter.drawText(QRectF(content.left(), top + valueH + 2, content.width(), labelH),
+            frame.leading() | Qt::AlignTop | Qt::TextWordWrap, voci.at(i).etichetta);
+    }
+}
+} // namespace
+
+void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, HighlightsCardColor colour,
+    const std::optional<QString>& lang, const std::function<double(int)>& iconProgress)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF card(0, 0, cardWidth, cardHeight);
+    painter.setClipPath(KitPaint::rounded(card, 22));
+    paintBackground(painter, card, colour);
+
+    const CardFrame frame { card.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding),
+        isRightToLeftLanguage(lang.value_or(L10nState::shared().lang())) };
+    const QRectF& inner = frame.inner;
+    // Header: the apps block on the trailing side, the headline in the room left.
+    AppsBlock apps { appIcons(data), KitPaint::systemFont(12),
+        translate(QStringLiteral("Hai dettato di più in queste app"), QStringLiteral("You dictated most in these apps"),
+            lang) };
+    if (!apps.icons.isEmpty()) {
+        const double row = apps.icons.size() * iconSide + (apps.icons.size() - 1) * 12;
+        apps.width = std::max(row, QFontMetricsF(apps.captionFont).horizontalAdvance(apps.caption));
+        apps.height = QFontMetricsF(apps.captionFont).height() + 8 + iconSide;
+    }
+    const double headerHeight = paintHeadline(painter, frame, apps, lang);
+    if (!apps.icons.isEmpty())
+        paintApps(painter, frame, apps, headerHeight, iconProgress);
 
     // Footer.
     const QFont footerFont = KitPaint::systemFont(12, QFont::Medium);
@@ -221,41 +297,12 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
     painter.setFont(footerFont);
     painter.setPen(ink(0.7));
     painter.drawText(QRectF(inner.left(), inner.bottom() - footerHeight, inner.width(), footerHeight),
-        leading | Qt::AlignVCenter, webAddress());
+        frame.leading() | Qt::AlignVCenter, webAddress());
 
-    // The figures, three to a row, sharing the room between header and footer.
-    const QList<HighlightsData::Voce> voci = data.voci(lang);
-    const QRectF grid(inner.left(), inner.top() + headerHeight + 18, inner.width(),
-        inner.height() - headerHeight - footerHeight - 36);
-    const int rows = int((voci.size() + 2) / 3);
-    if (rows > 0 && grid.height() > 0) {
-        const double cellW = (grid.width() - 2 * gridSpacing) / 3;
-        const double cellH = (grid.height() - (rows - 1) * gridSpacing) / rows;
-        const QFont labelFont = KitPaint::systemFont(13);
-        for (int i = 0; i < voci.size(); ++i) {
-            const QRectF cell = lead(QRectF(grid.left() + (i % 3) * (cellW + gridSpacing),
-                grid.top() + (i / 3) * (cellH + gridSpacing), cellW, cellH));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(rgba8(255, 255, 255, 0.55));
-            painter.drawPath(KitPaint::rounded(cell, 14));
-            const QRectF content = cell.adjusted(16, 16, -16, -16);
-            const QFont valueFont = valueFontFitting(voci.at(i).valore, content.width());
-            const double valueH = QFontMetricsF(valueFont).height();
-            const QRectF labelBox = QFontMetricsF(labelFont).boundingRect(
-                QRectF(0, 0, content.width(), 2 * QFontMetricsF(labelFont).height()), Qt::TextWordWrap,
-                voci.at(i).etichetta);
-            const double labelH = std::min(labelBox.height(), 2 * QFontMetricsF(labelFont).height());
-            const double top = content.top() + std::max(0.0, (content.height() - valueH - 2 - labelH) / 2);
-            painter.setFont(valueFont);
-            painter.setPen(ink());
-            painter.drawText(
-                QRectF(content.left(), top, content.width(), valueH), leading | Qt::AlignVCenter, voci.at(i).valore);
-            painter.setFont(labelFont);
-            painter.setPen(ink(0.62));
-            painter.drawText(QRectF(content.left(), top + valueH + 2, content.width(), labelH),
-                leading | Qt::AlignTop | Qt::TextWordWrap, voci.at(i).etichetta);
-        }
-    }
+    // The figures share the room between header and footer.
+    paintFigures(painter, frame, data.voci(lang),
+        QRectF(inner.left(), inner.top() + headerHeight + 18, inner.width(),
+            inner.height() - headerHeight - footerHeight - 36));
     painter.restore();
 }
 

@@ -77,6 +77,39 @@ DispatchQueue& spawnQueue()
     }
     return *queue;
 }
+std::vector<QByteArray> argumentBytes(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const auto& a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    return bytes;
+}
+
+// This process's environment with the extra variables in place of any of the same name.
+std::vector<QByteArray> environmentBytes(const QMap<QString, QString>& extra)
+{
+    std::vector<QByteArray> bytes;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QString name = QString::fromLocal8Bit(entry.left(entry.indexOf('=')));
+        if (!extra.contains(name))
+            bytes.push_back(entry);
+    }
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        bytes.push_back((it.key() + QLatin1Char('=') + it.value()).toLocal8Bit());
+    return bytes;
+}
+
+// The strings as execve takes them; they point into the strings, which must outlive them.
+std::vector<char*> nullTerminated(std::vector<QByteArray>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
 } // namespace
 
 QString findOnPath(const QString& name)
@@ -102,28 +135,10 @@ std::unique_ptr<ChildProcess> ChildProcess::spawnHere(const Options& options, QS
         return nullptr;
     }
     // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
-    std::vector<QByteArray> argStorage;
-    argStorage.push_back(QFile::encodeName(program));
-    for (const auto& a : options.arguments)
-        argStorage.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (auto& a : argStorage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<QByteArray> envStorage;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        const QString name = QString::fromLocal8Bit(entry.left(entry.indexOf('=')));
-        if (!options.extraEnvironment.contains(name))
-            envStorage.push_back(entry);
-    }
-    for (auto it = options.extraEnvironment.begin(); it != options.extraEnvironment.end(); ++it)
-        envStorage.push_back((it.key() + QLatin1Char('=') + it.value()).toLocal8Bit());
-    std::vector<char*> envp;
-    for (auto& e : envStorage)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<QByteArray> argStorage = argumentBytes(program, options.arguments);
+    const std::vector<char*> argv = nullTerminated(argStorage);
+    std::vector<QByteArray> envStorage = environmentBytes(options.extraEnvironment);
+    const std::vector<char*> envp = nullTerminated(envStorage);
 
     const int out = openOutput(options.stdoutPath);
     const int outErrno = errno;

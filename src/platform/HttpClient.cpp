@@ -135,6 +135,69 @@ QByteArray noProxyList()
     return list + "localhost,127.0.0.0/8,::1";
 }
 
+// The request's own options: address, method, body, limits, and the proxies it never goes through.
+void setRequestOptions(CURL* h, const HttpRequest& request, const QByteArray& url, const QByteArray& noProxy,
+                       qint64 maxBodyBytes)
+{
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"); // narrowed further by redirectAllowed
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBodyBytes));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    if (request.timeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    if (request.method == "HEAD")
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
+}
+
+HttpError errorOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpError::timedOut;
+    case CURLE_ABORTED_BY_CALLBACK: return HttpError::cancelled;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return HttpError::connectionFailed;
+    case CURLE_WRITE_ERROR: return HttpError::fileWriteFailed;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::invalidUrl;
+    default: return HttpError::other;
+    }
+}
+
+// Why a transfer failed: what the callbacks saw first, curl's own code otherwise.
+void describeFailure(HttpResult& result, CURLcode code, const Transfer& transfer, const HttpRequest& request)
+{
+    const int status = result.response.status;
+    result.errorText = QString::fromUtf8(curl_easy_strerror(code));
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = HttpError::tooLarge;
+        result.errorText = QStringLiteral("risposta oltre %1 byte").arg(transfer.maxBodyBytes);
+    } else if (!transfer.refusedRedirect.isEmpty()
+               || (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400)) {
+        result.error = HttpError::redirectRefused;
+        result.errorText = QStringLiteral("redirect non consentito: ") + transfer.refusedRedirect;
+    } else if (transfer.stalled) {
+        result.error = HttpError::timedOut;
+        result.errorText = QStringLiteral("nessun dato per %1 s").arg(request.stallTimeout.count());
+    } else {
+        result.error = errorOf(code);
+    }
+}
+
 HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t, int)> sink,
                qint64 defaultMaxBody, const std::function<void(qint64, qint64)>& progress = {},
                std::function<bool(const HttpResponse&)> bodyStart = {})
@@ -161,24 +224,7 @@ HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::functi
 
     const QByteArray url = request.url.toEncoded();
     CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"); // narrowed further by redirectAllowed
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
-    if (request.timeout.count() > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
-    if (request.method == "HEAD")
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    }
+    setRequestOptions(h, request, url, noProxy, transfer.maxBodyBytes);
     CurlHeaders headers;
     curl_slist* list = nullptr;
     for (const auto& [name, value] : request.headers)
@@ -210,37 +256,7 @@ HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::functi
     result.response.status = int(status);
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stoppedBySink && status >= 200 && status < 300))
         return result;
-    result.errorText = QString::fromUtf8(curl_easy_strerror(code));
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = HttpError::tooLarge;
-        result.errorText = QStringLiteral("risposta oltre %1 byte").arg(transfer.maxBodyBytes);
-        return result;
-    }
-    if (!transfer.refusedRedirect.isEmpty() || (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400)) {
-        result.error = HttpError::redirectRefused;
-        result.errorText = QStringLiteral("redirect non consentito: ") + transfer.refusedRedirect;
-        return result;
-    }
-    if (transfer.stalled) {
-        result.error = HttpError::timedOut;
-        result.errorText = QStringLiteral("nessun dato per %1 s").arg(request.stallTimeout.count());
-        return result;
-    }
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: result.error = HttpError::timedOut; break;
-    case CURLE_ABORTED_BY_CALLBACK: result.error = HttpError::cancelled; break;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE: result.error = HttpError::connectionFailed; break;
-    case CURLE_WRITE_ERROR: result.error = HttpError::fileWriteFailed; break;
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL: result.error = HttpError::invalidUrl; break;
-    default: result.error = HttpError::other; break;
-    }
+    describeFailure(result, code, transfer, request);
     return result;
 }
 } // namespace
@@ -315,6 +331,41 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
 }
 
 namespace {
+// Takes a download's body as it comes: only a 2xx body goes into the file, anything else is kept as the server's
+// explanation.
+struct PartWriter {
+    AtomicFileWriter& file;
+    qint64 offset; // what the file held before this body's first byte
+    bool started = false;
+    bool writeFailed = false;
+    QByteArray errorBody;
+
+    bool take(const char* data, size_t size, int status)
+    {
+        if (status < 200 || status >= 300) {
+            if (errorBody.size() < 64 * 1024)
+                errorBody.append(data, qsizetype(size));
+            return true;
+        }
+        if (!started) {
+            started = true;
+            // The whole body instead of the part asked for: the file starts again.
+            if (offset > 0 && status != 206) {
+                offset = 0;
+                if (!file.restart()) {
+                    writeFailed = true;
+                    return false;
+                }
+            }
+        }
+        if (!file.write(QByteArrayView(data, qsizetype(size)))) {
+            writeFailed = true;
+            return false;
+        }
+        return true;
+    }
+};
+
 HttpResult downloadTo(const HttpRequest& request, const QString& destination,
     const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel, bool resume,
     const std::function<bool(const HttpResponse&, qint64)>& bodyStart = {})
@@ -333,41 +384,15 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
     if (kept > 0)
         ranged.headers.append(
             { QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=") + QByteArray::number(kept) + '-' });
-    qint64 offset = kept; // what the file held before this body's first byte
+    PartWriter writer { file, kept };
     bool refused = false;
-    bool started = false;
-    QByteArray errorBody;
-    bool writeFailed = false;
     HttpResult result = run(
         ranged, cancel,
-        [&](const char* data, size_t size, int status) {
-            // Only a 2xx body belongs in the file; anything else is the server's explanation.
-            if (status < 200 || status >= 300) {
-                if (errorBody.size() < 64 * 1024)
-                    errorBody.append(data, qsizetype(size));
-                return true;
-            }
-            if (!started) {
-                started = true;
-                // The whole body instead of the part asked for: the file starts again.
-                if (offset > 0 && status != 206) {
-                    offset = 0;
-                    if (!file.restart()) {
-                        writeFailed = true;
-                        return false;
-                    }
-                }
-            }
-            if (!file.write(QByteArrayView(data, qsizetype(size)))) {
-                writeFailed = true;
-                return false;
-            }
-            return true;
-        },
+        [&writer](const char* data, size_t size, int status) { return writer.take(data, size, status); },
         kDefaultMaxDownloadBytes,
         [&](qint64 received, qint64 expected) {
             if (progress)
-                progress(offset + received, expected < 0 ? expected : offset + expected);
+                progress(writer.offset + received, expected < 0 ? expected : writer.offset + expected);
         },
         [&](const HttpResponse& response) {
             if (!bodyStart || bodyStart(response, response.status == 206 ? kept : 0))
@@ -397,18 +422,18 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
     // A range past the end: the kept part is already the whole file.
     if (result.error == HttpError::none && result.response.status == 416 && kept > 0) {
         result.response.status = 206;
-        errorBody.clear();
+        writer.errorBody.clear();
     }
     if (!file.finish())
-        writeFailed = true;
-    if (writeFailed && result.error == HttpError::none) {
+        writer.writeFailed = true;
+    if (writer.writeFailed && result.error == HttpError::none) {
         // A full disk must not pass for a finished download.
         result.error = HttpError::fileWriteFailed;
         result.errorText = QStringLiteral("scrittura fallita: ") + file.error().text;
     }
     if (!result.ok()) {
         if (result.response.status >= 300)
-            result.response.body = errorBody;
+            result.response.body = writer.errorBody;
         if (!resume)
             file.discard();
         return result;

@@ -155,6 +155,70 @@ bool LearnedCorrections::occursCapitalized(const QString& text, const QString& p
     return false;
 }
 
+namespace {
+using Rule = LearnedCorrections::Rule;
+using Source = LearnedCorrections::Source;
+
+Rule newRule(const QString& from, const QString& to, Source source, const QString& stamp, bool capital)
+{
+    Rule rule;
+    rule.from = from;
+    rule.to = to;
+    rule.hits = 1;
+    rule.last = stamp;
+    rule.redict = countFor(source, Source::redictation);
+    rule.cap = capital;
+    rule.expl = countFor(source, Source::explicitCorrection);
+    return rule;
+}
+
+// The same replacement again: one more hit, counted by its source, and the rule on.
+void confirmRule(Rule& r, const QString& to, Source source, bool capital)
+{
+    r.cap = capital || LearnedCorrections::capitalized(r);
+    r.off.reset();
+    r.hits += 1;
+    if (source == Source::redictation)
+        r.redict = r.redict.value_or(0) + 1;
+    if (source == Source::explicitCorrection)
+        r.expl = r.expl.value_or(0) + 1;
+    r.to = to;
+    r.pending.reset();
+    r.pendingHits.reset();
+}
+
+// An active rule corrected to another form: the new form takes over at its second hit.
+void proposeReplacement(Rule& r, const QString& to, const QString& targetKey, Source source)
+{
+    if (!r.pending || LearnedCorrections::keyPhrase(*r.pending) != targetKey) {
+        r.pending = to;
+        r.pendingHits = 1;
+        return;
+    }
+    const qint64 count = r.pendingHits.value_or(0) + 1;
+    r.pendingHits = count;
+    if (count < 2)
+        return;
+    r.to = to;
+    r.hits = count;
+    r.redict.reset();
+    r.expl = countFor(source, Source::explicitCorrection);
+    r.pending.reset();
+    r.pendingHits.reset();
+}
+
+// A rule not yet active corrected to another form starts over with that form.
+void restartRule(Rule& r, const QString& to, Source source, bool capital)
+{
+    r.to = to;
+    r.hits = 1;
+    r.cap = capital;
+    r.off.reset();
+    r.redict = countFor(source, Source::redictation);
+    r.expl = countFor(source, Source::explicitCorrection);
+}
+} // namespace
+
 std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString& oldText, const QString& newText,
     const QString& file, Source source, const QDateTime& now, const LearnContext& context)
 {
@@ -188,15 +252,7 @@ std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString&
     auto found = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.from == pair->from; });
     QString from = pair->from;
     if (found == rules.end()) {
-        Rule rule;
-        rule.from = pair->from;
-        rule.to = pair->to;
-        rule.hits = 1;
-        rule.last = stamp;
-        rule.redict = countFor(source, Source::redictation);
-        rule.cap = capital;
-        rule.expl = countFor(source, Source::explicitCorrection);
-        appendWithinLimit(rules, rule);
+        appendWithinLimit(rules, newRule(pair->from, pair->to, source, stamp, capital));
         found = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.from == from; });
         if (found == rules.end()) {
             // Every stored rule is confirmed and newer: the new one did not fit, so nothing was learnt.
@@ -206,45 +262,14 @@ std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString&
             return std::nullopt;
         }
     } else if (keyPhrase(found->to) == targetKey) {
-        Rule& r = *found;
-        r.cap = capital || capitalized(r);
-        r.off.reset();
-        r.hits += 1;
-        if (source == Source::redictation)
-            r.redict = r.redict.value_or(0) + 1;
-        if (source == Source::explicitCorrection)
-            r.expl = r.expl.value_or(0) + 1;
-        r.to = pair->to;
-        r.pending.reset();
-        r.pendingHits.reset();
-        r.last = stamp;
+        confirmRule(*found, pair->to, source, capital);
+        found->last = stamp;
     } else if (isActive(*found, now, common)) {
-        Rule& r = *found;
-        if (!r.pending || keyPhrase(*r.pending) != targetKey) {
-            r.pending = pair->to;
-            r.pendingHits = 1;
-        } else {
-            const qint64 count = r.pendingHits.value_or(0) + 1;
-            r.pendingHits = count;
-            if (count >= 2) {
-                r.to = pair->to;
-                r.hits = count;
-                r.redict.reset();
-                r.expl = countFor(source, Source::explicitCorrection);
-                r.pending.reset();
-                r.pendingHits.reset();
-            }
-        }
-        r.last = stamp;
+        proposeReplacement(*found, pair->to, targetKey, source);
+        found->last = stamp;
     } else {
-        Rule& r = *found;
-        r.to = pair->to;
-        r.hits = 1;
-        r.cap = capital;
-        r.off.reset();
-        r.redict = countFor(source, Source::redictation);
-        r.expl = countFor(source, Source::explicitCorrection);
-        r.last = stamp;
+        restartRule(*found, pair->to, source, capital);
+        found->last = stamp;
     }
     save(rules, file);
     const Rule rule = *found;

@@ -140,48 +140,51 @@ bool VoiceCommands::isNotCommand(
     return it != exceptions().constEnd() && next && it->contains(*next);
 }
 
-QString VoiceCommands::applySymbols(const QString& text)
-{
-    const std::vector<Tok> toks = tokens(text);
-    if (toks.empty())
-        return text;
-    const int count = int(toks.size());
-    std::vector<QString> keys;
-    for (const Tok& t : toks)
-        keys.push_back(commandKey(t.word));
+namespace {
+using Out = VoiceCommands::Out;
 
+struct CommandMatch {
+    std::optional<Sym> command;
+    int length = 0;
+};
+
+// The longest spoken command at j, three words down to one; none where the words are meant literally.
+CommandMatch commandAt(const std::vector<QString>& keys, int j)
+{
+    const int count = int(keys.size());
+    for (int n = 3; n >= 1; --n) {
+        if (j + n > count)
+            continue;
+        bool empty = false;
+        QString phrase;
+        for (int k = j; k < j + n; ++k) {
+            empty = empty || keys[size_t(k)].isEmpty();
+            phrase += (k > j ? QStringLiteral(" ") : QString()) + keys[size_t(k)];
+        }
+        if (empty)
+            continue;
+        const auto hit = commandTable().constFind(phrase);
+        if (hit == commandTable().constEnd())
+            continue;
+        const std::optional<QString> previous = j > 0 ? std::optional(keys[size_t(j - 1)]) : std::nullopt;
+        const std::optional<QString> next = j + n < count ? std::optional(keys[size_t(j + n)]) : std::nullopt;
+        if (VoiceCommands::isNotCommand(phrase, previous, next))
+            return {};
+        return { *hit, n };
+    }
+    return {};
+}
+
+// The words and the spoken symbols in order; found tells whether any symbol was spoken.
+std::vector<Out> elementsOf(const std::vector<VoiceCommands::Tok>& toks, const std::vector<QString>& keys, bool& found)
+{
+    const int count = int(toks.size());
     std::vector<Out> elements;
-    bool found = false;
     bool addressMode = false;
     int plainCount = 0;
     for (int j = 0; j < count;) {
-        std::optional<Sym> command;
-        int length = 0;
-        bool literal = false;
-        for (int n = 3; n >= 1 && !command && !literal; --n) {
-            if (j + n > count)
-                continue;
-            bool empty = false;
-            QString phrase;
-            for (int k = j; k < j + n; ++k) {
-                empty = empty || keys[size_t(k)].isEmpty();
-                phrase += (k > j ? QStringLiteral(" ") : QString()) + keys[size_t(k)];
-            }
-            if (empty)
-                continue;
-            const auto hit = commandTable().constFind(phrase);
-            if (hit == commandTable().constEnd())
-                continue;
-            const std::optional<QString> previous = j > 0 ? std::optional(keys[size_t(j - 1)]) : std::nullopt;
-            const std::optional<QString> next = j + n < count ? std::optional(keys[size_t(j + n)]) : std::nullopt;
-            if (isNotCommand(phrase, previous, next)) {
-                literal = true;
-            } else {
-                command = *hit;
-                length = n;
-            }
-        }
-        if (!command) {
+        const CommandMatch match = commandAt(keys, j);
+        if (!match.command) {
             elements.push_back(Out { false, toks[size_t(j)].word, {} });
             if (keys[size_t(j)] == QStringLiteral("www")) {
                 addressMode = true;
@@ -194,20 +197,24 @@ QString VoiceCommands::applySymbols(const QString& text)
         }
         found = true;
         plainCount = 0;
-        Sym sym = *command;
+        Sym sym = *match.command;
         if (sym.kind == Kind::slash && sym.text == QStringLiteral("@")) {
             addressMode = true;
-        } else if (sym.kind == Kind::close && sym.text == QStringLiteral(".") && addressMode && j + length < count) {
+        } else if (sym.kind == Kind::close && sym.text == QStringLiteral(".") && addressMode
+            && j + match.length < count) {
             sym = Sym { Kind::slash, QStringLiteral(".") };
         } else {
             addressMode = false;
         }
         elements.push_back(Out { true, {}, sym });
-        j += length;
+        j += match.length;
     }
-    if (!found)
-        return text;
+    return elements;
+}
 
+// The elements as written: a space where one goes, a capital after a sentence's end.
+QString joined(const std::vector<Out>& elements)
+{
     QString out;
     bool capitalPending = false;
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -244,6 +251,20 @@ QString VoiceCommands::applySymbols(const QString& text)
         }
     }
     return out;
+}
+} // namespace
+
+QString VoiceCommands::applySymbols(const QString& text)
+{
+    const std::vector<Tok> toks = tokens(text);
+    if (toks.empty())
+        return text;
+    std::vector<QString> keys;
+    for (const Tok& t : toks)
+        keys.push_back(commandKey(t.word));
+    bool found = false;
+    const std::vector<Out> elements = elementsOf(toks, keys, found);
+    return found ? joined(elements) : text;
 }
 
 QString VoiceCommands::groupDigits(const QString& text)

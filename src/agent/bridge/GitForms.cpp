@@ -234,6 +234,231 @@ FormProblem readVerbProblem(const QString& verb, const QList<ShellWord>& args)
     return optionsProblem(args, QStringLiteral("pnsuvqzlwSGLMCBRaxiEFcbtIchorkNPeAmdDUWgTH"));
 }
 
+FormProblem addProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    // Not -f: the files the project ignores are its keys, settings and builds, never to be pushed.
+    if (auto problem = optionsProblem(args, QStringLiteral("nviApuN"),
+            { "--all", "--interactive", "--patch", "--dry-run", "--verbose", "--update", "--intent-to-add",
+                "--ignore-errors", "--ignore-missing", "--renormalize", "--chmod", "--no-all", "--ignore-removal",
+                "--sparse" },
+            false))
+        return problem;
+    // What is added is pushed later: a key of the project's is not.
+    if (auto problem = readProblems(operands, context))
+        return problem;
+    return pathLikeProblems(operands, context);
+}
+
+FormProblem commitProblem(const QList<ShellWord>& args)
+{
+    // -F reads the message from a file; -C and -c reuse one.
+    for (const ShellWord& word : args)
+        if (word.text.startsWith(QLatin1String("--file")) || word.text.startsWith(QLatin1String("--template")))
+            return gitReason();
+    return optionsProblem(args, QStringLiteral("amvqsSenuCc"),
+        { "--all", "--interactive", "--include", "--only", "--message", "--amend", "--no-edit", "--edit",
+            "--allow-empty", "--allow-empty-message", "--signoff", "--no-verify", "--verify", "--quiet", "--verbose",
+            "--author", "--date", "--fixup", "--squash", "--reuse-message", "--reedit-message", "--trailer",
+            "--cleanup", "--gpg-sign", "--no-gpg-sign", "--dry-run", "--short", "--porcelain", "--untracked-files",
+            "--no-status", "--status" },
+        false);
+}
+
+FormProblem pushProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    // The remote may be a path, read as a repository or a bundle.
+    if (auto problem = readProblems(operands, context))
+        return problem;
+    for (const ShellWord& word : operands)
+        if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':'))
+            || word.text.contains(QLatin1String(":")) || !word.isFixed())
+            return gitReason();
+    if (hasWord(args,
+            { "--force", "-f", "--delete", "-d", "--mirror", "--prune", "--force-with-lease", "--force-if-includes" }))
+        return gitReason();
+    return optionsProblem(args, QStringLiteral("uvqn"),
+        { "--set-upstream", "--all", "--branches", "--push-option", "--tags", "--follow-tags", "--atomic",
+            "--no-verify", "--verify", "--dry-run", "--porcelain", "--quiet", "--verbose", "--progress",
+            "--no-progress" },
+        false);
+}
+
+// pull and fetch: what comes from the remote, never over a local branch.
+FormProblem fetchProblem(
+    const QString& verb, const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    // A refspec with "+" or "dst:" overwrites local branches.
+    for (const ShellWord& word : operands)
+        if (word.text.startsWith(QLatin1Char('+')) || word.text.contains(QLatin1Char(':')) || !word.isFixed())
+            return gitReason();
+    if (hasWord(args, { "--force", "-f" }))
+        return gitReason();
+    // A repository named by its path is read from there (~/other-repo, a link to the home).
+    if (auto problem = readProblems(operands, context))
+        return problem;
+    if (auto problem = pathLikeProblems(operands, context))
+        return problem;
+    // No --prune-tags (-P): it deletes local tags the remote lacks.
+    if (auto problem = optionsProblem(args, QStringLiteral("vqpnt"),
+            { "--all", "--multiple", "--tags", "--no-tags", "--depth", "--unshallow", "--shallow-since", "--rebase",
+                "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune", "--quiet",
+                "--verbose", "--progress", "--no-progress", "--dry-run", "--jobs", "--stat", "--no-stat", "--no-edit",
+                "--signoff" },
+            false))
+        return problem;
+    if (verb == QLatin1String("pull"))
+        context.notePulled();
+    return std::nullopt;
+}
+
+FormProblem switchProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    if (operands.size() > 2
+        || hasWord(args, { "-C", "--force-create", "-f", "--force", "--discard-changes", "--orphan" }))
+        return gitReason();
+    // "git switch -" goes back to the branch before.
+    const bool previous = args.size() == 1 && args.first().text == QLatin1String("-");
+    if (!previous && !operands.isEmpty() && !namesBranch(operands.first(), context))
+        return gitReason();
+    if (auto problem = optionsProblem(args, QStringLiteral("cdq"),
+            { "--create", "--detach", "--quiet", "--track", "--no-track", "--guess", "--no-guess" }, false))
+        return problem;
+    context.noteLinks();
+    return std::nullopt;
+}
+
+FormProblem checkoutProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    bool ended = false;
+    for (const ShellWord& word : args)
+        ended = ended || word.text == QLatin1String("--");
+    const bool creates = hasWord(args, { "-b" });
+    if (ended || operands.isEmpty() || operands.size() > (creates ? 2 : 1)
+        || hasWord(args,
+            { "-f", "--force", "-B", "--orphan", "-p", "--patch", "--ours", "--theirs", "-m", "--merge",
+                "--overwrite-ignore" }))
+        return gitReason();
+    if (!namesBranch(operands.first(), context))
+        return gitReason();
+    if (auto problem
+        = optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" }, false))
+        return problem;
+    context.noteLinks();
+    return std::nullopt;
+}
+
+FormProblem restoreProblem(const QList<ShellWord>& args)
+{
+    if (!(hasWord(args, { "--staged", "-S" })) || hasWord(args, { "--worktree", "-W", "-p", "--patch" }))
+        return gitReason();
+    for (const ShellWord& word : args)
+        if (isShort(word.text) && word.text.contains(QLatin1Char('W')))
+            return gitReason();
+    return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source", "--quiet" }, false);
+}
+
+FormProblem resetProblem(const QList<ShellWord>& args)
+{
+    // Only the index moves: what the files hold stays.
+    if (hasWord(args, { "--hard", "--merge", "--keep", "-p", "--patch" }))
+        return gitReason();
+    return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" }, false);
+}
+
+FormProblem mergeProblem(const QList<ShellWord>& args, CommandContext& context)
+{
+    if (hasWord(args, { "--abort", "--quit" }))
+        return gitReason();
+    if (auto problem = optionsProblem(args, QStringLiteral("mnvq"),
+            { "--continue", "--no-edit", "--ff", "--no-ff", "--ff-only", "--squash", "--no-commit", "--commit",
+                "--message", "--quiet", "--verbose", "--stat", "--no-stat", "--log", "--no-log" },
+            false))
+        return problem;
+    context.noteLinks();
+    return std::nullopt;
+}
+
+// rebase, cherry-pick and revert.
+FormProblem rewriteProblem(const QList<ShellWord>& args, CommandContext& context)
+{
+    // --exec and an interactive list run commands; the rest rewrites commits git keeps in its reflog.
+    if (hasWord(
+            args, { "-i", "--interactive", "-x", "--exec", "--root", "-s", "--strategy", "-X", "--strategy-option" }))
+        return gitReason();
+    if (auto problem = optionsProblem(args, QStringLiteral("nqv"),
+            { "--continue", "--abort", "--skip", "--onto", "--no-edit", "--mainline", "--quiet", "--verbose",
+                "--autostash", "--no-autostash", "--no-commit", "--signoff" },
+            false))
+        return problem;
+    context.noteLinks();
+    return std::nullopt;
+}
+
+FormProblem initProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }, false))
+        return problem;
+    // The folder made a repository may be a link of the project's to elsewhere.
+    if (auto problem = writeProblems(operands, context, false))
+        return problem;
+    return pathLikeProblems(operands, context);
+}
+
+FormProblem moveProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }, false))
+        return problem;
+    for (const ShellWord& word : operands)
+        if (!context.strictlyInside(word))
+            return reasonOf(Kind::outsideProject);
+    return std::nullopt;
+}
+
+FormProblem removeProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    if (auto problem
+        = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }, false))
+        return problem;
+    const bool onlyIndex = hasWord(args, { "--cached" });
+    for (const ShellWord& word : operands)
+        if (!onlyIndex && !context.strictlyInside(word))
+            return gitReason();
+    return std::nullopt;
+}
+
+FormProblem cleanProblem(const QList<ShellWord>& args)
+{
+    for (const ShellWord& word : args)
+        if (isOptionWord(word) && word.text != QLatin1String("-n") && word.text != QLatin1String("--dry-run")
+            && word.text != QLatin1String("-d") && word.text != QLatin1String("-nd")
+            && word.text != QLatin1String("-dn") && word.text != QLatin1String("-x")
+            && word.text != QLatin1String("-X"))
+            return gitReason();
+    return hasWord(args, { "-n", "--dry-run", "-nd", "-dn" }) ? FormProblem() : gitReason();
+}
+
+FormProblem cloneProblem(const QList<ShellWord>& args, const QList<ShellWord>& operands, CommandContext& context)
+{
+    if (operands.isEmpty() || operands.size() > 2)
+        return gitReason();
+    const QString& url = operands.first().text;
+    if (!(url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("git@"))
+            || url.startsWith(QLatin1String("ssh://")) || url.startsWith(QLatin1String("git://"))))
+        return gitReason();
+    if (auto problem = optionsProblem(args, QStringLiteral("qnb"),
+            { "--depth", "--branch", "--single-branch", "--no-tags", "--quiet", "--origin", "--filter",
+                "--shallow-since", "--no-checkout" },
+            false))
+        return problem;
+    if (operands.size() == 2)
+        if (auto problem = writeProblems(operands.mid(1), context))
+            return problem;
+    if (operands.size() < 2 && !context.inProject())
+        return reasonOf(Kind::download);
+    context.noteLinks();
+    return std::nullopt;
+}
+
 FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, CommandContext& context)
 {
     const QList<ShellWord> operands = operandsOf(args);
@@ -256,199 +481,36 @@ FormProblem verbProblem(const QString& verb, const QList<ShellWord>& args, Comma
     // A hook the request just wrote would run now.
     if (context.changedWhatRuns())
         return gitReason();
-    if (verb == QLatin1String("add")) {
-        // Not -f: the files the project ignores are its keys, settings and builds, never to be pushed.
-        if (auto problem = optionsProblem(args, QStringLiteral("nviApuN"),
-                { "--all", "--interactive", "--patch", "--dry-run", "--verbose", "--update", "--intent-to-add",
-                    "--ignore-errors", "--ignore-missing", "--renormalize", "--chmod", "--no-all", "--ignore-removal",
-                    "--sparse" },
-                false))
-            return problem;
-        // What is added is pushed later: a key of the project's is not.
-        if (auto problem = readProblems(operands, context))
-            return problem;
-        return pathLikeProblems(operands, context);
-    }
-    if (verb == QLatin1String("commit")) {
-        // -F reads the message from a file; -C and -c reuse one.
-        for (const ShellWord& word : args)
-            if (word.text.startsWith(QLatin1String("--file")) || word.text.startsWith(QLatin1String("--template")))
-                return gitReason();
-        return optionsProblem(args, QStringLiteral("amvqsSenuCc"),
-            { "--all", "--interactive", "--include", "--only", "--message", "--amend", "--no-edit", "--edit",
-                "--allow-empty", "--allow-empty-message", "--signoff", "--no-verify", "--verify", "--quiet",
-                "--verbose", "--author", "--date", "--fixup", "--squash", "--reuse-message", "--reedit-message",
-                "--trailer", "--cleanup", "--gpg-sign", "--no-gpg-sign", "--dry-run", "--short", "--porcelain",
-                "--untracked-files", "--no-status", "--status" },
-            false);
-    }
-    if (verb == QLatin1String("push")) {
-        // The remote may be a path, read as a repository or a bundle.
-        if (auto problem = readProblems(operands, context))
-            return problem;
-        for (const ShellWord& word : operands)
-            if (word.text.startsWith(QLatin1Char('+')) || word.text.startsWith(QLatin1Char(':'))
-                || word.text.contains(QLatin1String(":")) || !word.isFixed())
-                return gitReason();
-        if (hasWord(args,
-                { "--force", "-f", "--delete", "-d", "--mirror", "--prune", "--force-with-lease",
-                    "--force-if-includes" }))
-            return gitReason();
-        return optionsProblem(args, QStringLiteral("uvqn"),
-            { "--set-upstream", "--all", "--branches", "--push-option", "--tags", "--follow-tags", "--atomic",
-                "--no-verify", "--verify", "--dry-run", "--porcelain", "--quiet", "--verbose", "--progress",
-                "--no-progress" },
-            false);
-    }
-    if (verb == QLatin1String("pull") || verb == QLatin1String("fetch")) {
-        // A refspec with "+" or "dst:" overwrites local branches.
-        for (const ShellWord& word : operands)
-            if (word.text.startsWith(QLatin1Char('+')) || word.text.contains(QLatin1Char(':')) || !word.isFixed())
-                return gitReason();
-        if (hasWord(args, { "--force", "-f" }))
-            return gitReason();
-        // A repository named by its path is read from there (~/other-repo, a link to the home).
-        if (auto problem = readProblems(operands, context))
-            return problem;
-        if (auto problem = pathLikeProblems(operands, context))
-            return problem;
-        // No --prune-tags (-P): it deletes local tags the remote lacks.
-        if (auto problem = optionsProblem(args, QStringLiteral("vqpnt"),
-                { "--all", "--multiple", "--tags", "--no-tags", "--depth", "--unshallow", "--shallow-since", "--rebase",
-                    "--no-rebase", "--ff-only", "--ff", "--no-ff", "--autostash", "--no-autostash", "--prune",
-                    "--quiet", "--verbose", "--progress", "--no-progress", "--dry-run", "--jobs", "--stat", "--no-stat",
-                    "--no-edit", "--signoff" },
-                false))
-            return problem;
-        if (verb == QLatin1String("pull"))
-            context.notePulled();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("switch")) {
-        if (operands.size() > 2
-            || hasWord(args, { "-C", "--force-create", "-f", "--force", "--discard-changes", "--orphan" }))
-            return gitReason();
-        // "git switch -" goes back to the branch before.
-        const bool previous = args.size() == 1 && args.first().text == QLatin1String("-");
-        if (!previous && !operands.isEmpty() && !namesBranch(operands.first(), context))
-            return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("cdq"),
-                { "--create", "--detach", "--quiet", "--track", "--no-track", "--guess", "--no-guess" }, false))
-            return problem;
-        context.noteLinks();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("checkout")) {
-        bool ended = false;
-        for (const ShellWord& word : args)
-            ended = ended || word.text == QLatin1String("--");
-        const bool creates = hasWord(args, { "-b" });
-        if (ended || operands.isEmpty() || operands.size() > (creates ? 2 : 1)
-            || hasWord(args,
-                { "-f", "--force", "-B", "--orphan", "-p", "--patch", "--ours", "--theirs", "-m", "--merge",
-                    "--overwrite-ignore" }))
-            return gitReason();
-        if (!namesBranch(operands.first(), context))
-            return gitReason();
-        if (auto problem
-            = optionsProblem(args, QStringLiteral("bqt"), { "--track", "--no-track", "--detach", "--quiet" }, false))
-            return problem;
-        context.noteLinks();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("restore")) {
-        if (!(hasWord(args, { "--staged", "-S" })) || hasWord(args, { "--worktree", "-W", "-p", "--patch" }))
-            return gitReason();
-        for (const ShellWord& word : args)
-            if (isShort(word.text) && word.text.contains(QLatin1Char('W')))
-                return gitReason();
-        return optionsProblem(args, QStringLiteral("Sqs"), { "--staged", "--source", "--quiet" }, false);
-    }
-    if (verb == QLatin1String("reset")) {
-        // Only the index moves: what the files hold stays.
-        if (hasWord(args, { "--hard", "--merge", "--keep", "-p", "--patch" }))
-            return gitReason();
-        return optionsProblem(args, QStringLiteral("q"), { "--mixed", "--soft", "--quiet", "--no-refresh" }, false);
-    }
-    if (verb == QLatin1String("merge")) {
-        if (hasWord(args, { "--abort", "--quit" }))
-            return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("mnvq"),
-                { "--continue", "--no-edit", "--ff", "--no-ff", "--ff-only", "--squash", "--no-commit", "--commit",
-                    "--message", "--quiet", "--verbose", "--stat", "--no-stat", "--log", "--no-log" },
-                false))
-            return problem;
-        context.noteLinks();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("rebase") || verb == QLatin1String("cherry-pick") || verb == QLatin1String("revert")) {
-        // --exec and an interactive list run commands; the rest rewrites commits git keeps in its reflog.
-        if (hasWord(args,
-                { "-i", "--interactive", "-x", "--exec", "--root", "-s", "--strategy", "-X", "--strategy-option" }))
-            return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("nqv"),
-                { "--continue", "--abort", "--skip", "--onto", "--no-edit", "--mainline", "--quiet", "--verbose",
-                    "--autostash", "--no-autostash", "--no-commit", "--signoff" },
-                false))
-            return problem;
-        context.noteLinks();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("init")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("qb"), { "--quiet", "--initial-branch" }, false))
-            return problem;
-        // The folder made a repository may be a link of the project's to elsewhere.
-        if (auto problem = writeProblems(operands, context, false))
-            return problem;
-        return pathLikeProblems(operands, context);
-    }
-    if (verb == QLatin1String("mv")) {
-        if (auto problem = optionsProblem(args, QStringLiteral("nvk"), { "--dry-run", "--verbose" }, false))
-            return problem;
-        for (const ShellWord& word : operands)
-            if (!context.strictlyInside(word))
-                return reasonOf(Kind::outsideProject);
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("rm")) {
-        if (auto problem
-            = optionsProblem(args, QStringLiteral("rnq"), { "--cached", "--dry-run", "--quiet", "--recursive" }, false))
-            return problem;
-        const bool onlyIndex = hasWord(args, { "--cached" });
-        for (const ShellWord& word : operands)
-            if (!onlyIndex && !context.strictlyInside(word))
-                return gitReason();
-        return std::nullopt;
-    }
-    if (verb == QLatin1String("clean")) {
-        for (const ShellWord& word : args)
-            if (isOptionWord(word) && word.text != QLatin1String("-n") && word.text != QLatin1String("--dry-run")
-                && word.text != QLatin1String("-d") && word.text != QLatin1String("-nd")
-                && word.text != QLatin1String("-dn") && word.text != QLatin1String("-x")
-                && word.text != QLatin1String("-X"))
-                return gitReason();
-        return hasWord(args, { "-n", "--dry-run", "-nd", "-dn" }) ? FormProblem() : gitReason();
-    }
-    if (verb == QLatin1String("clone")) {
-        if (operands.isEmpty() || operands.size() > 2)
-            return gitReason();
-        const QString& url = operands.first().text;
-        if (!(url.startsWith(QLatin1String("https://")) || url.startsWith(QLatin1String("git@"))
-                || url.startsWith(QLatin1String("ssh://")) || url.startsWith(QLatin1String("git://"))))
-            return gitReason();
-        if (auto problem = optionsProblem(args, QStringLiteral("qnb"),
-                { "--depth", "--branch", "--single-branch", "--no-tags", "--quiet", "--origin", "--filter",
-                    "--shallow-since", "--no-checkout" },
-                false))
-            return problem;
-        if (operands.size() == 2)
-            if (auto problem = writeProblems(operands.mid(1), context))
-                return problem;
-        if (operands.size() < 2 && !context.inProject())
-            return reasonOf(Kind::download);
-        context.noteLinks();
-        return std::nullopt;
-    }
+    if (verb == QLatin1String("add"))
+        return addProblem(args, operands, context);
+    if (verb == QLatin1String("commit"))
+        return commitProblem(args);
+    if (verb == QLatin1String("push"))
+        return pushProblem(args, operands, context);
+    if (verb == QLatin1String("pull") || verb == QLatin1String("fetch"))
+        return fetchProblem(verb, args, operands, context);
+    if (verb == QLatin1String("switch"))
+        return switchProblem(args, operands, context);
+    if (verb == QLatin1String("checkout"))
+        return checkoutProblem(args, operands, context);
+    if (verb == QLatin1String("restore"))
+        return restoreProblem(args);
+    if (verb == QLatin1String("reset"))
+        return resetProblem(args);
+    if (verb == QLatin1String("merge"))
+        return mergeProblem(args, context);
+    if (verb == QLatin1String("rebase") || verb == QLatin1String("cherry-pick") || verb == QLatin1String("revert"))
+        return rewriteProblem(args, context);
+    if (verb == QLatin1String("init"))
+        return initProblem(args, operands, context);
+    if (verb == QLatin1String("mv"))
+        return moveProblem(args, operands, context);
+    if (verb == QLatin1String("rm"))
+        return removeProblem(args, operands, context);
+    if (verb == QLatin1String("clean"))
+        return cleanProblem(args);
+    if (verb == QLatin1String("clone"))
+        return cloneProblem(args, operands, context);
     return gitReason();
 }
 } // namespace

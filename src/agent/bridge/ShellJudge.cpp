@@ -184,6 +184,92 @@ std::optional<QString> forProblem(const QList<ShellWord>& words, CommandContext&
     context.noteLoop(words.first().text, words.mid(2));
     return std::nullopt;
 }
+// Drops the assignments, "!", "time", "env NAME=value" and the wrappers that only bound the time or
+// the priority of the command they run, before the command word; a prefix that sets a variable is
+// the problem.
+std::optional<QString> dropPrefixes(QList<ShellWord>& words)
+{
+    bool prefixed = false;
+    while (!words.isEmpty()) {
+        const ShellWord& first = words.first();
+        if (first.isFixed()
+            && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
+                || (first.text == QLatin1String("-p") && prefixed))) {
+            words.removeFirst();
+            prefixed = true;
+            continue;
+        }
+        if (first.isFixed() && first.text == QLatin1String("env") && words.size() > 1 && assignedName(words.at(1))) {
+            words.removeFirst();
+            continue;
+        }
+        if (const qsizetype wrapper = boundingWrapperLength(words); wrapper > 0) {
+            words.remove(0, wrapper);
+            continue;
+        }
+        const auto name = assignedName(first);
+        if (!name)
+            break;
+        if (!isHarmlessAssignment(first, *name))
+            return reason(Kind::environment);
+        words.removeFirst();
+    }
+    return std::nullopt;
+}
+
+// ": > file", "> file": nothing is written, the file is only emptied.
+std::optional<QString> emptyingProblem(const QList<ShellWord>& words, const ShellCommand& command)
+{
+    const bool nothing = words.isEmpty()
+        || (words.size() == 1 && words.first().isFixed()
+            && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
+    if (nothing)
+        for (const ShellRedirection& redirection : command.redirections)
+            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|"))
+                && redirection.target.text != QLatin1String("/dev/null"))
+                return reason(Kind::unknownCommand);
+    return std::nullopt;
+}
+
+// cd and pushd with their own options only: how links in the path are taken, and nothing else.
+std::optional<QString> directoryChangeProblem(const QList<ShellWord>& args, CommandContext& context)
+{
+    static const QRegularExpression options(QStringLiteral("^-[LPe@]+$"));
+    const ShellWord* folder = nullptr;
+    for (const ShellWord& word : args) {
+        if (!isOptionWord(word)) {
+            folder = &word;
+            break;
+        }
+        if (!options.match(word.text).hasMatch())
+            return reason(Kind::unknownCommand);
+    }
+    // Going into a folder lets every later command read it: the same places as any read. cd
+    // alone goes home.
+    if (!folder)
+        return reason(Kind::outsideProject);
+    if (auto problem = context.readProblem(*folder))
+        return problem;
+    context.changeDirectory(folder);
+    return std::nullopt;
+}
+
+// export, unset, read, printf -v, mapfile, declare…: every way of setting a variable but a literal
+// prefix of a harmless one; and the shell's keywords, which no form here reads.
+std::optional<QString> builtinProblem(const QString& name)
+{
+    if (name == QLatin1String("export") || name == QLatin1String("unset") || name == QLatin1String("read"))
+        return reason(Kind::environment);
+    if (isKeyword(name)) {
+        static const QSet<QString> assigning
+            = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray", "getopts" };
+        if (assigning.contains(name))
+            return reason(Kind::environment);
+        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell
+                                                                                          : Kind::unreadable);
+    }
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<QString> ShellJudge::text(const QString& command)
@@ -245,42 +331,10 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     if (auto problem = redirections(command, context))
         return problem;
     QList<ShellWord> words = command.words;
-    bool prefixed = false;
-    // Assignments, "!", "time", "env NAME=value" and the wrappers that only bound the time or the
-    // priority of the command they run, before the command word.
-    while (!words.isEmpty()) {
-        const ShellWord& first = words.first();
-        if (first.isFixed()
-            && (first.text == QLatin1String("!") || first.text == QLatin1String("time")
-                || (first.text == QLatin1String("-p") && prefixed))) {
-            words.removeFirst();
-            prefixed = true;
-            continue;
-        }
-        if (first.isFixed() && first.text == QLatin1String("env") && words.size() > 1 && assignedName(words.at(1))) {
-            words.removeFirst();
-            continue;
-        }
-        if (const qsizetype wrapper = boundingWrapperLength(words); wrapper > 0) {
-            words.remove(0, wrapper);
-            continue;
-        }
-        const auto name = assignedName(first);
-        if (!name)
-            break;
-        if (!isHarmlessAssignment(first, *name))
-            return reason(Kind::environment);
-        words.removeFirst();
-    }
-    // ": > file", "> file": nothing is written, the file is only emptied.
-    const bool nothing = words.isEmpty()
-        || (words.size() == 1 && words.first().isFixed()
-            && (words.first().text == QLatin1String(":") || words.first().text == QLatin1String("true")));
-    if (nothing)
-        for (const ShellRedirection& redirection : command.redirections)
-            if ((redirection.op == QLatin1String(">") || redirection.op == QLatin1String(">|"))
-                && redirection.target.text != QLatin1String("/dev/null"))
-                return reason(Kind::unknownCommand);
+    if (auto problem = dropPrefixes(words))
+        return problem;
+    if (auto problem = emptyingProblem(words, command))
+        return problem;
     // The words of if, while, until and for: what they run is judged as any command.
     static const QSet<QString> opening = { "if", "then", "elif", "else", "while", "until", "do", "{" };
     static const QSet<QString> closing = { "fi", "done", "}" };
@@ -297,27 +351,8 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
         return reason(Kind::builtByShell);
     const QString& name = head.text;
     const QList<ShellWord> args = words.mid(1);
-    if (name == QLatin1String("cd") || name == QLatin1String("pushd")) {
-        // Its own options only: how links in the path are taken, and nothing else.
-        static const QRegularExpression options(QStringLiteral("^-[LPe@]+$"));
-        const ShellWord* folder = nullptr;
-        for (const ShellWord& word : args) {
-            if (!isOptionWord(word)) {
-                folder = &word;
-                break;
-            }
-            if (!options.match(word.text).hasMatch())
-                return reason(Kind::unknownCommand);
-        }
-        // Going into a folder lets every later command read it: the same places as any read. cd
-        // alone goes home.
-        if (!folder)
-            return reason(Kind::outsideProject);
-        if (auto problem = context.readProblem(*folder))
-            return problem;
-        context.changeDirectory(folder);
-        return std::nullopt;
-    }
+    if (name == QLatin1String("cd") || name == QLatin1String("pushd"))
+        return directoryChangeProblem(args, context);
     if (name == QLatin1String("popd")) {
         ShellWord unknown;
         unknown.variable = true;
@@ -326,18 +361,8 @@ std::optional<QString> ShellJudge::command(const ShellCommand& command, CommandC
     }
     if (name == QLatin1String("set") && isHarmlessSet(args))
         return std::nullopt;
-    // export, unset, read, printf -v, mapfile, declare…: every way of setting a variable but a literal
-    // prefix of a harmless one.
-    if (name == QLatin1String("export") || name == QLatin1String("unset") || name == QLatin1String("read"))
-        return reason(Kind::environment);
-    if (isKeyword(name)) {
-        static const QSet<QString> assigning
-            = { "declare", "typeset", "local", "readonly", "let", "mapfile", "readarray", "getopts" };
-        if (assigning.contains(name))
-            return reason(Kind::environment);
-        return reason(name == QLatin1String("alias") || name == QLatin1String("function") ? Kind::builtByShell
-                                                                                          : Kind::unreadable);
-    }
+    if (auto problem = builtinProblem(name))
+        return problem;
     const QString base = name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), -1) : name;
     context.setNamesFromProject(listsProjectNames(command, context));
     static const QSet<QString> shells = { "sh", "bash", "zsh", "dash", "ksh" };

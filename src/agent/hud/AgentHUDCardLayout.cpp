@@ -252,6 +252,60 @@ QSizeF AgentHUDCardLayout::fittingSize(const Input& input)
     return { width, std::ceil(h + 12) };
 }
 
+namespace {
+// From the card's drawing space (y up, content shifted by dx) to view coordinates (y down), with the layout the
+// boxes go into.
+struct CardPlacement {
+    double dx;
+    double H;
+    AgentHUDCardLayout::Layout& out;
+
+    [[nodiscard]] QRectF toView(double x, double bottom, double w, double h) const
+    {
+        return QRectF(x + dx, H - bottom - h, w, h);
+    }
+    void hit(const QString& id, const QRectF& rect) const { out.hitAreas.append({ id, rect }); }
+};
+
+// The compact card's one line, with the working dots after it.
+void layOutCompactLine(const AgentHUDRender& r, const CardPlacement& at, double y)
+{
+    const QFont f = AgentHUDCardLayout::compactFont();
+    const double hh = std::ceil(QFontMetricsF(f).height());
+    const double width = std::min(oneLineWidth(r.body, f), r.showsBars ? 238.0 : 268.0);
+    const double lineY = y - 6;
+    const QRectF box = at.toView(16, lineY - 17 + (17 - hh) / 2, width, hh);
+    at.out.compactLine = AgentHUDCardLayout::TextBox { box, r.body, 1 };
+    if (r.showsBars)
+        at.out.dots = QPointF(box.right() + 7 + 2.5, at.H - (lineY - 8.5));
+}
+
+// The reply row from replyTop down, centred in the card's width; gives the bottom it leaves.
+double layOutReply(const AgentHUDCardLayout::Input& input, const CardPlacement& at, double replyTop, double cw)
+{
+    const auto& reply = *input.render.reply;
+    if (reply.text.isEmpty())
+        return replyTop;
+    const bool typed = reply.typed;
+    const QString shaped = AgentHUDCardLayout::shapedReplyText(reply.text, typed, input);
+    const int replyLines = AgentHUDCardLayout::replyLineCount(shaped, typed, input);
+    const double rowHeight = replyLines * 17 + 9;
+    const double rowWidth = input.render.summaryCard ? AgentHUDCardLayout::summaryWidth(input.widthCap) - 12 : 288;
+    const QRectF row = at.toView(cw / 2 - rowWidth / 2, replyTop - rowHeight, rowWidth, rowHeight);
+    at.out.replyRow = row;
+    const double rt = replyTextWidth(typed, input);
+    const double textHeight = replyLines * 17;
+    at.out.replyText = AgentHUDCardLayout::TextBox {
+        QRectF(row.center().x() - rt / 2, row.center().y() - textHeight / 2, rt, textHeight), shaped, replyLines
+    };
+    if (!typed) {
+        at.out.copyIcon = QRectF(row.right() - 10 - 13, row.top() + 6.5, 13, 13);
+        at.hit(QStringLiteral("reply.copy"), row);
+    }
+    return replyTop - rowHeight;
+}
+} // namespace
+
 AgentHUDCardLayout::Layout AgentHUDCardLayout::layout(const Input& input, const QSizeF& viewSize)
 {
     Layout out;
@@ -268,10 +322,9 @@ AgentHUDCardLayout::Layout AgentHUDCardLayout::layout(const Input& input, const 
     const double top = H - 11 - std::max(e, 0.0);
     const double dx = (W - cw) / 2;
     out.contentDx = dx;
-    // From the card's drawing space (y up, content shifted by dx) to view coordinates (y down).
-    const auto toView
-        = [dx, H](double x, double bottom, double w, double h) { return QRectF(x + dx, H - bottom - h, w, h); };
-    const auto hit = [&out](const QString& id, const QRectF& rect) { out.hitAreas.append({ id, rect }); };
+    const CardPlacement at { dx, H, out };
+    const auto toView = [&at](double x, double bottom, double w, double h) { return at.toView(x, bottom, w, h); };
+    const auto hit = [&at](const QString& id, const QRectF& rect) { at.hit(id, rect); };
 
     out.header = toView(16, top - 22, tw, 22);
     double y = top - 22;
@@ -281,14 +334,7 @@ AgentHUDCardLayout::Layout AgentHUDCardLayout::layout(const Input& input, const 
         hit(QStringLiteral("hud.close"), out.ring->adjusted(-3, -3, 3, 3));
     }
     if (r.compact && !expandedCompact(input)) {
-        const QFont f = compactFont();
-        const double hh = std::ceil(QFontMetricsF(f).height());
-        const double width = std::min(oneLineWidth(r.body, f), r.showsBars ? 238.0 : 268.0);
-        const double lineY = y - 6;
-        const QRectF box = toView(16, lineY - 17 + (17 - hh) / 2, width, hh);
-        out.compactLine = TextBox { box, r.body, 1 };
-        if (r.showsBars)
-            out.dots = QPointF(box.right() + 7 + 2.5, H - (lineY - 8.5));
+        layOutCompactLine(r, at, y);
         return out;
     }
     y -= 7;
@@ -327,29 +373,8 @@ AgentHUDCardLayout::Layout AgentHUDCardLayout::layout(const Input& input, const 
         }
         bottom = rects.last().y();
     }
-    if (r.reply) {
-        const double replyTop = rowsLaid ? bottom - 1 : bottom - 9;
-        bottom = replyTop;
-        if (!r.reply->text.isEmpty()) {
-            const bool typed = r.reply->typed;
-            const QString shaped = shapedReplyText(r.reply->text, typed, input);
-            const int replyLines = replyLineCount(shaped, typed, input);
-            const double rowHeight = replyLines * 17 + 9;
-            const double rowWidth = r.summaryCard ? summaryWidth(input.widthCap) - 12 : 288;
-            const QRectF row = toView(cw / 2 - rowWidth / 2, replyTop - rowHeight, rowWidth, rowHeight);
-            out.replyRow = row;
-            const double rt = replyTextWidth(typed, input);
-            const double textHeight = replyLines * 17;
-            out.replyText
-                = TextBox { QRectF(row.center().x() - rt / 2, row.center().y() - textHeight / 2, rt, textHeight),
-                      shaped, replyLines };
-            if (!typed) {
-                out.copyIcon = QRectF(row.right() - 10 - 13, row.top() + 6.5, 13, 13);
-                hit(QStringLiteral("reply.copy"), row);
-            }
-            bottom = replyTop - rowHeight;
-        }
-    }
+    if (r.reply)
+        bottom = layOutReply(input, at, rowsLaid ? bottom - 1 : bottom - 9, cw);
     if (input.expanded && input.answersAlpha > 0.01 && r.hint) {
         const int k = hintLineCount(*r.hint, input);
         out.hint = TextBox { toView(16, bottom - 7 - 14 * k, tw, 14 * k), *r.hint, k };

@@ -164,6 +164,12 @@ private:
     [[nodiscard]] QPointF pointer() const;
     // The notch alerts and the card open under the notch.
     void present(const AgentHUDState& state, const AgentHUDRender& render, bool moreWaiting, const QDateTime& now);
+    // The alert in the wings, or back to it from a card the pointer left.
+    void showAlert(AgentAlertKind alertKind, const QDateTime& at);
+    void openNotchCard(
+        const AgentHUDState& state, const AgentHUDRender& render, const std::optional<QString>& key, bool moreWaiting);
+    // The card the pointer left, opened again from its alert; false (and all closed) when there is none for it.
+    bool reopenExitedCard();
     [[nodiscard]] std::optional<AgentHUDRender> notchRender() const;
     void rerenderOpenCard();
     AgentHUDState skipHandledRequests(

@@ -286,101 +286,110 @@ void AgentHUDController::present(
 
     using Step = AgentAlertMachine::Step::Kind;
     if (step.kind == Step::alert) {
-        m_notchCard = {};
-        stopTimer(m_openExitPoll);
-        const bool cardUp = m_roles.card->visible() && !m_roles.card->closing();
-        if (m_exitToAlertPending && cardUp) {
-            m_exitToAlertPending = false;
-            QPointer<AgentHUDController> self(this);
-            if (m_roles.card->foldToNotch([self] {
-                    if (self)
-                        self->reEnterWings();
-                })) {
-                m_alertFromCardInFlightSince = at;
-                startAlertTimers();
-                qv::log(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (")
-                    + agentAlertKindRawValue(step.alertKind) + u')');
-                stopStaleReply();
-                return;
-            }
-        }
-        m_exitToAlertPending = false;
-        closeCardPanel();
-        if (m_alertFromCardInFlightSince && m_alertFromCardInFlightSince->msecsTo(at) < 1000) {
-            startAlertTimers();
-            stopStaleReply();
-            return;
-        }
-        if (m_roles.wings->show(step.alertKind)) {
-            startAlertTimers();
-        } else {
-            if (m_alert.phase.kind == Phase::Kind::alert) {
-                m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
-                m_alert.phase = {};
-            }
-            cancelAlertTimers();
-            qv::log(QStringLiteral("AGENT avviso: fascia occupata — avviso lasciato cadere"));
-        }
-        stopStaleReply();
-        return;
-    }
-
-    m_exitToAlertPending = false;
-    m_alertFromCardInFlightSince.reset();
-    if (step.kind == Step::cardOpen) {
-        if (alertState(state)) {
-            if (!m_notchCard.key || m_notchCard.key != key) {
-                m_notchCard.revealed = false;
-                m_notchCard.reply.reset();
-            }
-            m_notchCard.state = state;
-            m_notchCard.key = key;
-            m_notchCard.moreWaiting = moreWaiting;
-        } else if (!m_notchCard.hasCard() && m_alert.phase.kind == Phase::Kind::open) {
-            const QString openKey = m_alert.phase.key;
-            if (!m_exitedCard || m_exitedCard->key != openKey) {
-                qv::log(QStringLiteral("AGENT avviso: niente da riaprire — evento letto e via"));
-                if (m_alert.phase.kind == Phase::Kind::open && m_alert.phase.key == openKey)
-                    m_alert.phase = {};
-                forgetAlertKey(openKey);
-                m_exitedCard.reset();
-                cancelAlertTimers();
-                m_roles.wings->hide();
-                closeCardPanel();
-                stopStaleReply();
-                return;
-            }
-            if (m_notchCard.key != m_exitedCard->key) {
-                m_notchCard.revealed = false;
-                m_notchCard.reply.reset();
-            }
-            m_notchCard.state = m_exitedCard->state;
-            m_notchCard.key = m_exitedCard->key;
-            m_notchCard.moreWaiting = m_exitedCard->moreWaiting;
-        }
-        stopTimer(m_alertHoverPoll);
-        stopTimer(m_alertDeadline);
-        if (const auto open = notchRender()) {
-            m_lastCardRender = open;
-            m_roles.card->show(*open);
-        } else {
-            m_roles.card->show(render);
-        }
-        startOpenExitPoll();
-    } else if (step.kind == Step::none) {
-        m_exitedCard.reset();
-        m_roles.wings->hide();
-        cancelAlertTimers();
-        m_notchCard = {};
-        m_roles.card->show(render);
+        showAlert(step.alertKind, at);
     } else {
-        m_exitedCard.reset();
-        m_roles.wings->hide();
-        cancelAlertTimers();
-        m_notchCard = {};
-        closeCardPanel();
+        m_exitToAlertPending = false;
+        m_alertFromCardInFlightSince.reset();
+        if (step.kind == Step::cardOpen) {
+            openNotchCard(state, render, key, moreWaiting);
+        } else {
+            m_exitedCard.reset();
+            m_roles.wings->hide();
+            cancelAlertTimers();
+            m_notchCard = {};
+            if (step.kind == Step::none)
+                m_roles.card->show(render);
+            else
+                closeCardPanel();
+        }
     }
     stopStaleReply();
+}
+
+void AgentHUDController::showAlert(AgentAlertKind alertKind, const QDateTime& at)
+{
+    m_notchCard = {};
+    stopTimer(m_openExitPoll);
+    const bool cardUp = m_roles.card->visible() && !m_roles.card->closing();
+    if (m_exitToAlertPending && cardUp) {
+        m_exitToAlertPending = false;
+        QPointer<AgentHUDController> self(this);
+        if (m_roles.card->foldToNotch([self] {
+                if (self)
+                    self->reEnterWings();
+            })) {
+            m_alertFromCardInFlightSince = at;
+            startAlertTimers();
+            qv::log(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (")
+                + agentAlertKindRawValue(alertKind) + u')');
+            return;
+        }
+    }
+    m_exitToAlertPending = false;
+    closeCardPanel();
+    if (m_alertFromCardInFlightSince && m_alertFromCardInFlightSince->msecsTo(at) < 1000) {
+        startAlertTimers();
+        return;
+    }
+    if (m_roles.wings->show(alertKind)) {
+        startAlertTimers();
+        return;
+    }
+    if (m_alert.phase.kind == Phase::Kind::alert) {
+        m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
+        m_alert.phase = {};
+    }
+    cancelAlertTimers();
+    qv::log(QStringLiteral("AGENT avviso: fascia occupata — avviso lasciato cadere"));
+}
+
+void AgentHUDController::openNotchCard(
+    const AgentHUDState& state, const AgentHUDRender& render, const std::optional<QString>& key, bool moreWaiting)
+{
+    if (alertState(state)) {
+        if (!m_notchCard.key || m_notchCard.key != key) {
+            m_notchCard.revealed = false;
+            m_notchCard.reply.reset();
+        }
+        m_notchCard.state = state;
+        m_notchCard.key = key;
+        m_notchCard.moreWaiting = moreWaiting;
+    } else if (!m_notchCard.hasCard() && m_alert.phase.kind == Phase::Kind::open && !reopenExitedCard()) {
+        return;
+    }
+    stopTimer(m_alertHoverPoll);
+    stopTimer(m_alertDeadline);
+    if (const auto open = notchRender()) {
+        m_lastCardRender = open;
+        m_roles.card->show(*open);
+    } else {
+        m_roles.card->show(render);
+    }
+    startOpenExitPoll();
+}
+
+bool AgentHUDController::reopenExitedCard()
+{
+    const QString openKey = m_alert.phase.key;
+    if (!m_exitedCard || m_exitedCard->key != openKey) {
+        qv::log(QStringLiteral("AGENT avviso: niente da riaprire — evento letto e via"));
+        if (m_alert.phase.kind == Phase::Kind::open && m_alert.phase.key == openKey)
+            m_alert.phase = {};
+        forgetAlertKey(openKey);
+        m_exitedCard.reset();
+        cancelAlertTimers();
+        m_roles.wings->hide();
+        closeCardPanel();
+        return false;
+    }
+    if (m_notchCard.key != m_exitedCard->key) {
+        m_notchCard.revealed = false;
+        m_notchCard.reply.reset();
+    }
+    m_notchCard.state = m_exitedCard->state;
+    m_notchCard.key = m_exitedCard->key;
+    m_notchCard.moreWaiting = m_exitedCard->moreWaiting;
+    return true;
 }
 
 // The alert and the open card ------------------------------------------------------------------------

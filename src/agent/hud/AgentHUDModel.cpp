@@ -37,6 +37,11 @@ qint64 elapsedMs(const QDateTime& since, const QDateTime& now)
 {
     return since.msecsTo(now);
 }
+
+QString labelOf(const Session& session, const QHash<QString, QString>& labels)
+{
+    return labels.value(session.id, session.terminal.label());
+}
 } // namespace
 
 QDateTime AgentHUDModel::distantFuture()
@@ -94,7 +99,31 @@ AgentHUDState waitingCardState(
 
 AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDateTime& now)
 {
-    QList<const Session*> open;
+    const SessionRefs open = keepOpen(sessions);
+    snoozeUnansweredPrompts(open, now);
+    SessionRefs linked;
+    for (const Session* session : open) {
+        if (connected.contains(session->id))
+            linked.append(session);
+    }
+    QList<Session> openValues;
+    for (const Session* session : open)
+        openValues.append(*session);
+    const QHash<QString, QString> labels = SessionLabels::sessionLabels(openValues);
+
+    if (auto card = waitingCard(open, linked, labels))
+        return state = *card;
+    trackIdleAndInput(linked, now);
+    if (auto card = promptCard(open, labels))
+        return state = *card;
+    if (auto card = finishedCard(linked, labels, now))
+        return state = *card;
+    return state = idleCard(linked, labels, now);
+}
+
+AgentHUDModel::SessionRefs AgentHUDModel::keepOpen(const Sessions& sessions)
+{
+    SessionRefs open;
     QSet<QString> live;
     for (const auto& session : sessions) {
         if (isOpen(session)) {
@@ -106,12 +135,18 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
     keepLive(doneSince, live);
     keepLive(idleSince, live);
     keepLive(seenNeedsInput, live);
+    return open;
+}
 
-    const auto unasked = [this](const Session* s) {
-        return !connected.contains(s->id) && !dismissed.contains(s->id) && !snoozed.contains(s->id);
-    };
-    for (const Session* session : std::as_const(open)) {
-        if (!unasked(session))
+bool AgentHUDModel::isUnasked(const Session& session) const
+{
+    return !connected.contains(session.id) && !dismissed.contains(session.id) && !snoozed.contains(session.id);
+}
+
+void AgentHUDModel::snoozeUnansweredPrompts(const SessionRefs& open, const QDateTime& now)
+{
+    for (const Session* session : open) {
+        if (!isUnasked(*session))
             continue;
         const QDateTime since = promptSince.value(session->id, now);
         promptSince.insert(session->id, since);
@@ -120,21 +155,13 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
             promptSince.remove(session->id);
         }
     }
+}
 
-    QList<const Session*> linked;
-    for (const Session* session : std::as_const(open)) {
-        if (connected.contains(session->id))
-            linked.append(session);
-    }
-
-    QList<Session> openValues;
-    for (const Session* session : std::as_const(open))
-        openValues.append(*session);
-    const QHash<QString, QString> labels = SessionLabels::sessionLabels(openValues);
-    const auto labelOf = [&labels](const Session* s) { return labels.value(s->id, s->terminal.label()); };
-
-    QList<const Session*> waiting;
-    for (const Session* session : std::as_const(linked)) {
+std::optional<AgentHUDState> AgentHUDModel::waitingCard(
+    const SessionRefs& open, const SessionRefs& linked, const QHash<QString, QString>& labels)
+{
+    SessionRefs waiting;
+    for (const Session* session : linked) {
         if (session->state.isWaiting() && !swipedAway.contains(session->state.requestID))
             waiting.append(session);
     }
@@ -145,23 +172,25 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
     });
 
     QSet<QString> waitingRequests;
-    for (const Session* session : std::as_const(open)) {
+    for (const Session* session : open) {
         if (session->state.isWaiting())
             waitingRequests.insert(session->state.requestID);
     }
     swipedAway.intersect(waitingRequests);
 
-    if (!waiting.isEmpty()) {
-        const auto n = waiting.size();
-        const Session* front = waiting.at(((cycle % n) + n) % n);
-        std::optional<DestructiveVerdict> verdict;
-        if (const auto found = verdicts.constFind(front->state.requestID); found != verdicts.constEnd())
-            verdict = *found;
-        state = waitingCardState(*front, labelOf(front), verdict);
-        return state;
-    }
+    if (waiting.isEmpty())
+        return std::nullopt;
+    const auto n = waiting.size();
+    const Session* front = waiting.at(((cycle % n) + n) % n);
+    std::optional<DestructiveVerdict> verdict;
+    if (const auto found = verdicts.constFind(front->state.requestID); found != verdicts.constEnd())
+        verdict = *found;
+    return waitingCardState(*front, labelOf(*front, labels), verdict);
+}
 
-    for (const Session* session : std::as_const(linked)) {
+void AgentHUDModel::trackIdleAndInput(const SessionRefs& linked, const QDateTime& now)
+{
+    for (const Session* session : linked) {
         if (session->state.kind != StateKind::idle) {
             idleSince.remove(session->id);
             idleShown.insert(session->id);
@@ -169,25 +198,32 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
             idleSince.insert(session->id, now);
         }
     }
-    for (const Session* session : std::as_const(linked)) {
+    for (const Session* session : linked) {
         if (session->state.kind != StateKind::needsInput)
             seenNeedsInput.remove(session->id);
     }
+}
 
-    QList<const Session*> askable;
-    for (const Session* session : std::as_const(open)) {
-        if (unasked(session))
+std::optional<AgentHUDState> AgentHUDModel::promptCard(
+    const SessionRefs& open, const QHash<QString, QString>& labels) const
+{
+    SessionRefs askable;
+    for (const Session* session : open) {
+        if (isUnasked(*session))
             askable.append(session);
     }
     std::stable_sort(
         askable.begin(), askable.end(), [](const Session* a, const Session* b) { return a->startedAt > b->startedAt; });
-    if (!askable.isEmpty()) {
-        const Session* first = askable.first();
-        state = AgentHUDState::connectPrompt(first->id, labelOf(first), first->agent);
-        return state;
-    }
+    if (askable.isEmpty())
+        return std::nullopt;
+    const Session* first = askable.first();
+    return AgentHUDState::connectPrompt(first->id, labelOf(*first, labels), first->agent);
+}
 
-    for (const Session* session : std::as_const(linked)) {
+std::optional<AgentHUDState> AgentHUDModel::finishedCard(
+    const SessionRefs& linked, const QHash<QString, QString>& labels, const QDateTime& now)
+{
+    for (const Session* session : linked) {
         if (session->state.kind == StateKind::done) {
             if (!doneSince.contains(session->id))
                 doneSince.insert(session->id, now);
@@ -195,8 +231,8 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
             doneSince.remove(session->id);
         }
     }
-    QList<const Session*> finished;
-    for (const Session* session : std::as_const(linked)) {
+    SessionRefs finished;
+    for (const Session* session : linked) {
         const auto since = doneSince.constFind(session->id);
         if (session->state.kind == StateKind::done && since != doneSince.constEnd()
             && elapsedMs(*since, now) < doneLimitMs)
@@ -204,28 +240,28 @@ AgentHUDState AgentHUDModel::reduceHUDState(const Sessions& sessions, const QDat
     }
     std::stable_sort(finished.begin(), finished.end(),
         [this](const Session* a, const Session* b) { return doneSince.value(a->id) > doneSince.value(b->id); });
-    if (!finished.isEmpty()) {
-        const Session* first = finished.first();
-        state = AgentHUDState::done(first->id, labelOf(first), first->state.digest, first->state.detail);
-        return state;
-    }
+    if (finished.isEmpty())
+        return std::nullopt;
+    const Session* first = finished.first();
+    return AgentHUDState::done(first->id, labelOf(*first, labels), first->state.digest, first->state.detail);
+}
 
+AgentHUDState AgentHUDModel::idleCard(
+    const SessionRefs& linked, const QHash<QString, QString>& labels, const QDateTime& now)
+{
     const auto firstIdle = std::find_if(
         linked.cbegin(), linked.cend(), [](const Session* s) { return s->state.kind == StateKind::idle; });
-    state = AgentHUDState::hidden();
     if (firstIdle == linked.cend())
-        return state;
+        return AgentHUDState::hidden();
     const Session* idleSession = *firstIdle;
     const auto since = idleSince.constFind(idleSession->id);
     if (since == idleSince.constEnd())
-        return state;
-    if (elapsedMs(*since, now) < idleLimitMs) {
-        state = AgentHUDState::idle(idleSession->id, labelOf(idleSession));
-        return state;
-    }
+        return AgentHUDState::hidden();
+    if (elapsedMs(*since, now) < idleLimitMs)
+        return AgentHUDState::idle(idleSession->id, labelOf(*idleSession, labels));
     idleSince.remove(idleSession->id);
     idleShown.insert(idleSession->id);
-    return state;
+    return AgentHUDState::hidden();
 }
 
 void AgentHUDModel::swipeAwayCard()

@@ -42,6 +42,23 @@ struct AgentHUDModel {
     // Dates that stand for "never again" and "long over".
     static QDateTime distantFuture();
     static QDateTime distantPast();
+
+private:
+    using Session = AgentSessionStore::Session;
+    using SessionRefs = QList<const Session*>;
+
+    // The steps of the reducer, in the order it takes them; each card step answers nothing when it has no card.
+    SessionRefs keepOpen(const Sessions& sessions);
+    [[nodiscard]] bool isUnasked(const Session& session) const;
+    void snoozeUnansweredPrompts(const SessionRefs& open, const QDateTime& now);
+    std::optional<AgentHUDState> waitingCard(
+        const SessionRefs& open, const SessionRefs& linked, const QHash<QString, QString>& labels);
+    void trackIdleAndInput(const SessionRefs& linked, const QDateTime& now);
+    [[nodiscard]] std::optional<AgentHUDState> promptCard(
+        const SessionRefs& open, const QHash<QString, QString>& labels) const;
+    std::optional<AgentHUDState> finishedCard(
+        const SessionRefs& linked, const QHash<QString, QString>& labels, const QDateTime& now);
+    AgentHUDState idleCard(const SessionRefs& linked, const QHash<QString, QString>& labels, const QDateTime& now);
 };
 
 // The card of a waiting session; any other state gives the working line.

@@ -139,6 +139,13 @@ public:
     AgentReplyOutcome done(const QString& entry, AgentKind agent, const QString& text);
     AgentReplyOutcome permission(const QString& entry, const QString& text);
     AgentReplyOutcome question(const QString& entry, AgentKind agent, const QString& text, const QStringList& options);
+    // An answer that is none of the options, typed on the question's free line (Claude) or in its notes (Codex),
+    // from the menu's last line highlighted.
+    AgentReplyOutcome claudeFreeLine(const QString& text, const QStringList& options, const ScreenCheck& verify);
+    AgentReplyOutcome codexNotes(
+        AgentKind agent, const QString& text, const QStringList& options, const ScreenCheck& verify);
+    // Whether the menu on the screen has the line at index highlighted.
+    static bool highlightIs(const QString& screen, AgentKind agent, int index);
 
     const TerminalScreenDriver& m_driver;
     const AgentReplyTyper::IsCurrent& m_isCurrent;
@@ -220,16 +227,13 @@ AgentReplyOutcome ReplyRun::question(
     if (!verify(entry))
         return fail(AgentReplyFailure::unexpectedScreen);
     const int lineCount = int(menu.size());
-    const int freeIndex = n + 1;
-    auto highlightIs = [agent](const QString& screen, int index) {
-        const auto line = highlightedLine(screen, agent);
-        return line && line->first == index;
-    };
+    const auto lineHighlighted
+        = [agent](const QString& screen, int index) { return highlightIs(screen, agent, index); };
 
     const int downs = std::max(lineCount - highlighted->first, 0) + 2;
     if (auto stop = pressKeys(kDown, downs, verify))
         return fail(stop->failure);
-    if (!waitForScreen([&](const QString& screen) { return verify(screen) && highlightIs(screen, lineCount); }))
+    if (!waitForScreen([&](const QString& screen) { return verify(screen) && lineHighlighted(screen, lineCount); }))
         return fail(AgentReplyFailure::notVerified);
 
     const QString spoken = normalizeForMatch(text);
@@ -244,44 +248,62 @@ AgentReplyOutcome ReplyRun::question(
     if (chosen >= 0) {
         if (auto stop = pressKeys(kUp, lineCount - (chosen + 1), verify))
             return fail(stop->failure);
-        if (!waitForScreen([&](const QString& screen) { return verify(screen) && highlightIs(screen, chosen + 1); }))
+        if (!waitForScreen(
+                [&](const QString& screen) { return verify(screen) && lineHighlighted(screen, chosen + 1); }))
             return fail(AgentReplyFailure::notVerified);
         return AgentReplyOutcome::highlighted(options.at(chosen));
     }
 
-    if (agent == AgentKind::claude) {
-        if (auto stop = guard())
-            return fail(stop->failure);
-        std::optional<Stop> stop;
-        const auto screen = readScreen(stop);
-        if (!screen)
-            return fail(stop->failure);
-        if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, n + 2))
-            return fail(AgentReplyFailure::unexpectedScreen);
-        if (auto failed = sendKey(kUp))
-            return fail(failed->failure);
-        const auto ready = waitForScreen([&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex); });
-        if (!ready)
-            return fail(AgentReplyFailure::notVerified);
-        const auto line = highlightedLine(*ready, AgentKind::claude);
-        if (!line)
-            return fail(AgentReplyFailure::notVerified);
-        const QString prefix
-            = line->second.startsWith(QStringLiteral("Type something")) ? QString() : QStringLiteral(" ");
-        if (auto failed = typeChunks(
-                prefix + text,
-                [&](const QString& s, const QString&) { return claudeFreeLineReady(s, options, freeIndex); },
-                [&](const QString& s, const QString& typed) { return claudeFreeLineShows(s, freeIndex, typed); }))
-            return fail(failed->failure);
-        if (!waitForScreen(
-                [&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex) && screenShows(s, text); }))
-            return fail(AgentReplyFailure::notVerified);
-        return AgentReplyOutcome::typed(text);
-    }
+    if (agent == AgentKind::claude)
+        return claudeFreeLine(text, options, verify);
+    return codexNotes(agent, text, options, verify);
+}
 
+bool ReplyRun::highlightIs(const QString& screen, AgentKind agent, int index)
+{
+    const auto line = highlightedLine(screen, agent);
+    return line && line->first == index;
+}
+
+AgentReplyOutcome ReplyRun::claudeFreeLine(const QString& text, const QStringList& options, const ScreenCheck& verify)
+{
+    const int n = int(options.size());
+    const int freeIndex = n + 1;
+    if (auto stop = guard())
+        return fail(stop->failure);
+    std::optional<Stop> stop;
+    const auto screen = readScreen(stop);
+    if (!screen)
+        return fail(stop->failure);
+    if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, AgentKind::claude, n + 2))
+        return fail(AgentReplyFailure::unexpectedScreen);
+    if (auto failed = sendKey(kUp))
+        return fail(failed->failure);
+    const auto ready = waitForScreen([&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex); });
+    if (!ready)
+        return fail(AgentReplyFailure::notVerified);
+    const auto line = highlightedLine(*ready, AgentKind::claude);
+    if (!line)
+        return fail(AgentReplyFailure::notVerified);
+    const QString prefix = line->second.startsWith(QStringLiteral("Type something")) ? QString() : QStringLiteral(" ");
+    if (auto failed = typeChunks(
+            prefix + text, [&](const QString& s, const QString&) { return claudeFreeLineReady(s, options, freeIndex); },
+            [&](const QString& s, const QString& typed) { return claudeFreeLineShows(s, freeIndex, typed); }))
+        return fail(failed->failure);
+    if (!waitForScreen(
+            [&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex) && screenShows(s, text); }))
+        return fail(AgentReplyFailure::notVerified);
+    return AgentReplyOutcome::typed(text);
+}
+
+AgentReplyOutcome ReplyRun::codexNotes(
+    AgentKind agent, const QString& text, const QStringList& options, const ScreenCheck& verify)
+{
+    const int n = int(options.size());
+    const int freeIndex = n + 1;
     QString prefix;
     const auto first = m_driver.captureScreen();
-    if (first && verify(*first) && highlightIs(*first, n + 1)
+    if (first && verify(*first) && highlightIs(*first, agent, n + 1)
         && first->contains(QStringLiteral("tab or esc to clear notes"))) {
         prefix = QStringLiteral(" ");
     } else {
@@ -291,7 +313,7 @@ AgentReplyOutcome ReplyRun::question(
         const auto screen = readScreen(stop);
         if (!screen)
             return fail(stop->failure);
-        if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, n + 1)
+        if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, agent, n + 1)
             || screen->contains(QStringLiteral("clear notes")))
             return fail(AgentReplyFailure::unexpectedScreen);
         if (auto failed = sendKey(kTab))

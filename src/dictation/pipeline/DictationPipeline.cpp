@@ -261,66 +261,7 @@ void DictationPipeline::run(const PipelineRun& input)
     Values v;
     v.in = input;
     v.debug = readSetting(SettingsKeys::debugMode);
-    const int token = input.token;
-
-    // Conversion, then recognition. The speech is the one thing the user cannot type again: a failure of
-    // either keeps it in the history for a retry, and the message says where it waits.
-    QString error;
-    v.wav = m_services.engine->convertToWAV(input.clip, &error);
-    if (!v.wav) {
-        const Kept kept = keepUntranscribed(v, input.clip);
-        if (kept != Kept::waiting)
-            QFile::remove(input.clip);
-        failRun(error + keptNote(kept), token);
-        return;
-    }
-    qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
-
-    const RecognitionResult recognized = m_services.engine->transcribe(*v.wav);
-    if (!recognized.ok()) {
-        const Kept kept = keepUntranscribed(v, *v.wav);
-        deleteFiles(input.clip, kept == Kept::waiting ? std::nullopt : v.wav);
-        qv::log(QStringLiteral("riconoscimento fallito: ") + recognized.error.description);
-        failRun(RecognitionFailureText::forUser(recognized.error) + keptNote(kept), token);
-        return;
-    }
-    v.raw = *recognized.text;
-    if (v.debug)
-        qv::log(QStringLiteral("trascrizione grezza: ") + quoted(v.raw));
-    else
-        qv::log(QStringLiteral("trascrizione: %1 caratteri").arg(v.raw.size()));
-    if (readSetting(SettingsKeys::werCapture))
-        RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
-
-    // Raw-transcript filters.
-    using TranscriptTransforms::Stage;
-    const TranscriptTransforms::StepLog logStep
-        = [this](const QString& name, const QString& before, const QString& after) { logChange(name, before, after); };
-    v.steps.language = dictationLanguage();
-    v.filtered = TranscriptTransforms::run(Stage::recognised, *m_services.transforms, v.raw, v.steps, logStep);
-    const bool vad = m_services.engine->voiceActivityDetection();
-    if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
-        changeState(token, DictationState::idle, true, nothingHeardMessage());
-        deleteFiles(input.clip, v.wav);
-        return;
-    }
-    // The length rule comes before the text transforms too, which are not meant for texts this long;
-    // it is checked again after them, as they may lengthen the text.
-    const auto tooLong = [&] {
-        if (v.filtered.size() <= longTranscriptLimit)
-            return false;
-        qv::log(QStringLiteral("trascrizione abnorme (%1 char > %2): niente iniezione, testo negli appunti")
-                    .arg(v.filtered.size())
-                    .arg(longTranscriptLimit));
-        m_services.delivery->removePlaceholderSpace(input.target, QStringLiteral("annullata"));
-        toClipboard(v.filtered, token, cleanupInterruptedMessage(input.target));
-        deleteFiles(input.clip, v.wav);
-        return true;
-    };
-    if (tooLong())
-        return;
-    v.filtered = TranscriptTransforms::run(Stage::spoken, *m_services.transforms, v.filtered, v.steps, logStep);
-    if (tooLong())
+    if (!recognise(v) || !filterTranscript(v))
         return;
 
     // Spoken while the agent card waited beside the bar: the text is the card's answer.
@@ -337,22 +278,8 @@ void DictationPipeline::run(const PipelineRun& input)
     }
 
     // An ordinary dictation from here on.
-    changeState(token, DictationState::cleaning, false);
-    const int words = wordCount(v.filtered);
-    if (QObject* context = m_context.data()) {
-        PipelineHost* host = m_host;
-        onMain(context, [host, words] { host->ui().setCaretWordCount(words); });
-    }
-    v.trusted = m_services.delivery->accessibilityTrusted();
-    v.steps.context = input.context;
-    v.steps.category = input.category;
-    v.steps.snippets = m_services.transforms->loadSnippets();
-    v.steps.textBeforeCaret = input.textBeforeCaret;
-    v.snippetTrigger = !v.filtered.isEmpty() && !v.steps.snippets.isEmpty()
-        && m_services.transforms->containsSnippetTrigger(v.filtered, v.steps.snippets);
-    v.steps.emailLayout = input.emailMode
-        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
-
+    changeState(input.token, DictationState::cleaning, false);
+    prepareCleanup(v);
     if (!cleanup(v)) {
         deleteFiles(input.clip, v.wav);
         return;
@@ -369,6 +296,94 @@ void DictationPipeline::run(const PipelineRun& input)
     // The text goes out first: the user waits for it, not for the history or the audio's encoding.
     deliver(v);
     recordDictation(v);
+}
+
+bool DictationPipeline::recognise(Values& v)
+{
+    const PipelineRun& input = v.in;
+    // Conversion, then recognition. The speech is the one thing the user cannot type again: a failure of
+    // either keeps it in the history for a retry, and the message says where it waits.
+    QString error;
+    v.wav = m_services.engine->convertToWAV(input.clip, &error);
+    if (!v.wav) {
+        const Kept kept = keepUntranscribed(v, input.clip);
+        if (kept != Kept::waiting)
+            QFile::remove(input.clip);
+        failRun(error + keptNote(kept), input.token);
+        return false;
+    }
+    qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
+
+    const RecognitionResult recognized = m_services.engine->transcribe(*v.wav);
+    if (!recognized.ok()) {
+        const Kept kept = keepUntranscribed(v, *v.wav);
+        deleteFiles(input.clip, kept == Kept::waiting ? std::nullopt : v.wav);
+        qv::log(QStringLiteral("riconoscimento fallito: ") + recognized.error.description);
+        failRun(RecognitionFailureText::forUser(recognized.error) + keptNote(kept), input.token);
+        return false;
+    }
+    v.raw = *recognized.text;
+    if (v.debug)
+        qv::log(QStringLiteral("trascrizione grezza: ") + quoted(v.raw));
+    else
+        qv::log(QStringLiteral("trascrizione: %1 caratteri").arg(v.raw.size()));
+    if (readSetting(SettingsKeys::werCapture))
+        RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
+    return true;
+}
+
+bool DictationPipeline::filterTranscript(Values& v)
+{
+    const PipelineRun& input = v.in;
+    const int token = input.token;
+    // Raw-transcript filters.
+    using TranscriptTransforms::Stage;
+    const TranscriptTransforms::StepLog logStep
+        = [this](const QString& name, const QString& before, const QString& after) { logChange(name, before, after); };
+    v.steps.language = dictationLanguage();
+    v.filtered = TranscriptTransforms::run(Stage::recognised, *m_services.transforms, v.raw, v.steps, logStep);
+    const bool vad = m_services.engine->voiceActivityDetection();
+    if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
+        changeState(token, DictationState::idle, true, nothingHeardMessage());
+        deleteFiles(input.clip, v.wav);
+        return false;
+    }
+    // The length rule comes before the text transforms too, which are not meant for texts this long;
+    // it is checked again after them, as they may lengthen the text.
+    const auto tooLong = [&] {
+        if (v.filtered.size() <= longTranscriptLimit)
+            return false;
+        qv::log(QStringLiteral("trascrizione abnorme (%1 char > %2): niente iniezione, testo negli appunti")
+                    .arg(v.filtered.size())
+                    .arg(longTranscriptLimit));
+        m_services.delivery->removePlaceholderSpace(input.target, QStringLiteral("annullata"));
+        toClipboard(v.filtered, token, cleanupInterruptedMessage(input.target));
+        deleteFiles(input.clip, v.wav);
+        return true;
+    };
+    if (tooLong())
+        return false;
+    v.filtered = TranscriptTransforms::run(Stage::spoken, *m_services.transforms, v.filtered, v.steps, logStep);
+    return !tooLong();
+}
+
+void DictationPipeline::prepareCleanup(Values& v)
+{
+    const PipelineRun& input = v.in;
+    const int words = wordCount(v.filtered);
+    if (QObject* context = m_context.data()) {
+        PipelineHost* host = m_host;
+        onMain(context, [host, words] { host->ui().setCaretWordCount(words); });
+    }
+    v.trusted = m_services.delivery->accessibilityTrusted();
+    v.steps.context = input.context;
+    v.steps.category = input.category;
+    v.steps.snippets = m_services.transforms->loadSnippets();
+    v.steps.textBeforeCaret = input.textBeforeCaret;
+    v.snippetTrigger = !v.filtered.isEmpty() && !v.steps.snippets.isEmpty()
+        && m_services.transforms->containsSnippetTrigger(v.filtered, v.steps.snippets);
+    v.steps.emailLayout = input.emailMode
+        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 }
 
 void DictationPipeline::waitForRecording()

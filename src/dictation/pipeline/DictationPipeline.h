@@ -61,6 +61,11 @@ private:
     Kept keepUntranscribed(const Values& v, const QString& speech);
     // What happened to the speech, as the note the failure message ends with.
     [[nodiscard]] static QString keptNote(Kept kept);
+    // The steps of a run; a step that ends the run (a failure, nothing heard, a text too long) answers false.
+    bool recognise(Values& v);
+    bool filterTranscript(Values& v);
+    // The ordinary dictation's context for the text transforms, and the caret's word count.
+    void prepareCleanup(Values& v);
     bool cleanup(Values& v);
     void finalText(Values& v);
     // Before the delivery: the recent context, the dictation id, the history record and what follows the delivery.

@@ -269,6 +269,15 @@ QWidget* DictionarySectionView::packCard()
         content, 16, 14, [](const QVTheme& t) { return t.surface(); }, [](const QVTheme& t) { return t.divider(); });
 }
 
+namespace {
+QWidget* teamCard(QWidget* content, int padding)
+{
+    return new RoundedBox(
+        content, padding, 14, [](const QVTheme& t) { return t.surface(); },
+        [](const QVTheme& t) { return t.divider(); });
+}
+} // namespace
+
 QWidget* DictionarySectionView::teamPanel()
 {
     using State = DictionaryModel::PanelState;
@@ -279,11 +288,6 @@ QWidget* DictionarySectionView::teamPanel()
         connect(row, &ErrorRow::closeRequested, this, [this] { m_model->dismissTeamError(); });
         column->addWidget(row);
     }
-    const auto card = [](QWidget* content, int padding) {
-        return new RoundedBox(
-            content, padding, 14, [](const QVTheme& t) { return t.surface(); },
-            [](const QVTheme& t) { return t.divider(); });
-    };
     switch (m_model->panelState()) {
     case State::signedOut:
     case State::checking: {
@@ -295,84 +299,94 @@ QWidget* DictionarySectionView::teamPanel()
                 QStringLiteral(
                     "The team dictionary is shared between the members of a team: sign in to your account to "
                     "create one or join an existing one."));
-        column->addWidget(card(new KitText(text, KitPaint::systemFont(13), secondaryInk, true), 16));
+        column->addWidget(teamCard(new KitText(text, KitPaint::systemFont(13), secondaryInk, true), 16));
         break;
     }
-    case State::noTeam: {
-        QVBoxLayout* intro = nullptr;
-        QWidget* content = vbox(14, &intro);
-        auto* title = new KitText(translate(QStringLiteral("Un dizionario per tutta la squadra"),
-                                      QStringLiteral("One dictionary for the whole team")),
-            displayTitleFont(20), textInk);
-        title->setLetterSpacing(-0.3);
-        intro->addWidget(title);
-        intro->addWidget(new KitText(
-            translate(QStringLiteral("I nomi dei clienti, il gergo interno, i prodotti: scritti una volta e uguali "
-                                     "per tutti. Chi aggiunge un termine lo aggiunge per l'intero team."),
-                QStringLiteral("Client names, in-house jargon, product names: written once and the same for "
-                               "everyone. Whoever adds a term adds it for the whole team.")),
-            KitPaint::systemFont(13), secondaryInk, true));
-        QHBoxLayout* buttons = nullptr;
-        QWidget* buttonRow = hbox(10, &buttons);
-        auto* create = new QVButton(translate(QStringLiteral("Crea un team"), QStringLiteral("Create a team")),
-            { ButtonLook::Style::dark, false, false, false });
-        create->setAction([this] { openCreateTeamSheet(); });
-        auto* join = new QVButton(translate(QStringLiteral("Entra con un codice"), QStringLiteral("Join with a code")),
-            { ButtonLook::Style::ghost, true, false, false });
-        join->setAction([this] { openJoinTeamSheet(); });
-        buttons->addWidget(create);
-        buttons->addWidget(join);
-        buttons->addStretch(1);
-        intro->addWidget(buttonRow);
-        column->addWidget(card(content, 18));
+    case State::noTeam:
+        column->addWidget(teamCard(noTeamInvitation(), 18));
         break;
-    }
-    case State::member: {
-        const auto& team = *m_model->team();
-        QVBoxLayout* rows = nullptr;
-        QWidget* content = vbox(12, &rows);
-        QHBoxLayout* top = nullptr;
-        QWidget* topRow = hbox(10, &top);
-        QVBoxLayout* texts = nullptr;
-        QWidget* textColumn = vbox(3, &texts);
-        texts->addWidget(new KitText(team.name, KitPaint::systemFont(15, QFont::Medium), textInk));
-        const QString members = QString::number(team.members);
-        const QString terms = QString::number(m_model->teamTerms().size());
-        texts->addWidget(
-            new KitText(translate(members + QStringLiteral(" membri · ") + terms + QStringLiteral(" termini condivisi"),
-                            members + QStringLiteral(" members · ") + terms + QStringLiteral(" shared terms")),
-                KitPaint::systemFont(12), secondaryInk));
-        top->addWidget(textColumn, 1);
-        auto* add = new QVButton(translate(QStringLiteral("Aggiungi termine"), QStringLiteral("Add word")),
-            { ButtonLook::Style::ghost, true, false, false });
-        add->setAction([this] { openTeamAddSheet(); });
-        auto* leave = new QVButton(translate(QStringLiteral("Esci dal team"), QStringLiteral("Leave team")),
-            { ButtonLook::Style::ghost, true, false, false });
-        leave->setAction([this] { m_model->leaveTeamAction(); });
-        leave->setEnabled(!m_model->teamBusy());
-        top->addWidget(add);
-        top->addWidget(leave);
-        rows->addWidget(topRow);
-        QHBoxLayout* codeRow = nullptr;
-        QWidget* codeWidget = hbox(10, &codeRow);
-        codeRow->addWidget(new KitText(translate(QStringLiteral("Codice di invito"), QStringLiteral("Invite code")),
-            KitPaint::systemFont(12), secondaryInk));
-        auto* code = new KitText(team.inviteCode, KitPaint::monospacedFont(14, QFont::DemiBold), textInk);
-        code->setLetterSpacing(1.5);
-        auto* codeBox = new RoundedBox(code, 0, 8, [](const QVTheme& t) { return t.background(); });
-        codeBox->layout()->setContentsMargins(10, 5, 10, 5);
-        codeRow->addWidget(codeBox);
-        auto* copy = new QVButton(translate(QStringLiteral("Copia"), QStringLiteral("Copy")),
-            { ButtonLook::Style::ghost, true, false, false });
-        copy->setAction([this] { m_model->copyInviteCode(); });
-        codeRow->addWidget(copy);
-        codeRow->addStretch(1);
-        rows->addWidget(codeWidget);
-        column->addWidget(card(content, 16));
+    case State::member:
+        column->addWidget(teamCard(teamMembership(), 16));
         break;
-    }
     }
     return panel;
+}
+
+// What a team dictionary is for, with the ways to create one or join one.
+QWidget* DictionarySectionView::noTeamInvitation()
+{
+    QVBoxLayout* intro = nullptr;
+    QWidget* content = vbox(14, &intro);
+    auto* title = new KitText(translate(QStringLiteral("Un dizionario per tutta la squadra"),
+                                  QStringLiteral("One dictionary for the whole team")),
+        displayTitleFont(20), textInk);
+    title->setLetterSpacing(-0.3);
+    intro->addWidget(title);
+    intro->addWidget(new KitText(
+        translate(QStringLiteral("I nomi dei clienti, il gergo interno, i prodotti: scritti una volta e uguali "
+                                 "per tutti. Chi aggiunge un termine lo aggiunge per l'intero team."),
+            QStringLiteral("Client names, in-house jargon, product names: written once and the same for "
+                           "everyone. Whoever adds a term adds it for the whole team.")),
+        KitPaint::systemFont(13), secondaryInk, true));
+    QHBoxLayout* buttons = nullptr;
+    QWidget* buttonRow = hbox(10, &buttons);
+    auto* create = new QVButton(translate(QStringLiteral("Crea un team"), QStringLiteral("Create a team")),
+        { ButtonLook::Style::dark, false, false, false });
+    create->setAction([this] { openCreateTeamSheet(); });
+    auto* join = new QVButton(translate(QStringLiteral("Entra con un codice"), QStringLiteral("Join with a code")),
+        { ButtonLook::Style::ghost, true, false, false });
+    join->setAction([this] { openJoinTeamSheet(); });
+    buttons->addWidget(create);
+    buttons->addWidget(join);
+    buttons->addStretch(1);
+    intro->addWidget(buttonRow);
+    return content;
+}
+
+// The user's team: its name and size, its invite code, and the ways to add a word or leave.
+QWidget* DictionarySectionView::teamMembership()
+{
+    const auto& team = *m_model->team();
+    QVBoxLayout* rows = nullptr;
+    QWidget* content = vbox(12, &rows);
+    QHBoxLayout* top = nullptr;
+    QWidget* topRow = hbox(10, &top);
+    QVBoxLayout* texts = nullptr;
+    QWidget* textColumn = vbox(3, &texts);
+    texts->addWidget(new KitText(team.name, KitPaint::systemFont(15, QFont::Medium), textInk));
+    const QString members = QString::number(team.members);
+    const QString terms = QString::number(m_model->teamTerms().size());
+    texts->addWidget(
+        new KitText(translate(members + QStringLiteral(" membri · ") + terms + QStringLiteral(" termini condivisi"),
+                        members + QStringLiteral(" members · ") + terms + QStringLiteral(" shared terms")),
+            KitPaint::systemFont(12), secondaryInk));
+    top->addWidget(textColumn, 1);
+    auto* add = new QVButton(translate(QStringLiteral("Aggiungi termine"), QStringLiteral("Add word")),
+        { ButtonLook::Style::ghost, true, false, false });
+    add->setAction([this] { openTeamAddSheet(); });
+    auto* leave = new QVButton(translate(QStringLiteral("Esci dal team"), QStringLiteral("Leave team")),
+        { ButtonLook::Style::ghost, true, false, false });
+    leave->setAction([this] { m_model->leaveTeamAction(); });
+    leave->setEnabled(!m_model->teamBusy());
+    top->addWidget(add);
+    top->addWidget(leave);
+    rows->addWidget(topRow);
+    QHBoxLayout* codeRow = nullptr;
+    QWidget* codeWidget = hbox(10, &codeRow);
+    codeRow->addWidget(new KitText(translate(QStringLiteral("Codice di invito"), QStringLiteral("Invite code")),
+        KitPaint::systemFont(12), secondaryInk));
+    auto* code = new KitText(team.inviteCode, KitPaint::monospacedFont(14, QFont::DemiBold), textInk);
+    code->setLetterSpacing(1.5);
+    auto* codeBox = new RoundedBox(code, 0, 8, [](const QVTheme& t) { return t.background(); });
+    codeBox->layout()->setContentsMargins(10, 5, 10, 5);
+    codeRow->addWidget(codeBox);
+    auto* copy = new QVButton(
+        translate(QStringLiteral("Copia"), QStringLiteral("Copy")), { ButtonLook::Style::ghost, true, false, false });
+    copy->setAction([this] { m_model->copyInviteCode(); });
+    codeRow->addWidget(copy);
+    codeRow->addStretch(1);
+    rows->addWidget(codeWidget);
+    return content;
 }
 
 QWidget* DictionarySectionView::rowsBlock()

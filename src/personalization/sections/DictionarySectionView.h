@@ -34,6 +34,8 @@ private:
     [[nodiscard]] QWidget* filterBar();
     [[nodiscard]] QWidget* learnRow();
     [[nodiscard]] QWidget* teamPanel();
+    [[nodiscard]] QWidget* noTeamInvitation();
+    [[nodiscard]] QWidget* teamMembership();
     [[nodiscard]] QWidget* packCard();
     [[nodiscard]] QWidget* rowsBlock();
     void presentTextSheet(const QString& title, const QString& subtitle, const QString& confirm,

@@ -109,66 +109,17 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
     connect(company, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.azienda = text; });
     column->addWidget(company);
     m_note = new KitText(
-        translate(
-            QStringLiteral("Il modello di pulizia non è disponibile su questo computer: l'anteprima non si può generare. "
-                           "Scrivila a mano — l'export funziona lo stesso."),
-            QStringLiteral("The cleanup model isn't available on this computer: the preview can't be generated. Write it "
-                           "by hand — exporting still works.")),
+        translate(QStringLiteral(
+                      "Il modello di pulizia non è disponibile su questo computer: l'anteprima non si può generare. "
+                      "Scrivila a mano — l'export funziona lo stesso."),
+            QStringLiteral(
+                "The cleanup model isn't available on this computer: the preview can't be generated. Write it "
+                "by hand — exporting still works.")),
         KitPaint::systemFont(12.5), [](const QVTheme&) { return QColor(0xE0, 0x5C, 0x54); }, true);
     m_note->hide();
     column->addWidget(m_note);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFixedHeight(340);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Transparent without a style sheet: one on the area would reach its scroll bar and draw it unstyled.
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* list = new QWidget;
-    auto* sections = new QVBoxLayout(list);
-    sections->setContentsMargins(0, 4, 0, 4);
-    sections->setSpacing(18);
-    const auto quiet = [](const QVTheme& t) { return t.textAt(0.64); };
-    for (const StyleCategory category : allStyleCategories) {
-        const QString key = rawValue(category);
-        auto* section = new QVBoxLayout;
-        section->setSpacing(8);
-        section->addWidget(new KitText(
-            heading(category), KitPaint::systemFont(14, QFont::DemiBold), [](const QVTheme& t) { return t.text(); }));
-        section->addWidget(new KitText(translate(QStringLiteral("Regole di scrittura (una per riga)"),
-                                           QStringLiteral("Writing rules (one per line)")),
-            KitPaint::systemFont(12), quiet));
-        section->addWidget(new EditorBox(70, QString(), [this, key](const QString& text) {
-            m_draft.regole.insert(key, text);
-            refresh();
-        }));
-        auto* previewRow = new QHBoxLayout;
-        previewRow->setSpacing(10);
-        previewRow->addWidget(new KitText(translate(QStringLiteral("Anteprima (la prima battuta dello scambio)"),
-                                              QStringLiteral("Preview (the first line of the exchange)")),
-            KitPaint::systemFont(12), quiet));
-        previewRow->addStretch(1);
-        auto* generate = new QVButton(
-            translate(QStringLiteral("Genera con il modello"), QStringLiteral("Generate with the model")),
-            { ButtonLook::Style::ghost, true, false, false });
-        generate->setAction([this, key] { generateOpening(key); });
-        previewRow->addWidget(generate);
-        section->addLayout(previewRow);
-        auto* opening = new EditorBox(
-            62, defaultPackOpening(key), [this, key](const QString& text) { m_draft.aperture.insert(key, text); });
-        section->addWidget(opening);
-        m_refreshers.append([this, key, generate, opening] {
-            generate->setLabel(m_generating == key
-                    ? translate(QStringLiteral("Genero…"), QStringLiteral("Generating…"))
-                    : translate(QStringLiteral("Genera con il modello"), QStringLiteral("Generate with the model")));
-            generate->setEnabled(!m_generating && !Text::trimSpacesAndTabs(m_draft.regole.value(key)).isEmpty());
-            opening->setText(m_draft.aperture.contains(key) ? m_draft.aperture.value(key) : defaultPackOpening(key));
-        });
-        sections->addLayout(section);
-    }
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false); // setWidget turns it on
-    column->addWidget(scroll);
+    column->addWidget(categoryScroll());
 
     m_card = new QVModalCard(
         { translate(QStringLiteral("Crea un pacchetto di stile"), QStringLiteral("Create a style package")),
@@ -189,6 +140,67 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
     refresh();
+}
+
+QScrollArea* StylePackCreator::categoryScroll()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFixedHeight(340);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Transparent without a style sheet: one on the area would reach its scroll bar and draw it unstyled.
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    auto* sections = new QVBoxLayout(list);
+    sections->setContentsMargins(0, 4, 0, 4);
+    sections->setSpacing(18);
+    for (const StyleCategory category : allStyleCategories)
+        sections->addLayout(categorySection(category));
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on
+    return scroll;
+}
+
+// A category's writing rules and the opening they give, which the model can write from the rules.
+QVBoxLayout* StylePackCreator::categorySection(StyleCategory category)
+{
+    using namespace StylePackCreatorModel;
+    const auto quiet = [](const QVTheme& t) { return t.textAt(0.64); };
+    const QString key = rawValue(category);
+    auto* section = new QVBoxLayout;
+    section->setSpacing(8);
+    section->addWidget(new KitText(
+        heading(category), KitPaint::systemFont(14, QFont::DemiBold), [](const QVTheme& t) { return t.text(); }));
+    section->addWidget(new KitText(
+        translate(QStringLiteral("Regole di scrittura (una per riga)"), QStringLiteral("Writing rules (one per line)")),
+        KitPaint::systemFont(12), quiet));
+    section->addWidget(new EditorBox(70, QString(), [this, key](const QString& text) {
+        m_draft.regole.insert(key, text);
+        refresh();
+    }));
+    auto* previewRow = new QHBoxLayout;
+    previewRow->setSpacing(10);
+    previewRow->addWidget(new KitText(translate(QStringLiteral("Anteprima (la prima battuta dello scambio)"),
+                                          QStringLiteral("Preview (the first line of the exchange)")),
+        KitPaint::systemFont(12), quiet));
+    previewRow->addStretch(1);
+    auto* generate
+        = new QVButton(translate(QStringLiteral("Genera con il modello"), QStringLiteral("Generate with the model")),
+            { ButtonLook::Style::ghost, true, false, false });
+    generate->setAction([this, key] { generateOpening(key); });
+    previewRow->addWidget(generate);
+    section->addLayout(previewRow);
+    auto* opening = new EditorBox(
+        62, defaultPackOpening(key), [this, key](const QString& text) { m_draft.aperture.insert(key, text); });
+    section->addWidget(opening);
+    m_refreshers.append([this, key, generate, opening] {
+        generate->setLabel(m_generating == key
+                ? translate(QStringLiteral("Genero…"), QStringLiteral("Generating…"))
+                : translate(QStringLiteral("Genera con il modello"), QStringLiteral("Generate with the model")));
+        generate->setEnabled(!m_generating && !Text::trimSpacesAndTabs(m_draft.regole.value(key)).isEmpty());
+        opening->setText(m_draft.aperture.contains(key) ? m_draft.aperture.value(key) : defaultPackOpening(key));
+    });
+    return section;
 }
 
 void StylePackCreator::refresh()

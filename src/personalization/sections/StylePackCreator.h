@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StyleTone.h"
 #include "personalization/sections/StylePackCreatorModel.h"
 
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <optional>
 
 class QFileDialog;
+class QScrollArea;
+class QVBoxLayout;
 class QVModalCard;
 
 // The sheet in which a company writes its rules per category, approves an opening line (by hand or
@@ -32,6 +35,8 @@ public:
     [[nodiscard]] bool engineMissing() const { return m_engineMissing; }
 
 private:
+    QScrollArea* categoryScroll();
+    QVBoxLayout* categorySection(StyleCategory category);
     void refresh();
 
     std::function<void()> m_onClose;
