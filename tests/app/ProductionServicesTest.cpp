@@ -29,7 +29,7 @@
 #include "app/wiring/NotchAlertWings.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProductionAudiosServices.h"

@@ -1,4 +1,4 @@
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 
 #include "app/shell/AgentObjects.h"
 #include "app/shell/CaptureControl.h"
