@@ -106,6 +106,7 @@
 #include "core/AppFolders.h"
 #include "core/AccountChangeSteps.h"
 #include "core/SettingsKeys.h"
+#include "core/ShortcutRecording.h"
 #include "core/SlotInventory.h"
 #include "devmodes/HostedAgentCard.h"
 #include "dictation/AudioRecorder.h"
@@ -119,6 +120,9 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ProductionTextTransforms.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "dictation/pipeline/RecentContextTargetNote.h"
+#include "dictation/pipeline/RecordersShortcutRecording.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 #include "engines/CatalogModelLookup.h"
@@ -451,6 +455,9 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         { "session gate", dynamic_cast<const DelegateStartGate*>(session.gate.get()) != nullptr },
         { "session target", dynamic_cast<const AgentDictationTarget*>(session.target.get()) != nullptr },
         { "session ui", dynamic_cast<const ShellDictationUi*>(session.ui.get()) != nullptr },
+        { "session shortcut recording",
+            dynamic_cast<const RecordersShortcutRecording*>(session.shortcutRecording.get()) != nullptr },
+        { "session target note", dynamic_cast<const RecentContextTargetNote*>(session.targetNote.get()) != nullptr },
         { "pipeline engine", dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get()) != nullptr },
         { "pipeline records",
             dynamic_cast<const SyncedDictationRecords*>(pipeline.records.get()) != nullptr
@@ -708,6 +715,49 @@ TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
     capture.session()->hotkeyController().reset();
     removeSetting(SettingsKeys::holdOptionToDictate);
     removeSetting(SettingsKeys::dictationEnabled);
+}
+
+// A shortcut being recorded anew, as a recorder of the program says: the dictation shortcut as the start built it is
+// a key for the recorder, and the program's own session ignores its press; once the recorder lets go, the press
+// reaches the session's start again. A session that does not ask the recorders would start a dictation.
+TEST(ProductionWiring, AShortcutBeingRecordedKeepsThePressFromTheSession)
+{
+    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    const auto delegate = buildTheProgramsWiring();
+    PipelineCaptureControl& capture = programsCapture(*delegate);
+    GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
+    const QString refused = QStringLiteral("start ignorato");
+    const QString recording = QStringLiteral("scorciatoia in registrazione");
+    {
+        ShortcutRecording::begin();
+        const LogMark mark;
+        Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+        Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+        ShortcutRecording::end();
+        EXPECT_EQ(mark.linesWith(recording).size(), 1) << mark.since().toStdString();
+        EXPECT_TRUE(mark.linesWith(refused).isEmpty()) << "a dictation heard the recorded key";
+    }
+    const LogMark mark;
+    Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+    Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+    EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
+    capture.session()->hotkeyController().reset();
+    capture.forgetPauseNotice();
+    removeSetting(SettingsKeys::holdOptionToDictate);
+    removeSetting(SettingsKeys::dictationEnabled);
+}
+
+// The target a dictation is handed over with, noted through the program's session, is the application the engines'
+// vocabulary favours next. A note that keeps nothing would leave the next recognition without it.
+TEST(ProductionWiring, TheDictationsTargetReachesTheEnginesVocabulary)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const SessionServices& session = programsCapture(*delegate).session()->services();
+    RecentContext::reset();
+    session.targetNote->note(QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(delegate->services().engineEnvironment->currentApp(), QStringLiteral("org.example.Editor"));
+    RecentContext::reset();
 }
 
 // One history for the program: the start builds it once and every user holds that one (none a second store,
