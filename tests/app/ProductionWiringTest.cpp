@@ -323,10 +323,8 @@ SettingsHost& programsSettingsHost(AppDelegate& delegate)
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     auto delegate = makeWiredDelegate();
-    // The launch's first step (AppDelegate::finishLaunching) connects the windows (the onboarding window's hooks) and
-    // the self-tests (the sound run's program).
+    // The launch's first step (AppDelegate::finishLaunching) connects the windows (the onboarding window's hooks).
     delegate->services().windows->connectDelegate(*delegate);
-    delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
         delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
@@ -1295,8 +1293,9 @@ TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLooked
     EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
 }
 
-// The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers and
-// write to the program's log, and once the delegate connects they drive its global switch and read the player.
+// The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers, write to
+// the program's log, and the sound run turns the program's own global switch: turned off and on through the run's
+// program, the stored switch follows. A program that switches nothing would leave it on.
 TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1304,8 +1303,14 @@ TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
     EXPECT_EQ(selfTests.slotInventory().empty(), QStringList());
     const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("SoundSelfTest::Host"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("keys")), QStringLiteral("CaptureSelfTestKeys"));
-    EXPECT_EQ(roleTypes.value(QStringLiteral("program")), QStringLiteral("DelegateSoundSelfTestProgram"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("program")), QStringLiteral("SwitchSoundSelfTestProgram"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("log")), QStringLiteral("ProgramSelfTestLog"));
+    SoundSelfTestProgram& program = *selfTests.host().program;
+    program.setGlobalDictationEnabled(false);
+    EXPECT_FALSE(readSetting(SettingsKeys::dictationEnabled)) << "the sound run's switch did not turn dictation off";
+    program.setGlobalDictationEnabled(true);
+    EXPECT_TRUE(readSetting(SettingsKeys::dictationEnabled));
+    removeSetting(SettingsKeys::dictationEnabled);
 }
 
 // The updater as the program's start builds it: each role is the program's own, and once the launch starts it,
@@ -2249,10 +2254,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return updater.launchCheck()->slotInventory();
             },
             { QStringLiteral("host"), QStringLiteral("feedRead"), QStringLiteral("offerDue") } },
-        { "self-tests with Null keys and log and no injector, before the delegate connects",
+        { "self-tests with Null keys, program and log, and no injector or scheduler",
             [] {
-                const ProgramSelfTests planted(
-                    std::make_shared<NullSelfTestKeys>(), std::make_shared<NullSelfTestLog>(), nullptr);
+                const ProgramSelfTests planted(std::make_shared<NullSelfTestKeys>(),
+                    std::make_shared<NullSelfTestLog>(), nullptr, std::make_shared<NullSoundSelfTestProgram>(),
+                    nullptr);
                 return planted.slotInventory();
             },
             [&delegate] {

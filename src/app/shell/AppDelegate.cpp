@@ -95,7 +95,6 @@ void AppDelegate::finishLaunching()
 void AppDelegate::connectSeams()
 {
     m_services.windows->connectDelegate(*this);
-    m_services.selfTests->connectDelegate(*this);
 }
 
 void AppDelegate::applyStoredPreferences()

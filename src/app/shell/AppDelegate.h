@@ -42,7 +42,7 @@ public:
 
     // Launch and quit.
     void finishLaunching();
-    // The launch's first step: the windows and the self-tests, which answer to the delegate, learn it.
+    // The launch's first step: the windows, which answer to the delegate, learn it.
     void connectSeams();
     void applicationWillTerminate();
     void startEngines();

@@ -1,13 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/shell/GlobalDictationSwitch.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/StatusIconModel.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenuModel.h"
 #include "app/shell/UnaskedNotice.h"
 #include "core/Localization.h"
-#include "core/Settings.h"
-#include "core/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
@@ -132,20 +131,8 @@ void AppDelegate::perform(MenuAction action, const QVariant& payload)
 
 void AppDelegate::setGlobalDictationEnabled(bool enabled)
 {
-    if (enabled == ShellSettings::dictationEnabled())
-        return;
-    ShellSettings::setDictationEnabled(enabled);
-    if (!enabled) {
-        m_services.capture->stopForGlobalSwitchOff();
-    } else if (m_services.engines->hasUsableASRModel()) {
-        startEngines();
-    }
-    updateStatusIcon();
-    if (readSetting(SettingsKeys::toggleSoundEnabled))
-        m_services.sounds->play(
-            enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
-    qv::log(QStringLiteral("Quenvale ") + (enabled ? QStringLiteral("riattivato") : QStringLiteral("sospeso"))
-        + QStringLiteral(" dall'interruttore globale"));
+    if (GlobalDictationSwitch(m_services.capture, m_services.engines, m_services.sounds, m_pipelineQueue).set(enabled))
+        updateStatusIcon();
 }
 
 void AppDelegate::toggleDictationEnabled()

@@ -34,6 +34,7 @@
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramSelfTests.h"
+#include "app/wiring/SwitchSoundSelfTestProgram.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
@@ -208,8 +209,13 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     services.capture = std::make_shared<PipelineCaptureControl>(services,
         PipelineCaptureControl::Given {
             sessionSyncWiring, objects->records, keyClaims, std::make_shared<ProgramDeveloperModes>(), desktop });
-    services.selfTests = std::make_shared<ProgramSelfTests>(
-        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>(), injector);
+    const auto selfTests = std::make_shared<ProgramSelfTests>(std::make_shared<CaptureSelfTestKeys>(services.capture),
+        std::make_shared<ProgramSelfTestLog>(), injector,
+        std::make_shared<SwitchSoundSelfTestProgram>(
+            GlobalDictationSwitch(services.capture, services.engines, services.sounds, services.pipelineQueue)),
+        &Scheduler::main());
+    SlotAudit::check(selfTests->slotInventory());
+    services.selfTests = selfTests;
     return services;
 }
 
