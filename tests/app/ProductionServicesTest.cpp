@@ -366,7 +366,6 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
         const auto sync = programsSync(*delegate);
         ASSERT_TRUE(sync);
         built.emplace_back("session sync wiring", sync);
-        delegate->connectSeams();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const auto& [name, object] : built)
@@ -517,7 +516,6 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
-    windows->connectDelegate(delegate);
 
     delegate.perform(MenuAction::openMainWindow);
     MainWindowController& controller = windows->mainWindow();
@@ -738,7 +736,6 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
     ASSERT_TRUE(routing);
-    routing->connectDelegate(delegate);
     delegate.perform(MenuAction::openShortcuts);
     SettingsWindowController& settings = routing->settings();
     ASSERT_TRUE(settings.window());

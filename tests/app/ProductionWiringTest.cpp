@@ -122,7 +122,7 @@
 #include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/RecentContextTargetNote.h"
-#include "dictation/pipeline/RecordersShortcutRecording.h"
+#include "app/wiring/RecordersShortcutRecording.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 #include "engines/CatalogModelLookup.h"
@@ -323,8 +323,6 @@ SettingsHost& programsSettingsHost(AppDelegate& delegate)
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     auto delegate = makeWiredDelegate();
-    // The launch's first step (AppDelegate::finishLaunching) connects the windows (the onboarding window's hooks).
-    delegate->services().windows->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
         delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
@@ -1859,7 +1857,6 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn && objects->session)
         << "the start left an account object empty";
     AppDelegate delegate(services);
-    delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
     const AudiosSectionServices audios = MainWindowPages::audiosServices(

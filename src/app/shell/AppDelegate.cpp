@@ -23,6 +23,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QWidget>
 
 using namespace std::chrono_literals;
 
@@ -42,6 +43,7 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
     // The bar's first expansion under the pointer shows the welcome card (its click dictates: the capture hears it).
     connect(m_services.home.get(), &HomeControl::firstExpanded, this, &AppDelegate::showWelcomeCard);
     hearSession();
+    hearWindows();
 }
 
 // What the dictation session tells the shell: its state, its warnings, the cards and windows it asks for, and a
@@ -59,6 +61,30 @@ void AppDelegate::hearSession()
     connect(session, &SessionSignals::dictationDelivered, this, &AppDelegate::withdrawStatusWarning);
 }
 
+void AppDelegate::hearWindows()
+{
+    const WindowRequests* requests = m_services.windowRequests.get();
+    connect(requests, &WindowRequests::globalDictationSwitched, this, &AppDelegate::setGlobalDictationEnabled);
+    connect(requests, &WindowRequests::onboardingReplayRequested, this, &AppDelegate::replayOnboarding);
+    connect(requests, &WindowRequests::enginesRestartRequested, this, &AppDelegate::restartEngines);
+    // Queued, as the sheet that changed the shortcut is still recording when it tells.
+    connect(requests, &WindowRequests::hotKeyChanged, this, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
+    connect(requests, &WindowRequests::windowMenuWanted, this,
+        [this](QMenu* menu, QWidget* window) { installMainMenu(menu, window); });
+    connect(requests, &WindowRequests::signInWanted, this, &AppDelegate::openSignIn);
+    connect(requests, &WindowRequests::feedbackWanted, this, &AppDelegate::openFeedbackAction);
+    connect(requests, &WindowRequests::hintCardWanted, this,
+        [this](const QString& word) { m_services.home->showTestHintPanel(word); });
+    connect(requests, &WindowRequests::speechModelsDownloaded, this, [this] {
+        m_pipelineQueue->async([engines = m_services.engines] {
+            engines->stopSpeechServer();
+            engines->startSpeechServer();
+        });
+    });
+    connect(requests, &WindowRequests::audiosSyncIntroDue, this, [this] { m_services.audios->showAudiosSyncIntro(); });
+    connect(this, &AppDelegate::connectorReturned, this, [this] { m_services.windows->connectorReturned(); });
+}
+
 AppDelegate::~AppDelegate()
 {
     // A dictation this delegate ran does not hold the windows back after it.
@@ -71,7 +97,6 @@ AppDelegate::~AppDelegate()
 void AppDelegate::finishLaunching()
 {
     requireMainThread("AppDelegate::finishLaunching");
-    connectSeams();
     applyStoredPreferences();
     followAccountChanges();
     startAudiosSync();
@@ -90,11 +115,6 @@ void AppDelegate::finishLaunching()
     startEnginesAndRecorder();
     runHotkeySelfTest();
     qv::log(QStringLiteral("avvio: sequenza di lancio completata"));
-}
-
-void AppDelegate::connectSeams()
-{
-    m_services.windows->connectDelegate(*this);
 }
 
 void AppDelegate::applyStoredPreferences()

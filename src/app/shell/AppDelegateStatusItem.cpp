@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 using namespace std::chrono_literals;
 

@@ -4,7 +4,6 @@
 #include "dictation/pipeline/DesktopDictationTarget.h"
 #include "dictation/pipeline/DispatchPipelineQueue.h"
 #include "dictation/pipeline/RecentContextTargetNote.h"
-#include "dictation/pipeline/RecordersShortcutRecording.h"
 
 SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
     std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute,
@@ -14,7 +13,6 @@ SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQue
     s.recorder = std::make_shared<AudioRecorderPort>(recorder, std::move(mute));
     s.pipelineQueue = std::make_shared<DispatchPipelineQueue>(pipelineQueue, std::move(engines));
     s.target = std::make_shared<DesktopDictationTarget>(std::move(injector));
-    s.shortcutRecording = std::make_shared<RecordersShortcutRecording>();
     s.targetNote = std::make_shared<RecentContextTargetNote>();
     return s;
 }

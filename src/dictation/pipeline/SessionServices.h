@@ -38,8 +38,8 @@ struct SessionServices {
 
     // The dictation side's own: the recorder port over the program's recorder and the desktop's output mute, the
     // pipeline queue (its cleaner warmed up in the engines' environment given), the target's context read from the
-    // desktop (its placeholder space taken back through the injector), the program's shortcut recorders and the
-    // recent context. The gate and the screen are the shell's.
+    // desktop (its placeholder space taken back through the injector), the target's note in the recent context.
+    // The gate, the screen and the shortcut recorders are the shell's.
     // recorder and pipelineQueue must outlive the services.
     [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue,
         std::shared_ptr<Injector> injector, std::shared_ptr<OutputMute> mute,

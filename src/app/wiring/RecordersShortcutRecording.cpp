@@ -1,4 +1,4 @@
-#include "dictation/pipeline/RecordersShortcutRecording.h"
+#include "app/wiring/RecordersShortcutRecording.h"
 
 #include "core/ShortcutRecording.h"
 
