@@ -9,7 +9,7 @@
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/DelegateAccountChangeSteps.h"
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "account/AuthSession.h"

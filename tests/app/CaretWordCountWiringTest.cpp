@@ -4,7 +4,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateServices.h"
 #include "app/wiring/OverlayHomeControl.h"
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/DictationState.h"

@@ -1,7 +1,5 @@
 #include "FakeDelegateServices.h"
 
-#include "account/PendingSignIn.h"
-#include "app/shell/AppDelegate.h"
 #include "app/wiring/CaptureSelfTestKeys.h"
 #include "app/wiring/ProgramSelfTests.h"
 #include "devmodes/HotkeySelfTest.h"
@@ -60,16 +58,13 @@ TEST(HotkeySelfTest, runsOnlyWhenTheSwitchIsExactlyOne)
     EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=false)" });
 }
 
-// The program's run times its steps on the scheduler its delegate was given, not on the process's own timers.
-TEST(HotkeySelfTest, theProgramsRunKeepsTimeWithItsDelegate)
+// The program's run times its steps on the scheduler it was built with, not on the process's own timers.
+TEST(HotkeySelfTest, theProgramsRunKeepsTimeWithItsScheduler)
 {
     auto fake = std::make_shared<FakeDelegateServices>();
     ManualClock clock;
-    PendingSignIn pending { clock };
-    AppDelegate delegate(fake->services(), clock, pending);
     ProgramSelfTests selfTests(std::make_shared<CaptureSelfTestKeys>(fake), std::make_shared<ListLog>(),
-        std::make_shared<Injector>(Injector::Facilities {}));
-    selfTests.connectDelegate(delegate);
+        std::make_shared<Injector>(Injector::Facilities {}), std::make_shared<NullSoundSelfTestProgram>(), &clock);
     const QByteArray before = qgetenv("QUENVALE_HOTKEY_SELFTEST");
     qputenv("QUENVALE_HOTKEY_SELFTEST", "1");
     selfTests.runHotkeySelfTest();

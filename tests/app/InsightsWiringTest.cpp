@@ -3,6 +3,7 @@
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
+#include "app/shell/WindowRequests.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/ProgramMainWindowParts.h"
 #include "insights/AnalyticsWindowController.h"
@@ -37,7 +38,7 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isEmbedded());
 
-    MainWindowControllers windows(objects, account, nullptr, nullptr, nullptr);
+    MainWindowControllers windows(std::make_shared<WindowRequests>(), objects, account, nullptr, nullptr, nullptr);
     windows.showAnalytics();
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);

@@ -29,7 +29,7 @@
 #include "app/wiring/NotchAlertWings.h"
 #include "app/wiring/OverlayHomeControl.h"
 #include "app/wiring/PipelineCaptureControl.h"
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 #include "app/wiring/PipelineEngineControl.h"
 #include "app/wiring/ProgramAgentHUDDesktop.h"
 #include "app/wiring/ProductionAudiosServices.h"
@@ -366,7 +366,6 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
         const auto sync = programsSync(*delegate);
         ASSERT_TRUE(sync);
         built.emplace_back("session sync wiring", sync);
-        delegate->connectSeams();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const auto& [name, object] : built)
@@ -517,7 +516,6 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
-    windows->connectDelegate(delegate);
 
     delegate.perform(MenuAction::openMainWindow);
     MainWindowController& controller = windows->mainWindow();
@@ -738,7 +736,6 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
     ASSERT_TRUE(routing);
-    routing->connectDelegate(delegate);
     delegate.perform(MenuAction::openShortcuts);
     SettingsWindowController& settings = routing->settings();
     ASSERT_TRUE(settings.window());

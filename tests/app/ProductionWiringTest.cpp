@@ -106,6 +106,7 @@
 #include "core/AppFolders.h"
 #include "core/AccountChangeSteps.h"
 #include "core/SettingsKeys.h"
+#include "core/ShortcutRecording.h"
 #include "core/SlotInventory.h"
 #include "devmodes/HostedAgentCard.h"
 #include "dictation/AudioRecorder.h"
@@ -119,6 +120,9 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/ProductionTextTransforms.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "dictation/pipeline/RecentContextTargetNote.h"
+#include "app/wiring/RecordersShortcutRecording.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
 #include "dictation/pipeline/DesktopDictationTarget.h"
 #include "engines/CatalogModelLookup.h"
@@ -319,10 +323,6 @@ SettingsHost& programsSettingsHost(AppDelegate& delegate)
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     auto delegate = makeWiredDelegate();
-    // The launch's first step (AppDelegate::finishLaunching) connects the windows (the onboarding window's hooks) and
-    // the self-tests (the sound run's program).
-    delegate->services().windows->connectDelegate(*delegate);
-    delegate->services().selfTests->connectDelegate(*delegate);
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
         delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
@@ -451,6 +451,9 @@ TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
         { "session gate", dynamic_cast<const DelegateStartGate*>(session.gate.get()) != nullptr },
         { "session target", dynamic_cast<const AgentDictationTarget*>(session.target.get()) != nullptr },
         { "session ui", dynamic_cast<const ShellDictationUi*>(session.ui.get()) != nullptr },
+        { "session shortcut recording",
+            dynamic_cast<const RecordersShortcutRecording*>(session.shortcutRecording.get()) != nullptr },
+        { "session target note", dynamic_cast<const RecentContextTargetNote*>(session.targetNote.get()) != nullptr },
         { "pipeline engine", dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get()) != nullptr },
         { "pipeline records",
             dynamic_cast<const SyncedDictationRecords*>(pipeline.records.get()) != nullptr
@@ -708,6 +711,49 @@ TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
     capture.session()->hotkeyController().reset();
     removeSetting(SettingsKeys::holdOptionToDictate);
     removeSetting(SettingsKeys::dictationEnabled);
+}
+
+// A shortcut being recorded anew, as a recorder of the program says: the dictation shortcut as the start built it is
+// a key for the recorder, and the program's own session ignores its press; once the recorder lets go, the press
+// reaches the session's start again. A session that does not ask the recorders would start a dictation.
+TEST(ProductionWiring, AShortcutBeingRecordedKeepsThePressFromTheSession)
+{
+    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    const auto delegate = buildTheProgramsWiring();
+    PipelineCaptureControl& capture = programsCapture(*delegate);
+    GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
+    const QString refused = QStringLiteral("start ignorato");
+    const QString recording = QStringLiteral("scorciatoia in registrazione");
+    {
+        ShortcutRecording::begin();
+        const LogMark mark;
+        Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+        Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+        ShortcutRecording::end();
+        EXPECT_EQ(mark.linesWith(recording).size(), 1) << mark.since().toStdString();
+        EXPECT_TRUE(mark.linesWith(refused).isEmpty()) << "a dictation heard the recorded key";
+    }
+    const LogMark mark;
+    Q_EMIT keys.pressed(HotKeyManager::dictationHotKeyId);
+    Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
+    EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
+    capture.session()->hotkeyController().reset();
+    capture.forgetPauseNotice();
+    removeSetting(SettingsKeys::holdOptionToDictate);
+    removeSetting(SettingsKeys::dictationEnabled);
+}
+
+// The target a dictation is handed over with, noted through the program's session, is the application the engines'
+// vocabulary favours next. A note that keeps nothing would leave the next recognition without it.
+TEST(ProductionWiring, TheDictationsTargetReachesTheEnginesVocabulary)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const SessionServices& session = programsCapture(*delegate).session()->services();
+    RecentContext::reset();
+    session.targetNote->note(QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(delegate->services().engineEnvironment->currentApp(), QStringLiteral("org.example.Editor"));
+    RecentContext::reset();
 }
 
 // One history for the program: the start builds it once and every user holds that one (none a second store,
@@ -1245,8 +1291,9 @@ TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLooked
     EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
 }
 
-// The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers and
-// write to the program's log, and once the delegate connects they drive its global switch and read the player.
+// The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers, write to
+// the program's log, and the sound run turns the program's own global switch: turned off and on through the run's
+// program, the stored switch follows. A program that switches nothing would leave it on.
 TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1254,8 +1301,14 @@ TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
     EXPECT_EQ(selfTests.slotInventory().empty(), QStringList());
     const auto roleTypes = SlotAudit::roleTypes().value(QStringLiteral("SoundSelfTest::Host"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("keys")), QStringLiteral("CaptureSelfTestKeys"));
-    EXPECT_EQ(roleTypes.value(QStringLiteral("program")), QStringLiteral("DelegateSoundSelfTestProgram"));
+    EXPECT_EQ(roleTypes.value(QStringLiteral("program")), QStringLiteral("SwitchSoundSelfTestProgram"));
     EXPECT_EQ(roleTypes.value(QStringLiteral("log")), QStringLiteral("ProgramSelfTestLog"));
+    SoundSelfTestProgram& program = *selfTests.host().program;
+    program.setGlobalDictationEnabled(false);
+    EXPECT_FALSE(readSetting(SettingsKeys::dictationEnabled)) << "the sound run's switch did not turn dictation off";
+    program.setGlobalDictationEnabled(true);
+    EXPECT_TRUE(readSetting(SettingsKeys::dictationEnabled));
+    removeSetting(SettingsKeys::dictationEnabled);
 }
 
 // The updater as the program's start builds it: each role is the program's own, and once the launch starts it,
@@ -1804,7 +1857,6 @@ TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgai
     ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn && objects->session)
         << "the start left an account object empty";
     AppDelegate delegate(services);
-    delegate.services().windows->connectDelegate(delegate);
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
     const AudiosSectionServices audios = MainWindowPages::audiosServices(
@@ -2199,10 +2251,11 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 return updater.launchCheck()->slotInventory();
             },
             { QStringLiteral("host"), QStringLiteral("feedRead"), QStringLiteral("offerDue") } },
-        { "self-tests with Null keys and log and no injector, before the delegate connects",
+        { "self-tests with Null keys, program and log, and no injector or scheduler",
             [] {
-                const ProgramSelfTests planted(
-                    std::make_shared<NullSelfTestKeys>(), std::make_shared<NullSelfTestLog>(), nullptr);
+                const ProgramSelfTests planted(std::make_shared<NullSelfTestKeys>(),
+                    std::make_shared<NullSelfTestLog>(), nullptr, std::make_shared<NullSoundSelfTestProgram>(),
+                    nullptr);
                 return planted.slotInventory();
             },
             [&delegate] {

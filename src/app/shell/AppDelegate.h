@@ -42,8 +42,6 @@ public:
 
     // Launch and quit.
     void finishLaunching();
-    // The launch's first step: the windows and the self-tests, which answer to the delegate, learn it.
-    void connectSeams();
     void applicationWillTerminate();
     void startEngines();
     void restartEngines();
@@ -139,7 +137,9 @@ Q_SIGNALS:
 
 private:
     void hearSession();
-    // The launch's other steps, in the order finishLaunching runs them after connectSeams.
+    // What the windows ask of the program (WindowRequests), and the connectors' return they are told of.
+    void hearWindows();
+    // The launch's steps, in the order finishLaunching runs them.
     void applyStoredPreferences();
     void followAccountChanges();
     void hearSignOut();

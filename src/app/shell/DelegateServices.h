@@ -16,6 +16,7 @@
 #include "app/shell/TextPaster.h"
 #include "app/shell/UpdaterControl.h"
 #include "app/shell/WindowControllers.h"
+#include "app/shell/WindowRequests.h"
 #include "core/AppFolders.h"
 #include "core/Injector.h"
 #include "engines/EngineEnvironment.h"
@@ -76,6 +77,8 @@ struct DelegateServices {
     std::shared_ptr<DesktopNotifications> notifications = DesktopNotifications::makeNull();
     // The pipeline's serial queue: the dictation road's runs and the engines' starts and stops, in one order.
     std::shared_ptr<DispatchQueue> pipelineQueue;
+    // What the windows ask of the program: the ones the start handed the windows, which the delegate hears.
+    std::shared_ptr<WindowRequests> windowRequests = std::make_shared<WindowRequests>();
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();

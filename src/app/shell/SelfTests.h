@@ -2,15 +2,11 @@
 
 #include <memory>
 
-class AppDelegate;
-
 // The developer scenarios that run inside the normal program.
 // Its owner's subsystem provides the real implementation; makeNull() runs nothing and says so in the log.
 class SelfTests {
 public:
     virtual ~SelfTests() = default;
-    // Called once at launch: the delegate whose global switch the scenarios use.
-    virtual void connectDelegate(AppDelegate&) { }
     // Does nothing unless its own switch (QUENVALE_SOUND_SELFTEST) is on.
     virtual void runSoundSelfTest() = 0;
     // Does nothing unless its own switch (QUENVALE_HOTKEY_SELFTEST) is on.

@@ -4,15 +4,11 @@
 #include <functional>
 #include <memory>
 
-class AppDelegate;
-
 // The program's windows as the delegate opens them.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
 class WindowControllers {
 public:
     virtual ~WindowControllers() = default;
-    // Windows that act on the delegate (the main window's switch) reach it from here.
-    virtual void connectDelegate(AppDelegate&) {}
     virtual void showMainWindow() = 0;
     // An empty page keeps the current one.
     virtual void showSettings(const QString& page) = 0;
@@ -27,6 +23,8 @@ public:
     // Hides (without closing) the main, settings, analytics, admin and feedback windows.
     virtual void hideWindowsForSignIn() = 0;
     virtual void setAssistantOpen(bool open) = 0;
+    // The browser came back from a connector's page: the settings' connectors page reads them again.
+    virtual void connectorReturned() { }
 
     [[nodiscard]] static std::shared_ptr<WindowControllers> makeNull();
 };

@@ -34,6 +34,8 @@
 #include "app/wiring/ProgramPrivacyData.h"
 #include "app/wiring/ProductionAudiosServices.h"
 #include "app/wiring/ProgramSelfTests.h"
+#include "app/wiring/RecorderListeningLevel.h"
+#include "app/wiring/SwitchSoundSelfTestProgram.h"
 #include "app/wiring/ReviewerLearningServices.h"
 #include "app/wiring/SessionAccountServices.h"
 #include "app/wiring/SessionSyncWiring.h"
@@ -163,12 +165,15 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     // The onboarding's microphone row and level test read the desktop's capture, as the dictation's recorder does;
     // its microphone test claims the dictation keys where the capture offers each press first.
     const auto keyClaims = std::make_shared<DictationKeyClaims>();
-    services.windows = std::make_shared<MainWindowControllers>(objects, account, audiosSyncer, audiosSummarizer,
-        notchedScreen,
-        std::make_shared<SettingsWindowRouting>(services.desktop, account,
-            std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen,
-            std::make_shared<OnboardingWindowRouting>(
-                *account->session, notchedScreen, desktop.audioCapture, keyClaims, services.windows)));
+    // What the windows ask of the program goes to the requests the delegate hears.
+    const std::shared_ptr<WindowRequests>& requests = services.windowRequests;
+    const auto onboarding = std::make_shared<OnboardingWindowRouting>(requests, *account->session, notchedScreen,
+        desktop.audioCapture, keyClaims, services.desktop, services.windows);
+    services.windows = std::make_shared<MainWindowControllers>(requests, objects, account, audiosSyncer,
+        audiosSummarizer, notchedScreen,
+        std::make_shared<SettingsWindowRouting>(requests, services.desktop, account,
+            std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen, services.engines,
+            agent, onboarding));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.injector = std::make_shared<DictationTextPaster>(injector);
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
@@ -208,8 +213,15 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     services.capture = std::make_shared<PipelineCaptureControl>(services,
         PipelineCaptureControl::Given {
             sessionSyncWiring, objects->records, keyClaims, std::make_shared<ProgramDeveloperModes>(), desktop });
-    services.selfTests = std::make_shared<ProgramSelfTests>(
-        std::make_shared<CaptureSelfTestKeys>(services.capture), std::make_shared<ProgramSelfTestLog>(), injector);
+    const auto selfTests = std::make_shared<ProgramSelfTests>(std::make_shared<CaptureSelfTestKeys>(services.capture),
+        std::make_shared<ProgramSelfTestLog>(), injector,
+        std::make_shared<SwitchSoundSelfTestProgram>(
+            GlobalDictationSwitch(services.capture, services.engines, services.sounds, services.pipelineQueue)),
+        &Scheduler::main());
+    SlotAudit::check(selfTests->slotInventory());
+    services.selfTests = selfTests;
+    // The onboarding speaks on the home and follows the recorder's level, both built after the windows.
+    onboarding->reachHome(services.home, std::make_shared<RecorderListeningLevel>(services.capture));
     return services;
 }
 

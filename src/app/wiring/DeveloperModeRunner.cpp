@@ -145,11 +145,11 @@ private:
     std::unique_ptr<ProgramMainWindowParts> m_real;
     std::shared_ptr<const NotchedScreen> m_screens = std::make_shared<DesktopNotchedScreen>();
 };
-} // namespace
 
-DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
+// The modes that show the program's windows, panels and cards without the program: the shots, the previews, the
+// demos and the caret's probes.
+DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
 {
-    // Each mode's owner adds its routine here when it lands.
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
@@ -182,25 +182,6 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };
-    case DeveloperMode::mockupSelfTest:
-        return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
-    case DeveloperMode::selfImproveSelfTest:
-        return [](const DeveloperSwitch&) {
-            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
-                DeveloperModeRunner::setExitStatus(1);
-        };
-    case DeveloperMode::sessionSyncSelfTest:
-        return [](const DeveloperSwitch&) {
-            if (!runSessionSyncSelfTest())
-                DeveloperModeRunner::setExitStatus(1);
-        };
-    case DeveloperMode::analyticsSelfTest:
-        return [](const DeveloperSwitch&) {
-            if (!AnalyticsSummary::runAnalyticsSelfTest())
-                DeveloperModeRunner::setExitStatus(1);
-        };
-    case DeveloperMode::updateBench:
-        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
@@ -220,6 +201,65 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             if (!NotchDemos::startFromEnvironment(host))
                 QCoreApplication::exit(1);
         };
+    case DeveloperMode::caretProbe:
+        return [](const DeveloperSwitch&) {
+            loadModeDesktop();
+            CaretModes::runProbe(Facility<CaretAccess>::get());
+        };
+    case DeveloperMode::caretShow:
+        return [](const DeveloperSwitch&) {
+            loadModeDesktop();
+            CaretModes::runShow(Facility<CaretAccess>::get());
+        };
+    case DeveloperMode::hudDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
+    case DeveloperMode::hudHintDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
+    case DeveloperMode::hudHoverDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys()); };
+    default:
+        return {};
+    }
+}
+
+// The self-tests and benches of the program's parts that need no agent objects.
+DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
+{
+    switch (mode) {
+    case DeveloperMode::mockupSelfTest:
+        return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
+    case DeveloperMode::selfImproveSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::sessionSyncSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!runSessionSyncSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::analyticsSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!AnalyticsSummary::runAnalyticsSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
+    case DeveloperMode::updateBench:
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
+    case DeveloperMode::caretSelfTest:
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
+    case DeveloperMode::styleToneSelfTest:
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment); };
+    case DeveloperMode::cleanupLevelSelfTest:
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestEnvironment); };
+    default:
+        return {};
+    }
+}
+
+// The agents' modes, over agent objects built as the program's start builds them.
+DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
+{
+    switch (mode) {
     case DeveloperMode::agentBridgeSelfTest:
         return [](const DeveloperSwitch&) { AgentBridgeSelfTest::run(); };
     case DeveloperMode::agentBridgeServe:
@@ -231,24 +271,6 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             const AgentObjects& agent = modeAgentObjects();
             RouterSelfTest::routerE2E(*agent.bridge, *agent.router);
         };
-    case DeveloperMode::caretProbe:
-        return [](const DeveloperSwitch&) {
-            loadModeDesktop();
-            CaretModes::runProbe(Facility<CaretAccess>::get());
-        };
-    case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) {
-            loadModeDesktop();
-            CaretModes::runShow(Facility<CaretAccess>::get());
-        };
-    case DeveloperMode::caretSelfTest:
-        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
-    case DeveloperMode::hudDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
-    case DeveloperMode::hudHintDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
-    case DeveloperMode::hudHoverDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys()); };
     case DeveloperMode::hudSelfTest:
         return [](const DeveloperSwitch&) {
             const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
@@ -286,13 +308,19 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 },
                 DeveloperModeRunner::hotKeys());
         };
-    case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment); };
-    case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestEnvironment); };
     default:
         return {};
     }
+}
+} // namespace
+
+DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
+{
+    // Each mode's owner adds its routine to its group when it lands.
+    for (const auto group : { &windowModeRoutine, &selfTestRoutine, &agentModeRoutine })
+        if (Mode routine = group(mode))
+            return routine;
+    return {};
 }
 
 ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chosen)

@@ -1,31 +1,27 @@
 #include "app/wiring/ForwardingWindowControllers.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/WindowRequests.h"
 #include "uikit/WindowMenuButton.h"
 
 #include <QWidget>
 
-ForwardingWindowControllers::ForwardingWindowControllers(std::shared_ptr<WindowControllers> others)
-    : m_others(std::move(others))
+ForwardingWindowControllers::ForwardingWindowControllers(
+    std::shared_ptr<WindowRequests> requests, std::shared_ptr<WindowControllers> others)
+    : m_requests(std::move(requests))
+    , m_others(std::move(others))
 {
-}
-
-void ForwardingWindowControllers::connectDelegate(AppDelegate& delegate)
-{
-    m_delegate = &delegate;
-    m_others->connectDelegate(delegate);
 }
 
 void ForwardingWindowControllers::installWindowMenu(QWidget* window)
 {
-    if (!window || !m_delegate || window->property("qvWindowMenu").toBool())
+    if (!window || window->property("qvWindowMenu").toBool())
         return;
     window->setProperty("qvWindowMenu", true);
     // A view that has a place for the button in its own bar holds one already.
     auto* button = window->findChild<WindowMenuButton*>();
     if (!button)
         button = new WindowMenuButton(window, WindowMenuButton::Placement::windowCorner);
-    m_delegate->installMainMenu(button->windowMenu(), window);
+    Q_EMIT m_requests->windowMenuWanted(button->windowMenu(), window);
 }
 
 void ForwardingWindowControllers::showMainWindow()
@@ -86,4 +82,9 @@ void ForwardingWindowControllers::hideWindowsForSignIn()
 void ForwardingWindowControllers::setAssistantOpen(bool open)
 {
     m_others->setAssistantOpen(open);
+}
+
+void ForwardingWindowControllers::connectorReturned()
+{
+    m_others->connectorReturned();
 }

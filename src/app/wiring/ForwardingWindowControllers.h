@@ -2,22 +2,21 @@
 
 #include "app/shell/WindowControllers.h"
 
-#include <QPointer>
-
 #include <memory>
 
 class QWidget;
+class WindowRequests;
 
 // Windows that hand every call to the controllers they wrap: a routing overrides only the windows it owns, and
 // what it does not own reaches the next one unchanged.
 class ForwardingWindowControllers : public WindowControllers {
 public:
-    explicit ForwardingWindowControllers(std::shared_ptr<WindowControllers> others);
+    // requests: where the windows ask things of the program (the start's, which the delegate hears).
+    ForwardingWindowControllers(std::shared_ptr<WindowRequests> requests, std::shared_ptr<WindowControllers> others);
 
     // The windows this one hands the rest to.
     [[nodiscard]] const std::shared_ptr<WindowControllers>& others() const { return m_others; }
 
-    void connectDelegate(AppDelegate& delegate) override;
     void showMainWindow() override;
     void showSettings(const QString& page) override;
     void showOnboarding(std::function<void()> completion) override;
@@ -30,13 +29,15 @@ public:
     void showAdminDashboard() override;
     void hideWindowsForSignIn() override;
     void setAssistantOpen(bool open) override;
+    void connectorReturned() override;
 
 protected:
-    // Gives a window the program's menu in its menu button, once: the delegate fills it and keeps its titles in the
+    // Gives a window the program's menu in its menu button, once: the program fills it and keeps its titles in the
     // UI language, and its keys (Settings… Ctrl+,, Quit Ctrl+Q, Close Ctrl+W …) work while that window is active.
     void installWindowMenu(QWidget* window);
+    [[nodiscard]] const std::shared_ptr<WindowRequests>& requests() const { return m_requests; }
 
 private:
+    std::shared_ptr<WindowRequests> m_requests;
     std::shared_ptr<WindowControllers> m_others;
-    QPointer<AppDelegate> m_delegate;
 };

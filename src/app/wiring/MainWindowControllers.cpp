@@ -1,6 +1,6 @@
 #include "app/wiring/MainWindowControllers.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/WindowRequests.h"
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/ProgramMainWindowParts.h"
 #include "core/SlotInventory.h"
@@ -10,11 +10,11 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "update/FeedbackView.h"
 
-MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
-    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<WindowControllers> others)
-    : ForwardingWindowControllers(std::move(others))
+MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> requests,
+    std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account,
+    std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer,
+    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others)
+    : ForwardingWindowControllers(requests, std::move(others))
     , m_objects(std::move(objects))
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
@@ -24,21 +24,15 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<const HistoryLearni
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
     , m_feedback(std::make_unique<FeedbackWindowController>())
 {
+    // The window's switch turns the program's global dictation; its settings rows open the settings on their page.
+    QObject::connect(m_mainWindow.get(), &MainWindowController::globalDictationSwitched, requests.get(),
+        &WindowRequests::globalDictationSwitched);
+    QObject::connect(m_mainWindow.get(), &MainWindowController::settingsRequested, m_mainWindow.get(),
+        [this](const std::optional<QString>& page) { showSettings(page.value_or(QString())); });
+    SlotAudit::check(m_mainWindow->slotInventory());
 }
 
 MainWindowControllers::~MainWindowControllers() = default;
-
-void MainWindowControllers::connectDelegate(AppDelegate& delegate)
-{
-    QObject::connect(m_mainWindow.get(), &MainWindowController::globalDictationSwitched, &delegate,
-        [&delegate](bool on) { delegate.setGlobalDictationEnabled(on); });
-    QObject::connect(m_mainWindow.get(), &MainWindowController::settingsRequested, &delegate,
-        [&delegate](const std::optional<QString>& page) {
-            delegate.services().windows->showSettings(page.value_or(QString()));
-        });
-    SlotAudit::check(m_mainWindow->slotInventory());
-    ForwardingWindowControllers::connectDelegate(delegate);
-}
 
 void MainWindowControllers::showMainWindow()
 {

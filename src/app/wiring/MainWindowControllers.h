@@ -17,15 +17,15 @@ class NotchedScreen;
 // routing in production, the Null ones by default).
 class MainWindowControllers final : public ForwardingWindowControllers {
 public:
-    // syncer: the audios section's (none: its imports stay empty); summarizer: its summaries' (none: offered disabled).
-    MainWindowControllers(std::shared_ptr<const HistoryLearningObjects> objects,
-        std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
-        std::shared_ptr<ImportedAudioSummarizer> summarizer, std::shared_ptr<const NotchedScreen> screens,
+    // requests: where the window's switch turns the program's global dictation; syncer: the audios section's (none:
+    // its imports stay empty); summarizer: its summaries' (none: offered disabled).
+    MainWindowControllers(std::shared_ptr<WindowRequests> requests,
+        std::shared_ptr<const HistoryLearningObjects> objects, std::shared_ptr<const AccountObjects> account,
+        std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer,
+        std::shared_ptr<const NotchedScreen> screens,
         std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
     ~MainWindowControllers() override;
 
-    // The window's switch and settings rows act through the delegate.
-    void connectDelegate(AppDelegate& delegate) override;
     // The main window, on the one navigator the start built for it.
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The insights window, made on its first show.

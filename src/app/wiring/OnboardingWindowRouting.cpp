@@ -4,11 +4,12 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "app/shell/AccessibilityPermission.h"
-#include "app/shell/AppDelegate.h"
+#include "app/shell/DesktopIntegration.h"
+#include "app/shell/HomeControl.h"
+#include "app/shell/ShortcutsSheetDialog.h"
+#include "app/shell/WindowRequests.h"
 #include "app/wiring/OnboardingHomeHooks.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
-#include "app/wiring/RecorderListeningLevel.h"
-#include "app/shell/ShortcutsSheetDialog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/NotchedScreen.h"
@@ -31,22 +32,27 @@
 
 #include <QCoreApplication>
 
-// What the onboarding asks of the program, answered by the delegate, the account and the desktop.
+// What the onboarding asks of the program, answered by the account, the desktop, the home once the start reached it,
+// and the program through its window requests.
 class AppOnboardingHost final : public OnboardingHost {
 public:
     AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims)
+        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+        std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowRequests> requests)
         : m_session(session)
         , m_screens(std::move(screens))
         , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
         , m_keyClaims(std::move(keyClaims))
+        , m_desktop(std::move(desktop))
+        , m_requests(std::move(requests))
     {
         QObject::connect(&session, &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(&session, &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(&session, &AuthSession::keyringNoticeChanged, this, &OnboardingHost::signedInChanged);
     }
 
-    QPointer<AppDelegate> delegate;
+    // The program's home and the hooks over it, once the start reached them.
+    std::shared_ptr<HomeControl> home;
     OnboardingHomeHooks* hooks = nullptr;
 
     bool signedIn() const override { return m_session.user().has_value(); }
@@ -54,9 +60,8 @@ public:
     std::optional<QString> keyringNotice() const override { return m_session.keyringNotice(); }
     void openSignIn() override
     {
-        // Through the delegate, so that the browser's return link is accepted.
-        if (delegate)
-            delegate->openSignIn();
+        // Through the program, so that the browser's return link is accepted.
+        Q_EMIT m_requests->signInWanted();
     }
     void saveSurveyProfile(const QString& name, const QString& profession) override
     {
@@ -75,7 +80,7 @@ public:
         }
         m_session.saveName(name, sendProfession);
     }
-    bool hasDelegate() const override { return delegate && hooks; }
+    bool hasDelegate() const override { return home && hooks; }
     void showGreeting(const QString& firstName) override
     {
         if (hooks)
@@ -111,12 +116,11 @@ public:
         if (hooks)
             hooks->onboardingFlag = flag;
     }
-    bool homeActivated() const override { return delegate && delegate->services().home->onboardingHomeActivated(); }
+    bool homeActivated() const override { return home && home->onboardingHomeActivated(); }
     void activateHome(const QString& choice) override
     {
-        if (!delegate)
+        if (!home)
             return;
-        const auto& home = delegate->services().home;
         home->setOnboardingHomeActivated(true);
         home->activateOnboardingHome(choice == QLatin1String("notch"));
         qv::log(QStringLiteral("onboarding: casa scelta \"%1\" attivata").arg(choice));
@@ -135,18 +139,15 @@ public:
     std::shared_ptr<DictationKeyClaims> dictationKeyClaims() const override { return m_keyClaims; }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
-        // Queued, as the sheet is still recording when it tells.
-        const auto reinstall = [to = delegate] {
-            if (to)
-                QMetaObject::invokeMethod(to, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
-        };
+        // The program reinstalls the shortcut once the sheet, still recording when it tells, has stopped.
+        const auto reinstall = [requests = m_requests] { Q_EMIT requests->hotKeyChanged(); };
         ShortcutsSheetDialog::open(window, reinstall, std::move(closed));
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
         return new MicPickerPopover(Facility<AudioDeviceList>::get(),
-            delegate ? std::make_shared<ProgramSettingsDesktop>(delegate->services().desktop) : nullptr,
-            std::make_shared<KitSettingsNotices>(), std::move(picked));
+            std::make_shared<ProgramSettingsDesktop>(m_desktop), std::make_shared<KitSettingsNotices>(),
+            std::move(picked));
     }
 
 private:
@@ -154,28 +155,42 @@ private:
     std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<AudioCapture> m_capture;
     std::shared_ptr<DictationKeyClaims> m_keyClaims;
+    std::shared_ptr<DesktopIntegration> m_desktop;
+    std::shared_ptr<WindowRequests> m_requests;
 };
 
-OnboardingWindowRouting::OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
+    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture,
+    std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
     std::shared_ptr<WindowControllers> others)
-    : ForwardingWindowControllers(std::move(others))
+    : ForwardingWindowControllers(requests, std::move(others))
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_keyClaims(keyClaims ? std::move(keyClaims) : std::make_shared<DictationKeyClaims>())
-    , m_host(std::make_shared<AppOnboardingHost>(session, m_screens, std::move(capture), m_keyClaims))
+    , m_host(std::make_shared<AppOnboardingHost>(
+          session, m_screens, std::move(capture), m_keyClaims, std::move(desktop), std::move(requests)))
 {
-    // Heard only for its end until the delegate connects (the launch's first step): the rest runs the
-    // delegate's services.
     adoptController();
 }
 
 void OnboardingWindowRouting::adoptController()
 {
     m_controller = std::make_unique<OnboardingWindowController>(m_host);
-    QObject::connect(m_controller.get(), &OnboardingWindowController::finished, m_controller.get(), [this] {
+    OnboardingWindowController* controller = m_controller.get();
+    QObject::connect(controller, &OnboardingWindowController::finished, controller, [this] {
         if (m_finished)
             m_finished();
     });
+    // The models the first show starts downloading in the background: the speech server starts over them.
+    QObject::connect(controller, &OnboardingWindowController::firstShowOfProcess, controller, [requests = requests()] {
+        OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
+        static BackgroundModelDownloads* downloads = nullptr;
+        if (!downloads)
+            downloads = new BackgroundModelDownloads(
+                modelsDirectory(), [requests] { Q_EMIT requests->speechModelsDownloaded(); }, {}, qApp);
+        downloads->start(UserDefaults::standard());
+    });
+    QObject::connect(controller, &OnboardingWindowController::audiosSyncIntroDue, requests().get(),
+        &WindowRequests::audiosSyncIntroDue);
 }
 
 OnboardingWindowRouting::~OnboardingWindowRouting() = default;
@@ -185,41 +200,16 @@ OnboardingHost& OnboardingWindowRouting::host() const
     return *m_host;
 }
 
-void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
+void OnboardingWindowRouting::reachHome(std::shared_ptr<HomeControl> home, std::shared_ptr<ListeningLevel> level)
 {
-    m_delegate = &delegate;
-    m_host->delegate = &delegate;
-    QPointer<AppDelegate> weak(&delegate);
-    m_hooks = std::make_unique<OnboardingHomeHooks>(delegate.services().home,
-        std::make_shared<RecorderListeningLevel>(delegate), std::make_shared<SettingsHomeChoice>(m_screens));
+    m_hooks = std::make_unique<OnboardingHomeHooks>(
+        home, std::move(level), std::make_shared<SettingsHomeChoice>(m_screens));
     SlotAudit::check(m_hooks->slotInventory());
+    m_host->home = std::move(home);
     m_host->hooks = m_hooks.get();
+    // A controller made now asks the host with the home.
     adoptController();
-    OnboardingWindowController* controller = m_controller.get();
-    QObject::connect(controller, &OnboardingWindowController::firstShowOfProcess, controller, [weak] {
-        OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
-        static BackgroundModelDownloads* downloads = nullptr;
-        if (!downloads)
-            downloads = new BackgroundModelDownloads(
-                modelsDirectory(),
-                [weak] {
-                    if (!weak)
-                        return;
-                    auto engines = weak->services().engines;
-                    weak->pipelineQueue().async([engines] {
-                        engines->stopSpeechServer();
-                        engines->startSpeechServer();
-                    });
-                },
-                {}, qApp);
-        downloads->start(UserDefaults::standard());
-    });
-    QObject::connect(controller, &OnboardingWindowController::audiosSyncIntroDue, controller, [weak] {
-        if (weak)
-            weak->services().audios->showAudiosSyncIntro();
-    });
-    SlotAudit::check(controller->slotInventory());
-    ForwardingWindowControllers::connectDelegate(delegate);
+    SlotAudit::check(m_controller->slotInventory());
 }
 
 void OnboardingWindowRouting::showOnboarding(std::function<void()> completion)

@@ -2,14 +2,14 @@
 
 #include "app/wiring/ForwardingWindowControllers.h"
 
-#include <QPointer>
-
 #include <memory>
 
-class AppDelegate;
 class AudioCapture;
 class AuthSession;
+class DesktopIntegration;
 class DictationKeyClaims;
+class HomeControl;
+class ListeningLevel;
 class OnboardingHost;
 class NotchedScreen;
 class OnboardingHomeHooks;
@@ -24,9 +24,13 @@ public:
     // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
     // the home step and the onboarding's home choice follow; capture: the microphone its permission row reads and
     // its microphone test records from (none: the platform's Null one); keyClaims: where the microphone test claims
-    // the dictation keys, the ones the capture offers every press (none: claims no dictation hears).
-    OnboardingWindowRouting(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+    // the dictation keys, the ones the capture offers every press (none: claims no dictation hears); desktop: what its
+    // microphone picker opens the sound settings with. What it asks of the program as a whole (the sign-in, the
+    // shortcut's reinstall, the speech server over downloaded models, the audios sync's introduction) goes to
+    // requests.
+    OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
+        std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture,
+        std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
         std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
 
@@ -37,7 +41,10 @@ public:
     // The screens it was given (for the wiring's check).
     [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
 
-    void connectDelegate(AppDelegate& delegate) override;
+    // The home the onboarding speaks on, and the recorder's level its wave follows: the start gives them once it has
+    // built them, after the windows, since the home asks the windows whether the onboarding is on screen. Until then
+    // the onboarding has no home (hasDelegate() is false).
+    void reachHome(std::shared_ptr<HomeControl> home, std::shared_ptr<ListeningLevel> level);
     void showOnboarding(std::function<void()> completion) override;
     void replayOnboarding(std::function<void()> completion) override;
     void showSignInOnly(std::function<void()> completion) override;
@@ -53,7 +60,6 @@ private:
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;
-    QPointer<AppDelegate> m_delegate;
     // What the onboarding's end runs, given by the last show.
     std::function<void()> m_finished;
 };

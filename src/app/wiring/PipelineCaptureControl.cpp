@@ -5,7 +5,7 @@
 #include "core/Settings.h"
 #include "app/shell/AgentObjects.h"
 #include "app/shell/DelegateServices.h"
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/DictationKeyClaims.h"
 #include "dictation/HotKeyManager.h"

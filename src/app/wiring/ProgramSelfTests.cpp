@@ -1,25 +1,18 @@
 #include "app/wiring/ProgramSelfTests.h"
 
-#include "app/shell/AppDelegate.h"
-#include "app/wiring/DelegateSoundSelfTestProgram.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "devmodes/HotkeySelfTest.h"
 #include "platform/Clock.h"
 
-ProgramSelfTests::ProgramSelfTests(
-    std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log, std::shared_ptr<Injector> injector)
+ProgramSelfTests::ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log,
+    std::shared_ptr<Injector> injector, std::shared_ptr<SoundSelfTestProgram> program, Scheduler* scheduler)
 {
     m_host.keys = std::move(keys);
     m_host.log = std::move(log);
     m_host.injector = std::move(injector);
-}
-
-void ProgramSelfTests::connectDelegate(AppDelegate& delegate)
-{
-    m_host.program = std::make_shared<DelegateSoundSelfTestProgram>(delegate);
-    m_host.scheduler = &delegate.scheduler();
-    SlotAudit::check(m_host.slotInventory());
+    m_host.program = std::move(program);
+    m_host.scheduler = scheduler;
 }
 
 void ProgramSelfTests::runSoundSelfTest()

@@ -5,19 +5,16 @@
 
 #include <memory>
 
-class AppDelegate;
-
-// The hotkey and sound self-tests driving the program's own shortcut handlers; the sound one also switches the
-// delegate's global dictation and reads the sound player. The delegate's part (that program, and the delegate's
-// scheduler both runs time their steps on) is built when it connects.
+// The hotkey and sound self-tests driving the program's own shortcut handlers; the sound one also turns the
+// program's global dictation switch and reads the sound player.
 class ProgramSelfTests final : public SelfTests {
 public:
     // keys: the handlers both runs feed; log: where their lines go; injector: the program's, which the sound run
-    // holds back while it runs.
-    ProgramSelfTests(
-        std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log, std::shared_ptr<Injector> injector);
+    // holds back while it runs; program: the switch, defaults and player the sound run drives; scheduler: what both
+    // runs time their steps on.
+    ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log,
+        std::shared_ptr<Injector> injector, std::shared_ptr<SoundSelfTestProgram> program, Scheduler* scheduler);
 
-    void connectDelegate(AppDelegate& delegate) override;
     void runSoundSelfTest() override;
     void runHotkeySelfTest() override;
 

@@ -1,13 +1,14 @@
 #include "app/wiring/RecorderListeningLevel.h"
 
-#include "app/shell/AppDelegate.h"
+#include "app/shell/CaptureControl.h"
 
-RecorderListeningLevel::RecorderListeningLevel(AppDelegate& delegate)
-    : m_delegate(&delegate)
+RecorderListeningLevel::RecorderListeningLevel(std::weak_ptr<CaptureControl> capture)
+    : m_capture(std::move(capture))
 {
 }
 
 float RecorderListeningLevel::level() const
 {
-    return m_delegate ? m_delegate->services().capture->recorderLevel() : 0.0f;
+    const auto capture = m_capture.lock();
+    return capture ? capture->recorderLevel() : 0.0f;
 }

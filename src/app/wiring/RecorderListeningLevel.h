@@ -2,16 +2,16 @@
 
 #include "overlay/ListeningLevel.h"
 
-#include <QPointer>
+#include <memory>
 
-class AppDelegate;
+class CaptureControl;
 
-// The level of the delegate's recorder; none once the delegate is gone.
+// The level of the program's recorder; none once the capture is gone.
 class RecorderListeningLevel final : public ListeningLevel {
 public:
-    explicit RecorderListeningLevel(AppDelegate& delegate);
+    explicit RecorderListeningLevel(std::weak_ptr<CaptureControl> capture);
     [[nodiscard]] float level() const override;
 
 private:
-    QPointer<AppDelegate> m_delegate;
+    std::weak_ptr<CaptureControl> m_capture;
 };

@@ -6,8 +6,8 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/shell/AccountObjects.h"
 #include "app/shell/AgentObjects.h"
-#include "app/shell/AppDelegate.h"
-#include "app/shell/DelegateServices.h"
+#include "app/shell/EngineControl.h"
+#include "app/shell/WindowRequests.h"
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
@@ -50,17 +50,47 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
 }
 } // namespace
 
-SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop,
-    std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
-    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<WindowControllers> others)
-    : ForwardingWindowControllers(std::move(others))
+SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> requests,
+    std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
+    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
+    std::shared_ptr<EngineControl> engines, std::shared_ptr<const AgentObjects> agent,
+    std::shared_ptr<WindowControllers> others)
+    : ForwardingWindowControllers(requests, std::move(others))
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
     , m_navigator(std::make_unique<SettingsNavigator>())
     , m_host(std::make_unique<SettingsHost>(
           programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
+    , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })
 {
+    SettingsHost& host = *m_host;
+    WindowRequests* asked = requests.get();
+    QObject::connect(&host, &SettingsHost::globalDictationSwitched, asked, &WindowRequests::globalDictationSwitched);
+    QObject::connect(
+        &host, &SettingsHost::onboardingReplayRequested, asked, &WindowRequests::onboardingReplayRequested);
+    QObject::connect(&host, &SettingsHost::enginesRestartRequested, asked, &WindowRequests::enginesRestartRequested);
+    QObject::connect(&host, &SettingsHost::hotkeyChanged, asked, &WindowRequests::hotKeyChanged);
+    QObject::connect(&host, &SettingsHost::hintCardRequested, asked, &WindowRequests::hintCardWanted);
+    QObject::connect(&host, &SettingsHost::feedbackRequested, asked, &WindowRequests::feedbackWanted);
+    QObject::connect(&host, &SettingsHost::localEnginesStopRequested, &host, [engines = std::move(engines)] {
+        engines->stopSpeechServer();
+        engines->stopLanguageModelServer();
+    });
+    QObject::connect(&host, &SettingsHost::agentFilesChanged, &host, [agent = std::move(agent)] {
+        if (agent)
+            agent->activation->refreshAgentMode(false);
+        else
+            qv::log(QStringLiteral("impostazioni: file degli agenti cambiati, ma la modalità agente non c'è"));
+    });
+    QObject::connect(&host, &SettingsHost::appearanceChanged, &host, [](bool dark) {
+        // Every open window of the program follows at once.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            QVTheme::setScheme(window, dark ? ColorScheme::dark : ColorScheme::light);
+            window->update();
+        }
+    });
+    SlotAudit::check(host.slotInventory());
 }
 
 SettingsWindowRouting::~SettingsWindowRouting() = default;
@@ -97,47 +127,8 @@ void SettingsWindowRouting::hideWindowsForSignIn()
     ForwardingWindowControllers::hideWindowsForSignIn();
 }
 
-void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
+void SettingsWindowRouting::connectorReturned()
 {
-    ForwardingWindowControllers::connectDelegate(delegate);
-    SettingsHost& host = *m_host;
-    // The connections end with the host or the delegate, whichever goes first.
-    QObject::connect(&host, &SettingsHost::globalDictationSwitched, &delegate, &AppDelegate::setGlobalDictationEnabled);
-    QObject::connect(&host, &SettingsHost::onboardingReplayRequested, &delegate, &AppDelegate::replayOnboarding);
-    QObject::connect(&host, &SettingsHost::enginesRestartRequested, &delegate, &AppDelegate::restartEngines);
-    // Queued, as the sheet that changed the shortcut is still recording when it tells.
-    QObject::connect(
-        &host, &SettingsHost::hotkeyChanged, &delegate, &AppDelegate::reinstallHotKey, Qt::QueuedConnection);
-    QObject::connect(&delegate, &AppDelegate::connectorReturned, &host, &SettingsHost::connectorReturned);
-    const DelegateServices& services = delegate.services();
-    m_showHintCard = [home = std::weak_ptr(services.home)](const QString& word) {
-        if (const auto h = home.lock())
-            h->showTestHintPanel(word);
-    };
-    QObject::connect(&host, &SettingsHost::hintCardRequested, &delegate, m_showHintCard);
-    QObject::connect(&host, &SettingsHost::feedbackRequested, &delegate, [windows = std::weak_ptr(services.windows)] {
-        if (const auto w = windows.lock())
-            w->showFeedback();
-    });
-    QObject::connect(
-        &host, &SettingsHost::localEnginesStopRequested, &delegate, [engines = std::weak_ptr(services.engines)] {
-            if (const auto e = engines.lock()) {
-                e->stopSpeechServer();
-                e->stopLanguageModelServer();
-            }
-        });
-    QObject::connect(&host, &SettingsHost::agentFilesChanged, &delegate, [agent = services.agentObjects] {
-        if (agent)
-            agent->activation->refreshAgentMode(false);
-        else
-            qv::log(QStringLiteral("impostazioni: file degli agenti cambiati, ma la modalità agente non c'è"));
-    });
-    QObject::connect(&host, &SettingsHost::appearanceChanged, &delegate, [](bool dark) {
-        // Every open window of the program follows at once.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            QVTheme::setScheme(window, dark ? ColorScheme::dark : ColorScheme::light);
-            window->update();
-        }
-    });
-    SlotAudit::check(host.slotInventory());
+    Q_EMIT m_host->connectorReturned();
+    ForwardingWindowControllers::connectorReturned();
 }

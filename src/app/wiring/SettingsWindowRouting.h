@@ -7,9 +7,11 @@
 
 struct AccountObjects;
 struct AdminServices;
+struct AgentObjects;
 class AdminDashboardWindowController;
 class AuthSession;
 class DesktopIntegration;
+class EngineControl;
 class MCPGuidePresenter;
 class NotchedScreen;
 class SettingsHost;
@@ -25,10 +27,14 @@ public:
     // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
     // what they open the sign-in with; privacyData: what the data page clears, sends and switches (the program's one
     // history, session sync and audios sync); screens: whether the notch can be the home, which the appearance and
-    // agents' pages follow.
-    SettingsWindowRouting(std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
-        std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<WindowControllers> others);
+    // agents' pages follow; engines: the local servers the pages stop; agent: the agent mode their agents' files
+    // refresh (none: said in the log). What the pages ask of the program as a whole (the global switch, the
+    // engines' restart, the onboarding's replay, the shortcut, the feedback window, the bar's hint card) goes to
+    // requests.
+    SettingsWindowRouting(std::shared_ptr<WindowRequests> requests, std::shared_ptr<DesktopIntegration> desktop,
+        std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
+        std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<EngineControl> engines,
+        std::shared_ptr<const AgentObjects> agent, std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
@@ -39,16 +45,12 @@ public:
     // What the pages ask of the program and tell it.
     [[nodiscard]] SettingsHost& host() const { return *m_host; }
 
-    // What the pages tell the program reaches the delegate's global switch, the engines, the feedback window,
-    // the onboarding and agent mode.
-    void connectDelegate(AppDelegate& delegate) override;
-
     void showSettings(const QString& page) override;
     void showAdminDashboard() override;
     void hideWindowsForSignIn() override;
+    void connectorReturned() override;
 
-    // What the admin dashboard is made with: the program's, its developer section's hint cards brought out by the
-    // delegate's home (the Null bar before the delegate is connected).
+    // What the admin dashboard is made with: the program's, its developer section's hint cards asked of the program.
     [[nodiscard]] AdminServices adminServices() const;
     // The admin dashboard, made on its first opening; none before.
     [[nodiscard]] AdminDashboardWindowController* adminDashboard() const { return m_adminDashboard.get(); }
@@ -60,6 +62,6 @@ private:
     std::unique_ptr<SettingsHost> m_host;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<AdminDashboardWindowController> m_adminDashboard;
-    // The bar's hint card that the dashboard's developer section brings out: the delegate's home, once connected.
+    // The bar's hint card that the dashboard's developer section brings out, asked of the program.
     std::function<void(const QString& word)> m_showHintCard;
 };

@@ -1,12 +1,10 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
 #include "core/SettingsKeys.h"
-#include "core/ShortcutRecording.h"
 
 #include "core/Injector.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
-#include "dictation/pipeline/RecentContext.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -47,7 +45,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!readSetting(SettingsKeys::holdOptionToDictate) || ShortcutRecording::active())
+    if (!readSetting(SettingsKeys::holdOptionToDictate) || m_services.shortcutRecording->recording())
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -87,7 +85,7 @@ void DictationSessionController::handleMouseDown(bool synthetic)
 void DictationSessionController::hotkeyPressed(bool fromDesktop)
 {
     // The shortcut being recorded anew is a key press for the recorder, not a dictation.
-    if (ShortcutRecording::active() && !m_dictationController.session()) {
+    if (m_services.shortcutRecording->recording() && !m_dictationController.session()) {
         qv::log(QStringLiteral("hotkey: pressione ignorata, scorciatoia in registrazione"));
         return;
     }
@@ -558,7 +556,7 @@ void DictationSessionController::finishCapture()
     run.releasedAt = releasedAt;
     qv::log(QStringLiteral("app target: ") + m_targetBundleID.value_or(QStringLiteral("sconosciuta"))
         + QStringLiteral(" → profilo ") + run.context.rawValue());
-    RecentContext::setCurrentApp(m_targetBundleID);
+    m_services.targetNote->note(m_targetBundleID);
     auto runPipeline = m_runPipeline;
     m_services.pipelineQueue->handOver([runPipeline, run] { runPipeline(run); });
 }

@@ -3,7 +3,6 @@
 
 #include "PipelineFakes.h"
 #include "core/Settings.h"
-#include "core/ShortcutRecording.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -144,6 +143,32 @@ protected:
         QStringList& e;
     };
 
+    // A shortcut recorder the test starts and stops.
+    class Recording final : public ShortcutRecordingState {
+    public:
+        explicit Recording(const bool& recording)
+            : r(recording)
+        {
+        }
+        bool recording() const override { return r; }
+
+    private:
+        const bool& r;
+    };
+
+    // Keeps the targets noted for the vocabulary.
+    class Note final : public DictationTargetNote {
+    public:
+        explicit Note(std::vector<std::optional<QString>>& noted)
+            : n(noted)
+        {
+        }
+        void note(const std::optional<QString>& app) override { n.push_back(app); }
+
+    private:
+        std::vector<std::optional<QString>>& n;
+    };
+
     SessionServices services()
     {
         SessionServices s;
@@ -151,6 +176,8 @@ protected:
         s.pipelineQueue = std::make_shared<Queue>();
         s.gate = std::make_shared<Gate>(*this);
         s.ui = std::make_shared<Ui>(events);
+        s.shortcutRecording = std::make_shared<Recording>(shortcutRecorded);
+        s.targetNote = std::make_shared<Note>(notedTargets);
         return s;
     }
 
@@ -163,6 +190,8 @@ protected:
     bool modelPresent = true;
     bool welcomeShown = true;
     bool onboardingOwnsKeys = false;
+    bool shortcutRecorded = false;
+    std::vector<std::optional<QString>> notedTargets;
     std::function<void()> beforeStart; // the microphone's own time to open
     AudioRecorder::StopOutcome stopOutcome {AudioRecorder::StopOutcome::Kind::ok, {}, 0, 0};
     std::unique_ptr<DictationSessionController> controller;
@@ -184,6 +213,8 @@ TEST_F(DictationSessionControllerTest, ShortcutHeldThenReleasedHandsTheClipToThe
     EXPECT_EQ(runs[0].target, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_DOUBLE_EQ(runs[0].duration, 1.5);
     EXPECT_EQ(controller->pipelineToken(), 1);
+    // The vocabulary of the recognition it hands over favours the words said to that application.
+    EXPECT_EQ(notedTargets, (std::vector<std::optional<QString>> { QStringLiteral("org.gnome.TextEditor") }));
 }
 
 // The placeholder space is asked for as the recording starts, where the caret indicator went: none with the
@@ -225,13 +256,13 @@ TEST_F(DictationSessionControllerTest, ThePlaceholderSpaceFollowsWhereTheCaretIn
 // dictation; once the recorder let go, they do again.
 TEST_F(DictationSessionControllerTest, NothingStartsWhileAShortcutIsRecorded)
 {
-    ShortcutRecording::begin();
+    shortcutRecorded = true;
     controller->hotkeyPressed();
     controller->hotkeyReleased();
     controller->bareOptionPressed();
     EXPECT_FALSE(controller->capturing());
     EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
-    ShortcutRecording::end();
+    shortcutRecorded = false;
     controller->hotkeyPressed();
     EXPECT_TRUE(controller->capturing());
 }
@@ -458,7 +489,8 @@ TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
 {
     EXPECT_EQ(SessionServices {}.fillEmptyWithNulls(),
         (QStringList { QStringLiteral("recorder"), QStringLiteral("pipelineQueue"), QStringLiteral("gate"),
-            QStringLiteral("target"), QStringLiteral("ui") }));
+            QStringLiteral("target"), QStringLiteral("ui"), QStringLiteral("shortcutRecording"),
+            QStringLiteral("targetNote") }));
     SessionServices filled = services();
     EXPECT_EQ(filled.fillEmptyWithNulls(), QStringList { QStringLiteral("target") });
     EXPECT_EQ(filled.slotInventory().empty(), QStringList { QStringLiteral("target") })

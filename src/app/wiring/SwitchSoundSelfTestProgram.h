@@ -1,16 +1,13 @@
 #pragma once
 
+#include "app/shell/GlobalDictationSwitch.h"
 #include "devmodes/SoundSelfTestProgram.h"
 
-#include <QPointer>
-
-class AppDelegate;
-
-// The sound self-test's program: the delegate's global switch, the program's defaults and the sound player's
-// record of what it played.
-class DelegateSoundSelfTestProgram final : public SoundSelfTestProgram {
+// The sound self-test's program: the program's global dictation switch, its defaults and the sound player's record
+// of what it played.
+class SwitchSoundSelfTestProgram final : public SoundSelfTestProgram {
 public:
-    explicit DelegateSoundSelfTestProgram(AppDelegate& delegate);
+    explicit SwitchSoundSelfTestProgram(GlobalDictationSwitch dictationSwitch);
 
     void setGlobalDictationEnabled(bool on) override;
     [[nodiscard]] bool defaultsBool(const BoolSetting& setting) override;
@@ -19,5 +16,5 @@ public:
     void clearPlayedMoments() override;
 
 private:
-    QPointer<AppDelegate> m_delegate;
+    GlobalDictationSwitch m_switch;
 };

@@ -1,4 +1,4 @@
-#include "app/wiring/PipelineDelegateBridge.h"
+#include "app/wiring/ProgramDictationServices.h"
 
 #include "app/shell/AgentObjects.h"
 #include "app/shell/CaptureControl.h"
@@ -7,6 +7,7 @@
 #include "app/wiring/AgentHUDWiring.h"
 #include "app/wiring/DelegateStartGate.h"
 #include "app/wiring/HUDAgentCardRouting.h"
+#include "app/wiring/RecordersShortcutRecording.h"
 #include "app/wiring/SessionSyncWiring.h"
 #include "app/wiring/ShellDictationUi.h"
 #include "app/wiring/SyncedDictationRecords.h"
@@ -25,6 +26,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServi
     s.gate = std::make_shared<DelegateStartGate>(
         services.account, services.home, std::move(keyClaims), services.models, desktop.frontmost);
     s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
+    s.shortcutRecording = std::make_shared<RecordersShortcutRecording>();
     const auto ui = std::make_shared<ShellDictationUi>(shell, services.home, services.sounds);
     SlotAudit::check(ui->slotInventory());
     s.ui = ui;

@@ -16,7 +16,8 @@ class VoceAI;
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
 // frontmost application, welcome flag; the cleaner's warm-up in the engines' environment) over the pipeline's queue,
 // and, for the rest, the services the start built before it (account, home, sounds, agent, windows) and the shell's
-// signals; the gate reads the claims on the dictation keys and the desktop's application in front. Seams whose
+// signals; the gate reads the claims on the dictation keys and the desktop's application in front, and a press asks
+// the program's shortcut recorders. Seams whose
 // subsystem is not in this build stay empty and get their Null answer.
 [[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServices& services,
     const DesktopFacilities& desktop, std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell);
