@@ -6,6 +6,7 @@
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsWindowController.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     for (auto _ : state) {
         SettingsNavigator navigator;
-        SettingsHost host;
+        SettingsHost host(UserDefaults::standard());
         AuthSession session { AuthSession::Collaborators {} };
         SettingsWindowController controller(navigator, session, host);
         if (!record(state, showAndTime(controller, page), page))
@@ -83,7 +84,7 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
 {
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
-    SettingsHost host;
+    SettingsHost host(UserDefaults::standard());
     AuthSession session { AuthSession::Collaborators {} };
     SettingsWindowController controller(navigator, session, host);
     // Every timed switch starts on another page than the one switched to.

@@ -78,7 +78,12 @@ def inside(path, root):
     """The path relative to the checkout, or None. A relative path is one the build's prefix map made relative
     to the checkout (-ffile-prefix-map, which keeps the compiler cache shared between clones)."""
     if not os.path.isabs(path):
-        path = os.path.join(root, path)
+        # addr2line puts the object's compile folder (the build folder, made relative too) before a folder the map
+        # already made relative to the checkout: build/RelWithDebInfo/src/x.cpp for src/x.cpp.
+        parts = path.split("/")
+        found = next((os.path.join(root, *parts[start:]) for start in range(len(parts))
+                      if os.path.exists(os.path.join(root, *parts[start:]))), None)
+        path = found or os.path.join(root, path)
     relative = os.path.relpath(os.path.realpath(path), os.path.realpath(root))
     return None if relative.startswith("..") else relative.replace(os.sep, "/")
 

@@ -23,6 +23,7 @@
 #include "overlay/OverlayScenes.h"
 #include "personalization/sections/PersonalizationScenes.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "settings/SettingsScenes.h"
 #include "uikit/blocks/BlockScenes.h"
 #include "uikit/UIShots.h"
@@ -80,11 +81,11 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
     ScreenshotWorld::signInDemo(session);
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
-        + AgentHUDScenes::scenes() + SettingsScenes::scenes(session, screens) + ShowcaseScenes::scenes(screens)
-        + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
+        + AgentHUDScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), session, screens)
+        + ShowcaseScenes::scenes(screens) + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
         + MainWindowScenes::scenes(program.parts) + InsightsScenes::scenes() + AssistantScenes::scenes()
         + MCPGuideScenes::scenes() + UpdateScenes::scenes() + OnboardingScenes::scenes(screens)
-        + PersonalizationScenes::scenes() + AdminScenes::scenes();
+        + PersonalizationScenes::scenes(UserDefaults::standard()) + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
                 + ScreenshotScenes::mainWindowShots(program) + ScreenshotScenes::correctionShots(program)

@@ -104,7 +104,8 @@ public:
                 m_demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
         case MainSection::dictionary:
             // No account, backend or desktop: the demonstration's terms never reach them.
-            return new DictionarySectionView(DictionaryModel::Roles {}, m_demo->terms, parent);
+            return new DictionarySectionView(
+                UserDefaults::standard(), DictionaryModel::Roles {}, m_demo->terms, parent);
         case MainSection::snippets:
             return new SnippetsSectionView(m_demo->snippets, parent);
         default:
@@ -240,7 +241,7 @@ QWidget* settingsWindow(AuthSession& session, std::shared_ptr<const NotchedScree
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.notchedScreen = std::move(screens);
-    auto* settingsHost = new SettingsHost(std::move(roles), host);
+    auto* settingsHost = new SettingsHost(UserDefaults::standard(), std::move(roles), host);
     layout->addWidget(new SettingsView(*navigator, session, *settingsHost));
     if (guide) {
         layout->activate();

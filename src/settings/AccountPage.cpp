@@ -110,7 +110,7 @@ AccountPage::~AccountPage()
 
 void AccountPage::loadNames()
 {
-    const auto names = AccountProfile::loadNames(UserDefaults::standard());
+    const auto names = AccountProfile::loadNames(m_host.defaults());
     m_firstName = names.first;
     m_lastName = names.last;
 }
@@ -290,7 +290,7 @@ void AccountPage::save()
         updateState();
         return;
     }
-    const QString full = AccountProfile::saveNames(m_firstName, m_lastName, UserDefaults::standard());
+    const QString full = AccountProfile::saveNames(m_firstName, m_lastName, m_host.defaults());
     Q_EMIT m_session.changed();
     m_saving = true;
     m_saveStatus.reset();

@@ -93,7 +93,7 @@ QWidget* AppearancePage::buildPage()
     auto* page = new QVPanelPage(translate(QStringLiteral("Aspetto"), QStringLiteral("Appearance")));
     // A change made inside a row's own event redraws the page one turn later.
     const auto changed = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
-    const bool bar = homeIsBar(UserDefaults::standard());
+    const bool bar = homeIsBar(m_host.defaults());
 
     auto* first = new QVPanelGroup(translate(QStringLiteral("Barra di dettatura"), QStringLiteral("Dictation bar")));
     first->addRow(homeSelectorRow(m_host, changed));
@@ -148,8 +148,9 @@ QWidget* AppearancePage::buildPage()
         resting->addRow(pickerRow(translate(QStringLiteral("Stile della barra"), QStringLiteral("Bar style")),
             translate(QStringLiteral("Quanto si fa notare quando non stai dettando."),
                 QStringLiteral("How much it stands out when you're not dictating.")),
-            RestingPresets::nearestPreset(UserDefaults::standard()), styles,
-            [](const QVariant& v) { RestingPresets::applyPreset(v.toString(), UserDefaults::standard()); }));
+            RestingPresets::nearestPreset(m_host.defaults()), styles,
+            [&defaults = m_host.defaults()](
+                const QVariant& v) { RestingPresets::applyPreset(v.toString(), defaults); }));
         page->addContent(resting);
     }
 
@@ -160,8 +161,8 @@ QWidget* AppearancePage::buildPage()
     auto* writing = new QVPanelGroup;
     writing->addRow(
         new QVPanelToggle(translate(QStringLiteral("Animazione di scrittura"), QStringLiteral("Writing animation")), {},
-            false, writingAnimationOn(UserDefaults::standard()),
-            [](bool on) { setWritingAnimation(on, UserDefaults::standard()); }));
+            false, writingAnimationOn(m_host.defaults()),
+            [&defaults = m_host.defaults()](bool on) { setWritingAnimation(on, defaults); }));
     page->addContent(writing);
     return page;
 }

@@ -176,7 +176,7 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
             // A refused disconnection is said as such: the service is still connected and its names
             // still bias dictation, so the stored terms stay.
             if (done) {
-                ConnectorTerms::clearConnectorTerms(UserDefaults::standard());
+                ConnectorTerms::clearConnectorTerms(self->m_host.defaults());
                 self->m_host.roles().connectors->refreshTerms(true);
                 self->m_note = translate(
                     connector.name + QStringLiteral(" scollegato."), connector.name + QStringLiteral(" disconnected."));
@@ -285,13 +285,12 @@ void ConnectorsPage::render()
                                          "coming out wrong.")),
                 false, m_biasOn, [this](bool on) { setBias(on); }));
             bias->addRow(new QVPanelSep);
-            bias->addRow(
-                new QVPanelRow({ translate(QStringLiteral("Aggiorna i termini"), QStringLiteral("Refresh terms")),
-                                   lastRefreshCaption(ConnectorTerms::connectorTermsUpdatedAt(UserDefaults::standard()))
-                                       .value_or(QString()),
-                                   QStringLiteral("arrow.clockwise"), false },
-                    SettingsWidgets::softButton(
-                        translate(QStringLiteral("Aggiorna"), QStringLiteral("Refresh")), [this] { refreshTerms(); })));
+            bias->addRow(new QVPanelRow(
+                { translate(QStringLiteral("Aggiorna i termini"), QStringLiteral("Refresh terms")),
+                    lastRefreshCaption(ConnectorTerms::connectorTermsUpdatedAt(m_host.defaults())).value_or(QString()),
+                    QStringLiteral("arrow.clockwise"), false },
+                SettingsWidgets::softButton(
+                    translate(QStringLiteral("Aggiorna"), QStringLiteral("Refresh")), [this] { refreshTerms(); })));
             page->addContent(bias);
         }
     } else {

@@ -69,7 +69,7 @@ DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
     , m_host(host)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
-    m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
+    m_sessionSync = isSessionSyncEnabled(m_host.defaults());
     onAccountSwitched(this, [this] { refreshSessionSync(); }, Qt::QueuedConnection);
     rebuild();
 }
@@ -310,14 +310,14 @@ QString DataPrivacyPage::exportStatus() const
 void DataPrivacyPage::setPrivacyMode(const QString& option)
 {
     const bool share = option == QLatin1String("share");
-    PrivacyActions::setPrivacyMode(share, UserDefaults::standard(), m_host.privacyData());
+    PrivacyActions::setPrivacyMode(share, m_host.defaults(), m_host.privacyData());
     if (!share)
         m_sessionSync = false;
 }
 
 void DataPrivacyPage::setSessionSync(bool on)
 {
-    m_sessionSync = PrivacyActions::setSessionSync(on, UserDefaults::standard(), m_host.privacyData());
+    m_sessionSync = PrivacyActions::setSessionSync(on, m_host.defaults(), m_host.privacyData());
     updateState();
 }
 
@@ -433,7 +433,7 @@ void DataPrivacyPage::exportVoiceImprint()
 
 void DataPrivacyPage::refreshSessionSync()
 {
-    m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
+    m_sessionSync = isSessionSyncEnabled(m_host.defaults());
     if (m_reviewRow) {
         const QSignalBlocker quiet(m_reviewRow->toggle());
         m_reviewRow->toggle()->setOn(m_sessionSync && shareWords());

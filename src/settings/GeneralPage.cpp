@@ -130,7 +130,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
                 auto* list = new LanguageChoiceList(
                     translate(QStringLiteral("Lingua con cui detti"), QStringLiteral("Language you dictate in")),
                     dictationLanguageOptions(), stored, [this, holder](const QString& code) {
-                        pickDictationLanguage(code, UserDefaults::standard());
+                        pickDictationLanguage(code, m_host.defaults());
                         if (*holder)
                             (*holder)->setSelected(code);
                         m_languageRow->setCaption(dictationLanguageCaption());
@@ -142,15 +142,15 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     first->addRow(new QVPanelSep);
     m_appLanguageRow = new QVPanelRow({ translate(QStringLiteral("Lingua dell'app"), QStringLiteral("App language")),
                                           appLanguageCaption(), {}, false },
-        new ChangePopoverButton(changeLabel(), [] {
+        new ChangePopoverButton(changeLabel(), [&defaults = m_host.defaults()] {
             LanguageChoiceLook::Options options;
             for (const QString& code : supportedLanguageCodes())
                 options.append({ code, languageNativeName(code) });
             auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
             auto* list = new LanguageChoiceList(
                 translate(QStringLiteral("Lingua dell'interfaccia"), QStringLiteral("Interface language")), options,
-                L10nState::shared().lang(), [holder](const QString& code) {
-                    pickInterfaceLanguage(code, UserDefaults::standard());
+                L10nState::shared().lang(), [holder, &defaults](const QString& code) {
+                    pickInterfaceLanguage(code, defaults);
                     if (*holder)
                         (*holder)->setSelected(code);
                 });
@@ -211,5 +211,6 @@ void GeneralPage::showShortcutsSheet()
         return;
     }
     m_sheetDialog = ShortcutsSheet::openDialog(
-        window(), m_host.roles().inputMonitor, [this] { Q_EMIT m_host.hotkeyChanged(); }, [this] { refreshCaptions(); });
+        window(), m_host.defaults(), m_host.roles().inputMonitor, [this] { Q_EMIT m_host.hotkeyChanged(); },
+        [this] { refreshCaptions(); });
 }

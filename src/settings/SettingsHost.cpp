@@ -47,8 +47,9 @@ SettingsHost::Roles SettingsHost::Roles::ownRoles()
     return roles;
 }
 
-SettingsHost::SettingsHost(Roles roles, QObject* parent)
+SettingsHost::SettingsHost(UserDefaults& defaults, Roles roles, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_roles(std::move(roles))
 {
     QStringList absent;

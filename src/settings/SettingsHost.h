@@ -20,6 +20,7 @@ class SettingsMCP;
 class SettingsMCPGuide;
 class SettingsNotices;
 class SettingsPrivacyData;
+class UserDefaults;
 
 // What the settings pages ask of the program around them, and what they tell it. The window's owner builds
 // one and hands it to the window; the pages ask its roles and emit its signals. Main thread only.
@@ -55,10 +56,12 @@ public:
         [[nodiscard]] static Roles ownRoles();
     };
 
-    explicit SettingsHost(Roles roles = Roles::ownRoles(), QObject* parent = nullptr);
+    // The pages read and write the settings in defaults, which outlives the host.
+    explicit SettingsHost(UserDefaults& defaults, Roles roles = Roles::ownRoles(), QObject* parent = nullptr);
     ~SettingsHost() override;
 
     [[nodiscard]] const Roles& roles() const { return m_roles; }
+    [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }
     [[nodiscard]] SettingsDesktop& desktop() const { return *m_roles.desktop; }
     [[nodiscard]] SettingsDialogs& dialogs() const { return *m_roles.dialogs; }
     [[nodiscard]] SettingsNotices& notices() const { return *m_roles.notices; }
@@ -93,5 +96,6 @@ Q_SIGNALS:
     void connectorReturned();
 
 private:
+    UserDefaults& m_defaults;
     Roles m_roles;
 };

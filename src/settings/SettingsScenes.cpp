@@ -42,8 +42,8 @@ AuthSession& sampleSignedInSession()
     return *session;
 }
 
-QWidget* viewOn(const QString& id, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-    SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
+QWidget* viewOn(UserDefaults& defaults, const QString& id, AuthSession& session,
+    std::shared_ptr<const NotchedScreen> screens, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
 {
     roles.notchedScreen = std::move(screens);
     auto* holder = new QWidget;
@@ -51,7 +51,7 @@ QWidget* viewOn(const QString& id, AuthSession& session, std::shared_ptr<const N
     navigator->setTab(id);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(*navigator, session, *new SettingsHost(std::move(roles), holder)));
+    layout->addWidget(new SettingsView(*navigator, session, *new SettingsHost(defaults, std::move(roles), holder)));
     holder->setFixedSize(940, 640);
     return holder;
 }
@@ -84,9 +84,10 @@ public:
 };
 
 // A page of the sample account on a host of its own, which the page holds.
-template <class Page, class... Extra> QWidget* pageOn(const SettingsHost::Roles& roles, Extra... extra)
+template <class Page, class... Extra>
+QWidget* pageOn(UserDefaults& defaults, const SettingsHost::Roles& roles, Extra... extra)
 {
-    auto* host = new SettingsHost(roles);
+    auto* host = new SettingsHost(defaults, roles);
     auto* page = new Page(*host, sampleSignedInSession(), extra...);
     host->setParent(page);
     page->setFixedSize(720, 640);
@@ -105,31 +106,35 @@ public:
 
 } // namespace
 
-QList<UIShots::Scene> scenes(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
+QList<UIShots::Scene> scenes(UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
 {
     QList<UIShots::Scene> list;
     for (const QString& id : SettingsPageIds::knownIds())
         list.append({ QStringLiteral("settings-") + id, 940, 640,
-            [id, &session, screens](ColorScheme) { return viewOn(id, session, screens); } });
+            [&defaults, id, &session, screens](ColorScheme) { return viewOn(defaults, id, session, screens); } });
     // The developer page on its users half; the override holds for this view only.
-    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&session, screens](ColorScheme) {
+    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&defaults, &session, screens](ColorScheme) {
                      DevPage::setInitialHalf(QStringLiteral("users"));
-                     QWidget* view = viewOn(SettingsPageIds::dev, session, screens);
+                     QWidget* view = viewOn(defaults, SettingsPageIds::dev, session, screens);
                      DevPage::setInitialHalf(QString());
                      return view;
                  } });
     // The General page on sway: the lines for its key bindings under the shortcut.
-    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&session, screens](ColorScheme) {
+    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&defaults, &session, screens](ColorScheme) {
                      SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
                      roles.compositorBindings = std::make_shared<SampleSwayBindings>();
-                     return viewOn(SettingsPageIds::general, session, screens, std::move(roles));
+                     return viewOn(defaults, SettingsPageIds::general, session, screens, std::move(roles));
                  } });
-    list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
-        [screens](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession(), screens); } });
-    list.append({ QStringLiteral("settings-scorciatoie"), 640, 520,
-        [](ColorScheme) { return new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {}); } });
-    list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [](ColorScheme) {
-                     auto* sheet = new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {});
+    list.append({ QStringLiteral("settings-account-signed-in"), 940, 640, [&defaults, screens](ColorScheme) {
+                     return viewOn(defaults, SettingsPageIds::account, sampleSignedInSession(), screens);
+                 } });
+    list.append({ QStringLiteral("settings-scorciatoie"), 640, 520, [&defaults](ColorScheme) {
+                     return new ShortcutsSheet(
+                         defaults, InputMonitor::makeNull(), [] {}, [] {});
+                 } });
+    list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [&defaults](ColorScheme) {
+                     auto* sheet = new ShortcutsSheet(
+                         defaults, InputMonitor::makeNull(), [] {}, [] {});
                      sheet->model().toggleEditing();
                      sheet->model().recordCustom(40, 0, QStringLiteral("K"));
                      sheet->refresh();
@@ -137,15 +142,15 @@ QList<UIShots::Scene> scenes(AuthSession& session, std::shared_ptr<const Notched
                          recorder->setRecording(true);
                      return sheet;
                  } });
-    list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [](ColorScheme) {
+    list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [&defaults](ColorScheme) {
                      SettingsHost::Roles roles;
                      roles.connectors = std::make_shared<SampleConnectors>();
-                     return pageOn<ConnectorsPage>(roles);
+                     return pageOn<ConnectorsPage>(defaults, roles);
                  } });
-    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
+    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [&defaults](ColorScheme) {
                      SettingsHost::Roles roles;
                      roles.mcp = std::make_shared<ServerSettingsMCP>(Clipboard::makeNull());
-                     return pageOn<MCPPage>(roles, MCPPage::demoStatus());
+                     return pageOn<MCPPage>(defaults, roles, MCPPage::demoStatus());
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover(AudioDeviceList::makeNull(), {}, {}, [](const QString&) {}); } });

@@ -101,12 +101,12 @@ QWidget* titled(const QString& title, const QString& detail)
 
 } // namespace
 
-ShortcutsSheet::ShortcutsSheet(
-    std::shared_ptr<InputMonitor> keys, std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent)
+ShortcutsSheet::ShortcutsSheet(UserDefaults& defaults, std::shared_ptr<InputMonitor> keys, std::function<void()> close,
+    std::function<void()> hotkeyChanged, QWidget* parent)
     : QWidget(parent)
     , m_keys(std::move(keys))
     , m_close(std::move(close))
-    , m_model(UserDefaults::standard(), std::move(hotkeyChanged))
+    , m_model(defaults, std::move(hotkeyChanged))
 {
     auto* layout = column(this, 0);
 
@@ -162,7 +162,7 @@ QSize ShortcutsSheet::sizeHint() const
     return { 640, 520 };
 }
 
-QDialog* ShortcutsSheet::openDialog(QWidget* over, std::shared_ptr<InputMonitor> keys,
+QDialog* ShortcutsSheet::openDialog(QWidget* over, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
     std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
     auto* dialog = new QDialog(over);
@@ -172,7 +172,8 @@ QDialog* ShortcutsSheet::openDialog(QWidget* over, std::shared_ptr<InputMonitor>
     if (over)
         QVTheme::setScheme(dialog, QVTheme::schemeOf(over));
     auto* layout = column(dialog, 0);
-    auto* sheet = new ShortcutsSheet(std::move(keys), [dialog] { dialog->close(); }, std::move(hotkeyChanged));
+    auto* sheet = new ShortcutsSheet(
+        defaults, std::move(keys), [dialog] { dialog->close(); }, std::move(hotkeyChanged));
     layout->addWidget(sheet);
     QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
         if (closed)

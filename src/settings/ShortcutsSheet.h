@@ -18,13 +18,13 @@ class ShortcutsSheet final : public QWidget {
     Q_OBJECT
 public:
     // keys: the desktop's input layer its recorder hears.
-    ShortcutsSheet(std::shared_ptr<InputMonitor> keys, std::function<void()> close, std::function<void()> hotkeyChanged,
-        QWidget* parent = nullptr);
+    ShortcutsSheet(UserDefaults& defaults, std::shared_ptr<InputMonitor> keys, std::function<void()> close,
+        std::function<void()> hotkeyChanged, QWidget* parent = nullptr);
 
     // The sheet in a modal dialog over a window, fitted to the screen, its focus on its first control; closed
     // runs when it closes. The dialog deletes itself when closed.
-    static QDialog* openDialog(QWidget* over, std::shared_ptr<InputMonitor> keys, std::function<void()> hotkeyChanged,
-        std::function<void()> closed = {});
+    static QDialog* openDialog(QWidget* over, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
+        std::function<void()> hotkeyChanged, std::function<void()> closed = {});
 
     [[nodiscard]] ShortcutsSheetModel& model() { return m_model; }
     [[nodiscard]] QSize sizeHint() const override;

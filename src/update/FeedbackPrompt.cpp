@@ -49,9 +49,8 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
     });
 }
 
-void FeedbackPrompt::showWhatsNew(AlertPresenter& ask, const QString& currentVersion)
+void FeedbackPrompt::showWhatsNew(AlertPresenter& ask, UserDefaults& defaults, const QString& currentVersion)
 {
-    UserDefaults& defaults = UserDefaults::standard();
     const bool hasNotes = storedValue(defaults, SettingsKeys::pendingChangelog).has_value();
     const QString notes = readSetting(defaults, SettingsKeys::pendingChangelog);
     const QString lastSeen = readSetting(defaults, SettingsKeys::lastSeenVersion);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class UserDefaults;
+
 // The two alerts the program raises on its own: the feedback prompt for regular users (at most every
 // 30 days, never after feedback was sent) and, once after an update, the release notes of the version
 // just installed.
@@ -19,7 +21,7 @@ inline constexpr qint64 promptIntervalSeconds = 2592000;
 
 // After each delivered dictation (its count already added). openFeedback runs when the user agrees.
 void showFeedbackPromptIfDue(AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback);
-// Once per launch, after the updater has started.
-void showWhatsNew(AlertPresenter& ask, const QString& currentVersion);
+// Once per launch, after the updater has started: the notes and the version last seen are kept in defaults.
+void showWhatsNew(AlertPresenter& ask, UserDefaults& defaults, const QString& currentVersion);
 
 } // namespace FeedbackPrompt

@@ -15,7 +15,7 @@ protected:
         QObject::connect(&host, &SettingsHost::onboardingReplayRequested, [this] { ++replays; });
     }
 
-    SettingsHost host;
+    SettingsHost host { UserDefaults::standard() };
     int restarts = 0;
     int replays = 0;
 };

@@ -32,6 +32,7 @@
 #include "uikit/ToastLook.h"
 #include "uikit/WindowFit.h"
 #include "uikit/blocks/SheetOverlay.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -301,7 +302,7 @@ TEST_F(PagesAndSheetsFit, EverySettingsAndInsightsPageOnSmallScreens)
     const WindowKind insightsWindow { QSize(940, 720), QSize(820, 560), Holding::column };
     const WindowKind shortcutsDialog { QSize(640, 520), QSize(640, 520), Holding::column };
     QList<std::pair<UIShots::Scene, WindowKind>> pages;
-    for (const UIShots::Scene& scene : SettingsScenes::scenes(*account->session, nullptr)) {
+    for (const UIShots::Scene& scene : SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)) {
         if (scene.name() == QStringLiteral("settings-scorciatoie"))
             pages.append({ scene, shortcutsDialog });
         else if (scene.width() == 940)

@@ -16,6 +16,7 @@
 #include "uikit/KitControl.h"
 #include "uikit/KitItemKey.h"
 #include "uikit/PressCatcher.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -151,8 +152,8 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
         = MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
               HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
               account, nullptr))
-        + AssistantScenes::scenes() + SettingsScenes::scenes(*account->session, nullptr) + InsightsScenes::scenes()
-        + OnboardingScenes::scenes(nullptr);
+        + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
+        + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);
     QStringList faults;
     for (const UIShots::Scene& scene : scenes) {
         std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));

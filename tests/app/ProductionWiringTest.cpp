@@ -2069,7 +2069,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.mcp = nullptr;
                 planted.mcpGuide = std::make_shared<NullSettingsMCPGuide>();
                 planted.notchedScreen = std::make_shared<NullNotchedScreen>();
-                return SettingsHost(planted).slotInventory();
+                return SettingsHost(UserDefaults::standard(), planted).slotInventory();
             },
             [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
             { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("connectors"),
@@ -2420,7 +2420,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return programsSettings(*delegate).adminServices().slotInventory(); },
             { QStringLiteral("requests"), QStringLiteral("account"), QStringLiteral("hints") } },
         { "dictionary section with Null roles nobody hears",
-            [] { return DictionaryModel(DictionaryModel::Roles {}, std::nullopt).slotInventory(); },
+            [] {
+                return DictionaryModel(UserDefaults::standard(), DictionaryModel::Roles {}, std::nullopt)
+                    .slotInventory();
+            },
             [&delegate] {
                 QWidget parent;
                 return programsDictionaryPage(*delegate, parent).model().slotInventory();

@@ -19,6 +19,7 @@
 #include "support/ProgramOnDisplay.h"
 #include "uikit/QVActionMenuButton.h"
 #include "uikit/QVPanelPage.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -127,7 +128,7 @@ struct SettingsLayout {
     std::unique_ptr<SettingsView> view;
 
     SettingsLayout(QSize size, const QString& page, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
-        : host(std::move(roles))
+        : host(UserDefaults::standard(), std::move(roles))
     {
         navigator.setTab(page);
         view = std::make_unique<SettingsView>(navigator, session, host);

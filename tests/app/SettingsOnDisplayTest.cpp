@@ -119,7 +119,8 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     QDialog dialog;
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ShortcutsSheet(InputMonitor::makeNull(), [] {}, [] {});
+    auto* sheet = new ShortcutsSheet(
+        UserDefaults::standard(), InputMonitor::makeNull(), [] {}, [] {});
     column->addWidget(sheet);
     dialog.resize(sheetWindow->second.size());
     dialog.show();

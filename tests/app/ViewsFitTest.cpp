@@ -29,6 +29,7 @@
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/ToastLook.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,7 +154,8 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                     account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
-            { "settings", SettingsScenes::scenes(*account->session, nullptr), QSize(940, 640) },
+            { "settings", SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr),
+                QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays", OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes(), QSize() },
             { "onboarding", OnboardingScenes::scenes(nullptr), QSize() },

@@ -5,6 +5,7 @@
 #include "account/AuthSession.h"
 #include "settings/DevPage.h"
 #include "settings/SettingsScenes.h"
+#include "platform/UserDefaults.h"
 
 #include <memory>
 
@@ -122,7 +123,7 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
     for (const auto& [name, half] : rows) {
         SCOPED_TRACE(name.toStdString());
         int found = 0;
-        for (const UIShots::Scene& scene : SettingsScenes::scenes(session, nullptr)) {
+        for (const UIShots::Scene& scene : SettingsScenes::scenes(UserDefaults::standard(), session, nullptr)) {
             if (scene.name() != name)
                 continue;
             ++found;

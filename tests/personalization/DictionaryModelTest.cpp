@@ -72,7 +72,7 @@ protected:
 TEST_F(DictionaryModelTest, PersonalTermsAddAndRemove)
 {
     setDictionaryText(QStringLiteral("a\n\n  b \r\nc"), UserDefaults::standard());
-    DictionaryModel model(roles(), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), roles(), std::nullopt);
     model.load();
     EXPECT_EQ(model.terms(), (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
     model.addWord(QStringLiteral("d"));
@@ -92,7 +92,7 @@ TEST_F(DictionaryModelTest, PersonalTermsAddAndRemove)
 TEST_F(DictionaryModelTest, RowsOfEachFilterAndTheBannerChips)
 {
     setDictionaryText(QStringLiteral("ALPHA\nbeta"), UserDefaults::standard());
-    DictionaryModel model(
+    DictionaryModel model(UserDefaults::standard(),
         roles({ QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("gamma") }),
         std::nullopt);
     model.load();
@@ -113,7 +113,7 @@ TEST_F(DictionaryModelTest, RowsOfEachFilterAndTheBannerChips)
 TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 {
     setDictionaryText(QStringLiteral("vero"), UserDefaults::standard());
-    DictionaryModel model(roles(), QStringList { QStringLiteral("Demo") });
+    DictionaryModel model(UserDefaults::standard(), roles(), QStringList { QStringLiteral("Demo") });
     model.load();
     model.addWord(QStringLiteral("Nuovo"));
     model.removePersonalWord(QStringLiteral("Demo"));
@@ -125,7 +125,7 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 // the model by themselves, on a later turn than the change.
 TEST_F(DictionaryModelTest, TheModelFollowsTheStoredDictionaryAndTheAccountSwitch)
 {
-    DictionaryModel model(roles(), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), roles(), std::nullopt);
     model.load();
     int changes = 0;
     QObject::connect(&model, &DictionaryModel::changed, [&changes] { ++changes; });
@@ -152,13 +152,13 @@ TEST_F(DictionaryModelTest, TheModelFollowsTheStoredDictionaryAndTheAccountSwitc
 TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
 {
     removeSetting(SettingsKeys::historyEnabled);
-    DictionaryModel model(roles({ QStringLiteral("Postgres") }), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), roles({ QStringLiteral("Postgres") }), std::nullopt);
     model.load();
     EXPECT_TRUE(model.historyEnabled());
     model.setHistoryEnabled(false);
     ASSERT_TRUE(UserDefaults::standard().contains(SettingsKeys::historyEnabled.name()));
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::historyEnabled.name()));
-    EXPECT_FALSE(DictionaryModel(roles(), std::nullopt).historyEnabled());
+    EXPECT_FALSE(DictionaryModel(UserDefaults::standard(), roles(), std::nullopt).historyEnabled());
     EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
@@ -170,7 +170,7 @@ TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
     PackError refusal;
     ASSERT_FALSE(std::holds_alternative<PackError>(DictionaryPacks::decode(
         R"({"version":1,"nome":"N","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zeta"]})")));
-    DictionaryModel model(roles(), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), roles(), std::nullopt);
     model.load();
     EXPECT_FALSE(model.pack());
     model.selectFilter(QStringLiteral("pack"));
@@ -213,7 +213,7 @@ protected:
 TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
 {
     currentToken = token;
-    DictionaryModel model(teamRoles(), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), teamRoles(), std::nullopt);
     model.load();
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::checking);
     ASSERT_TRUE(settle(model));
@@ -255,7 +255,7 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
 TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
 {
     currentToken = token;
-    DictionaryModel model(teamRoles(), std::nullopt);
+    DictionaryModel model(UserDefaults::standard(), teamRoles(), std::nullopt);
     model.load();
     ASSERT_TRUE(settle(model));
     model.submitCreateTeam(QStringLiteral("Squadra A"));

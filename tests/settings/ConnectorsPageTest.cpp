@@ -89,7 +89,7 @@ protected:
     // A page over those connectors, on a host that outlives it; the names are read again 10 ms after a refresh.
     std::unique_ptr<ConnectorsPage> makePage(std::shared_ptr<SettingsConnectors> backend = nullptr)
     {
-        hosts.push_back(std::make_unique<SettingsHost>(
+        hosts.push_back(std::make_unique<SettingsHost>(UserDefaults::standard(),
             SettingsHost::Roles { .connectors = backend ? std::move(backend) : connectors() }));
         return std::make_unique<ConnectorsPage>(*hosts.back(), signedInSession(), 10);
     }

@@ -54,7 +54,7 @@ struct PageSetUp {
     SettingsHost& host()
     {
         if (!made)
-            made = std::make_unique<SettingsHost>(
+            made = std::make_unique<SettingsHost>(UserDefaults::standard(),
                 SettingsHost::Roles { .privacyData = privacyData, .mcp = mcp, .mcpGuide = guide });
         return *made;
     }

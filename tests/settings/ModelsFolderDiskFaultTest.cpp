@@ -25,7 +25,7 @@ static const bool g_modelsDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
 {
     (void)g_modelsDiskMounts;
-    SettingsHost host;
+    SettingsHost host(UserDefaults::standard());
     setAppLanguage(QStringLiteral("de"));
     const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
     QDir().mkpath(modelsDirectory());

@@ -103,7 +103,7 @@ struct English : ::testing::Test {
     void TearDown() override { setAppLanguage(QStringLiteral("it")); }
 
     // The window's own roles, as its owner gives them, and an account session of the case's own.
-    SettingsHost host;
+    SettingsHost host { UserDefaults::standard() };
     AuthSession accountSession { AuthSession::Collaborators {} };
 };
 
@@ -260,7 +260,8 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
 {
     int posts = 0;
     bool closed = false;
-    ShortcutsSheet sheet(InputMonitor::makeNull(), [&] { closed = true; }, [&] { ++posts; });
+    ShortcutsSheet sheet(
+        UserDefaults::standard(), InputMonitor::makeNull(), [&] { closed = true; }, [&] { ++posts; });
     sheet.show();
     sheet.model().toggleEditing();
     sheet.refresh();
@@ -288,7 +289,8 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
 // recorder, which shows its label until a click records anew.
 TEST_F(SettingsWindow, ARefusedKeyStopsTheRecorderAndRecordingSuspendsTheDictationShortcut)
 {
-    ShortcutsSheet sheet(InputMonitor::makeNull(), [] {}, [] {});
+    ShortcutsSheet sheet(
+        UserDefaults::standard(), InputMonitor::makeNull(), [] {}, [] {});
     sheet.show();
     QWidget* pencil = nullptr;
     for (QWidget* w : sheet.findChildren<QWidget*>())
@@ -411,7 +413,7 @@ TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
 TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
 {
     auto notices = std::make_shared<RecordingSettingsNotices>();
-    SettingsHost recording({ .notices = notices });
+    SettingsHost recording(UserDefaults::standard(), { .notices = notices });
     writeSetting(SettingsKeys::agentBridge, false);
     SoundsPage page(recording);
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
@@ -499,7 +501,7 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
     auto privacyData = std::make_shared<ScriptedPrivacyData>();
     privacyData->history = std::make_shared<TranscriptionHistoryStore>(TranscriptionHistoryStore::accountHistoryFile());
     TranscriptionHistoryStore& store = *privacyData->history;
-    SettingsHost clearing({ .privacyData = privacyData });
+    SettingsHost clearing(UserDefaults::standard(), { .privacyData = privacyData });
     store.append(
         TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
     const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
@@ -537,7 +539,7 @@ TEST_F(SettingsWindow, SendNowAndExportReportFailures)
 {
     auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
     auto data = std::make_shared<ScriptedPrivacyData>();
-    SettingsHost withoutImprint({ .dialogs = dialogs, .privacyData = data });
+    SettingsHost withoutImprint(UserDefaults::standard(), { .dialogs = dialogs, .privacyData = data });
     DataPrivacyPage page(withoutImprint);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
@@ -618,7 +620,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
     plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
-    SettingsHost scripted({ .account = account });
+    SettingsHost scripted(UserDefaults::standard(), { .account = account });
     AccountPage page(scripted, accountSession);
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
@@ -646,7 +648,7 @@ TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
 {
     QTemporaryDir folder;
-    const auto scenes = SettingsScenes::scenes(accountSession, nullptr);
+    const auto scenes = SettingsScenes::scenes(UserDefaults::standard(), accountSession, nullptr);
     const int written = UIShots::renderScenes(scenes, folder.path());
     EXPECT_EQ(written, scenes.size() * 2);
     for (const auto& scene : scenes)

@@ -29,9 +29,10 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
     // The pages of a settings window whose account is the program's, signed out.
     const auto mcpServer = std::make_shared<ScriptedSettingsMCP>();
     mcpServer->tokenValue.reset();
-    SettingsHost host({ .account = std::make_shared<ServerSettingsAccount>(router),
-        .connectors = std::make_shared<ScriptedSettingsConnectors>(),
-        .mcp = mcpServer });
+    SettingsHost host(UserDefaults::standard(),
+        { .account = std::make_shared<ServerSettingsAccount>(router),
+            .connectors = std::make_shared<ScriptedSettingsConnectors>(),
+            .mcp = mcpServer });
     const QTemporaryDir folder;
     UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
     AuthSession::Collaborators collaborators;

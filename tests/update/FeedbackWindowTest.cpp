@@ -178,14 +178,14 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     {
         SCOPED_TRACE("first launch: no note, the notes wait");
         writeSetting(defaults, SettingsKeys::pendingChangelog, QStringLiteral("• Uno"));
-        FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.0.0"));
+        FeedbackPrompt::showWhatsNew(alerts.presenter(), defaults, QStringLiteral("1.0.0"));
         EXPECT_TRUE(alerts.shown.isEmpty());
         EXPECT_EQ(defaults.stringValue(SettingsKeys::pendingChangelog.name()), QStringLiteral("• Uno"));
         EXPECT_EQ(defaults.stringValue(SettingsKeys::lastSeenVersion.name()), QStringLiteral("1.0.0"));
     }
     {
         SCOPED_TRACE("the launch of another version shows them");
-        FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.1.0"));
+        FeedbackPrompt::showWhatsNew(alerts.presenter(), defaults, QStringLiteral("1.1.0"));
         ASSERT_EQ(alerts.shown.size(), 1);
         EXPECT_EQ(alerts.shown[0].title, QStringLiteral("Quenvale 1.1.0 — Cosa c'è di nuovo"));
         EXPECT_EQ(alerts.shown[0].text, QStringLiteral("• Uno"));
@@ -193,13 +193,13 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     }
     {
         SCOPED_TRACE("a second launch of it does not");
-        FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.1.0"));
+        FeedbackPrompt::showWhatsNew(alerts.presenter(), defaults, QStringLiteral("1.1.0"));
         EXPECT_EQ(alerts.shown.size(), 1);
     }
     {
         SCOPED_TRACE("empty notes: the title alone");
         writeSetting(defaults, SettingsKeys::pendingChangelog, QString());
-        FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.2.0"));
+        FeedbackPrompt::showWhatsNew(alerts.presenter(), defaults, QStringLiteral("1.2.0"));
         ASSERT_EQ(alerts.shown.size(), 2);
         EXPECT_EQ(alerts.shown[1].text, QString());
     }

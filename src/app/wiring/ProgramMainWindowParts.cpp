@@ -14,6 +14,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
+#include "platform/UserDefaults.h"
 
 ProgramMainWindowParts::ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
     std::shared_ptr<const AccountObjects> account, std::shared_ptr<AudiosSyncer> syncer,
@@ -39,7 +40,8 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
     if (section == MainSection::audios)
         return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer, m_summarizer), parent);
     if (section == MainSection::dictionary)
-        return new DictionarySectionView(MainWindowPages::dictionaryRoles(), std::nullopt, parent);
+        return new DictionarySectionView(
+            UserDefaults::standard(), MainWindowPages::dictionaryRoles(), std::nullopt, parent);
     if (section == MainSection::snippets)
         return new SnippetsSectionView(std::nullopt, parent);
     if (section == MainSection::style)

@@ -17,6 +17,7 @@
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/OverlaySettingsMCPGuide.h"
 #include "settings/ServerSettingsAccount.h"
@@ -59,7 +60,7 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> req
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
     , m_navigator(std::make_unique<SettingsNavigator>())
-    , m_host(std::make_unique<SettingsHost>(
+    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(),
           programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
     , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })

@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/SlotInventory.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "update/FeedbackPrompt.h"
 #include "update/Updater.h"
 
@@ -93,7 +94,7 @@ void UpdateServices::checkForUpdates()
 
 void UpdateServices::showWhatsNew()
 {
-    FeedbackPrompt::showWhatsNew(*m_updater->roles().alerts, appVersion());
+    FeedbackPrompt::showWhatsNew(*m_updater->roles().alerts, UserDefaults::standard(), appVersion());
 }
 
 void UpdateServices::showFeedbackPromptIfDue()

@@ -35,8 +35,10 @@ SlotInventory DictionaryModel::Roles::slotInventory() const
     return SlotInventory("DictionaryModel").role("backend", backend).role("account", account).role("desktop", desktop);
 }
 
-DictionaryModel::DictionaryModel(Roles roles, std::optional<QStringList> demoTerms, QObject* parent)
+DictionaryModel::DictionaryModel(
+    UserDefaults& defaults, Roles roles, std::optional<QStringList> demoTerms, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_roles(std::move(roles))
     , m_demoTerms(std::move(demoTerms))
 {
@@ -46,7 +48,6 @@ DictionaryModel::DictionaryModel(Roles roles, std::optional<QStringList> demoTer
     fillEmptyRole<NullDictionaryDesktop>(m_roles.desktop, "desktop", nulls);
     // The stored dictionary and the account follow the store. Queued: the model's own writes are heard after they
     // end.
-    UserDefaults& defaults = UserDefaults::standard();
     onAccountSwitched(defaults, this, [this] { identityChanged(); }, Qt::QueuedConnection);
     const auto reload = [this](const auto&) { reloadDictionary(); };
     onSettingChanged(defaults, SettingsKeys::dictionary, this, reload, Qt::QueuedConnection);
@@ -238,8 +239,8 @@ void DictionaryModel::storeTerms(const QStringList& list)
     m_dictionaryRaw = joined;
     // Demonstration data never reaches the account's stored dictionary. A list the disk refused shows what is
     // stored, as the next start would.
-    if (!m_demoTerms && !setDictionaryText(joined, UserDefaults::standard()))
-        m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
+    if (!m_demoTerms && !setDictionaryText(joined, m_defaults))
+        m_dictionaryRaw = dictionaryText(m_defaults).value_or(QString());
     Q_EMIT changed();
 }
 
@@ -297,8 +298,7 @@ void DictionaryModel::removePack()
 
 bool DictionaryModel::historyEnabled() const
 {
-    const UserDefaults& defaults = UserDefaults::standard();
-    return readSetting(defaults, SettingsKeys::historyEnabled);
+    return readSetting(m_defaults, SettingsKeys::historyEnabled);
 }
 
 void DictionaryModel::setHistoryEnabled(bool enabled)
@@ -311,7 +311,7 @@ void DictionaryModel::load()
 {
     m_pack = DictionaryPacks::current();
     if (!m_demoTerms) {
-        m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
+        m_dictionaryRaw = dictionaryText(m_defaults).value_or(QString());
         if (currentToken()) {
             Q_EMIT changed();
             runTeamOperation([this](const QString& t, Finish finish) { refreshTeam(t, finish); });
@@ -328,7 +328,7 @@ void DictionaryModel::identityChanged()
     ++m_generation;
     m_teamBusy = false;
     if (!m_demoTerms)
-        m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
+        m_dictionaryRaw = dictionaryText(m_defaults).value_or(QString());
     m_team.reset();
     m_teamTerms.clear();
     m_teamLoaded = false;
@@ -345,7 +345,7 @@ void DictionaryModel::reloadDictionary()
 {
     if (m_demoTerms)
         return;
-    m_dictionaryRaw = dictionaryText(UserDefaults::standard()).value_or(QString());
+    m_dictionaryRaw = dictionaryText(m_defaults).value_or(QString());
     Q_EMIT changed();
 }
 

@@ -17,6 +17,8 @@
 // The rules of the dictionary section and its team panel: the personal terms, the rows of each filter,
 // the suggestion chips, adding and removing words, the pack, and the team operations against the
 // backend. Main thread only; the view draws what it says and redraws on changed().
+class UserDefaults;
+
 class DictionaryModel final : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,9 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    DictionaryModel(Roles roles, std::optional<QStringList> demoTerms, QObject* parent = nullptr);
+    // The stored dictionary is read and written in defaults, which outlives the model.
+    DictionaryModel(
+        UserDefaults& defaults, Roles roles, std::optional<QStringList> demoTerms, QObject* parent = nullptr);
     ~DictionaryModel() override;
 
     [[nodiscard]] const Roles& roles() const { return m_roles; }
@@ -110,6 +114,7 @@ private:
 
     [[nodiscard]] std::optional<QString> currentToken() const;
 
+    UserDefaults& m_defaults;
     Roles m_roles;
     std::optional<QStringList> m_demoTerms;
     QString m_dictionaryRaw;

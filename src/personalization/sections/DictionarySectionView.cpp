@@ -147,9 +147,9 @@ protected:
 } // namespace
 
 DictionarySectionView::DictionarySectionView(
-    DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent)
+    UserDefaults& defaults, DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent)
     : QWidget(parent)
-    , m_model(std::make_unique<DictionaryModel>(std::move(roles), std::move(demoTerms)))
+    , m_model(std::make_unique<DictionaryModel>(defaults, std::move(roles), std::move(demoTerms)))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

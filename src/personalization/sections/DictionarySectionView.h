@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainSectionScroll;
+class UserDefaults;
 class SheetOverlay;
 class QVBoxLayout;
 
@@ -16,8 +17,8 @@ class QVBoxLayout;
 class DictionarySectionView final : public QWidget {
     Q_OBJECT
 public:
-    DictionarySectionView(
-        DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent = nullptr);
+    DictionarySectionView(UserDefaults& defaults, DictionaryModel::Roles roles, std::optional<QStringList> demoTerms,
+        QWidget* parent = nullptr);
     ~DictionarySectionView() override;
 
     [[nodiscard]] DictionaryModel& model() { return *m_model; }

@@ -97,9 +97,9 @@ DictionaryModel::Roles sceneRoles(bool signedIn, bool member)
     return { std::make_shared<SceneTeamBackend>(member), std::make_shared<SceneDictionaryAccount>(signedIn), nullptr };
 }
 
-QWidget* dictionary(bool signedIn, bool member, const QString& filter, bool demo)
+QWidget* dictionary(UserDefaults& defaults, bool signedIn, bool member, const QString& filter, bool demo)
 {
-    auto* view = new DictionarySectionView(sceneRoles(signedIn, member),
+    auto* view = new DictionarySectionView(defaults, sceneRoles(signedIn, member),
         demo ? std::optional<QStringList>(
             QStringList { QStringLiteral("Quenvale"), QStringLiteral("Mireva Ondine"), QStringLiteral("Kanban") })
              : std::nullopt);
@@ -108,20 +108,20 @@ QWidget* dictionary(bool signedIn, bool member, const QString& filter, bool demo
 }
 } // namespace
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(UserDefaults& defaults)
 {
     return {
         { QStringLiteral("personalization-dictionary"), 1000, 900,
-            [](ColorScheme) { return dictionary(false, false, QStringLiteral("all"), true); } },
+            [&defaults](ColorScheme) { return dictionary(defaults, false, false, QStringLiteral("all"), true); } },
         { QStringLiteral("personalization-team-signed-out"), 1000, 900,
-            [](ColorScheme) { return dictionary(false, false, QStringLiteral("team"), false); } },
+            [&defaults](ColorScheme) { return dictionary(defaults, false, false, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-team-intro"), 1000, 900,
-            [](ColorScheme) { return dictionary(true, false, QStringLiteral("team"), false); } },
+            [&defaults](ColorScheme) { return dictionary(defaults, true, false, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-team-member"), 1000, 900,
-            [](ColorScheme) { return dictionary(true, true, QStringLiteral("team"), false); } },
+            [&defaults](ColorScheme) { return dictionary(defaults, true, true, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-dictionary-add-sheet"), 1000, 900,
-            [](ColorScheme) {
-                auto* view = dictionary(false, false, QStringLiteral("all"), true);
+            [&defaults](ColorScheme) {
+                auto* view = dictionary(defaults, false, false, QStringLiteral("all"), true);
                 static_cast<DictionarySectionView*>(view)->openAddSheet(QStringLiteral("Cloudflare"));
                 return filling(view, 1000, 900);
             } },

@@ -14,6 +14,7 @@
 #include "mcpguide/MCPConnectGuide.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     // the notice comes.
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
-    SettingsHost settingsHost;
+    SettingsHost settingsHost(UserDefaults::standard());
     SettingsNavigator navigator;
     MCPGuidePresenter guide(Facility<Clipboard>::get());
     FeedbackWindowController feedback;

@@ -2,6 +2,7 @@
 // the block says whether sway's configuration holds them.
 #include "core/Localization.h"
 #include "platform/CompositorBindings.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "settings/CompositorBindingsBlock.h"
 #include "settings/GeneralPage.h"
@@ -42,7 +43,7 @@ TEST(CompositorBindingsOnSway, settingsShowsTheLinesAndWhetherSwayHasThem)
     ASSERT_TRUE(roles.compositorBindings && roles.compositorBindings->isAvailable()) << error.toStdString();
     setAppLanguage(QStringLiteral("en"));
 
-    SettingsHost host(roles);
+    SettingsHost host(UserDefaults::standard(), roles);
     GeneralPage page(host);
     page.resize(900, 700);
     page.show();

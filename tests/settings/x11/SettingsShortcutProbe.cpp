@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     QObject::connect(&manager, &HotKeyManager::keyDown, [] { say(QStringLiteral("pressed")); });
     say(QStringLiteral("installed %1").arg(manager.installHotKey() ? 1 : 0));
     // The delegate's answer to a changed shortcut, as the program wires it: register again from the defaults.
-    ShortcutsSheet sheet(monitor, [] {},
+    ShortcutsSheet sheet(
+        UserDefaults::standard(), monitor, [] {},
         [&manager] {
             say(QStringLiteral("recorded ")
                 + UserDefaults::standard().stringValue(SettingsKeys::hotkeyCustomLabel.name()).value_or(QString()));

@@ -5,5 +5,7 @@
 bool start()
 {
     Registry::instance().value = 1;
+    Ticker ticker(Scheduler::main());
+    ticker.scheduler.pending = 0;
     return Facility<KeyTap>::get()->installed;
 }

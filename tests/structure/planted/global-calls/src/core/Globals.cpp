@@ -35,6 +35,12 @@ Kept& Kept::shared()
     return kept;
 }
 
+Scheduler& Scheduler::main()
+{
+    static Scheduler scheduler;
+    return scheduler;
+}
+
 Store& Settings::standard()
 {
     return storeHolder();

@@ -46,4 +46,19 @@ struct Counter {
     int count = 0;
 };
 
+// The main thread's scheduler, and a widget that falls back on it when its maker gives none: the default is
+// evaluated, and so consulted, in each maker's own code.
+struct Scheduler {
+    static Scheduler& main();
+    int pending = 0;
+};
+
+struct Ticker {
+    explicit Ticker(Scheduler& scheduler = Scheduler::main())
+        : scheduler(scheduler)
+    {
+    }
+    Scheduler& scheduler;
+};
+
 void bumpEverything();
