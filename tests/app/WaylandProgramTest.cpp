@@ -4,6 +4,7 @@
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "core/SettingsKeys.h"
+#include "platform/Clipboard.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "ProgramLog.h"
 #include "RecordingFiles.h"
