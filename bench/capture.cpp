@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
@@ -318,7 +319,7 @@ void BM_TypingPacePerGraphemeWayland(benchmark::State& state)
         return;
     }
     QString error;
-    auto typer = LinuxFacilities::makeWaylandVirtualKeyboardTyper(display, &error);
+    auto typer = LinuxFacilities::makeWaylandVirtualKeyboardTyper(display, KeyboardFocus::makeNull(), &error);
     if (!typer) {
         state.SkipWithError(error.toUtf8().constData());
         return;

@@ -3,6 +3,10 @@
 // a native Wayland terminal or an X one.
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "core/SettingsKeys.h"
+#include "platform/Clipboard.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "ProgramLog.h"
 #include "RecordingFiles.h"
 #include "support/AccessibilityBus.h"
 #include "support/DesktopTestHelpers.h"
@@ -76,49 +80,71 @@ TEST(WaylandProgram, theAccessibilityChecksFollowTheCompositorsVirtualKeyboard)
     qputenv("DBUS_SESSION_BUS_ADDRESS", saved[2]);
 }
 
-TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
-{
-    for (const char* program : { "sway", "swaymsg", "foot", "xterm", "Xwayland", "setpriv", "dbus-daemon" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+// The program started on the compositor's session as a returning user, the desktop's bindings' commands at hand.
+struct WaylandRun {
     SwaySession sway;
-    ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
     PrivateSessionBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    // The program runs on the compositor's display, not on one of its own.
-    SignedInDesktop desktop({ .email = QStringLiteral("wayland@example.com"),
-        .display = sway.xDisplay(),
-        .sound = true,
-        .speechReply = SignedInDesktop::speechSaying(kSpoken) });
-    ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
-    PulseServer& pulse = desktop.pulse();
-    const QString tone = testHome() + QStringLiteral("/wayland-speech.wav");
-    ASSERT_TRUE(pulse.makeTone(tone, 30.0, 0.5));
-
-    // The session as the compositor gives it to its programs; the program picks its windows' platform itself.
-    QProcessEnvironment env = desktop.environment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway.waylandSocket());
-    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("SWAYSOCK"), sway.environment().value(QStringLiteral("SWAYSOCK")));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    std::unique_ptr<SignedInDesktop> desktop;
+    QProcessEnvironment env;
+    QString tone = testHome() + QStringLiteral("/wayland-speech.wav");
     // The clips of each dictation land here, where the test sees the recording grow.
-    const QString clips = testHome() + QStringLiteral("/wayland-tmp");
-    ASSERT_TRUE(QDir().mkpath(clips));
-    env.insert(QStringLiteral("TMPDIR"), clips);
+    QString clips = testHome() + QStringLiteral("/wayland-tmp");
 
-    const LogMark mark;
-    ASSERT_TRUE(desktop.launch(env)) << desktop.error().toStdString();
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("platform: sessione Wayland"))) << mark.since().toStdString();
-    // The compositor offers its virtual keyboard: the program can reach the other applications.
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("permesso accessibilità: OK"))) << mark.since().toStdString();
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
-        << mark.since().toStdString();
+    void launch(const QString& spoken, std::vector<UserSetting> settings, const LogMark& mark)
+    {
+        for (const char* program : { "sway", "swaymsg", "foot", "xterm", "Xwayland", "setpriv", "dbus-daemon" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
+                << program << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        // The program runs on the compositor's display, not on one of its own.
+        desktop = std::make_unique<SignedInDesktop>(SignedInDesktop::Options { .email = QStringLiteral("wayland@example.com"),
+            .settings = std::move(settings),
+            .display = sway.xDisplay(),
+            .sound = true,
+            .speechReply = SignedInDesktop::speechSaying(spoken) });
+        ASSERT_TRUE(desktop->start()) << desktop->error().toStdString();
+        ASSERT_TRUE(desktop->pulse().makeTone(tone, 30.0, 0.5));
 
-    const auto command = [&](const QString& word) {
+        // The session as the compositor gives it to its programs; the program picks its windows' platform itself.
+        env = desktop->environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway.waylandSocket());
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("SWAYSOCK"), sway.environment().value(QStringLiteral("SWAYSOCK")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        ASSERT_TRUE(QDir().mkpath(clips));
+        env.insert(QStringLiteral("TMPDIR"), clips);
+
+        ASSERT_TRUE(desktop->launch(env)) << desktop->error().toStdString();
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("platform: sessione Wayland"))) << mark.since().toStdString();
+        // The compositor offers its virtual keyboard: the program can reach the other applications.
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("permesso accessibilità: OK"))) << mark.since().toStdString();
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
+            << mark.since().toStdString();
+        // The main window a returning user gets at launch has the focus first: the terminals take it from there.
+        ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
+            << "the main window never showed; focused: " << sway.focusedWindow().toStdString();
+    }
+
+    [[nodiscard]] bool command(const QString& word) const
+    {
         RunningProgram run(env, { QStringLiteral("--dictation"), word });
         return run.process.waitForFinished(int(peerDeadline.count())) && run.process.exitStatus() == QProcess::NormalExit
             && run.process.exitCode() == 0;
-    };
+    }
+};
+
+TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
+{
+    WaylandRun wayland;
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(wayland.launch(kSpoken, {}, mark));
+    SwaySession& sway = wayland.sway;
+    PulseServer& pulse = wayland.desktop->pulse();
+    const QString& tone = wayland.tone;
+    const QString& clips = wayland.clips;
+    const auto command = [&](const QString& word) { return wayland.command(word); };
     const struct {
         const char* name;
         QString program;
@@ -133,9 +159,6 @@ TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWayl
         { "XWayland again", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") },
             QStringLiteral("x11:XTerm") },
     };
-    // The main window a returning user gets at launch has the focus first: the terminals take it from there.
-    ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
-        << "the main window never showed; focused: " << sway.focusedWindow().toStdString();
     for (const auto& terminal : terminals) {
         SCOPED_TRACE(terminal.name);
         const QString out = sway.runtimeDir()
@@ -158,6 +181,89 @@ TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWayl
             << "received: " << readText(out).toStdString() << "\nfocused: " << sway.focusedWindow().toStdString()
             << "\n" << dictation.since().toStdString();
     }
+}
+
+// The program's main window takes the focus while a long dictation is typed into a native terminal (the user
+// brings it up): the typing stops before the first key that would land in the program itself, the outcome says so,
+// and only the rest is on the clipboard; the main window gets nothing of it and the terminal only the first part.
+TEST(WaylandProgram, theProgramsOwnWindowTakingTheFocusMidTypingStopsIt)
+{
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
+    WaylandRun wayland;
+    const LogMark mark;
+    // Typed at the natural pace: long enough to bring the window up in the middle.
+    ASSERT_NO_FATAL_FAILURE(
+        wayland.launch(words, { { SettingsKeys::typingSpeed, QStringLiteral("natural") } }, mark));
+    SwaySession& sway = wayland.sway;
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(sway.xDisplay(), &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-main-window");
+    const auto window = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"), out);
+    ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+    const auto player = wayland.desktop->pulse().play(wayland.tone);
+    ASSERT_TRUE(player && wayland.desktop->pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
+    const LogMark dictation;
+    const auto earlier = recordings(wayland.clips);
+    ASSERT_TRUE(wayland.command(QStringLiteral("start"))) << "start was not taken";
+    ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
+    EXPECT_TRUE(waitFor([&] { return newlyRecorded(wayland.clips, earlier) >= kOneSecond; }))
+        << "the recording did not grow";
+    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    ASSERT_TRUE(waitUntil([&] { return readText(out).size() > 20; })) << dictation.since().toStdString();
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
+    ASSERT_TRUE(waitUntil([&] { return !dictation.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
+        << dictation.since().toStdString();
+    EXPECT_FALSE(dictation.since().contains(QStringLiteral("iniezione completata"))) << dictation.since().toStdString();
+    // What the terminal got and what the clipboard holds make up the text, once each.
+    std::optional<QString> rest;
+    EXPECT_TRUE(waitFor([&] {
+        rest = clipboard->text();
+        return rest && !rest->isEmpty() && words.endsWith(*rest);
+    })) << rest.value_or(QString()).toStdString();
+    const QString typed = words.left(words.size() - rest.value_or(QString()).size());
+    EXPECT_TRUE(waitFor([&] { return readText(out) == typed; }))
+        << readText(out).toStdString() << " | " << typed.toStdString();
+}
+
+// The program's main window holds the focus when the dictation is delivered (it came up while the user spoke): nothing
+// is typed, into it or anywhere, and the whole text is on the clipboard with the usual message.
+TEST(WaylandProgram, theProgramsOwnWindowHoldingTheFocusAtTheDeliveryGetsNothing)
+{
+    const QString spoken = QStringLiteral("parole per il terminale");
+    WaylandRun wayland;
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(wayland.launch(spoken, {}, mark));
+    SwaySession& sway = wayland.sway;
+    QString error;
+    const auto clipboard = LinuxFacilities::makeX11Clipboard(sway.xDisplay(), &error);
+    ASSERT_TRUE(clipboard) << error.toStdString();
+    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-behind-the-main-window");
+    const auto window = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"), out);
+    ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+    const auto player = wayland.desktop->pulse().play(wayland.tone);
+    ASSERT_TRUE(player && wayland.desktop->pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
+    const LogMark dictation;
+    const auto earlier = recordings(wayland.clips);
+    ASSERT_TRUE(wayland.command(QStringLiteral("start"))) << "start was not taken";
+    ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
+    EXPECT_TRUE(waitFor([&] { return newlyRecorded(wayland.clips, earlier) >= kOneSecond; }))
+        << "the recording did not grow";
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
+    ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
+        << "focused: " << sway.focusedWindow().toStdString();
+    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    ASSERT_TRUE(waitUntil([&] { return !dictation.linesWith(QStringLiteral("iniezione rifiutata (")).isEmpty(); }))
+        << dictation.since().toStdString();
+    EXPECT_FALSE(dictation.since().contains(QStringLiteral("iniezione completata"))) << dictation.since().toStdString();
+    std::optional<QString> held;
+    EXPECT_TRUE(waitFor([&] {
+        held = clipboard->text();
+        return held && held->contains(QStringLiteral("parole per il terminale"), Qt::CaseInsensitive);
+    })) << held.value_or(QString()).toStdString();
+    EXPECT_EQ(readText(out), QString()) << "the terminal behind got keys";
 }
 
 } // namespace wayland_program

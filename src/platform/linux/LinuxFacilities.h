@@ -19,6 +19,7 @@ class Clipboard;
 class FrontmostApplication;
 class GlobalHotKeys;
 class InputMonitor;
+class KeyboardFocus;
 class OutputMute;
 class SecretStore;
 class SoundOutput;
@@ -31,19 +32,25 @@ namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QString* error = nullptr);
 // Typing through a Wayland compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1).
-// display: a Wayland socket name or path (empty: $WAYLAND_DISPLAY).
-std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& display, QString* error = nullptr);
+// display: a Wayland socket name or path (empty: $WAYLAND_DISPLAY). focus: asked before each key, so that keys go
+// only to the application's window that had the focus at the first one (see KeyboardFocusWatch).
+std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(
+    const QString& display, std::shared_ptr<KeyboardFocus> focus, QString* error = nullptr);
 // Typing through the desktop portal's remote desktop session (org.freedesktop.portal.RemoteDesktop) on that
-// bus; the portal's restore token is kept in portalToken so that later starts do not ask the user again.
-std::shared_ptr<SyntheticTyper> makePortalRemoteDesktopTyper(
-    const QDBusConnection& bus, std::shared_ptr<StoredToken> portalToken, QString* error = nullptr);
+// bus; the portal's restore token is kept in portalToken so that later starts do not ask the user again. focus: as
+// for the virtual keyboard.
+std::shared_ptr<SyntheticTyper> makePortalRemoteDesktopTyper(const QDBusConnection& bus,
+    std::shared_ptr<StoredToken> portalToken, std::shared_ptr<KeyboardFocus> focus, QString* error = nullptr);
 // The typer of a Wayland session: the X11 typer on XWayland (xDisplay, empty: $DISPLAY) while an X client
 // has the focus, the virtual keyboard otherwise, or the desktop portal (on the session bus) where the
 // compositor offers none; nullptr when none can be had. swaySocket: sway's IPC, which tells the focused
-// window's kind (empty: $SWAYSOCK, when set).
+// window's kind (empty: $SWAYSOCK, when set). focus: the native typers' reading of the focus.
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDisplay, const QString& xDisplay,
-    const QString& swaySocket, QString* error = nullptr,
+    const QString& swaySocket, std::shared_ptr<KeyboardFocus> focus, QString* error = nullptr,
     std::shared_ptr<StoredToken> portalToken = StoredToken::makeNull());
+// The keyboard focus from sway's IPC (socket: a path, empty: $SWAYSOCK): the focused window, this program's when
+// ownPid's process owns it.
+std::shared_ptr<KeyboardFocus> makeSwayKeyboardFocus(const QString& socket, qint64 ownPid, QString* error = nullptr);
 // Global shortcuts through the desktop portal (org.freedesktop.portal.GlobalShortcuts) on that bus.
 std::shared_ptr<GlobalHotKeys> makePortalGlobalShortcuts(const QDBusConnection& bus, QString* error = nullptr);
 std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);

@@ -11,6 +11,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
+#include "platform/ApplicationKeyboardFocus.h"
 #include "platform/Log.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/OutputMute.h"
@@ -96,6 +97,19 @@ void installInputFacilities()
         [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
 }
 
+// Where the keys of the compositor's virtual keyboard or the desktop's portal would go: sway's IPC names the focused
+// window and its process; elsewhere only this program's own windows are known to hold the focus or not.
+std::shared_ptr<KeyboardFocus> keyboardFocus()
+{
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        QString error;
+        if (auto sway = LinuxFacilities::makeSwayKeyboardFocus({}, QCoreApplication::applicationPid(), &error))
+            return sway;
+        qv::log(QStringLiteral("platform: focus della tastiera da sway non disponibile (%1)").arg(error));
+    }
+    return std::make_shared<ApplicationKeyboardFocus>();
+}
+
 // On Wayland: typing through the compositor (and through XWayland into X clients); the clipboard and the
 // primary selection through XWayland, which the compositor keeps in step with the native windows'; the
 // focused application from sway's IPC where sway runs, else from the accessibility bus, else from XWayland (X
@@ -104,7 +118,7 @@ void installInputFacilities()
 void installWaylandFacilities(std::shared_ptr<StoredToken> portalToken)
 {
     installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"), [&](QString* e) {
-        return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e, std::move(portalToken));
+        return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, keyboardFocus(), e, std::move(portalToken));
     });
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         installOrExplain<GlobalHotKeys>(QStringLiteral("scorciatoie globali"), [](QString* e) {

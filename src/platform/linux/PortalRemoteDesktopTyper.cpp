@@ -1,6 +1,7 @@
 #include "platform/SyntheticTyper.h"
 
 #include "platform/KeyTable.h"
+#include "platform/KeyboardFocusWatch.h"
 #include "platform/Log.h"
 #include "platform/StoredToken.h"
 #include "platform/SyntheticInput.h"
@@ -38,9 +39,10 @@ constexpr uint kPersistUntilRevoked = 2;
 // The session opens at start-up, so the question comes then rather than in the middle of a dictation.
 class PortalRemoteDesktopTyper final : public SyntheticTyper {
 public:
-    PortalRemoteDesktopTyper(QDBusConnection bus, std::shared_ptr<StoredToken> token)
+    PortalRemoteDesktopTyper(QDBusConnection bus, std::shared_ptr<StoredToken> token, std::shared_ptr<KeyboardFocus> focus)
         : m_bus(std::move(bus))
         , m_token(std::move(token))
+        , m_focus(focus ? std::move(focus) : KeyboardFocus::makeNull())
     {
         m_thread.setObjectName(QStringLiteral("portale-desktop"));
         m_waiter = new DesktopPortal::ResponseWaiter(m_bus);
@@ -98,7 +100,11 @@ public:
             return result;
         }
         SyntheticInput::PostingScope posting;
+        // The desktop hands the keys to whichever window has the focus when they arrive: asked before each.
+        KeyboardFocusWatch watch(*m_focus, options.ownWindowsChosen);
         for (const QString& g : graphemes) {
+            if (!watch.allowsNext(result))
+                break;
             const std::optional<QString> refused = sendGrapheme(g, options);
             if (refused) {
                 result.error = *refused;
@@ -272,6 +278,7 @@ private:
 
     QDBusConnection m_bus;
     std::shared_ptr<StoredToken> m_token;
+    std::shared_ptr<KeyboardFocus> m_focus;
     QThread m_thread;
     DesktopPortal::ResponseWaiter* m_waiter = nullptr;
     QDBusServiceWatcher* m_watcher = nullptr;
@@ -287,11 +294,12 @@ private:
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makePortalRemoteDesktopTyper(
-    const QDBusConnection& bus, std::shared_ptr<StoredToken> restoreToken, QString* error)
+    const QDBusConnection& bus, std::shared_ptr<StoredToken> restoreToken, std::shared_ptr<KeyboardFocus> focus,
+    QString* error)
 {
     if (!DesktopPortal::offers(bus, kInterface, error))
         return nullptr;
-    return std::make_shared<PortalRemoteDesktopTyper>(bus, std::move(restoreToken));
+    return std::make_shared<PortalRemoteDesktopTyper>(bus, std::move(restoreToken), std::move(focus));
 }
 
 } // namespace LinuxFacilities

@@ -131,17 +131,19 @@ private:
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDisplay, const QString& xDisplay,
-    const QString& swaySocket, QString* error, std::shared_ptr<StoredToken> portalToken)
+    const QString& swaySocket, std::shared_ptr<KeyboardFocus> keyboardFocus, QString* error,
+    std::shared_ptr<StoredToken> portalToken)
 {
     QString nativeError, x11Error;
-    auto native = makeWaylandVirtualKeyboardTyper(waylandDisplay, &nativeError);
+    auto native = makeWaylandVirtualKeyboardTyper(waylandDisplay, keyboardFocus, &nativeError);
     if (!native) {
         qv::log(QStringLiteral("scrittura Wayland: %1").arg(nativeError));
         // GNOME and KDE Plasma offer no virtual keyboard to clients; their portal types for the program.
         QString portalError = QStringLiteral("nessun bus di sessione");
         // Without an address the bus library would start a bus of its own.
         if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-            native = makePortalRemoteDesktopTyper(QDBusConnection::sessionBus(), std::move(portalToken), &portalError);
+            native = makePortalRemoteDesktopTyper(
+                QDBusConnection::sessionBus(), std::move(portalToken), keyboardFocus, &portalError);
         if (native)
             qv::log(QStringLiteral("scrittura Wayland: finestre Wayland tramite il portale del desktop (RemoteDesktop)"));
         else

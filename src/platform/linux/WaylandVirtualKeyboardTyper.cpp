@@ -1,6 +1,7 @@
 #include "platform/SyntheticTyper.h"
 
 #include "platform/KeyTable.h"
+#include "platform/KeyboardFocusWatch.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/SyntheticInput.h"
@@ -70,11 +71,13 @@ bool isSpecial(const QString& g)
 // held Shift or Alt does not change the typed characters.
 class WaylandVirtualKeyboardTyper final : public SyntheticTyper {
 public:
-    WaylandVirtualKeyboardTyper(WaylandConnection connection, wl_seat* seat, zwp_virtual_keyboard_manager_v1* manager)
+    WaylandVirtualKeyboardTyper(WaylandConnection connection, wl_seat* seat, zwp_virtual_keyboard_manager_v1* manager,
+        std::shared_ptr<KeyboardFocus> focus)
         : m_connection(std::move(connection))
         , m_seat(seat)
         , m_manager(manager)
         , m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+        , m_focus(focus ? std::move(focus) : KeyboardFocus::makeNull())
     {
         m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
         // A compositor that refuses untrusted clients ends the connection here.
@@ -107,6 +110,8 @@ public:
             return result;
         }
         SyntheticInput::PostingScope posting;
+        // The compositor hands the keys to whichever surface has the focus when they arrive: asked before each.
+        KeyboardFocusWatch watch(*m_focus, options.ownWindowsChosen);
         qsizetype next = 0;
         while (next < graphemes.size()) {
             // One batch: the graphemes whose characters fit on one map together.
@@ -141,6 +146,8 @@ public:
                 std::this_thread::sleep_for(kKeymapSettle);
             }
             for (; next < end; ++next) {
+                if (!watch.allowsNext(result))
+                    break;
                 if (!sendGrapheme(graphemes[next], options) || !m_connection.sync()) {
                     result.error = kConnectionLost;
                     break;
@@ -294,12 +301,14 @@ private:
     XkbContextPtr m_context;
     std::vector<xkb_keysym_t> m_keys; // by keycode, from kFirstKeycode
     bool m_keymapSent = false;
+    std::shared_ptr<KeyboardFocus> m_focus;
 };
 } // namespace
 
 namespace LinuxFacilities {
 
-std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& display, QString* error)
+std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(
+    const QString& display, std::shared_ptr<KeyboardFocus> focus, QString* error)
 {
     auto connection = WaylandConnection::connect(display, error);
     if (!connection)
@@ -317,7 +326,7 @@ std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& d
             zwp_virtual_keyboard_manager_v1_destroy(manager);
         return nullptr;
     }
-    auto typer = std::make_shared<WaylandVirtualKeyboardTyper>(std::move(*connection), seat, manager);
+    auto typer = std::make_shared<WaylandVirtualKeyboardTyper>(std::move(*connection), seat, manager, std::move(focus));
     if (!typer->isAvailable()) {
         if (error)
             *error = QStringLiteral("il compositore ha rifiutato la tastiera virtuale");

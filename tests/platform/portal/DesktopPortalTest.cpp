@@ -2,6 +2,7 @@
 // against a portal of the test's own on a private session bus: what arrives, what the user is asked, and what
 // happens when the user refuses or the portal goes away.
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/DesktopTestHelpers.h"
@@ -63,7 +64,7 @@ protected:
     std::shared_ptr<SyntheticTyper> typer()
     {
         QString error;
-        auto made = LinuxFacilities::makePortalRemoteDesktopTyper(client, token(), &error);
+        auto made = LinuxFacilities::makePortalRemoteDesktopTyper(client, token(), KeyboardFocus::makeNull(), &error);
         EXPECT_TRUE(made) << error.toStdString();
         return made;
     }

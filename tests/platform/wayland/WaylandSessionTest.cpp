@@ -1,12 +1,14 @@
 // The facilities of a Wayland session against a real compositor: sway on its headless backend with XWayland,
 // a native terminal (foot) and an X one (xterm), each writing what it receives to a file.
 #include "platform/FrontmostApplication.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/SwaySession.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
@@ -48,8 +50,10 @@ protected:
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
         ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
         QString error;
-        typer = LinuxFacilities::makeWaylandSessionTyper(
-            sway.waylandSocket(), sway.xDisplay(), sway.environment().value(QStringLiteral("SWAYSOCK")), &error);
+        const QString ipc = sway.environment().value(QStringLiteral("SWAYSOCK"));
+        const auto focus = LinuxFacilities::makeSwayKeyboardFocus(ipc, QCoreApplication::applicationPid(), &error);
+        ASSERT_TRUE(focus) << error.toStdString();
+        typer = LinuxFacilities::makeWaylandSessionTyper(sway.waylandSocket(), sway.xDisplay(), ipc, focus, &error);
         ASSERT_TRUE(typer) << error.toStdString();
     }
     QString outFile(const char* name) const { return sway.runtimeDir() + QStringLiteral("/typed-%1").arg(QLatin1String(name)); }
@@ -110,6 +114,86 @@ TEST_F(WaylandSessionTest, moreCharactersThanOneMapHoldsArriveInOrder)
     EXPECT_EQ(result.graphemesSent, text.size());
     EXPECT_TRUE(waitFor([&] { return readText(out) == text; }))
         << "received " << readText(out).toStdString() << "\n" << mark.since().toStdString();
+}
+
+// Keys meant for another application never reach a window of the program: held from the start, nothing is sent;
+// taken during the typing, like any other window taken then, the typing stops there and says how much went to the
+// first window; chosen by the user, it takes them. The program's window is a terminal here, the one the focus
+// reading counts as the program's (its process).
+TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheFirstKey)
+{
+    const QString ownOut = outFile("ours");
+    const auto ours = startTerminal(sway, kNative, ownOut);
+    ASSERT_TRUE(ours) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+    const QString ipc = sway.environment().value(QStringLiteral("SWAYSOCK"));
+    QString error;
+    const auto focus = LinuxFacilities::makeSwayKeyboardFocus(ipc, ours->pid(), &error);
+    ASSERT_TRUE(focus) << error.toStdString();
+    const auto program = LinuxFacilities::makeWaylandSessionTyper(sway.waylandSocket(), sway.xDisplay(), ipc, focus, &error);
+    ASSERT_TRUE(program) << error.toStdString();
+    const auto focusOn = [&](const ChildProcess& window) {
+        return sway.swaymsg({ QStringLiteral("[pid=%1] focus").arg(window.pid()) }).has_value();
+    };
+
+    const QString meant = QStringLiteral("per un'altra finestra");
+    const SyntheticTyper::Result refused = program->typeText(meant, {});
+    EXPECT_EQ(refused.stop, SyntheticTyper::Stop::noReceiver) << refused.error.toStdString();
+    EXPECT_EQ(refused.graphemesSent, 0);
+    EXPECT_FALSE(refused.complete());
+    // Chosen, the same window takes the text: whole, with nothing of the refused one before it.
+    const QString chosen = QStringLiteral("scelta");
+    const SyntheticTyper::Result taken = program->typeText(chosen, { .ownWindowsChosen = true });
+    EXPECT_TRUE(taken.complete()) << taken.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return readText(ownOut) == chosen; })) << "received " << readText(ownOut).toStdString();
+
+    QString text;
+    for (int i = 0; text.size() < 600; ++i)
+        text += QStringLiteral("parola%1 ").arg(i);
+    const QString otherOut = outFile("other");
+    const auto other = startTerminal(sway, kNative, otherOut);
+    ASSERT_TRUE(other) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+    const struct {
+        const char* name;
+        const ChildProcess* takesTheFocus;
+        QString out;
+    } moves[] = {
+        { "to the program's window", ours.get(), ownOut },
+        { "to another application's window", other.get(), otherOut },
+    };
+    int n = 0;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        const QString out = outFile("first") + QString::number(++n);
+        const auto first = startTerminal(sway, kNative, out);
+        ASSERT_TRUE(first) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+        const QString before = readText(move.out);
+        std::optional<SyntheticTyper::Result> result;
+        std::thread typing([&] { result = program->typeText(text, { .pause = std::chrono::milliseconds(5) }); });
+        const bool started = waitFor([&] { return readText(out).size() >= 20; });
+        const bool moved = focusOn(*move.takesTheFocus);
+        typing.join();
+        ASSERT_TRUE(started) << "nothing arrived";
+        ASSERT_TRUE(moved);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->stop, SyntheticTyper::Stop::focusMoved) << result->error.toStdString();
+        EXPECT_GE(result->graphemesSent, 20);
+        EXPECT_LT(result->graphemesSent, text.size());
+        EXPECT_TRUE(waitFor([&] { return readText(out) == text.left(result->graphemesSent); }))
+            << "received " << readText(out).size() << " of the " << result->graphemesSent << " sent";
+        // The window that took the focus got none of it: a text typed into it now arrives right after what it had.
+        const QString after = QStringLiteral("dopo");
+        const SyntheticTyper::Result next = program->typeText(after, { .ownWindowsChosen = true });
+        EXPECT_TRUE(next.complete()) << next.error.toStdString();
+        EXPECT_TRUE(waitFor([&] { return readText(move.out) == before + after; }))
+            << "received " << readText(move.out).toStdString();
+    }
+
+    // No window at all (an empty workspace): nothing is sent.
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("workspace vuoto") }));
+    ASSERT_TRUE(waitFor([&] { return sway.focusedWindow().isEmpty(); })) << sway.focusedWindow().toStdString();
+    const SyntheticTyper::Result toNobody = program->typeText(meant, {});
+    EXPECT_EQ(toNobody.stop, SyntheticTyper::Stop::noReceiver) << toNobody.error.toStdString();
+    EXPECT_EQ(toNobody.graphemesSent, 0);
 }
 
 // The compositor going away in the middle: the typing stops with an error, counts no more than the
