@@ -132,6 +132,73 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
     }
 }
 
+// Every client re-reads the whole keyboard map at each change of it (a window manager reloads its keyboard and its key
+// grabs, and managed no new window for minutes after a long dictation in another script): the characters of a
+// dictation off the keyboard are mapped together before the first key and given back once after the last. A client
+// hears of one such write as a few notices (of the core keyboard and of its keys); rewriting the spare keys batch by
+// batch, as the typer did, told it 87 times for this text.
+TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapAtItsStartAndEndOnly)
+{
+    startReceiver();
+    XDisplayControl listener(xvfb.displayName());
+    ASSERT_TRUE(listener.isOpen());
+    listener.countKeyboardMapChanges();
+    ASSERT_EQ(listener.keyboardMapChanges(), 0);
+    // 1,200 graphemes: 250 distinct CJK characters in a scattered order with emoji and keyboard letters between.
+    QString text;
+    for (int i = 0; i < 1200; ++i) {
+        const char32_t cp = i % 30 == 29 ? char32_t(0x1F600 + i % 20)
+            : i % 7 == 6                 ? char32_t(U'a' + i % 26)
+                                         : char32_t(0x4E00 + (i * 7919) % 250);
+        text += QString::fromUcs4(&cp, 1);
+    }
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().size() << " of " << text.size();
+    EXPECT_LE(listener.keyboardMapChanges(), 6) << "changes while typing";
+    // Once the spare keys are given back, every change of the dictation has been told.
+    EXPECT_TRUE(waitFor([&] { return listener.charactersOnTheKeyboard(text) == 26; }))
+        << listener.charactersOnTheKeyboard(text);
+    EXPECT_LE(listener.keyboardMapChanges(), 10);
+}
+
+// The keys are read with the modifiers locked at the time: a Caps Lock the user left on turned the letters typed on
+// the keyboard's own keys into capitals and the capitals into small letters. Caps Lock is the user's again after.
+TEST_F(X11DeliveryTest, ACapsLockLeftOnChangesNoCharacterAndStaysOn)
+{
+    startReceiver();
+    XDisplayControl user(xvfb.displayName());
+    ASSERT_TRUE(user.isOpen());
+    user.setCapsLock(true);
+    ASSERT_TRUE(user.capsLockOn());
+    const QString text = QStringLiteral("Hello World àÈ ĀāĂă 日本語 😀 Ωω");
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    EXPECT_TRUE(user.capsLockOn());
+}
+
+// GTK reads a key with the group and modifiers of its own event, Qt with the keyboard state it follows, xterm with
+// Xlib's lookup: each gets the characters of the spare keys' every group and level right.
+TEST_F(X11DeliveryTest, AGtkFieldReadsEveryCharacterOfTheSpareKeys)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    ASSERT_TRUE(QFileInfo(python).isExecutable()) << "the system's python3 is needed (scripts/setup installs it)";
+    const QString field = testHome() + QStringLiteral("/gtk-field.txt");
+    const QString ready = field + QStringLiteral(".ready");
+    const auto window = xvfb.spawn(python,
+        { sourceDir() + QStringLiteral("/tests/support/GtkTextWindow/qv_gtk_text_window.py"), ready, QString(), field });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ready); })) << "the GTK window never took the focus";
+    ASSERT_TRUE(waitUntilActive(xvfb, *front, window->pid()));
+    QString text;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 500; ++cp)
+        text += QString::fromUcs4(&cp, 1) + (cp % 50 == 0 ? QStringLiteral("Aa ") : QString());
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return readText(field) == text; })) << readText(field).size() << " of " << text.size();
+}
+
 // A busy client gets to the keys well after they were sent, and translates them with the keyboard map
 // it holds then: a spare keycode given a new character before the client got to its last use is typed
 // wrong. The typer waits for the window's answer to a ping, however long the client lags.
@@ -171,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(TakesPings, SlowWindowTest, ::testing::Values("no", "ye
 TEST_F(X11DeliveryTest, AWindowThatStopsReadingGetsNoRemappedKeyAndTheResultSaysHowFarItWent)
 {
     startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+    // More distinct characters than the spare keys hold: some of them must be reused.
     QString text;
-    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
         text += QString::fromUcs4(&cp, 1);
     ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
