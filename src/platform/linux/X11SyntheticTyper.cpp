@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -50,8 +51,8 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // no client re-reads anything. All the characters of a typing are written in one request before the
 // first key, and given back in one a little after the typing ends: a dictation changes the map twice.
 // Only a text with more distinct characters than the slots (about 300 on a usual keyboard) reuses
-// slots, the least recently used first, one request per batch. Without XKB, or where the server refuses
-// the wide keys, two characters per keycode (plain and Shift), written through the core protocol.
+// slots, the least recently used first, one request per batch. Without XKB, under XWayland, or where the server
+// refuses the wide keys, two characters per keycode (plain and Shift), one request per batch.
 // The keys go out in short bursts, each under one server grab after the checks that hold for all of it: no key
 // held by the user (the typing pauses meanwhile), the keyboard map still the one typed with, and the focus still
 // in the window that got the first key (X11KeyReceiver), else the typing stops before the burst.
@@ -65,8 +66,9 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // characters until it catches up.
 // The windows read the keys with the map the core keyboard has, which other clients change too (XWayland
 // gives it the compositor's map when the focus moves between native and X windows). After such a change the
-// typer tells every client its map again before the first key, and a typing counts as exact only while the
-// map stays the one it typed with.
+// typer tells every client its map again before the first key. One seen before a burst (a look at the events read,
+// the map itself read only after a notice of a change) has the spare keys written again, and the typing goes on
+// unless a key already sent may read otherwise in the new map: then it counts as not typed at all.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -74,6 +76,7 @@ public:
         , m_receivers(display)
     {
         m_device = xtestKeyboard();
+        m_xwayland = isXWayland();
         takeServerMap(readServerMap(m_device));
         listenForMapChanges();
         X11EventLoop::watchConnection(m_display, &m_lost);
@@ -152,6 +155,7 @@ public:
             return result;
         }
         m_mapEventsSeen = m_mapEvents;
+        m_pressed.reset();
         const qsizetype burst = burstLength(options.pause);
         qsizetype next = 0;
         qsizetype mappedUntil = 0; // the graphemes before it have every character on a key
@@ -198,10 +202,28 @@ public:
                 failure = QStringLiteral("connessione X persa durante la scrittura");
             if (!m_lost) // the grab's round trips came back: the server has every key sent before
                 result.graphemesSent = next;
-            // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their
-            // case), and a map changed since the typing began makes the window read the keys as others.
-            if (failure.isEmpty() && !mapStillStands())
-                failure = kMapChanged;
+            // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their case).
+            // Another client gave the keyboard a new map since the last burst (XWayland's compositor does when the
+            // focus moves, a layout switcher at any time): the spare keys written before are not in it. The typing
+            // goes on with the spare keys written again, unless a key already sent may read otherwise in it.
+            if (failure.isEmpty()) {
+                if (const auto replaced = replacedMap()) {
+                    ungrabServer();
+                    if (readOtherwiseIn(*replaced)) {
+                        fail(Stop::failed, kMapChanged);
+                        break;
+                    }
+                    qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è stata sostituita durante "
+                                           "la scrittura, i tasti liberi si riscrivono"));
+                    if (const QString settled = settleMap(); !settled.isEmpty()) {
+                        fail(Stop::failed, settled);
+                        break;
+                    }
+                    m_mapEventsSeen = m_mapEvents;
+                    mappedUntil = next; // the characters ahead again, on the spare keys of the new map
+                    continue;
+                }
+            }
             if (!failure.isEmpty()) {
                 ungrabServer();
                 fail(Stop::failed, failure);
@@ -232,13 +254,15 @@ public:
                 std::this_thread::sleep_for(options.pause * (next - first));
         }
         // A grapheme counts as sent only once the server has it, and as typed only while the map it was typed
-        // with still stands: a map another client changed meanwhile (XWayland's) made the windows read the keys
-        // as other characters, and the whole text goes to the clipboard instead.
+        // with still stands, or reads every key sent the same: a map another client changed meanwhile (XWayland's)
+        // may have made the windows read the keys as other characters, and the whole text goes to the clipboard.
         if (result.error.isEmpty() && !m_lost) {
             XSync(m_display, False);
-            if (X11EventLoop::takeLastError() != 0 || m_lost)
+            const bool lost = X11EventLoop::takeLastError() != 0 || m_lost;
+            const auto replaced = lost ? std::nullopt : replacedMap();
+            if (lost)
                 fail(Stop::failed, QStringLiteral("connessione X persa durante la scrittura"));
-            else if (!mapStillStands())
+            else if (replaced && readOtherwiseIn(*replaced))
                 fail(Stop::failed, kMapChanged);
             else
                 result.graphemesSent = graphemes.size();
@@ -431,8 +455,9 @@ private:
         std::vector<KeySym> syms;
         KeySym at(int code, int level) const
         {
-            return code >= minCode && code <= maxCode && level < perCode ? syms[size_t((code - minCode) * perCode + level)]
-                                                                         : NoSymbol;
+            return code >= minCode && code <= maxCode && level < perCode
+                ? syms[size_t((code - minCode) * perCode + level)]
+                : NoSymbol;
         }
         bool operator==(const KeyboardMap&) const = default;
     };
@@ -472,7 +497,8 @@ private:
     {
         KeyboardMap map;
         XDisplayKeycodes(m_display, &map.minCode, &map.maxCode);
-        KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
+        KeySym* syms
+            = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
         if (syms && !m_lost)
             map.syms.assign(syms, syms + size_t(map.maxCode - map.minCode + 1) * size_t(map.perCode));
         else
@@ -517,11 +543,31 @@ private:
         return found;
     }
 
+    // Its extension says so from version 23; before, the names of its input devices.
+    bool isXWayland()
+    {
+        int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+        if (XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error))
+            return true;
+        if (!XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
+            || XIQueryVersion(m_display, &major, &minor) != Success)
+            return false;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        bool found = false;
+        for (int i = 0; devices && i < count && !found; ++i)
+            found = devices[i].name && QByteArray(devices[i].name).startsWith("xwayland-");
+        if (devices)
+            XIFreeDeviceInfo(devices);
+        X11EventLoop::takeLastError();
+        return found;
+    }
+
     // Starts over from that map: its keycodes without any keysym become the spare ones, none of them in use.
     void takeServerMap(KeyboardMap map)
     {
         m_map = std::move(map);
-        m_wide = !m_wideRefused && hasXkb();
+        m_wide = !m_wideRefused && !m_xwayland && hasXkb();
         m_slots.clear();
         for (int code = m_map.minCode; code <= m_map.maxCode; ++code) {
             bool empty = true;
@@ -627,17 +673,37 @@ private:
         }
     }
 
-    // Whether the core keyboard still has the map the typing started with. The whole map is read only after the
-    // server told of a change since the last look (the core keyboard taking the XTEST keyboard's map back after
-    // a key of another keyboard is one): without one, the events read so far say it stands. A change undone in
-    // between is not seen here; the next typing tells the windows the map again.
-    bool mapStillStands()
+    // The core keyboard's map when it is no longer the one the typing started with, else none. The whole map is read
+    // only after the server told of a change since the last look (the core keyboard taking the XTEST keyboard's map
+    // back after a key of another keyboard is one): without one, the events read so far say it stands. A change undone
+    // in between is not seen here; the next typing tells the windows the map again.
+    std::optional<KeyboardMap> replacedMap()
     {
         drainEvents();
         if (m_mapEvents == m_mapEventsSeen)
-            return true;
+            return std::nullopt;
         m_mapEventsSeen = m_mapEvents;
-        return readServerMap(XkbUseCoreKbd) == m_map;
+        KeyboardMap now = readServerMap(XkbUseCoreKbd);
+        if (now == m_map)
+            return std::nullopt;
+        return now;
+    }
+
+    // Whether a key sent in this typing may read as another character in that map than in the one it was sent
+    // with: a key on a spare keycode the window has not shown it read, or a keycode that reads otherwise there.
+    bool readOtherwiseIn(const KeyboardMap& now) const
+    {
+        if (std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.unread; }))
+            return true;
+        for (int code = m_map.minCode; code <= m_map.maxCode; ++code) {
+            if (!m_pressed.test(size_t(code)))
+                continue;
+            // Pressed with Shift at most and no group or modifier locked: the first two levels of the first group.
+            for (int level = 0; level < 2; ++level)
+                if (m_map.at(code, level) != now.at(code, level))
+                    return true;
+        }
+        return false;
     }
 
     // Graphemes sent under one server grab: as many as the pace allows in about 10 ms, the pause after each taken
@@ -718,7 +784,8 @@ private:
             const bool noneWritten
                 = std::all_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.written == NoSymbol; });
             if (m_wide && noneWritten) {
-                qv::log(QStringLiteral("scrittura sintetica: il server rifiuta i tasti da 16 caratteri, se ne usano 2"));
+                qv::log(
+                    QStringLiteral("scrittura sintetica: il server rifiuta i tasti da 16 caratteri, se ne usano 2"));
                 m_wideRefused = true;
                 takeServerMap(readServerMap(m_device));
             } else {
@@ -771,7 +838,8 @@ private:
         for (auto first = m_slots.begin(); first != m_slots.end(); first += perKey) {
             const auto end = first + perKey;
             const bool empty = std::all_of(first, end, [](const Slot& s) { return s.sym == NoSymbol; });
-            if (XkbChangeTypesOfKey(m_xkb, first->code, empty ? 0 : kWideGroups, XkbAllGroupsMask, types.data(), nullptr)
+            if (XkbChangeTypesOfKey(
+                    m_xkb, first->code, empty ? 0 : kWideGroups, XkbAllGroupsMask, types.data(), nullptr)
                 != Success)
                 return false;
             if (empty)
@@ -1038,8 +1106,11 @@ private:
     void press(KeyCode code, bool withShift)
     {
         const KeyCode shift = codeOf(XK_Shift_L);
-        if (withShift)
+        m_pressed.set(code);
+        if (withShift) {
+            m_pressed.set(shift);
             XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+        }
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         if (withShift)
@@ -1248,9 +1319,13 @@ private:
     std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
     std::minstd_rand m_random { 60 };
     std::atomic<bool> m_lost = false;
+    std::bitset<256> m_pressed; // the keycodes the current typing pressed
     std::vector<Slot> m_slots; // by keycode, group and level
     bool m_wide = false; // the spare keys carry 4 groups of 8 levels each, else 2 levels
     bool m_wideRefused = false; // the server refused wide keys once
+    // XWayland: the compositor hands its keyboard other maps, whose third level Mod5 may not select (a virtual
+    // keyboard's has no level-three key), and the keys of the upper levels came out as those of the lower ones.
+    bool m_xwayland = false;
     Locks m_userLocks; // the locks the user had when the current keys began
     Locks m_locks; // the locks as the typer last set them
     quint64 m_useCounter = 0;

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <signal.h>
@@ -187,7 +188,8 @@ TEST_F(X11DeliveryTest, AGtkFieldReadsEveryCharacterOfTheSpareKeys)
     const QString field = testHome() + QStringLiteral("/gtk-field.txt");
     const QString ready = field + QStringLiteral(".ready");
     const auto window = xvfb.spawn(python,
-        { sourceDir() + QStringLiteral("/tests/support/GtkTextWindow/qv_gtk_text_window.py"), ready, QString(), field });
+        { sourceDir() + QStringLiteral("/tests/support/GtkTextWindow/qv_gtk_text_window.py"), ready, QString(),
+            field });
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ready); })) << "the GTK window never took the focus";
     ASSERT_TRUE(waitUntilActive(xvfb, *front, window->pid()));
@@ -342,6 +344,65 @@ TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
         const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
         EXPECT_TRUE(result.complete()) << result.error.toStdString();
         EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    }
+}
+
+// Another client gives the keyboard a new map while a typing goes on (XWayland's compositor does when the focus moves,
+// a layout switcher at any time). The typer sees it before its next burst of keys, writes its spare keys into the new
+// map and types on; it never counts the text as typed when a key already sent may read as another character there
+// (a spare key the window has not shown it read).
+TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCountedWrong)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
+    const auto textOf = [](char32_t first, int distinct) {
+        QString text;
+        for (int i = 0; i < 300; ++i) {
+            const char32_t cp = first + char32_t(i % distinct);
+            text += QString::fromUcs4(&cp, 1);
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        QString text;
+        const char* layout; // the new map
+        bool typedOn; // else stopped, the whole text for the clipboard
+    } rows[] = {
+        // A British keyboard has the letters where an American one has them.
+        { "keys of the keyboard that read the same in the new map", textOf(U'a', 26), "gb", true },
+        // A German one has Z and Y swapped: both are sent before the new map comes.
+        { "a key of the keyboard that reads otherwise in the new map", QStringLiteral("zy") + textOf(U'a', 26), "de",
+            false },
+        { "spare keys sent and not yet shown read", textOf(0x4E00, 120), "gb", false },
+    };
+    std::vector<std::unique_ptr<ChildProcess>> earlier;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        earlier.push_back(std::move(receiver));
+        startReceiver();
+        const LogMark mark;
+        std::optional<SyntheticTyper::Result> result;
+        std::thread typing([&] { result = typer->typeText(row.text, { .pause = std::chrono::milliseconds(15) }); });
+        const bool started = waitFor([&] { return received().size() >= 20; });
+        const bool replaced = started
+            && runCommand(QStringLiteral("setxkbmap"),
+                { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(row.layout) }, peerDeadline)
+                   .succeeded();
+        typing.join();
+        ASSERT_TRUE(started) << received().toStdString();
+        ASSERT_TRUE(replaced);
+        ASSERT_TRUE(result);
+        if (row.typedOn) {
+            EXPECT_TRUE(result->complete()) << result->error.toStdString();
+            EXPECT_TRUE(waitFor([&] { return received() == row.text; })) << received().toStdString();
+            // The new map came while the typing went on, not after it.
+            EXPECT_TRUE(mark.since().contains(QStringLiteral("sostituita durante la scrittura")))
+                << mark.since().toStdString();
+        } else {
+            EXPECT_FALSE(result->complete());
+            EXPECT_EQ(result->graphemesSent, 0);
+            EXPECT_EQ(result->error, QStringLiteral("la mappa della tastiera è cambiata durante la scrittura"));
+        }
     }
 }
 
