@@ -10,7 +10,6 @@
 #include "platform/KeyboardFocus.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
-#include "platform/linux/X11EventLoop.h"
 
 #include "BenchSmoke.h"
 
@@ -29,8 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Last: Xlib's macros (None, Status) break Qt's headers.
+#include "FocusedXterm.h"
+
 
 namespace {
 qsizetype graphemeCount(const QString& text)
@@ -119,104 +119,8 @@ QString mixedGraphemes(int iteration)
     return text;
 }
 
-// The process whose top-level window holds the server's input focus (0 when none does).
-class FocusedClient {
-public:
-    FocusedClient()
-        : m_display(X11EventLoop::openDisplay(QString(), nullptr)) // whose error handler outlives a closed window
-    {
-    }
-    ~FocusedClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    FocusedClient(const FocusedClient&) = delete;
-    FocusedClient& operator=(const FocusedClient&) = delete;
-
-    qint64 pid() const
-    {
-        if (!m_display)
-            return 0;
-        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-        Window w = 0;
-        int revert = 0;
-        XGetInputFocus(m_display, &w, &revert);
-        // PointerRoot (1) and the root hold no client's window.
-        for (const Window root = DefaultRootWindow(m_display); w > 1 && w != root;) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(
-                    m_display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-                    == Success
-                && data) {
-                const qint64 pid = count == 1 && format == 32 ? qint64(*reinterpret_cast<unsigned long*>(data)) : 0;
-                XFree(data);
-                if (pid != 0)
-                    return pid;
-            }
-            Window rootReturn = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned childCount = 0;
-            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount)) {
-                X11EventLoop::takeLastError(); // the window went away meanwhile
-                return 0;
-            }
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        return 0;
-    }
-
-private:
-    Display* m_display;
-};
-
-// The X11 typer and the frontmost-window reader, or both null with the benchmark skipped and the reason given.
-auto x11TypingFacilities(benchmark::State& state)
-{
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
-    if (!typer || !front) {
-        state.SkipWithError(error.toUtf8().constData());
-        typer.reset();
-        front.reset();
-    }
-    return std::pair { std::move(typer), std::move(front) };
-}
-
-// A new xterm that writes what it reads to out, once the X server's input focus is in it (false if it never is).
-bool startFocusedXterm(QProcess& xterm, const QString& out, FrontmostApplication& front)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm.setProcessEnvironment(environment);
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    // The window manager re-reads the keyboard map at every change of it, slowly: after a typing of many
-    // characters off the keyboard (an earlier repetition, an earlier benchmark) it works through the changes
-    // queued before for minutes, managing no new window meanwhile. Until then its active window can still be
-    // the closed terminal, whose window id the new one may be given: only the server's input focus in the new
-    // terminal's window says that the keys reach it. The deadline only catches a terminal that never gets it.
-    FocusedClient focused;
-    const auto hasTheKeys = [&] {
-        const auto app = front.frontmost();
-        return app && app->pid == xterm.processId() && focused.pid() == xterm.processId();
-    };
-    QDeadlineTimer deadline(900000);
-    while (!deadline.hasExpired() && !hasTheKeys())
-        QThread::msleep(50);
-    return hasTheKeys();
-}
-
 // Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
-// typed. The terminal runs cat, which writes what it reads to a file. It runs before the paces per grapheme: the
-// window manager is minutes behind after them (see below).
+// typed. The terminal runs cat, which writes what it reads to a file.
 void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
 {
     auto [typer, front] = x11TypingFacilities(state);

@@ -1,12 +1,10 @@
 // What a long dictation of characters off the keyboard costs the rest of the desktop: 2,000 CJK characters and emoji
 // typed into a real xterm (it takes no pings), then a new xterm opened. The window manager re-reads the keyboard map
-// at every change of it and manages no new window meanwhile: the new terminal must be on screen within 2 s, else the
+// at every change of it and manages no new window meanwhile: the new terminal must hold the keys within 2 s, else the
 // case ends with an error. Counters: map_changes (the keyboard map changes the server told of during the typing and
-// the giving back of the spare keys), window_ms (launch of the new terminal to its window managed and mapped) and
-// typing_ms. Needs $DISPLAY with a window manager (scripts/bench gives Xvfb with openbox).
-#include "platform/FrontmostApplication.h"
+// the giving back of the spare keys), window_ms (launch of the new terminal to its window managed, mapped and given
+// the keys), typing_ms and per_grapheme_ms. Needs $DISPLAY with a window manager (scripts/bench gives Xvfb with openbox).
 #include "platform/SyntheticTyper.h"
-#include "platform/linux/LinuxFacilities.h"
 
 #include "BenchSmoke.h"
 
@@ -19,6 +17,9 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+// Last: Xlib's macros (None, Status) break Qt's headers.
+#include "FocusedXterm.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -78,19 +79,6 @@ private:
     int m_event = -1;
 };
 
-// A terminal whose shell writes what it reads to a file.
-std::unique_ptr<QProcess> startXterm(const QString& out)
-{
-    auto xterm = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    xterm->setProcessEnvironment(environment);
-    xterm->start(QStringLiteral("xterm"),
-        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
-    return xterm;
-}
-
 QString readAll(const QString& path)
 {
     QFile file(path);
@@ -99,25 +87,14 @@ QString readAll(const QString& path)
 
 void BM_NewWindowAfterACjkDictation(benchmark::State& state)
 {
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
-    if (!typer || !front) {
-        state.SkipWithError(error.toUtf8().constData());
+    auto [typer, front] = x11TypingFacilities(state);
+    if (!typer || !front)
         return;
-    }
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("typed.txt"));
-    const auto active = [&](const QProcess& process) {
-        const auto app = front->frontmost();
-        return app && app->pid == process.processId();
-    };
-    auto xterm = startXterm(out);
-    QDeadlineTimer focus(120000);
-    while (!focus.hasExpired() && !active(*xterm))
-        QThread::msleep(20);
-    if (!active(*xterm)) {
-        state.SkipWithError("the first xterm never became the active window");
+    QProcess xterm;
+    if (!startFocusedXterm(xterm, out, *front)) {
+        state.SkipWithError("the first xterm never took the keys");
         return;
     }
     MapChanges changes;
@@ -148,16 +125,16 @@ void BM_NewWindowAfterACjkDictation(benchmark::State& state)
         mapChanges += changes.take();
         QElapsedTimer opening;
         opening.start();
-        auto second = startXterm(dir.filePath(QStringLiteral("second-%1.txt").arg(iteration)));
-        QDeadlineTimer managed(60000);
-        while (!managed.hasExpired() && !active(*second))
-            QThread::msleep(5);
+        QProcess second;
+        startXterm(second, dir.filePath(QStringLiteral("second-%1.txt").arg(iteration)));
+        const bool managed = waitUntilItHoldsTheKeys(second, *front, 60000);
         const qint64 took = opening.elapsed();
         windowMs += double(took);
-        second->kill();
-        second->waitForFinished(5000);
-        if (took > 2000) {
-            state.SkipWithError(QStringLiteral("the window manager mapped a new terminal %1 ms after the dictation")
+        second.kill();
+        second.waitForFinished(5000);
+        if (!managed || took > 2000) {
+            state.SkipWithError(QStringLiteral("the window manager gave a new terminal the keys %1 ms after the "
+                                               "dictation")
                                     .arg(took)
                                     .toUtf8()
                                     .constData());
@@ -165,19 +142,22 @@ void BM_NewWindowAfterACjkDictation(benchmark::State& state)
         }
         // The first terminal takes the keys again for the next round.
         QDeadlineTimer back(60000);
-        while (!back.hasExpired() && !active(*xterm)) {
+        FocusedClient focused;
+        while (!back.hasExpired() && !holdsTheKeys(xterm, *front, focused)) {
             QProcess::execute(QStringLiteral("xdotool"),
-                { QStringLiteral("search"), QStringLiteral("--pid"), QString::number(xterm->processId()),
+                { QStringLiteral("search"), QStringLiteral("--pid"), QString::number(xterm.processId()),
                     QStringLiteral("windowactivate") });
             QThread::msleep(50);
         }
     }
-    xterm->kill();
-    xterm->waitForFinished(5000);
+    xterm.kill();
+    xterm.waitForFinished(5000);
     const double rounds = std::max<double>(1, double(iteration));
     state.counters["map_changes"] = mapChanges / rounds;
     state.counters["window_ms"] = windowMs / rounds;
     state.counters["typing_ms"] = typingMs / rounds;
+    // Milliseconds per grapheme at the default pace (1 ms after each).
+    state.counters["per_grapheme_ms"] = typingMs / rounds / 2000;
 }
 BENCHMARK(BM_NewWindowAfterACjkDictation)->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,10 +1,16 @@
 #include "support/XDisplayControl.h"
 
+#include <QList>
+
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <set>
 
 XDisplayControl::XDisplayControl(const QString& displayName)
     : m_display(XOpenDisplay(displayName.toLocal8Bit().constData()))
@@ -112,4 +118,64 @@ quint64 XDisplayControl::windowManagerWindow() const
     if (data)
         XFree(data);
     return window;
+}
+
+void XDisplayControl::countKeyboardMapChanges()
+{
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(m_display, &opcode, &m_xkbEvent, &error, &major, &minor)) {
+        m_xkbEvent = -1;
+        return;
+    }
+    const unsigned long mask = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+    XkbSelectEvents(m_display, XkbUseCoreKbd, mask, mask);
+    XSync(m_display, False);
+    m_mapChanges = 0;
+}
+
+int XDisplayControl::keyboardMapChanges()
+{
+    if (m_xkbEvent < 0)
+        return -1;
+    XSync(m_display, False); // every change made before now has been told
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type != m_xkbEvent)
+            continue;
+        const int kind = reinterpret_cast<const XkbEvent&>(event).any.xkb_type;
+        m_mapChanges += kind == XkbMapNotify || kind == XkbNewKeyboardNotify ? 1 : 0;
+    }
+    return m_mapChanges;
+}
+
+int XDisplayControl::charactersOnTheKeyboard(const QString& text) const
+{
+    XkbDescPtr xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb)
+        return 0;
+    std::set<KeySym> found;
+    for (const char32_t cp : text.toUcs4()) {
+        const KeySym sym = cp < 0x100 ? KeySym(cp) : KeySym(0x01000000 | cp);
+        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+            const KeySym* syms = XkbKeySymsPtr(xkb, code);
+            if (std::find(syms, syms + XkbKeyNumSyms(xkb, code), sym) != syms + XkbKeyNumSyms(xkb, code))
+                found.insert(sym);
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return int(found.size());
+}
+
+void XDisplayControl::setCapsLock(bool on)
+{
+    XkbLockModifiers(m_display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(m_display, False);
+}
+
+bool XDisplayControl::capsLockOn() const
+{
+    XkbStateRec state {};
+    XkbGetState(m_display, XkbUseCoreKbd, &state);
+    return (state.locked_mods & LockMask) != 0;
 }

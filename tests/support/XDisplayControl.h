@@ -36,7 +36,19 @@ public:
     quint64 cover(const QRect& area);
     // A window of this process (its _NET_WM_PID), shown and managed as any application's; it reads no events.
     quint64 ownWindow();
+    // Starts counting the changes of the core keyboard's map that the server tells its clients of (a window manager
+    // reloads its keyboard and its key grabs at each).
+    void countKeyboardMapChanges();
+    // The changes told of since countKeyboardMapChanges(); -1 without XKB.
+    [[nodiscard]] int keyboardMapChanges();
+    // How many of the text's distinct characters the core keyboard's map has on some key.
+    [[nodiscard]] int charactersOnTheKeyboard(const QString& text) const;
+    // Turns Caps Lock on or off, as the user's key does.
+    void setCapsLock(bool on);
+    [[nodiscard]] bool capsLockOn() const;
 
 private:
     Display* m_display = nullptr;
+    int m_xkbEvent = -1;
+    int m_mapChanges = 0;
 };

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -42,14 +43,19 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 }
 
 // Types through XTest. Characters that the keyboard map already has go out on their own keys (with
-// Shift for the second level); the others travel on spare keycodes (keycodes without any keysym),
-// two characters per keycode (plain and Shift). A spare slot keeps its character until it is needed
-// for another one (least recently used first). The spare keycodes are rewritten a batch at a time in
-// one XKB request over the range of the changed ones, so that every client (the window manager too)
-// re-reads the map once per batch, not once per keycode; all of them are given back a little after
-// the typing ends. The keys go out in short bursts, each under one server grab after the checks that hold for all
-// of it: no key held by the user (the typing pauses meanwhile), the keyboard map still the one typed with, and the
-// focus still in the window that got the first key (X11KeyReceiver), else the typing stops before the burst.
+// Shift for the second level); the others travel on spare keycodes (keycodes without any keysym).
+// Every client (the window manager too) re-reads the whole map at each change of it, so the spare keys
+// change as seldom as they can: with XKB each spare keycode carries 16 characters (4 groups of 4
+// levels, a level chosen by Shift and Mod5), and the key is read as one of them through the
+// group and modifiers locked just for its press and unlocked after it. Those are keyboard state, not map:
+// no client re-reads anything. All the characters of a typing are written in one request before the
+// first key, and given back in one a little after the typing ends: a dictation changes the map twice.
+// Only a text with more distinct characters than the slots (about 300 on a usual keyboard) reuses
+// slots, the least recently used first, one request per batch. Without XKB, under XWayland, or where the server
+// refuses the wide keys, two characters per keycode (plain and Shift), one request per batch.
+// The keys go out in short bursts, each under one server grab after the checks that hold for all of it: no key
+// held by the user (the typing pauses meanwhile), the keyboard map still the one typed with, and the focus still
+// in the window that got the first key (X11KeyReceiver), else the typing stops before the burst.
 // Clients translate a key with the keyboard map they fetch when they get to it, which can be well
 // after it was sent (a busy client) and after the map changed again: a slot used since the window
 // last showed it had read its keys is never given a new character until it shows that again. The
@@ -60,8 +66,9 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // characters until it catches up.
 // The windows read the keys with the map the core keyboard has, which other clients change too (XWayland
 // gives it the compositor's map when the focus moves between native and X windows). After such a change the
-// typer tells every client its map again before the first key, and a typing counts as exact only while the
-// map stays the one it typed with.
+// typer tells every client its map again before the first key. One seen before a burst (a look at the events read,
+// the map itself read only after a notice of a change) has the spare keys written again, and the typing goes on
+// unless a key already sent may read otherwise in the new map: then it counts as not typed at all.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -69,6 +76,7 @@ public:
         , m_receivers(display)
     {
         m_device = xtestKeyboard();
+        m_xwayland = isXWayland();
         takeServerMap(readServerMap(m_device));
         listenForMapChanges();
         X11EventLoop::watchConnection(m_display, &m_lost);
@@ -147,6 +155,7 @@ public:
             return result;
         }
         m_mapEventsSeen = m_mapEvents;
+        m_pressed.reset();
         const qsizetype burst = burstLength(options.pause);
         qsizetype next = 0;
         qsizetype mappedUntil = 0; // the graphemes before it have every character on a key
@@ -173,10 +182,15 @@ public:
                                         : QStringLiteral("carattere troppo complesso per la tastiera virtuale"));
                     break;
                 }
-                if (!assignSpare(batch)) {
+                const Assigned assigned = assignSpare(batch);
+                if (assigned == Assigned::narrowed)
+                    continue; // the same graphemes again, on fewer slots
+                if (assigned != Assigned::yes) {
                     result.graphemesSent = next;
                     fail(Stop::failed,
-                        QStringLiteral("la finestra non mostra di aver letto i tasti: scrittura interrotta"));
+                        assigned == Assigned::unread
+                            ? QStringLiteral("la finestra non mostra di aver letto i tasti: scrittura interrotta")
+                            : QStringLiteral("il server non prende i caratteri sui tasti liberi"));
                     break;
                 }
                 mappedUntil = end;
@@ -188,10 +202,28 @@ public:
                 failure = QStringLiteral("connessione X persa durante la scrittura");
             if (!m_lost) // the grab's round trips came back: the server has every key sent before
                 result.graphemesSent = next;
-            // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their
-            // case), and a map changed since the typing began makes the window read the keys as others.
-            if (failure.isEmpty() && !mapStillStands())
-                failure = kMapChanged;
+            // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their case).
+            // Another client gave the keyboard a new map since the last burst (XWayland's compositor does when the
+            // focus moves, a layout switcher at any time): the spare keys written before are not in it. The typing
+            // goes on with the spare keys written again, unless a key already sent may read otherwise in it.
+            if (failure.isEmpty()) {
+                if (const auto replaced = replacedMap()) {
+                    ungrabServer();
+                    if (readOtherwiseIn(*replaced)) {
+                        fail(Stop::failed, kMapChanged);
+                        break;
+                    }
+                    qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è stata sostituita durante "
+                                           "la scrittura, i tasti liberi si riscrivono"));
+                    if (const QString settled = settleMap(); !settled.isEmpty()) {
+                        fail(Stop::failed, settled);
+                        break;
+                    }
+                    m_mapEventsSeen = m_mapEvents;
+                    mappedUntil = next; // the characters ahead again, on the spare keys of the new map
+                    continue;
+                }
+            }
             if (!failure.isEmpty()) {
                 ungrabServer();
                 fail(Stop::failed, failure);
@@ -209,8 +241,10 @@ public:
             const qsizetype burstEnd = std::min(next + burst, mappedUntil);
             const qsizetype first = next;
             bool sent = true;
+            readUserLocks();
             for (; sent && next < burstEnd; ++next)
                 sent = sendGrapheme(graphemes[next], options);
+            lockTo(m_userLocks);
             ungrabServer();
             if (!sent) {
                 fail(Stop::failed, QStringLiteral("connessione X persa durante la scrittura"));
@@ -220,13 +254,15 @@ public:
                 std::this_thread::sleep_for(options.pause * (next - first));
         }
         // A grapheme counts as sent only once the server has it, and as typed only while the map it was typed
-        // with still stands: a map another client changed meanwhile (XWayland's) made the windows read the keys
-        // as other characters, and the whole text goes to the clipboard instead.
+        // with still stands, or reads every key sent the same: a map another client changed meanwhile (XWayland's)
+        // may have made the windows read the keys as other characters, and the whole text goes to the clipboard.
         if (result.error.isEmpty() && !m_lost) {
             XSync(m_display, False);
-            if (X11EventLoop::takeLastError() != 0 || m_lost)
+            const bool lost = X11EventLoop::takeLastError() != 0 || m_lost;
+            const auto replaced = lost ? std::nullopt : replacedMap();
+            if (lost)
                 fail(Stop::failed, QStringLiteral("connessione X persa durante la scrittura"));
-            else if (!mapStillStands())
+            else if (replaced && readOtherwiseIn(*replaced))
                 fail(Stop::failed, kMapChanged);
             else
                 result.graphemesSent = graphemes.size();
@@ -258,22 +294,31 @@ public:
             mods.push_back(codeOf(KeySym(modifier)));
         KeyCode code = codeOf(KeySym(*keysym));
         bool shift = false;
+        Locks locks;
         if (code == 0 || isSpareCode(code)) {
-            if (!assignSpare({ KeySym(*keysym) }))
+            Assigned assigned = assignSpare({ KeySym(*keysym) });
+            if (assigned == Assigned::narrowed)
+                assigned = assignSpare({ KeySym(*keysym) });
+            if (assigned != Assigned::yes)
                 return false;
             Slot* slot = slotFor(KeySym(*keysym));
             code = slot ? slot->code : 0;
-            shift = slot && slot->level == 1;
-            if (slot)
+            shift = slot && !m_wide && slot->level == 1;
+            if (slot) {
                 markUnread(*slot);
+                locks = locksOf(*slot);
+            }
         }
         if (code == 0)
             return false;
+        readUserLocks();
+        lockTo(locks);
         for (const KeyCode m : mods)
             XTestFakeKeyEvent(m_display, m, True, CurrentTime);
         press(code, shift && !(x11 & KeyTable::x11Shift));
         for (auto it = mods.rbegin(); it != mods.rend(); ++it)
             XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+        lockTo(m_userLocks);
         XSync(m_display, False);
         drainEvents();
         m_lastTyping = std::chrono::steady_clock::now();
@@ -289,9 +334,25 @@ private:
     static constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     inline static const QString kMapChanged = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
 
+    // Levels of a wide spare key: bit 0 Shift, bit 1 Mod5 (the third-level shift, which no toolkit takes for a
+    // shortcut); Lock is cleared so it changes no case.
+    static constexpr std::array<unsigned, 2> kLevelMods { ShiftMask, Mod5Mask };
+    static constexpr int kWideGroups = XkbNumKbdGroups;
+    static constexpr int kWideLevels = 1 << kLevelMods.size();
+    static constexpr unsigned kLockedByTyping = ShiftMask | LockMask | Mod5Mask;
+    static constexpr unsigned levelMods(int level)
+    {
+        unsigned mods = 0;
+        for (size_t bit = 0; bit < kLevelMods.size(); ++bit)
+            if (level & (1 << bit))
+                mods |= kLevelMods[bit];
+        return mods;
+    }
+
     struct Slot {
         KeyCode code;
-        int level; // 0 plain, 1 with Shift
+        int group; // always 0 on a narrow key
+        int level; // on a narrow key 0 plain, 1 with Shift; on a wide one the bits of levelMods
         KeySym sym;
         KeySym written; // what the server has
         quint64 lastUse; // order of use, for the least recently used
@@ -330,16 +391,21 @@ private:
         return nullptr;
     }
 
-    // Gives every keysym of the batch a spare slot, reusing the least recently used ones. False, with
-    // nothing changed, when a slot to reuse may still be unread by a window that does not show it read it.
-    [[nodiscard]] bool assignSpare(const std::vector<KeySym>& batch)
+    enum class Assigned {
+        yes,
+        unread, // nothing changed: a slot to reuse may still be unread by a window that does not show it read it
+        narrowed, // the server refused the wide keys: the slots are now the narrow ones, none of them in use
+        refused, // the server refused the new characters
+    };
+    // Gives every keysym of the batch a spare slot, reusing the least recently used ones.
+    [[nodiscard]] Assigned assignSpare(const std::vector<KeySym>& batch)
     {
         std::vector<KeySym> missing;
         for (const KeySym sym : batch)
             if (!slotFor(sym))
                 missing.push_back(sym);
         if (missing.empty())
-            return true;
+            return Assigned::yes;
         std::vector<Slot*> victims;
         for (size_t n = 0; n < missing.size(); ++n) {
             Slot* victim = nullptr;
@@ -352,18 +418,20 @@ private:
                     victim = &s;
             }
             if (!victim)
-                return false;
+                return Assigned::unread;
             victims.push_back(victim);
         }
         const bool reusesUnread = std::any_of(victims.begin(), victims.end(), [](const Slot* s) { return s->unread; });
         if (reusesUnread && !readersCaughtUp())
-            return false;
+            return Assigned::unread;
         for (size_t i = 0; i < victims.size(); ++i) {
             victims[i]->sym = missing[i];
             victims[i]->lastUse = ++m_useCounter;
         }
-        writeSpare();
-        return true;
+        const bool wide = m_wide;
+        if (writeSpare())
+            return Assigned::yes;
+        return wide && !m_wide ? Assigned::narrowed : Assigned::refused;
     }
 
     // Whether every window that got keys from spare slots since the last check has shown it read them
@@ -387,8 +455,9 @@ private:
         std::vector<KeySym> syms;
         KeySym at(int code, int level) const
         {
-            return code >= minCode && code <= maxCode && level < perCode ? syms[size_t((code - minCode) * perCode + level)]
-                                                                         : NoSymbol;
+            return code >= minCode && code <= maxCode && level < perCode
+                ? syms[size_t((code - minCode) * perCode + level)]
+                : NoSymbol;
         }
         bool operator==(const KeyboardMap&) const = default;
     };
@@ -428,7 +497,8 @@ private:
     {
         KeyboardMap map;
         XDisplayKeycodes(m_display, &map.minCode, &map.maxCode);
-        KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
+        KeySym* syms
+            = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
         if (syms && !m_lost)
             map.syms.assign(syms, syms + size_t(map.maxCode - map.minCode + 1) * size_t(map.perCode));
         else
@@ -473,18 +543,41 @@ private:
         return found;
     }
 
+    // Its extension says so from version 23; before, the names of its input devices.
+    bool isXWayland()
+    {
+        int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+        if (XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error))
+            return true;
+        if (!XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
+            || XIQueryVersion(m_display, &major, &minor) != Success)
+            return false;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        bool found = false;
+        for (int i = 0; devices && i < count && !found; ++i)
+            found = devices[i].name && QByteArray(devices[i].name).startsWith("xwayland-");
+        if (devices)
+            XIFreeDeviceInfo(devices);
+        X11EventLoop::takeLastError();
+        return found;
+    }
+
     // Starts over from that map: its keycodes without any keysym become the spare ones, none of them in use.
     void takeServerMap(KeyboardMap map)
     {
         m_map = std::move(map);
+        m_wide = !m_wideRefused && !m_xwayland && hasXkb();
         m_slots.clear();
         for (int code = m_map.minCode; code <= m_map.maxCode; ++code) {
             bool empty = true;
             for (int i = 0; i < m_map.perCode; ++i)
                 empty = empty && m_map.at(code, i) == NoSymbol;
-            if (empty)
-                for (int level = 0; level < 2; ++level)
-                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, false });
+            if (!empty)
+                continue;
+            for (int group = 0; group < (m_wide ? kWideGroups : 1); ++group)
+                for (int level = 0; level < (m_wide ? kWideLevels : 2); ++level)
+                    m_slots.push_back({ KeyCode(code), group, level, NoSymbol, NoSymbol, 0, false });
         }
         if (m_xkb)
             XkbFreeKeyboard(m_xkb, 0, True);
@@ -565,28 +658,52 @@ private:
     // long as the keycode gets no character before the window read it (it counts as used, like a typed one).
     void pressBlankKey()
     {
-        for (size_t i = 0; i + 1 < m_slots.size(); i += 2)
-            if (m_slots[i].written == NoSymbol && m_slots[i + 1].written == NoSymbol) {
-                for (Slot* s : { &m_slots[i], &m_slots[i + 1] }) {
+        for (auto first = m_slots.begin(); first != m_slots.end();) {
+            const auto end
+                = std::find_if(first, m_slots.end(), [code = first->code](const Slot& s) { return s.code != code; });
+            if (std::all_of(first, end, [](const Slot& s) { return s.written == NoSymbol; })) {
+                for (auto s = first; s != end; ++s) {
                     s->lastUse = ++m_useCounter;
                     markUnread(*s);
                 }
-                press(m_slots[i].code, false);
+                press(first->code, false);
                 return;
             }
+            first = end;
+        }
     }
 
-    // Whether the core keyboard still has the map the typing started with. The whole map is read only after the
-    // server told of a change since the last look (the core keyboard taking the XTEST keyboard's map back after
-    // a key of another keyboard is one): without one, the events read so far say it stands. A change undone in
-    // between is not seen here; the next typing tells the windows the map again.
-    bool mapStillStands()
+    // The core keyboard's map when it is no longer the one the typing started with, else none. The whole map is read
+    // only after the server told of a change since the last look (the core keyboard taking the XTEST keyboard's map
+    // back after a key of another keyboard is one): without one, the events read so far say it stands. A change undone
+    // in between is not seen here; the next typing tells the windows the map again.
+    std::optional<KeyboardMap> replacedMap()
     {
         drainEvents();
         if (m_mapEvents == m_mapEventsSeen)
-            return true;
+            return std::nullopt;
         m_mapEventsSeen = m_mapEvents;
-        return readServerMap(XkbUseCoreKbd) == m_map;
+        KeyboardMap now = readServerMap(XkbUseCoreKbd);
+        if (now == m_map)
+            return std::nullopt;
+        return now;
+    }
+
+    // Whether a key sent in this typing may read as another character in that map than in the one it was sent
+    // with: a key on a spare keycode the window has not shown it read, or a keycode that reads otherwise there.
+    bool readOtherwiseIn(const KeyboardMap& now) const
+    {
+        if (std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.unread; }))
+            return true;
+        for (int code = m_map.minCode; code <= m_map.maxCode; ++code) {
+            if (!m_pressed.test(size_t(code)))
+                continue;
+            // Pressed with Shift at most and no group or modifier locked: the first two levels of the first group.
+            for (int level = 0; level < 2; ++level)
+                if (m_map.at(code, level) != now.at(code, level))
+                    return true;
+        }
+        return false;
     }
 
     // Graphemes sent under one server grab: as many as the pace allows in about 10 ms, the pause after each taken
@@ -647,9 +764,9 @@ private:
             m_coreAnnounced = true;
     }
 
-    // Writes the changed spare slots to the server: one request over the range of the changed
-    // keycodes, the keys between them sent back as the server has them now.
-    void writeSpare()
+    // Writes the changed spare slots to the server in one request. False when the server refused it; a refusal
+    // of the wide keys before any was written leaves the typer with the narrow ones (`m_wide` false).
+    [[nodiscard]] bool writeSpare()
     {
         std::optional<KeyCode> first, last;
         for (const Slot& s : m_slots)
@@ -658,16 +775,88 @@ private:
                 last = std::max(last.value_or(s.code), s.code);
             }
         if (m_lost || !first)
-            return;
-        ownChange([&] { sendSpare(*first, *last); });
+            return !m_lost;
+        bool written = true;
+        ownChange([&] { written = m_wide ? sendWideSpare() : (sendSpare(*first, *last), true); });
         if (const int error = X11EventLoop::takeLastError(); error != 0)
             qv::log(QStringLiteral("scrittura sintetica: tastiera virtuale non aggiornata (errore X %1)").arg(error));
+        if (!written) {
+            const bool noneWritten
+                = std::all_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.written == NoSymbol; });
+            if (m_wide && noneWritten) {
+                qv::log(
+                    QStringLiteral("scrittura sintetica: il server rifiuta i tasti da 16 caratteri, se ne usano 2"));
+                m_wideRefused = true;
+                takeServerMap(readServerMap(m_device));
+            } else {
+                for (Slot& s : m_slots)
+                    s.sym = s.written;
+            }
+            return false;
+        }
         for (Slot& s : m_slots)
             s.written = s.sym;
         m_map = readServerMap(m_device); // as the server keeps it: what a later change by someone else is told from
+        return true;
     }
 
-    // Sends the spare slots of keycodes first to last as they are now.
+    // The four-level key type of the map (Shift, and the third-level shift on Mod5); -1 when it has none. A type
+    // added to the map is not seen by clients that read the map before (Xlib, Qt): the spare keys use one they have.
+    static int wideKeyType(XkbDescPtr xkb)
+    {
+        constexpr unsigned mask = levelMods(kWideLevels - 1);
+        const auto fits = [&](const XkbKeyTypeRec& type) {
+            if (type.num_levels != kWideLevels || type.mods.mask != mask || !type.map)
+                return false;
+            int levels = 0;
+            for (int i = 0; i < type.map_count; ++i)
+                if (type.map[i].active && type.map[i].mods.mask == levelMods(type.map[i].level))
+                    ++levels;
+            return levels == kWideLevels - 1;
+        };
+        for (int i = 0; i < xkb->map->num_types; ++i)
+            if (fits(xkb->map->types[i]))
+                return i;
+        return -1;
+    }
+
+    // Sends every spare key as its slots are now, 4 groups of 4 levels each, an unused key as no key at all.
+    bool sendWideSpare()
+    {
+        // Through the core keyboard, which passes it on to every keyboard it has (the XTEST one too): a change of
+        // the XTEST keyboard alone reaches the core keyboard without the key type it adds, and every level reads as
+        // the first.
+        if (m_xkb)
+            XkbFreeKeyboard(m_xkb, 0, True);
+        m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        const int type = m_xkb ? wideKeyType(m_xkb) : -1;
+        if (type < 0)
+            return false;
+        std::array<int, XkbNumKbdGroups> types {};
+        types.fill(type);
+        constexpr auto perKey = size_t(kWideGroups * kWideLevels);
+        for (auto first = m_slots.begin(); first != m_slots.end(); first += perKey) {
+            const auto end = first + perKey;
+            const bool empty = std::all_of(first, end, [](const Slot& s) { return s.sym == NoSymbol; });
+            if (XkbChangeTypesOfKey(
+                    m_xkb, first->code, empty ? 0 : kWideGroups, XkbAllGroupsMask, types.data(), nullptr)
+                != Success)
+                return false;
+            if (empty)
+                continue;
+            KeySym* syms = XkbKeySymsPtr(m_xkb, first->code);
+            for (auto s = first; s != end; ++s)
+                syms[s->group * kWideLevels + s->level] = s->sym;
+        }
+        // The whole map in one request: every client re-reads the whole map at any change anyway.
+        X11EventLoop::takeLastError();
+        const bool sent = XkbSetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_xkb);
+        XSync(m_display, False);
+        return sent && X11EventLoop::takeLastError() == 0 && !m_lost;
+    }
+
+    // Sends the narrow spare slots of keycodes first to last as they are now: one request over their range, the
+    // keys between them sent back as the server has them now.
     void sendSpare(KeyCode first, KeyCode last)
     {
         const int count = last - first + 1;
@@ -917,8 +1106,11 @@ private:
     void press(KeyCode code, bool withShift)
     {
         const KeyCode shift = codeOf(XK_Shift_L);
-        if (withShift)
+        m_pressed.set(code);
+        if (withShift) {
+            m_pressed.set(shift);
             XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+        }
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         if (withShift)
@@ -932,21 +1124,53 @@ private:
             return false;
         if (isSpecial(g)) {
             const bool tab = g == QStringLiteral("\t");
+            lockTo({});
             press(codeOf(tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
             return true;
         }
         for (const KeySym s : keysymsOf(g)) {
             if (const auto [code, shift] = onKeyboardKey(s); code != 0) {
+                lockTo({});
                 press(code, shift);
             } else if (Slot* slot = slotFor(s)) {
                 slot->lastUse = ++m_useCounter;
                 markUnread(*slot);
-                press(slot->code, slot->level == 1);
+                lockTo(locksOf(*slot));
+                press(slot->code, !m_wide && slot->level == 1);
             } else {
                 return false;
             }
         }
         return true;
+    }
+
+    // The locked group and modifiers a key is read with. The keys of the keyboard's first group go out with none
+    // of them: a Caps Lock or a second layout the user left on would change the text.
+    struct Locks {
+        int group = 0;
+        unsigned mods = 0;
+        bool operator==(const Locks&) const = default;
+    };
+    Locks locksOf(const Slot& slot) const { return m_wide ? Locks { slot.group, levelMods(slot.level) } : Locks {}; }
+
+    // Notes the user's locks, to be given back after the keys; with the narrow keys nothing is locked.
+    void readUserLocks()
+    {
+        XkbStateRec state {};
+        if (m_wide && !m_lost && XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
+            m_userLocks = { state.locked_group, state.locked_mods & kLockedByTyping };
+        m_locks = m_userLocks;
+    }
+    // Locks the group and modifiers of the next key (keyboard state: no client re-reads the map for it).
+    void lockTo(Locks locks)
+    {
+        if (!m_wide || m_lost || locks == m_locks)
+            return;
+        if (locks.group != m_locks.group)
+            XkbLockGroup(m_display, XkbUseCoreKbd, unsigned(locks.group));
+        if (locks.mods != m_locks.mods)
+            XkbLockModifiers(m_display, XkbUseCoreKbd, kLockedByTyping, locks.mods);
+        m_locks = locks;
     }
 
     void markUnread(Slot& slot)
@@ -971,8 +1195,8 @@ private:
             s.unread = false;
         }
         m_readers.clear();
-        if (any)
-            writeSpare();
+        if (any && !writeSpare())
+            qv::log(QStringLiteral("scrittura sintetica: tasti liberi non restituiti"));
         drainEvents();
     }
 
@@ -1095,7 +1319,15 @@ private:
     std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
     std::minstd_rand m_random { 60 };
     std::atomic<bool> m_lost = false;
-    std::vector<Slot> m_slots; // by keycode, plain before shifted
+    std::bitset<256> m_pressed; // the keycodes the current typing pressed
+    std::vector<Slot> m_slots; // by keycode, group and level
+    bool m_wide = false; // the spare keys carry 4 groups of 8 levels each, else 2 levels
+    bool m_wideRefused = false; // the server refused wide keys once
+    // XWayland: the compositor hands its keyboard other maps, whose third level Mod5 may not select (a virtual
+    // keyboard's has no level-three key), and the keys of the upper levels came out as those of the lower ones.
+    bool m_xwayland = false;
+    Locks m_userLocks; // the locks the user had when the current keys began
+    Locks m_locks; // the locks as the typer last set them
     quint64 m_useCounter = 0;
     std::chrono::steady_clock::time_point m_lastTyping;
     bool m_restorePending = false;

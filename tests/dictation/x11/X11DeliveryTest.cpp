@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <signal.h>
@@ -132,6 +133,74 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
     }
 }
 
+// Every client re-reads the whole keyboard map at each change of it (a window manager reloads its keyboard and its key
+// grabs, and managed no new window for minutes after a long dictation in another script): the characters of a
+// dictation off the keyboard are mapped together before the first key and given back once after the last. A client
+// hears of one such write as a few notices (of the core keyboard and of its keys); rewriting the spare keys batch by
+// batch, as the typer did, told it 87 times for this text.
+TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapAtItsStartAndEndOnly)
+{
+    startReceiver();
+    XDisplayControl listener(xvfb.displayName());
+    ASSERT_TRUE(listener.isOpen());
+    listener.countKeyboardMapChanges();
+    ASSERT_EQ(listener.keyboardMapChanges(), 0);
+    // 1,200 graphemes: 250 distinct CJK characters in a scattered order with emoji and keyboard letters between.
+    QString text;
+    for (int i = 0; i < 1200; ++i) {
+        const char32_t cp = i % 30 == 29 ? char32_t(0x1F600 + i % 20)
+            : i % 7 == 6                 ? char32_t(U'a' + i % 26)
+                                         : char32_t(0x4E00 + (i * 7919) % 250);
+        text += QString::fromUcs4(&cp, 1);
+    }
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().size() << " of " << text.size();
+    EXPECT_LE(listener.keyboardMapChanges(), 6) << "changes while typing";
+    // Once the spare keys are given back, every change of the dictation has been told.
+    EXPECT_TRUE(waitFor([&] { return listener.charactersOnTheKeyboard(text) == 26; }))
+        << listener.charactersOnTheKeyboard(text);
+    EXPECT_LE(listener.keyboardMapChanges(), 10);
+}
+
+// The keys are read with the modifiers locked at the time: a Caps Lock the user left on turned the letters typed on
+// the keyboard's own keys into capitals and the capitals into small letters. Caps Lock is the user's again after.
+TEST_F(X11DeliveryTest, ACapsLockLeftOnChangesNoCharacterAndStaysOn)
+{
+    startReceiver();
+    XDisplayControl user(xvfb.displayName());
+    ASSERT_TRUE(user.isOpen());
+    user.setCapsLock(true);
+    ASSERT_TRUE(user.capsLockOn());
+    const QString text = QStringLiteral("Hello World àÈ ĀāĂă 日本語 😀 Ωω");
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    EXPECT_TRUE(user.capsLockOn());
+}
+
+// GTK reads a key with the group and modifiers of its own event, Qt with the keyboard state it follows, xterm with
+// Xlib's lookup: each gets the characters of the spare keys' every group and level right.
+TEST_F(X11DeliveryTest, AGtkFieldReadsEveryCharacterOfTheSpareKeys)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    ASSERT_TRUE(QFileInfo(python).isExecutable()) << "the system's python3 is needed (scripts/setup installs it)";
+    const QString field = testHome() + QStringLiteral("/gtk-field.txt");
+    const QString ready = field + QStringLiteral(".ready");
+    const auto window = xvfb.spawn(python,
+        { sourceDir() + QStringLiteral("/tests/support/GtkTextWindow/qv_gtk_text_window.py"), ready, QString(),
+            field });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ready); })) << "the GTK window never took the focus";
+    ASSERT_TRUE(waitUntilActive(xvfb, *front, window->pid()));
+    QString text;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 500; ++cp)
+        text += QString::fromUcs4(&cp, 1) + (cp % 50 == 0 ? QStringLiteral("Aa ") : QString());
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return readText(field) == text; })) << readText(field).size() << " of " << text.size();
+}
+
 // A busy client gets to the keys well after they were sent, and translates them with the keyboard map
 // it holds then: a spare keycode given a new character before the client got to its last use is typed
 // wrong. The typer waits for the window's answer to a ping, however long the client lags.
@@ -171,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(TakesPings, SlowWindowTest, ::testing::Values("no", "ye
 TEST_F(X11DeliveryTest, AWindowThatStopsReadingGetsNoRemappedKeyAndTheResultSaysHowFarItWent)
 {
     startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+    // More distinct characters than the spare keys hold: some of them must be reused.
     QString text;
-    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
         text += QString::fromUcs4(&cp, 1);
     ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
@@ -274,6 +344,65 @@ TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
         const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
         EXPECT_TRUE(result.complete()) << result.error.toStdString();
         EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+    }
+}
+
+// Another client gives the keyboard a new map while a typing goes on (XWayland's compositor does when the focus moves,
+// a layout switcher at any time). The typer sees it before its next burst of keys, writes its spare keys into the new
+// map and types on; it never counts the text as typed when a key already sent may read as another character there
+// (a spare key the window has not shown it read).
+TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCountedWrong)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
+    const auto textOf = [](char32_t first, int distinct) {
+        QString text;
+        for (int i = 0; i < 300; ++i) {
+            const char32_t cp = first + char32_t(i % distinct);
+            text += QString::fromUcs4(&cp, 1);
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        QString text;
+        const char* layout; // the new map
+        bool typedOn; // else stopped, the whole text for the clipboard
+    } rows[] = {
+        // A British keyboard has the letters where an American one has them.
+        { "keys of the keyboard that read the same in the new map", textOf(U'a', 26), "gb", true },
+        // A German one has Z and Y swapped: both are sent before the new map comes.
+        { "a key of the keyboard that reads otherwise in the new map", QStringLiteral("zy") + textOf(U'a', 26), "de",
+            false },
+        { "spare keys sent and not yet shown read", textOf(0x4E00, 120), "gb", false },
+    };
+    std::vector<std::unique_ptr<ChildProcess>> earlier;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        earlier.push_back(std::move(receiver));
+        startReceiver();
+        const LogMark mark;
+        std::optional<SyntheticTyper::Result> result;
+        std::thread typing([&] { result = typer->typeText(row.text, { .pause = std::chrono::milliseconds(15) }); });
+        const bool started = waitFor([&] { return received().size() >= 20; });
+        const bool replaced = started
+            && runCommand(QStringLiteral("setxkbmap"),
+                { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(row.layout) }, peerDeadline)
+                   .succeeded();
+        typing.join();
+        ASSERT_TRUE(started) << received().toStdString();
+        ASSERT_TRUE(replaced);
+        ASSERT_TRUE(result);
+        if (row.typedOn) {
+            EXPECT_TRUE(result->complete()) << result->error.toStdString();
+            EXPECT_TRUE(waitFor([&] { return received() == row.text; })) << received().toStdString();
+            // The new map came while the typing went on, not after it.
+            EXPECT_TRUE(mark.since().contains(QStringLiteral("sostituita durante la scrittura")))
+                << mark.since().toStdString();
+        } else {
+            EXPECT_FALSE(result->complete());
+            EXPECT_EQ(result->graphemesSent, 0);
+            EXPECT_EQ(result->error, QStringLiteral("la mappa della tastiera è cambiata durante la scrittura"));
+        }
     }
 }
 
