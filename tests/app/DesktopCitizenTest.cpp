@@ -2,6 +2,7 @@
 // through the desktop's notification server (a real one, dunst, on a bus of the test's own), a tray host keeps them
 // in the tray, and the windows carry the main menu's keys.
 #include "ProgramLog.h"
+#include "SplitTyping.h"
 #include "WindowPixels.h"
 #include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
@@ -787,15 +788,7 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
     ASSERT_TRUE(waitUntil([&] { return !mark.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
         << mark.since().toStdString();
     EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
-    // What the first terminal got and what the clipboard holds make up the text, once each.
-    std::optional<QString> rest;
-    EXPECT_TRUE(waitFor([&] {
-        rest = clipboard->text();
-        return rest && !rest->isEmpty() && words.endsWith(*rest);
-    })) << rest.value_or(QString()).toStdString();
-    const QString typed = words.left(words.size() - rest.value_or(QString()).size());
-    EXPECT_TRUE(waitFor([&] { return readText(run.received) == typed; }))
-        << readText(run.received).toStdString() << " | " << typed.toStdString();
+    const QString typed = expectTypedThenRestOnClipboard(words, *clipboard, run.received);
     // The message says how much is in the terminal, so that only the rest is pasted.
     const QString told = QStringLiteral("Il focus è passato a un'altra finestra — scritti i primi %1 di %2 caratteri")
                              .arg(typed.size())

@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "ProgramLog.h"
 #include "RecordingFiles.h"
+#include "SplitTyping.h"
 #include "support/AccessibilityBus.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -133,6 +134,26 @@ struct WaylandRun {
         return run.process.waitForFinished(int(peerDeadline.count())) && run.process.exitStatus() == QProcess::NormalExit
             && run.process.exitCode() == 0;
     }
+
+    // A native terminal writing what it receives to out takes the focus, and the speaker talks through a dictation
+    // the desktop starts, a second of it recorded; clipboard: the X one the program writes to.
+    void speakIntoATerminal(const QString& out, const LogMark& dictation, std::shared_ptr<Clipboard>* clipboard)
+    {
+        QString error;
+        *clipboard = LinuxFacilities::makeX11Clipboard(sway.xDisplay(), &error);
+        ASSERT_TRUE(*clipboard) << error.toStdString();
+        terminal = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"), out);
+        ASSERT_TRUE(terminal) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+        player = desktop->pulse().play(tone);
+        ASSERT_TRUE(player && desktop->pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
+        const auto earlier = recordings(clips);
+        ASSERT_TRUE(command(QStringLiteral("start"))) << "start was not taken";
+        ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
+        EXPECT_TRUE(waitFor([&] { return newlyRecorded(clips, earlier) >= kOneSecond; })) << "the recording did not grow";
+    }
+
+    std::unique_ptr<ChildProcess> terminal;
+    std::unique_ptr<ChildProcess> player;
 };
 
 TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
@@ -197,35 +218,17 @@ TEST(WaylandProgram, theProgramsOwnWindowTakingTheFocusMidTypingStopsIt)
     ASSERT_NO_FATAL_FAILURE(
         wayland.launch(words, { { SettingsKeys::typingSpeed, QStringLiteral("natural") } }, mark));
     SwaySession& sway = wayland.sway;
-    QString error;
-    const auto clipboard = LinuxFacilities::makeX11Clipboard(sway.xDisplay(), &error);
-    ASSERT_TRUE(clipboard) << error.toStdString();
     const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-main-window");
-    const auto window = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"), out);
-    ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
-    const auto player = wayland.desktop->pulse().play(wayland.tone);
-    ASSERT_TRUE(player && wayland.desktop->pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark dictation;
-    const auto earlier = recordings(wayland.clips);
-    ASSERT_TRUE(wayland.command(QStringLiteral("start"))) << "start was not taken";
-    ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
-    EXPECT_TRUE(waitFor([&] { return newlyRecorded(wayland.clips, earlier) >= kOneSecond; }))
-        << "the recording did not grow";
+    std::shared_ptr<Clipboard> clipboard;
+    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
     ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
     ASSERT_TRUE(waitUntil([&] { return readText(out).size() > 20; })) << dictation.since().toStdString();
     ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
     ASSERT_TRUE(waitUntil([&] { return !dictation.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
         << dictation.since().toStdString();
     EXPECT_FALSE(dictation.since().contains(QStringLiteral("iniezione completata"))) << dictation.since().toStdString();
-    // What the terminal got and what the clipboard holds make up the text, once each.
-    std::optional<QString> rest;
-    EXPECT_TRUE(waitFor([&] {
-        rest = clipboard->text();
-        return rest && !rest->isEmpty() && words.endsWith(*rest);
-    })) << rest.value_or(QString()).toStdString();
-    const QString typed = words.left(words.size() - rest.value_or(QString()).size());
-    EXPECT_TRUE(waitFor([&] { return readText(out) == typed; }))
-        << readText(out).toStdString() << " | " << typed.toStdString();
+    expectTypedThenRestOnClipboard(words, *clipboard, out);
 }
 
 // The program's main window holds the focus when the dictation is delivered (it came up while the user spoke): nothing
@@ -237,20 +240,10 @@ TEST(WaylandProgram, theProgramsOwnWindowHoldingTheFocusAtTheDeliveryGetsNothing
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(wayland.launch(spoken, {}, mark));
     SwaySession& sway = wayland.sway;
-    QString error;
-    const auto clipboard = LinuxFacilities::makeX11Clipboard(sway.xDisplay(), &error);
-    ASSERT_TRUE(clipboard) << error.toStdString();
     const QString out = sway.runtimeDir() + QStringLiteral("/dictated-behind-the-main-window");
-    const auto window = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"), out);
-    ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
-    const auto player = wayland.desktop->pulse().play(wayland.tone);
-    ASSERT_TRUE(player && wayland.desktop->pulse().waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark dictation;
-    const auto earlier = recordings(wayland.clips);
-    ASSERT_TRUE(wayland.command(QStringLiteral("start"))) << "start was not taken";
-    ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
-    EXPECT_TRUE(waitFor([&] { return newlyRecorded(wayland.clips, earlier) >= kOneSecond; }))
-        << "the recording did not grow";
+    std::shared_ptr<Clipboard> clipboard;
+    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
     ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
     ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
         << "focused: " << sway.focusedWindow().toStdString();

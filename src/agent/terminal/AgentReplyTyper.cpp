@@ -66,6 +66,13 @@ public:
         return screen;
     }
 
+    // The checks before a key, then the screen it would land on; stop says why there is none.
+    std::optional<QString> guardedScreen(std::optional<Stop>& stop) const
+    {
+        stop = guard();
+        return stop ? std::nullopt : readScreen(stop);
+    }
+
     std::optional<QString> waitForScreen(const ScreenCheck& predicate) const
     {
         const int attempts = std::max(1, m_pacing.attempts);
@@ -94,10 +101,8 @@ public:
     std::optional<Stop> pressKeys(const QString& key, int times, const ScreenCheck& check)
     {
         for (int press = 0; press < times; ++press) {
-            if (auto stop = guard())
-                return stop;
             std::optional<Stop> stop;
-            const auto screen = readScreen(stop);
+            const auto screen = guardedScreen(stop);
             if (!screen)
                 return stop;
             if (!notInEditorMode(*screen) || !check(*screen))
@@ -269,10 +274,8 @@ AgentReplyOutcome ReplyRun::claudeFreeLine(const QString& text, const QStringLis
 {
     const int n = int(options.size());
     const int freeIndex = n + 1;
-    if (auto stop = guard())
-        return fail(stop->failure);
     std::optional<Stop> stop;
-    const auto screen = readScreen(stop);
+    const auto screen = guardedScreen(stop);
     if (!screen)
         return fail(stop->failure);
     if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, AgentKind::claude, n + 2))
@@ -307,10 +310,8 @@ AgentReplyOutcome ReplyRun::codexNotes(
         && first->contains(QStringLiteral("tab or esc to clear notes"))) {
         prefix = QStringLiteral(" ");
     } else {
-        if (auto stop = guard())
-            return fail(stop->failure);
         std::optional<Stop> stop;
-        const auto screen = readScreen(stop);
+        const auto screen = guardedScreen(stop);
         if (!screen)
             return fail(stop->failure);
         if (!notInEditorMode(*screen) || !verify(*screen) || !highlightIs(*screen, agent, n + 1)
