@@ -15,7 +15,7 @@ endif()
 # The client code of the Wayland protocols the facilities speak, made by wayland-scanner from their descriptions.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 set(QV_WAYLAND_GENERATED)
-foreach(_protocol virtual-keyboard-unstable-v1)
+foreach(_protocol virtual-keyboard-unstable-v1 wlr-foreign-toplevel-management-unstable-v1)
   set(_xml ${CMAKE_CURRENT_LIST_DIR}/protocols/${_protocol}.xml)
   set(_header ${CMAKE_CURRENT_BINARY_DIR}/wayland/${_protocol}-client-protocol.h)
   set(_code ${CMAKE_CURRENT_BINARY_DIR}/wayland/${_protocol}-protocol.c)

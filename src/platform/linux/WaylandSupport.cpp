@@ -1,5 +1,7 @@
 #include "platform/linux/WaylandSupport.h"
 
+#include <functional>
+
 #include <wayland-client.h>
 
 #include <poll.h>
@@ -43,9 +45,19 @@ void onGlobalRemove(void* data, wl_registry*, uint32_t name)
 }
 const wl_registry_listener registryListener { onGlobal, onGlobalRemove };
 
+// What a round trip's callback reports into: its answer came, and what to read at that moment (before the events
+// the compositor queued after it are handled).
+struct RoundTripAnswer {
+    bool done;
+    const std::function<void()>* atAnswer;
+};
+
 void onDone(void* data, wl_callback*, uint32_t)
 {
-    *static_cast<bool*>(data) = true;
+    auto* answer = static_cast<RoundTripAnswer*>(data);
+    answer->done = true;
+    if (answer->atAnswer && *answer->atAnswer)
+        (*answer->atAnswer)();
 }
 const wl_callback_listener callbackListener { onDone };
 } // namespace
@@ -95,12 +107,18 @@ void* WaylandConnection::bind(const char* interfaceName, const wl_interface* int
 
 bool WaylandConnection::sync(std::chrono::milliseconds deadline)
 {
+    return sync(deadline, {});
+}
+
+bool WaylandConnection::sync(std::chrono::milliseconds deadline, const std::function<void()>& atAnswer)
+{
     if (!isAlive())
         return false;
     wl_display* display = m_state->display;
-    bool done = false;
+    RoundTripAnswer answer { false, &atAnswer };
+    bool& done = answer.done;
     wl_callback* callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &callbackListener, &done);
+    wl_callback_add_listener(callback, &callbackListener, &answer);
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (!done && isAlive()) {
         while (wl_display_prepare_read(display) != 0)
@@ -124,6 +142,23 @@ bool WaylandConnection::sync(std::chrono::milliseconds deadline)
     if (!done)
         return false; // the callback stays: its listener would write to this frame, so the connection is done with
     wl_callback_destroy(callback);
+    return isAlive();
+}
+
+bool WaylandConnection::handleArrived()
+{
+    if (!isAlive())
+        return false;
+    wl_display* display = m_state->display;
+    while (wl_display_prepare_read(display) != 0)
+        wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    pollfd fd { wl_display_get_fd(display), POLLIN, 0 };
+    if (::poll(&fd, 1, 0) > 0)
+        wl_display_read_events(display);
+    else
+        wl_display_cancel_read(display);
+    wl_display_dispatch_pending(display);
     return isAlive();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,11 @@ public:
     // Waits until the compositor has handled every request sent so far; false when the connection
     // failed or the compositor did not answer within the deadline (the connection then counts as lost).
     bool sync(std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+    // The same, calling atAnswer when the answer is handled: events the compositor queued before it are handled by
+    // then, and the ones it queued after are not yet.
+    bool sync(std::chrono::milliseconds deadline, const std::function<void()>& atAnswer);
+    // Handles the events already come, without waiting for more; false when the connection failed.
+    bool handleArrived();
     void flush();
     [[nodiscard]] bool isAlive() const;
     [[nodiscard]] wl_display* display() const;

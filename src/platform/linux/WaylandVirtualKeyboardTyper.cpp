@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/ToplevelActivation.h"
 #include "platform/linux/WaylandSupport.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -47,6 +48,7 @@ constexpr size_t kCharacterKeys = 255 - kFirstKeycode + 1 - std::size(kFixedKeys
 constexpr auto kKeymapSettle = 50ms;
 
 const QString kConnectionLost = QStringLiteral("connessione al compositore Wayland persa durante la scrittura");
+const QString kFocusMoved = QStringLiteral("il focus è passato a un'altra finestra durante la scrittura");
 
 // The keysym of one code point: xkbcommon's own table, so that a client turns it back into the same character.
 xkb_keysym_t keysymOf(char32_t cp)
@@ -58,6 +60,27 @@ bool isSpecial(const QString& g)
 {
     return g == QStringLiteral("\n") || g == QStringLiteral("\r") || g == QStringLiteral("\r\n")
         || g == QStringLiteral("\t");
+}
+
+// One batch from the grapheme at first: the graphemes whose characters fit on one map together, their keysyms in
+// batch. Answers the end of the batch (first itself when one grapheme alone does not fit).
+qsizetype batchFrom(const QStringList& graphemes, qsizetype first, std::vector<xkb_keysym_t>& batch)
+{
+    qsizetype end = first;
+    for (; end < graphemes.size(); ++end) {
+        std::vector<xkb_keysym_t> needed;
+        if (!isSpecial(graphemes[end]))
+            for (const char32_t cp : graphemes[end].toUcs4()) {
+                const xkb_keysym_t sym = keysymOf(cp);
+                if (sym != XKB_KEY_NoSymbol && std::find(batch.begin(), batch.end(), sym) == batch.end()
+                    && std::find(needed.begin(), needed.end(), sym) == needed.end())
+                    needed.push_back(sym);
+            }
+        if (batch.size() + needed.size() > kCharacterKeys)
+            break;
+        batch.insert(batch.end(), needed.begin(), needed.end());
+    }
+    return end;
 }
 
 // Types through the compositor's virtual-keyboard protocol. There is no shared keyboard map to borrow
@@ -110,26 +133,36 @@ public:
             return result;
         }
         SyntheticInput::PostingScope posting;
-        // The compositor hands the keys to whichever surface has the focus when they arrive: asked before each.
+        // The compositor hands the keys to whichever surface has the focus when they arrive. Where it lists its
+        // windows on this connection, a move of the focus is read in order with the keys: the desktop is asked who
+        // holds the focus once, before the first key, and each grapheme counts only when no move came before it.
+        // Elsewhere the desktop is asked before each grapheme.
         KeyboardFocusWatch watch(*m_focus, options.ownWindowsChosen);
+        const auto activation = ToplevelActivation::follow(m_connection);
+        const auto changesAtStart = activation ? activation->changesAtRoundTrip() : std::optional<quint64>(0);
+        if (!changesAtStart) {
+            result.error = kConnectionLost;
+            return result;
+        }
+        // Whether the focus moved, by what the compositor has said so far (none: the connection failed); on a
+        // move, the outcome says where it went.
+        const auto moved = [&](const std::optional<quint64>& changes) -> std::optional<bool> {
+            if (!changes) {
+                result.error = kConnectionLost;
+                return std::nullopt;
+            }
+            if (*changes == *changesAtStart)
+                return false;
+            if (watch.allowsNext(result)) {
+                result.stop = Stop::focusMoved;
+                result.error = kFocusMoved;
+            }
+            return true;
+        };
         qsizetype next = 0;
         while (next < graphemes.size()) {
-            // One batch: the graphemes whose characters fit on one map together.
             std::vector<xkb_keysym_t> batch;
-            qsizetype end = next;
-            for (; end < graphemes.size(); ++end) {
-                std::vector<xkb_keysym_t> needed;
-                if (!isSpecial(graphemes[end]))
-                    for (const char32_t cp : graphemes[end].toUcs4()) {
-                        const xkb_keysym_t sym = keysymOf(cp);
-                        if (sym != XKB_KEY_NoSymbol && std::find(batch.begin(), batch.end(), sym) == batch.end()
-                            && std::find(needed.begin(), needed.end(), sym) == needed.end())
-                            needed.push_back(sym);
-                    }
-                if (batch.size() + needed.size() > kCharacterKeys)
-                    break;
-                batch.insert(batch.end(), needed.begin(), needed.end());
-            }
+            const qsizetype end = batchFrom(graphemes, next, batch);
             if (end == next) {
                 result.error = QStringLiteral("carattere troppo complesso per la tastiera virtuale");
                 break;
@@ -146,12 +179,21 @@ public:
                 std::this_thread::sleep_for(kKeymapSettle);
             }
             for (; next < end; ++next) {
-                if (!watch.allowsNext(result))
+                if ((!activation || next == 0) && !watch.allowsNext(result))
                     break;
-                if (!sendGrapheme(graphemes[next], options) || !m_connection.sync()) {
+                // A move already told stops the typing before its keys go out.
+                if (activation && moved(activation->changesNow()) != false)
+                    break;
+                if (!sendGrapheme(graphemes[next], options)) {
                     result.error = kConnectionLost;
                     break;
                 }
+                // A move told before the answer came before these keys: they reached the window that took the
+                // focus, and the grapheme is not counted.
+                if (moved(activation ? activation->changesAtRoundTrip()
+                                     : (m_connection.sync() ? changesAtStart : std::nullopt))
+                    != false)
+                    break;
                 result.graphemesSent = next + 1;
                 if (options.pause.count() > 0)
                     std::this_thread::sleep_for(options.pause);

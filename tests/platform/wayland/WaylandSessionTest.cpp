@@ -147,7 +147,7 @@ TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheF
     EXPECT_TRUE(waitFor([&] { return readText(ownOut) == chosen; })) << "received " << readText(ownOut).toStdString();
 
     QString text;
-    for (int i = 0; text.size() < 600; ++i)
+    for (int i = 0; text.size() < 3000; ++i)
         text += QStringLiteral("parola%1 ").arg(i);
     const QString otherOut = outFile("other");
     const auto other = startTerminal(sway, kNative, otherOut);
@@ -160,15 +160,18 @@ TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheF
         { "to the program's window", ours.get(), ownOut },
         { "to another application's window", other.get(), otherOut },
     };
-    int n = 0;
-    for (const auto& move : moves) {
+    // Each move several times, at whatever moment of a grapheme it falls: a move the compositor makes between a
+    // reading of the focus and the keys behind it must not count those keys as typed into the first window.
+    for (int n = 0; n < 3 * int(std::size(moves)); ++n) {
+        const auto& move = moves[n % std::size(moves)];
         SCOPED_TRACE(move.name);
-        const QString out = outFile("first") + QString::number(++n);
+        SCOPED_TRACE(n);
+        const QString out = outFile("first") + QString::number(n);
         const auto first = startTerminal(sway, kNative, out);
         ASSERT_TRUE(first) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
         const QString before = readText(move.out);
         std::optional<SyntheticTyper::Result> result;
-        std::thread typing([&] { result = program->typeText(text, { .pause = std::chrono::milliseconds(5) }); });
+        std::thread typing([&] { result = program->typeText(text, { .pause = std::chrono::milliseconds(1) }); });
         const bool started = waitFor([&] { return readText(out).size() >= 20; });
         const bool moved = focusOn(*move.takesTheFocus);
         typing.join();
@@ -180,12 +183,17 @@ TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheF
         EXPECT_LT(result->graphemesSent, text.size());
         EXPECT_TRUE(waitFor([&] { return readText(out) == text.left(result->graphemesSent); }))
             << "received " << readText(out).size() << " of the " << result->graphemesSent << " sent";
-        // The window that took the focus got none of it: a text typed into it now arrives right after what it had.
+        // The window that took the focus got nothing counted as typed: at most the grapheme whose keys went out in
+        // the instant of the move (the compositor gives the focus away with no regard for a keyboard mid-text), which
+        // the outcome leaves out. A text typed into it now arrives right after that.
         const QString after = QStringLiteral("dopo");
         const SyntheticTyper::Result next = program->typeText(after, { .ownWindowsChosen = true });
         EXPECT_TRUE(next.complete()) << next.error.toStdString();
-        EXPECT_TRUE(waitFor([&] { return readText(move.out) == before + after; }))
-            << "received " << readText(move.out).toStdString();
+        const QString atTheMove = text.mid(result->graphemesSent, 1);
+        EXPECT_TRUE(waitFor([&] {
+            const QString got = readText(move.out);
+            return got == before + after || got == before + atTheMove + after;
+        })) << "received " << readText(move.out).toStdString();
     }
 
     // No window at all (an empty workspace): nothing is sent.
