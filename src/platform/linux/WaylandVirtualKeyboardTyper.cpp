@@ -210,6 +210,9 @@ public:
         const auto keysym = KeyTable::keysymForMacKeyCode(macKeyCode);
         if (!keysym || !m_connection.isAlive())
             return false;
+        // A key stroke to nobody reaches no application: not posted.
+        if (const auto holder = m_focus->holder(); holder && holder->kind == KeyboardFocus::Holder::Kind::nobody)
+            return false;
         if (!holdsAll({ xkb_keysym_t(*keysym) }) && !writeKeymap({ xkb_keysym_t(*keysym) }))
             return false;
         SyntheticInput::PostingScope posting;

@@ -202,6 +202,8 @@ TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheF
     const SyntheticTyper::Result toNobody = program->typeText(meant, {});
     EXPECT_EQ(toNobody.stop, SyntheticTyper::Stop::noReceiver) << toNobody.error.toStdString();
     EXPECT_EQ(toNobody.graphemesSent, 0);
+    constexpr quint32 kReturnKey = 36;
+    EXPECT_FALSE(program->postKeyStroke(kReturnKey, 0)) << "a key stroke to no window counted as posted";
 }
 
 // The compositor going away in the middle: the typing stops with an error, counts no more than the
