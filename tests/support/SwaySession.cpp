@@ -187,7 +187,11 @@ std::unique_ptr<ChildProcess> SwaySession::startTerminal(
     const QString shell = QStringLiteral("stty raw -echo; touch %1.ready; exec cat > %1").arg(out);
     auto process = spawn(program, arguments + QStringList { QStringLiteral("sh"), QStringLiteral("-c"), shell });
     if (!process
-        || !waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")) && focusedWindow() == focusedAs; }))
+        || !waitFor([&] {
+               // This terminal's own window, by its process: another of the same kind may hold the focus meanwhile.
+               return QFileInfo::exists(out + QStringLiteral(".ready")) && focusedWindow() == focusedAs
+                   && focusedProcess() == process->pid();
+           }))
         return nullptr;
     return process;
 }
@@ -201,12 +205,20 @@ std::optional<QByteArray> SwaySession::swaymsg(const QStringList& arguments) con
     return result.standardOutput;
 }
 
-QString SwaySession::focusedWindow() const
+QJsonObject SwaySession::focusedTreeNode() const
 {
     const auto tree = swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") });
-    if (!tree)
-        return {};
-    const QJsonObject node = focusedNode(QJsonDocument::fromJson(*tree).object());
+    return tree ? focusedNode(QJsonDocument::fromJson(*tree).object()) : QJsonObject();
+}
+
+qint64 SwaySession::focusedProcess() const
+{
+    return focusedTreeNode().value(QStringLiteral("pid")).toInteger();
+}
+
+QString SwaySession::focusedWindow() const
+{
+    const QJsonObject node = focusedTreeNode();
     const QString type = node.value(QStringLiteral("type")).toString();
     if (type != QStringLiteral("con") && type != QStringLiteral("floating_con"))
         return {};

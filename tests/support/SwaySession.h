@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QMap>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,8 +47,11 @@ public:
     // The focused window as sway's tree names it: its app_id for a native window, "x11:" and its class
     // for an XWayland one; empty when no window has the focus.
     [[nodiscard]] QString focusedWindow() const;
+    // The process owning the focused window (0 when none).
+    [[nodiscard]] qint64 focusedProcess() const;
 
 private:
+    [[nodiscard]] QJsonObject focusedTreeNode() const;
     [[nodiscard]] QStringList asUser(const QMap<QString, QString>& environment) const;
 
     QString m_runtimeDir;

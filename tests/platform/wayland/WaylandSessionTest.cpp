@@ -175,9 +175,9 @@ TEST_F(WaylandSessionTest, keysGoOnlyToTheApplicationWindowThatHadTheFocusAtTheF
         const bool started = waitFor([&] { return readText(out).size() >= 20; });
         const bool moved = focusOn(*move.takesTheFocus);
         typing.join();
-        ASSERT_TRUE(started) << "nothing arrived";
-        ASSERT_TRUE(moved);
         ASSERT_TRUE(result);
+        ASSERT_TRUE(started) << "nothing arrived; " << result->graphemesSent << " sent, " << result->error.toStdString();
+        ASSERT_TRUE(moved);
         EXPECT_EQ(result->stop, SyntheticTyper::Stop::focusMoved) << result->error.toStdString();
         EXPECT_GE(result->graphemesSent, 20);
         EXPECT_LT(result->graphemesSent, text.size());
