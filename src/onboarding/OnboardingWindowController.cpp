@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -82,6 +83,52 @@ bool& firstShowFlag()
 
 const QSize pagesSize(OnboardingWindowController::width, OnboardingWindowController::height);
 
+// The size the window asks of the screen: the pages, the downloads' strip under them while it shows, and the
+// width of the pages' vertical scroll bar while a short screen makes them scroll (else that bar would take the
+// pages' last pixels and bring a horizontal bar where the screen has room).
+class PagesFit final : public QObject {
+public:
+    PagesFit(QWidget* window, QScrollArea* scroll)
+        : QObject(window)
+        , m_window(window)
+        , m_bar(scroll->verticalScrollBar())
+    {
+        setObjectName(name);
+        m_bar->installEventFilter(this);
+    }
+    // Found by this name (the class has no meta-object of its own to be found by).
+    static inline const QString name = QStringLiteral("onboarding-pages-fit");
+
+    void setStripHeight(int height)
+    {
+        m_strip = height;
+        ask();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_bar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            QTimer::singleShot(0, this, [this] { ask(); });
+        return false;
+    }
+
+private:
+    void ask()
+    {
+        const QSize wanted = pagesSize + QSize(m_bar->isVisible() ? m_bar->sizeHint().width() : 0, m_strip);
+        if (wanted != m_asked) {
+            m_asked = wanted;
+            WindowFit::setWantedSize(m_window, wanted);
+        }
+    }
+
+    QWidget* m_window;
+    QScrollBar* m_bar;
+    int m_strip = 0;
+    QSize m_asked = pagesSize;
+};
+
 // The strip under the pages that holds the downloads' notice, in the pages' background, shown while the
 // notice is: the window grows by it where the screen has room, else the pages scroll above it. So the
 // notice never covers a page's controls.
@@ -124,16 +171,12 @@ private:
     {
         const bool shown = !m_notice->isHidden();
         setVisible(shown);
-        const int extra = shown ? m_notice->heightForWidth(noticeWidth) + 20 : 0;
-        if (extra != m_extra) {
-            m_extra = extra;
-            WindowFit::setWantedSize(m_window, pagesSize + QSize(0, extra));
-        }
+        if (auto* fit = m_window->findChild<QObject*>(PagesFit::name, Qt::FindDirectChildrenOnly))
+            static_cast<PagesFit*>(fit)->setStripHeight(shown ? m_notice->heightForWidth(noticeWidth) + 20 : 0);
     }
 
     QWidget* m_window;
     ModelDownloadNotice* m_notice;
-    int m_extra = -1;
 };
 
 void addModelDownloadNotice(QWidget* window)
@@ -207,6 +250,7 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view, bool previ
     scroll->setWidget(view);
     layout->addWidget(scroll, 1);
     WindowFit::keepOnScreen(window, pagesSize);
+    new PagesFit(window, scroll);
     return window;
 }
 

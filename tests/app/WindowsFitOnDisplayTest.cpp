@@ -2,6 +2,7 @@
 #include "ProgramLog.h"
 #include "WindowPixels.h"
 
+#include "onboarding/OnboardingWindowController.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
@@ -200,6 +201,15 @@ TEST_P(WindowsFitEveryScreen, TheOnboardingWithTheFailedDownloadsNoticeLiesInsid
     QRect frame;
     EXPECT_TRUE(settlesInside(*m_session, *window, screen(), &frame))
         << "the onboarding at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    // A screen too short for the pages but wide enough: they scroll up and down only. The window is wider than the
+    // pages by their vertical scroll bar, else that bar would cover the pages' last pixels and bring a sideways one.
+    const qreal scale = QString::fromLatin1(GetParam().scale).toDouble();
+    const auto pages = QSizeF(OnboardingWindowController::width, OnboardingWindowController::height) * scale;
+    constexpr int kRoomForABar = 40;
+    const auto client = clientRect(*m_session, *window);
+    ASSERT_TRUE(client);
+    if (client->height() < pages.height() && screen().width() >= pages.width() + kRoomForABar * scale)
+        EXPECT_GT(client->width(), pages.width()) << "the pages' vertical scroll bar takes their width";
     keep(*window, QStringLiteral("onboarding"));
     program.stop();
 }
