@@ -421,11 +421,89 @@ QString italianLongCommand()
     return pieces.join(QStringLiteral(" && "))
         + QStringLiteral(" && rm -rf dist/vecchia && wrangler deploy --env anteprima");
 }
-} // namespace
 
-namespace AgentHUDScenes {
+// Where the notch pictures of a card leaving or closing place things (y-up, in a 600 × 150 scene).
+constexpr QRectF openRect(60, 38, 480, 112);
+constexpr QRectF wingsRect(159.5, 118, notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight);
+constexpr QPointF frameNotch(207.5, 118);
+constexpr AgentAlertKind notchAlerts[] = { AgentAlertKind::done, AgentAlertKind::question, AgentAlertKind::permission };
 
-QList<NotchShot> notchShots()
+QString schemeSuffix(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
+// The wings beside the notch with each alert.
+void appendWingAlerts(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+{
+    for (const AgentAlertKind kind : notchAlerts)
+        list.append({ QStringLiteral("notch-avviso-") + agentAlertKindRawValue(kind) + schemeSuffix(scheme), 480, 72,
+            scheme, [scheme, kind] {
+                const Backdrop backdrop(scheme, 480, 72);
+                backdrop.notch({ 147.5, 40 });
+                backdrop.wings({ 99.5, 40 }, kind);
+                return backdrop.widget;
+            } });
+}
+
+// The card leaving for the notch, half way and arrived (as the wings with each alert).
+void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+{
+    const auto leaving = AgentHUDState::waitingQuestion("s", "r", "T", "Procedo?", { "Sì", "No" });
+    for (const AgentAlertKind kind : notchAlerts) {
+        for (const auto& [phase, p] : { std::pair { "meta", 0.5 }, std::pair { "arrivo", 1.0 } }) {
+            list.append({ QStringLiteral("notch-uscita-%1-%2").arg(QLatin1String(phase), agentAlertKindRawValue(kind))
+                    + schemeSuffix(scheme),
+                600, 150, scheme, [scheme, kind, p, leaving] {
+                    const Backdrop backdrop(scheme, 600, 150);
+                    backdrop.notch(frameNotch);
+                    if (p < 1) {
+                        const double width = nearest(480 - 199 * p), height = nearest(112 - 80 * p);
+                        AgentHUDView* card
+                            = backdrop.card(QRectF(nearest((600 - width) / 2), 150 - height, width, height),
+                                notchCardRender(leaving, QStringLiteral("k"), QStringLiteral("Chiede se procedere."),
+                                    false, false, std::nullopt, std::nullopt));
+                        card->setContentAlpha(0);
+                    } else {
+                        backdrop.wings(wingsRect.topLeft(), kind);
+                    }
+                    return backdrop.widget;
+                } });
+        }
+    }
+}
+
+// The open card closing into the notch, at points of the morph.
+void appendClosing(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+{
+    const auto closing = AgentHUDState::done("s", "T", QStringLiteral("Fatto."), std::nullopt);
+    for (const double p : { 0.0, 0.08, 0.16, 0.24, 0.32, 0.5, 0.8 }) {
+        list.append({ QStringLiteral("notch-chiusura-%1").arg(int(p * 100), 3, 10, QLatin1Char('0'))
+                + schemeSuffix(scheme),
+            600, 150, scheme, [scheme, p, closing] {
+                const Backdrop backdrop(scheme, 600, 150);
+                const AgentHUDView::CloseMorph from { 0, 1, openRect.width(), wingLogo(wingsRect), wingsRect.height() };
+                const double e = AgentHUDView::CloseMorph::at(p, from).p;
+                const QRectF moved(openRect.x() + (wingsRect.x() - openRect.x()) * e,
+                    openRect.y() + (wingsRect.y() - openRect.y()) * e,
+                    openRect.width() + (wingsRect.width() - openRect.width()) * e,
+                    openRect.height() + (wingsRect.height() - openRect.height()) * e);
+                const QRectF whole(QPointF(std::floor(moved.left()), std::floor(moved.top())),
+                    QPointF(std::ceil(moved.right()), std::ceil(moved.bottom())));
+                AgentHUDView* card = backdrop.card(whole,
+                    notchCardRender(closing, QStringLiteral("k"),
+                        QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."), false, false,
+                        std::nullopt, std::nullopt));
+                card->setLayoutWidth(wingsRect.width());
+                card->setCloseMorph(AgentHUDView::CloseMorph::at(p, from));
+                backdrop.notch(frameNotch);
+                return backdrop.widget;
+            } });
+    }
+}
+
+// The open card in each content state, by file name stem.
+QList<std::pair<QString, OpenCard>> openCards()
 {
     const auto doneOpen
         = AgentHUDState::done("s", "Terminale 1", QStringLiteral("Ho aggiornato il ponte…"), std::nullopt);
@@ -433,10 +511,6 @@ QList<NotchShot> notchShots()
         "s", "r", "Terminale 1", "Procedo con la migrazione del database?", { "Sì, procedi", "No, aspetta" });
     const auto permissionOpen
         = AgentHUDState::waitingPermission("s", "r", "Terminale 1", "Bash", "npm run build", false, std::nullopt);
-    const auto closing = AgentHUDState::done("s", "T", QStringLiteral("Fatto."), std::nullopt);
-    const auto leaving = AgentHUDState::waitingQuestion("s", "r", "T", "Procedo?", { "Sì", "No" });
-    const auto longCommand
-        = AgentHUDState::waitingPermission("s", "r", "T", "Bash", italianLongCommand(), true, std::nullopt);
     const struct {
         const char* word;
         AgentHUDState state;
@@ -455,128 +529,115 @@ QList<NotchShot> notchShots()
                            "generata ieri e ricaricare i file statici sul worker di anteprima, così da verificare le "
                            "pagine prima del deploy.") },
     };
+    QList<std::pair<QString, OpenCard>> cards;
+    for (const auto& kind : kinds) {
+        cards.append(
+            { QStringLiteral("notch-aperta-%1-corto").arg(QLatin1String(kind.word)), { kind.state, kind.brief } });
+        cards.append(
+            { QStringLiteral("notch-aperta-%1-lungo").arg(QLatin1String(kind.word)), { kind.state, kind.full } });
+    }
     const QString shortReply
         = sanitizeTerminalText(QStringLiteral("Aspetta stanotte, prima fai il backup della tabella utenti"), false);
     const QString longReply = sanitizeTerminalText(
         QStringLiteral("una risposta dettata lunga che va a capo ").repeated(4) + QStringLiteral("e finisce qui"),
         false);
     const QString question = QStringLiteral("Chiede se procedere con la migrazione del database.");
-    const AgentAlertKind alerts[] = { AgentAlertKind::done, AgentAlertKind::question, AgentAlertKind::permission };
-    const QRectF openRect(60, 38, 480, 112);
-    const QRectF wingsRect(159.5, 118, notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight);
-    const QPointF frameNotch(207.5, 118);
+    const AgentHUDRender::ReplyRow typed { shortReply, true }, offered { shortReply, false };
+    cards.append({
+        { QStringLiteral("notch-aperta-domanda-scelte"), { questionOpen, question, true } },
+        { QStringLiteral("notch-aperta-risposta-scritta"), { questionOpen, question, false, typed } },
+        { QStringLiteral("notch-aperta-risposta-non-scritta"), { questionOpen, question, false, offered } },
+        { QStringLiteral("notch-aperta-risposta-non-scritta-hover"),
+            { questionOpen, question, false, offered, std::nullopt, true } },
+        { QStringLiteral("notch-aperta-risposta-non-scritta-copiata"),
+            { questionOpen, question, false, offered, clipboardFallbackHint(questionOpen, AgentKind::claude) } },
+        { QStringLiteral("notch-aperta-risposta-con-scelte"), { questionOpen, question, true, offered } },
+        { QStringLiteral("notch-aperta-risposta-lunga"),
+            { questionOpen, question, true, AgentHUDRender::ReplyRow { longReply, false } } },
+    });
+    return cards;
+}
 
-    // The long command and the dots speak Italian; the interface language comes back after each.
-    const auto previousLang = std::make_shared<QString>();
-    const auto inItalian = [previousLang](std::function<QWidget*()> build) {
-        return [previousLang, build = std::move(build)] {
-            *previousLang = L10nState::shared().lang();
+double openHeight(const OpenCard& open)
+{
+    return double(openCardView(open)->height()) + openBelow;
+}
+
+void appendOpenCards(
+    QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, const QList<std::pair<QString, OpenCard>>& cards)
+{
+    for (const auto& [name, open] : cards)
+        list.append({ name + schemeSuffix(scheme), openSceneWidth, openHeight(open), scheme,
+            [scheme, open] { return openCardScene(scheme, open); } });
+}
+
+// The long command and the dots speak Italian; the interface language comes back after each.
+class InItalian {
+public:
+    [[nodiscard]] std::function<QWidget*()> build(std::function<QWidget*()> build) const
+    {
+        return [previous = m_previous, build = std::move(build)] {
+            *previous = L10nState::shared().lang();
             L10nState::shared().setLang(QStringLiteral("it"));
             return build();
         };
-    };
-    const auto backFromItalian = [previousLang] { L10nState::shared().setLang(*previousLang); };
-    const auto openHeight = [](const OpenCard& open) { return double(openCardView(open)->height()) + openBelow; };
-    const auto openHeightInItalian = [&](const OpenCard& open) {
+    }
+    [[nodiscard]] std::function<void()> back() const
+    {
+        return [previous = m_previous] { L10nState::shared().setLang(*previous); };
+    }
+    [[nodiscard]] static double openHeightInItalian(const OpenCard& open)
+    {
         const QString lang = L10nState::shared().lang();
         L10nState::shared().setLang(QStringLiteral("it"));
         const double height = openHeight(open);
         L10nState::shared().setLang(lang);
         return height;
-    };
+    }
 
+private:
+    std::shared_ptr<QString> m_previous = std::make_shared<QString>();
+};
+
+// The open card asking to run a long command, and the resting dot of the alerts that wait for the user.
+void appendInItalian(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, const InItalian& italian)
+{
+    const QString s = schemeSuffix(scheme);
+    const OpenCard command {
+        AgentHUDState::waitingPermission("s", "r", "T", "Bash", italianLongCommand(), true, std::nullopt), std::nullopt
+    };
+    list.append({ QStringLiteral("notch-aperta-permesso-comando-lungo") + s, openSceneWidth,
+        InItalian::openHeightInItalian(command), scheme,
+        italian.build([scheme, command] { return openCardScene(scheme, command); }), italian.back() });
+    for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
+        list.append({ QStringLiteral("notch-puntino-") + agentAlertKindRawValue(kind) + s, 480, 44, scheme,
+            italian.build([scheme, kind] {
+                const Backdrop backdrop(scheme, 480, 44);
+                backdrop.notch({ 148, 12 });
+                auto* dot = new AgentRestingDotView(backdrop.widget);
+                dot->kind = kind;
+                dot->setGeometry(
+                    backdrop.down(AgentRestingDot::frameFor(QRectF(148, 12, notchWidth, notchHeight))).toRect());
+                dot->update();
+                return backdrop.widget;
+            }),
+            italian.back() });
+}
+} // namespace
+
+namespace AgentHUDScenes {
+
+QList<NotchShot> notchShots()
+{
+    const auto cards = openCards();
+    const InItalian italian;
     QList<NotchShot> list;
     for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-        const QString s = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        for (const AgentAlertKind kind : alerts)
-            list.append(
-                { QStringLiteral("notch-avviso-") + agentAlertKindRawValue(kind) + s, 480, 72, scheme, [scheme, kind] {
-                     const Backdrop backdrop(scheme, 480, 72);
-                     backdrop.notch({ 147.5, 40 });
-                     backdrop.wings({ 99.5, 40 }, kind);
-                     return backdrop.widget;
-                 } });
-        for (const AgentAlertKind kind : alerts) {
-            for (const auto& [phase, p] : { std::pair { "meta", 0.5 }, std::pair { "arrivo", 1.0 } }) {
-                list.append(
-                    { QStringLiteral("notch-uscita-%1-%2").arg(QLatin1String(phase), agentAlertKindRawValue(kind)) + s,
-                        600, 150, scheme, [scheme, kind, p, leaving, frameNotch, wingsRect] {
-                            const Backdrop backdrop(scheme, 600, 150);
-                            backdrop.notch(frameNotch);
-                            if (p < 1) {
-                                const double width = nearest(480 - 199 * p), height = nearest(112 - 80 * p);
-                                AgentHUDView* card
-                                    = backdrop.card(QRectF(nearest((600 - width) / 2), 150 - height, width, height),
-                                        notchCardRender(leaving, QStringLiteral("k"),
-                                            QStringLiteral("Chiede se procedere."), false, false, std::nullopt,
-                                            std::nullopt));
-                                card->setContentAlpha(0);
-                            } else {
-                                backdrop.wings(wingsRect.topLeft(), kind);
-                            }
-                            return backdrop.widget;
-                        } });
-            }
-        }
-        for (const double p : { 0.0, 0.08, 0.16, 0.24, 0.32, 0.5, 0.8 }) {
-            list.append({ QStringLiteral("notch-chiusura-%1").arg(int(p * 100), 3, 10, QLatin1Char('0')) + s, 600, 150,
-                scheme, [scheme, p, closing, openRect, wingsRect, frameNotch] {
-                    const Backdrop backdrop(scheme, 600, 150);
-                    const AgentHUDView::CloseMorph from { 0, 1, openRect.width(), wingLogo(wingsRect),
-                        wingsRect.height() };
-                    const double e = AgentHUDView::CloseMorph::at(p, from).p;
-                    const QRectF moved(openRect.x() + (wingsRect.x() - openRect.x()) * e,
-                        openRect.y() + (wingsRect.y() - openRect.y()) * e,
-                        openRect.width() + (wingsRect.width() - openRect.width()) * e,
-                        openRect.height() + (wingsRect.height() - openRect.height()) * e);
-                    const QRectF whole(QPointF(std::floor(moved.left()), std::floor(moved.top())),
-                        QPointF(std::ceil(moved.right()), std::ceil(moved.bottom())));
-                    AgentHUDView* card = backdrop.card(whole,
-                        notchCardRender(closing, QStringLiteral("k"),
-                            QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."), false, false,
-                            std::nullopt, std::nullopt));
-                    card->setLayoutWidth(wingsRect.width());
-                    card->setCloseMorph(AgentHUDView::CloseMorph::at(p, from));
-                    backdrop.notch(frameNotch);
-                    return backdrop.widget;
-                } });
-        }
-        const auto openShot = [&](const QString& name, const OpenCard& open) {
-            list.append({ name + s, openSceneWidth, openHeight(open), scheme,
-                [scheme, open] { return openCardScene(scheme, open); } });
-        };
-        for (const auto& kind : kinds) {
-            openShot(QStringLiteral("notch-aperta-%1-corto").arg(QLatin1String(kind.word)), { kind.state, kind.brief });
-            openShot(QStringLiteral("notch-aperta-%1-lungo").arg(QLatin1String(kind.word)), { kind.state, kind.full });
-        }
-        const AgentHUDRender::ReplyRow typed { shortReply, true }, offered { shortReply, false };
-        openShot(QStringLiteral("notch-aperta-domanda-scelte"), { questionOpen, question, true });
-        openShot(QStringLiteral("notch-aperta-risposta-scritta"), { questionOpen, question, false, typed });
-        openShot(QStringLiteral("notch-aperta-risposta-non-scritta"), { questionOpen, question, false, offered });
-        openShot(QStringLiteral("notch-aperta-risposta-non-scritta-hover"),
-            { questionOpen, question, false, offered, std::nullopt, true });
-        openShot(QStringLiteral("notch-aperta-risposta-non-scritta-copiata"),
-            { questionOpen, question, false, offered, clipboardFallbackHint(questionOpen, AgentKind::claude) });
-        openShot(QStringLiteral("notch-aperta-risposta-con-scelte"), { questionOpen, question, true, offered });
-        openShot(QStringLiteral("notch-aperta-risposta-lunga"),
-            { questionOpen, question, true, AgentHUDRender::ReplyRow { longReply, false } });
-        const OpenCard command { longCommand, std::nullopt };
-        list.append(
-            { QStringLiteral("notch-aperta-permesso-comando-lungo") + s, openSceneWidth, openHeightInItalian(command),
-                scheme, inItalian([scheme, command] { return openCardScene(scheme, command); }), backFromItalian });
-        for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
-            list.append({ QStringLiteral("notch-puntino-") + agentAlertKindRawValue(kind) + s, 480, 44, scheme,
-                inItalian([scheme, kind] {
-                    const Backdrop backdrop(scheme, 480, 44);
-                    backdrop.notch({ 148, 12 });
-                    auto* dot = new AgentRestingDotView(backdrop.widget);
-                    dot->kind = kind;
-                    dot->setGeometry(
-                        backdrop.down(AgentRestingDot::frameFor(QRectF(148, 12, notchWidth, notchHeight))).toRect());
-                    dot->update();
-                    return backdrop.widget;
-                }),
-                backFromItalian });
+        appendWingAlerts(list, scheme);
+        appendLeaving(list, scheme);
+        appendClosing(list, scheme);
+        appendOpenCards(list, scheme, cards);
+        appendInItalian(list, scheme, italian);
     }
     return list;
 }

@@ -375,87 +375,112 @@ void TerminalRouter::giveFocusBack(const std::optional<TerminalDesktop::Applicat
 
 TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, const TypingStep& step)
 {
-    auto strategy = chooseStrategy(target, false);
-    setLastStrategy(strategy);
+    const auto chosen = chooseStrategy(target, false);
+    setLastStrategy(chosen);
     const auto bundle = bundleForProgram(target.program);
     qv::log(QStringLiteral("router: target tty=") + target.tty.value_or(kNone) + QStringLiteral(" bundle=")
-        + bundle.value_or(kNone) + QStringLiteral(" strategy=") + rawValue(strategy));
+        + bundle.value_or(kNone) + QStringLiteral(" strategy=") + rawValue(chosen));
 
     std::optional<TerminalDesktop::Application> previous;
     if (!m_dryRun)
         previous = onMainSync([this] { return desktop()->frontmostApplication(); });
     const bool previousIsTerminal = previous && isTerminalBundle(previous->bundleID);
-    auto refuse = [&](TerminalRouteStrategy used, const QString& detail) {
+    const auto refuse = [&](TerminalRouteStrategy used, const QString& detail) {
         giveFocusBack(previous, previousIsTerminal);
         return TerminalRouteResult { used, false, detail };
     };
 
-    bool frontmostMode = false;
+    const Raised raised = raiseTerminal(target, chosen, bundle);
+    if (raised.refusal)
+        return refuse(raised.strategy, *raised.refusal);
+    setLastStrategy(raised.strategy);
+    if (m_dryRun)
+        return { raised.strategy, true, QStringLiteral("dry-run") };
+    const Front front = frontAfterRaising(target, raised.strategy, bundle);
+    if (front.refusal)
+        return refuse(raised.strategy, *front.refusal);
+    const auto failure = step(front.bundleID);
+    giveFocusBack(previous, previousIsTerminal);
+    if (failure)
+        return { raised.strategy, false, *failure };
+    return { raised.strategy, true, std::nullopt };
+}
+
+TerminalRouter::Raised TerminalRouter::raiseTerminal(
+    const TerminalTarget& target, TerminalRouteStrategy strategy, const std::optional<QString>& bundle)
+{
     switch (strategy) {
-    case TerminalRouteStrategy::terminalApp: {
-        if (!target.tty) {
-            qv::log(QStringLiteral("router: nessun tty per la sessione Terminal — non batto"));
-            return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("tty assente"));
-        }
-        const QString tty = *target.tty;
-        const auto outcome = runAppleScript(TerminalScripts::terminalTabScript(tty));
-        if (outcome.kind == AppleScriptRunner::Outcome::Kind::timeout)
-            return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("AppleScript timeout"));
-        if (outcome.result == QStringLiteral("ok")) {
-            qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" trovata e portata davanti"));
-            break;
-        }
-        qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" non selezionata (")
-            + outcome.description() + QStringLiteral(") — verifico la scheda davanti"));
-        if (!m_dryRun && bundle)
-            activateByBundleID(*bundle);
-        const auto front = runAppleScript(TerminalScripts::frontTabScript());
-        const auto frontTTY
-            = front.kind == AppleScriptRunner::Outcome::Kind::timeout ? std::nullopt : normalizeTTY(front.result);
-        if (frontTTY == tty) {
-            qv::log(QStringLiteral("router: scheda davanti tty=") + *frontTTY + QStringLiteral(" combacia — batto"));
-            strategy = TerminalRouteStrategy::activateApp;
-            break;
-        }
-        qv::log(QStringLiteral("router: scheda davanti tty=") + frontTTY.value_or(kNone)
-            + QStringLiteral(" ≠ target tty=") + tty + QStringLiteral(" — non batto"));
-        return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("scheda tty non combacia"));
-    }
-    case TerminalRouteStrategy::iterm: {
-        const auto id = iTermSessionUUID(target);
-        std::optional<AppleScriptRunner::Outcome> outcome;
-        if (id) {
-            outcome = runAppleScript(TerminalScripts::itermSessionScript(*id));
-            if (outcome->kind == AppleScriptRunner::Outcome::Kind::timeout)
-                return refuse(TerminalRouteStrategy::iterm, QStringLiteral("AppleScript timeout"));
-            if (outcome->result == QStringLiteral("ok")) {
-                qv::log(QStringLiteral("router: sessione iTerm ") + *id + QStringLiteral(" trovata e portata davanti"));
-                break;
-            }
-        }
-        qv::log(QStringLiteral("router: sessione iTerm ") + id.value_or(kNone) + QStringLiteral(" non selezionata (")
-            + (outcome ? outcome->description() : QStringLiteral("nil")) + QStringLiteral(") — non batto"));
-        return refuse(TerminalRouteStrategy::iterm, QStringLiteral("sessione iTerm non trovata"));
-    }
+    case TerminalRouteStrategy::terminalApp:
+        return raiseTerminalTab(target, bundle);
+    case TerminalRouteStrategy::iterm:
+        return raiseITermSession(target);
     case TerminalRouteStrategy::activateApp:
-        if (!bundle)
-            frontmostMode = true;
-        else if (!m_dryRun && !activateByBundleID(*bundle))
-            frontmostMode = true;
-        break;
+        if (bundle && (m_dryRun || activateByBundleID(*bundle)))
+            return { TerminalRouteStrategy::activateApp, std::nullopt };
+        return { TerminalRouteStrategy::frontmost, std::nullopt };
     case TerminalRouteStrategy::frontmost:
     case TerminalRouteStrategy::tmux:
-        frontmostMode = true;
         break;
     }
-    if (frontmostMode)
-        strategy = TerminalRouteStrategy::frontmost;
+    return { TerminalRouteStrategy::frontmost, std::nullopt };
+}
 
-    setLastStrategy(strategy);
-    if (m_dryRun)
-        return { strategy, true, QStringLiteral("dry-run") };
-    std::optional<QString> front;
-    if (frontmostMode) {
+// Selects the tab of the target's tty; when the script cannot, the application is raised and its front tab must be
+// the target's.
+TerminalRouter::Raised TerminalRouter::raiseTerminalTab(
+    const TerminalTarget& target, const std::optional<QString>& bundle)
+{
+    const auto refused = [](const QString& detail) { return Raised { TerminalRouteStrategy::terminalApp, detail }; };
+    if (!target.tty) {
+        qv::log(QStringLiteral("router: nessun tty per la sessione Terminal — non batto"));
+        return refused(QStringLiteral("tty assente"));
+    }
+    const QString tty = *target.tty;
+    const auto outcome = runAppleScript(TerminalScripts::terminalTabScript(tty));
+    if (outcome.kind == AppleScriptRunner::Outcome::Kind::timeout)
+        return refused(QStringLiteral("AppleScript timeout"));
+    if (outcome.result == QStringLiteral("ok")) {
+        qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" trovata e portata davanti"));
+        return { TerminalRouteStrategy::terminalApp, std::nullopt };
+    }
+    qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" non selezionata (") + outcome.description()
+        + QStringLiteral(") — verifico la scheda davanti"));
+    if (!m_dryRun && bundle)
+        activateByBundleID(*bundle);
+    const auto front = runAppleScript(TerminalScripts::frontTabScript());
+    const auto frontTTY
+        = front.kind == AppleScriptRunner::Outcome::Kind::timeout ? std::nullopt : normalizeTTY(front.result);
+    if (frontTTY == tty) {
+        qv::log(QStringLiteral("router: scheda davanti tty=") + *frontTTY + QStringLiteral(" combacia — batto"));
+        return { TerminalRouteStrategy::activateApp, std::nullopt };
+    }
+    qv::log(QStringLiteral("router: scheda davanti tty=") + frontTTY.value_or(kNone) + QStringLiteral(" ≠ target tty=")
+        + tty + QStringLiteral(" — non batto"));
+    return refused(QStringLiteral("scheda tty non combacia"));
+}
+
+TerminalRouter::Raised TerminalRouter::raiseITermSession(const TerminalTarget& target)
+{
+    const auto id = iTermSessionUUID(target);
+    std::optional<AppleScriptRunner::Outcome> outcome;
+    if (id) {
+        outcome = runAppleScript(TerminalScripts::itermSessionScript(*id));
+        if (outcome->kind == AppleScriptRunner::Outcome::Kind::timeout)
+            return { TerminalRouteStrategy::iterm, QStringLiteral("AppleScript timeout") };
+        if (outcome->result == QStringLiteral("ok")) {
+            qv::log(QStringLiteral("router: sessione iTerm ") + *id + QStringLiteral(" trovata e portata davanti"));
+            return { TerminalRouteStrategy::iterm, std::nullopt };
+        }
+    }
+    qv::log(QStringLiteral("router: sessione iTerm ") + id.value_or(kNone) + QStringLiteral(" non selezionata (")
+        + (outcome ? outcome->description() : QStringLiteral("nil")) + QStringLiteral(") — non batto"));
+    return { TerminalRouteStrategy::iterm, QStringLiteral("sessione iTerm non trovata") };
+}
+
+TerminalRouter::Front TerminalRouter::frontAfterRaising(
+    const TerminalTarget& target, TerminalRouteStrategy strategy, const std::optional<QString>& bundle)
+{
+    if (strategy == TerminalRouteStrategy::frontmost) {
         // Whatever is in front must be verified to be the agent's terminal before a key goes
         // there: the application found from the agent's process tree is raised when it is not in
         // front, and typing waits until it is.
@@ -463,27 +488,23 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
         auto app = onMainSync([this] { return desktop()->frontmostApplication(); });
         if (host && (!app || app->pid != host->pid) && activateHostApp(host->bundleID, host->pid, false))
             app = onMainSync([this] { return desktop()->frontmostApplication(); });
-        front = app ? app->bundleID : std::nullopt;
+        const auto front = app ? app->bundleID : std::nullopt;
         if (!app || !host || app->pid != host->pid) {
             qv::log(QStringLiteral("router: davanti c'è ") + front.value_or(QStringLiteral("nessuno"))
                 + QStringLiteral(", non il terminale dell'agente — non batto niente"));
-            return refuse(strategy, QStringLiteral("terminale non verificato"));
+            return { front, QStringLiteral("terminale non verificato") };
         }
-    } else {
-        front = waitForFrontmost(bundle, 600ms, 50ms);
+        return { front, std::nullopt };
     }
-    const bool landed = frontmostMode || !bundle || bundle->isEmpty()
-        || (front && !front->isEmpty() && sameApplication(*front, *bundle));
+    const auto front = waitForFrontmost(bundle, 600ms, 50ms);
+    const bool landed
+        = !bundle || bundle->isEmpty() || (front && !front->isEmpty() && sameApplication(*front, *bundle));
     if (!landed) {
         qv::log(QStringLiteral("router: focus atteso ") + bundle.value_or(kNone) + QStringLiteral(", trovato ")
             + front.value_or(QStringLiteral("nessuno")) + QStringLiteral(" — non batto niente"));
-        return refuse(strategy, QStringLiteral("focus non arrivato"));
+        return { front, QStringLiteral("focus non arrivato") };
     }
-    const auto failure = step(front);
-    giveFocusBack(previous, previousIsTerminal);
-    if (failure)
-        return { strategy, false, *failure };
-    return { strategy, true, std::nullopt };
+    return { front, std::nullopt };
 }
 
 std::optional<QString> TerminalRouter::typeByKeystrokes(

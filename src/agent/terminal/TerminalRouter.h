@@ -100,6 +100,22 @@ public:
     static bool isTerminalBundle(const std::optional<QString>& bundleID);
 
 private:
+    // The terminal brought forward: the strategy it came to, or why nothing may be typed.
+    struct Raised {
+        TerminalRouteStrategy strategy;
+        std::optional<QString> refusal;
+    };
+    // The application in front once the terminal was brought forward, or why it is not the terminal's.
+    struct Front {
+        std::optional<QString> bundleID;
+        std::optional<QString> refusal;
+    };
+    Raised raiseTerminal(
+        const TerminalTarget& target, TerminalRouteStrategy strategy, const std::optional<QString>& bundle);
+    Raised raiseTerminalTab(const TerminalTarget& target, const std::optional<QString>& bundle);
+    Raised raiseITermSession(const TerminalTarget& target);
+    Front frontAfterRaising(
+        const TerminalTarget& target, TerminalRouteStrategy strategy, const std::optional<QString>& bundle);
     std::optional<QString> frontmostBundleID();
     bool activateByBundleID(const QString& bundleID);
     std::optional<QString> bundleIDForPID(qint32 pid);

@@ -569,7 +569,7 @@ TEST_F(X11DeliveryTest, APartlyCoveredWindowStillShowsItReadItsKeys)
     // More distinct characters than there are spare keys: some are reused, each time once the window showed it
     // read the ones before.
     QString text;
-    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
         text += QString::fromUcs4(&cp, 1);
     const LogMark mark;
     const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});

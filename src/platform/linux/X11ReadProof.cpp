@@ -1,0 +1,231 @@
+#include "platform/linux/X11ReadProof.h"
+
+#include "platform/Log.h"
+#include "platform/linux/X11EventLoop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <poll.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+X11ReadProof::X11ReadProof(Display* display, const std::atomic<bool>& lost, EventObserver observe)
+    : m_display(display)
+    , m_lost(lost)
+    , m_observe(std::move(observe))
+    , m_wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False))
+    , m_wmPing(XInternAtom(display, "_NET_WM_PING", False))
+{
+    int damageError = 0;
+    if (!XDamageQueryExtension(display, &m_damageEvent, &damageError))
+        m_damageEvent = -1;
+    // The answers to pings are sent to the root window: by some toolkits for its substructure listeners,
+    // by Qt for its structure listeners (and the window manager).
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | StructureNotifyMask);
+}
+
+bool X11ReadProof::caughtUp(Window target)
+{
+    if (m_lost)
+        return false;
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool pings = false;
+    if (XGetWMProtocols(m_display, target, &protocols, &count)) {
+        pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
+        XFree(protocols);
+    }
+    XWindowAttributes attributes {};
+    const bool exists = XGetWindowAttributes(m_display, target, &attributes) != 0;
+    X11EventLoop::takeLastError();
+    if (!exists)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + kReadWait;
+    const bool answered = pings ? pingAnswered(target, deadline) : redrawnOnRequest(target, deadline);
+    if (!answered)
+        qv::log(QStringLiteral("scrittura sintetica: la finestra attiva non mostra di aver letto i tasti"));
+    return answered;
+}
+
+// Pings the window; its answer comes only once its client has handled every event sent before.
+bool X11ReadProof::pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
+{
+    XEvent ping {};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = target;
+    ping.xclient.message_type = m_wmProtocols;
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = long(m_wmPing);
+    ping.xclient.data.l[1] = long(++m_pingSerial);
+    ping.xclient.data.l[2] = long(target);
+    XSendEvent(m_display, target, False, NoEventMask, &ping);
+    XFlush(m_display);
+    return awaitEvent(deadline, [&](const XEvent& event) {
+        return event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
+            && Atom(event.xclient.data.l[0]) == m_wmPing && event.xclient.data.l[1] == long(m_pingSerial)
+            && Window(event.xclient.data.l[2]) == target;
+    });
+}
+
+// Tells the client's windows that one pixel of each lost its content and waits until the client
+// paints one of them again: a client handles its events in order, so the keys sent before came
+// first. Other drawing of the client only counts when it covers that pixel, picked anew each time.
+bool X11ReadProof::redrawnOnRequest(Window target, std::chrono::steady_clock::time_point deadline)
+{
+    if (m_damageEvent < 0)
+        return false;
+    struct Probe {
+        Window window;
+        Damage damage;
+        int x, y;
+    };
+    std::vector<Probe> probes;
+    std::vector<Window> pending { target };
+    const std::vector<Area> above = areasAbove(target);
+    bool viewable = false;
+    while (!pending.empty() && probes.size() < 64) {
+        const Window w = pending.back();
+        pending.pop_back();
+        XWindowAttributes a {};
+        if (!XGetWindowAttributes(m_display, w, &a))
+            continue;
+        if (a.c_class == InputOutput && a.map_state == IsViewable && a.width > 0 && a.height > 0) {
+            viewable = true;
+            // A spot no other window covers (the server draws nothing there, and no repaint would show), away
+            // from the edges, where a client may keep a border it does not repaint.
+            if (const auto spot = uncoveredSpot(w, a.width, a.height, above))
+                probes.push_back(
+                    { w, XDamageCreate(m_display, w, XDamageReportRawRectangles), spot->first, spot->second });
+        }
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned childCount = 0;
+        if (XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount) && children) {
+            pending.insert(pending.end(), children, children + childCount);
+            XFree(children);
+        }
+    }
+    // A new damage object reports the whole window once: that report is not the client's answer.
+    XSync(m_display, False);
+    drainEvents();
+    for (const Probe& p : probes) {
+        XEvent expose {};
+        expose.xexpose.type = Expose;
+        expose.xexpose.window = p.window;
+        expose.xexpose.x = p.x;
+        expose.xexpose.y = p.y;
+        expose.xexpose.width = 1;
+        expose.xexpose.height = 1;
+        expose.xexpose.count = 0;
+        XSendEvent(m_display, p.window, False, NoEventMask, &expose);
+    }
+    XFlush(m_display);
+    // Nothing of it on screen (the window manager's own focus holder): no text can show there either. A window
+    // covered whole by others cannot show it repainted.
+    if (probes.empty())
+        return !viewable;
+    const bool redrawn = awaitEvent(deadline, [&](const XEvent& event) {
+        if (event.type != m_damageEvent + XDamageNotify)
+            return false;
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        return std::any_of(probes.begin(), probes.end(), [&](const Probe& p) {
+            return damage.damage == p.damage && damage.area.x <= p.x && damage.area.y <= p.y
+                && damage.area.x + damage.area.width > p.x && damage.area.y + damage.area.height > p.y;
+        });
+    });
+    for (const Probe& p : probes)
+        XDamageDestroy(m_display, p.damage);
+    XSync(m_display, False);
+    X11EventLoop::takeLastError(); // a window that went away meanwhile
+    drainEvents();
+    return redrawn;
+}
+
+// The windows on screen stacked above the top-level window that holds `target`.
+std::vector<X11ReadProof::Area> X11ReadProof::areasAbove(Window target)
+{
+    const Window root = DefaultRootWindow(m_display);
+    Window top = target;
+    for (;;) {
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, top, &rootReturn, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        top = parent;
+    }
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Area> areas;
+    if (!XQueryTree(m_display, root, &rootReturn, &parent, &children, &count))
+        return areas;
+    // Bottom to top: those after the target's own are above it.
+    const Window* const end = children + count;
+    for (const Window* w = std::find(static_cast<const Window*>(children), end, top); w != end && ++w != end;) {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes(m_display, *w, &a) && a.map_state == IsViewable && a.c_class == InputOutput)
+            areas.push_back({ a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width });
+    }
+    if (children)
+        XFree(children);
+    X11EventLoop::takeLastError();
+    return areas;
+}
+
+// A spot of the window, in its own coordinates, that none of the areas covers; none when no spot tried is free.
+std::optional<std::pair<int, int>> X11ReadProof::uncoveredSpot(
+    Window w, int width, int height, const std::vector<Area>& above)
+{
+    int rootX = 0, rootY = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &rootX, &rootY, &child))
+        return std::nullopt;
+    std::uniform_int_distribution<int> xs(width / 8, std::max(width / 8, width * 7 / 8 - 1)),
+        ys(height / 8, std::max(height / 8, height * 7 / 8 - 1));
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const int x = xs(m_random), y = ys(m_random);
+        if (std::none_of(above.begin(), above.end(), [&](const Area& r) { return r.holds(rootX + x, rootY + y); }))
+            return std::pair { x, y };
+    }
+    return std::nullopt;
+}
+
+// Reads events until one matches or the deadline passes.
+bool X11ReadProof::awaitEvent(
+    std::chrono::steady_clock::time_point deadline, const std::function<bool(const XEvent&)>& match)
+{
+    while (!m_lost) {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            m_observe(event);
+            if (match(event))
+                return true;
+        }
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            return false;
+        pollfd fd { ConnectionNumber(m_display), POLLIN, 0 };
+        ::poll(&fd, 1, int(left.count()));
+    }
+    return false;
+}
+
+void X11ReadProof::drainEvents()
+{
+    while (!m_lost && XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        m_observe(event);
+    }
+}
