@@ -501,11 +501,11 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDictionary)
 {
     const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
-    CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("casa"), QStringLiteral("Zentrix") });
+    CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), { QStringLiteral("casa"), QStringLiteral("Zentrix") });
     services.learning->startSelfImproveReviewer();
     dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().queue().sync([] {});
     EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Zentrix") });
-    CurrentAccount::setAutoDictionaryTerms({});
+    CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {});
 }
 
 // The tray's "Open Quenvale" opens the real main window; its switch pauses dictation for the whole

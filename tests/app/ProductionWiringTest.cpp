@@ -340,8 +340,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
     (void)SessionSyncUploader::Config::production(
         *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
-    (void)SelfImproveReviewer::Parts::production(
-        *objects.stores.history, std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
+    (void)SelfImproveReviewer::Parts::production(*objects.stores.history, UserDefaults::standard(), Scheduler::main(),
+        std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
     (void)EditActivityMonitor::Parts::production(installedLearningDesktop());
     return delegate;
 }
@@ -2119,13 +2119,13 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 SelfImproveReviewer::Parts parts
                     = SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
-                        std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
+                        UserDefaults::standard(), Scheduler::main(), std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
                 parts.words = std::make_shared<LearnedCorrections::NullLearnContext>();
                 return parts.slotInventory();
             },
             [&delegate] {
                 return SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
-                    std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment)
+                    UserDefaults::standard(), Scheduler::main(), std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment)
                     .slotInventory();
             },
             { QStringLiteral("words") } },

@@ -60,6 +60,7 @@
 #include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpellChecker.h"
+#include "platform/UserDefaults.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
@@ -185,7 +186,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     services.account = std::make_shared<SessionAccountServices>(
         *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
     services.learning = std::make_shared<ReviewerLearningServices>(std::make_shared<SelfImproveReviewer>(
-        SelfImproveReviewer::Parts::production(*history, services.models, services.engineEnvironment)));
+        SelfImproveReviewer::Parts::production(
+            *history, UserDefaults::standard(), Scheduler::main(), services.models, services.engineEnvironment)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

@@ -59,6 +59,7 @@
 #include "platform/Log.h"
 #include "platform/DesktopFacilities.h"
 #include "platform/PlatformLoader.h"
+#include "platform/UserDefaults.h"
 #include "update/UpdateBench.h"
 
 #include <QApplication>
@@ -230,7 +231,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) {
-            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest(UserDefaults::standard(), Scheduler::main()))
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::sessionSyncSelfTest:

@@ -21,12 +21,12 @@ protected:
     void SetUp() override
     {
         setDictionaryText(QStringLiteral("Quenvale\nkubernetes\n"), UserDefaults::standard());
-        CurrentAccount::setAutoDictionaryTerms({QStringLiteral("Kubernetes"), QStringLiteral("Zanforlin")});
+        CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {QStringLiteral("Kubernetes"), QStringLiteral("Zanforlin")});
     }
     void TearDown() override
     {
         setDictionaryText(QString(), UserDefaults::standard());
-        CurrentAccount::setAutoDictionaryTerms({});
+        CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {});
     }
 };
 } // namespace

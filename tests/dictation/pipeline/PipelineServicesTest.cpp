@@ -55,7 +55,7 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
         AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production(installedLearningDesktop())),
-            redictation, Facility<Accessibility>::get()),
+            redictation, installedLearningDesktop()),
         redictation);
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(
