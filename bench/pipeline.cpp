@@ -86,7 +86,8 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
             LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),

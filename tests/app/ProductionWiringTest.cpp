@@ -337,7 +337,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
         delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
         delegate->services().engineEnvironment);
-    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
+    (void)LifetimeSyncer::Collaborators::production(
+        objects.stores.stats, delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
     (void)SessionSyncUploader::Config::production(
         *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history, UserDefaults::standard(), Scheduler::main(),
@@ -2131,15 +2132,16 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("words") } },
         { "lifetime syncer",
             [&delegate] {
-                LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production(
-                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token);
+                LifetimeSyncer::Collaborators collaborators
+                    = LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats,
+                        delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
                 collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
             [&delegate] {
-                return LifetimeSyncer::Collaborators::production(
-                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token)
+                return LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats,
+                    delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main())
                     .slotInventory();
             },
             { QStringLiteral("account"), QStringLiteral("scheduler") } },

@@ -183,8 +183,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto teamDictionary
         = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
     SlotAudit::check(teamDictionary->slotInventory());
-    services.account = std::make_shared<SessionAccountServices>(
-        *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSyncWiring,
+        MCPSync::production(history, UserDefaults::standard()), account->loginRouter(), teamDictionary);
     services.learning = std::make_shared<ReviewerLearningServices>(std::make_shared<SelfImproveReviewer>(
         SelfImproveReviewer::Parts::production(
             *history, UserDefaults::standard(), Scheduler::main(), services.models, services.engineEnvironment)));

@@ -91,7 +91,8 @@ std::shared_ptr<const AccountToken> modeAccountToken()
 // The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
 std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
-    return ProgramEngineEnvironment::production(HistoryStores::production(modeAccountToken()).history);
+    return ProgramEngineEnvironment::production(
+        HistoryStores::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main()).history);
 }
 
 // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs

@@ -19,7 +19,7 @@ std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production
     std::shared_ptr<const AccountToken> token)
 {
     auto objects = std::make_shared<HistoryLearningObjects>();
-    objects->stores = HistoryStores::production(std::move(token));
+    objects->stores = HistoryStores::production(std::move(token), UserDefaults::standard(), Scheduler::main());
     objects->archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
     objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
         { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(), Facility<Accessibility>::get(),
