@@ -336,7 +336,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
         delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-        delegate->services().engineEnvironment);
+        delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
     (void)LifetimeSyncer::Collaborators::production(
         objects.stores.stats, delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
     (void)SessionSyncUploader::Config::production(
@@ -2220,7 +2220,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
         { "updater with a Null feed and program",
             [] {
-                Updater::Roles planted = Updater::Roles::production();
+                Updater::Roles planted = Updater::Roles::production(Scheduler::main());
                 planted.feed = std::make_shared<NullUpdateFeedSource>();
                 return Updater(planted).slotInventory();
             },
@@ -2270,16 +2270,18 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const AgentObjects& agent = *delegate->services().agentObjects;
                 VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router,
                     delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-                    delegate->services().engineEnvironment);
+                    delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 planted.mainThread = nullptr;
+                planted.defaults = nullptr;
                 planted.background = nullptr;
                 return VoceAI(planted).slotInventory();
             },
             [&delegate] { return programsVoice(*delegate)->slotInventory(); },
             { QStringLiteral("terminal"), QStringLiteral("screen"), QStringLiteral("mainThread"),
-                QStringLiteral("background"), QStringLiteral("shortcutPressed"), QStringLiteral("shortcutReleased") } },
+                QStringLiteral("defaults"), QStringLiteral("background"), QStringLiteral("shortcutPressed"),
+                QStringLiteral("shortcutReleased") } },
         { "a dictation shortcut and a recorder nobody hears",
             [] {
                 const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId, Facility<GlobalHotKeys>::get());

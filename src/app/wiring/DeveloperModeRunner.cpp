@@ -246,7 +246,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::updateBench:
-        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, Scheduler::main()); };
     case DeveloperMode::caretSelfTest:
         return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
     case DeveloperMode::styleToneSelfTest:

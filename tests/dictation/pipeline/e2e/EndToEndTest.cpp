@@ -854,8 +854,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     const std::shared_ptr<TerminalRouter> routerObject
         = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
-    VoceAI::Dependencies d = VoceAI::production(
-        store, router, injector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), environment);
+    VoceAI::Dependencies d = VoceAI::production(store, router, injector, Facility<Clipboard>::get(),
+        Facility<GlobalHotKeys>::get(), environment, UserDefaults::standard(), Scheduler::main());
     d.sessions = std::make_shared<StoreSessionSource>(store);
     d.structurer
         = std::make_shared<ClientInstructionStructurer>(std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
