@@ -435,8 +435,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         }
     };
     const auto watch = std::make_shared<Watch>();
-    const SessionSyncObjects sessions
-        = SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+    const SessionSyncObjects sessions = SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main());
     SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(sessions));
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
@@ -808,8 +808,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 
     ProgramMainWindowParts parts(
         HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-        AccountObjects::production(
-            SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader),
+        AccountObjects::production(SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                       .uploader),
         nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();

@@ -325,7 +325,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     auto delegate = makeWiredDelegate();
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
-        delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
+        UserDefaults::standard(), delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
     (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
@@ -339,8 +339,8 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
         delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
     (void)LifetimeSyncer::Collaborators::production(
         objects.stores.stats, delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
-    (void)SessionSyncUploader::Config::production(
-        *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
+    (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue,
+        delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
     (void)SelfImproveReviewer::Parts::production(*objects.stores.history, UserDefaults::standard(), Scheduler::main(),
         std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
     (void)EditActivityMonitor::Parts::production(installedLearningDesktop());
@@ -2295,7 +2295,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("recorder.maxDurationReached") } },
         { "account session",
             [&delegate] {
-                AuthSession::Collaborators planted = AuthSession::Collaborators::production(
+                AuthSession::Collaborators planted = AuthSession::Collaborators::production(UserDefaults::standard(),
                     delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
                 planted.syncedData = std::make_shared<NullAccountSyncedData>();
                 return planted.slotInventory();
@@ -2333,8 +2333,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("source") } },
         { "usage report with a Null account and no clock",
             [] {
-                UsagePinger::Config planted
-                    = UsagePinger::Config::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+                UsagePinger::Config planted = UsagePinger::Config::production(
+                    std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard());
                 planted.context = std::make_shared<NullUsageContext>();
                 planted.clock = nullptr;
                 return planted.slotInventory();

@@ -135,7 +135,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token);
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
-    const SessionSyncObjects sessionSync = SessionSyncObjects::production(token);
+    const SessionSyncObjects sessionSync
+        = SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main());
     const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history, objects->archive);
     const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
         = ProductionAudiosServices::makeSummarizer(audiosSyncer);

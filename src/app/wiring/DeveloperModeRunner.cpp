@@ -159,7 +159,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account) {
-                    *account = AccountObjects::production(SessionSyncObjects::production(modeAccountToken()).uploader);
+                    *account = AccountObjects::production(
+                        SessionSyncObjects::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main())
+                            .uploader);
                     // No delegate's seams: an account change only moves the per-account data.
                     new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
                 }
@@ -237,7 +239,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
         };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) {
-            if (!runSessionSyncSelfTest())
+            if (!runSessionSyncSelfTest(Scheduler::main()))
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::analyticsSelfTest:

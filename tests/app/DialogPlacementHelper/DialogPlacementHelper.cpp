@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     SettingsNavigator navigator;
     MCPGuidePresenter guide(Facility<Clipboard>::get());
     FeedbackWindowController feedback;
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;
     const auto openSettings = [&](const std::optional<QString>& page) {
