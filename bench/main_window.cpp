@@ -14,6 +14,8 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 
 #include "ResidentMemory.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +46,9 @@ void openUntilFirstPaint(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
-                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
+                AccountObjects::production(
+                    SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
+                nullptr));
         FirstPaint paint;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -78,7 +82,9 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
-                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
+                AccountObjects::production(
+                    SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
+                nullptr));
         controller.show(MainSection::dictation);
         settle();
         const qint64 before = residentKiB();

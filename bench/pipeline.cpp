@@ -11,6 +11,8 @@
 #include "platform/InputMonitor.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -84,11 +86,12 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
-            LearningDesktop {
-                Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(), Facility<Accessibility>::get() }),
+            LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
+                Facility<Accessibility>::get(), Scheduler::main(), UserDefaults::standard() }),
         std::make_shared<Injector>(Injector::Facilities {}), ProgramEngineEnvironment::production(stores.history));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();

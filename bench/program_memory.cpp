@@ -17,7 +17,9 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/SidebarRow.h"
+#include "platform/Clock.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
@@ -178,7 +180,9 @@ void idleProgram(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainAppView layout(std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
-                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
+                AccountObjects::production(
+                    SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
+                nullptr));
         layout.resize(found->second.size());
         layout.show();
         QCoreApplication::processEvents();

@@ -27,6 +27,7 @@
 #include "NullPipelineHost.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/SyntheticTyper.h"
@@ -223,7 +224,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     const auto injector = std::make_shared<Injector>(
         Injector::Facilities { nullptr, nullptr, Facility<SyntheticTyper>::get(), nullptr });
     PipelineServices services = PipelineServices::production(recorder,
-        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
+        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>(),
+                                                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         injector, speech->engines);
     double stop = 0;

@@ -72,7 +72,7 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     for (auto _ : state) {
         SettingsNavigator navigator;
         SettingsHost host(UserDefaults::standard());
-        AuthSession session { AuthSession::Collaborators {} };
+        AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
         SettingsWindowController controller(navigator, session, host);
         if (!record(state, showAndTime(controller, page), page))
             break;
@@ -85,7 +85,7 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
     SettingsHost host(UserDefaults::standard());
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     SettingsWindowController controller(navigator, session, host);
     // Every timed switch starts on another page than the one switched to.
     const QString other = page == SettingsPageIds::team ? SettingsPageIds::sounds : SettingsPageIds::team;

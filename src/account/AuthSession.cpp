@@ -16,11 +16,11 @@
 #include <QPointer>
 
 AuthSession::Collaborators AuthSession::Collaborators::production(
-    std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
+    UserDefaults& defaults, std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
 {
     Collaborators c;
     c.tokens = &AuthTokenStore::shared();
-    c.defaults = &UserDefaults::standard();
+    c.defaults = &defaults;
     c.authBase = AuthClient::baseURL();
     c.syncedData = std::make_shared<ProgramAccountSyncedData>(std::move(uploader), std::move(audios));
     SlotAudit::check(c.slotInventory());
@@ -44,8 +44,6 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
 {
     if (!m_c.tokens)
         m_c.tokens = &AuthTokenStore::shared();
-    if (!m_c.defaults)
-        m_c.defaults = &UserDefaults::standard();
     if (m_c.authBase.isEmpty())
         m_c.authBase = AuthClient::baseURL();
     if (!m_c.syncedData)

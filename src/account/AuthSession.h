@@ -28,16 +28,16 @@ public:
     enum class WelcomeKind { newUser, returning };
 
     // What the session needs of the rest of the program; tests give their own. Empty ones get the program's
-    // token store and defaults, the account service's base, and the Null synced data.
+    // token store, the account service's base, and the Null synced data; the settings store is required.
     struct Collaborators {
         AuthTokenStore* tokens = nullptr;
         UserDefaults* defaults = nullptr;
         QUrl authBase; // the account service's base (AuthClient::baseURL), a value fixed for the run
         std::shared_ptr<AccountSyncedData> syncedData;
-        // The program's token store, defaults and account service; the synced data deletes the account's synced
-        // sessions through this uploader, and stops and pushes the audios sync (none: the Null one) around a change
-        // of account.
-        [[nodiscard]] static Collaborators production(
+        // The program's token store and account service, and the given settings store; the synced data deletes the
+        // account's synced sessions through this uploader, and stops and pushes the audios sync (none: the Null one)
+        // around a change of account.
+        [[nodiscard]] static Collaborators production(UserDefaults& defaults,
             std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios);
         // Every slot, for the production-wiring check (authBase is a value, not a slot).
         [[nodiscard]] SlotInventory slotInventory() const;

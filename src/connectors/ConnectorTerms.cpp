@@ -114,9 +114,9 @@ void refreshConnectorTermsIfDue(bool force, UserDefaults& defaults, const std::o
     });
 }
 
-void refreshConnectorTermsIfDue(bool force)
+void refreshConnectorTermsIfDue(bool force, UserDefaults& defaults)
 {
-    refreshConnectorTermsIfDue(force, UserDefaults::standard(), authToken(), fetchFromBackend(ConnectorsClient::base()),
+    refreshConnectorTermsIfDue(force, defaults, authToken(), fetchFromBackend(ConnectorsClient::base()),
         [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); });
 }
 

@@ -33,7 +33,7 @@ void refreshConnectorTerms(
 void refreshConnectorTermsIfDue(bool force, UserDefaults& defaults, const std::optional<QString>& token,
     const Fetch& fetch, const std::function<void(std::function<void()>)>& runInBackground,
     const QDateTime& now = QDateTime::currentDateTimeUtc());
-// The program's own: the standard defaults, the stored token, the main API base, the thread pool.
-void refreshConnectorTermsIfDue(bool force);
+// The program's own: the given settings store, the stored token, the main API base, the thread pool.
+void refreshConnectorTermsIfDue(bool force, UserDefaults& defaults);
 
 } // namespace ConnectorTerms

@@ -79,12 +79,12 @@ void inBackground(std::function<void()> fn)
 
 namespace MCPSync {
 
-Services production(std::shared_ptr<TranscriptionHistoryStore> history)
+Services production(std::shared_ptr<TranscriptionHistoryStore> history, UserDefaults& defaults)
 {
     Services s;
     s.sources = std::make_shared<ProgramMCPSyncSources>(std::move(history));
     s.base = ConnectorsClient::base();
-    s.defaults = &UserDefaults::standard();
+    s.defaults = &defaults;
     return s;
 }
 

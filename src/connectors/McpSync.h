@@ -37,9 +37,9 @@ struct Services {
 
     [[nodiscard]] SlotInventory slotInventory() const;
 };
-// The account's token, the backend, the standard defaults, the dictations of history and the account's snippets
+// The account's token, the backend, the given settings store, the dictations of history and the account's snippets
 // (ProgramMCPSyncSources).
-[[nodiscard]] Services production(std::shared_ptr<TranscriptionHistoryStore> history);
+[[nodiscard]] Services production(std::shared_ptr<TranscriptionHistoryStore> history, UserDefaults& defaults);
 
 // The terms added to the dictionary of the scope; written is set false when it could not be stored.
 [[nodiscard]] QStringList addInboxTerms(

@@ -27,7 +27,7 @@ public:
     using Completion = std::function<void(const std::optional<EngineError>& error)>;
 
     // The scheduler times the pauses before a retry and before the next location.
-    Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler = Scheduler::main());
+    Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler);
     ~Downloader() override;
 
     void setOnProgress(Progress progress) { m_onProgress = std::move(progress); }

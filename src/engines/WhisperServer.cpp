@@ -496,7 +496,7 @@ RecognitionResult transcribeLocal(const WhisperServer::Environment& environment,
     return result;
 }
 
-void WhisperServer::ensureVADModel(const Environment& environment)
+void WhisperServer::ensureVADModel(const Environment& environment, Scheduler& scheduler)
 {
     if (!EngineSettings::vadEnabled())
         return;
@@ -505,7 +505,7 @@ void WhisperServer::ensureVADModel(const Environment& environment)
     auto& s = state();
     if (s.vadDownloader)
         return;
-    s.vadDownloader = std::make_unique<Downloader>(ModelCatalog::vadModel(), environment->modelsDirectory());
+    s.vadDownloader = std::make_unique<Downloader>(ModelCatalog::vadModel(), environment->modelsDirectory(), scheduler);
     s.vadDownloader->setOnCompletion(
         [environment](const std::optional<EngineError>& error) { vadModelDownloaded(environment, error); });
     s.vadDownloader->start();

@@ -11,6 +11,7 @@
 
 class Downloader;
 class EngineEnvironment;
+class Scheduler;
 
 // The local speech-recognition server child process (whisper-server on the environment's loopback port) and
 // the recognition request to it. Starts and stops are serialized across threads, so two servers are
@@ -52,8 +53,9 @@ public:
     // empty once a server runs.
     static QString startFailure();
 
-    // Downloads the voice-activity model at launch when it is switched on and missing.
-    static void ensureVADModel(const Environment& environment);
+    // Downloads the voice-activity model at launch when it is switched on and missing; the download's pauses
+    // run on the given scheduler.
+    static void ensureVADModel(const Environment& environment, Scheduler& scheduler);
     static bool vadDownloadRunning();
     // The download's completion (main thread): the server starts again in the environment given.
     static void vadModelDownloaded(const Environment& environment, const std::optional<EngineError>& error);

@@ -3,10 +3,12 @@
 #include <memory>
 
 class AccountToken;
+class Scheduler;
 class HistoryAccount;
 class LifetimeStatsStore;
 class LifetimeSyncer;
 class TranscriptionHistoryStore;
+class UserDefaults;
 
 // The history subsystem's long-lived objects, one of each for the program: the account's dictation history,
 // the lifetime counters over that history, their push, and what follows the account. The program's start
@@ -19,6 +21,8 @@ struct HistoryStores {
     std::shared_ptr<HistoryAccount> account;
 
     // The current account's history.jsonl (2,000 records, 30 days) and lifetime-stats.json, both following the
-    // account; the lifetime endpoint's syncer over those counters, sending for the account of this token.
-    [[nodiscard]] static HistoryStores production(std::shared_ptr<const AccountToken> token);
+    // account; the lifetime endpoint's syncer over those counters, sending for the account of this token under the
+    // device of the given settings store, its waits on the given scheduler.
+    [[nodiscard]] static HistoryStores production(
+        std::shared_ptr<const AccountToken> token, UserDefaults& defaults, Scheduler& scheduler);
 };

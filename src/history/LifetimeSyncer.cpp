@@ -54,36 +54,35 @@ private:
     std::shared_ptr<const AccountToken> m_token;
 };
 
-// The program's counters, sent under the device identifier of the standard defaults.
+// The program's counters, sent under the device identifier of the settings store.
 class StoredLifetimeCounters final : public LifetimeCounters {
 public:
-    explicit StoredLifetimeCounters(std::shared_ptr<LifetimeStatsStore> stats)
+    StoredLifetimeCounters(std::shared_ptr<LifetimeStatsStore> stats, UserDefaults& defaults)
         : m_stats(std::move(stats))
+        , m_defaults(defaults)
     {
     }
-    [[nodiscard]] QString deviceID() const override
-    {
-        return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
-    }
+    [[nodiscard]] QString deviceID() const override { return LifetimeSyncer::lifetimeDeviceID(m_defaults); }
     [[nodiscard]] std::optional<LifetimeStats> snapshot() const override { return m_stats->snapshot(); }
 
 private:
     std::shared_ptr<LifetimeStatsStore> m_stats;
+    UserDefaults& m_defaults;
 };
 } // namespace
 
-LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(
-    std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<const AccountToken> token)
+LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(std::shared_ptr<LifetimeStatsStore> stats,
+    std::shared_ptr<const AccountToken> token, UserDefaults& defaults, Scheduler& scheduler)
 {
     Collaborators c;
     c.transport = std::make_shared<HttpLifetimeTransport>(20);
     c.url = lifetimeStatsURL();
-    c.counters = std::make_shared<StoredLifetimeCounters>(std::move(stats));
+    c.counters = std::make_shared<StoredLifetimeCounters>(std::move(stats), defaults);
     c.account = std::make_shared<SignedInLifetimeAccount>(
         token ? std::move(token) : std::make_shared<const NullAccountToken>());
     c.cacheFolder = appSupportDirectory();
     c.clock = &Clock::system();
-    c.scheduler = &Scheduler::main();
+    c.scheduler = &scheduler;
     SlotAudit::check(c.slotInventory());
     return c;
 }
@@ -107,8 +106,6 @@ LifetimeSyncer::LifetimeSyncer(Collaborators collaborators)
 {
     if (!m_c.clock)
         m_c.clock = &Clock::system();
-    if (!m_c.scheduler)
-        m_c.scheduler = &Scheduler::main();
     if (m_c.cacheFolder.isEmpty())
         m_c.cacheFolder = appSupportDirectory();
     QStringList nulls;

@@ -37,12 +37,12 @@ public:
         // Where the cache of each account scope goes (remoteCacheURL); empty: the application's folder.
         QString cacheFolder;
         Clock* clock = nullptr;
-        Scheduler* scheduler = nullptr;
+        Scheduler* scheduler = nullptr; // required: its timers run on it
 
-        // The lifetime endpoint, the counters of stats, the standard defaults, the signed-in account over this
-        // token (none: its Null, nobody signed in), the system clock and the main scheduler.
-        [[nodiscard]] static Collaborators production(
-            std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<const AccountToken> token);
+        // The lifetime endpoint, the counters of stats under the device of the given settings store, the signed-in
+        // account over this token (none: its Null, nobody signed in), the system clock and the given scheduler.
+        [[nodiscard]] static Collaborators production(std::shared_ptr<LifetimeStatsStore> stats,
+            std::shared_ptr<const AccountToken> token, UserDefaults& defaults, Scheduler& scheduler);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -3,6 +3,7 @@
 #include "core/SlotInventory.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/DesktopLearningEnvironment.h"
+#include "learning/LearningDesktop.h"
 #include "learning/RewardStats.h"
 #include "platform/Text.h"
 
@@ -12,10 +13,10 @@ AfterDeliveryLearning::AfterDeliveryLearning(Parts parts)
 }
 
 std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production(std::shared_ptr<EditActivityMonitor> monitor,
-    std::shared_ptr<Redictation> redictation, std::shared_ptr<Accessibility> fields)
+    std::shared_ptr<Redictation> redictation, const LearningDesktop& desktop)
 {
     Parts parts { std::move(monitor), std::move(redictation),
-        std::make_shared<DesktopLearningEnvironment>(std::move(fields)) };
+        std::make_shared<DesktopLearningEnvironment>(desktop.fields, desktop.scheduler, desktop.defaults) };
     SlotAudit::check(SlotInventory("AfterDeliveryLearning::Parts")
                          .slot("monitor", parts.monitor)
                          .slot("redictation", parts.redictation)

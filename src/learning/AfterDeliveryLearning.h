@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-class Accessibility;
 class EditActivityMonitor;
+struct LearningDesktop;
 
 // What follows a typed dictation: the edit watch on the next keys, the re-dictation memory, and the reward
 // observation of the field 20 s later; from them the reward log grows and corrections are learnt.
@@ -30,7 +30,7 @@ public:
     // Over the given edit watch and re-dictation memory: the field reader over the desktop's accessibility and the
     // log of the current account.
     static std::shared_ptr<AfterDeliveryLearning> production(std::shared_ptr<EditActivityMonitor> monitor,
-        std::shared_ptr<Redictation> redictation, std::shared_ptr<Accessibility> fields);
+        std::shared_ptr<Redictation> redictation, const LearningDesktop& desktop);
 
     // ended, when given, receives the signal the observation settled on, once it has been logged.
     void watchAfterDelivery(const QString& finalText, const std::optional<QString>& target, const QString& dictationId,

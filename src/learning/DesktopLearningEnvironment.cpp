@@ -9,14 +9,17 @@
 
 #include <QThreadPool>
 
-DesktopLearningEnvironment::DesktopLearningEnvironment(std::shared_ptr<Accessibility> fields)
+DesktopLearningEnvironment::DesktopLearningEnvironment(
+    std::shared_ptr<Accessibility> fields, Scheduler& scheduler, UserDefaults& defaults)
     : m_fields(std::move(fields))
+    , m_scheduler(scheduler)
+    , m_defaults(defaults)
 {
 }
 
 void DesktopLearningEnvironment::observe(const QString& inserted, RewardSignal::Completion completion)
 {
-    RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), Scheduler::main(),
+    RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), m_scheduler,
         [fields = m_fields] { return readFocusedFieldText(*fields); });
 }
 
@@ -45,7 +48,7 @@ std::optional<QString> DesktopLearningEnvironment::appName(const std::optional<Q
 
 std::shared_ptr<const LearnedCorrections::LearnContext> DesktopLearningEnvironment::learnContext() const
 {
-    return CurrentAccount::learnContext();
+    return CurrentAccount::learnContext(m_defaults);
 }
 
 QDateTime DesktopLearningEnvironment::now() const

@@ -5,12 +5,15 @@
 #include <memory>
 
 class Accessibility;
+class Scheduler;
+class UserDefaults;
 
-// The program's: the field reader over the desktop's accessibility it is given, the thread pool, the current
-// account's files, the desktop's application names and the system clock.
+// The program's: the field reader over the desktop's accessibility it is given, the scheduler the reward's wait
+// runs on, the thread pool, the current account's files in the given settings store, the desktop's application
+// names and the system clock.
 class DesktopLearningEnvironment final : public LearningEnvironment {
 public:
-    explicit DesktopLearningEnvironment(std::shared_ptr<Accessibility> fields);
+    DesktopLearningEnvironment(std::shared_ptr<Accessibility> fields, Scheduler& scheduler, UserDefaults& defaults);
     void observe(const QString& inserted, RewardSignal::Completion completion) override;
     void runLearning(std::function<void()> work) override;
     [[nodiscard]] QString learnedCorrectionsFile() const override;
@@ -24,4 +27,6 @@ public:
 
 private:
     std::shared_ptr<Accessibility> m_fields;
+    Scheduler& m_scheduler;
+    UserDefaults& m_defaults;
 };

@@ -30,7 +30,7 @@ EditActivityMonitor::~EditActivityMonitor()
 
 EditActivityMonitor::Parts EditActivityMonitor::Parts::production(const LearningDesktop& desktop)
 {
-    Parts parts { std::make_shared<FacilityEditWatchDesktop>(desktop.input, desktop.frontmost), &Scheduler::main() };
+    Parts parts { std::make_shared<FacilityEditWatchDesktop>(desktop.input, desktop.frontmost), &desktop.scheduler };
     SlotAudit::check(parts.slotInventory());
     return parts;
 }

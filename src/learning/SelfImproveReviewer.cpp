@@ -91,17 +91,18 @@ SelfImproveReviewer::~SelfImproveReviewer()
 }
 
 SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionHistoryStore& store,
-    std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> engines)
+    UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const ModelCatalogLookup> models,
+    std::shared_ptr<const EngineEnvironment> engines)
 {
     Parts parts {
         std::make_shared<LocalReviewerModel>(std::move(models), std::move(engines)),
         &store,
-        &UserDefaults::standard(),
+        &defaults,
         std::make_shared<DesktopReviewerEnvironment>(),
-        std::make_shared<AccountLearnContext>(),
+        std::make_shared<AccountLearnContext>(defaults),
         asrCorrections(),
         &Clock::system(),
-        &Scheduler::main(),
+        &scheduler,
     };
     SlotAudit::check(parts.slotInventory());
     return parts;

@@ -40,11 +40,12 @@ public:
         Scheduler* scheduler = nullptr;
 
         // The local model (over the given catalog of models, in the given engines' environment), the given history
-        // (the program's, which outlives the reviewer), the standard defaults, the current account's lists and
-        // files, the backend's upload route, the current account's common words, the system clock and the main
+        // (the program's, which outlives the reviewer), the given settings store, the current account's lists and
+        // files, the backend's upload route, the current account's common words, the system clock and the given
         // scheduler.
-        [[nodiscard]] static Parts production(TranscriptionHistoryStore& store,
-            std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> engines);
+        [[nodiscard]] static Parts production(TranscriptionHistoryStore& store, UserDefaults& defaults,
+            Scheduler& scheduler, std::shared_ptr<const ModelCatalogLookup> models,
+            std::shared_ptr<const EngineEnvironment> engines);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     struct ReviewResult {

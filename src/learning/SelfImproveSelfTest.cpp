@@ -70,7 +70,7 @@ private:
 
 } // namespace
 
-bool run(const UserDefaults& userSettings, const QStringList& userTerms)
+bool run(const UserDefaults& userSettings, const QStringList& userTerms, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("self-improve SELFTEST: avvio"));
     QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("quenvale-selftest-XXXXXX")));
@@ -100,10 +100,10 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
         &history,
         &settings,
         std::make_shared<SelfTestEnvironment>(scope, folder, userTerms),
-        std::make_shared<AccountLearnContext>(),
+        std::make_shared<AccountLearnContext>(settings),
         asrCorrections(),
         &Clock::system(),
-        &Scheduler::main(),
+        &scheduler,
     });
     const auto result = reviewer.review(true);
     const QStringList stored = DictionaryTerms::autoDictionaryTerms(settings, scope);
@@ -118,11 +118,11 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
     return pass;
 }
 
-bool runSelfImproveSelfTest()
+bool runSelfImproveSelfTest(const UserDefaults& userSettings, Scheduler& scheduler)
 {
     if (qEnvironmentVariable("QUENVALE_SELFIMPROVE_SELFTEST") != QLatin1String("1"))
         return true;
-    return run(UserDefaults::standard(), dictionaryTerms());
+    return run(userSettings, dictionaryTerms(), scheduler);
 }
 
 } // namespace SelfImproveSelfTest

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class Scheduler;
 class UserDefaults;
 
 // A developer check of the whole review: a throw-away history and a fake model that proposes two names, in an
@@ -13,8 +14,9 @@ namespace SelfImproveSelfTest {
 inline const QString kInventedName = QStringLiteral("Zorvani");
 inline const QString kProductName = QStringLiteral("Quenvale");
 
-// Runs only when QUENVALE_SELFIMPROVE_SELFTEST is "1"; false when it ran and failed.
-[[nodiscard]] bool runSelfImproveSelfTest();
-bool run(const UserDefaults& userSettings, const QStringList& userTerms);
+// Runs only when QUENVALE_SELFIMPROVE_SELFTEST is "1"; false when it ran and failed. The user's settings are the
+// given store's; the review's waits run on the given scheduler.
+[[nodiscard]] bool runSelfImproveSelfTest(const UserDefaults& userSettings, Scheduler& scheduler);
+bool run(const UserDefaults& userSettings, const QStringList& userTerms, Scheduler& scheduler);
 
 } // namespace SelfImproveSelfTest

@@ -62,15 +62,16 @@ BackgroundModelDownloads* BackgroundModelDownloads::current()
 }
 
 BackgroundModelDownloads::BackgroundModelDownloads(QString modelsDirectory, std::function<void()> restartSpeechServer,
-    DownloaderFactory makeDownloader, QObject* parent)
+    Scheduler& scheduler, DownloaderFactory makeDownloader, QObject* parent)
     : QObject(parent)
     , m_modelsDirectory(std::move(modelsDirectory))
     , m_restartSpeechServer(std::move(restartSpeechServer))
     , m_makeDownloader(std::move(makeDownloader))
 {
     if (!m_makeDownloader)
-        m_makeDownloader = [dir = m_modelsDirectory](
-                               const ModelCatalog::Entry& entry) { return std::make_unique<Downloader>(entry, dir); };
+        m_makeDownloader = [dir = m_modelsDirectory, &scheduler](const ModelCatalog::Entry& entry) {
+            return std::make_unique<Downloader>(entry, dir, scheduler);
+        };
     currentChain() = this;
 }
 

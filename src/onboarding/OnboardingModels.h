@@ -14,6 +14,7 @@
 #include <optional>
 
 class Downloader;
+class Scheduler;
 class UserDefaults;
 
 // The first-run recognition and cleanup settings, and the background downloads of the local models
@@ -37,7 +38,8 @@ class BackgroundModelDownloads final : public QObject {
 public:
     using DownloaderFactory = std::function<std::unique_ptr<Downloader>(const ModelCatalog::Entry&)>;
 
-    BackgroundModelDownloads(QString modelsDirectory, std::function<void()> restartSpeechServer,
+    // Without a factory, the downloads pause on the given scheduler.
+    BackgroundModelDownloads(QString modelsDirectory, std::function<void()> restartSpeechServer, Scheduler& scheduler,
         DownloaderFactory makeDownloader = {}, QObject* parent = nullptr);
     ~BackgroundModelDownloads() override;
 

@@ -177,7 +177,7 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
             // still bias dictation, so the stored terms stay.
             if (done) {
                 ConnectorTerms::clearConnectorTerms(self->m_host.defaults());
-                self->m_host.roles().connectors->refreshTerms(true);
+                self->m_host.roles().connectors->refreshTerms(self->m_host.defaults(), true);
                 self->m_note = translate(
                     connector.name + QStringLiteral(" scollegato."), connector.name + QStringLiteral(" disconnected."));
             } else {
@@ -192,7 +192,7 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
 
 void ConnectorsPage::refreshTerms()
 {
-    m_host.roles().connectors->refreshTerms(true);
+    m_host.roles().connectors->refreshTerms(m_host.defaults(), true);
     m_note = translate(QStringLiteral("Sto rileggendo i tuoi servizi collegati…"),
         QStringLiteral("Refreshing your connected services…"));
     render();
@@ -208,7 +208,7 @@ void ConnectorsPage::setBias(bool on)
     m_biasOn = on;
     writeSetting(SettingsKeys::connectorBias, on);
     if (on)
-        m_host.roles().connectors->refreshTerms(true);
+        m_host.roles().connectors->refreshTerms(m_host.defaults(), true);
 }
 
 void ConnectorsPage::signIn()

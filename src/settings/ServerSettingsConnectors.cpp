@@ -32,7 +32,7 @@ void ServerSettingsConnectors::openInBrowser(const QUrl& url)
     QDesktopServices::openUrl(url);
 }
 
-void ServerSettingsConnectors::refreshTerms(bool force)
+void ServerSettingsConnectors::refreshTerms(UserDefaults& defaults, bool force)
 {
-    ConnectorTerms::refreshConnectorTermsIfDue(force);
+    ConnectorTerms::refreshConnectorTermsIfDue(force, defaults);
 }

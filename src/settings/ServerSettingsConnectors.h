@@ -12,5 +12,5 @@ public:
         const QString& provider, const QString& token) override;
     bool disconnect(const QString& provider, const QString& token) override;
     void openInBrowser(const QUrl& url) override;
-    void refreshTerms(bool force) override;
+    void refreshTerms(UserDefaults& defaults, bool force) override;
 };

@@ -10,6 +10,8 @@
 #include <optional>
 #include <variant>
 
+class UserDefaults;
+
 // What the connectors page asks of the backend and the desktop: the account's token, the account's services, the
 // start and the end of a connection, the browser for the authorisation, and the refresh of the names the services
 // bring. The requests block: the page calls them off the main thread.
@@ -26,8 +28,8 @@ public:
     // False when the backend refused or could not be reached.
     virtual bool disconnect(const QString& provider, const QString& token) = 0;
     virtual void openInBrowser(const QUrl& url) = 0;
-    // Reads the services' names again; force: even when the last read is recent.
-    virtual void refreshTerms(bool force) = 0;
+    // Reads the services' names again into the given store; force: even when the last read is recent.
+    virtual void refreshTerms(UserDefaults& defaults, bool force) = 0;
 };
 
 // No connectors: no token, so the page asks for nothing; anything asked all the same is refused.
@@ -59,7 +61,7 @@ public:
     {
         qv::log(QStringLiteral("impostazioni: nessun servizio connettori per aprire ") + url.toString());
     }
-    void refreshTerms(bool) override
+    void refreshTerms(UserDefaults&, bool) override
     {
         qv::log(QStringLiteral("impostazioni: nessun servizio connettori, termini non aggiornati"));
     }

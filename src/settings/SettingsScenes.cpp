@@ -80,7 +80,10 @@ public:
         return NullSettingsConnectors().disconnect(provider, token);
     }
     void openInBrowser(const QUrl& url) override { NullSettingsConnectors().openInBrowser(url); }
-    void refreshTerms(bool force) override { NullSettingsConnectors().refreshTerms(force); }
+    void refreshTerms(UserDefaults& defaults, bool force) override
+    {
+        NullSettingsConnectors().refreshTerms(defaults, force);
+    }
 };
 
 // A page of the sample account on a host of its own, which the page holds.

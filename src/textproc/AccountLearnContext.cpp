@@ -10,7 +10,7 @@ bool AccountLearnContext::isCommonWord(const QString& word) const
 bool AccountLearnContext::dropAutoDictionaryForm(const QString& keyPhrase) const
 {
     bool dropped = false;
-    CurrentAccount::updateAutoDictionaryTerms([&](const QStringList& terms) {
+    CurrentAccount::updateAutoDictionaryTerms(m_defaults, [&](const QStringList& terms) {
         QStringList rest;
         for (const QString& term : terms) {
             if (LearnedCorrections::keyPhrase(term) != keyPhrase)

@@ -29,15 +29,16 @@ QStringList autoDictionaryTerms()
     return readSetting(SettingsKeys::autoDictionary);
 }
 
-void setAutoDictionaryTerms(const QStringList& terms)
+void setAutoDictionaryTerms(UserDefaults& defaults, const QStringList& terms)
 {
-    DictionaryTerms::setAutoDictionaryTerms(UserDefaults::standard(), currentAccountScope(), terms);
+    DictionaryTerms::setAutoDictionaryTerms(defaults, currentAccountScope(defaults), terms);
 }
 
-void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList&)>& change)
+void updateAutoDictionaryTerms(
+    UserDefaults& defaults, const std::function<QStringList(const QStringList&)>& change)
 {
     // One scope for the whole change, even if the account switches meanwhile.
-    DictionaryTerms::updateAutoDictionaryTerms(UserDefaults::standard(), currentAccountScope(), change);
+    DictionaryTerms::updateAutoDictionaryTerms(defaults, currentAccountScope(defaults), change);
 }
 
 QStringList emergingTermList()
@@ -63,9 +64,9 @@ LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTer
     return context;
 }
 
-std::shared_ptr<const LearnedCorrections::LearnContext> learnContext()
+std::shared_ptr<const LearnedCorrections::LearnContext> learnContext(UserDefaults& defaults)
 {
-    return std::make_shared<AccountLearnContext>();
+    return std::make_shared<AccountLearnContext>(defaults);
 }
 
 } // namespace CurrentAccount

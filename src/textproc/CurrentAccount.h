@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class UserDefaults;
+
 // The one place where the text transforms meet the current settings and account: everything else in this
 // folder takes these values as parameters.
 namespace CurrentAccount {
@@ -19,10 +21,11 @@ bool isCommonWord(const QString& word);
 QString learnedCorrectionsFile();
 
 QStringList autoDictionaryTerms();
-void setAutoDictionaryTerms(const QStringList& terms);
+void setAutoDictionaryTerms(UserDefaults& defaults, const QStringList& terms);
 // Reads, changes and stores the automatic dictionary under one lock, so two writers never lose each other's
 // change; the change returns the new list.
-void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList&)>& change);
+void updateAutoDictionaryTerms(
+    UserDefaults& defaults, const std::function<QStringList(const QStringList&)>& change);
 QStringList emergingTermList();
 void setEmergingTermList(const QStringList& terms);
 
@@ -30,7 +33,8 @@ void setEmergingTermList(const QStringList& terms);
 // own subsystems and are passed in.
 LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms);
 
-// What learning a correction asks, of the current settings and account (AccountLearnContext).
-std::shared_ptr<const LearnedCorrections::LearnContext> learnContext();
+// What learning a correction asks, of the current settings and account (AccountLearnContext), whose automatic
+// dictionary is in this store.
+std::shared_ptr<const LearnedCorrections::LearnContext> learnContext(UserDefaults& defaults);
 
 } // namespace CurrentAccount

@@ -126,7 +126,7 @@ private:
 };
 } // namespace
 
-void UpdateBench::runUpdateBench(const QString& folder)
+void UpdateBench::runUpdateBench(const QString& folder, Scheduler& scheduler)
 {
     BenchState& s = state();
     s.folder = folder;
@@ -139,8 +139,7 @@ void UpdateBench::runUpdateBench(const QString& folder)
     s.busySeconds = ok && busy > 0 ? busy : 0;
     const QUrl feed = updateFeedURL();
 
-    s.check
-        = UpdateLaunchCheck::make(std::make_shared<BenchLaunchHost>(feed), Scheduler::main(), s.current, std::nullopt);
+    s.check = UpdateLaunchCheck::make(std::make_shared<BenchLaunchHost>(feed), scheduler, s.current, std::nullopt);
     QObject::connect(s.check.get(), &UpdateLaunchCheck::offerDue, QCoreApplication::instance(), &benchPresent);
     std::weak_ptr<UpdateLaunchCheck> weak = s.check;
     benchSchedule(0.5, [weak] {

@@ -25,7 +25,7 @@
 #include <chrono>
 #include <memory>
 
-Updater::Roles Updater::Roles::production()
+Updater::Roles Updater::Roles::production(Scheduler& scheduler)
 {
     Roles roles;
     roles.feed = std::make_shared<ServerUpdateFeedSource>();
@@ -33,7 +33,7 @@ Updater::Roles Updater::Roles::production()
     roles.preferences = std::make_shared<SettingsUpdatePreferences>();
     roles.install = std::make_shared<RunningInstallPlace>();
     roles.space = std::make_shared<FileSystemFreeSpace>();
-    roles.scheduler = &Scheduler::main();
+    roles.scheduler = &scheduler;
     roles.currentVersion = appVersion();
     roles.currentBuild = appBuildNumber();
     return roles;

@@ -45,8 +45,8 @@ public:
         QString currentVersion;
         std::optional<QString> currentBuild;
 
-        // Every role but the running program, which the shell gives.
-        [[nodiscard]] static Roles production();
+        // Every role but the running program, which the shell gives; its waits run on the given scheduler.
+        [[nodiscard]] static Roles production(Scheduler& scheduler);
         // Every role, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };

@@ -122,7 +122,8 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
 SlotInventory VoceAI::Dependencies::slotInventory() const
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [sessions, terminal, structurer, screen, clipboard, hotKeys, mainThread, background, structureWait]
+    const auto& [sessions, terminal, structurer, screen, clipboard, hotKeys, mainThread, defaults, background,
+        structureWait]
         = *this;
     (void)structureWait; // a duration, not a slot
     return SlotInventory("VoceAI::Dependencies")
@@ -133,12 +134,14 @@ SlotInventory VoceAI::Dependencies::slotInventory() const
         .slot("clipboard", clipboard)
         .slot("hotKeys", hotKeys)
         .slot("mainThread", mainThread)
+        .slot("defaults", defaults)
         .slot("background", background);
 }
 
 VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, TerminalRouter& router,
     std::shared_ptr<const Injector> injector, std::shared_ptr<Clipboard> clipboard,
-    std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines)
+    std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines, UserDefaults& defaults,
+    Scheduler& mainThread)
 {
     Dependencies d;
     d.sessions = AgentSessionSource::production(sessions);
@@ -147,7 +150,8 @@ VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, Termi
     d.screen = ScreenContextSource::production(std::move(injector));
     d.clipboard = std::move(clipboard);
     d.hotKeys = std::move(hotKeys);
-    d.mainThread = &Scheduler::main();
+    d.mainThread = &mainThread;
+    d.defaults = &defaults;
     d.background = std::make_shared<PoolScheduler>();
     SlotAudit::check(d.slotInventory());
     return d;
@@ -193,9 +197,13 @@ SlotInventory VoceAI::slotInventory() const
 
 void VoceAI::start()
 {
-    if (!readSetting(SettingsKeys::agentHotkey))
+    if (!m_dependencies.defaults) {
+        qv::log(QStringLiteral("voce→AI: nessun archivio delle impostazioni, scorciatoia non presa"));
         return;
-    const VoceAIKey key = VoceAIKey::fromDefaults(UserDefaults::standard());
+    }
+    if (!readSetting(*m_dependencies.defaults, SettingsKeys::agentHotkey))
+        return;
+    const VoceAIKey key = VoceAIKey::fromDefaults(*m_dependencies.defaults);
     m_hotKey->unregisterHotKey();
     const bool registered = m_hotKey->registerHotKey(key.keyCode, key.modifiers);
     qv::log(QStringLiteral("voce→AI: scorciatoia ") + key.label

@@ -73,6 +73,7 @@ public:
         std::shared_ptr<Clipboard> clipboard; // written on the main thread
         std::shared_ptr<GlobalHotKeys> hotKeys; // where its shortcut is registered
         Scheduler* mainThread = nullptr; // where the signals are told and the clipboard written
+        UserDefaults* defaults = nullptr; // where its switch and its shortcut are read (none: it takes no shortcut)
         std::shared_ptr<Scheduler> background; // the screen's reading and the structuring, which block
         std::chrono::milliseconds structureWait { 20000 };
         // Every role and seam, for the production-wiring check.
@@ -80,10 +81,12 @@ public:
     };
     // Over the given session store and terminal router (the program's agent objects', which outlive the controller),
     // the program's injector (whose facilities the screen is read through), the desktop's clipboard and its global
-    // shortcuts; the structuring's local model runs in the engines' environment given.
+    // shortcuts; the structuring's local model runs in the engines' environment given. Its shortcut is read from the
+    // given settings store; the given main scheduler is its main thread.
     [[nodiscard]] static Dependencies production(const AgentSessionStore& sessions, TerminalRouter& router,
         std::shared_ptr<const Injector> injector, std::shared_ptr<Clipboard> clipboard,
-        std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines);
+        std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<const EngineEnvironment> engines,
+        UserDefaults& defaults, Scheduler& mainThread);
 
     // The program's start builds one over production() and hands it to agent mode and the dictation road.
     explicit VoceAI(Dependencies dependencies);

@@ -861,7 +861,8 @@ TEST_F(AppDelegateTest, theSignOutReachesItsHandlers)
 {
     // The account's session, whose sign-out the delegate hears.
     auto objects = std::make_shared<AccountObjects>();
-    objects->session = std::make_shared<AuthSession>(AuthSession::Collaborators {});
+    objects->session
+        = std::make_shared<AuthSession>(AuthSession::Collaborators { .defaults = &UserDefaults::standard() });
     set("onboardingDone", true);
     fake->signedIn = true;
     DelegateServices services = fake->services();

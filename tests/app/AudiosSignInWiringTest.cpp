@@ -8,6 +8,8 @@
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "audios/views/AudiosSignIn.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/BrowserStandIn.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,9 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                                         .uploader);
     const AudiosSectionServices services = MainWindowPages::audiosServices(
         *HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), *account,
         nullptr);

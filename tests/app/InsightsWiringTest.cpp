@@ -9,6 +9,8 @@
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "uikit/WindowFit.h"
 #include "BuildPaths.h"
@@ -30,8 +32,9 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
     const auto objects
         = HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
-    const auto account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const auto account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                        .uploader);
     std::unique_ptr<QWidget> page(ProgramMainWindowParts(objects, account, nullptr)
                                       .page(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());

@@ -11,6 +11,7 @@
 #include "mainwindow/MainTopBar.h"
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/SidebarRow.h"
+#include "platform/Clock.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/SignedInDesktop.h"
@@ -68,7 +69,9 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
             AccountObjects::production(
-                SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader),
+                SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                    UserDefaults::standard(), Scheduler::main())
+                    .uploader),
             nullptr));
     layout.resize(found->second.size());
     layout.show();

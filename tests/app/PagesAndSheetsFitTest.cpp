@@ -21,6 +21,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
+#include "platform/Clock.h"
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutsSheet.h"
@@ -267,8 +268,9 @@ void PagesAndSheetsFit::checkSheet(
 
 std::shared_ptr<MainWindowParts> programParts(std::shared_ptr<const AccountObjects>& account)
 {
-    account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                             .uploader);
     return std::make_shared<ProgramMainWindowParts>(
         HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,
         nullptr);

@@ -11,6 +11,7 @@
 #include "insights/InsightsScenes.h"
 #include "mainwindow/MainWindowScenes.h"
 #include "onboarding/OnboardingScenes.h"
+#include "platform/Clock.h"
 #include "settings/SettingsScenes.h"
 #include "support/PressWithoutKeyboard.h"
 #include "uikit/KitControl.h"
@@ -146,8 +147,9 @@ TEST(PressesAnswerTheKeyboard, TheCheckFindsAPlantedMouseOnlyWidgetAndPassesSoun
 TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
 {
     setAppLanguage(QStringLiteral("en"));
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                                         .uploader);
     const QList<UIShots::Scene> scenes
         = MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
               HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),

@@ -310,7 +310,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
 
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
-            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector,
         delegate.services().engineEnvironment);
@@ -434,8 +435,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         }
     };
     const auto watch = std::make_shared<Watch>();
-    const SessionSyncObjects sessions
-        = SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+    const SessionSyncObjects sessions = SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main());
     SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(sessions));
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
@@ -501,11 +502,11 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDictionary)
 {
     const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
-    CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("casa"), QStringLiteral("Zentrix") });
+    CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), { QStringLiteral("casa"), QStringLiteral("Zentrix") });
     services.learning->startSelfImproveReviewer();
     dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().queue().sync([] {});
     EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Zentrix") });
-    CurrentAccount::setAutoDictionaryTerms({});
+    CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {});
 }
 
 // The tray's "Open Quenvale" opens the real main window; its switch pauses dictation for the whole
@@ -629,7 +630,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     Q_EMIT session->dictationStarted(std::nullopt);
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
-            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector,
         delegate.services().engineEnvironment);
@@ -649,8 +651,9 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    const auto engines = ProgramEngineEnvironment::production(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
+    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                  .history);
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::connectorTerms,
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
@@ -665,8 +668,9 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 // the first account's come back with it, no caller naming an account.
 TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
 {
-    const auto engines = ProgramEngineEnvironment::production(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
+    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                  .history);
     UserDefaults& defaults = UserDefaults::standard();
     const auto before = storedValue(defaults, SettingsKeys::authUserId);
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("utente-termini-a"));
@@ -710,7 +714,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 
     const PipelineServices pipeline = makePipelineServices(recorder,
         HistoryDictationRecords::production(
-            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         sync, *delegate.services().agentObjects, delegate.services().textInjector,
         delegate.services().engineEnvironment);
@@ -763,7 +768,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices pipeline = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
-            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
     setStyleTone(StyleCategory::work, StyleTone::excited);
@@ -784,8 +790,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current();
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    const auto engines = ProgramEngineEnvironment::production(
-        HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history);
+    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                  .history);
     const QStringList hints = engines->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
@@ -801,8 +808,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 
     ProgramMainWindowParts parts(
         HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-        AccountObjects::production(
-            SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader),
+        AccountObjects::production(SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                       .uploader),
         nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();
@@ -815,8 +823,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 // channel has no socket.
 TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
 {
-    const auto history
-        = HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).history;
+    const auto history = HistoryStores::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                             .history;
     const auto audios = std::make_shared<ProductionAudiosServices>(history,
         ProductionAudiosServices::makeSyncer(history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
     audios->startAudiosSync();

@@ -325,7 +325,7 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     auto delegate = makeWiredDelegate();
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
-        delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
+        UserDefaults::standard(), delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
     (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
@@ -336,12 +336,13 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)AssistantChatModel::production(programsNavigator(*delegate));
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
         delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-        delegate->services().engineEnvironment);
-    (void)LifetimeSyncer::Collaborators::production(objects.stores.stats, delegate->services().sessionSync.token);
-    (void)SessionSyncUploader::Config::production(
-        *delegate->services().sessionSync.queue, delegate->services().sessionSync.token);
-    (void)SelfImproveReviewer::Parts::production(
-        *objects.stores.history, std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
+        delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
+    (void)LifetimeSyncer::Collaborators::production(
+        objects.stores.stats, delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
+    (void)SessionSyncUploader::Config::production(*delegate->services().sessionSync.queue,
+        delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
+    (void)SelfImproveReviewer::Parts::production(*objects.stores.history, UserDefaults::standard(), Scheduler::main(),
+        std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
     (void)EditActivityMonitor::Parts::production(installedLearningDesktop());
     return delegate;
 }
@@ -2119,27 +2120,28 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 SelfImproveReviewer::Parts parts
                     = SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
-                        std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
+                        UserDefaults::standard(), Scheduler::main(), std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment);
                 parts.words = std::make_shared<LearnedCorrections::NullLearnContext>();
                 return parts.slotInventory();
             },
             [&delegate] {
                 return SelfImproveReviewer::Parts::production(*programsObjects(*delegate).stores.history,
-                    std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment)
+                    UserDefaults::standard(), Scheduler::main(), std::make_shared<CatalogModelLookup>(), delegate->services().engineEnvironment)
                     .slotInventory();
             },
             { QStringLiteral("words") } },
         { "lifetime syncer",
             [&delegate] {
-                LifetimeSyncer::Collaborators collaborators = LifetimeSyncer::Collaborators::production(
-                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token);
+                LifetimeSyncer::Collaborators collaborators
+                    = LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats,
+                        delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main());
                 collaborators.account = std::make_shared<NullLifetimeAccount>();
                 collaborators.scheduler = nullptr;
                 return collaborators.slotInventory();
             },
             [&delegate] {
-                return LifetimeSyncer::Collaborators::production(
-                    programsObjects(*delegate).stores.stats, delegate->services().sessionSync.token)
+                return LifetimeSyncer::Collaborators::production(programsObjects(*delegate).stores.stats,
+                    delegate->services().sessionSync.token, UserDefaults::standard(), Scheduler::main())
                     .slotInventory();
             },
             { QStringLiteral("account"), QStringLiteral("scheduler") } },
@@ -2218,7 +2220,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
         { "updater with a Null feed and program",
             [] {
-                Updater::Roles planted = Updater::Roles::production();
+                Updater::Roles planted = Updater::Roles::production(Scheduler::main());
                 planted.feed = std::make_shared<NullUpdateFeedSource>();
                 return Updater(planted).slotInventory();
             },
@@ -2268,16 +2270,18 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const AgentObjects& agent = *delegate->services().agentObjects;
                 VoceAI::Dependencies planted = VoceAI::production(*agent.sessions, *agent.router,
                     delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-                    delegate->services().engineEnvironment);
+                    delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
                 planted.terminal = std::make_shared<NullAgentTerminalKeys>();
                 planted.screen = nullptr;
                 planted.mainThread = nullptr;
+                planted.defaults = nullptr;
                 planted.background = nullptr;
                 return VoceAI(planted).slotInventory();
             },
             [&delegate] { return programsVoice(*delegate)->slotInventory(); },
             { QStringLiteral("terminal"), QStringLiteral("screen"), QStringLiteral("mainThread"),
-                QStringLiteral("background"), QStringLiteral("shortcutPressed"), QStringLiteral("shortcutReleased") } },
+                QStringLiteral("defaults"), QStringLiteral("background"), QStringLiteral("shortcutPressed"),
+                QStringLiteral("shortcutReleased") } },
         { "a dictation shortcut and a recorder nobody hears",
             [] {
                 const HotKeyManager hotKey(HotKeyManager::dictationHotKeyId, Facility<GlobalHotKeys>::get());
@@ -2291,7 +2295,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("recorder.maxDurationReached") } },
         { "account session",
             [&delegate] {
-                AuthSession::Collaborators planted = AuthSession::Collaborators::production(
+                AuthSession::Collaborators planted = AuthSession::Collaborators::production(UserDefaults::standard(),
                     delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
                 planted.syncedData = std::make_shared<NullAccountSyncedData>();
                 return planted.slotInventory();
@@ -2329,8 +2333,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("source") } },
         { "usage report with a Null account and no clock",
             [] {
-                UsagePinger::Config planted
-                    = UsagePinger::Config::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+                UsagePinger::Config planted = UsagePinger::Config::production(
+                    std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard());
                 planted.context = std::make_shared<NullUsageContext>();
                 planted.clock = nullptr;
                 return planted.slotInventory();

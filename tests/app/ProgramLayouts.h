@@ -12,6 +12,7 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HistoryRowView.h"
+#include "platform/Clock.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsSidebar.h"
@@ -85,7 +86,9 @@ struct HomePageLayout {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
-                AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
+                AccountObjects::production(
+                    SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
+                nullptr));
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();
@@ -124,7 +127,7 @@ struct HomePageLayout {
 struct SettingsLayout {
     SettingsNavigator navigator;
     SettingsHost host;
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     std::unique_ptr<SettingsView> view;
 
     SettingsLayout(QSize size, const QString& page, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())

@@ -22,6 +22,7 @@
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchScenes.h"
+#include "platform/Clock.h"
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsSidebar.h"
 #include "support/DesktopTestHelpers.h"
@@ -142,8 +143,9 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
     }));
     QStringList faults;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                                         .uploader);
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();

@@ -114,7 +114,7 @@ TEST(ScreenshotDemo, theImportedNoteDiffersOnlyInItsSummary)
 // The developer page is an administrator's: the demo account is one, so its scene shows that page.
 TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
 {
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     session.applyUser(ScreenshotDemo::demoUser());
     // Each scene on its half: the users one, then the tools one again.
     const std::pair<QString, DevPage::Half> rows[]

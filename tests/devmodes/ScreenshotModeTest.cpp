@@ -19,6 +19,8 @@
 #include "insights/InsightsScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 
 #include <QCryptographicHash>
@@ -133,7 +135,7 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QList<UIShots::Scene> scenes = MCPGuideScenes::scenes();
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots(session, nullptr);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size() + shots.size());
     expectShots(folder, shots);
@@ -195,8 +197,9 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                                         .uploader);
     expectShots(folder,
         ScreenshotScenes::correctionShots(
             { std::make_shared<ProgramMainWindowParts>(
@@ -346,8 +349,9 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
-        SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+                                                                                         .uploader);
     const ScreenshotScenes::ProgramParts program {
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,

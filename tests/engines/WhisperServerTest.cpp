@@ -2,6 +2,7 @@
 #include "engines/WhisperServer.h"
 
 #include "EngineFixture.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 
@@ -215,11 +216,11 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
 TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
 {
     writeSetting(SettingsKeys::vadEnabled, false);
-    WhisperServer::ensureVADModel(environment());
+    WhisperServer::ensureVADModel(environment(), Scheduler::main());
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
     writeSetting(SettingsKeys::vadEnabled, true);
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
-    WhisperServer::ensureVADModel(environment()); // already there: nothing to fetch
+    WhisperServer::ensureVADModel(environment(), Scheduler::main()); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
 
     env().vadModel.reset();

@@ -8,6 +8,8 @@
 #include "history/LifetimeStatsStore.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeInsightsSources.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
@@ -108,7 +110,8 @@ TEST(HistoryAccount, WithoutStepsTheHistoryKeepsItsFile)
 // bundle holds, so a dictation appended to it is counted and shown.
 TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
 {
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     stores.account->launchedOrAccountChanged();
     stores.stats->drainWarmUp();
     const InsightsLoader::Sources sources = InsightsLoader::of(stores);

@@ -9,6 +9,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/LifetimeStatsStandIn.h"
 #include "support/ManualClock.h"
@@ -397,7 +398,8 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
 TEST(HistoryProductionStores, FollowTheCoreFoldersAndEndpoint)
 {
     const LogMark logWatch;
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     EXPECT_EQ(stores.history->fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
     EXPECT_EQ(stores.stats->filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),

@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 #include "learning/SelfImproveSelfTest.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
@@ -37,7 +38,7 @@ struct SelfTest : ::testing::Test {
 TEST_F(SelfTest, PassesAndLeavesTheUsersSettingsUntouched)
 {
     const LogMark mark;
-    EXPECT_TRUE(SelfImproveSelfTest::run(user, {}));
+    EXPECT_TRUE(SelfImproveSelfTest::run(user, {}, Scheduler::main()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve SELFTEST: PASS (applicati 2, emergenti 1)")).size(), 1)
         << mark.since().toStdString();
     EXPECT_EQ(now(), before);
@@ -49,10 +50,10 @@ TEST_F(SelfTest, FailsDuringACaptureSessionOrWhenTheUserAlreadyHasTheName)
     writeSetting(user, SettingsKeys::werCapture, true);
     before = now();
     const LogMark mark;
-    EXPECT_FALSE(SelfImproveSelfTest::run(user, {}));
+    EXPECT_FALSE(SelfImproveSelfTest::run(user, {}, Scheduler::main()));
     writeSetting(user, SettingsKeys::werCapture, false);
     before = now();
-    EXPECT_FALSE(SelfImproveSelfTest::run(user, { SelfImproveSelfTest::kInventedName }));
+    EXPECT_FALSE(SelfImproveSelfTest::run(user, { SelfImproveSelfTest::kInventedName }, Scheduler::main()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve SELFTEST: FAIL")).size(), 2);
     EXPECT_EQ(now(), before);
 }

@@ -126,7 +126,9 @@ TEST(OnboardingModelDefaults, MissingModelsFollowTheTiersAndWhereCleanupRuns)
     EXPECT_TRUE(OnboardingModels::missingModels(defaults(), models).isEmpty());
     int restarts = 0;
     const LogMark mark;
-    BackgroundModelDownloads downloads(models, [&] { ++restarts; });
+    ManualClock clock;
+    BackgroundModelDownloads downloads(
+        models, [&] { ++restarts; }, clock);
     downloads.start(defaults());
     EXPECT_FALSE(downloads.active());
     QCoreApplication::processEvents();
@@ -191,7 +193,7 @@ TEST_F(BackgroundDownloadsTest, DownloadsEachMissingModelThenRestartsTheSpeechSe
     std::optional<bool> finished;
     const LogMark mark;
     BackgroundModelDownloads downloads(
-        folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/ok/"); }));
+        folder.path(), [&] { ++restarts; }, clock, from([](auto&) { return QStringLiteral("/ok/"); }));
     QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
     downloads.start(defaults());
     EXPECT_TRUE(downloads.active());
@@ -221,7 +223,7 @@ TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNex
     const LogMark mark;
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
     BackgroundModelDownloads downloads(
-        folder.path(), [&] { ++restarts; }, from([&](const ModelCatalog::Entry& entry) {
+        folder.path(), [&] { ++restarts; }, clock, from([&](const ModelCatalog::Entry& entry) {
             return entry.fileName == best.fileName ? QStringLiteral("/missing/") : QStringLiteral("/ok/");
         }));
     QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
@@ -263,7 +265,7 @@ TEST_F(BackgroundDownloadsTest, AFailedDownloadIsShownWithARetryThatBringsTheMod
     std::optional<bool> finished;
     const LogMark mark;
     BackgroundModelDownloads downloads(
-        folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/drops/"); }));
+        folder.path(), [&] { ++restarts; }, clock, from([](auto&) { return QStringLiteral("/drops/"); }));
     EXPECT_EQ(BackgroundModelDownloads::current(), &downloads);
     QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
     ModelDownloadNotice notice(&downloads);

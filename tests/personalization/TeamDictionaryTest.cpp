@@ -11,6 +11,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "engines/RecognitionPrompt.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "personalization/TeamTerms.h"
 #include "personalization/sections/TeamBackend.h"
@@ -254,14 +255,16 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
     const auto engines = std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
+        HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
+            .history,
+        std::make_shared<StoredStylePack>(), std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
     const QString prompt = RecognitionPrompt::recognitionPrompt(*engines);
     EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
         << prompt.toStdString();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(recorder,
-        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>()),
+        HistoryDictationRecords::production(HistoryStores::production(std::make_shared<NullAccountToken>(),
+                                                UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}), engines);
     EXPECT_EQ(services.transforms->finalCorrections(

@@ -104,7 +104,7 @@ struct English : ::testing::Test {
 
     // The window's own roles, as its owner gives them, and an account session of the case's own.
     SettingsHost host { UserDefaults::standard() };
-    AuthSession accountSession { AuthSession::Collaborators {} };
+    AuthSession accountSession { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
 };
 
 using SettingsWindow = English;

@@ -135,7 +135,7 @@ public:
     }
     bool disconnect(const QString& provider, const QString& token) override { return disconnectOf(provider, token); }
     void openInBrowser(const QUrl& url) override { opened(url); }
-    void refreshTerms(bool force) override { refreshed(force); }
+    void refreshTerms(UserDefaults&, bool force) override { refreshed(force); }
 
     std::function<std::optional<QString>()> tokenOf = [] { return std::nullopt; };
     std::function<std::optional<ConnectorsClient::ConnectorsResponse>(const QString& token)> listOf

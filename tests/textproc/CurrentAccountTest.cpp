@@ -14,6 +14,6 @@ TEST(CurrentAccount, SettingsReachTheLearnedCorrectionsContext)
     EXPECT_FALSE(context.historyEnabled);
     EXPECT_TRUE(context.file.endsWith(QStringLiteral("/learned-corrections.json")));
     EXPECT_EQ(context.teamTerms, QStringList { QStringLiteral("Team") });
-    CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("Qdrant") });
+    CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), { QStringLiteral("Qdrant") });
     EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Qdrant") });
 }

@@ -3,6 +3,7 @@
 
 #include "platform/UserDefaults.h"
 #include "support/FakeClipboard.h"
+#include "support/FakeGlobalHotKeys.h"
 #include "support/ImmediateScheduler.h"
 #include "support/LogLines.h"
 #include "support/PlantedDefaults.h"
@@ -317,6 +318,48 @@ TEST_F(VoceAITest, APlanIsKeptForItsSessionAndTakenOnce)
     voce->keepPlan(VoceAIPlan::off());
     EXPECT_EQ(voce->takePlan(QStringLiteral("s1")), plan);
     EXPECT_EQ(voce->takePlan(QStringLiteral("s1")), std::nullopt);
+}
+
+// The shortcut follows the settings store the controller was given, never the process's: the switch there decides,
+// the key taken is the one stored there, and a controller given no store takes none and says so.
+TEST(VoceAIShortcut, FollowsTheSwitchAndTheKeyOfItsOwnStore)
+{
+    const struct {
+        const char* name;
+        std::optional<bool> ownSwitch; // none: no store given
+        bool taken;
+    } rows[] = {
+        { "off in its store, on in the process's", false, false },
+        { "on in its store, off in the process's", true, true },
+        { "no store given, on in the process's", std::nullopt, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        UserDefaults own(dir.filePath(QStringLiteral("defaults.json")));
+        writeSetting(own, SettingsKeys::agentHotkeyKeyCode, 0);
+        writeSetting(own, SettingsKeys::agentHotkeyModifiers, 0x1100);
+        if (row.ownSwitch)
+            writeSetting(own, SettingsKeys::agentHotkey, *row.ownSwitch);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentHotkey, !row.ownSwitch.value_or(false));
+        const auto hotKeys = std::make_shared<FakeGlobalHotKeys>();
+        ImmediateScheduler mainThread;
+        VoceAI::Dependencies d;
+        d.hotKeys = hotKeys;
+        d.mainThread = &mainThread;
+        d.background = std::make_shared<ImmediateScheduler>();
+        d.defaults = row.ownSwitch ? &own : nullptr;
+        const LogMark mark;
+        VoceAI voce(d);
+        voce.start();
+        EXPECT_EQ(voce.isRegistered(), row.taken);
+        const QList<QPair<quint32, quint32>> expected
+            = row.taken ? QList<QPair<quint32, quint32>> { { 0u, 0x1100u } } : QList<QPair<quint32, quint32>> {};
+        EXPECT_EQ(hotKeys->registered.values(), expected);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: nessun archivio delle impostazioni")).size(),
+            row.ownSwitch ? 0 : 1);
+    }
+    removeSetting(UserDefaults::standard(), SettingsKeys::agentHotkey);
 }
 
 // Built without its roles, the controller gets the Null ones: it says so, finds no agent, and a delivery reaches

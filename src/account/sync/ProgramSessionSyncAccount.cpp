@@ -3,8 +3,10 @@
 #include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
 
-ProgramSessionSyncAccount::ProgramSessionSyncAccount(std::shared_ptr<const AccountToken> token)
+ProgramSessionSyncAccount::ProgramSessionSyncAccount(
+    std::shared_ptr<const AccountToken> token, const UserDefaults& defaults)
     : m_token(token ? std::move(token) : std::make_shared<NullAccountToken>())
+    , m_defaults(defaults)
 {
 }
 
@@ -15,10 +17,10 @@ std::optional<QString> ProgramSessionSyncAccount::token() const
 
 bool ProgramSessionSyncAccount::uploadAllowed() const
 {
-    return SessionSyncUploader::sharingAllowed();
+    return SessionSyncUploader::sharingAllowed(m_defaults);
 }
 
 QString ProgramSessionSyncAccount::scope() const
 {
-    return currentAccountScope();
+    return currentAccountScope(m_defaults);
 }

@@ -5,11 +5,13 @@
 
 #include <memory>
 
-// The program's account for the session uploader: the account's token, the sharing switches and consent, the
-// signed-in account's scope.
+class UserDefaults;
+
+// The program's account for the session uploader: the account's token, the sharing switches and consent in the
+// settings store, the signed-in account's scope.
 class ProgramSessionSyncAccount final : public SessionSyncAccount {
 public:
-    explicit ProgramSessionSyncAccount(std::shared_ptr<const AccountToken> token);
+    ProgramSessionSyncAccount(std::shared_ptr<const AccountToken> token, const UserDefaults& defaults);
     [[nodiscard]] std::optional<QString> token() const override;
     [[nodiscard]] bool uploadAllowed() const override;
     [[nodiscard]] QString scope() const override;
@@ -17,4 +19,5 @@ public:
 
 private:
     std::shared_ptr<const AccountToken> m_token;
+    const UserDefaults& m_defaults;
 };

@@ -23,14 +23,14 @@ public:
 };
 } // namespace
 
-bool runSessionSyncSelfTest()
+bool runSessionSyncSelfTest(Scheduler& scheduler)
 {
     if (qgetenv("QUENVALE_SYNC_SELFTEST") != "1")
         return true;
-    return runSessionSyncScenario({ 200, std::nullopt }).contains(QStringLiteral("SELFTEST: PASS"));
+    return runSessionSyncScenario({ 200, std::nullopt }, scheduler).contains(QStringLiteral("SELFTEST: PASS"));
 }
 
-QString runSessionSyncScenario(MockSyncTransport::Result fallback)
+QString runSessionSyncScenario(MockSyncTransport::Result fallback, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("session-sync SELFTEST: avvio"));
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -64,6 +64,7 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
         config.backoffBase = 0;
         config.uploadURL = QUrl(QStringLiteral("https://sync.invalid/api/sync/sessions"));
         config.defaults = &defaults;
+        config.scheduler = &scheduler;
 
         struct Observed {
             std::binary_semaphore done { 0 };

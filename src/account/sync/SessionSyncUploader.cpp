@@ -77,12 +77,8 @@ SessionSyncUploader::SessionSyncUploader(Config config)
         config.account = std::make_shared<NullSessionSyncAccount>();
         qv::log(QStringLiteral("session-sync: uploader senza account, non invia nulla"));
     }
-    if (!config.defaults)
-        config.defaults = &UserDefaults::standard();
     if (!config.clock)
         config.clock = &Clock::system();
-    if (!config.scheduler)
-        config.scheduler = &Scheduler::main();
     m_core->config = std::move(config);
 }
 
@@ -94,16 +90,17 @@ const SessionSyncAccount& SessionSyncUploader::account() const
 }
 
 SessionSyncUploader::Config SessionSyncUploader::Config::production(
-    SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token)
+    SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token, UserDefaults& defaults, Scheduler& scheduler)
 {
     Config c;
     c.queue = &queue;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.account = std::make_shared<ProgramSessionSyncAccount>(std::move(token));
+    c.account = std::make_shared<ProgramSessionSyncAccount>(std::move(token), defaults);
     c.uploadURL = sessionsURL(syncBaseURL());
+    c.defaults = &defaults;
     c.clock = &Clock::system();
-    c.scheduler = &Scheduler::main();
-    SlotAudit::check(c.slotInventory(), { { "defaults", "the uploader's default: the standard defaults" } });
+    c.scheduler = &scheduler;
+    SlotAudit::check(c.slotInventory());
     return c;
 }
 
@@ -122,10 +119,9 @@ SlotInventory SessionSyncUploader::Config::slotInventory() const
         .slot("scheduler", scheduler);
 }
 
-bool SessionSyncUploader::sharingAllowed()
+bool SessionSyncUploader::sharingAllowed(const UserDefaults& defaults)
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    return readSetting(SettingsKeys::shareWordsEnabled) && isSessionSyncEnabled(defaults)
+    return readSetting(defaults, SettingsKeys::shareWordsEnabled) && isSessionSyncEnabled(defaults)
         && isSyncConsentGiven(defaults);
 }
 

@@ -37,7 +37,7 @@ public:
         int maxAttempts = 2;
         double backoffBase = 3.0; // seconds, times the attempt number
         QUrl uploadURL;
-        // Defaults: the standard defaults, the system clock, the main scheduler.
+        // Required, as the scheduler is; an empty clock is the system clock.
         UserDefaults* defaults = nullptr;
         // Dates the last delivery.
         Clock* clock = nullptr;
@@ -45,9 +45,10 @@ public:
         Scheduler* scheduler = nullptr;
 
         // This queue, the production transport (20 s), the program's account (ProgramSessionSyncAccount over this
-        // token), the sync base's api/sync/sessions, the system clock and the main scheduler; the defaults the
-        // uploader's.
-        [[nodiscard]] static Config production(SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token);
+        // token and the settings store), the sync base's api/sync/sessions, the given settings store, the system
+        // clock and the given scheduler.
+        [[nodiscard]] static Config production(SessionSyncQueue& queue, std::shared_ptr<const AccountToken> token,
+            UserDefaults& defaults, Scheduler& scheduler);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
@@ -58,8 +59,8 @@ public:
     SessionSyncUploader(const SessionSyncUploader&) = delete;
     SessionSyncUploader& operator=(const SessionSyncUploader&) = delete;
 
-    // Whether sharing is allowed now: shareWordsEnabled, the account's switch, then its consent.
-    [[nodiscard]] static bool sharingAllowed();
+    // Whether sharing is allowed now in this store: shareWordsEnabled, the account's switch, then its consent.
+    [[nodiscard]] static bool sharingAllowed(const UserDefaults& defaults);
     // The sync base followed by api/sync/sessions.
     [[nodiscard]] static QUrl sessionsURL(const QUrl& syncBase);
     // The JSON body of one batch: {"sessions": [...]}.

@@ -56,8 +56,6 @@ struct UsagePinger::Core : std::enable_shared_from_this<Core> {
 UsagePinger::UsagePinger(Config config)
     : m_core(std::make_shared<Core>())
 {
-    if (!config.defaults)
-        config.defaults = &UserDefaults::standard();
     if (!config.clock)
         config.clock = &Clock::system();
     if (config.version.isEmpty())
@@ -69,13 +67,13 @@ UsagePinger::UsagePinger(Config config)
 
 UsagePinger::~UsagePinger() = default;
 
-UsagePinger::Config UsagePinger::Config::production(std::shared_ptr<const AccountToken> token)
+UsagePinger::Config UsagePinger::Config::production(std::shared_ptr<const AccountToken> token, UserDefaults& defaults)
 {
     Config c;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
     c.context = std::make_shared<ProgramUsageContext>(std::move(token));
     c.url = usageStatsURL();
-    c.defaults = &UserDefaults::standard();
+    c.defaults = &defaults;
     c.clock = &Clock::system();
     c.platform = QStringLiteral("linux");
     c.version = appVersion();

@@ -26,14 +26,14 @@ public:
         // The account's token and scope, the dictation language (a Null one when none is given).
         std::shared_ptr<UsageContext> context;
         QUrl url;
-        UserDefaults* defaults = nullptr; // the standard defaults when none is given
+        UserDefaults* defaults = nullptr; // required
         const Clock* clock = nullptr; // the system clock when none is given
         QString platform;
         QString version; // the program's version when empty
 
         // The production transport (20 s), the program's account (over this token) and language, the usage
-        // endpoint, the standard defaults, the system clock, the program's version.
-        [[nodiscard]] static Config production(std::shared_ptr<const AccountToken> token);
+        // endpoint, the given settings store, the system clock, the program's version.
+        [[nodiscard]] static Config production(std::shared_ptr<const AccountToken> token, UserDefaults& defaults);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -4,6 +4,7 @@
 #include "account/LoopbackSignInReturn.h"
 #include "account/PendingSignIn.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 std::shared_ptr<AccountObjects> signInObjects()
@@ -20,7 +21,7 @@ std::shared_ptr<const AccountObjects> AccountObjects::production(
 {
     auto objects = signInObjects();
     objects->session = std::make_shared<AuthSession>(
-        AuthSession::Collaborators::production(std::move(uploader), std::move(audios)));
+        AuthSession::Collaborators::production(UserDefaults::standard(), std::move(uploader), std::move(audios)));
     return objects;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/DesktopApplications.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/UserDefaults.h"
 #include "voiceagent/VoceAI.h"
 
 #include <tuple>
@@ -68,9 +69,10 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
-    objects->voice = keepingWhatItReaches(
-        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
-            Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), std::move(engines))),
-        *objects);
+    objects->voice
+        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
+                                   std::move(injector), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
+                                   std::move(engines), UserDefaults::standard(), Scheduler::main())),
+            *objects);
     return objects;
 }

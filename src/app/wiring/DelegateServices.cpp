@@ -60,6 +60,7 @@
 #include "platform/InputMonitor.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpellChecker.h"
+#include "platform/UserDefaults.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/notch/DesktopNotchBandReader.h"
@@ -134,7 +135,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token);
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
-    const SessionSyncObjects sessionSync = SessionSyncObjects::production(token);
+    const SessionSyncObjects sessionSync
+        = SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main());
     const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history, objects->archive);
     const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
         = ProductionAudiosServices::makeSummarizer(audiosSyncer);
@@ -182,10 +184,11 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto teamDictionary
         = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
     SlotAudit::check(teamDictionary->slotInventory());
-    services.account = std::make_shared<SessionAccountServices>(
-        *account->session, sessionSyncWiring, MCPSync::production(history), account->loginRouter(), teamDictionary);
+    services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSyncWiring,
+        MCPSync::production(history, UserDefaults::standard()), account->loginRouter(), teamDictionary);
     services.learning = std::make_shared<ReviewerLearningServices>(std::make_shared<SelfImproveReviewer>(
-        SelfImproveReviewer::Parts::production(*history, services.models, services.engineEnvironment)));
+        SelfImproveReviewer::Parts::production(
+            *history, UserDefaults::standard(), Scheduler::main(), services.models, services.engineEnvironment)));
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

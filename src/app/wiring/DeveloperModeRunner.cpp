@@ -59,6 +59,7 @@
 #include "platform/Log.h"
 #include "platform/DesktopFacilities.h"
 #include "platform/PlatformLoader.h"
+#include "platform/UserDefaults.h"
 #include "update/UpdateBench.h"
 
 #include <QApplication>
@@ -90,7 +91,8 @@ std::shared_ptr<const AccountToken> modeAccountToken()
 // The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
 std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
-    return ProgramEngineEnvironment::production(HistoryStores::production(modeAccountToken()).history);
+    return ProgramEngineEnvironment::production(
+        HistoryStores::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main()).history);
 }
 
 // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs
@@ -157,7 +159,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account) {
-                    *account = AccountObjects::production(SessionSyncObjects::production(modeAccountToken()).uploader);
+                    *account = AccountObjects::production(
+                        SessionSyncObjects::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main())
+                            .uploader);
                     // No delegate's seams: an account change only moves the per-account data.
                     new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
                 }
@@ -230,12 +234,12 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) {
-            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest(UserDefaults::standard(), Scheduler::main()))
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) {
-            if (!runSessionSyncSelfTest())
+            if (!runSessionSyncSelfTest(Scheduler::main()))
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::analyticsSelfTest:
@@ -244,7 +248,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::updateBench:
-        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, Scheduler::main()); };
     case DeveloperMode::caretSelfTest:
         return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
     case DeveloperMode::styleToneSelfTest:

@@ -186,7 +186,8 @@ void OnboardingWindowRouting::adoptController()
         static BackgroundModelDownloads* downloads = nullptr;
         if (!downloads)
             downloads = new BackgroundModelDownloads(
-                modelsDirectory(), [requests] { Q_EMIT requests->speechModelsDownloaded(); }, {}, qApp);
+                modelsDirectory(), [requests] { Q_EMIT requests->speechModelsDownloaded(); }, Scheduler::main(), {},
+                qApp);
         downloads->start(UserDefaults::standard());
     });
     QObject::connect(controller, &OnboardingWindowController::audiosSyncIntroDue, requests().get(),

@@ -5,6 +5,7 @@
 #include "engines/LlamaServer.h"
 #include "engines/OrphanServers.h"
 #include "engines/WhisperServer.h"
+#include "platform/Clock.h"
 
 PipelineEngineControl::PipelineEngineControl(
     std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> environment)
@@ -45,7 +46,7 @@ void PipelineEngineControl::killOrphanServers()
 
 void PipelineEngineControl::ensureVADModel()
 {
-    WhisperServer::ensureVADModel(m_environment);
+    WhisperServer::ensureVADModel(m_environment, Scheduler::main());
 }
 
 bool PipelineEngineControl::hasUsableASRModel() const

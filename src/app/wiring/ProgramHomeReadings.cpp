@@ -3,6 +3,7 @@
 #include "core/AccountScope.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
+#include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
 
 ProgramHomeReadings::ProgramHomeReadings(
@@ -29,5 +30,5 @@ QString ProgramHomeReadings::remoteCacheFile() const
 
 std::shared_ptr<const LearnedCorrections::LearnContext> ProgramHomeReadings::learnContext() const
 {
-    return CurrentAccount::learnContext();
+    return CurrentAccount::learnContext(UserDefaults::standard());
 }

@@ -7,6 +7,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "personalization/VoiceImprint.h"
 #include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 
@@ -37,7 +38,7 @@ PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
 
 void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& status)
 {
-    MCPSync::uploadPending(status, MCPSync::production(m_history));
+    MCPSync::uploadPending(status, MCPSync::production(m_history, UserDefaults::standard()));
 }
 
 bool ProgramPrivacyData::audiosSyncAvailable() const

@@ -12,6 +12,7 @@
 #include "platform/AppPaths.h"
 #include "core/SlotInventory.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "platform/FallbackSecretStore.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -46,7 +47,7 @@ void SessionAccountServices::notBuilt(const char* piece) const
 
 void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 {
-    ConnectorTerms::refreshConnectorTermsIfDue(force);
+    ConnectorTerms::refreshConnectorTermsIfDue(force, UserDefaults::standard());
 }
 void SessionAccountServices::startMCPSync()
 {

@@ -48,7 +48,7 @@ SessionSyncWiring::~SessionSyncWiring() = default;
 
 std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction(SessionSyncObjects sync)
 {
-    auto pinger = std::make_unique<UsagePinger>(UsagePinger::Config::production(sync.token));
+    auto pinger = std::make_unique<UsagePinger>(UsagePinger::Config::production(sync.token, UserDefaults::standard()));
     return std::make_shared<SessionSyncWiring>(std::move(sync), std::move(pinger),
         std::make_unique<ConnectivityMonitor>(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system()));
 }

@@ -42,7 +42,7 @@ private:
 namespace {
 Updater::Roles programsRoles(std::shared_ptr<EngineControl> engines)
 {
-    Updater::Roles roles = Updater::Roles::production();
+    Updater::Roles roles = Updater::Roles::production(Scheduler::main());
     roles.program = std::make_shared<DelegateRunningProgram>(std::move(engines));
     return roles;
 }

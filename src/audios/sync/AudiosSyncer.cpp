@@ -36,7 +36,7 @@ AudiosSyncer::AudiosSyncer(Config config)
     if (!m_c.clock)
         m_c.clock = &Clock::system();
     if (!m_c.scheduler)
-        m_c.scheduler = &Scheduler::main();
+        qv::log(QStringLiteral("audios-sync: senza scheduler, nessuna sincronizzazione a tempo né nuovo tentativo"));
     QStringList nulls;
     fillEmptyRole<NullAudiosSyncAccount>(m_c.account, "account", nulls);
     fillEmptyRole<NullAudiosSyncSwitch>(m_c.syncSwitch, "syncSwitch", nulls);
@@ -158,6 +158,8 @@ void AudiosSyncer::scheduleSync(double delaySeconds)
 
 void AudiosSyncer::arm(double seconds)
 {
+    if (!m_c.scheduler)
+        return;
     m_scheduled = true;
     const auto delay = std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000)));
     m_c.scheduler->schedule(delay, [this, life = std::weak_ptr<const bool>(m_life)] {

@@ -76,7 +76,7 @@ public:
         double baseRetryDelay = 30;
         double maxRetryDelay = 900;
         bool autoSchedule = true;
-        // Times the scheduled runs, which then run on the work queue; empty: the main scheduler.
+        // Times the scheduled runs, which then run on the work queue; empty: no timed run, no retry.
         Scheduler* scheduler = nullptr;
         // Makes the playable copies (AAC in an MPEG-4 file) and tells whether the player can play a file (a
         // duration above zero); none: no file is made playable.

@@ -44,7 +44,7 @@ std::shared_ptr<HistoryDictationRecords> HistoryDictationRecords::production(
     return std::make_shared<HistoryDictationRecords>(stores, std::move(archive),
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production(desktop)), redictation,
-            desktop.fields),
+            desktop),
         redictation);
 }
 

@@ -1,6 +1,7 @@
 #include "account/sync/SessionSyncSelfTest.h"
 #include "core/SettingsKeys.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 
@@ -20,7 +21,7 @@ TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
     const QStringList before = selfTestFiles();
     removeSetting(SettingsKeys::lastSessionSyncAt);
     const LogMark mark;
-    const QString verdict = runSessionSyncScenario({ 200, std::nullopt });
+    const QString verdict = runSessionSyncScenario({ 200, std::nullopt }, Scheduler::main());
     EXPECT_EQ(verdict, "session-sync SELFTEST: PASS (accodate 1, inviate 1, residue 0)");
     const QString log = mark.since();
     const qsizetype start = log.indexOf("session-sync SELFTEST: avvio");
@@ -39,7 +40,7 @@ TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
 TEST(SessionSyncSelfTest, failsWhenTheServerRefuses)
 {
     const LogMark mark;
-    EXPECT_EQ(runSessionSyncScenario({ 500, std::nullopt }),
+    EXPECT_EQ(runSessionSyncScenario({ 500, std::nullopt }, Scheduler::main()),
         "session-sync SELFTEST: FAIL (accodate 1, inviate 0, residue 1)");
     EXPECT_EQ(mark.linesWith("session-sync: offline/errore, flush interrotto — 0 inviate, 1 in coda").size(), 1);
 }
@@ -48,10 +49,10 @@ TEST(SessionSyncSelfTest, runsOnlyWhenAskedFor)
 {
     qunsetenv("QUENVALE_SYNC_SELFTEST");
     const LogMark mark;
-    runSessionSyncSelfTest();
+    runSessionSyncSelfTest(Scheduler::main());
     EXPECT_TRUE(mark.linesWith("SELFTEST").isEmpty());
     qputenv("QUENVALE_SYNC_SELFTEST", "1");
-    runSessionSyncSelfTest();
+    runSessionSyncSelfTest(Scheduler::main());
     qunsetenv("QUENVALE_SYNC_SELFTEST");
     EXPECT_EQ(mark.linesWith("session-sync SELFTEST: PASS").size(), 1);
 }

@@ -13,6 +13,7 @@
 #include "insights/AnalyticsWindowController.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
     SettingsNavigator navigator;
     MCPGuidePresenter guide(Facility<Clipboard>::get());
     FeedbackWindowController feedback;
-    AuthSession session { AuthSession::Collaborators {} };
+    AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;
     const auto openSettings = [&](const std::optional<QString>& page) {
@@ -117,8 +118,9 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("feedback")) {
         feedback.show();
     } else if (which == QLatin1String("analytics")) {
-        analytics = std::make_unique<AnalyticsWindowController>(InsightsLoader::of(
-            HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()))));
+        analytics = std::make_unique<AnalyticsWindowController>(
+            InsightsLoader::of(HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main())));
         analytics->show();
     } else {
         std::fputs("usage: qv_dialog_placement_helper <notice|update|admin|settings|settings-dev|shortcuts|mcp-guide|"

@@ -9,6 +9,7 @@
 #include "history/HistoryStores.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AudioTools.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
@@ -21,12 +22,12 @@ protected:
     void SetUp() override
     {
         setDictionaryText(QStringLiteral("Quenvale\nkubernetes\n"), UserDefaults::standard());
-        CurrentAccount::setAutoDictionaryTerms({QStringLiteral("Kubernetes"), QStringLiteral("Zanforlin")});
+        CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {QStringLiteral("Kubernetes"), QStringLiteral("Zanforlin")});
     }
     void TearDown() override
     {
         setDictionaryText(QString(), UserDefaults::standard());
-        CurrentAccount::setAutoDictionaryTerms({});
+        CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), {});
     }
 };
 } // namespace
@@ -44,8 +45,9 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
     const auto environment = std::make_shared<PipelineEngineEnvironment>(
-        HistoryStores::production(std::make_shared<NullAccountToken>()).history, std::make_shared<StoredStylePack>(),
-        std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
+        HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
+            .history,
+        std::make_shared<StoredStylePack>(), std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
     EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
     EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(

@@ -1,6 +1,7 @@
 #include "dictation/pipeline/PipelineServices.h"
 #include "core/AccountToken.h"
 #include "platform/AudioCapture.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/AudioTools.h"
 #include "dictation/AudioArchive.h"
@@ -12,6 +13,7 @@
 #include "learning/AfterDeliveryLearning.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/Redictation.h"
+#include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
 
@@ -35,7 +37,8 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
 
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     const PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
             stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
@@ -50,12 +53,13 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
 TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForgetsRecentDictations)
 {
     const auto redictation = std::make_shared<Redictation>();
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     const auto records = std::make_shared<HistoryDictationRecords>(stores,
         AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
         AfterDeliveryLearning::production(
             std::make_shared<EditActivityMonitor>(EditActivityMonitor::Parts::production(installedLearningDesktop())),
-            redictation, Facility<Accessibility>::get()),
+            redictation, installedLearningDesktop()),
         redictation);
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(

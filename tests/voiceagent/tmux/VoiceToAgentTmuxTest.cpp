@@ -10,6 +10,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/ChatModelStandIn.h"
 #include "support/ImmediateScheduler.h"
@@ -80,7 +81,7 @@ protected:
         store.upsert(session);
 
         VoceAI::Dependencies d = VoceAI::production(store, router, desktopReads(), Facility<Clipboard>::get(),
-            Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull());
+            Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull(), UserDefaults::standard(), Scheduler::main());
         d.sessions = std::make_shared<StoreSessionSource>(store);
         d.structurer = std::make_shared<ClientInstructionStructurer>(
             std::make_shared<TestStructurePeers>(token, backend.baseUrl()));

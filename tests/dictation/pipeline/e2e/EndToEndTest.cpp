@@ -409,7 +409,8 @@ protected:
     std::shared_ptr<FakeEngineEnvironment> environment;
     std::vector<std::shared_ptr<void>> guards;
     // The history, counters and syncer the dictations are recorded in; the queue's runs end before they go.
-    const HistoryStores stores = HistoryStores::production(std::make_shared<NullAccountToken>());
+    const HistoryStores stores
+        = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
     // The kept audio, over the audio tools the fixture installs.
     std::shared_ptr<AudioArchive> archive;
     DispatchQueue queue { QStringLiteral("quenvale.pipeline") };
@@ -610,7 +611,8 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechFor
     ASSERT_TRUE(QDir().mkpath(folder));
     // One run of the program: its history, counters and pipeline over the data folder as it is at its start.
     const auto startRun = [&] {
-        auto stores = std::make_unique<HistoryStores>(HistoryStores::production(std::make_shared<NullAccountToken>()));
+        auto stores = std::make_unique<HistoryStores>(HistoryStores::production(
+            std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main()));
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
             PipelineServices::production(*recorder,
                 HistoryDictationRecords::production(*stores, archive, installedLearningDesktop()), injector,
@@ -852,8 +854,8 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     const std::shared_ptr<TerminalRouter> routerObject
         = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
     TerminalRouter& router = *routerObject;
-    VoceAI::Dependencies d = VoceAI::production(
-        store, router, injector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(), environment);
+    VoceAI::Dependencies d = VoceAI::production(store, router, injector, Facility<Clipboard>::get(),
+        Facility<GlobalHotKeys>::get(), environment, UserDefaults::standard(), Scheduler::main());
     d.sessions = std::make_shared<StoreSessionSource>(store);
     d.structurer
         = std::make_shared<ClientInstructionStructurer>(std::make_shared<TestStructurePeers>(token, backend.baseUrl()));
