@@ -14,6 +14,7 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 
 #include "ResidentMemory.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         FirstPaint paint;
@@ -76,7 +77,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         controller.show(MainSection::dictation);

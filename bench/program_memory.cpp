@@ -18,6 +18,7 @@
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/SidebarRow.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
@@ -176,7 +177,7 @@ void idleProgram(benchmark::State& state)
         }
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainAppView layout(std::make_shared<MainNavigator>(),
+        MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(SessionSyncObjects::production(token).uploader), nullptr));
         layout.resize(found->second.size());

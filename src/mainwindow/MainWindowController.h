@@ -23,9 +23,9 @@ class MainWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindowController)
 public:
-    // parts: none gives the Null parts.
-    MainWindowController(
-        std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
+    // parts: none gives the Null parts. defaults: the settings its window reads and stores, which outlive it.
+    MainWindowController(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+        std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
     ~MainWindowController() override;
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
@@ -51,6 +51,7 @@ Q_SIGNALS:
 private:
     void build();
 
+    UserDefaults& m_defaults;
     std::shared_ptr<MainNavigator> m_navigator;
     std::shared_ptr<MainWindowParts> m_parts;
     QPointer<QVTitlebarZoomWindow> m_window;

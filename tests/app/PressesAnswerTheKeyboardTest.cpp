@@ -149,9 +149,10 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
     const std::shared_ptr<const AccountObjects> account = AccountObjects::production(
         SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())).uploader);
     const QList<UIShots::Scene> scenes
-        = MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
-              HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-              account, nullptr))
+        = MainWindowScenes::scenes(UserDefaults::standard(),
+              std::make_shared<ProgramMainWindowParts>(
+                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                  account, nullptr))
         + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
         + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);
     QStringList faults;

@@ -1287,7 +1287,7 @@ TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLooked
 {
     const std::shared_ptr<GlobalHotKeys> handed = DeveloperModeRunner::hotKeys();
     EXPECT_EQ(handed, Facility<GlobalHotKeys>::get()) << "the runner hands the modes shortcuts of its own";
-    const HostedAgentCard card(handed);
+    const HostedAgentCard card(UserDefaults::standard(), Scheduler::main(), handed);
     EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
 }
 
@@ -2183,7 +2183,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("wings"), QStringLiteral("desktop"), QStringLiteral("replies") } },
         { "notch wings with Null roles nobody listens to",
             [] {
-                const NotchOverlay unheard { NotchOverlay::Roles {} };
+                const NotchOverlay unheard { NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
                 return unheard.slotInventory();
             },
             [&delegate] { return programsWings(*delegate).slotInventory(); },
@@ -2202,8 +2202,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "a home nobody hears",
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
-                    std::make_shared<DictationOverlay>(nullptr), CaretIndicatorControl::makeNull(),
-                    NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
+                    std::make_shared<DictationOverlay>(UserDefaults::standard(), nullptr, OverlayDesktop::makeQt(),
+                        Clock::system(), Scheduler::main()),
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -2360,7 +2361,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("readings"), QStringLiteral("audio"), QStringLiteral("savePanel"),
                 QStringLiteral("sections") } },
         { "main window with Null parts nobody hears",
-            [&delegate] { return MainWindowController(programsNavigator(*delegate), nullptr).slotInventory(); },
+            [&delegate] {
+                return MainWindowController(UserDefaults::standard(), programsNavigator(*delegate), nullptr)
+                    .slotInventory();
+            },
             [&delegate] {
                 return dynamic_cast<MainWindowControllers&>(*delegate->services().windows).mainWindow().slotInventory();
             },
@@ -2390,7 +2394,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("notchPlaces"), QStringLiteral("level"), QStringLiteral("presenters"),
                 QStringLiteral("cardAboutToShow") } },
         { "agent card presenter with a Null placement nobody hears",
-            [] { return HUDCardPresenter(QStringLiteral("prova"), nullptr).slotInventory(); },
+            [] {
+                return HUDCardPresenter(QStringLiteral("prova"), nullptr, Clock::system(), Scheduler::main())
+                    .slotInventory();
+            },
             [&delegate] {
                 AgentCardHosting& hosting = programsHome(*delegate).agent();
                 hosting.overlayMain(AgentHUDRender::hidden());
@@ -2400,7 +2407,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement"), QStringLiteral("wings") } },
-        { "hint card with a Null placement nobody hears", [] { return SignedOutCard(nullptr).slotInventory(); },
+        { "hint card with a Null placement nobody hears",
+            [] { return SignedOutCard(nullptr, Clock::system(), Scheduler::main()).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();
