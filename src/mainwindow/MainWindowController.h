@@ -13,6 +13,7 @@ class MainAppView;
 class MainNavigator;
 class MainWindowParts;
 class QVTitlebarZoomWindow;
+class UserDefaults;
 
 // Owns the program's one main window: made at the first show, then kept for the whole run (closing
 // only hides it). Each show brings it to the front; a window that was not on screen is first moved
@@ -30,6 +31,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
     [[nodiscard]] const std::shared_ptr<MainWindowParts>& parts() const { return m_parts; }
+    // The settings its window reads and stores, for the production-wiring check.
+    [[nodiscard]] const UserDefaults& defaults() const { return m_defaults; }
     // The parts and whether each signal is heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 

@@ -105,6 +105,8 @@ public:
     [[nodiscard]] bool notchIsHome() const;
     // The screens that question asks (for the wiring's check).
     [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
+    // The settings it follows, for the production-wiring check.
+    [[nodiscard]] const UserDefaults& defaults() const { return m_defaults; }
 
     // The hover expansion (the view's pointer entry, the 0.1 s poll, the collapse).
     void hoverEntered();

@@ -1147,6 +1147,16 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
     }
 }
 
+// The bar home and the main window keep their settings in the program's store, the one the start opened: a store of
+// their own would hold the bar's place and the release notes seen where the rest of the program never reads them.
+TEST(ProductionWiring, TheBarAndTheMainWindowKeepTheProgramsSettings)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
+    EXPECT_EQ(&programsHome(*delegate).overlay().defaults(), &UserDefaults::standard()) << "the bar home";
+    EXPECT_EQ(&windows.mainWindow().defaults(), &UserDefaults::standard()) << "the main window";
+}
+
 // Whether a screen has a notch, as the program's start hands it: one reading of the desktop's screens, none Null (a
 // Null one would never offer the notch home, and the notch's notes and texts would never show), held by the home's
 // bar (which the agent card's hosting, its placement and the hint card ask), the notch wings' home choice and the
