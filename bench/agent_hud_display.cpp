@@ -107,8 +107,9 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct CardOnScreen {
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
-    HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>() };
-    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter) };
+    HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>(), Clock::system(),
+        Scheduler::main() };
+    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main() };
     QString script;
     QString socket;
 

@@ -66,6 +66,7 @@ struct Fixture {
         DictationHomeServices s;
         s.history = &store;
         s.toasts = &toasts;
+        s.scheduler = &Scheduler::main();
         return s;
     }
 };

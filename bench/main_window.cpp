@@ -44,7 +44,7 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
@@ -80,7 +80,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),

@@ -14,6 +14,7 @@
 #include "overlay/notch/DesktopNotchedScreen.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/caret/CaretLocator.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ QString unseenLine(const QString& prefix, const QString& name)
 }
 } // namespace
 
-void runHUDDemo()
+void runHUDDemo(UserDefaults& defaults, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("DEMO hud: avvio — 8 stati, uno ogni 3 s"));
     const QString label = QStringLiteral("Terminale 1");
@@ -128,10 +129,11 @@ void runHUDDemo()
                 s, label, QStringLiteral("Ho aggiornato il worker e i 1164 test sono verdi."), std::nullopt) },
     };
     // The card grows out of the bar of an overlay that is never activated.
-    static DictationOverlay* overlay = new DictationOverlay(std::make_shared<DesktopNotchedScreen>());
+    static DictationOverlay* overlay = new DictationOverlay(
+        defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler);
     // Placed as the bar home places the agent's card: beside the bar, or centred where the bar would be.
-    static HUDCardPresenter* presenter
-        = new HUDCardPresenter(QStringLiteral("demo"), std::make_shared<BarCardPlacement>(*overlay, false));
+    static HUDCardPresenter* presenter = new HUDCardPresenter(
+        QStringLiteral("demo"), std::make_shared<BarCardPlacement>(*overlay, false), Clock::system(), scheduler);
     const bool wave = qEnvironmentVariable("QUENVALE_HUD_DEMO_WAVE") == QLatin1String("1");
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -211,10 +213,10 @@ void later(double seconds, const std::function<void()>& action)
 }
 
 // The hint card beside the bar, wired to the overlay as the running home wires it.
-SignedOutCard& hintCardBeside(DictationOverlay& overlay)
+SignedOutCard& hintCardBeside(DictationOverlay& overlay, Scheduler& scheduler)
 {
-    static SignedOutCard* card = [&overlay] {
-        auto* hint = new SignedOutCard(std::make_shared<BarCardPlacement>(overlay, false));
+    static SignedOutCard* card = [&overlay, &scheduler] {
+        auto* hint = new SignedOutCard(std::make_shared<BarCardPlacement>(overlay, false), Clock::system(), scheduler);
         QObject::connect(hint, &SignedOutCard::aboutToOpen, hint, [&overlay] { overlay.settleBar(); });
         auto barWasVisible = std::make_shared<bool>(false);
         QObject::connect(hint, &SignedOutCard::barTakenOver, hint, [&overlay, barWasVisible] {
@@ -233,16 +235,17 @@ SignedOutCard& hintCardBeside(DictationOverlay& overlay)
 
 } // namespace
 
-void runHintDemo()
+void runHintDemo(UserDefaults& defaults, Scheduler& scheduler)
 {
     const QList<std::pair<QString, QVHintKind>> panels {
         { QStringLiteral("benvenuto"), QVHintKind::benvenuto() },
         { QStringLiteral("disconnesso"), QVHintKind::signedOut(true) },
     };
     qv::log(QStringLiteral("DEMO hint: avvio — %1 riquadri").arg(panels.size()));
-    static DictationOverlay* overlay = new DictationOverlay(std::make_shared<DesktopNotchedScreen>());
+    static DictationOverlay* overlay = new DictationOverlay(
+        defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler);
     overlay->activate();
-    SignedOutCard& hint = hintCardBeside(*overlay);
+    SignedOutCard& hint = hintCardBeside(*overlay, scheduler);
     auto counter = std::make_shared<int>(0);
     auto unseen = std::make_shared<int>(0);
     everyInterval([panels, counter, unseen, &hint] {
@@ -281,9 +284,9 @@ void runHintDemo()
     });
 }
 
-void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys)
+void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
 {
-    static HostedAgentCard* card = new HostedAgentCard(std::move(hotKeys));
+    static HostedAgentCard* card = new HostedAgentCard(defaults, scheduler, std::move(hotKeys));
     const AgentHUDRender render = renderHUD(
         AgentHUDState::waitingQuestion(QStringLiteral("demo"), QStringLiteral("r"), QStringLiteral("Terminale 1"),
             QStringLiteral("Procedo con la migrazione del database?"), { QStringLiteral("Sì"), QStringLiteral("No") }),

@@ -7,6 +7,8 @@
 #include <optional>
 
 class GlobalHotKeys;
+class Scheduler;
+class UserDefaults;
 
 // Visual demos on the real screen, each logging the rectangles it shows and ending the process with
 // status 0: the agent card in eight states, one per interval; the hint cards beside the resting bar,
@@ -36,9 +38,10 @@ double sideEdgeOffset(const QRectF& resting, const QRectF& current);
 // An optional rectangle as the hover lines print it.
 QString describe(const std::optional<QRectF>& rect);
 
-void runHUDDemo();
-void runHintDemo();
+// Each demo's overlay follows the settings in defaults, and its cards and overlay animate on the scheduler.
+void runHUDDemo(UserDefaults& defaults, Scheduler& scheduler);
+void runHintDemo(UserDefaults& defaults, Scheduler& scheduler);
 // The hover demo's card registers its shortcut on the given global shortcuts.
-void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys);
+void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace AgentCardDemo

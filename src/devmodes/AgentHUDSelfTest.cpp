@@ -120,15 +120,18 @@ AgentHUDController::Roles cardOf(HostedAgentCard& card)
 // into a recording typer, the answers the store delivered by tag, and the verdicts.
 struct Run {
     AgentSessionStore& store;
+    Scheduler& scheduler;
     HostedAgentCard card;
     std::shared_ptr<RecordingTyper> typer = std::make_shared<RecordingTyper>();
-    AgentHUDController controller { store, Clock::system(), typer, cardOf(card) };
+    AgentHUDController controller { store, Clock::system(), typer, cardOf(card), scheduler };
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
-    Run(AgentSessionStore& sessions, std::shared_ptr<GlobalHotKeys> hotKeys)
+    Run(AgentSessionStore& sessions, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults,
+        Scheduler& mainThread)
         : store(sessions)
-        , card(std::move(hotKeys))
+        , scheduler(mainThread)
+        , card(defaults, mainThread, std::move(hotKeys))
     {
         store.reset();
         controller.reset();
@@ -446,10 +449,10 @@ void frontSession(Run& r, const Env& e1)
 
 } // namespace
 
-void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys)
+void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("SELFTEST hud: avvio"));
-    static Run* r = new Run(store, std::move(hotKeys));
+    static Run* r = new Run(store, std::move(hotKeys), defaults, scheduler);
     const Env e1 { { "TERM_PROGRAM", "Apple_Terminal" }, { "TERM_SESSION_ID", "w0t0" }, { "PWD", p1 } };
     connectAndPermissions(*r, e1);
     questionAndDigest(*r, e1);

@@ -10,6 +10,8 @@
 
 class AgentSessionStore;
 class GlobalHotKeys;
+class Scheduler;
+class UserDefaults;
 
 // The agent card end to end without a terminal, an agent or the bridge's socket: canned hook messages
 // go through the hook parser and the session store, the card controller turns them into cards on a
@@ -24,8 +26,9 @@ QByteArray hookEnvelope(const QString& payload, const QMap<QString, QString>& en
 // The event of that envelope through the bridge's decoder and the hook parser; none when either fails.
 std::optional<AgentEvent> hookEvent(const QString& payload, const QMap<QString, QString>& environment);
 
-// Runs on the main thread inside the running event loop, the card's shortcut on the given global shortcuts; never
-// comes back.
-void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys);
+// Runs on the main thread inside the running event loop, the card's shortcut on the given global shortcuts, its
+// overlay following the settings in defaults and its card timed by the scheduler; never comes back.
+void run(
+    AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace AgentHUDSelfTest

@@ -20,6 +20,8 @@ class AgentSummaryRequester;
 class GlobalHotKeys;
 class NotchOverlay;
 class NotchedScreen;
+class Scheduler;
+class UserDefaults;
 
 // The agent card's top edge under the notch, measured frame by frame: a fixed script of cards opens,
 // resizes, closes and expands at the notch of a fresh overlay; every animation tick of the card is
@@ -56,9 +58,10 @@ QString reportLine(const QString& phase, const Tally& tally);
 
 // On the main thread with the switch's value as the shots' folder, the card placed at the notch of the given
 // wings as the running home places it, its shortcut on the given global shortcuts; returns at once after scheduling
-// the script. It needs the notch home on a screen with a notch, as the given screens say (the wings' own).
+// the script. It needs the notch home on a screen with a notch, as the given screens say (the wings' own). Its
+// overlay follows the settings in defaults and animates on the scheduler.
 void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
-    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys);
+    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and
@@ -68,9 +71,10 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // diagnostics describe the given wings (the controller's).
 // The controller is built with liveMeasureSummaries(), which answers a little later as the backend does. The notch
 // home is read over the given screens (the wings' own); the overlay's card registers its shortcut on the given global
-// shortcuts.
+// shortcuts, follows the settings in defaults and animates on the scheduler.
 void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const NotchedScreen& screens,
-    const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys);
+    const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys,
+    UserDefaults& defaults, Scheduler& scheduler);
 [[nodiscard]] std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries();
 
 // The probe notifications, each a signal on the session bus: this interface, and the members

@@ -11,6 +11,7 @@
 #include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretIndicatorModel.h"
 #include "overlay/caret/CaretIndicatorView.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <QApplication>
@@ -152,10 +153,10 @@ void fallbackChecks(CheckTally& tally, CaretIndicator& indicator, FallbackRecord
     tally.check(QStringLiteral("ripiego-spento-alla-chiusura"), recorder.holdsNone());
 }
 
-void viewChecks(CheckTally& tally)
+void viewChecks(CheckTally& tally, Scheduler& scheduler)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    PillOverlayView pill(QSizeF(220, 56));
+    PillOverlayView pill(QSizeF(220, 56), 0, Clock::system(), scheduler);
     pill.resize(220, 56);
     pill.setThinking(CaretIndicatorPhase::writing, now);
     tally.check(QStringLiteral("pillola-accetta-il-ripiego"), pill.thinkingPhase() == CaretIndicatorPhase::writing);
@@ -163,7 +164,7 @@ void viewChecks(CheckTally& tally)
     pill.setThinking(std::nullopt, now);
     tally.check(QStringLiteral("pillola-torna-normale"), !pill.thinkingPhase());
 
-    CaretIndicatorView view;
+    CaretIndicatorView view(nullptr, Clock::system(), scheduler);
     view.resize(200, 22);
     view.setLineHeight(18);
     view.setFontChoice(std::nullopt);
@@ -181,7 +182,7 @@ void viewChecks(CheckTally& tally)
         word.pixelSize() == 14 && !QFontInfo(word).family().toLower().contains(QLatin1String("mono")),
         QFontInfo(word).family());
 
-    RestingMorphView resting;
+    RestingMorphView resting(Clock::system(), scheduler);
     resting.resize(220, 56);
     resting.setDictationProgress(1);
     resting.setProgress(1);
@@ -194,14 +195,14 @@ void viewChecks(CheckTally& tally)
 
 } // namespace
 
-void run()
+void run(Scheduler& scheduler)
 {
     qv::log(QStringLiteral("SELFTEST caret: avvio"));
     static CheckTally tally(QStringLiteral("caret"));
     modelChecks(tally);
     // Held until the exit, as the dictation path holds its indicator.
     static auto recorder = std::make_shared<FallbackRecorder>();
-    static CaretIndicator indicator;
+    static CaretIndicator indicator(Clock::system(), scheduler);
     indicator.setLevelProvider([] { return 0.5f; });
     QObject::connect(&indicator, &CaretIndicator::fellBack, [](std::optional<CaretIndicatorPhase> phase, const QDateTime&) {
         recorder->called = true;
@@ -209,7 +210,7 @@ void run()
     });
     panelChecks(tally, indicator, *recorder);
     fallbackChecks(tally, indicator, *recorder);
-    viewChecks(tally);
+    viewChecks(tally, scheduler);
     tally.finish();
 }
 

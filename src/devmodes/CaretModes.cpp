@@ -9,6 +9,7 @@
 #include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretRects.h"
 #include "platform/CaretAccess.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -170,7 +171,7 @@ void runProbe(std::shared_ptr<CaretAccess> access)
     timer->start(1000);
 }
 
-void runShow(std::shared_ptr<CaretAccess> access)
+void runShow(std::shared_ptr<CaretAccess> access, Scheduler& scheduler)
 {
     const double delay = envDouble("QUENVALE_CARET_DELAY", 1.2);
     const double hold = envDouble("QUENVALE_CARET_HOLD", 2.5);
@@ -178,9 +179,9 @@ void runShow(std::shared_ptr<CaretAccess> access)
         ? CaretIndicatorPhase::writing
         : CaretIndicatorPhase::listening;
     static std::unique_ptr<CaretIndicator> indicator;
-    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold, access] {
+    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold, access, &scheduler] {
         const CaretLocator::CaretDiagnosis diagnosis = locate(*access);
-        indicator = std::make_unique<CaretIndicator>();
+        indicator = std::make_unique<CaretIndicator>(Clock::system(), scheduler);
         indicator->setLevelProvider([] { return 0.55f; });
         indicator->update(phase, diagnosis.placement);
         const double primaryTop = CaretLocator::currentScreens().primaryTop;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CaretAccess;
+class Scheduler;
 
 // The caret probe (where the locator finds the focused caret, round after round) and the caret show
 // (the real indicator placed once at the caret), each printing one JSON record per finding.
@@ -23,8 +24,8 @@ QString recordText(const QJsonObject& record);
 double envDouble(const char* name, double fallback);
 
 // Both schedule their work on the running event loop and end the process themselves; they read the caret through
-// the given facility.
+// the given facility. The show's indicator animates on the scheduler.
 void runProbe(std::shared_ptr<CaretAccess> access);
-void runShow(std::shared_ptr<CaretAccess> access);
+void runShow(std::shared_ptr<CaretAccess> access, Scheduler& scheduler);
 
 } // namespace CaretModes

@@ -382,14 +382,14 @@ void printHowToReadReds()
 }
 } // namespace
 
-void run(const EngineSelfTests::EnvironmentMaker& engines)
+void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests::StoreOpener& openDefaults)
 {
     if (qEnvironmentVariable("QUENVALE_CLEANUP_SELFTEST") != QLatin1String("1"))
         return;
     Session session(engines);
+    UserDefaults& defaults = openDefaults();
     const auto& check = session.languageCheck();
     const QStringList levels { QStringLiteral("none"), QStringLiteral("light"), QStringLiteral("medium") };
-    UserDefaults& defaults = UserDefaults::standard();
 
     print(QStringLiteral("=== SELF-TEST LIVELLI DI PULIZIA AI ==="));
     const CatalogModelLookup models;
@@ -518,12 +518,12 @@ QList<Check> checks(StyleTone tone, StyleCategory category, const QString& raw, 
     return list;
 }
 
-void run(const EngineSelfTests::EnvironmentMaker& engines)
+void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests::StoreOpener& openDefaults)
 {
     if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") != QLatin1String("1"))
         return;
     Session session(engines);
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = openDefaults();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
     print(QStringLiteral("motore di pulizia: ") + engineLabel(CatalogModelLookup()));

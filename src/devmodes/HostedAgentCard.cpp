@@ -3,19 +3,21 @@
 #include "agent/hud/HUDCardPresenters.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/NotchOverlayControl.h"
+#include "overlay/OverlayDesktop.h"
+#include "platform/Clock.h"
 #include "platform/GlobalHotKeys.h"
 #include "overlay/notch/DesktopNotchedScreen.h"
 
 #include <memory>
 
 // No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
-HostedAgentCard::HostedAgentCard(std::shared_ptr<GlobalHotKeys> hotKeys,
+HostedAgentCard::HostedAgentCard(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<GlobalHotKeys> hotKeys,
     std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
-    : overlay(std::make_shared<DesktopNotchedScreen>())
+    : overlay(defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler)
     , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
           AgentCardHosting::Roles {
-              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings)) },
-          std::move(hotKeys), Clock::system(), Scheduler::main())
+              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings), scheduler) },
+          std::move(hotKeys), Clock::system(), scheduler)
 {
 }
 

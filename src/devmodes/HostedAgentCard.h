@@ -11,13 +11,16 @@
 class AgentCardNotchPlaces;
 class GlobalHotKeys;
 class NotchWingsView;
+class Scheduler;
+class UserDefaults;
 
 // A fresh dictation overlay that is never activated, with the agent card hosted beside its bar as the
 // running home hosts it (the agent card's own presenter; at the notch only with notch places, its edge
 // diagnostics describing the given wings), on the desktop's screens, its shortcut registered with the given global
-// shortcuts (the ones the mode's runner looked up). Main thread only.
+// shortcuts (the ones the mode's runner looked up), following the settings in defaults and animating on the scheduler
+// (both outlive it). Main thread only.
 struct HostedAgentCard {
-    explicit HostedAgentCard(std::shared_ptr<GlobalHotKeys> hotKeys,
+    HostedAgentCard(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<GlobalHotKeys> hotKeys,
         std::shared_ptr<AgentCardNotchPlaces> notchPlaces = nullptr, std::shared_ptr<NotchWingsView> wings = nullptr);
 
     DictationOverlay overlay;

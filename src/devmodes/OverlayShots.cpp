@@ -1,4 +1,5 @@
 #include "devmodes/OverlayShots.h"
+#include "platform/Clock.h"
 #include "uikit/PngFile.h"
 
 #include "core/Settings.h"
@@ -53,9 +54,9 @@ bool renderAlone(QWidget* view, const QString& name, const QString& directory)
     return true;
 }
 
-PillOverlayView* pill(double scale, int rotation)
+PillOverlayView* pill(Scheduler& scheduler, double scale, int rotation)
 {
-    auto* view = new PillOverlayView(pillPoints * scale, rotation);
+    auto* view = new PillOverlayView(pillPoints * scale, rotation, Clock::system(), scheduler);
     view->setLevelProvider(sampleLevel);
     // A few frames of the steady voice, so the smoothed level has risen to it.
     for (int i = 0; i < 8; ++i)
@@ -63,9 +64,9 @@ PillOverlayView* pill(double scale, int rotation)
     return view;
 }
 
-RestingMorphView* restingBar(const QString& edge, QSizeF size, double progress)
+RestingMorphView* restingBar(Scheduler& scheduler, const QString& edge, QSizeF size, double progress)
 {
-    auto* view = new RestingMorphView();
+    auto* view = new RestingMorphView(Clock::system(), scheduler);
     view->setFixedSize(size.toSize());
     view->setEdge(edge);
     view->setProgress(progress);
@@ -104,7 +105,7 @@ QList<std::pair<QString, QSizeF>> expectedFiles()
     return files;
 }
 
-int render()
+int render(Scheduler& scheduler)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_OVERLAY_SHOT");
     if (directory.isEmpty())
@@ -112,16 +113,18 @@ int render()
     QDir().mkpath(directory);
     int failed = 0;
     for (const PillSize& size : pillSizes())
-        failed += renderAlone(pill(size.scale, 0), QStringLiteral("overlay-pill-") + size.name, directory) ? 0 : 1;
+        failed += renderAlone(pill(scheduler, size.scale, 0), QStringLiteral("overlay-pill-") + size.name, directory)
+            ? 0
+            : 1;
     // Stood up as at a side edge: the widget is the pill turned a quarter.
-    failed += renderAlone(pill(1.0, -90), QStringLiteral("overlay-pill-vertical"), directory) ? 0 : 1;
+    failed += renderAlone(pill(scheduler, 1.0, -90), QStringLiteral("overlay-pill-vertical"), directory) ? 0 : 1;
     for (const QString& edge : lineEdges())
         failed += UIShots::renderOnBackdrop(
-                      restingBar(edge, lineSize(edge), 0), QStringLiteral("overlay-line-") + edge, directory)
+                      restingBar(scheduler, edge, lineSize(edge), 0), QStringLiteral("overlay-line-") + edge, directory)
             ? 0
             : 1;
     // Fully opened: the key caps pop while the render waits.
-    failed += UIShots::renderOnBackdrop(restingBar(QStringLiteral("bottom"), dictateBoxSize(), 1),
+    failed += UIShots::renderOnBackdrop(restingBar(scheduler, QStringLiteral("bottom"), dictateBoxSize(), 1),
                   QStringLiteral("overlay-dictate-box"), directory)
         ? 0
         : 1;

@@ -6,6 +6,8 @@
 
 // The floating dictation overlays as files (QUENVALE_OVERLAY_SHOT names the folder): the dictating pill in
 // three sizes and stood up, the resting bar at each screen edge, and the bar opened into the dictate box.
+class Scheduler;
+
 namespace OverlayShots {
 
 struct PillSize {
@@ -20,7 +22,8 @@ struct PillSize {
 // The files written and their sizes in points, in order, for the bar settings in force.
 [[nodiscard]] QList<std::pair<QString, QSizeF>> expectedFiles();
 
-// Acts only when QUENVALE_OVERLAY_SHOT holds a folder; the number of files that could not be written.
-int render();
+// Acts only when QUENVALE_OVERLAY_SHOT holds a folder; the number of files that could not be written. The views
+// animate on the scheduler.
+int render(Scheduler& scheduler);
 
 } // namespace OverlayShots

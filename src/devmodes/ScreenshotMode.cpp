@@ -43,9 +43,10 @@ QList<UIShots::Scene> stoppable(const QList<UIShots::Scene>& scenes)
     return checked;
 }
 
-int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& program)
+int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& program, Scheduler& scheduler)
 {
     AuthSession& session = program.session;
+    UserDefaults& defaults = program.defaults;
     // The screens the program's parts read, which the settings' pages, the explainer and the home row follow too.
     const std::shared_ptr<const NotchedScreen> screens = program.parts ? program.parts->notchedScreen() : nullptr;
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
@@ -55,18 +56,19 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
     // The notch card's pictures come first, in the stored interface language.
     static const QStringList otherGroups
         = { QStringLiteral("mcp"), QStringLiteral("audios"), QStringLiteral("correggi"), QStringLiteral("notch") };
-    const int notchFailed
-        = otherGroups.contains(only) ? 0 : ScreenshotScenes::render(ScreenshotScenes::notchCardShots(), directory);
+    const int notchFailed = otherGroups.contains(only)
+        ? 0
+        : ScreenshotScenes::render(ScreenshotScenes::notchCardShots(scheduler), directory);
     if (only == QLatin1String("notch-card"))
         return notchFailed;
     if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
         L10nState::shared().setLang(lang);
     if (otherGroups.contains(only))
-        ScreenshotWorld::signInDemo(session);
+        ScreenshotWorld::signInDemo(session, defaults);
     // One group alone, without the kit's scenes.
     if (only == QLatin1String("mcp"))
         return UIShots::run(stoppable(MCPGuideScenes::scenes()), false)
-            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(session, screens), directory);
+            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(defaults, session, screens, scheduler), directory);
     if (only == QLatin1String("audios"))
         return UIShots::run(stoppable(AudiosScenes::scenes()), false)
             + ScreenshotScenes::render(ScreenshotScenes::audioShots(program), directory);
@@ -74,22 +76,23 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         return UIShots::run(stoppable(HomeScenes::scenes()), false)
             + ScreenshotScenes::render(ScreenshotScenes::correctionShots(program), directory);
     if (only == QLatin1String("notch"))
-        return UIShots::run(stoppable(NotchScenes::scenes() + AgentHUDScenes::scenes()), false);
+        return UIShots::run(stoppable(NotchScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)), false);
     qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
     // The first scene comes before any account exists: the sign-up step as a new user meets it.
     const bool signedOutShot = UIShots::renderHostedView(new OnboardingView(nullptr, {}, OnboardingFlow::Step::signUp, false),
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
-    ScreenshotWorld::signInDemo(session);
-    const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
-        + AgentHUDScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), session, screens)
-        + ShowcaseScenes::scenes(screens) + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
-        + MainWindowScenes::scenes(program.parts) + InsightsScenes::scenes() + AssistantScenes::scenes()
-        + MCPGuideScenes::scenes() + UpdateScenes::scenes() + OnboardingScenes::scenes(screens)
-        + PersonalizationScenes::scenes(UserDefaults::standard()) + AdminScenes::scenes();
+    ScreenshotWorld::signInDemo(session, defaults);
+    const QList<UIShots::Scene> scenes = OverlayScenes::scenes(scheduler) + NotchScenes::scenes(scheduler)
+        + CaretScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)
+        + SettingsScenes::scenes(defaults, session, screens) + ShowcaseScenes::scenes(screens) + BlockScenes::scenes()
+        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(defaults, program.parts)
+        + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
+        + OnboardingScenes::scenes(screens) + PersonalizationScenes::scenes(defaults) + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
                 + ScreenshotScenes::mainWindowShots(program) + ScreenshotScenes::correctionShots(program)
-                + ScreenshotScenes::audioShots(program) + ScreenshotScenes::mcpShots(session, screens),
+                + ScreenshotScenes::audioShots(program)
+                + ScreenshotScenes::mcpShots(defaults, session, screens, scheduler),
             directory)
         + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);
     qv::log(QStringLiteral("ui-shots: fine"));
@@ -97,7 +100,8 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
 }
 } // namespace
 
-int run(const std::shared_ptr<MainWindowParts>& programParts, const std::function<AuthSession&()>& programSession)
+int run(const std::shared_ptr<MainWindowParts>& programParts, const std::function<AuthSession&()>& programSession,
+    const std::function<UserDefaults&()>& programDefaults, Scheduler& scheduler)
 {
     // Nothing of the run may reach the user's own settings or data: without its private world it stops.
     if (const QString problem = ScreenshotWorld::enter(); !problem.isEmpty()) {
@@ -106,8 +110,9 @@ int run(const std::shared_ptr<MainWindowParts>& programParts, const std::functio
         return 1;
     }
     int failed = IconSheet::render();
-    failed += OverlayShots::render();
-    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"), { programParts, programSession() });
+    failed += OverlayShots::render(scheduler);
+    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"),
+        { programParts, programSession(), programDefaults() }, scheduler);
     ScreenshotWorld::leave();
     return failed;
 }

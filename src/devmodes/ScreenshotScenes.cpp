@@ -77,6 +77,7 @@ public:
         , m_preset(preset)
         , m_real(program.parts)
         , m_session(program.session)
+        , m_defaults(program.defaults)
     {
     }
 
@@ -85,11 +86,10 @@ public:
         switch (section) {
         case MainSection::dictation: {
             // Still frames never play a dictation's audio, nor copy one.
-            DictationHomeServices services = DictationHomeServices::shared(
-                HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session, Clipboard::makeNull());
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
             static StillScheduler still;
-            services.scheduler = &still;
+            DictationHomeServices services = DictationHomeServices::shared(
+                HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session, Clipboard::makeNull(), still);
             services.sections = std::move(sections);
             auto* home = new DictationHomeView(std::move(services), m_demo->records, parent);
             // Set before the page comes on screen, so the row shows it still rather than arriving.
@@ -104,8 +104,7 @@ public:
                 m_demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
         case MainSection::dictionary:
             // No account, backend or desktop: the demonstration's terms never reach them.
-            return new DictionarySectionView(
-                UserDefaults::standard(), DictionaryModel::Roles {}, m_demo->terms, parent);
+            return new DictionarySectionView(m_defaults, DictionaryModel::Roles {}, m_demo->terms, parent);
         case MainSection::snippets:
             return new SnippetsSectionView(m_demo->snippets, parent);
         default:
@@ -125,6 +124,7 @@ private:
     HomeShotPreset m_preset;
     std::shared_ptr<MainWindowParts> m_real;
     AuthSession& m_session;
+    UserDefaults& m_defaults;
 };
 
 // The window on a navigator of its own, on the section given, with the assistant open over it when asked.
@@ -134,8 +134,8 @@ QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const
     auto navigator = std::make_shared<MainNavigator>();
     navigator->setSection(section);
     navigator->setAssistantOpen(assistantOpen);
-    auto* view = new MainAppView(
-        std::move(navigator), std::make_shared<DemoMainWindowParts>(std::move(demo), preset, program));
+    auto* view = new MainAppView(program.defaults, std::move(navigator),
+        std::make_shared<DemoMainWindowParts>(std::move(demo), preset, program));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;
 }
@@ -229,8 +229,8 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
     return new SceneBackground(sheet, 0, Qt::AlignCenter);
 }
 // The settings window on a page, with the MCP connect guide open over it when a kind is given.
-QWidget* settingsWindow(AuthSession& session, std::shared_ptr<const NotchedScreen> screens, const QString& tab,
-    QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
+QWidget* settingsWindow(UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+    const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
 {
     auto* host = new QWidget;
     auto* navigator = new SettingsNavigator(host);
@@ -241,7 +241,7 @@ QWidget* settingsWindow(AuthSession& session, std::shared_ptr<const NotchedScree
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.notchedScreen = std::move(screens);
-    auto* settingsHost = new SettingsHost(UserDefaults::standard(), std::move(roles), host);
+    auto* settingsHost = new SettingsHost(defaults, std::move(roles), host);
     layout->addWidget(new SettingsView(*navigator, session, *settingsHost));
     if (guide) {
         layout->activate();
@@ -400,7 +400,8 @@ bool writeCensoredProbe(const QString& directory)
     return PngFile::write(image, QDir(directory).filePath(QStringLiteral("censored-probe.png")), error);
 }
 
-QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
+QList<Shot> mcpShots(
+    UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
 {
     using ConnectorsClient::MCPConnectKind;
     const auto closeGuide = [] {
@@ -410,12 +411,12 @@ QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> 
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
-        const auto page = [&session, screens](const QString& tab, QSize size) {
-            return [&session, screens, tab, size] {
+        const auto page = [&defaults, &session, screens](const QString& tab, QSize size) {
+            return [&defaults, &session, screens, tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
-                writeSetting(SettingsKeys::agentBridge, true);
-                return settingsWindow(session, screens, tab, size);
+                writeSetting(defaults, SettingsKeys::agentBridge, true);
+                return settingsWindow(defaults, session, screens, tab, size);
             };
         };
         shots.append({ QStringLiteral("sounds-") + v, 940, 640, scheme, page(QStringLiteral("sounds"), { 940, 640 }),
@@ -433,38 +434,39 @@ QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> 
                 shots.append({ QStringLiteral("modal-") + QLatin1String(word) + QLatin1Char('-') + timePart(time, 10)
                         + QLatin1Char('-') + v,
                     940, 640, scheme,
-                    [&session, screens, kind, time] {
+                    [&defaults, &session, screens, kind, time] {
                         AgenticDemoTimeline::setFrozenTime(4.6);
                         MCPDesktopAnimation::fixedTime() = time;
-                        return settingsWindow(session, screens, QStringLiteral("mcp"), { 940, 640 }, kind);
+                        return settingsWindow(defaults, session, screens, QStringLiteral("mcp"), { 940, 640 }, kind);
                     },
                     closeGuide });
             }
         }
         shots.append({ QStringLiteral("agentic-gruppo-") + v, 720, 520, scheme,
-            [screens] {
+            [screens, &scheduler] {
                 AgenticDemoTimeline::setFrozenTime(7.0);
-                return new FilledBackground(
-                    new AgenticModeAnimation(screens), [](ColorScheme scheme) { return settingsFieldColor(scheme); });
+                return new FilledBackground(new AgenticModeAnimation(screens, nullptr, Clock::system(), scheduler),
+                    [](ColorScheme scheme) { return settingsFieldColor(scheme); });
             },
             closeGuide });
     }
     // The film's frames, in the light scheme only.
     for (double time : { 1.5, 3.3, 4.75, 5.3, 7.0, 9.0, 9.8, 10.05, 10.6, 12.4, 14.0 }) {
-        shots.append({ QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light, [time] {
-                          auto* frame = new QWidget;
-                          frame->setFixedSize(1280, 800);
-                          auto* clock = new AgenticDemoClock(frame);
-                          (void)AgenticDemoRepresentable::make(time, clock, frame, QSize(1280, 800));
-                          return frame;
-                      } });
+        shots.append(
+            { QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light, [time, &scheduler] {
+                 auto* frame = new QWidget;
+                 frame->setFixedSize(1280, 800);
+                 auto* clock = new AgenticDemoClock(frame);
+                 (void)AgenticDemoRepresentable::make(time, clock, frame, QSize(1280, 800), Clock::system(), scheduler);
+                 return frame;
+             } });
     }
     return shots;
 }
 
-QList<Shot> notchCardShots()
+QList<Shot> notchCardShots(Scheduler& scheduler)
 {
-    return AgentHUDScenes::notchShots();
+    return AgentHUDScenes::notchShots(scheduler);
 }
 
 int render(const QList<Shot>& shots, const QString& directory)

@@ -13,6 +13,8 @@ class AuthSession;
 class MainWindowParts;
 class NotchedScreen;
 class QWidget;
+class Scheduler;
+class UserDefaults;
 
 // The screenshot mode's scenes of the main window with the demo account's content, one list per group.
 // Each shot is one file: its whole name (scheme word included), its size and its scheme. The shots of the
@@ -21,11 +23,12 @@ namespace ScreenshotScenes {
 
 using Shot = UIShots::FileShot;
 
-// What the shots take of the program: the main window's parts and the account session its windows show (which
-// outlives the shots).
+// What the shots take of the program: the main window's parts, the account session its windows show and the
+// settings store they read (both outlive the shots).
 struct ProgramParts {
     std::shared_ptr<MainWindowParts> parts;
     AuthSession& session;
+    UserDefaults& defaults;
 };
 
 // Every section of the main window, the style section per category, the home page's whole column and its
@@ -37,8 +40,10 @@ struct ProgramParts {
 [[nodiscard]] QList<Shot> audioShots(const ProgramParts& program);
 
 // The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
-// the agent-mode explainer whole and frame by frame, on the screens given (none: no notch).
-[[nodiscard]] QList<Shot> mcpShots(AuthSession& session, std::shared_ptr<const NotchedScreen> screens);
+// the agent-mode explainer whole and frame by frame, on the screens given (none: no notch), the pages reading and
+// writing the settings in defaults, the explainer playing on the scheduler.
+[[nodiscard]] QList<Shot> mcpShots(
+    UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler);
 
 // The imported voice note of the full run open in its detail sheet, summarised, in both schemes.
 [[nodiscard]] QList<Shot> importedAudioShots();
@@ -48,8 +53,8 @@ struct ProgramParts {
 bool writeCensoredProbe(const QString& directory);
 
 // The agent card at the notch: the wings with each alert, the card leaving and closing, the open card in
-// each content state and the resting dot.
-[[nodiscard]] QList<Shot> notchCardShots();
+// each content state and the resting dot; the wings animate on the scheduler.
+[[nodiscard]] QList<Shot> notchCardShots(Scheduler& scheduler);
 
 // Renders the shots in order into the folder, stopping the process between two shots when it was
 // interrupted. The number of files that could not be written.

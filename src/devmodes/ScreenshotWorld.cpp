@@ -64,10 +64,9 @@ QString enter()
     return {};
 }
 
-void signInDemo(AuthSession& session)
+void signInDemo(AuthSession& session, UserDefaults& defaults)
 {
     // The demo account: its names, then the user, who takes them into the account's scope.
-    UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, plainName(SettingsKeys::accountFirstName), ScreenshotDemo::demoFirstName);
     writeSetting(defaults, plainName(SettingsKeys::accountLastName), ScreenshotDemo::demoLastName);
     session.applyUser(ScreenshotDemo::demoUser());

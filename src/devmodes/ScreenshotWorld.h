@@ -3,6 +3,7 @@
 #include <QString>
 
 class AuthSession;
+class UserDefaults;
 
 // The screenshot mode's private world: its settings, data and caches live in a fresh folder of their own
 // (mode 0700, under the user's runtime folder), so a run never reads or writes the user's files, and
@@ -14,8 +15,8 @@ namespace ScreenshotWorld {
 // text on success, else why the world could not be made (the run must not go on then: it would write the
 // user's own settings).
 [[nodiscard]] QString enter();
-// Signs the demo account in to the session, inside the world (its names, then the user).
-void signInDemo(AuthSession& session);
+// Signs the demo account in to the session, inside the world (its names, written to defaults, then the user).
+void signInDemo(AuthSession& session, UserDefaults& defaults);
 // The folder of the world (empty before enter()).
 [[nodiscard]] QString folder();
 [[nodiscard]] bool interrupted();

@@ -13,6 +13,7 @@ class MainWindowParts;
 class MainSidebar;
 class MainTopBar;
 class QVToastOverlay;
+class UserDefaults;
 
 // The main window's root: the sidebar on the leading side and, beside it, the rounded content card
 // with the top bar and the selected section's page. A page is made afresh each time its section is
@@ -31,8 +32,9 @@ public:
     static constexpr int cardTrailing = 12;
     static constexpr int cardBottom = 12;
 
-    MainAppView(
-        std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QWidget* parent = nullptr);
+    // defaults: the settings its bars read and store, which outlive the view.
+    MainAppView(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+        std::shared_ptr<MainWindowParts> parts, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
     [[nodiscard]] const std::shared_ptr<MainWindowParts>& parts() const { return m_parts; }

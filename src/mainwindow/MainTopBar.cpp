@@ -10,9 +10,10 @@
 
 #include <QHBoxLayout>
 
-MainTopBar::MainTopBar(
-    std::shared_ptr<const NotchedScreen> screens, std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent)
+MainTopBar::MainTopBar(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+    std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_toggle(new QVDictationToggle(std::move(setGlobalDictationEnabled)))
     , m_news(new WhatsNewButton)
@@ -25,7 +26,7 @@ MainTopBar::MainTopBar(
     row->addWidget(m_news, 0, Qt::AlignVCenter);
     // The program fills its menu when the window first shows.
     row->addWidget(new WindowMenuButton(this), 0, Qt::AlignVCenter);
-    m_news->setUnseen(WhatsNewNotes::hasUnseenWhatsNew(*m_screens));
+    m_news->setUnseen(WhatsNewNotes::hasUnseenWhatsNew(m_defaults, *m_screens));
     m_news->setAction([this] { openWhatsNew(); });
 }
 
@@ -48,7 +49,7 @@ void MainTopBar::openWhatsNew()
 {
     if (m_popover)
         return;
-    auto* panel = new WhatsNewPanel(m_screens, [this] { markNewsSeen(); });
+    auto* panel = new WhatsNewPanel(m_defaults, m_screens, [this] { markNewsSeen(); });
     m_popover = new KitPopover(m_news, panel, 0, double(WhatsNewPanel::panelWidth));
     connect(m_popover, &KitPopover::dismissed, this, [this] { closeWhatsNew(); });
     m_popover->popUp();

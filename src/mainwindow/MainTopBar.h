@@ -9,6 +9,7 @@
 #include <memory>
 
 class NotchedScreen;
+class UserDefaults;
 class QVDictationToggle;
 class WhatsNewButton;
 class WhatsNewPanel;
@@ -20,8 +21,9 @@ class WhatsNewPanel;
 class MainTopBar final : public QWidget {
     Q_OBJECT
 public:
-    MainTopBar(std::shared_ptr<const NotchedScreen> screens, std::function<void(bool)> setGlobalDictationEnabled,
-        QWidget* parent = nullptr);
+    // defaults: where the notes' newest version seen is read and stored; it outlives the bar.
+    MainTopBar(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+        std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent = nullptr);
     ~MainTopBar() override;
 
     void openWhatsNew();
@@ -35,6 +37,7 @@ public:
 private:
     void closeWhatsNew();
 
+    UserDefaults& m_defaults;
     std::shared_ptr<const NotchedScreen> m_screens;
     QVDictationToggle* m_toggle;
     WhatsNewButton* m_news;

@@ -16,9 +16,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-MainWindowController::MainWindowController(
-    std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent)
+MainWindowController::MainWindowController(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+    std::shared_ptr<MainWindowParts> parts, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_navigator(std::move(navigator))
     , m_parts(parts ? std::move(parts) : std::make_shared<NullMainWindowParts>())
 {
@@ -55,7 +56,7 @@ bool MainWindowController::isVisible() const
 
 void MainWindowController::build()
 {
-    m_view = new MainAppView(m_navigator, m_parts);
+    m_view = new MainAppView(m_defaults, m_navigator, m_parts);
     connect(m_view, &MainAppView::globalDictationSwitched, this, [this](bool on) {
         if (isSignalConnected(QMetaMethod::fromSignal(&MainWindowController::globalDictationSwitched)))
             Q_EMIT globalDictationSwitched(on);

@@ -13,6 +13,7 @@ class MainAppView;
 class MainNavigator;
 class MainWindowParts;
 class QVTitlebarZoomWindow;
+class UserDefaults;
 
 // Owns the program's one main window: made at the first show, then kept for the whole run (closing
 // only hides it). Each show brings it to the front; a window that was not on screen is first moved
@@ -23,13 +24,15 @@ class MainWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindowController)
 public:
-    // parts: none gives the Null parts.
-    MainWindowController(
-        std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
+    // parts: none gives the Null parts. defaults: the settings its window reads and stores, which outlive it.
+    MainWindowController(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+        std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
     ~MainWindowController() override;
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }
     [[nodiscard]] const std::shared_ptr<MainWindowParts>& parts() const { return m_parts; }
+    // The settings its window reads and stores, for the production-wiring check.
+    [[nodiscard]] const UserDefaults& defaults() const { return m_defaults; }
     // The parts and whether each signal is heard, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
@@ -51,6 +54,7 @@ Q_SIGNALS:
 private:
     void build();
 
+    UserDefaults& m_defaults;
     std::shared_ptr<MainNavigator> m_navigator;
     std::shared_ptr<MainWindowParts> m_parts;
     QPointer<QVTitlebarZoomWindow> m_window;

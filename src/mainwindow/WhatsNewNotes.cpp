@@ -230,9 +230,9 @@ bool isUnseen(const QString& storedVersion, const QString& newest)
     return storedVersion != newest;
 }
 
-bool hasUnseenWhatsNew(const NotchedScreen& screens)
+bool hasUnseenWhatsNew(const UserDefaults& defaults, const NotchedScreen& screens)
 {
-    const QString stored = readSetting(SettingsKeys::whatsNewLastSeenVersion);
+    const QString stored = readSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     return isUnseen(stored, newestVersion(whatsNewEntries(screens), appVersion()));
 }
 

@@ -31,8 +31,8 @@ inline const QString lastSeenKey = SettingsKeys::whatsNewLastSeenVersion.name();
 // Versions are compared as exact text: an older, newer or malformed stored value is unseen too.
 [[nodiscard]] bool isUnseen(const QString& storedVersion, const QString& newest);
 
-// The program's own answers, on the standard defaults.
-[[nodiscard]] bool hasUnseenWhatsNew(const NotchedScreen& screens);
+// Whether the notes for these screens hold a version the defaults have not stored as seen.
+[[nodiscard]] bool hasUnseenWhatsNew(const UserDefaults& defaults, const NotchedScreen& screens);
 // Stores the newest version as seen (each time the panel is shown); a failed write is silent.
 void markSeen(UserDefaults& defaults, const NotchedScreen& screens);
 

@@ -115,11 +115,16 @@ protected:
 } // namespace
 
 WhatsNewPanel::WhatsNewPanel(
-    std::shared_ptr<const NotchedScreen> screens, std::function<void()> onSeen, Marking marking, QWidget* parent)
+    UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens, std::function<void()> onSeen, QWidget* parent)
+    : WhatsNewPanel(std::move(screens), parent)
+{
+    m_defaults = &defaults;
+    m_onSeen = std::move(onSeen);
+}
+
+WhatsNewPanel::WhatsNewPanel(std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
     : QScrollArea(parent)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
-    , m_onSeen(std::move(onSeen))
-    , m_marking(marking)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -158,7 +163,9 @@ int WhatsNewPanel::cardCount() const
 
 void WhatsNewPanel::markSeen()
 {
-    WhatsNewNotes::markSeen(UserDefaults::standard(), *m_screens);
+    if (!m_defaults)
+        return;
+    WhatsNewNotes::markSeen(*m_defaults, *m_screens);
     if (m_onSeen)
         m_onSeen();
 }
@@ -166,8 +173,7 @@ void WhatsNewPanel::markSeen()
 void WhatsNewPanel::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
-    if (m_marking == Marking::onShow)
-        markSeen();
+    markSeen();
 }
 
 void WhatsNewPanel::paintEvent(QPaintEvent*)

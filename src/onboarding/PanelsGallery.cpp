@@ -123,8 +123,7 @@ QWidget* QVPanelsPreview::makePanel(const Entry& entry, std::shared_ptr<const No
 {
     if (entry.hint)
         return hintCard(*entry.hint);
-    return new WhatsNewPanel(
-        std::move(screens), [] {}, WhatsNewPanel::Marking::never);
+    return new WhatsNewPanel(std::move(screens));
 }
 
 QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const QString& selection)

@@ -32,19 +32,19 @@ QPointer<DictationOverlay>& currentOverlay()
     return overlay;
 }
 
-QString overlayPosition()
+QString overlayPosition(const UserDefaults& defaults)
 {
-    return OverlayGeometry::normalizedEdge(readSetting(SettingsKeys::overlayPosition));
+    return OverlayGeometry::normalizedEdge(readSetting(defaults, SettingsKeys::overlayPosition));
 }
 
-bool overlayEnabled()
+bool overlayEnabled(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::overlayEnabled);
+    return readSetting(defaults, SettingsKeys::overlayEnabled);
 }
 
-bool dictationEnabled()
+bool dictationEnabled(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::dictationEnabled);
+    return readSetting(defaults, SettingsKeys::dictationEnabled);
 }
 
 double smoothstep(double t)
@@ -54,9 +54,10 @@ double smoothstep(double t)
 }
 } // namespace
 
-DictationOverlay::DictationOverlay(std::shared_ptr<const NotchedScreen> screens,
+DictationOverlay::DictationOverlay(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
     std::shared_ptr<OverlayDesktop> desktop, Clock& clock, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_desktop(std::move(desktop))
     , m_clock(clock)
@@ -94,7 +95,7 @@ bool DictationOverlay::notchIsHome() const
 
 bool DictationOverlay::barWanted() const
 {
-    return overlayEnabled() && dictationEnabled() && !notchIsHome();
+    return overlayEnabled(m_defaults) && dictationEnabled(m_defaults) && !notchIsHome();
 }
 
 std::optional<OverlayDesktop::Screen> DictationOverlay::overlayTargetScreen() const
@@ -102,7 +103,7 @@ std::optional<OverlayDesktop::Screen> DictationOverlay::overlayTargetScreen() co
     const QList<OverlayDesktop::Screen> screens = m_desktop->screens();
     if (screens.isEmpty())
         return std::nullopt;
-    const qint64 chosen = readSetting(SettingsKeys::overlayScreen);
+    const qint64 chosen = readSetting(m_defaults, SettingsKeys::overlayScreen);
     if (chosen != 0) {
         for (const OverlayDesktop::Screen& screen : screens) {
             if (screen.number == chosen)
@@ -138,9 +139,9 @@ void DictationOverlay::activate()
         buildRestingBar();
     if (!m_observing) {
         m_observing = true;
-        onAnySettingChanged(UserDefaults::standard(), this, [this] { defaultsChanged(); }, Qt::QueuedConnection);
-        onSettingChanged(
-            UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { dictationSwitchChanged(); });
+        onAnySettingChanged(
+            m_defaults, this, [this] { defaultsChanged(); }, Qt::QueuedConnection);
+        onSettingChanged(m_defaults, SettingsKeys::dictationEnabled, this, [this](bool) { dictationSwitchChanged(); });
     }
     applyLayout();
 }
@@ -173,7 +174,7 @@ void DictationOverlay::applyLayout()
     if (barWanted() && !m_dictating) {
         if (!m_restingPanel)
             buildRestingBar();
-        m_restingPosition = overlayPosition();
+        m_restingPosition = overlayPosition(m_defaults);
         m_morphT = m_morphTarget = 0;
         stopMorph();
         stopHoverPoll();
@@ -227,7 +228,7 @@ void DictationOverlay::buildPillPanel()
     orderOutPill();
     delete m_pillPanel;
     const double scale = overlayScale();
-    const QString position = overlayPosition();
+    const QString position = overlayPosition(m_defaults);
     const int rotation = position == QLatin1String("left") ? 90 : position == QLatin1String("right") ? -90 : 0;
     m_pillPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
     m_pillView = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation, m_clock, m_scheduler);
@@ -302,7 +303,7 @@ void DictationOverlay::morphDone()
 
 void DictationOverlay::hoverEntered()
 {
-    if (!overlayEnabled() || m_dictating || m_dictationMorph)
+    if (!overlayEnabled(m_defaults) || m_dictating || m_dictationMorph)
         return;
     if (!m_firstExpandFired) {
         m_firstExpandFired = true;
@@ -394,14 +395,14 @@ void DictationOverlay::showDictating()
         hideForNotch();
         return;
     }
-    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition())
+    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition(m_defaults))
         buildPillPanel();
     m_currentFunction = Function::dictation;
     placePillPanel();
     m_pillView->start();
     m_dictating = true;
     stopHoverPoll();
-    if (overlayEnabled() && restingVisible()) {
+    if (overlayEnabled(m_defaults) && restingVisible()) {
         m_dictationMorph = true;
         m_morphTarget = 1;
         startMorphTimer();
@@ -432,12 +433,12 @@ void DictationOverlay::overlayRefresh()
         return;
     if (!m_restingPanel)
         buildRestingBar();
-    if (!overlayEnabled() || !dictationEnabled() || !m_restingPanel) {
+    if (!overlayEnabled(m_defaults) || !dictationEnabled(m_defaults) || !m_restingPanel) {
         orderOutPill();
         applyLayout();
         return;
     }
-    m_restingPosition = overlayPosition();
+    m_restingPosition = overlayPosition(m_defaults);
     m_dictationMorph = true;
     m_morphT = 1;
     m_morphTarget = 0;
@@ -452,7 +453,7 @@ void DictationOverlay::showFailure()
 {
     if (m_dictating || !barWanted())
         return;
-    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition())
+    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition(m_defaults))
         buildPillPanel();
     m_freeDragging = false;
     clearDrag();
@@ -550,7 +551,7 @@ void DictationOverlay::defaultsChanged()
     if (m_dictating || m_failureShown)
         return;
     if (barWanted()) {
-        m_restingPosition = overlayPosition();
+        m_restingPosition = overlayPosition(m_defaults);
         layoutRestingBar();
         if (m_restingPanel && !m_restingPanel->isVisible())
             showRestingBar();
@@ -561,7 +562,7 @@ void DictationOverlay::defaultsChanged()
 
 void DictationOverlay::dictationSwitchChanged()
 {
-    if (dictationEnabled())
+    if (dictationEnabled(m_defaults))
         applyLayout();
     else
         defaultsChanged();
@@ -620,8 +621,8 @@ void DictationOverlay::snapToEdge(const QString& edge)
     for (const OverlayDesktop::Screen& screen : screens)
         boxes.append(screen.box);
     if (const std::optional<qsizetype> index = OverlayGeometry::screenIndexAt(boxes, centre))
-        writeSetting(SettingsKeys::overlayScreen, screens[*index].number);
-    writeSetting(SettingsKeys::overlayPosition, edge);
+        writeSetting(m_defaults, SettingsKeys::overlayScreen, screens[*index].number);
+    writeSetting(m_defaults, SettingsKeys::overlayPosition, edge);
     layoutRestingBar();
 }
 
@@ -654,7 +655,7 @@ void DictationOverlay::hideBarForCard()
 
 void DictationOverlay::restoreBarAfterCard()
 {
-    if (overlayEnabled() && dictationEnabled() && !m_dictating)
+    if (overlayEnabled(m_defaults) && dictationEnabled(m_defaults) && !m_dictating)
         applyLayout();
 }
 

@@ -20,6 +20,7 @@
 class BarPlaceCard;
 class DragTargetsOverlay;
 class NotchedScreen;
+class UserDefaults;
 
 // The bar home: a thin resting bar at a screen edge that grows into the labelled button under the
 // pointer, morphs into the pill when a dictation starts, hands over to the pill panel for the rest of
@@ -32,9 +33,9 @@ public:
     enum class Function { dictation, email };
 
     // screens: whether the notch can be the home (empty: its Null, no notch, logged).
-    explicit DictationOverlay(std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<OverlayDesktop> desktop = OverlayDesktop::makeQt(), Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
+    // defaults: the settings it follows and the bar's place it stores, which outlive it.
+    DictationOverlay(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<OverlayDesktop> desktop, Clock& clock, Scheduler& scheduler, QObject* parent = nullptr);
     ~DictationOverlay() override;
 
     // The process-wide current overlay (none before the first is made or after it is gone).
@@ -104,6 +105,8 @@ public:
     [[nodiscard]] bool notchIsHome() const;
     // The screens that question asks (for the wiring's check).
     [[nodiscard]] const std::shared_ptr<const NotchedScreen>& notchedScreen() const { return m_screens; }
+    // The settings it follows, for the production-wiring check.
+    [[nodiscard]] const UserDefaults& defaults() const { return m_defaults; }
 
     // The hover expansion (the view's pointer entry, the 0.1 s poll, the collapse).
     void hoverEntered();
@@ -140,6 +143,7 @@ private:
     [[nodiscard]] bool barWanted() const;
     template <class View> void applyThinking(View& view) const;
 
+    UserDefaults& m_defaults;
     std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<OverlayDesktop> m_desktop;
     Clock& m_clock;

@@ -3,6 +3,7 @@
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/PillOverlayView.h"
 #include "overlay/RestingMorphView.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 
@@ -19,9 +20,9 @@ struct BarState {
     QSize size;
 };
 
-QWidget* bar(const BarState& state)
+QWidget* bar(Scheduler& scheduler, const BarState& state)
 {
-    auto* view = new RestingMorphView();
+    auto* view = new RestingMorphView(Clock::system(), scheduler);
     view->setFixedSize(state.size);
     view->setEdge(state.edge);
     if (state.dictationProgress > 0)
@@ -34,10 +35,10 @@ QWidget* bar(const BarState& state)
     return view;
 }
 
-QWidget* pill(double scale, int rotation, float level, bool busy, std::optional<CaretIndicatorPhase> phase,
-    std::optional<int> words)
+QWidget* pill(Scheduler& scheduler, double scale, int rotation, float level, bool busy,
+    std::optional<CaretIndicatorPhase> phase, std::optional<int> words)
 {
-    auto* view = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation);
+    auto* view = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation, Clock::system(), scheduler);
     view->setLevelProvider([level] { return level; });
     // A few frames of a steady voice, so the smoothed level has risen.
     for (int i = 0; i < 8; ++i)
@@ -63,62 +64,62 @@ UIShots::Scene scene(const QString& name, double width, double height, std::func
 }
 } // namespace
 
-const QList<UIShots::Scene>& scenes()
+QList<UIShots::Scene> scenes(Scheduler& scheduler)
 {
-    static const QList<UIShots::Scene> list = {
+    return {
         scene(QStringLiteral("overlay-bar-resting"), 160, 80,
-            [] {
-                return bar({ .size = { 52, 16 } });
+            [&scheduler] {
+                return bar(scheduler, { .size = { 52, 16 } });
             }),
         scene(QStringLiteral("overlay-bar-expanding"), 200, 80,
-            [] {
-                return bar({ .progress = 0.7, .size = { 140, 44 } });
+            [&scheduler] {
+                return bar(scheduler, { .progress = 0.7, .size = { 140, 44 } });
             }),
         scene(QStringLiteral("overlay-bar-expanded"), 200, 80,
-            [] {
-                return bar({ .progress = 1, .size = { 140, 44 } });
+            [&scheduler] {
+                return bar(scheduler, { .progress = 1, .size = { 140, 44 } });
             }),
         scene(QStringLiteral("overlay-bar-left"), 80, 120,
-            [] {
-                return bar({ .edge = QStringLiteral("left"), .size = { 16, 52 } });
+            [&scheduler] {
+                return bar(scheduler, { .edge = QStringLiteral("left"), .size = { 16, 52 } });
             }),
         scene(QStringLiteral("overlay-bar-to-pill"), 160, 80,
-            [] {
-                return bar({ .progress = 1, .dictationProgress = 1, .size = { 78, 36 } });
+            [&scheduler] {
+                return bar(scheduler, { .progress = 1, .dictationProgress = 1, .size = { 78, 36 } });
             }),
         scene(QStringLiteral("overlay-bar-phase"), 240, 90,
-            [] {
-                return bar({ .progress = 1,
-                    .dictationProgress = 1,
-                    .phase = CaretIndicatorPhase::writing,
-                    .words = 12,
-                    .size = { 78, 36 } });
+            [&scheduler] {
+                return bar(scheduler,
+                    { .progress = 1,
+                        .dictationProgress = 1,
+                        .phase = CaretIndicatorPhase::writing,
+                        .words = 12,
+                        .size = { 78, 36 } });
             }),
         scene(QStringLiteral("overlay-bar-drag-badge"), 120, 120,
-            [] {
-                return bar({ .progress = 1, .badge = true, .size = { 64, 64 } });
+            [&scheduler] {
+                return bar(scheduler, { .progress = 1, .badge = true, .size = { 64, 64 } });
             }),
         scene(QStringLiteral("overlay-pill-waveform"), 160, 80,
-            [] { return pill(1, 0, 0.8f, false, std::nullopt, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 1, 0, 0.8f, false, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-quiet"), 160, 80,
-            [] { return pill(1, 0, 0.0f, false, std::nullopt, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 1, 0, 0.0f, false, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-busy"), 160, 80,
-            [] { return pill(1, 0, 0.8f, true, std::nullopt, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 1, 0, 0.8f, true, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-large"), 320, 120,
-            [] { return pill(3, 0, 0.6f, false, std::nullopt, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 3, 0, 0.6f, false, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-listening"), 320, 120,
-            [] { return pill(3, 0, 0.5f, false, CaretIndicatorPhase::listening, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::listening, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-writing"), 320, 120,
-            [] { return pill(3, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
+            [&scheduler] { return pill(scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
         scene(QStringLiteral("overlay-pill-writing-small"), 160, 80,
-            [] { return pill(1, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
+            [&scheduler] { return pill(scheduler, 1, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
         scene(QStringLiteral("overlay-pill-right"), 80, 140,
-            [] { return pill(1.5, -90, 0.7f, false, std::nullopt, std::nullopt); }),
+            [&scheduler] { return pill(scheduler, 1.5, -90, 0.7f, false, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-veil-targets"), 520, 340, [] { return veil(true, QStringLiteral("bottom")); }),
         scene(QStringLiteral("overlay-veil-other-screen"), 520, 340,
             [] { return veil(false, QStringLiteral("bottom")); }),
     };
-    return list;
 }
 
 } // namespace OverlayScenes

@@ -19,8 +19,7 @@ class PillOverlayView final : public QWidget {
     Q_DISABLE_COPY_MOVE(PillOverlayView)
 public:
     // rotation: 0, 90 (left edge) or -90 (right edge); the widget is then the pill stood up.
-    explicit PillOverlayView(
-        QSizeF pillSize, int rotation = 0, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    explicit PillOverlayView(QSizeF pillSize, int rotation, Clock& clock, Scheduler& scheduler);
 
     void start();
     void stop();

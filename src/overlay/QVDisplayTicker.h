@@ -14,7 +14,7 @@ public:
     static constexpr double minStep = 0.0001;
     static constexpr double maxStep = 1.0 / 30.0;
 
-    explicit QVDisplayTicker(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    QVDisplayTicker(Clock& clock, Scheduler& scheduler);
     QVDisplayTicker(const QVDisplayTicker&) = delete;
     QVDisplayTicker& operator=(const QVDisplayTicker&) = delete;
 

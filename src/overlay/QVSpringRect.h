@@ -21,7 +21,7 @@ public:
         double x = 0, y = 0, w = 0, h = 0;
     };
 
-    explicit QVSpringRect(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    QVSpringRect(Clock& clock, Scheduler& scheduler);
     QVSpringRect(const QVSpringRect&) = delete;
     QVSpringRect& operator=(const QVSpringRect&) = delete;
 

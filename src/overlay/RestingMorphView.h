@@ -18,7 +18,7 @@ class RestingMorphView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RestingMorphView)
 public:
-    explicit RestingMorphView(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    RestingMorphView(Clock& clock, Scheduler& scheduler);
 
     // The eased morph value; crossing 0.999 upwards pops the keycaps, falling below 0.6 ends the pop.
     void setProgress(double value);

@@ -92,7 +92,8 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        overlay = std::make_shared<DictationOverlay>(screens, std::make_shared<OneScreen>(), clock, clock);
+        overlay = std::make_shared<DictationOverlay>(
+            UserDefaults::standard(), screens, std::make_shared<OneScreen>(), clock, clock);
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
@@ -413,7 +414,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
-        std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
+        UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
@@ -441,7 +442,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     auto notch = std::make_shared<RecordingNotch>();
     notch->visible = false;
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
-    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
+    auto overlay = std::make_shared<DictationOverlay>(
+        UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     home.applyNotchHover();
@@ -482,7 +484,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     ManualClock clock;
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
-        std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
+        UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
         GlobalHotKeys::makeNull(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);

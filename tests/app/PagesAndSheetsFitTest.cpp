@@ -281,7 +281,8 @@ TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)
     std::shared_ptr<const AccountObjects> account;
     const auto parts = programParts(account);
     // The section pages, and the assistant over the window.
-    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(parts) + AssistantScenes::scenes();
+    const QList<UIShots::Scene> pages
+        = MainWindowScenes::scenes(UserDefaults::standard(), parts) + AssistantScenes::scenes();
     for (const Screen& screen : screens) {
         for (const UIShots::Scene& page : pages) {
             if (page.name() == QStringLiteral("whats-new"))
@@ -334,7 +335,7 @@ TEST_F(PagesAndSheetsFit, EverySheetInEveryLanguageAtTheWindowsSmallest)
 {
     std::shared_ptr<const AccountObjects> account;
     const auto parts = programParts(account);
-    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(parts);
+    const QList<UIShots::Scene> pages = MainWindowScenes::scenes(UserDefaults::standard(), parts);
     // The screen whose room is the main window's smallest size.
     const QWidget plain;
     const QMargins decorations = WindowFit::assumedDecorations(&plain);

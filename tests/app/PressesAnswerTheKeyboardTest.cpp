@@ -151,9 +151,10 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                                                                          .uploader);
     const QList<UIShots::Scene> scenes
-        = MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
-              HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-              account, nullptr))
+        = MainWindowScenes::scenes(UserDefaults::standard(),
+              std::make_shared<ProgramMainWindowParts>(
+                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                  account, nullptr))
         + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
         + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);
     QStringList faults;

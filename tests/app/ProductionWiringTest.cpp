@@ -1148,6 +1148,16 @@ TEST(ProductionWiring, TheWingsAndTheVoiceControllerAreTheOnesTheStartHandsToEve
     }
 }
 
+// The bar home and the main window keep their settings in the program's store, the one the start opened: a store of
+// their own would hold the bar's place and the release notes seen where the rest of the program never reads them.
+TEST(ProductionWiring, TheBarAndTheMainWindowKeepTheProgramsSettings)
+{
+    const auto delegate = buildTheProgramsWiring();
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
+    EXPECT_EQ(&programsHome(*delegate).overlay().defaults(), &UserDefaults::standard()) << "the bar home";
+    EXPECT_EQ(&windows.mainWindow().defaults(), &UserDefaults::standard()) << "the main window";
+}
+
 // Whether a screen has a notch, as the program's start hands it: one reading of the desktop's screens, none Null (a
 // Null one would never offer the notch home, and the notch's notes and texts would never show), held by the home's
 // bar (which the agent card's hosting, its placement and the hint card ask), the notch wings' home choice and the
@@ -1288,7 +1298,7 @@ TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLooked
 {
     const std::shared_ptr<GlobalHotKeys> handed = DeveloperModeRunner::hotKeys();
     EXPECT_EQ(handed, Facility<GlobalHotKeys>::get()) << "the runner hands the modes shortcuts of its own";
-    const HostedAgentCard card(handed);
+    const HostedAgentCard card(UserDefaults::standard(), Scheduler::main(), handed);
     EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
 }
 
@@ -2185,7 +2195,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("wings"), QStringLiteral("desktop"), QStringLiteral("replies") } },
         { "notch wings with Null roles nobody listens to",
             [] {
-                const NotchOverlay unheard { NotchOverlay::Roles {} };
+                const NotchOverlay unheard { NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
                 return unheard.slotInventory();
             },
             [&delegate] { return programsWings(*delegate).slotInventory(); },
@@ -2204,8 +2214,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
         { "a home nobody hears",
             [&delegate] {
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
-                    std::make_shared<DictationOverlay>(nullptr), CaretIndicatorControl::makeNull(),
-                    NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
+                    std::make_shared<DictationOverlay>(UserDefaults::standard(), nullptr, OverlayDesktop::makeQt(),
+                        Clock::system(), Scheduler::main()),
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -2364,7 +2375,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("readings"), QStringLiteral("audio"), QStringLiteral("savePanel"),
                 QStringLiteral("sections") } },
         { "main window with Null parts nobody hears",
-            [&delegate] { return MainWindowController(programsNavigator(*delegate), nullptr).slotInventory(); },
+            [&delegate] {
+                return MainWindowController(UserDefaults::standard(), programsNavigator(*delegate), nullptr)
+                    .slotInventory();
+            },
             [&delegate] {
                 return dynamic_cast<MainWindowControllers&>(*delegate->services().windows).mainWindow().slotInventory();
             },
@@ -2394,7 +2408,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("notchPlaces"), QStringLiteral("level"), QStringLiteral("presenters"),
                 QStringLiteral("cardAboutToShow") } },
         { "agent card presenter with a Null placement nobody hears",
-            [] { return HUDCardPresenter(QStringLiteral("prova"), nullptr).slotInventory(); },
+            [] {
+                return HUDCardPresenter(QStringLiteral("prova"), nullptr, Clock::system(), Scheduler::main())
+                    .slotInventory();
+            },
             [&delegate] {
                 AgentCardHosting& hosting = programsHome(*delegate).agent();
                 hosting.overlayMain(AgentHUDRender::hidden());
@@ -2404,7 +2421,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("aboutToClose"), QStringLiteral("closed"), QStringLiteral("actionChosen"),
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement"), QStringLiteral("wings") } },
-        { "hint card with a Null placement nobody hears", [] { return SignedOutCard(nullptr).slotInventory(); },
+        { "hint card with a Null placement nobody hears",
+            [] { return SignedOutCard(nullptr, Clock::system(), Scheduler::main()).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();

@@ -84,7 +84,7 @@ struct HomePageLayout {
     explicit HomePageLayout(QSize size)
     {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        view = std::make_unique<MainAppView>(std::make_shared<MainNavigator>(),
+        view = std::make_unique<MainAppView>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),

@@ -151,15 +151,20 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
         QCoreApplication::processEvents();
         const Window windows[] = {
             { "main",
-                MainWindowScenes::scenes(std::make_shared<ProgramMainWindowParts>(
-                    HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
-                    account, nullptr))
+                MainWindowScenes::scenes(UserDefaults::standard(),
+                    std::make_shared<ProgramMainWindowParts>(
+                        HistoryLearningObjects::production(
+                            std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                        account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr),
                 QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
-            { "overlays", OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes(), QSize() },
+            { "overlays",
+                OverlayScenes::scenes(Scheduler::main()) + NotchScenes::scenes(Scheduler::main())
+                    + CaretScenes::scenes(Scheduler::main()),
+                QSize() },
             { "onboarding", OnboardingScenes::scenes(nullptr), QSize() },
         };
         for (const Window& window : windows) {

@@ -136,7 +136,8 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QList<UIShots::Scene> scenes = MCPGuideScenes::scenes();
     AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
-    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots(session, nullptr);
+    const QList<ScreenshotScenes::Shot> shots
+        = ScreenshotScenes::mcpShots(UserDefaults::standard(), session, nullptr, Scheduler::main());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size() + shots.size());
     expectShots(folder, shots);
     for (const UIShots::Scene& scene : scenes) {
@@ -157,7 +158,7 @@ TEST(ScreenshotMode, theNotchCardGroupWritesEveryPictureInBothSchemes)
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("notch-card")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::notchCardShots();
+    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::notchCardShots(Scheduler::main());
     QStringList names;
     for (const ScreenshotScenes::Shot& shot : shots)
         names.append(shot.name() + QStringLiteral(".png"));
@@ -205,7 +206,7 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
             { std::make_shared<ProgramMainWindowParts>(
                   HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
                   account, nullptr),
-                *account->session }));
+                *account->session, UserDefaults::standard() }));
     // The editing and the learned frames differ: the preset reached the row.
     EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
         QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
@@ -356,17 +357,18 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,
             nullptr),
-        *account->session
+        *account->session, UserDefaults::standard()
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)
         + ScreenshotScenes::correctionShots(program) + ScreenshotScenes::audioShots(program)
-        + ScreenshotScenes::mcpShots(program.session, program.parts->notchedScreen());
+        + ScreenshotScenes::mcpShots(
+            program.defaults, program.session, program.parts->notchedScreen(), Scheduler::main());
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name() + QStringLiteral(".png"));
     expectShots(folder, demoShots);
-    const QList<ScreenshotScenes::Shot> notchCardShots = ScreenshotScenes::notchCardShots();
+    const QList<ScreenshotScenes::Shot> notchCardShots = ScreenshotScenes::notchCardShots(Scheduler::main());
     expectNotchCardShots(folder, notchCardShots);
     for (const ScreenshotScenes::Shot& shot : notchCardShots)
         demoNames.append(shot.name() + QStringLiteral(".png"));

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 {
-    MainAppView view(navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
     view.resize(1120, 760);
     ASSERT_EQ(made, std::vector<MainSection>({ MainSection::dictation }));
     QPointer<QWidget> home = view.page();
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 
 TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 {
-    MainAppView view(navigator, nullptr);
+    MainAppView view(UserDefaults::standard(), navigator, nullptr);
     for (MainSection section : MainSections::allCases) {
         navigator->setSection(section);
         auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 
 TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 {
-    MainAppView view(navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
     MainSidebar* sidebar = view.sidebar();
     EXPECT_TRUE(sidebar->rowFor(MainSection::dictation)->isSelected());
     // The home page's banner, the assistant or the screenshot mode.
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 
 TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 {
-    MainAppView view(navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
     recordSettings(view);
     navigator->setSection(MainSection::style);
     const QList<SidebarRow*> footer = view.sidebar()->footerRows();
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
         chat->setObjectName(QStringLiteral("assistant"));
         return chat;
     };
-    MainAppView view(navigator, parts);
+    MainAppView view(UserDefaults::standard(), navigator, parts);
     view.resize(1120, 760);
     EXPECT_FALSE(view.assistantLayer());
     navigator->setAssistantOpen(true);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
 
 TEST_F(MainWindowTest, ShortWindowsShrinkTheSectionListAndKeepHeaderAndFooter)
 {
-    MainAppView view(navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
     view.setMinimumSize(0, 0);
     view.resize(1120, 760);
     view.show();
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     for (const char* language : { "ar", "ur", "en" }) {
         SCOPED_TRACE(language);
         setAppLanguage(QString::fromLatin1(language));
-        MainAppView view(navigator, recordingParts());
+        MainAppView view(UserDefaults::standard(), navigator, recordingParts());
         view.resize(1120, 760);
         view.show();
         pump(10);
@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     }
     // A change of language flips the open window at once.
     setAppLanguage(QStringLiteral("it"));
-    MainAppView view(navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
     setAppLanguage(QStringLiteral("ar"));
     EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
     setAppLanguage(QStringLiteral("it"));
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
 
 TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
 {
-    MainWindowController controller(navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
     EXPECT_FALSE(controller.window());
     const LogMark mark;
     controller.show();
@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
 // whoever hears it; while nobody does, the log says so.
 TEST_F(MainWindowTest, TheSwitchAndTheSettingsAreToldThroughTheController)
 {
-    MainWindowController controller(navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
     controller.show();
     MainAppView& view = *controller.view();
     {
@@ -297,20 +297,20 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         EXPECT_EQ(QVTitlebarZoomWindow::parseFrame(QString::fromLatin1(row.text), QSize(900, 620)), row.frame)
             << row.text;
     {
-        MainWindowController controller(navigator, recordingParts());
+        MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
         controller.show();
         controller.window()->setGeometry(40, 50, 1000, 700);
         controller.hide();
     }
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()),
         QStringLiteral("40 50 1000 700"));
-    MainWindowController again(navigator, recordingParts());
+    MainWindowController again(UserDefaults::standard(), navigator, recordingParts());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
     writeSetting(SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
-    MainWindowController third(navigator, recordingParts());
+    MainWindowController third(UserDefaults::standard(), navigator, recordingParts());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
@@ -322,12 +322,12 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 {
     for (const MainSection section : { MainSection::audios, MainSection::style, MainSection::dictation }) {
         SCOPED_TRACE(MainSections::rawValue(section).toStdString());
-        MainWindowController controller(navigator, recordingParts());
+        MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
         controller.show(section);
         EXPECT_EQ(controller.window()->focusWidget(), controller.view()->sidebar()->rowFor(section));
         controller.hide();
     }
-    MainWindowController controller(navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
     controller.show(MainSection::audios);
     QWidget* left = controller.view()->sidebar()->rowFor(MainSection::snippets);
     left->setFocus(Qt::TabFocusReason);
@@ -338,7 +338,7 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
 {
-    MainWindowController controller(navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
     controller.show();
     QWidget* window = controller.window();
     QWidget* bar = controller.view()->topBar();

@@ -2,6 +2,7 @@
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowScenes.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(MainWindowRender, EverySceneIsWrittenInBothSchemes)
 {
-    const QList<UIShots::Scene> scenes = MainWindowScenes::scenes();
+    const QList<UIShots::Scene> scenes = MainWindowScenes::scenes(UserDefaults::standard());
     EXPECT_EQ(UIShots::renderScenes(scenes, directory), scenes.size() * 2);
     for (const UIShots::Scene& scene : scenes) {
         for (const char* scheme : { "light", "dark" }) {
@@ -77,7 +78,7 @@ TEST_F(MainWindowRender, EverySceneIsWrittenInBothSchemes)
 
 TEST_F(MainWindowRender, TheSelectedRowAndTheCardShowTheirSurfaceOnTheWindowBackground)
 {
-    const QList<UIShots::Scene> scenes = MainWindowScenes::scenes();
+    const QList<UIShots::Scene> scenes = MainWindowScenes::scenes(UserDefaults::standard());
     UIShots::renderScenes(scenes, directory);
     for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
         const QVTheme theme(scheme);
@@ -105,7 +106,7 @@ TEST_F(MainWindowRender, TheSelectedRowAndTheCardShowTheirSurfaceOnTheWindowBack
 
 TEST_F(MainWindowRender, APausedBarShowsItsGreyPillAndTheUnseenDot)
 {
-    UIShots::renderScenes(MainWindowScenes::scenes(), directory);
+    UIShots::renderScenes(MainWindowScenes::scenes(UserDefaults::standard()), directory);
     for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
         const QVTheme theme(scheme);
         const char* name = scheme == ColorScheme::dark ? "dark" : "light";

@@ -12,11 +12,19 @@
 #include "support/FakeNotchedScreen.h"
 #include "uikit/KitText.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace WhatsNewNotes;
+
+// A settings store of the case's own, beside the standard one, so a case sees which store a view writes.
+struct OwnStore {
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.json")) };
+};
 
 TEST(WhatsNewNotes, UnseenIsAnyDifferenceFromTheNewestVersion)
 {
@@ -89,26 +97,31 @@ TEST(WhatsNewNotes, WithoutANotchedScreenNoNoteSpeaksOfTheNotch)
 TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 {
     const auto notch = std::make_shared<const FakeNotchedScreen>(true);
-    writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("9.9.9"));
-    EXPECT_TRUE(hasUnseenWhatsNew(*notch)) << "a newer stored version is unseen too";
+    OwnStore own;
+    UserDefaults& defaults = own.defaults;
+    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("9.9.9"));
+    EXPECT_TRUE(hasUnseenWhatsNew(defaults, *notch)) << "a newer stored version is unseen too";
     int seen = 0;
-    WhatsNewPanel panel(notch, [&] {
+    WhatsNewPanel panel(defaults, notch, [&] {
         // The value is stored before the host hears of it.
-        EXPECT_EQ(UserDefaults::standard().stringValue(lastSeenKey), QStringLiteral("1.6.6"));
+        EXPECT_EQ(defaults.stringValue(lastSeenKey), QStringLiteral("1.6.6"));
         ++seen;
     });
     EXPECT_EQ(panel.cardCount(), 23);
     EXPECT_EQ(seen, 0) << "made, not shown";
     panel.show();
     EXPECT_EQ(seen, 1);
-    EXPECT_FALSE(hasUnseenWhatsNew(*notch));
+    EXPECT_FALSE(hasUnseenWhatsNew(defaults, *notch));
+    EXPECT_FALSE(UserDefaults::standard().contains(lastSeenKey)) << "only the store the panel was given is written";
     panel.hide();
     panel.show();
     EXPECT_EQ(seen, 2) << "shown again, reported again";
 
-    WhatsNewPanel rendering(notch, {}, WhatsNewPanel::Marking::never);
-    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    WhatsNewPanel rendering(notch);
+    removeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     rendering.show();
+    EXPECT_FALSE(defaults.contains(lastSeenKey));
     EXPECT_FALSE(UserDefaults::standard().contains(lastSeenKey));
 }
 
@@ -116,7 +129,7 @@ TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 {
     const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     setAppLanguage(QStringLiteral("it"));
-    WhatsNewPanel panel(notch, {}, WhatsNewPanel::Marking::never);
+    WhatsNewPanel panel(notch);
     const auto texts = [&] {
         QStringList all;
         for (const KitText* text : panel.findChildren<KitText*>())
@@ -134,15 +147,19 @@ TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
 {
     const auto notch = std::make_shared<const FakeNotchedScreen>(true);
+    OwnStore own;
+    UserDefaults& defaults = own.defaults;
+    // The standard store says seen: the bar reads the store it was given, where the notes are unseen.
+    writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
     {
-        writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
-        MainTopBar bar(notch, {});
+        writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
+        MainTopBar bar(defaults, notch, {});
         EXPECT_FALSE(bar.unseenNews());
         EXPECT_FALSE(bar.whatsNewButton()->unseen());
     }
-    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    removeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     QWidget window;
-    auto* bar = new MainTopBar(notch, {}, &window);
+    auto* bar = new MainTopBar(defaults, notch, {}, &window);
     window.resize(900, 60);
     window.show();
     EXPECT_TRUE(bar->unseenNews());
@@ -151,14 +168,15 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
     ASSERT_TRUE(bar->whatsNewPanel());
     EXPECT_EQ(bar->whatsNewPanel()->size(), QSize(380, 480));
     EXPECT_TRUE(waitFor([&] { return !bar->unseenNews(); })) << "the panel shown reports the notes seen";
-    EXPECT_EQ(UserDefaults::standard().stringValue(lastSeenKey), QStringLiteral("1.6.6"));
+    EXPECT_EQ(defaults.stringValue(lastSeenKey), QStringLiteral("1.6.6"));
     // Opening again while open keeps the one popover.
     WhatsNewPanel* first = bar->whatsNewPanel();
     bar->openWhatsNew();
     EXPECT_EQ(bar->whatsNewPanel(), first);
     // Once cleared, the dot stays away for the bar's life, even if the stored value changes.
-    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    removeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     EXPECT_FALSE(bar->unseenNews());
+    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
 }
 
 TEST(WhatsNewButton, TheDotSitsOnTheSymbolsTopTrailingCorner)

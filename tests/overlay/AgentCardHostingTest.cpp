@@ -175,7 +175,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
         hosting = std::make_unique<AgentCardHosting>(
             *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), clock, clock);
         overlay->activate();

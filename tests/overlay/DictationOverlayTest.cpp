@@ -13,6 +13,7 @@
 #include "support/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
             { { QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875) }, mainNumber },
             { { QRectF(1440, 0, 1920, 1080), QRectF(1440, 0, 1920, 1080) }, sideNumber },
         };
-        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
     }
     void TearDown() override
     {
@@ -74,6 +75,36 @@ TEST_F(DictationOverlayTest, RestsAtTheBottomCentreOfTheMainScreen)
     EXPECT_TRUE(KeptClearPanels::shownFrames().contains(overlay->restingPanel()->frameGeometry()));
     overlay->restingPanel()->hide();
     EXPECT_FALSE(KeptClearPanels::shownFrames().contains(overlay->restingPanel()->frameGeometry()));
+}
+
+// The bar follows the store it was given, not the standard one: its edge and the dictation switch are read there,
+// and a drag's new place is stored there.
+TEST_F(DictationOverlayTest, TheBarReadsAndStoresItsPlaceInTheStoreItWasGiven)
+{
+    QTemporaryDir folder;
+    UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
+    writeSetting(own, SettingsKeys::overlayPosition, QStringLiteral("left"));
+    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("right"));
+    writeSetting(SettingsKeys::dictationEnabled, false);
+    overlay = std::make_unique<DictationOverlay>(own, screens, desktop, clock, clock);
+    overlay->activate();
+    settle();
+    ASSERT_TRUE(overlay->restingVisible()) << "the switch is on in the given store";
+    EXPECT_EQ(overlay->restingPosition(), QStringLiteral("left"));
+    EXPECT_EQ(overlay->restingFrame()->left(), 0);
+
+    RestingMorphView* view = overlay->restingView();
+    desktop->mouse = overlay->restingFrame()->center();
+    view->pressed(desktop->mouse);
+    desktop->mouse = QPointF(1470, 600);
+    view->dragged(desktop->mouse);
+    view->released();
+    settle();
+    EXPECT_EQ(own.integerValue(SettingsKeys::overlayScreen.name()), sideNumber);
+    EXPECT_EQ(own.stringValue(SettingsKeys::overlayPosition.name()), QStringLiteral("left"));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::overlayScreen.name()));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::overlayPosition.name()), QStringLiteral("right"));
+    overlay.reset();
 }
 
 TEST_F(DictationOverlayTest, HoverExpandsAndCollapsesAndFirstExpandFiresOnce)
@@ -139,7 +170,7 @@ TEST_F(DictationOverlayTest, AFailedDictationShowsACrossOnThePillThenTheBarAgain
     };
     for (const Row& row : { Row { "after its recording", true }, Row { "before a recording started", false } }) {
         SCOPED_TRACE(row.name);
-        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
         overlay->activate();
         if (row.recorded) {
             overlay->showDictating();
@@ -226,7 +257,7 @@ TEST_F(DictationOverlayTest, TheBarStaysAwayOnlyWhereTheChosenNotchExists)
         SCOPED_TRACE(row.name);
         writeSetting(SettingsKeys::uiHome, QString::fromLatin1(row.home));
         screens->setPresent(row.notched);
-        overlay = std::make_unique<DictationOverlay>(screens, desktop, clock, clock);
+        overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
         overlay->activate();
         EXPECT_EQ(overlay->notchIsHome(), !row.bar);
         EXPECT_EQ(overlay->restingVisible(), row.bar);

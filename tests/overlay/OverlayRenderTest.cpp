@@ -5,6 +5,7 @@
 #include "overlay/OverlayScenes.h"
 #include "overlay/PillOverlayView.h"
 #include "overlay/RestingMorphView.h"
+#include "platform/Clock.h"
 #include "uikit/UIShots.h"
 
 #include "platform/UserDefaults.h"
@@ -35,9 +36,9 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 {
     const QString directory = testHome() + QStringLiteral("/shots/overlay");
     QDir().mkpath(directory);
-    const int written = UIShots::renderScenes(OverlayScenes::scenes(), directory);
-    EXPECT_EQ(written, OverlayScenes::scenes().size() * 2);
-    for (const UIShots::Scene& scene : OverlayScenes::scenes()) {
+    const int written = UIShots::renderScenes(OverlayScenes::scenes(Scheduler::main()), directory);
+    EXPECT_EQ(written, OverlayScenes::scenes(Scheduler::main()).size() * 2);
+    for (const UIShots::Scene& scene : OverlayScenes::scenes(Scheduler::main())) {
         for (const char* scheme : { "light", "dark" }) {
             SCOPED_TRACE((scene.name() + QLatin1Char('-') + QLatin1String(scheme)).toStdString());
             const QImage image(directory + QLatin1Char('/') + scene.name() + QLatin1Char('-') + QLatin1String(scheme)
@@ -55,7 +56,7 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
     }
     // QV_KEEP_SHOTS names a folder to look at them in.
     if (qEnvironmentVariableIsSet("QV_KEEP_SHOTS"))
-        UIShots::renderScenes(OverlayScenes::scenes(), qEnvironmentVariable("QV_KEEP_SHOTS"));
+        UIShots::renderScenes(OverlayScenes::scenes(Scheduler::main()), qEnvironmentVariable("QV_KEEP_SHOTS"));
 }
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)

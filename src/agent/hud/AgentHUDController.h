@@ -63,7 +63,7 @@ public:
 
     // scheduler: what times the alerts, the polls and the dot's retry (a harness's manual clock).
     AgentHUDController(AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer,
-        Roles roles = {}, Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
+        Roles roles, Scheduler& scheduler, QObject* parent = nullptr);
     ~AgentHUDController() override;
 
     // The user's home folder for the Focus probe.

@@ -15,6 +15,7 @@
 #include "overlay/OverlayHelpers.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOverlayView.h"
+#include "platform/Clock.h"
 #include "overlay/notch/NotchWingsLook.h"
 #include "uikit/QVTheme.h"
 
@@ -125,11 +126,11 @@ public:
 // The wings showing the question alert again where the card folded into them.
 class WingsAlertScene final : public ScreenTop {
 public:
-    WingsAlertScene(ColorScheme scheme, double cardHeight)
+    WingsAlertScene(ColorScheme scheme, double cardHeight, Scheduler& scheduler)
         : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
     {
         const QRectF wings = wingsFrame(cardHeight + 40);
-        auto* view = new NotchOverlayView(this);
+        auto* view = new NotchOverlayView(this, nullptr, Clock::system(), scheduler);
         view->notchWidth = notchWidth;
         view->notchHeight = notchHeight;
         view->wingsFrame = QRectF(QPointF(0, 0), wings.size());
@@ -238,7 +239,7 @@ AgentHUDView* build(const Shot& shot)
     return view;
 }
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(Scheduler& scheduler)
 {
     QList<UIShots::Scene> list;
     for (const Shot& shot : shots()) {
@@ -266,7 +267,8 @@ QList<UIShots::Scene> scenes()
                     } });
         }
         list.append({ QStringLiteral("agent-notch-fold-wings"), foldSceneWidth, cardHeight + 40,
-            [cardHeight](ColorScheme scheme) { return new WingsAlertScene(scheme, cardHeight); } });
+            [cardHeight, &scheduler](
+                ColorScheme scheme) { return new WingsAlertScene(scheme, cardHeight, scheduler); } });
     }
     // A notch card a fifth of the way into its close: the content fading, the logo on its way.
     for (const Shot& shot : shots()) {
@@ -344,10 +346,10 @@ struct Backdrop {
     {
         (void)new ShotFill(widget, Qt::black, down(QRectF(origin, QSizeF(notchWidth, notchHeight))));
     }
-    void wings(QPointF origin, AgentAlertKind kind) const
+    void wings(QPointF origin, AgentAlertKind kind, Scheduler& scheduler) const
     {
         const QRectF frame = down(QRectF(origin, QSizeF(notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight)));
-        auto* view = new NotchOverlayView(widget);
+        auto* view = new NotchOverlayView(widget, nullptr, Clock::system(), scheduler);
         view->notchWidth = notchWidth;
         view->notchHeight = notchHeight;
         const double left = std::floor(frame.left());
@@ -434,27 +436,27 @@ QString schemeSuffix(ColorScheme scheme)
 }
 
 // The wings beside the notch with each alert.
-void appendWingAlerts(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+void appendWingAlerts(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, Scheduler& scheduler)
 {
     for (const AgentAlertKind kind : notchAlerts)
         list.append({ QStringLiteral("notch-avviso-") + agentAlertKindRawValue(kind) + schemeSuffix(scheme), 480, 72,
-            scheme, [scheme, kind] {
+            scheme, [scheme, kind, &scheduler] {
                 const Backdrop backdrop(scheme, 480, 72);
                 backdrop.notch({ 147.5, 40 });
-                backdrop.wings({ 99.5, 40 }, kind);
+                backdrop.wings({ 99.5, 40 }, kind, scheduler);
                 return backdrop.widget;
             } });
 }
 
 // The card leaving for the notch, half way and arrived (as the wings with each alert).
-void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, Scheduler& scheduler)
 {
     const auto leaving = AgentHUDState::waitingQuestion("s", "r", "T", "Procedo?", { "Sì", "No" });
     for (const AgentAlertKind kind : notchAlerts) {
         for (const auto& [phase, p] : { std::pair { "meta", 0.5 }, std::pair { "arrivo", 1.0 } }) {
             list.append({ QStringLiteral("notch-uscita-%1-%2").arg(QLatin1String(phase), agentAlertKindRawValue(kind))
                     + schemeSuffix(scheme),
-                600, 150, scheme, [scheme, kind, p, leaving] {
+                600, 150, scheme, [scheme, kind, p, leaving, &scheduler] {
                     const Backdrop backdrop(scheme, 600, 150);
                     backdrop.notch(frameNotch);
                     if (p < 1) {
@@ -465,7 +467,7 @@ void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
                                     false, false, std::nullopt, std::nullopt));
                         card->setContentAlpha(0);
                     } else {
-                        backdrop.wings(wingsRect.topLeft(), kind);
+                        backdrop.wings(wingsRect.topLeft(), kind, scheduler);
                     }
                     return backdrop.widget;
                 } });
@@ -627,14 +629,14 @@ void appendInItalian(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme,
 
 namespace AgentHUDScenes {
 
-QList<NotchShot> notchShots()
+QList<NotchShot> notchShots(Scheduler& scheduler)
 {
     const auto cards = openCards();
     const InItalian italian;
     QList<NotchShot> list;
     for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-        appendWingAlerts(list, scheme);
-        appendLeaving(list, scheme);
+        appendWingAlerts(list, scheme, scheduler);
+        appendLeaving(list, scheme, scheduler);
         appendClosing(list, scheme);
         appendOpenCards(list, scheme, cards);
         appendInItalian(list, scheme, italian);

@@ -12,6 +12,8 @@
 #include <optional>
 
 // The agent card in every state, the notch card and the hint card, for the screenshot renderer.
+class Scheduler;
+
 namespace AgentHUDScenes {
 
 struct Shot {
@@ -25,14 +27,16 @@ struct Shot {
 [[nodiscard]] QList<Shot> shots();
 // The card of a shot at its own size (a notch card 400 pt wide), ready to render.
 [[nodiscard]] AgentHUDView* build(const Shot& shot);
-// Each shot as a scene with a 20 pt margin around the card, prefixed "agent-".
-[[nodiscard]] QList<UIShots::Scene> scenes();
+// Each shot as a scene with a 20 pt margin around the card, prefixed "agent-"; the wings in them animate on the
+// scheduler, which outlives the scenes.
+[[nodiscard]] QList<UIShots::Scene> scenes(Scheduler& scheduler);
 
 // One picture of the notch group.
 using NotchShot = UIShots::FileShot;
 // The card as the user meets it at the notch, on a plain backdrop, all light then all dark: the wings
 // with each alert, the card leaving and closing into the notch, the open card in each content state and
-// the resting dot. The long command and the dots are in Italian whatever the interface language.
-[[nodiscard]] QList<NotchShot> notchShots();
+// the resting dot. The long command and the dots are in Italian whatever the interface language. The wings animate
+// on the scheduler, which outlives the shots.
+[[nodiscard]] QList<NotchShot> notchShots(Scheduler& scheduler);
 
 } // namespace AgentHUDScenes

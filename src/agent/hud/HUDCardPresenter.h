@@ -34,8 +34,8 @@ public:
 
     // An empty placement or wings get their Null implementation (logged). wings: the notch wings a notch card's edge
     // diagnostics describe.
-    HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main(), std::shared_ptr<NotchWingsView> wings = nullptr);
+    HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler,
+        std::shared_ptr<NotchWingsView> wings = nullptr);
     ~HUDCardPresenter() override;
     HUDCardPresenter(const HUDCardPresenter&) = delete;
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;

@@ -4,13 +4,14 @@
 #include "agent/hud/NotchWingsView.h"
 #include "platform/Clock.h"
 
-HUDCardPresenters::HUDCardPresenters(std::shared_ptr<NotchWingsView> wings)
+HUDCardPresenters::HUDCardPresenters(std::shared_ptr<NotchWingsView> wings, Scheduler& scheduler)
     : m_wings(std::move(wings))
+    , m_scheduler(scheduler)
 {
 }
 
 std::unique_ptr<AgentCardPresenter> HUDCardPresenters::make(std::shared_ptr<AgentCardPlacement> placement)
 {
     return std::make_unique<HUDCardPresenter>(
-        QStringLiteral("agente"), std::move(placement), Clock::system(), Scheduler::main(), m_wings);
+        QStringLiteral("agente"), std::move(placement), Clock::system(), m_scheduler, m_wings);
 }

@@ -3,12 +3,13 @@
 #include "overlay/AgentCardPresenters.h"
 
 class NotchWingsView;
+class Scheduler;
 
-// The agent card's presenters a card hosting makes: HUDCardPresenters on the program's clock and scheduler, whose
-// edge diagnostics describe the given wings.
+// The agent card's presenters a card hosting makes: HUDCardPresenters on the system clock and the given scheduler
+// (which outlives them), whose edge diagnostics describe the given wings.
 class HUDCardPresenters final : public AgentCardPresenters {
 public:
-    explicit HUDCardPresenters(std::shared_ptr<NotchWingsView> wings);
+    HUDCardPresenters(std::shared_ptr<NotchWingsView> wings, Scheduler& scheduler);
 
     [[nodiscard]] std::unique_ptr<AgentCardPresenter> make(std::shared_ptr<AgentCardPlacement> placement) override;
 
@@ -16,4 +17,5 @@ public:
 
 private:
     std::shared_ptr<NotchWingsView> m_wings;
+    Scheduler& m_scheduler;
 };

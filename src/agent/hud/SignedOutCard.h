@@ -24,8 +24,7 @@ public:
     static constexpr std::chrono::milliseconds ringInterval { 1000 / 30 };
 
     // An empty placement gets its Null implementation (logged).
-    explicit SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+    SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler);
     ~SignedOutCard() override;
     SignedOutCard(const SignedOutCard&) = delete;
     SignedOutCard& operator=(const SignedOutCard&) = delete;

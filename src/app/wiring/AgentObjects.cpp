@@ -62,7 +62,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
             std::make_shared<SleepingWorkerPause>());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
-    NotchOverlay& wings = NotchOverlay::shared();
+    static auto* const processWings
+        = new NotchOverlay(NotchOverlay::Roles::production(nullptr), Clock::system(), Scheduler::main());
+    NotchOverlay& wings = *processWings;
     wings.setHome(std::make_shared<SettingsHomeChoice>(objects->notchedScreen));
     objects->wings = std::shared_ptr<NotchOverlay>(&wings, [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));

@@ -50,10 +50,12 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "engines/CatalogModelLookup.h"
 #include "learning/SelfImproveReviewer.h"
+#include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "core/QuietMoments.h"
 #include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
+#include "platform/Clock.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/DesktopFacilities.h"
 #include "platform/DispatchQueue.h"
@@ -195,15 +197,18 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
     NotchOverlay& wings = *agent->wings;
-    auto caret = std::make_shared<CaretIndicatorHome>(nullptr, CaretIndicatorHome::accessLocator(desktop.caret));
+    auto caret
+        = std::make_shared<CaretIndicatorHome>(std::make_shared<CaretIndicator>(Clock::system(), Scheduler::main()),
+            CaretIndicatorHome::accessLocator(desktop.caret));
     SlotAudit::check(caret->slotInventory());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
-            std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings)) },
-        std::make_shared<DictationOverlay>(notchedScreen), std::move(caret), std::make_shared<NotchOverlayHome>(wings),
-        desktop.hotKeys);
+            std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
+        std::make_shared<DictationOverlay>(
+            UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
+        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys);
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

@@ -38,6 +38,7 @@
 #include "platform/AudioCapture.h"
 #include "platform/CaretAccess.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 
@@ -89,6 +90,12 @@ std::shared_ptr<const AccountToken> modeAccountToken()
 }
 
 // The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
+// The settings store, opened when a mode asks: the modes with a private world of their own ask inside it.
+UserDefaults& openModeDefaults()
+{
+    return UserDefaults::standard();
+}
+
 std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
     return ProgramEngineEnvironment::production(
@@ -168,8 +175,10 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 return *account;
             };
             // A shot that could not be written fails the run.
-            if (ScreenshotMode::run(std::make_shared<ShotsMainWindowParts>(accountObjects),
-                    [accountObjects]() -> AuthSession& { return *accountObjects()->session; })
+            if (ScreenshotMode::run(
+                    std::make_shared<ShotsMainWindowParts>(accountObjects),
+                    [accountObjects]() -> AuthSession& { return *accountObjects()->session; }, &openModeDefaults,
+                    Scheduler::main())
                 > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
@@ -193,7 +202,8 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // The demos end the process themselves, with their own status; the wings are theirs alone, and they ask
             // the screens the demos' home asks.
             const auto screens = std::make_shared<DesktopNotchedScreen>();
-            static auto* wings = new NotchOverlay(NotchOverlay::Roles::production(screens));
+            static auto* wings
+                = new NotchOverlay(NotchOverlay::Roles::production(screens), Clock::system(), Scheduler::main());
             static const NotchDemos::Host host {
                 *wings,
                 Clock::system(),
@@ -213,14 +223,16 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
     case DeveloperMode::caretShow:
         return [](const DeveloperSwitch&) {
             loadModeDesktop();
-            CaretModes::runShow(Facility<CaretAccess>::get());
+            CaretModes::runShow(Facility<CaretAccess>::get(), Scheduler::main());
         };
     case DeveloperMode::hudDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHoverDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys()); };
+        return [](const DeveloperSwitch&) {
+            AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
+        };
     default:
         return {};
     }
@@ -250,11 +262,11 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
     case DeveloperMode::updateBench:
         return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, Scheduler::main()); };
     case DeveloperMode::caretSelfTest:
-        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(Scheduler::main()); };
     case DeveloperMode::styleToneSelfTest:
-        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment); };
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment, &openModeDefaults); };
     case DeveloperMode::cleanupLevelSelfTest:
-        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestEnvironment); };
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(&engineSelfTestEnvironment, &openModeDefaults); };
     default:
         return {};
     }
@@ -278,7 +290,8 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
     case DeveloperMode::hudSelfTest:
         return [](const DeveloperSwitch&) {
             const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
-            AgentHUDSelfTest::run(*agent.sessions, DeveloperModeRunner::hotKeys());
+            AgentHUDSelfTest::run(
+                *agent.sessions, DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
         };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
@@ -287,7 +300,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
             AgentHUDController::Roles roles
                 = AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>(*agent.router));
             static auto* controller = new AgentHUDController(*agent.sessions, Clock::system(),
-                std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles));
+                std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles), Scheduler::main());
             AgentReplyE2E::run(*controller, *agent.bridge);
         };
     case DeveloperMode::bordoBench:
@@ -296,7 +309,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
             const AgentObjects& agent = modeAgentObjects();
             NotchOverlay& wings = *agent.wings;
             BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen,
-                DeveloperModeRunner::hotKeys());
+                DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -310,7 +323,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
                     agent.cardPanel->host(hosting);
                     AgentHUDWiring::startAgentHUD(agent);
                 },
-                DeveloperModeRunner::hotKeys());
+                DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
         };
     default:
         return {};

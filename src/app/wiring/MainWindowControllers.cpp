@@ -8,6 +8,7 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
+#include "platform/UserDefaults.h"
 #include "update/FeedbackView.h"
 
 MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> requests,
@@ -19,7 +20,7 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> req
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
     , m_summarizer(std::move(summarizer))
-    , m_mainWindow(std::make_unique<MainWindowController>(std::make_shared<MainNavigator>(),
+    , m_mainWindow(std::make_unique<MainWindowController>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
           std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer, std::move(screens))))
     , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
     , m_feedback(std::make_unique<FeedbackWindowController>())

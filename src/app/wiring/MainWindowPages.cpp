@@ -68,8 +68,8 @@ DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<Dict
 DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
-    DictationHomeServices services = DictationHomeServices::shared(
-        HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
+    DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
+        account.session.get(), Facility<Clipboard>::get(), Scheduler::main());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats, objects.stores.syncer);
     services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive, objects.engines);
@@ -84,8 +84,8 @@ DictationHomeServices MainWindowPages::homeServices(
 AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjects& objects,
     const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
-    const DictationHomeServices home = DictationHomeServices::shared(
-        HomeAudioPlaying::makeReal(objects.player), account.session.get(), Facility<Clipboard>::get());
+    const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
+        account.session.get(), Facility<Clipboard>::get(), Scheduler::main());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);

@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "uikit/QVToastCenter.h"
 
-DictationHomeServices DictationHomeServices::shared(
-    std::shared_ptr<HomeAudioPlaying> player, AuthSession* session, std::shared_ptr<Clipboard> clipboard)
+DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session,
+    std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler)
 {
     DictationHomeServices s;
     s.session = session;
@@ -23,7 +23,7 @@ DictationHomeServices DictationHomeServices::shared(
     s.reporter = HomeProblemReporting::makeReal();
     s.feedback = HomeFeedbackSending::makeReal();
     s.clock = &Clock::system();
-    s.scheduler = &Scheduler::main();
+    s.scheduler = &scheduler;
     return s;
 }
 

@@ -48,15 +48,16 @@ struct DictationHomeServices {
     std::shared_ptr<MainSectionRouting> sections;
 
     Clock* clock = nullptr;
+    // Times the notices and the rows' motion on the page's thread; the page needs one.
     Scheduler* scheduler = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone();
 
     // Every slot, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The given account session, toasts and clipboard, the system clock, the given player, and the real problem
-    // report and feedback request. The history, the readings, the archive, the audio tools, the save panel and
-    // the window's sections are the shell's to add.
-    [[nodiscard]] static DictationHomeServices shared(
-        std::shared_ptr<HomeAudioPlaying> player, AuthSession* session, std::shared_ptr<Clipboard> clipboard);
+    // The given account session, toasts, clipboard and scheduler, the system clock, the given player, and the real
+    // problem report and feedback request. The history, the readings, the archive, the audio tools, the save panel
+    // and the window's sections are the shell's to add.
+    [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session,
+        std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler);
 };

@@ -134,8 +134,9 @@ DictationHomeView::DictationHomeView(
 {
     if (!m_s.clock)
         m_s.clock = &Clock::system();
+    // Its builder hands the scheduler; a page without one could never time a notice or a row.
     if (!m_s.scheduler)
-        m_s.scheduler = &Scheduler::main();
+        qFatal("DictationHomeView: no scheduler given");
     if (!m_s.toasts)
         m_s.toasts = &QVToastCenter::shared();
     if (!m_s.clipboard)

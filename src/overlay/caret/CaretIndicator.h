@@ -24,7 +24,7 @@ class CaretIndicator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaretIndicator)
 public:
-    explicit CaretIndicator(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    CaretIndicator(Clock& clock, Scheduler& scheduler);
     ~CaretIndicator() override;
 
     // The microphone level for the bars of the listening phase.

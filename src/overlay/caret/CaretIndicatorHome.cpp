@@ -8,7 +8,7 @@
 #include <thread>
 
 CaretIndicatorHome::CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator, Locate locate)
-    : m_indicator(indicator ? std::move(indicator) : std::make_shared<CaretIndicator>())
+    : m_indicator(std::move(indicator))
     , m_locate(std::move(locate))
 {
     if (!m_locate)

@@ -16,7 +16,7 @@ class CaretIndicator;
 class CaretIndicatorHome final : public CaretIndicatorControl {
 public:
     using Locate = std::function<CaretLocator::CaretDiagnosis()>;
-    // locate: none finds no caret (logged), so the pill takes the phase.
+    // indicator: the one it shows, never empty. locate: none finds no caret (logged), so the pill takes the phase.
     explicit CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator, Locate locate);
 
     // The real locator: through the accessibility layer given, on the current screens, with the fonts of the

@@ -17,8 +17,7 @@ class CaretIndicatorView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaretIndicatorView)
 public:
-    explicit CaretIndicatorView(
-        QWidget* parent = nullptr, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    CaretIndicatorView(QWidget* parent, Clock& clock, Scheduler& scheduler);
 
     void setLineHeight(double lineHeight);
     void setFontChoice(const std::optional<CaretFontChoice>& choice);

@@ -2,6 +2,7 @@
 
 #include "overlay/OverlayFonts.h"
 #include "overlay/caret/CaretIndicatorView.h"
+#include "platform/Clock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +15,8 @@ constexpr double kHeight = 70;
 // A text field with a typed line and the caret after it; the indicator sits right of the caret.
 class TextLine final : public QWidget {
 public:
-    TextLine(ColorScheme scheme, double width, double pixelSize, const std::function<void(CaretIndicatorView&)>& look)
+    TextLine(ColorScheme scheme, double width, double pixelSize, const std::function<void(CaretIndicatorView&)>& look,
+        Scheduler& scheduler)
         : m_theme(scheme)
     {
         setFixedSize(int(width), int(kHeight));
@@ -22,7 +24,7 @@ public:
         const QFontMetricsF metrics(m_font);
         m_caret
             = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
-        auto* view = new CaretIndicatorView(this);
+        auto* view = new CaretIndicatorView(this, Clock::system(), scheduler);
         view->setLineHeight(std::clamp(metrics.height(), 14.0, 40.0));
         view->setStartedAt(QDateTime::currentDateTime().addMSecs(-300));
         view->setLevelProvider([] { return 0.7f; });
@@ -55,33 +57,34 @@ private:
 };
 
 // The field is as wide as a line of that size needs to leave the indicator room on its right.
-UIShots::Scene scene(const QString& name, double pixelSize, std::function<void(CaretIndicatorView&)> look)
+UIShots::Scene scene(
+    Scheduler& scheduler, const QString& name, double pixelSize, std::function<void(CaretIndicatorView&)> look)
 {
     const double width = pixelSize > 20 ? 600 : 440;
-    return { name, width, kHeight, [width, pixelSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
-                return new TextLine(scheme, width, pixelSize, look);
-            } };
+    return { name, width, kHeight,
+        [&scheduler, width, pixelSize, look = std::move(look)](
+            ColorScheme scheme) -> QWidget* { return new TextLine(scheme, width, pixelSize, look, scheduler); } };
 }
 } // namespace
 
 namespace CaretScenes {
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(Scheduler& scheduler)
 {
     return {
-        scene(QStringLiteral("caret-listening"), 17,
+        scene(scheduler, QStringLiteral("caret-listening"), 17,
             [](CaretIndicatorView& v) { v.setPhase(CaretIndicatorPhase::listening); }),
-        scene(QStringLiteral("caret-writing-words"), 17,
+        scene(scheduler, QStringLiteral("caret-writing-words"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(12);
             }),
-        scene(QStringLiteral("caret-bars-only"), 17,
+        scene(scheduler, QStringLiteral("caret-bars-only"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::listening);
                 v.setBarsOnly(true);
             }),
-        scene(QStringLiteral("caret-large-text"), 29,
+        scene(scheduler, QStringLiteral("caret-large-text"), 29,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(1);
@@ -89,9 +92,9 @@ QList<UIShots::Scene> scenes()
     };
 }
 
-int render(const QString& directory)
+int render(const QString& directory, Scheduler& scheduler)
 {
-    return UIShots::renderScenes(scenes(), directory);
+    return UIShots::renderScenes(scenes(scheduler), directory);
 }
 
 } // namespace CaretScenes

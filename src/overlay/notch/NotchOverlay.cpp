@@ -12,6 +12,7 @@
 #include "overlay/notch/NotchWingsLook.h"
 #include "overlay/notch/PlayerNotchSounds.h"
 #include "overlay/notch/SettingsNotchMotion.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -117,13 +118,6 @@ NotchOverlay::~NotchOverlay()
     *m_alive = false;
     for (const Scheduler::Token token : m_pending)
         m_scheduler.cancel(token);
-}
-
-NotchOverlay& NotchOverlay::shared()
-{
-    // Its home comes from its taker, which holds the program's one reading of the screens.
-    static NotchOverlay overlay { Roles::production(nullptr) };
-    return overlay;
 }
 
 void NotchOverlay::setHome(std::shared_ptr<HomeChoice> home)

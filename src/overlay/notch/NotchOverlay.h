@@ -51,16 +51,13 @@ public:
         [[nodiscard]] static Roles production(std::shared_ptr<const NotchedScreen> notchedScreen);
     };
 
-    explicit NotchOverlay(Roles roles, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler);
     ~NotchOverlay();
     NotchOverlay(const NotchOverlay&) = delete;
     NotchOverlay& operator=(const NotchOverlay&) = delete;
 
-    // The program's wings, on the real screens, clock and sounds; taken only by the start, which gives them their home
-    // and hands them to their users (the home may keep them after the start's agent objects go). Until given a home
-    // they never open as the home (said once).
-    static NotchOverlay& shared();
-    // The home the user chose, which the taker of the kept wings gives them (none: the Null one, the bar).
+    // The home the user chose, which the wings' builder gives them (none: the Null one, the bar; until then they never
+    // open as the home, said once).
     void setHome(std::shared_ptr<HomeChoice> home);
     [[nodiscard]] const std::shared_ptr<HomeChoice>& home() const { return m_roles.home; }
 

@@ -27,8 +27,7 @@ class NotchOverlayView final : public QWidget {
     Q_DISABLE_COPY_MOVE(NotchOverlayView)
 public:
     // level: the microphone's while the wings listen; none draws a flat wave (logged once).
-    explicit NotchOverlayView(QWidget* parent = nullptr, std::shared_ptr<const ListeningLevel> level = {},
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    NotchOverlayView(QWidget* parent, std::shared_ptr<const ListeningLevel> level, Clock& clock, Scheduler& scheduler);
     QRectF wingsFrame;
     double notchWidth = 0;
     double notchHeight = 32;

@@ -3,6 +3,7 @@
 #include "overlay/ListeningLevel.h"
 #include "overlay/OverlayFonts.h"
 #include "overlay/notch/NotchOverlayView.h"
+#include "platform/Clock.h"
 
 #include <QPainter>
 
@@ -20,11 +21,11 @@ public:
 // The top edge of a screen in the scheme's colours with the wings hung from it.
 class ScreenTop final : public QWidget {
 public:
-    ScreenTop(ColorScheme scheme, const std::function<void(NotchOverlayView&)>& look)
+    ScreenTop(ColorScheme scheme, const std::function<void(NotchOverlayView&)>& look, Scheduler& scheduler)
         : m_theme(scheme)
     {
         setFixedSize(int(kWidth), int(kHeight));
-        auto* view = new NotchOverlayView(this, std::make_shared<SteadyLevel>());
+        auto* view = new NotchOverlayView(this, std::make_shared<SteadyLevel>(), Clock::system(), scheduler);
         view->notchWidth = kNotch;
         view->notchHeight = kNotchHeight;
         view->lvl = 0.6;
@@ -48,10 +49,11 @@ private:
     QVTheme m_theme;
 };
 
-UIShots::Scene scene(const QString& name, std::function<void(NotchOverlayView&)> look)
+UIShots::Scene scene(Scheduler& scheduler, const QString& name, std::function<void(NotchOverlayView&)> look)
 {
-    return { name, kWidth, kHeight,
-        [look = std::move(look)](ColorScheme scheme) -> QWidget* { return new ScreenTop(scheme, look); } };
+    return { name, kWidth, kHeight, [&scheduler, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+                return new ScreenTop(scheme, look, scheduler);
+            } };
 }
 
 void open(NotchOverlayView& v)
@@ -62,28 +64,28 @@ void open(NotchOverlayView& v)
 
 namespace NotchScenes {
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(Scheduler& scheduler)
 {
     return {
-        scene(QStringLiteral("notch-listening"), [](NotchOverlayView& v) { open(v); }),
-        scene(QStringLiteral("notch-writing"),
+        scene(scheduler, QStringLiteral("notch-listening"), [](NotchOverlayView& v) { open(v); }),
+        scene(scheduler, QStringLiteral("notch-writing"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.phase = NotchPhase::writing;
             }),
-        scene(QStringLiteral("notch-half-open"),
+        scene(scheduler, QStringLiteral("notch-half-open"),
             [](NotchOverlayView& v) { v.wingsFrame = QRectF(0, 0, kNotch + 70, kNotchHeight); }),
-        scene(QStringLiteral("notch-check"),
+        scene(scheduler, QStringLiteral("notch-check"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.checkProgress = 1.0;
             }),
-        scene(QStringLiteral("notch-error"),
+        scene(scheduler, QStringLiteral("notch-error"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.errorProgress = 1.0;
             }),
-        scene(QStringLiteral("notch-text"),
+        scene(scheduler, QStringLiteral("notch-text"),
             [](NotchOverlayView& v) {
                 const QFont font = OverlayFonts::system(17, QFont::DemiBold);
                 v.greeting = NotchText { QStringLiteral("Choose your language 🌍"), font, Qt::white };
@@ -91,32 +93,32 @@ QList<UIShots::Scene> scenes()
                 v.wingsFrame = QRectF(
                     0, 0, std::max(kNotch + 96, size.width() + 48), std::ceil(size.height()) + kNotchHeight + 20);
             }),
-        scene(QStringLiteral("notch-text-wave"),
+        scene(scheduler, QStringLiteral("notch-text-wave"),
             [](NotchOverlayView& v) {
                 const QFont font = OverlayFonts::system(15);
                 v.greeting = NotchText { QStringLiteral("Step 2 of 4"), font, Qt::white };
                 v.waveInCard = true;
                 v.wingsFrame = QRectF(0, 0, kNotch + 96, std::ceil(v.greeting->size().height()) + kNotchHeight + 20);
             }),
-        scene(QStringLiteral("notch-alert-question"),
+        scene(scheduler, QStringLiteral("notch-alert-question"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::question;
                 v.alertReduceMotion = true;
             }),
-        scene(QStringLiteral("notch-alert-permission"),
+        scene(scheduler, QStringLiteral("notch-alert-permission"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::permission;
                 v.alertReduceMotion = true;
             }),
-        scene(QStringLiteral("notch-alert-done"),
+        scene(scheduler, QStringLiteral("notch-alert-done"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::done;
                 v.alertReduceMotion = true;
             }),
-        scene(QStringLiteral("notch-hover"),
+        scene(scheduler, QStringLiteral("notch-hover"),
             [](NotchOverlayView& v) {
                 v.hovering = true;
                 v.extraLeft = v.extraRight = 11.5;
@@ -125,9 +127,9 @@ QList<UIShots::Scene> scenes()
     };
 }
 
-int render(const QString& directory)
+int render(const QString& directory, Scheduler& scheduler)
 {
-    return UIShots::renderScenes(scenes(), directory);
+    return UIShots::renderScenes(scenes(scheduler), directory);
 }
 
 } // namespace NotchScenes

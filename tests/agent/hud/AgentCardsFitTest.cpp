@@ -2,6 +2,7 @@
 // text cut by its box, none over another.
 #include "agent/hud/AgentHUDScenes.h"
 #include "core/Localization.h"
+#include "platform/Clock.h"
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ TEST(AgentCardsFit, EveryCardInEveryLanguage)
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
-        for (const UIShots::Scene& scene : AgentHUDScenes::scenes()) {
+        for (const UIShots::Scene& scene : AgentHUDScenes::scenes(Scheduler::main())) {
             std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
             view->show();
             QCoreApplication::processEvents();

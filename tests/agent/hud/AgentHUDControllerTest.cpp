@@ -11,6 +11,7 @@
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "platform/Clock.h"
 #include "platform/ProcessTable.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
@@ -120,7 +121,7 @@ struct Controller : ::testing::Test {
     std::shared_ptr<RecordingTyping> typing = std::make_shared<RecordingTyping>();
     std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
     std::shared_ptr<FrontDesktop> desktop = std::make_shared<FrontDesktop>();
-    AgentHUDController controller { store, clock, typing, panelAndDesktop(panel, desktop) };
+    AgentHUDController controller { store, clock, typing, panelAndDesktop(panel, desktop), Scheduler::main() };
     QList<AgentHUDRender>& shown = panel->shown;
     QList<std::optional<AgentAnswer>> answers;
 
@@ -489,7 +490,7 @@ TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToT
     const auto latch = std::make_shared<TypingLatch>();
     auto router = TerminalRouter::make(desktop, latch, QStringLiteral("/nonexistent"));
     auto controller = std::make_unique<AgentHUDController>(store, clock, std::make_shared<RouterTerminalTyper>(*router),
-        panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()));
+        panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()), Scheduler::main());
     controller->start(false);
     AgentEventCommon session = common(QStringLiteral("s1"), std::nullopt);
     session.terminal.pid = qint32(QCoreApplication::applicationPid());

@@ -7,6 +7,7 @@
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/QVHintKind.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "uikit/UIShots.h"
 
@@ -93,7 +94,7 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
 namespace {
 std::optional<UIShots::Scene> scene(const QString& name)
 {
-    for (const UIShots::Scene& s : AgentHUDScenes::scenes())
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes(Scheduler::main()))
         if (s.name() == name)
             return s;
     return std::nullopt;
@@ -118,7 +119,7 @@ QRectF lightPixels(const QImage& image, const QRectF& region)
 TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
 {
     const QString folder = shotsFolder();
-    for (const UIShots::Scene& s : AgentHUDScenes::scenes())
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes(Scheduler::main()))
         if (s.name().startsWith(QLatin1String("agent-notch-fold"))
             || s.name().startsWith(QLatin1String("agent-notch-close")))
             for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {

@@ -5,6 +5,7 @@
 #include "learning/DictationProblemReport.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/HomeProblemReporting.h"
+#include "platform/Clock.h"
 #include "uikit/blocks/SheetOverlay.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVModalCard.h"
@@ -65,7 +66,7 @@ TEST(DictationReportSheet, ConfirmFollowsTheTextAndTheOutcomeDecidesTheClose)
 
 TEST(DictationReportSheet, TheProductionHomeOpensTheRealSheetOverThePage)
 {
-    const DictationHomeServices services = DictationHomeServices::shared(nullptr, nullptr, nullptr);
+    const DictationHomeServices services = DictationHomeServices::shared(nullptr, nullptr, nullptr, Scheduler::main());
     ASSERT_TRUE(services.reporter);
     QWidget host;
     host.resize(800, 600);

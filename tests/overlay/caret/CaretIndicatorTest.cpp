@@ -5,6 +5,7 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/caret/CaretIndicatorLook.h"
 #include "overlay/caret/CaretIndicatorView.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include "support/Contrast.h"
@@ -195,7 +196,7 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             writeSetting(SettingsKeys::restingBarColor, *row.barColour);
         else
             removeSetting(SettingsKeys::restingBarColor);
-        CaretIndicatorView view;
+        CaretIndicatorView view(nullptr, Clock::system(), Scheduler::main());
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
         view.setWords(8);

@@ -1,5 +1,6 @@
 #include "overlay/caret/CaretScenes.h"
 
+#include "platform/Clock.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ TEST(CaretScenes, EveryLookRendersInBothSchemes)
 {
     const QString directory = qEnvironmentVariable("QV_KEEP_SHOTS", testHome() + QStringLiteral("/caret-shots"));
     QDir().mkpath(directory);
-    EXPECT_EQ(CaretScenes::render(directory), 2 * CaretScenes::scenes().size());
+    EXPECT_EQ(CaretScenes::render(directory, Scheduler::main()), 2 * CaretScenes::scenes(Scheduler::main()).size());
     for (const char* scheme : { "light", "dark" })
         EXPECT_FALSE(QImage(directory + QStringLiteral("/caret-listening-%1.png").arg(QLatin1String(scheme))).isNull());
 }

@@ -17,6 +17,7 @@
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/NotchOverlayControl.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
@@ -81,8 +82,9 @@ int main(int argc, char** argv)
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
-        std::make_shared<DictationOverlay>(std::make_shared<FakeNotchedScreen>()), CaretIndicatorControl::makeNull(),
-        NotchOverlayControl::makeNull(), Facility<GlobalHotKeys>::get());
+        std::make_shared<DictationOverlay>(UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(),
+            OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
+        CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), Facility<GlobalHotKeys>::get());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 

@@ -762,7 +762,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     writeSetting(SettingsKeys::agentSounds, false);
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
-    AgentHUDController hud(store, Clock::system(), nullptr);
+    AgentHUDController hud(store, Clock::system(), nullptr, {}, Scheduler::main());
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     QDir().mkpath(testHome() + QStringLiteral("/s"));
