@@ -177,7 +177,13 @@ TEST(BackendGuessing, WrongTeamCodesMeetALimit)
         ASSERT_EQ(refused.status, 429) << wrong << " wrong codes told apart without a limit";
         EXPECT_GE(refused.header("Retry-After").toInt(), 1);
         EXPECT_LE(wrong, SignInAttempts::freeFailures + SignInAttempts::checksPerAddress) << "codes checked";
-        // The guesser waits, even with the right code; the invited user from elsewhere joins.
+        // The guesser waits, even with the right code; the invited user from elsewhere joins. Asked while a wait
+        // told runs a second more at least: collecting two hundred answers on a busy machine may outlast the first.
+        LoopbackAnswer held;
+        for (int i = 0; held.status != 429 || held.header("Retry-After").toInt() < 2; ++i) {
+            held = guess(900 + i % 100); // once a wait has run out, counted: the next one is longer
+            ASSERT_TRUE(held.status == 404 || held.status == 429) << held.status;
+        }
         EXPECT_EQ(call("127.0.0.2", guesser, "/api/team/join", { { QStringLiteral("code"), code } }).status, 429);
         const LoopbackAnswer joined
             = call("127.0.0.3", invited, "/api/team/join", { { QStringLiteral("code"), code } });
