@@ -4,6 +4,7 @@
 #include "platform/FileOpening.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
+#include "platform/SpeechResampler.h"
 #include "platform/linux/LinuxFacilities.h"
 
 #include <QCryptographicHash>
@@ -31,8 +32,9 @@ struct ResamplerDeleter {
 
 using ResamplerPtr = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
 
-// Makes the 16 kHz mono 16-bit WAV a block at a time: mix-down to mono, the sinc converter of
-// medium quality, clipping to 16 bits. The file appears at its path only when finish() succeeded.
+// Makes the 16 kHz mono 16-bit WAV a block at a time: mix-down to mono, the speech resampler (for rates it does not
+// take, the sinc converter of medium quality), clipping to 16 bits. The file appears at its path only when finish()
+// succeeded.
 class Wav16kMonoWriter final {
 public:
     // Null with the reason when the converter or the file cannot be made.
@@ -40,7 +42,8 @@ public:
         const QString& destination, int sampleRate, int channels, QString* error)
     {
         auto w = std::unique_ptr<Wav16kMonoWriter>(new Wav16kMonoWriter(destination, sampleRate, channels));
-        if (sampleRate != 16000) {
+        w->m_fast = SpeechResampler::to16k(sampleRate);
+        if (sampleRate != 16000 && !w->m_fast) {
             int status = 0;
             w->m_resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &status));
             if (!w->m_resampler) {
@@ -113,6 +116,14 @@ private:
     {
         const float* out = m_mono.data();
         sf_count_t count = sf_count_t(m_mono.size());
+        if (m_fast) {
+            m_out.clear();
+            if (endOfInput)
+                m_fast->finish(m_out);
+            else
+                m_fast->push(m_mono.data(), qsizetype(m_mono.size()), m_out);
+            return write(m_out.data(), sf_count_t(m_out.size()));
+        }
         if (m_resampler) {
             m_out.resize(size_t(double(m_mono.size()) * m_ratio) + 64);
             static const float nothing = 0; // the converter wants an input pointer even for no input
@@ -157,6 +168,7 @@ private:
     QString m_partial;
     double m_ratio;
     int m_channels;
+    std::unique_ptr<SpeechResampler> m_fast; // the usual rates; the general converter for the others
     ResamplerPtr m_resampler;
     SndFilePtr m_file;
     std::vector<float> m_mono;
