@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Text.h"
+#include "platform/TypingPace.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
 #include "platform/linux/X11KeyboardDevices.h"
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 const QString kMapChanged = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
 const QString kConnectionLost = QStringLiteral("connessione X persa durante la scrittura");
+// The keys of about this much typing time go out in one burst.
+constexpr std::chrono::microseconds kBurstSlice = 10ms;
 
 void fail(SyntheticTyper::Result& result, SyntheticTyper::Stop stop, const QString& error)
 {
@@ -119,6 +122,7 @@ void X11SyntheticTyper::sendBursts(const QStringList& graphemes, const Options& 
     const qsizetype burst = burstLength(options.pause);
     qsizetype next = 0;
     qsizetype mappedUntil = 0; // the graphemes before it have every character on a key
+    TypingPace pace(TypingPace::Clock::now(), kBurstSlice);
     while (next < graphemes.size()) {
         if (next == mappedUntil) {
             const Next mapped = mapAhead(graphemes, next, mappedUntil, result);
@@ -138,7 +142,7 @@ void X11SyntheticTyper::sendBursts(const QStringList& graphemes, const Options& 
             return;
         }
         if (options.pause.count() > 0)
-            std::this_thread::sleep_for(options.pause * (next - first));
+            std::this_thread::sleep_until(pace.pauseEnd(options.pause * (next - first), TypingPace::Clock::now()));
     }
 }
 
@@ -320,8 +324,7 @@ bool X11SyntheticTyper::postKeyStroke(quint32 macKeyCode, quint32 carbonModifier
 // after the burst, so that neither the checks nor the grab come once per grapheme.
 qsizetype X11SyntheticTyper::burstLength(std::chrono::microseconds pause)
 {
-    constexpr std::chrono::microseconds slice = 10ms;
-    return pause.count() <= 0 ? 32 : std::clamp<qsizetype>(slice / pause, 1, 32);
+    return pause.count() <= 0 ? 32 : std::clamp<qsizetype>(kBurstSlice / pause, 1, 32);
 }
 
 void X11SyntheticTyper::drainEvents()
