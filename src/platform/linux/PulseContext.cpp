@@ -2,7 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <thread>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -60,15 +60,33 @@ bool PulseContext::waitUntil(const std::function<bool()>& condition, std::chrono
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
+        quint64 seen = 0;
+        {
+            std::lock_guard changes(m_changeLock);
+            seen = m_changes;
+        }
         {
             Lock lock(*this);
             if (condition())
                 return true;
         }
-        if (std::chrono::steady_clock::now() >= end)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
             return false;
-        std::this_thread::sleep_for(1ms);
+        // Woken by the operation that ends; the conditions nothing announces are looked at again each millisecond.
+        std::unique_lock changes(m_changeLock);
+        m_changed.wait_until(changes, std::min(end, now + 1ms), [&] { return m_changes != seen; });
     }
+}
+
+void PulseContext::noteChange(pa_operation*, void* self)
+{
+    auto* context = static_cast<PulseContext*>(self);
+    {
+        std::lock_guard changes(context->m_changeLock);
+        ++context->m_changes;
+    }
+    context->m_changed.notify_all();
 }
 
 bool PulseContext::run(const std::function<pa_operation*(pa_context*)>& start, std::chrono::milliseconds deadline)
@@ -79,12 +97,15 @@ bool PulseContext::run(const std::function<pa_operation*(pa_context*)>& start, s
         if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
             return false;
         operation = start(m_context);
+        if (operation)
+            pa_operation_set_state_callback(operation, &PulseContext::noteChange, this);
     }
     if (!operation)
         return false;
     const bool done = waitUntil([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, deadline);
     Lock lock(*this);
     const bool finished = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
     if (!done)
         pa_operation_cancel(operation);
     pa_operation_unref(operation);

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct pa_context;
@@ -55,6 +57,11 @@ public:
 private:
     PulseContext() = default;
     std::optional<QString> defaultName(bool sink);
+    // An operation's state callback, in the loop's thread: wakes the waits.
+    static void noteChange(pa_operation* operation, void* self);
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
+    std::mutex m_changeLock;
+    std::condition_variable m_changed;
+    quint64 m_changes = 0; // under m_changeLock
 };
