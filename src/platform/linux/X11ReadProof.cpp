@@ -84,9 +84,8 @@ unsigned long X11ReadProof::answerTo(const XEvent& event) const
 bool X11ReadProof::pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
 {
     const unsigned long serial = ask(target);
-    return awaitEvent(deadline, [&](const XEvent& event) {
-        return answerTo(event) == serial && Window(event.xclient.data.l[2]) == target;
-    });
+    return awaitEvent(deadline,
+        [&](const XEvent& event) { return answerTo(event) == serial && Window(event.xclient.data.l[2]) == target; });
 }
 
 // Tells the client's windows that one pixel of each lost its content and waits until the client

@@ -47,7 +47,8 @@ struct _XkbDesc;
 // gives it the compositor's map when the focus moves between native and X windows). After such a change the
 // typer tells every client its map again before the first key. One seen before a burst (a look at the events read,
 // the map itself read only after a notice of a change) has the spare keys written again, and the typing goes on
-// unless a key already sent may read otherwise in the new map: then it counts as not typed at all.
+// unless a key the window had not shown it read before the change may read otherwise in the new map: then the typing
+// stops, and only what the window showed it read before counts (a window that takes pings is asked after each burst).
 //
 // The typing and its checks are in X11SyntheticTyper.cpp, which keys type a grapheme in X11SyntheticTyperKeys.cpp,
 // the spare keys' writing and restoring in X11SyntheticTyperSpareKeys.cpp, the following of other clients' map

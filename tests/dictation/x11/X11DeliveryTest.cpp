@@ -400,15 +400,17 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         std::optional<SyntheticTyper::Result> result;
         std::thread typing([&] { result = typer->typeText(row.text, { .pause = std::chrono::milliseconds(15) }); });
         const bool started = waitFor([&] { return received().size() >= 20; });
-        const bool held = started && row.readFirst && xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L") });
+        const bool held
+            = started && row.readFirst && xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L") });
         // The window answers only once it handled every event before: every key the typing sent before it paused.
         const bool read = !held || display.answersPing(window, 10000);
         const bool replaced = started
             && runCommand(QStringLiteral("setxkbmap"),
                 { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(row.layout) }, peerDeadline)
                    .succeeded();
-        if (held)
+        if (held) {
             EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("Shift_L") }));
+        }
         typing.join();
         ASSERT_TRUE(read);
         ASSERT_TRUE(started) << received().toStdString();
@@ -417,10 +419,12 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         // The new map came while the typing went on, not after it.
         EXPECT_TRUE(mark.since().contains(QStringLiteral("sostituita durante"))) << mark.since().toStdString();
         const QString counted = row.text.left(result->graphemesSent);
-        if (row.outcome == Outcome::typedOn)
+        if (row.outcome == Outcome::typedOn) {
             EXPECT_TRUE(result->complete()) << result->error.toStdString();
-        if (row.outcome == Outcome::stoppedAtRead)
+        }
+        if (row.outcome == Outcome::stoppedAtRead) {
             EXPECT_FALSE(result->complete());
+        }
         if (!result->complete()) {
             EXPECT_EQ(result->error, QStringLiteral("la mappa della tastiera è cambiata durante la scrittura"));
             // What the window showed it read before the change counts: not nothing, not what it may read otherwise.
