@@ -47,6 +47,18 @@ QWidget* frontWindowOfOurs(const QWidget* except)
     return nullptr;
 }
 
+// Over the window the user is in, the notice would hide what they type or click (a button of ours, the field
+// dictated into, and the proof that the window took the keys): it stands beside that window where the screen has
+// room. Ours when one is in front, else the desktop's frontmost application's.
+void keepClearOfFront(QWidget* notice, const QWidget* ours)
+{
+    if (ours && ours->isVisible())
+        WindowFit::keepClearOf(notice, ours->frameGeometry());
+    else if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        if (const auto front = QuietMoments::shared().frontmost()->frontmostFrame())
+            WindowFit::keepClearOf(notice, *front);
+}
+
 // The notice belongs to front: the window manager keeps it above that window.
 void belongTo(QWidget* notice, const QWidget* front)
 {
@@ -80,8 +92,12 @@ void presentUnasked(QWidget* window, const QString& title)
             if (!window->property(follows).toBool()) {
                 window->setProperty(follows, true);
                 QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, [window] {
-                    if (window->isVisible())
-                        belongTo(window, frontWindowOfOurs(window));
+                    if (!window->isVisible())
+                        return;
+                    QWidget* front = frontWindowOfOurs(window);
+                    belongTo(window, front);
+                    if (front)
+                        keepClearOfFront(window, front);
                 });
             }
         }
@@ -89,11 +105,7 @@ void presentUnasked(QWidget* window, const QString& title)
         // native window made before the attribute was set carries the mark only on its handle.
         if (QWindow* handle = window->windowHandle())
             handle->setProperty("_q_showWithoutActivating", true);
-        // Over the application the user is in, the notice would hide what they type into (and the proof that the
-        // window took the keys, a repaint of its middle): it stands beside that window where the screen has room.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-            if (const auto front = QuietMoments::shared().frontmost()->frontmostFrame())
-                WindowFit::keepClearOf(window, *front);
+        keepClearOfFront(window, window->parentWidget() ? nullptr : frontWindowOfOurs(window));
         window->show();
         window->raise();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)

@@ -1,5 +1,6 @@
 #include "support/XDisplayControl.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 
 #include <X11/XKBlib.h>
@@ -7,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ QRect XDisplayControl::onScreen(quint64 window) const
     return QRect(x, y, a.width, a.height);
 }
 
-quint64 XDisplayControl::cover(const QRect& area)
+quint64 XDisplayControl::cover(const QRect& area, bool ofThisProcess)
 {
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
@@ -68,9 +70,47 @@ quint64 XDisplayControl::cover(const QRect& area)
     const Window w = XCreateWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(), unsigned(area.width()),
         unsigned(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
         &attributes);
+    if (ofThisProcess) {
+        const auto pid = static_cast<unsigned long>(::getpid());
+        XChangeProperty(m_display, w, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&pid), 1);
+    }
     XMapRaised(m_display, w);
     XSync(m_display, False);
     return w;
+}
+
+bool XDisplayControl::answersPing(quint64 window, int deadlineMs)
+{
+    const Window root = DefaultRootWindow(m_display);
+    // The answer goes to the root window, for its substructure's listeners.
+    XSelectInput(m_display, root, SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(m_display, "_NET_WM_PING", False);
+    const long serial = 0x7e57 + (m_pings++);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = serial;
+    event.xclient.data.l[2] = long(window);
+    XSendEvent(m_display, Window(window), False, NoEventMask, &event);
+    XFlush(m_display);
+    QDeadlineTimer deadline(deadlineMs);
+    while (!deadline.hasExpired()) {
+        while (XPending(m_display) > 0) {
+            XEvent answer;
+            XNextEvent(m_display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols
+                && Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == serial)
+                return true;
+        }
+        pollfd fd { ConnectionNumber(m_display), POLLIN, 0 };
+        ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return false;
 }
 
 quint64 XDisplayControl::ownWindow()

@@ -30,10 +30,14 @@ public:
     // The window manager's own window (the one _NET_SUPPORTING_WM_CHECK names; openbox focuses it while no window is
     // active); 0 without one.
     [[nodiscard]] quint64 windowManagerWindow() const;
+    // Pings the window (it must take _NET_WM_PING) and waits for its answer, which its client gives only once it has
+    // handled every event the server sent it before; false when none came within the deadline.
+    [[nodiscard]] bool answersPing(quint64 window, int deadlineMs);
     // Whether a window manager holds the screen.
     [[nodiscard]] bool windowManagerRunning() const;
-    // A window the window manager does not manage, shown above the others over that area.
-    quint64 cover(const QRect& area);
+    // A window the window manager does not manage, shown above the others over that area; with ofThisProcess, one
+    // that says it belongs to this process (its _NET_WM_PID), as a notice of the program's own does.
+    quint64 cover(const QRect& area, bool ofThisProcess = false);
     // A window of this process (its _NET_WM_PID), shown and managed as any application's; it reads no events.
     quint64 ownWindow();
     // Starts counting the changes of the core keyboard's map that the server tells its clients of (a window manager
@@ -51,4 +55,5 @@ private:
     Display* m_display = nullptr;
     int m_xkbEvent = -1;
     int m_mapChanges = 0;
+    long m_pings = 0;
 };

@@ -32,13 +32,7 @@ bool X11ReadProof::caughtUp(Window target)
 {
     if (m_lost)
         return false;
-    Atom* protocols = nullptr;
-    int count = 0;
-    bool pings = false;
-    if (XGetWMProtocols(m_display, target, &protocols, &count)) {
-        pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
-        XFree(protocols);
-    }
+    const bool pings = takesPings(target);
     XWindowAttributes attributes {};
     const bool exists = XGetWindowAttributes(m_display, target, &attributes) != 0;
     X11EventLoop::takeLastError();
@@ -51,24 +45,47 @@ bool X11ReadProof::caughtUp(Window target)
     return answered;
 }
 
-// Pings the window; its answer comes only once its client has handled every event sent before.
-bool X11ReadProof::pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
+bool X11ReadProof::takesPings(Window window) const
+{
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool pings = false;
+    if (XGetWMProtocols(m_display, window, &protocols, &count)) {
+        pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
+        XFree(protocols);
+    }
+    X11EventLoop::takeLastError();
+    return pings;
+}
+
+// A ping: its answer comes only once the client has handled every event sent before.
+unsigned long X11ReadProof::ask(Window window)
 {
     XEvent ping {};
     ping.xclient.type = ClientMessage;
-    ping.xclient.window = target;
+    ping.xclient.window = window;
     ping.xclient.message_type = m_wmProtocols;
     ping.xclient.format = 32;
     ping.xclient.data.l[0] = long(m_wmPing);
     ping.xclient.data.l[1] = long(++m_pingSerial);
-    ping.xclient.data.l[2] = long(target);
-    XSendEvent(m_display, target, False, NoEventMask, &ping);
+    ping.xclient.data.l[2] = long(window);
+    XSendEvent(m_display, window, False, NoEventMask, &ping);
     XFlush(m_display);
-    return awaitEvent(deadline, [&](const XEvent& event) {
-        return event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
-            && Atom(event.xclient.data.l[0]) == m_wmPing && event.xclient.data.l[1] == long(m_pingSerial)
-            && Window(event.xclient.data.l[2]) == target;
-    });
+    return m_pingSerial;
+}
+
+unsigned long X11ReadProof::answerTo(const XEvent& event) const
+{
+    const bool answer = event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
+        && Atom(event.xclient.data.l[0]) == m_wmPing;
+    return answer ? (unsigned long)(event.xclient.data.l[1]) : 0;
+}
+
+bool X11ReadProof::pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
+{
+    const unsigned long serial = ask(target);
+    return awaitEvent(deadline,
+        [&](const XEvent& event) { return answerTo(event) == serial && Window(event.xclient.data.l[2]) == target; });
 }
 
 // Tells the client's windows that one pixel of each lost its content and waits until the client
@@ -191,11 +208,20 @@ std::optional<std::pair<int, int>> X11ReadProof::uncoveredSpot(
         return std::nullopt;
     std::uniform_int_distribution<int> xs(width / 8, std::max(width / 8, width * 7 / 8 - 1)),
         ys(height / 8, std::max(height / 8, height * 7 / 8 - 1));
+    const auto uncovered = [&](int x, int y) {
+        return std::none_of(above.begin(), above.end(), [&](const Area& r) { return r.holds(rootX + x, rootY + y); });
+    };
     for (int attempt = 0; attempt < 32; ++attempt) {
         const int x = xs(m_random), y = ys(m_random);
-        if (std::none_of(above.begin(), above.end(), [&](const Area& r) { return r.holds(rootX + x, rootY + y); }))
+        if (uncovered(x, y))
             return std::pair { x, y };
     }
+    // Mostly covered (a notice over all but a strip of it): the free spots are looked for in order.
+    const int stepX = std::max(1, width / 64), stepY = std::max(1, height / 64);
+    for (int y = ys.min(); y <= ys.max(); y += stepY)
+        for (int x = xs.min(); x <= xs.max(); x += stepX)
+            if (uncovered(x, y))
+                return std::pair { x, y };
     return std::nullopt;
 }
 

@@ -25,6 +25,13 @@ public:
 
     // A window that is gone has no keys left to read. False when it gave no answer within kReadWait.
     [[nodiscard]] bool caughtUp(unsigned long window);
+    // Whether the window's client answers pings: only then can it be asked without waiting.
+    [[nodiscard]] bool takesPings(unsigned long window) const;
+    // Asks, without waiting, for an answer once the client has handled every event sent before; the question's
+    // serial, which answerTo() finds in the answer among the events read later.
+    unsigned long ask(unsigned long window);
+    // The serial of the question the event answers; 0 when it answers none.
+    [[nodiscard]] unsigned long answerTo(const XEvent& event) const;
 
 private:
     // A client that takes longer than this to show it read its keys is taken to be hung, not busy.
@@ -52,6 +59,7 @@ private:
     unsigned long m_wmProtocols;
     unsigned long m_wmPing;
     int m_damageEvent = -1; // event base of DAMAGE; -1 without it
-    unsigned long m_pingSerial = 0;
     std::minstd_rand m_random { 60 };
+    // Far from the window manager's pings, which carry the server's time in milliseconds.
+    unsigned long m_pingSerial = 0x40000000UL + m_random() % 0x10000000UL;
 };

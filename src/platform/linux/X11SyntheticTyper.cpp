@@ -102,12 +102,21 @@ bool X11SyntheticTyper::readyForFirstKey(const Options& options, Result& result)
         fail(result, Stop::failed, failure);
         return false;
     }
-    // Keys sent with no application's window in focus reach nobody, and must never count as typed.
-    m_receiver = m_receivers.find(options.ownWindowsChosen);
+    if (!findReceiver(options.ownWindowsChosen)) {
+        fail(result, Stop::noReceiver, m_receiver.refusal);
+        return false;
+    }
+    return true;
+}
+
+// Keys sent with no application's window in focus reach nobody, and must never count as typed nor posted: false,
+// logged, when none would get them (`m_receiver.refusal` says why).
+bool X11SyntheticTyper::findReceiver(bool ownWindowsChosen)
+{
+    m_receiver = m_receivers.find(ownWindowsChosen);
     if (m_receiver.client == None) {
         qv::log(QStringLiteral("scrittura sintetica: nessun destinatario (%1), nessun tasto inviato")
                     .arg(m_receiver.refusal));
-        fail(result, Stop::noReceiver, m_receiver.refusal);
         return false;
     }
     m_target = m_receiver.client;
@@ -119,6 +128,10 @@ void X11SyntheticTyper::sendBursts(const QStringList& graphemes, const Options& 
 {
     m_mapEventsSeen = m_mapEvents;
     m_pressed.reset();
+    m_questions.clear();
+    m_askAfterBursts = m_proof.takesPings(m_target);
+    m_sent = m_read = m_readBeforeChange = 0;
+    m_changeUnchecked = false;
     const qsizetype burst = burstLength(options.pause);
     qsizetype next = 0;
     qsizetype mappedUntil = 0; // the graphemes before it have every character on a key
@@ -214,8 +227,14 @@ X11SyntheticTyper::Next X11SyntheticTyper::followReplacedMap(qsizetype next, qsi
     if (!replaced)
         return Next::goOn;
     m_keyboard.ungrabServer();
-    if (readOtherwiseIn(*replaced)) {
+    // Keys the window showed it read before the change read right; the others may read otherwise in the new map.
+    if (m_readBeforeChange < next && readOtherwiseIn(*replaced)) {
+        qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è stata sostituita durante la "
+                               "scrittura; %1 di %2 caratteri letti prima, il resto non si conta")
+                    .arg(m_readBeforeChange)
+                    .arg(next));
         fail(result, Stop::failed, kMapChanged);
+        result.graphemesSent = m_readBeforeChange;
         return Next::stop;
     }
     qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è stata sostituita durante "
@@ -225,6 +244,8 @@ X11SyntheticTyper::Next X11SyntheticTyper::followReplacedMap(qsizetype next, qsi
         return Next::stop;
     }
     m_mapEventsSeen = m_mapEvents;
+    m_changeUnchecked = false;
+    noteRead(next); // every key sent reads the same in the new map
     mappedUntil = next; // the characters ahead again, on the spare keys of the new map
     return Next::again;
 }
@@ -238,8 +259,20 @@ bool X11SyntheticTyper::sendBurst(const QStringList& graphemes, qsizetype& next,
     for (; sent && next < end; ++next)
         sent = sendGrapheme(graphemes[next], options);
     m_keyboard.lockTo(m_keyboard.userLocks(), m_wide);
+    if (sent && m_askAfterBursts)
+        m_questions.push_back({ m_proof.ask(m_target), next });
     m_keyboard.ungrabServer();
+    m_sent = next;
     return sent;
+}
+
+// The window showed it read the first `graphemes`: with the map they were sent with, unless a change of the map
+// came before and is not yet looked at.
+void X11SyntheticTyper::noteRead(qsizetype graphemes)
+{
+    m_read = std::max(m_read, graphemes);
+    if (!m_changeUnchecked)
+        m_readBeforeChange = m_read;
 }
 
 // A grapheme counts as sent only once the server has it, and as typed only while the map it was typed
@@ -251,15 +284,16 @@ void X11SyntheticTyper::confirmTyped(qsizetype total, Result& result)
         XSync(m_display, False);
         const bool lost = X11EventLoop::takeLastError() != 0 || m_lost;
         const auto replaced = lost ? std::nullopt : replacedMap();
-        if (lost)
+        if (lost) {
             fail(result, Stop::failed, kConnectionLost);
-        else if (replaced && readOtherwiseIn(*replaced))
+        } else if (replaced && m_readBeforeChange < total && readOtherwiseIn(*replaced)) {
             fail(result, Stop::failed, kMapChanged);
-        else
+            result.graphemesSent = m_readBeforeChange;
+        } else {
             result.graphemesSent = total;
+        }
     }
-    if (result.error == kMapChanged)
-        result.graphemesSent = 0;
+    m_questions.clear();
 }
 
 // The spare keys go back a little after the last typing.
@@ -279,8 +313,10 @@ bool X11SyntheticTyper::postKeyStroke(quint32 macKeyCode, quint32 carbonModifier
         return false;
     if (!m_keyboard.waitWhileKeysHeld(Options {}.keysHeldTimeout).isEmpty())
         return false;
+    // A key stroke carries no choice of the user's: a window of this program takes it, a window of nobody does not.
+    if (!findReceiver(true))
+        return false;
     SyntheticInput::PostingScope posting;
-    m_target = m_receivers.find(true).client;
     if (!settleMap().isEmpty())
         return false;
     const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);

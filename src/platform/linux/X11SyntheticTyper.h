@@ -12,6 +12,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,7 +47,8 @@ struct _XkbDesc;
 // gives it the compositor's map when the focus moves between native and X windows). After such a change the
 // typer tells every client its map again before the first key. One seen before a burst (a look at the events read,
 // the map itself read only after a notice of a change) has the spare keys written again, and the typing goes on
-// unless a key already sent may read otherwise in the new map: then it counts as not typed at all.
+// unless a key the window had not shown it read before the change may read otherwise in the new map: then the typing
+// stops, and only what the window showed it read before counts (a window that takes pings is asked after each burst).
 //
 // The typing and its checks are in X11SyntheticTyper.cpp, which keys type a grapheme in X11SyntheticTyperKeys.cpp,
 // the spare keys' writing and restoring in X11SyntheticTyperSpareKeys.cpp, the following of other clients' map
@@ -97,6 +99,7 @@ private:
 
     // The typing, step by step.
     bool readyForFirstKey(const Options& options, Result& result);
+    bool findReceiver(bool ownWindowsChosen);
     void sendBursts(const QStringList& graphemes, const Options& options, Result& result);
     Next mapAhead(const QStringList& graphemes, qsizetype next, qsizetype& mappedUntil, Result& result);
     qsizetype fittingOnSpareKeys(const QStringList& graphemes, qsizetype from, std::vector<KeySym>& batch) const;
@@ -104,6 +107,7 @@ private:
         qsizetype next, qsizetype total, qsizetype& mappedUntil, const Options& options, Result& result);
     Next followReplacedMap(qsizetype next, qsizetype& mappedUntil, Result& result);
     bool sendBurst(const QStringList& graphemes, qsizetype& next, qsizetype end, const Options& options);
+    void noteRead(qsizetype graphemes);
     void confirmTyped(qsizetype total, Result& result);
     void typingEnded(std::unique_lock<std::mutex>& lock);
     static qsizetype burstLength(std::chrono::microseconds pause);
@@ -162,6 +166,19 @@ private:
     quint64 m_mapEventsSeen = 0; // ... when the typer last compared the map
     std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
     std::bitset<256> m_pressed; // the keycodes the current typing pressed
+    // What the receiving window of the current typing showed it read: a window that takes pings is asked after each
+    // burst without waiting, and answers in order. A key read before another client replaced the map was read with
+    // the map it was sent with; one read after may have been read with the new one.
+    struct Question {
+        unsigned long serial;
+        qsizetype sent; // the graphemes sent before it
+    };
+    std::deque<Question> m_questions;
+    bool m_askAfterBursts = false;
+    qsizetype m_sent = 0; // graphemes of the current typing the server has
+    qsizetype m_read = 0; // ... that the window showed it read
+    qsizetype m_readBeforeChange = 0; // ... before a change of the map not yet looked at
+    bool m_changeUnchecked = false; // the server told of a change of the map since the typer last compared it
     std::vector<Slot> m_slots; // by keycode, group and level
     bool m_wide = false; // the spare keys carry 4 groups of 4 levels each, else 2 levels
     bool m_wideRefused = false; // the server refused wide keys once

@@ -98,8 +98,11 @@ std::optional<X11KeyboardMap> X11SyntheticTyper::replacedMap()
         return std::nullopt;
     m_mapEventsSeen = m_mapEvents;
     X11KeyboardMap now = readServerMap(XkbUseCoreKbd);
-    if (now == m_map)
+    if (now == m_map) {
+        m_changeUnchecked = false; // the keys read since read the same
+        noteRead(m_read);
         return std::nullopt;
+    }
     return now;
 }
 
@@ -143,19 +146,32 @@ void X11SyntheticTyper::ownChange(const std::function<void()>& change)
 {
     drainEvents();
     const bool changed = m_mapChanged;
+    const bool unchecked = m_changeUnchecked;
     const quint64 events = m_mapEvents;
     change();
     XSync(m_display, False);
     drainEvents();
     m_mapChanged = changed;
+    m_changeUnchecked = unchecked;
     m_mapEvents = events;
+    noteRead(m_read);
 }
 
 // Notes what an event says of the keyboard maps.
 void X11SyntheticTyper::noteEvent(const XEvent& event)
 {
+    if (const unsigned long serial = m_proof.answerTo(event); serial != 0) {
+        const auto answered = std::find_if(
+            m_questions.begin(), m_questions.end(), [&](const Question& q) { return q.serial == serial; });
+        if (answered != m_questions.end()) {
+            noteRead(answered->sent);
+            m_questions.erase(m_questions.begin(), answered + 1);
+        }
+        return;
+    }
     if (event.type == MappingNotify) {
         m_mapChanged = true;
+        m_changeUnchecked = true;
         ++m_mapEvents;
         return;
     }
@@ -165,6 +181,7 @@ void X11SyntheticTyper::noteEvent(const XEvent& event)
     if (xkb.any.xkb_type != XkbMapNotify && xkb.any.xkb_type != XkbNewKeyboardNotify)
         return;
     m_mapChanged = true;
+    m_changeUnchecked = true;
     ++m_mapEvents;
     if (unsigned(xkb.any.device) == m_coreKeyboard)
         m_coreAnnounced = true;

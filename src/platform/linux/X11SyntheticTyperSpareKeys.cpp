@@ -98,6 +98,7 @@ bool X11SyntheticTyper::readersCaughtUp()
     m_readers.clear();
     for (Slot& s : m_slots)
         s.unread = false;
+    noteRead(m_sent);
     return true;
 }
 

@@ -348,9 +348,12 @@ TEST_F(X11DeliveryTest, AWindowThatMissedAKeyboardMapChangeReadsEveryKeyRight)
 }
 
 // Another client gives the keyboard a new map while a typing goes on (XWayland's compositor does when the focus moves,
-// a layout switcher at any time). The typer sees it before its next burst of keys, writes its spare keys into the new
-// map and types on; it never counts the text as typed when a key already sent may read as another character there
-// (a spare key the window has not shown it read).
+// a layout switcher at any time). The typer sees it before its next burst of keys. Keys the window showed it read
+// before the change were read with the map they were sent with: when every key sent was, or none sent may read as
+// another character in the new map, the typer writes its spare keys into the new map and types on. Otherwise it stops
+// there and counts only what the window showed it read before the change: a key still waiting in a busy window's
+// queue is read with the new map (the spare keys of a long text in another script come out as nothing), so the count
+// never holds a character the window lacks, and the rest goes to the clipboard instead of the whole text.
 TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCountedWrong)
 {
     ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
@@ -362,46 +365,79 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         }
         return text;
     };
+    const QString cjk = textOf(0x4E00, 120);
+    // Whether the typing goes on depends on whether the window had answered for every key sent when the change came:
+    // a window keeping up answers for each within a few milliseconds, a busy one lags behind.
+    enum class Outcome { typedOn, eitherAsRead, stoppedAtRead };
     const struct {
         const char* name;
         QString text;
         const char* layout; // the new map
-        bool typedOn; // else stopped, the whole text for the clipboard
+        QStringList receiver;
+        bool readFirst; // the typing paused by a key the user holds, the map comes once the window read every key
+        Outcome outcome;
     } rows[] = {
         // A British keyboard has the letters where an American one has them.
-        { "keys of the keyboard that read the same in the new map", textOf(U'a', 26), "gb", true },
-        // A German one has Z and Y swapped: both are sent before the new map comes.
-        { "a key of the keyboard that reads otherwise in the new map", QStringLiteral("zy") + textOf(U'a', 26), "de",
-            false },
-        { "spare keys sent and not yet shown read", textOf(0x4E00, 120), "gb", false },
+        { "keys of the keyboard that read the same in the new map", textOf(U'a', 26), "gb", {}, false,
+            Outcome::typedOn },
+        // A German one has Z and Y swapped; the window read both before the new map came.
+        { "a key of the keyboard read before it reads otherwise in the new map",
+            QStringLiteral("zy") + textOf(U'a', 26), "de", {}, false, Outcome::eitherAsRead },
+        { "spare keys in a window keeping up", cjk, "gb", {}, false, Outcome::eitherAsRead },
+        { "spare keys the window read before the new map came", cjk, "gb", {}, true, Outcome::typedOn },
+        { "spare keys still waiting in a busy window", cjk, "gb",
+            { QStringLiteral("--key-lag-ms"), QStringLiteral("40") }, false, Outcome::stoppedAtRead },
     };
+    XDisplayControl display(xvfb.displayName());
+    ASSERT_TRUE(display.isOpen());
     std::vector<std::unique_ptr<ChildProcess>> earlier;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         earlier.push_back(std::move(receiver));
-        startReceiver();
+        startReceiver(row.receiver);
+        const quint64 window = front->frontmost()->windowId;
         const LogMark mark;
         std::optional<SyntheticTyper::Result> result;
         std::thread typing([&] { result = typer->typeText(row.text, { .pause = std::chrono::milliseconds(15) }); });
         const bool started = waitFor([&] { return received().size() >= 20; });
+        const bool held
+            = started && row.readFirst && xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L") });
+        // The window answers only once it handled every event before: every key the typing sent before it paused.
+        const bool read = !held || display.answersPing(window, 10000);
         const bool replaced = started
             && runCommand(QStringLiteral("setxkbmap"),
                 { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(row.layout) }, peerDeadline)
                    .succeeded();
+        if (held) {
+            EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("Shift_L") }));
+        }
         typing.join();
+        ASSERT_TRUE(read);
         ASSERT_TRUE(started) << received().toStdString();
         ASSERT_TRUE(replaced);
         ASSERT_TRUE(result);
-        if (row.typedOn) {
+        // The new map came while the typing went on, not after it.
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("sostituita durante"))) << mark.since().toStdString();
+        const QString counted = row.text.left(result->graphemesSent);
+        if (row.outcome == Outcome::typedOn) {
             EXPECT_TRUE(result->complete()) << result->error.toStdString();
-            EXPECT_TRUE(waitFor([&] { return received() == row.text; })) << received().toStdString();
-            // The new map came while the typing went on, not after it.
-            EXPECT_TRUE(mark.since().contains(QStringLiteral("sostituita durante la scrittura")))
-                << mark.since().toStdString();
-        } else {
+        }
+        if (row.outcome == Outcome::stoppedAtRead) {
             EXPECT_FALSE(result->complete());
-            EXPECT_EQ(result->graphemesSent, 0);
+        }
+        if (!result->complete()) {
             EXPECT_EQ(result->error, QStringLiteral("la mappa della tastiera è cambiata durante la scrittura"));
+            // What the window showed it read before the change counts: not nothing, not what it may read otherwise.
+            EXPECT_GT(result->graphemesSent, 0);
+            EXPECT_LT(result->graphemesSent, row.text.size());
+        }
+        if (result->complete()) {
+            EXPECT_TRUE(waitFor([&] { return received() == row.text; })) << received().toStdString();
+        } else {
+            // Keys the window had not shown it read when the map came may have been read either way, and do not
+            // count: what it shows begins with all that counted.
+            EXPECT_TRUE(received().startsWith(counted))
+                << received().size() << " received, " << result->graphemesSent << " counted";
         }
     }
 }
@@ -413,6 +449,7 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
 // follows the pointer, gets them, with or without a window manager.
 TEST_F(X11DeliveryTest, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedAsTyped)
 {
+    constexpr quint32 kMacReturn = 36;
     startReceiver();
     const quint64 window = front->frontmost()->windowId;
     XDisplayControl display(xvfb.displayName());
@@ -479,12 +516,16 @@ TEST_F(X11DeliveryTest, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedA
         ASSERT_NO_FATAL_FAILURE(row.leaveFocus());
         const SyntheticTyper::Result result = typer->typeText(QStringLiteral("perso"), SyntheticTyper::Options {});
         const auto block = injector->typeUnicode(QStringLiteral("anche"), std::chrono::microseconds(1000), false);
+        // A single key stroke (the paste's Shift+Insert, a terminal's Return) is refused the same way.
+        const bool stroke = typer->postKeyStroke(kMacReturn, 0);
         ASSERT_NO_FATAL_FAILURE(row.giveBack());
         if (row.reaches) {
             EXPECT_TRUE(result.complete()) << result.error.toStdString();
             EXPECT_EQ(block, std::nullopt);
-            expected += QStringLiteral("persoanche");
+            EXPECT_TRUE(stroke);
+            expected += QStringLiteral("persoanche\n");
         } else {
+            EXPECT_FALSE(stroke) << "a key stroke to nobody counted as posted";
             EXPECT_EQ(result.stop, SyntheticTyper::Stop::noReceiver) << result.error.toStdString();
             EXPECT_EQ(result.graphemesSent, 0);
             ASSERT_TRUE(block);
@@ -554,28 +595,44 @@ TEST_F(X11DeliveryTest, AFocusMovingElsewhereStopsTheTypingBeforeTheNextKey)
 }
 
 // A window that takes no pings shows it read its keys by repainting a spot it is told was exposed. With part of it
-// covered by a window of another client (a notice), a spot under the cover is never seen repainted: the spot is one
-// no window covers.
+// covered by another window (another client's, or a notice of the program's own centred on it), a spot under the
+// cover is never seen repainted: the spot is one no window covers, also when only a strip of the window shows.
 TEST_F(X11DeliveryTest, APartlyCoveredWindowStillShowsItReadItsKeys)
 {
-    startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
-    XDisplayControl display(xvfb.displayName());
-    ASSERT_TRUE(display.isOpen());
-    const QRect area = display.onScreen(front->frontmost()->windowId);
-    ASSERT_FALSE(area.isEmpty());
-    // Its whole middle half, where a notice centred on it would be.
-    display.cover(
-        QRect(area.x() + area.width() / 4, area.y() + area.height() / 4, area.width() / 2, area.height() / 2));
     // More distinct characters than there are spare keys: some are reused, each time once the window showed it
     // read the ones before.
     QString text;
-    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 1000; ++cp)
         text += QString::fromUcs4(&cp, 1);
-    const LogMark mark;
-    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
-    EXPECT_TRUE(result.complete()) << result.error.toStdString();
-    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
-    EXPECT_FALSE(mark.since().contains(QStringLiteral("non mostra di aver letto"))) << mark.since().toStdString();
+    const struct {
+        const char* name;
+        bool ours;
+        double left, right; // the cover's edges, as parts of the window's width (it covers the whole height)
+    } rows[] = {
+        { "the middle half, under another client's window", false, 0.25, 0.75 },
+        { "all but a strip, under another client's window", false, 0.0, 0.7 },
+        { "all but a strip, under a notice of this program", true, 0.0, 0.7 },
+        { "all but a strip at the other side, under a notice of this program", true, 0.3, 1.0 },
+    };
+    std::vector<std::unique_ptr<ChildProcess>> earlier;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        earlier.push_back(std::move(receiver));
+        startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+        XDisplayControl other(xvfb.displayName());
+        ASSERT_TRUE(other.isOpen());
+        const QRect area = other.onScreen(front->frontmost()->windowId);
+        ASSERT_FALSE(area.isEmpty());
+        const int left = area.x() + int(area.width() * row.left), right = area.x() + int(area.width() * row.right);
+        other.cover(QRect(left, area.y(), right - left, area.height()), row.ours);
+        const LogMark mark;
+        const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+        EXPECT_TRUE(result.complete()) << result.error.toStdString();
+        EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().size() << " of " << text.size();
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("non mostra di aver letto"))) << mark.since().toStdString();
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)

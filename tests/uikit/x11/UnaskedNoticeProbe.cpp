@@ -40,7 +40,8 @@ int main(int argc, char** argv)
 
     QWidget main;
     main.setWindowTitle(QStringLiteral("Quenvale main"));
-    main.setGeometry(100, 100, 700, 500);
+    // Room beside it for the notice on the test's screen.
+    main.setGeometry(60, 60, 560, 420);
     QWidget* notice = new QWidget;
     notice->setWindowTitle(QStringLiteral("Quenvale notice"));
     notice->resize(320, 140);

@@ -76,7 +76,7 @@ quint64 windowNamed(const QString& out, const QString& name)
 
 TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
 {
-    for (const char* name : { "Xvfb", "openbox", "xprop" })
+    for (const char* name : { "Xvfb", "openbox", "xprop", "xwininfo" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(name))) << name << " is needed for the X11 tests";
     for (const char* moment : { "before", "early", "active" }) {
         SCOPED_TRACE(moment);
@@ -102,6 +102,17 @@ TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
         });
         EXPECT_TRUE(above) << (active ? "the notice is under our window" : "our window never held the focus") << "\n"
                            << readText(out).toStdString();
+        // Nor over our window, whose buttons the user is about to click: beside it, where the screen has room.
+        QRect mainFrame, noticeFrame;
+        const bool clear = above && waitFor([&] {
+            mainFrame = frameOf(xvfb, main);
+            noticeFrame = frameOf(xvfb, notice);
+            return !mainFrame.isEmpty() && !noticeFrame.isEmpty() && !noticeFrame.intersects(mainFrame);
+        });
+        EXPECT_TRUE(clear) << "the notice at " << noticeFrame.x() << "," << noticeFrame.y() << " "
+                           << noticeFrame.width() << "x" << noticeFrame.height() << " covers our window at "
+                           << mainFrame.x() << "," << mainFrame.y() << " " << mainFrame.width() << "x"
+                           << mainFrame.height();
     }
 }
 
