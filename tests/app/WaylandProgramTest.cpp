@@ -4,6 +4,7 @@
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "core/SettingsKeys.h"
+#include "update/FeedbackPrompt.h"
 #include "platform/Clipboard.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "ProgramLog.h"
@@ -257,6 +258,39 @@ TEST(WaylandProgram, theProgramsOwnWindowHoldingTheFocusAtTheDeliveryGetsNothing
         return held && held->contains(QStringLiteral("parole per il terminale"), Qt::CaseInsensitive);
     })) << held.value_or(QString()).toStdString();
     EXPECT_EQ(readText(out), QString()) << "the terminal behind got keys";
+}
+
+// A notice nobody asked for opens while the user is in a native terminal (the feedback prompt, due after the dictation
+// that reaches the prompt's count): it shows, and the terminal keeps the keyboard, so nothing the user types next
+// goes into the notice.
+TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
+{
+    const QString spoken = QStringLiteral("parole prima del parere");
+    WaylandRun wayland;
+    const LogMark mark;
+    ASSERT_NO_FATAL_FAILURE(wayland.launch(
+        spoken, { { SettingsKeys::dictationCount, FeedbackPrompt::dictationsBeforePrompt - 1 } }, mark));
+    SwaySession& sway = wayland.sway;
+    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-notice");
+    const LogMark dictation;
+    std::shared_ptr<Clipboard> clipboard;
+    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
+    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    ASSERT_TRUE(waitFor([&] { return readText(out) == spoken; }))
+        << "received: " << readText(out).toStdString() << "\n" << dictation.since().toStdString();
+    const qint64 terminal = sway.focusedProcess();
+    // The compositor decides the focus as it maps a window: once the notice is in its tree, the decision is made.
+    const QStringList titles { QStringLiteral("Come ti trovi con Quenvale?"),
+        QStringLiteral("How are you getting on with Quenvale?") };
+    const auto noticeShown = [&] {
+        const QStringList names = sway.windowNames();
+        return std::any_of(titles.begin(), titles.end(), [&](const QString& t) { return names.contains(t); });
+    };
+    ASSERT_TRUE(waitFor(noticeShown)) << "the notice never showed; windows: "
+                                      << sway.windowNames().join(QStringLiteral(" | ")).toStdString() << "\n"
+                                      << dictation.since().toStdString();
+    EXPECT_EQ(sway.focusedWindow(), QStringLiteral("foot"));
+    EXPECT_EQ(sway.focusedProcess(), terminal) << "the terminal lost the focus";
 }
 
 } // namespace wayland_program
