@@ -289,7 +289,7 @@ TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
     ASSERT_TRUE(waitFor(noticeShown)) << "the notice never showed; windows: "
                                       << sway.windowNames().join(QStringLiteral(" | ")).toStdString() << "\n"
                                       << dictation.since().toStdString();
-    EXPECT_EQ(sway.focusedWindow(), QStringLiteral("foot"));
+    EXPECT_EQ(sway.focusedWindow().toStdString(), "foot");
     EXPECT_EQ(sway.focusedProcess(), terminal) << "the terminal lost the focus";
 }
 
