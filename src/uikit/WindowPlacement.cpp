@@ -2,7 +2,6 @@
 
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
-#include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/WindowFocusMarks.h"
 #include "uikit/WindowFit.h"
@@ -90,7 +89,7 @@ private:
 // takes none until the user presses a button in it.
 void takeNoFocusUntilPressed(QWidget* window)
 {
-    const auto marks = Facility<WindowFocusMarks>::get();
+    const auto marks = QuietMoments::shared().windowFocusMarks();
     if (!marks->isAvailable() || window->isVisible())
         return;
     window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
