@@ -153,6 +153,22 @@ struct WaylandRun {
         EXPECT_TRUE(waitFor([&] { return newlyRecorded(clips, earlier) >= kOneSecond; })) << "the recording did not grow";
     }
 
+    // The program started as launch does, then a dictation spoken into a native terminal writing to the runtime
+    // folder's file named out and stopped by the desktop; the file's path.
+    QString dictateIntoATerminal(const QString& spoken, std::vector<UserSetting> settings, const QString& out,
+        const LogMark& dictation, std::shared_ptr<Clipboard>* clipboard)
+    {
+        const LogMark mark;
+        launch(spoken, std::move(settings), mark);
+        if (testing::Test::HasFatalFailure())
+            return {};
+        const QString path = sway.runtimeDir() + QLatin1Char('/') + out;
+        speakIntoATerminal(path, dictation, clipboard);
+        if (!testing::Test::HasFatalFailure())
+            EXPECT_TRUE(command(QStringLiteral("stop"))) << "stop was not taken";
+        return path;
+    }
+
     std::unique_ptr<ChildProcess> terminal;
     std::unique_ptr<ChildProcess> player;
 };
@@ -214,16 +230,14 @@ TEST(WaylandProgram, theProgramsOwnWindowTakingTheFocusMidTypingStopsIt)
     for (int i = 0; i < 60; ++i)
         words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
     WaylandRun wayland;
-    const LogMark mark;
-    // Typed at the natural pace: long enough to bring the window up in the middle.
-    ASSERT_NO_FATAL_FAILURE(
-        wayland.launch(words, { { SettingsKeys::typingSpeed, QStringLiteral("natural") } }, mark));
     SwaySession& sway = wayland.sway;
-    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-main-window");
     const LogMark dictation;
     std::shared_ptr<Clipboard> clipboard;
-    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
-    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    // Typed at the natural pace: long enough to bring the window up in the middle.
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(out = wayland.dictateIntoATerminal(words,
+                                { { SettingsKeys::typingSpeed, QStringLiteral("natural") } },
+                                QStringLiteral("dictated-before-the-main-window"), dictation, &clipboard));
     ASSERT_TRUE(waitUntil([&] { return readText(out).size() > 20; })) << dictation.since().toStdString();
     ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
     ASSERT_TRUE(waitUntil([&] { return !dictation.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
@@ -267,15 +281,13 @@ TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
 {
     const QString spoken = QStringLiteral("parole prima del parere");
     WaylandRun wayland;
-    const LogMark mark;
-    ASSERT_NO_FATAL_FAILURE(wayland.launch(
-        spoken, { { SettingsKeys::dictationCount, FeedbackPrompt::dictationsBeforePrompt - 1 } }, mark));
     SwaySession& sway = wayland.sway;
-    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-notice");
     const LogMark dictation;
     std::shared_ptr<Clipboard> clipboard;
-    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
-    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(out = wayland.dictateIntoATerminal(spoken,
+                                { { SettingsKeys::dictationCount, FeedbackPrompt::dictationsBeforePrompt - 1 } },
+                                QStringLiteral("dictated-before-the-notice"), dictation, &clipboard));
     ASSERT_TRUE(waitFor([&] { return readText(out) == spoken; }))
         << "received: " << readText(out).toStdString() << "\n" << dictation.since().toStdString();
     const qint64 terminal = sway.focusedProcess();
