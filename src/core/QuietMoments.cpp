@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/WindowFocusMarks.h"
 #include "platform/Log.h"
 
 QuietMoments::QuietMoments(Clock& clock, Scheduler& scheduler)
@@ -103,4 +104,16 @@ std::shared_ptr<FrontmostApplication> QuietMoments::frontmost()
     if (!m_frontmost)
         m_frontmost = FrontmostApplication::makeNull();
     return m_frontmost;
+}
+
+void QuietMoments::setWindowFocusMarks(std::shared_ptr<WindowFocusMarks> marks)
+{
+    m_windowFocusMarks = std::move(marks);
+}
+
+std::shared_ptr<WindowFocusMarks> QuietMoments::windowFocusMarks()
+{
+    if (!m_windowFocusMarks)
+        m_windowFocusMarks = WindowFocusMarks::makeNull();
+    return m_windowFocusMarks;
 }

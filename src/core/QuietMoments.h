@@ -15,6 +15,7 @@ class Clock;
 class DesktopNotifications;
 class FrontmostApplication;
 class Scheduler;
+class WindowFocusMarks;
 
 // The moments when a window the user did not ask for may open: no dictation and no answer to an agent in
 // progress, and a few seconds since the last one ended. A window that opened in the middle of one took the
@@ -48,6 +49,11 @@ public:
     void setFrontmost(std::shared_ptr<FrontmostApplication> frontmost);
     [[nodiscard]] std::shared_ptr<FrontmostApplication> frontmost();
 
+    // What keeps such a window from taking the focus as it maps, where the window manager would give it; given by the
+    // start with the notifications. Until then, the platform's Null one: nothing is marked.
+    void setWindowFocusMarks(std::shared_ptr<WindowFocusMarks> marks);
+    [[nodiscard]] std::shared_ptr<WindowFocusMarks> windowFocusMarks();
+
 private:
     struct Waiting {
         QPointer<QObject> context;
@@ -64,4 +70,5 @@ private:
     std::optional<quint64> m_recheck;
     std::shared_ptr<DesktopNotifications> m_notifications;
     std::shared_ptr<FrontmostApplication> m_frontmost;
+    std::shared_ptr<WindowFocusMarks> m_windowFocusMarks;
 };

@@ -20,6 +20,7 @@
 #include "platform/SoundOutput.h"
 #include "platform/SpellChecker.h"
 #include "platform/SyntheticTyper.h"
+#include "platform/WindowFocusMarks.h"
 
 DesktopFacilities DesktopFacilities::loaded()
 {
@@ -44,5 +45,6 @@ DesktopFacilities DesktopFacilities::loaded()
         Facility<SoundOutput>::get(),
         Facility<SpellChecker>::get(),
         Facility<SyntheticTyper>::get(),
+        Facility<WindowFocusMarks>::get(),
     };
 }

@@ -21,6 +21,7 @@ class OutputMute;
 class SoundOutput;
 class SpellChecker;
 class SyntheticTyper;
+class WindowFocusMarks;
 
 // The desktop's facilities as the start hands them on: read once, after the loader installed them, and passed
 // by constructor to whatever uses them, so no key press or start check looks one up again.
@@ -45,6 +46,7 @@ struct DesktopFacilities {
     std::shared_ptr<SoundOutput> soundOutput;
     std::shared_ptr<SpellChecker> spellChecker;
     std::shared_ptr<SyntheticTyper> typer;
+    std::shared_ptr<WindowFocusMarks> windowFocusMarks;
 
     // The ones installed now (the Null ones where nothing is): the start's one reading.
     [[nodiscard]] static DesktopFacilities loaded();

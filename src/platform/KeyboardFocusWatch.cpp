@@ -20,8 +20,10 @@ bool KeyboardFocusWatch::allowsNext(SyntheticTyper::Result& result)
     else if (now->kind == Kind::thisProgram && !m_ownWindowsChosen)
         refusal = started ? QStringLiteral("il focus è passato a una finestra di questo programma durante la scrittura")
                           : QStringLiteral("il focus è su una finestra di questo programma");
-    else if (m_first && *now != *m_first)
-        refusal = QStringLiteral("il focus è passato a un'altra finestra durante la scrittura");
+    else if (m_first && *now != *m_first) {
+        stopAtMove(result);
+        return false;
+    }
     if (refusal.isEmpty()) {
         if (!started)
             m_first = now;
@@ -30,4 +32,10 @@ bool KeyboardFocusWatch::allowsNext(SyntheticTyper::Result& result)
     result.stop = started ? SyntheticTyper::Stop::focusMoved : SyntheticTyper::Stop::noReceiver;
     result.error = refusal;
     return false;
+}
+
+void KeyboardFocusWatch::stopAtMove(SyntheticTyper::Result& result)
+{
+    result.stop = SyntheticTyper::Stop::focusMoved;
+    result.error = QStringLiteral("il focus è passato a un'altra finestra durante la scrittura");
 }

@@ -12,10 +12,13 @@ class KeyboardFocusWatch final {
 public:
     KeyboardFocusWatch(KeyboardFocus& focus, bool ownWindowsChosen);
 
-    // Asked before each grapheme. False, with the result's stop and error set, when its keys would reach no window, a
-    // window of this program the user did not dictate into, or another window than the first grapheme's. A reading
-    // the desktop does not give in time stops nothing: the typing goes on as it would without one.
+    // Asked before each grapheme, or after its keys went out. False, with the result's stop and error set, when its
+    // keys would reach (or reached) no window, a window of this program the user did not dictate into, or another
+    // window than the first grapheme's. A reading the desktop does not give in time stops nothing: the typing goes on
+    // as it would without one.
     [[nodiscard]] bool allowsNext(SyntheticTyper::Result& result);
+    // Sets the result's stop and error for keys whose window lost the focus to another one during the typing.
+    static void stopAtMove(SyntheticTyper::Result& result);
 
 private:
     KeyboardFocus& m_focus;

@@ -3,10 +3,12 @@
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/WindowFocusMarks.h"
 #include "uikit/WindowFit.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -68,6 +70,46 @@ void belongTo(QWidget* notice, const QWidget* front)
     handle->setTransientParent(front->windowHandle());
     notice->raise();
 }
+
+// Gives a window shown without the focus its focus back at the user's press in it.
+class FocusOnPress final : public QObject {
+public:
+    explicit FocusOnPress(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+            // The toolkit's own flag and the native window's, without showing the window anew.
+            m_window->overrideWindowFlags(m_window->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+            if (QWindow* handle = m_window->windowHandle())
+                handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            m_window->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// Where the window manager gives every window the focus as it maps, whatever the window asks, a window about to show
+// takes none until the user presses a button in it.
+void takeNoFocusUntilPressed(QWidget* window)
+{
+    const auto marks = QuietMoments::shared().windowFocusMarks();
+    if (!marks->isAvailable() || window->isVisible())
+        return;
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    if (!marks->markTakesNoFocus(window->winId()))
+        return;
+    if (!window->findChild<FocusOnPress*>(QString(), Qt::FindDirectChildrenOnly))
+        window->windowHandle()->installEventFilter(new FocusOnPress(window));
+}
 } // namespace
 
 void presentUnasked(QWidget* window, const QString& title)
@@ -83,6 +125,7 @@ void presentUnasked(QWidget* window, const QString& title)
         // it shows above them instead of hidden beneath the one the user is in.
         if (window->windowType() == Qt::Window)
             window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+        takeNoFocusUntilPressed(window);
         window->winId();
         if (!window->parentWidget()) {
             belongTo(window, frontWindowOfOurs(window));

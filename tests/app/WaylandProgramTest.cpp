@@ -4,6 +4,7 @@
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "core/SettingsKeys.h"
+#include "update/FeedbackPrompt.h"
 #include "platform/Clipboard.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "ProgramLog.h"
@@ -152,6 +153,22 @@ struct WaylandRun {
         EXPECT_TRUE(waitFor([&] { return newlyRecorded(clips, earlier) >= kOneSecond; })) << "the recording did not grow";
     }
 
+    // The program started as launch does, then a dictation spoken into a native terminal writing to the runtime
+    // folder's file named out and stopped by the desktop; the file's path.
+    QString dictateIntoATerminal(const QString& spoken, std::vector<UserSetting> settings, const QString& out,
+        const LogMark& dictation, std::shared_ptr<Clipboard>* clipboard)
+    {
+        const LogMark mark;
+        launch(spoken, std::move(settings), mark);
+        if (testing::Test::HasFatalFailure())
+            return {};
+        const QString path = sway.runtimeDir() + QLatin1Char('/') + out;
+        speakIntoATerminal(path, dictation, clipboard);
+        if (!testing::Test::HasFatalFailure())
+            EXPECT_TRUE(command(QStringLiteral("stop"))) << "stop was not taken";
+        return path;
+    }
+
     std::unique_ptr<ChildProcess> terminal;
     std::unique_ptr<ChildProcess> player;
 };
@@ -213,16 +230,14 @@ TEST(WaylandProgram, theProgramsOwnWindowTakingTheFocusMidTypingStopsIt)
     for (int i = 0; i < 60; ++i)
         words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
     WaylandRun wayland;
-    const LogMark mark;
-    // Typed at the natural pace: long enough to bring the window up in the middle.
-    ASSERT_NO_FATAL_FAILURE(
-        wayland.launch(words, { { SettingsKeys::typingSpeed, QStringLiteral("natural") } }, mark));
     SwaySession& sway = wayland.sway;
-    const QString out = sway.runtimeDir() + QStringLiteral("/dictated-before-the-main-window");
     const LogMark dictation;
     std::shared_ptr<Clipboard> clipboard;
-    ASSERT_NO_FATAL_FAILURE(wayland.speakIntoATerminal(out, dictation, &clipboard));
-    ASSERT_TRUE(wayland.command(QStringLiteral("stop"))) << "stop was not taken";
+    // Typed at the natural pace: long enough to bring the window up in the middle.
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(out = wayland.dictateIntoATerminal(words,
+                                { { SettingsKeys::typingSpeed, QStringLiteral("natural") } },
+                                QStringLiteral("dictated-before-the-main-window"), dictation, &clipboard));
     ASSERT_TRUE(waitUntil([&] { return readText(out).size() > 20; })) << dictation.since().toStdString();
     ASSERT_TRUE(sway.swaymsg({ QStringLiteral("[class=\"Quenvale\"]"), QStringLiteral("focus") }));
     ASSERT_TRUE(waitUntil([&] { return !dictation.linesWith(QStringLiteral("iniezione interrotta (")).isEmpty(); }))
@@ -257,6 +272,37 @@ TEST(WaylandProgram, theProgramsOwnWindowHoldingTheFocusAtTheDeliveryGetsNothing
         return held && held->contains(QStringLiteral("parole per il terminale"), Qt::CaseInsensitive);
     })) << held.value_or(QString()).toStdString();
     EXPECT_EQ(readText(out), QString()) << "the terminal behind got keys";
+}
+
+// A notice nobody asked for opens while the user is in a native terminal (the feedback prompt, due after the dictation
+// that reaches the prompt's count): it shows, and the terminal keeps the keyboard, so nothing the user types next
+// goes into the notice.
+TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
+{
+    const QString spoken = QStringLiteral("parole prima del parere");
+    WaylandRun wayland;
+    SwaySession& sway = wayland.sway;
+    const LogMark dictation;
+    std::shared_ptr<Clipboard> clipboard;
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(out = wayland.dictateIntoATerminal(spoken,
+                                { { SettingsKeys::dictationCount, FeedbackPrompt::dictationsBeforePrompt - 1 } },
+                                QStringLiteral("dictated-before-the-notice"), dictation, &clipboard));
+    ASSERT_TRUE(waitFor([&] { return readText(out) == spoken; }))
+        << "received: " << readText(out).toStdString() << "\n" << dictation.since().toStdString();
+    const qint64 terminal = sway.focusedProcess();
+    // The compositor decides the focus as it maps a window: once the notice is in its tree, the decision is made.
+    const QStringList titles { QStringLiteral("Come ti trovi con Quenvale?"),
+        QStringLiteral("How are you getting on with Quenvale?") };
+    const auto noticeShown = [&] {
+        const QStringList names = sway.windowNames();
+        return std::any_of(titles.begin(), titles.end(), [&](const QString& t) { return names.contains(t); });
+    };
+    ASSERT_TRUE(waitFor(noticeShown)) << "the notice never showed; windows: "
+                                      << sway.windowNames().join(QStringLiteral(" | ")).toStdString() << "\n"
+                                      << dictation.since().toStdString();
+    EXPECT_EQ(sway.focusedWindow().toStdString(), "foot");
+    EXPECT_EQ(sway.focusedProcess(), terminal) << "the terminal lost the focus";
 }
 
 } // namespace wayland_program

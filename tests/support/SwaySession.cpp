@@ -47,6 +47,18 @@ QJsonObject focusedNode(const QJsonObject& node)
                 return found;
     return {};
 }
+
+// The titles of the windows at and under node.
+void collectWindowNames(const QJsonObject& node, QStringList& names)
+{
+    const QString type = node.value(QStringLiteral("type")).toString();
+    if (type == QStringLiteral("con") || type == QStringLiteral("floating_con"))
+        if (const QString name = node.value(QStringLiteral("name")).toString(); !name.isEmpty())
+            names << name;
+    for (const char* children : { "nodes", "floating_nodes" })
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            collectWindowNames(child.toObject(), names);
+}
 } // namespace
 
 SwaySession::SwaySession()
@@ -226,4 +238,12 @@ QString SwaySession::focusedWindow() const
         return QStringLiteral("x11:")
             + node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
     return node.value(QStringLiteral("app_id")).toString();
+}
+
+QStringList SwaySession::windowNames() const
+{
+    QStringList names;
+    if (const auto tree = swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") }))
+        collectWindowNames(QJsonDocument::fromJson(*tree).object(), names);
+    return names;
 }

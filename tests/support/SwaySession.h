@@ -47,6 +47,8 @@ public:
     // The focused window as sway's tree names it: its app_id for a native window, "x11:" and its class
     // for an XWayland one; empty when no window has the focus.
     [[nodiscard]] QString focusedWindow() const;
+    // The titles of the windows the compositor shows, focused or not.
+    [[nodiscard]] QStringList windowNames() const;
     // The process owning the focused window (0 when none).
     [[nodiscard]] qint64 focusedProcess() const;
 

@@ -24,6 +24,7 @@ class OutputMute;
 class SecretStore;
 class SoundOutput;
 class SyntheticTyper;
+class WindowFocusMarks;
 
 // The Linux implementations of the facilities, for the loader and for tests that point them at a
 // display or sound server of their own. Each returns nullptr with the reason when it cannot connect.
@@ -63,6 +64,8 @@ std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString&
 std::shared_ptr<FrontmostApplication> makeSwayFrontmostApplication(const QString& socket, QString* error = nullptr);
 // sway's key bindings, from its IPC (socket empty: $SWAYSOCK).
 std::shared_ptr<CompositorBindings> makeSwayBindings(const QString& socket, QString* error = nullptr);
+// The marks that keep the program's unasked windows on XWayland from taking the focus as the compositor maps them.
+std::shared_ptr<WindowFocusMarks> makeX11WindowFocusMarks(const QString& display, QString* error = nullptr);
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
 // The focused application from the accessibility bus: the owner of the focused element.
 std::shared_ptr<FrontmostApplication> makeAtSpiFrontmostApplication(QString* error = nullptr);

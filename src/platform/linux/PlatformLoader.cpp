@@ -17,6 +17,7 @@
 #include "platform/OutputMute.h"
 #include "platform/SoundOutput.h"
 #include "platform/SyntheticTyper.h"
+#include "platform/WindowFocusMarks.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/DesktopApplications.h"
 #include "platform/KeyTap.h"
@@ -150,6 +151,9 @@ void installWaylandFacilities(std::shared_ptr<StoredToken> portalToken)
         return;
     }
     installSelections(display);
+    // The program's windows run on XWayland, which the compositor gives the focus as they map.
+    installOrExplain<WindowFocusMarks>(QStringLiteral("finestre senza focus"),
+        [&](QString* e) { return LinuxFacilities::makeX11WindowFocusMarks(display, e); });
 }
 
 void installAudioFacilities()

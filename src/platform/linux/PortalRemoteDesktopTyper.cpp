@@ -100,16 +100,23 @@ public:
             return result;
         }
         SyntheticInput::PostingScope posting;
-        // The desktop hands the keys to whichever window has the focus when they arrive: asked before each.
+        // The desktop hands the keys to whichever window has the focus when they arrive, and the portal answers once
+        // it has them, not once a window has: nothing says where they went, nor orders them with the focus the
+        // desktop tells on another channel. So the focus is asked before the first grapheme (and after a pause) and
+        // again after each: a grapheme during which it moved may have reached either window and is not counted,
+        // so it goes to the clipboard with the rest. A move after that reading, before the desktop delivered the keys,
+        // stays unseen until the next grapheme: the portal gives no way to close that gap.
         KeyboardFocusWatch watch(*m_focus, options.ownWindowsChosen);
         for (const QString& g : graphemes) {
-            if (!watch.allowsNext(result))
+            if ((result.graphemesSent == 0 || options.pause.count() > 0) && !watch.allowsNext(result))
                 break;
             const std::optional<QString> refused = sendGrapheme(g, options);
             if (refused) {
                 result.error = *refused;
                 break;
             }
+            if (!watch.allowsNext(result))
+                break;
             ++result.graphemesSent;
             if (options.pause.count() > 0)
                 std::this_thread::sleep_for(options.pause);

@@ -114,32 +114,11 @@ bool WaylandConnection::sync(std::chrono::milliseconds deadline, const std::func
 {
     if (!isAlive())
         return false;
-    wl_display* display = m_state->display;
     RoundTripAnswer answer { false, &atAnswer };
-    bool& done = answer.done;
-    wl_callback* callback = wl_display_sync(display);
+    wl_callback* callback = wl_display_sync(m_state->display);
     wl_callback_add_listener(callback, &callbackListener, &answer);
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done && isAlive()) {
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
-        if (done) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        wl_display_flush(display);
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd fd { wl_display_get_fd(display), POLLIN, 0 };
-        if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0) {
-            wl_display_cancel_read(display);
-            m_state->timedOut = true;
-            break;
-        }
-        wl_display_read_events(display);
-        wl_display_dispatch_pending(display);
-    }
-    if (!done)
+    handleEvents(&answer.done, deadline);
+    if (!answer.done)
         return false; // the callback stays: its listener would write to this frame, so the connection is done with
     wl_callback_destroy(callback);
     return isAlive();
@@ -147,18 +126,36 @@ bool WaylandConnection::sync(std::chrono::milliseconds deadline, const std::func
 
 bool WaylandConnection::handleArrived()
 {
-    if (!isAlive())
-        return false;
+    return isAlive() && handleEvents(nullptr, std::chrono::milliseconds(0));
+}
+
+bool WaylandConnection::handleEvents(const bool* until, std::chrono::milliseconds deadline)
+{
     wl_display* display = m_state->display;
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
-    wl_display_flush(display);
-    pollfd fd { wl_display_get_fd(display), POLLIN, 0 };
-    if (::poll(&fd, 1, 0) > 0)
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (isAlive()) {
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        if (until && *until) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        wl_display_flush(display);
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd fd { wl_display_get_fd(display), POLLIN, 0 };
+        if ((until && left.count() <= 0) || ::poll(&fd, 1, int(std::max<qint64>(left.count(), 0))) <= 0) {
+            wl_display_cancel_read(display);
+            // Waiting for an answer that did not come in time: the connection counts as lost.
+            if (until)
+                m_state->timedOut = true;
+            break;
+        }
         wl_display_read_events(display);
-    else
-        wl_display_cancel_read(display);
-    wl_display_dispatch_pending(display);
+        wl_display_dispatch_pending(display);
+        if (!until)
+            break;
+    }
     return isAlive();
 }
 

@@ -41,5 +41,9 @@ public:
 private:
     struct State;
     explicit WaylandConnection(std::unique_ptr<State> state);
+    // Handles the events that have come, then reads the socket and handles what it brings: with until, until it holds
+    // or the deadline passes (then the connection counts as lost); without, once and without waiting. Whether the
+    // connection is alive after.
+    bool handleEvents(const bool* until, std::chrono::milliseconds deadline);
     std::unique_ptr<State> m_state;
 };

@@ -48,7 +48,6 @@ constexpr size_t kCharacterKeys = 255 - kFirstKeycode + 1 - std::size(kFixedKeys
 constexpr auto kKeymapSettle = 50ms;
 
 const QString kConnectionLost = QStringLiteral("connessione al compositore Wayland persa durante la scrittura");
-const QString kFocusMoved = QStringLiteral("il focus è passato a un'altra finestra durante la scrittura");
 
 // The keysym of one code point: xkbcommon's own table, so that a client turns it back into the same character.
 xkb_keysym_t keysymOf(char32_t cp)
@@ -153,10 +152,8 @@ public:
             }
             if (*changes == *changesAtStart)
                 return false;
-            if (watch.allowsNext(result)) {
-                result.stop = Stop::focusMoved;
-                result.error = kFocusMoved;
-            }
+            if (watch.allowsNext(result))
+                KeyboardFocusWatch::stopAtMove(result);
             return true;
         };
         qsizetype next = 0;

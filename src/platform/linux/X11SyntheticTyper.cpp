@@ -1,6 +1,7 @@
 #include "platform/linux/X11SyntheticTyper.h"
 
 #include "platform/KeyTable.h"
+#include "platform/KeyboardFocusWatch.h"
 #include "platform/Log.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Text.h"
@@ -212,7 +213,7 @@ X11SyntheticTyper::Next X11SyntheticTyper::checkBeforeBurst(
                                "caratteri; nessuno le è stato inviato")
                     .arg(next)
                     .arg(total));
-        fail(result, Stop::focusMoved, QStringLiteral("il focus è passato a un'altra finestra durante la scrittura"));
+        KeyboardFocusWatch::stopAtMove(result);
         return Next::stop;
     }
     return Next::goOn;

@@ -61,10 +61,10 @@ protected:
     std::shared_ptr<StoredToken> token() { return m_kept; }
     QString storedToken() { return m_kept->read(); }
 
-    std::shared_ptr<SyntheticTyper> typer()
+    std::shared_ptr<SyntheticTyper> typer(std::shared_ptr<KeyboardFocus> focus = KeyboardFocus::makeNull())
     {
         QString error;
-        auto made = LinuxFacilities::makePortalRemoteDesktopTyper(client, token(), KeyboardFocus::makeNull(), &error);
+        auto made = LinuxFacilities::makePortalRemoteDesktopTyper(client, token(), std::move(focus), &error);
         EXPECT_TRUE(made) << error.toStdString();
         return made;
     }
@@ -118,6 +118,33 @@ TEST_F(DesktopPortal, everyGraphemeArrivesAsTheKeysymsOfItsCharactersAndTheUserI
     }
     EXPECT_EQ(portal->typingAsks(), 1);
     EXPECT_FALSE(storedToken().isEmpty()) << "the portal's restore token is kept";
+}
+
+// The desktop moves the focus to another window while a grapheme's keys are on their way: the portal says nothing of
+// where they went, so that grapheme is not counted (it goes to the clipboard with the rest) and the typing stops there.
+TEST_F(DesktopPortal, aGraphemeDuringWhichTheFocusMovedIsNotCounted)
+{
+    // The desktop tells the focus on another window once the third grapheme's keys (a press and a release each) came.
+    class MovingFocus final : public KeyboardFocus {
+    public:
+        explicit MovingFocus(PortalStandIn& portal)
+            : m_portal(portal)
+        {
+        }
+        std::optional<Holder> holder() override
+        {
+            return Holder { Holder::Kind::application, m_portal.keyEvents() >= 6 ? 2u : 1u };
+        }
+
+    private:
+        PortalStandIn& m_portal;
+    };
+    const auto t = typer(std::make_shared<MovingFocus>(*portal));
+    ASSERT_TRUE(t);
+    const auto result = type(*t, QStringLiteral("abcdef"));
+    EXPECT_EQ(result.stop, SyntheticTyper::Stop::focusMoved) << result.error.toStdString();
+    EXPECT_EQ(result.graphemesSent, 2) << "the grapheme typed during the move was counted";
+    EXPECT_EQ(portal->typed(), QStringLiteral("abc")) << "the typing went on after the move";
 }
 
 TEST_F(DesktopPortal, aRefusalIsAClearFailureThatTypesNothing)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// What keeps a window the program opens on its own from taking the keyboard focus when it maps, where the window
+// manager hands every new window the focus whatever the window asks: sway does so for XWayland's windows, a zero user
+// time notwithstanding, unless the window takes no input at all. Elsewhere the window manager honours the zero user
+// time Qt gives such a window, and the Null one is installed.
+class WindowFocusMarks {
+public:
+    virtual ~WindowFocusMarks() = default;
+    [[nodiscard]] virtual bool isAvailable() const = 0;
+    [[nodiscard]] virtual QString unavailableReason() const = 0;
+    // Before the native window maps, its input hint already off: it also leaves out the offer to take the focus, so
+    // the window manager maps it without the focus. False when the window could not be marked.
+    virtual bool markTakesNoFocus(quintptr nativeWindow) = 0;
+
+    static std::shared_ptr<WindowFocusMarks> makeNull();
+};
