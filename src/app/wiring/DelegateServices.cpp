@@ -116,6 +116,7 @@ void DelegateServices::giveKeptServicesTheDesktop(const DesktopFacilities& deskt
     SpellGuard::shared().setChecker(desktop.spellChecker);
     QuietMoments::shared().setNotifications(desktop.notifications);
     QuietMoments::shared().setFrontmost(desktop.frontmost);
+    QuietMoments::shared().setScheduler(Scheduler::main());
     (void)OutsideClickMonitor::shared().setMonitor(desktop.input);
 }
 
