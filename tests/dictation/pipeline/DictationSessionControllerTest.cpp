@@ -24,7 +24,7 @@ protected:
     {
         removeSetting(SettingsKeys::dictationEnabled);
         clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
-        controller = std::make_unique<DictationSessionController>(services(), clock, clock,
+        controller = std::make_unique<DictationSessionController>(services(), clock, clock, UserDefaults::standard(),
             [this](const PipelineRun& run) { runs.push_back(run); });
     }
 
