@@ -77,7 +77,7 @@ QString currentAccountScope(const UserDefaults& defaults)
 
 QString currentAccountScope()
 {
-    return currentAccountScope(standardDefaults());
+    return currentAccountScope(UserDefaults::standard());
 }
 
 QString scopedKey(const QString& base, const QString& scope)
@@ -92,7 +92,7 @@ QString perAccountKey(const QString& base, const UserDefaults& defaults)
 
 QString perAccountKey(const QString& base)
 {
-    return perAccountKey(base, standardDefaults());
+    return perAccountKey(base, UserDefaults::standard());
 }
 
 std::optional<QString> normalizedAuthEmail(const UserDefaults& defaults)
@@ -251,8 +251,9 @@ void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
         writeSetting(defaults, StoredSetting(SettingsKeys::shareWordsEnabled, *key), enabled);
 }
 
-void handleAccountChange(UserDefaults& defaults, const std::shared_ptr<AccountChangeSteps>& steps)
+void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps)
 {
+    auto& defaults = UserDefaults::standard();
     const QString support = appSupportDirectory();
     migrateStatsToScope(defaults, support);
     migrateStylesToScope(defaults);

@@ -50,5 +50,5 @@ void migrateShareWordsToScope(UserDefaults& defaults);
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults);
 
 // Runs after every sign-in, sign-out or change of the signed-in user, on the main thread: moves the per-account data
-// in the given store to the new account's scope, runs the steps, then announces the switch (its accountSwitched).
-void handleAccountChange(UserDefaults& defaults, const std::shared_ptr<AccountChangeSteps>& steps);
+// to the new account's scope, runs the steps, then announces the switch (UserDefaults::accountSwitched).
+void handleAccountChange(const std::shared_ptr<AccountChangeSteps>& steps);

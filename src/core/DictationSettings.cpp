@@ -14,7 +14,7 @@ QString hotkeyPreset(const UserDefaults& defaults)
 
 qint64 hotkeyCustomKeyCode(const UserDefaults& defaults)
 {
-    return ::hotkeyCustomKeyCode(defaults);
+    return readSetting(defaults, SettingsKeys::hotkeyCustomKeyCode);
 }
 
 qint64 hotkeyCustomModifiers(const UserDefaults& defaults)
@@ -51,7 +51,7 @@ std::optional<QString> typingSpeed(const UserDefaults& defaults)
 
 QMap<QString, QString> contextOverrides(const UserDefaults& defaults)
 {
-    return ::contextOverrides(defaults);
+    return stringDictionary(defaults.object(SettingsKeys::contextOverrides.name())).value_or(QMap<QString, QString>());
 }
 
 QMap<QString, QString> domainOverrides(const UserDefaults& defaults)

@@ -10,15 +10,20 @@
 #include "platform/UserDefaults.h"
 
 namespace {
+UserDefaults& store()
+{
+    return UserDefaults::standard();
+}
+
 bool isSupported(const QString& code)
 {
     return supportedLanguageCodes().contains(code);
 }
 
 // An integer number greater than zero, else the fallback (strings and fractions do not count).
-qint64 positiveIntegerOr(const UserDefaults& defaults, const IntegerSetting& setting)
+qint64 positiveIntegerOr(const IntegerSetting& setting)
 {
-    const QVariant value = defaults.object(setting.name());
+    const QVariant value = store().object(setting.name());
     const qint64 fallback = setting.defaultValue;
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -45,35 +50,35 @@ QString trimBlanksAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-QMap<QString, QString> stringDictionaryOrEmpty(const UserDefaults& defaults, const QString& key)
+QMap<QString, QString> stringDictionaryOrEmpty(const QString& key)
 {
-    return stringDictionary(defaults.object(key)).value_or(QMap<QString, QString>());
+    return stringDictionary(store().object(key)).value_or(QMap<QString, QString>());
 }
 } // namespace
 
-bool defaultsBool(const UserDefaults& defaults, const QString& key, bool defaultValue)
+bool defaultsBool(const QString& key, bool defaultValue)
 {
-    const QVariant value = defaults.object(key);
+    const QVariant value = store().object(key);
     return value.isValid() ? UserDefaults::toBool(value) : defaultValue;
 }
 
-float defaultsFloat(const UserDefaults& defaults, const QString& key, float defaultValue)
+float defaultsFloat(const QString& key, float defaultValue)
 {
-    const QVariant value = defaults.object(key);
+    const QVariant value = store().object(key);
     return value.isValid() ? float(UserDefaults::toDouble(value)) : defaultValue;
 }
 
-QString dictationLanguage(const UserDefaults& defaults)
+QString dictationLanguage()
 {
-    const QString language = readSetting(defaults, SettingsKeys::language);
+    const QString language = readSetting(store(), SettingsKeys::language);
     if (language == QStringLiteral("auto") || language == QStringLiteral("misto") || isSupported(language))
         return language;
     return QStringLiteral("it");
 }
 
-QStringList spokenLanguages(const UserDefaults& defaults)
+QStringList spokenLanguages()
 {
-    const QStringList stored = defaults.stringArray(SettingsKeys::spokenLanguages.name()).value_or(QStringList());
+    const QStringList stored = store().stringArray(SettingsKeys::spokenLanguages.name()).value_or(QStringList());
     QStringList codes;
     for (const auto& code : stored)
         if (isSupported(code))
@@ -81,21 +86,21 @@ QStringList spokenLanguages(const UserDefaults& defaults)
     return codes;
 }
 
-void setSpokenLanguages(UserDefaults& defaults, const QStringList& codes)
+void setSpokenLanguages(const QStringList& codes)
 {
     QStringList kept;
     for (const auto& code : codes)
         if (isSupported(code))
             kept.append(code);
-    writeSetting(defaults, SettingsKeys::spokenLanguages, kept);
+    writeSetting(SettingsKeys::spokenLanguages, kept);
 }
 
-QString primaryDictationLanguage(const UserDefaults& defaults)
+QString primaryDictationLanguage()
 {
-    const QStringList spoken = spokenLanguages(defaults);
+    const QStringList spoken = spokenLanguages();
     if (!spoken.isEmpty())
         return spoken.first();
-    const auto language = defaults.stringValue(SettingsKeys::language.name());
+    const auto language = store().stringValue(SettingsKeys::language.name());
     if (language && isSupported(*language))
         return *language;
     return QStringLiteral("it");
@@ -111,25 +116,25 @@ bool isEnglishDictation(
     return check.languageOf(*text) == QStringLiteral("en");
 }
 
-bool restingHintWelcomeShown(const UserDefaults& defaults)
+bool restingHintWelcomeShown()
 {
-    return readSetting(defaults, SettingsKeys::restingHintWelcomeShown);
+    return readSetting(SettingsKeys::restingHintWelcomeShown);
 }
 
-void markRestingHintWelcomeShown(UserDefaults& defaults)
+void markRestingHintWelcomeShown()
 {
-    writeSetting(defaults, SettingsKeys::restingHintWelcomeShown, true);
+    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
 }
 
-bool hasStoredAuthEmail(const UserDefaults& defaults)
+bool hasStoredAuthEmail()
 {
-    return normalizedAuthEmail(defaults).has_value();
+    return normalizedAuthEmail(store()).has_value();
 }
 
-QStringList dictionaryTerms(const UserDefaults& defaults)
+QStringList dictionaryTerms()
 {
     static const QRegularExpression newline(QStringLiteral("\\R"));
-    const QString text = dictionaryText(defaults).value_or(QString());
+    const QString text = dictionaryText(store()).value_or(QString());
     QStringList terms;
     for (const auto& piece : text.split(newline)) {
         const QString term = trimBlanksAndTabs(piece);
@@ -149,60 +154,65 @@ std::optional<QString> storedStyleTone(StyleCategory category, const UserDefault
     return defaults.stringValue(styleToneSetting(category).storedName(defaults));
 }
 
-StyleTone styleTone(const UserDefaults& defaults, StyleCategory category, const StylePackView& pack)
+std::optional<QString> storedStyleTone(StyleCategory category)
 {
-    return resolveStyleTone(storedStyleTone(category, defaults), pack);
+    return storedStyleTone(category, store());
 }
 
-void setStyleTone(UserDefaults& defaults, StyleCategory category, StyleTone tone)
+StyleTone styleTone(StyleCategory category, const StylePackView& pack)
 {
-    writeSetting(defaults, styleToneSetting(category), rawValue(tone));
+    return resolveStyleTone(storedStyleTone(category), pack);
 }
 
-qint64 cleanupMinChars(const UserDefaults& defaults)
+void setStyleTone(StyleCategory category, StyleTone tone)
 {
-    return readSetting(defaults, SettingsKeys::cleanupMinChars);
-}
-double restingBarLength(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarLength);
-}
-double restingBarThickness(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarThickness);
-}
-double restingBarRounding(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarRounding);
-}
-double restingBarEdgeMargin(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarEdgeMargin);
-}
-double restingBarOpacity(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarOpacity);
-}
-QString restingBarColor(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::restingBarColor);
-}
-bool audioSyncEnabled(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::audioSyncEnabled);
-}
-double overlayScale(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::overlayScale);
-}
-qint64 hotkeyCustomKeyCode(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::hotkeyCustomKeyCode);
+    writeSetting(styleToneSetting(category), rawValue(tone));
 }
 
-bool homeIsNotch(const UserDefaults& defaults, const NotchedScreen& screens)
+qint64 cleanupMinChars()
 {
-    if (readSetting(defaults, SettingsKeys::uiHome) != QStringLiteral("notch"))
+    return readSetting(SettingsKeys::cleanupMinChars);
+}
+double restingBarLength()
+{
+    return readSetting(SettingsKeys::restingBarLength);
+}
+double restingBarThickness()
+{
+    return readSetting(SettingsKeys::restingBarThickness);
+}
+double restingBarRounding()
+{
+    return readSetting(SettingsKeys::restingBarRounding);
+}
+double restingBarEdgeMargin()
+{
+    return readSetting(SettingsKeys::restingBarEdgeMargin);
+}
+double restingBarOpacity()
+{
+    return readSetting(SettingsKeys::restingBarOpacity);
+}
+QString restingBarColor()
+{
+    return readSetting(SettingsKeys::restingBarColor);
+}
+bool audioSyncEnabled()
+{
+    return readSetting(SettingsKeys::audioSyncEnabled);
+}
+double overlayScale()
+{
+    return readSetting(SettingsKeys::overlayScale);
+}
+qint64 hotkeyCustomKeyCode()
+{
+    return readSetting(SettingsKeys::hotkeyCustomKeyCode);
+}
+
+bool homeIsNotch(const NotchedScreen& screens)
+{
+    if (readSetting(store(), SettingsKeys::uiHome) != QStringLiteral("notch"))
         return false;
     return notchHomeExists(screens);
 }
@@ -212,39 +222,39 @@ bool notchHomeExists(const NotchedScreen& screens)
     return screens.present();
 }
 
-QString appLanguage(const UserDefaults& defaults)
+QString appLanguage()
 {
-    const auto stored = defaults.stringValue(SettingsKeys::appLanguage.name());
+    const auto stored = store().stringValue(SettingsKeys::appLanguage.name());
     return stored && isSupported(*stored) ? *stored : QStringLiteral("it");
 }
 
-QMap<QString, QString> contextOverrides(const UserDefaults& defaults)
+QMap<QString, QString> contextOverrides()
 {
-    return stringDictionaryOrEmpty(defaults, SettingsKeys::contextOverrides.name());
+    return stringDictionaryOrEmpty(SettingsKeys::contextOverrides.name());
 }
 
-QMap<QString, QString> contextOverrideNames(const UserDefaults& defaults)
+QMap<QString, QString> contextOverrideNames()
 {
-    return stringDictionaryOrEmpty(defaults, SettingsKeys::contextOverrideNames.name());
+    return stringDictionaryOrEmpty(SettingsKeys::contextOverrideNames.name());
 }
 
-bool localDataStorageEnabled(const UserDefaults& defaults)
+bool localDataStorageEnabled()
 {
-    return readSetting(defaults, SettingsKeys::localDataStorage) != QStringLiteral("none");
+    return readSetting(store(), SettingsKeys::localDataStorage) != QStringLiteral("none");
 }
 
-void setDictationEnabled(UserDefaults& defaults, bool enabled)
+void setDictationEnabled(bool enabled)
 {
-    writeSetting(defaults, SettingsKeys::dictationEnabled, enabled);
+    writeSetting(SettingsKeys::dictationEnabled, enabled);
 }
 
-qint64 vadMinSpeechMs(const UserDefaults& defaults)
+qint64 vadMinSpeechMs()
 {
-    return positiveIntegerOr(defaults, SettingsKeys::vadMinSpeechMs);
+    return positiveIntegerOr(SettingsKeys::vadMinSpeechMs);
 }
-qint64 vadSpeechPadMs(const UserDefaults& defaults)
+qint64 vadSpeechPadMs()
 {
-    return positiveIntegerOr(defaults, SettingsKeys::vadSpeechPadMs);
+    return positiveIntegerOr(SettingsKeys::vadSpeechPadMs);
 }
 
 void markUserOnboarded(UserDefaults& defaults)
@@ -259,169 +269,27 @@ bool isUserOnboarded(const UserDefaults& defaults)
     return key && defaults.boolValue(*key);
 }
 
-std::optional<QString> modelMirrorBase(const UserDefaults& defaults)
+std::optional<QString> modelMirrorBase()
 {
-    const QString base = trimBlanksAndTabs(readSetting(defaults, SettingsKeys::modelMirrorBase));
+    const QString base = trimBlanksAndTabs(readSetting(store(), SettingsKeys::modelMirrorBase));
     if (base.isEmpty())
         return std::nullopt;
     return base;
 }
 
-qint64 dictationCount(const UserDefaults& defaults)
-{
-    return readSetting(defaults, SettingsKeys::dictationCount);
-}
-
-void setDictationCount(UserDefaults& defaults, qint64 count)
-{
-    writeSetting(defaults, SettingsKeys::dictationCount, count);
-}
-
-std::optional<QDateTime> feedbackPromptLastShown(const UserDefaults& defaults)
-{
-    return defaults.date(SettingsKeys::feedbackPromptLastShown.name());
-}
-
-// The forms without a store, over the standard one.
-bool defaultsBool(const QString& key, bool defaultValue)
-{
-    return defaultsBool(standardDefaults(), key, defaultValue);
-}
-float defaultsFloat(const QString& key, float defaultValue)
-{
-    return defaultsFloat(standardDefaults(), key, defaultValue);
-}
-QString dictationLanguage()
-{
-    return dictationLanguage(standardDefaults());
-}
-QStringList spokenLanguages()
-{
-    return spokenLanguages(standardDefaults());
-}
-void setSpokenLanguages(const QStringList& codes)
-{
-    setSpokenLanguages(standardDefaults(), codes);
-}
-QString primaryDictationLanguage()
-{
-    return primaryDictationLanguage(standardDefaults());
-}
-bool restingHintWelcomeShown()
-{
-    return restingHintWelcomeShown(standardDefaults());
-}
-void markRestingHintWelcomeShown()
-{
-    markRestingHintWelcomeShown(standardDefaults());
-}
-bool hasStoredAuthEmail()
-{
-    return hasStoredAuthEmail(standardDefaults());
-}
-QStringList dictionaryTerms()
-{
-    return dictionaryTerms(standardDefaults());
-}
-std::optional<QString> storedStyleTone(StyleCategory category)
-{
-    return storedStyleTone(category, standardDefaults());
-}
-StyleTone styleTone(StyleCategory category, const StylePackView& pack)
-{
-    return styleTone(standardDefaults(), category, pack);
-}
-void setStyleTone(StyleCategory category, StyleTone tone)
-{
-    setStyleTone(standardDefaults(), category, tone);
-}
-qint64 cleanupMinChars()
-{
-    return cleanupMinChars(standardDefaults());
-}
-double restingBarLength()
-{
-    return restingBarLength(standardDefaults());
-}
-double restingBarThickness()
-{
-    return restingBarThickness(standardDefaults());
-}
-double restingBarRounding()
-{
-    return restingBarRounding(standardDefaults());
-}
-double restingBarEdgeMargin()
-{
-    return restingBarEdgeMargin(standardDefaults());
-}
-double restingBarOpacity()
-{
-    return restingBarOpacity(standardDefaults());
-}
-QString restingBarColor()
-{
-    return restingBarColor(standardDefaults());
-}
-bool audioSyncEnabled()
-{
-    return audioSyncEnabled(standardDefaults());
-}
-double overlayScale()
-{
-    return overlayScale(standardDefaults());
-}
-qint64 hotkeyCustomKeyCode()
-{
-    return hotkeyCustomKeyCode(standardDefaults());
-}
-bool homeIsNotch(const NotchedScreen& screens)
-{
-    return homeIsNotch(standardDefaults(), screens);
-}
-QString appLanguage()
-{
-    return appLanguage(standardDefaults());
-}
-QMap<QString, QString> contextOverrides()
-{
-    return contextOverrides(standardDefaults());
-}
-QMap<QString, QString> contextOverrideNames()
-{
-    return contextOverrideNames(standardDefaults());
-}
-bool localDataStorageEnabled()
-{
-    return localDataStorageEnabled(standardDefaults());
-}
-void setDictationEnabled(bool enabled)
-{
-    setDictationEnabled(standardDefaults(), enabled);
-}
-qint64 vadMinSpeechMs()
-{
-    return vadMinSpeechMs(standardDefaults());
-}
-qint64 vadSpeechPadMs()
-{
-    return vadSpeechPadMs(standardDefaults());
-}
-std::optional<QString> modelMirrorBase()
-{
-    return modelMirrorBase(standardDefaults());
-}
 qint64 dictationCount()
 {
-    return dictationCount(standardDefaults());
+    return readSetting(SettingsKeys::dictationCount);
 }
+
 void setDictationCount(qint64 count)
 {
-    setDictationCount(standardDefaults(), count);
+    writeSetting(SettingsKeys::dictationCount, count);
 }
+
 std::optional<QDateTime> feedbackPromptLastShown()
 {
-    return feedbackPromptLastShown(standardDefaults());
+    return store().date(SettingsKeys::feedbackPromptLastShown.name());
 }
 
 std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)

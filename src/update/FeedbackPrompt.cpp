@@ -37,9 +37,10 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
 {
     if (readSetting(defaults, SettingsKeys::feedbackGiven))
         return;
-    if (dictationCount(defaults) < dictationsBeforePrompt)
+    if (readSetting(defaults, SettingsKeys::dictationCount) < dictationsBeforePrompt)
         return;
-    if (const auto last = feedbackPromptLastShown(defaults); last && last->secsTo(now) < promptIntervalSeconds)
+    if (const auto last = readSetting(defaults, SettingsKeys::feedbackPromptLastShown);
+        last && last->secsTo(now) < promptIntervalSeconds)
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
     writeSetting(defaults, SettingsKeys::feedbackPromptLastShown, now);

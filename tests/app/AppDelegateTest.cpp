@@ -191,7 +191,7 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
 // connector terms are fetched at once, and its MCP round and upload run.
 TEST_F(AppDelegateTest, anAccountChangeReachesTheDelegatesSeams)
 {
-    handleAccountChange(UserDefaults::standard(), std::make_shared<DelegateAccountChangeSteps>(fake, fake, fake));
+    handleAccountChange(std::make_shared<DelegateAccountChangeSteps>(fake, fake, fake));
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("refreshConnectorTermsIfDue 1")));
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("startMCPSync")));
@@ -205,7 +205,7 @@ TEST_F(AppDelegateTest, theAccountChangeStepsDoNotKeepTheSeamsAlive)
     ASSERT_TRUE(steps->history() && steps->account() && steps->audios());
     seams.reset();
     EXPECT_FALSE(steps->history() || steps->account() || steps->audios());
-    handleAccountChange(UserDefaults::standard(), steps);
+    handleAccountChange(steps);
 }
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)

@@ -248,7 +248,7 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderThenAnnouncesTheSwitch)
         [&] { transcript << QStringLiteral("switched"); });
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    handleAccountChange(defaults(), steps);
+    handleAccountChange(steps);
     // The audios sync's introduction comes later, on the main thread.
     EXPECT_EQ(transcript,
         (QStringList { QStringLiteral("stats"), QStringLiteral("sync"), QStringLiteral("connectors"),
@@ -264,7 +264,7 @@ TEST_F(AccountStorage, AccountChangeWithNullStepsMovesTheDataAndLogsEachSkippedS
 {
     LogMark mark;
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    handleAccountChange(defaults(), std::make_shared<NullAccountChangeSteps>());
+    handleAccountChange(std::make_shared<NullAccountChangeSteps>());
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
     for (const char* step :
         { "refreshLifetimeStats", "applySyncIdentity", "refreshConnectorTerms", "startMCPPasses" }) {

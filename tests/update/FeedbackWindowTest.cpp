@@ -146,7 +146,7 @@ TEST_F(FeedbackPromptTest, RegularUsersAreAskedAtMostEveryThirtyDays)
     Alerts alerts;
     int opened = 0;
     const auto dictate = [&](const QDateTime& when) {
-        setDictationCount(store, dictationCount(store) + 1);
+        writeSetting(store, SettingsKeys::dictationCount, readSetting(store, SettingsKeys::dictationCount) + 1);
         FeedbackPrompt::showFeedbackPromptIfDue(alerts.presenter(), store, when, [&] { ++opened; });
     };
     for (int i = 0; i < 19; ++i)

@@ -10,10 +10,8 @@ AccountChangeFollower::AccountChangeFollower(AuthSession& session, std::shared_p
 {
     if (!m_steps)
         m_steps = std::make_shared<NullAccountChangeSteps>();
-    UserDefaults& defaults = *session.collaborators().defaults;
     connect(
-        &session, &AuthSession::accountChanged, this, [this, &defaults] { ::handleAccountChange(defaults, m_steps); },
-        Qt::DirectConnection);
+        &session, &AuthSession::accountChanged, this, [this] { ::handleAccountChange(m_steps); }, Qt::DirectConnection);
 }
 
 SlotInventory AccountChangeFollower::slotInventory() const

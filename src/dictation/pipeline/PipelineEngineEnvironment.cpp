@@ -49,7 +49,7 @@ QStringList PipelineEngineEnvironment::vocabularyHints() const
     for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
     inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext(), CurrentAccount::isCommonWord);
-    inputs.historyUsable = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled(m_defaults)
+    inputs.historyUsable = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled()
         && !readSetting(m_defaults, SettingsKeys::werCapture);
     return VocabularyHints::vocabularyHints(
         inputs, allRecords(), RawTranscriptFilters::isKnownWord, QDateTime::currentDateTimeUtc());
