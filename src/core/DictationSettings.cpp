@@ -51,7 +51,7 @@ std::optional<QString> typingSpeed(const UserDefaults& defaults)
 
 QMap<QString, QString> contextOverrides(const UserDefaults& defaults)
 {
-    return stringDictionary(defaults.object(SettingsKeys::contextOverrides.name())).value_or(QMap<QString, QString>());
+    return readSetting(defaults, SettingsKeys::contextOverrides);
 }
 
 QMap<QString, QString> domainOverrides(const UserDefaults& defaults)
