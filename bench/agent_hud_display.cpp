@@ -109,7 +109,8 @@ struct CardOnScreen {
     AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>(), Clock::system(),
         Scheduler::main() };
-    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main() };
+    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
+        UserDefaults::standard() };
     QString script;
     QString socket;
 

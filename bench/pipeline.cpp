@@ -98,7 +98,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     services.delivery = std::make_shared<Delivery>();
 
     NullPipelineHost host;
-    DictationPipeline pipeline(&host, &host, services);
+    DictationPipeline pipeline(&host, &host, services, UserDefaults::standard());
     PipelineRun run;
     run.clip = QDir(dir.path()).filePath(QStringLiteral("missing.caf"));
     run.token = 1;

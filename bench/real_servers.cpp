@@ -353,7 +353,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     services.records = std::make_shared<TimedRecords>(services.records, archive);
 
     NullPipelineHost host;
-    DictationPipeline pipeline(&host, &host, services);
+    DictationPipeline pipeline(&host, &host, services, UserDefaults::standard());
     PipelineRun run;
     run.token = 1;
     run.target = QStringLiteral("org.gnome.TextEditor");

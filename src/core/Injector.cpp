@@ -217,7 +217,7 @@ QString Injector::pasteKeyLabel(const std::optional<QString>& targetAppId)
     return KeyNames::shortcut(pasteModifiers(targetAppId), QStringLiteral("V"));
 }
 
-bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler) const
+bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler& scheduler) const
 {
     const auto clipboard = facilities().clipboard;
     const auto saved = clipboard->snapshot();
@@ -230,8 +230,7 @@ bool Injector::pasteText(const QString& text, const std::optional<QString>& targ
     const bool posted = postKeyStroke(kMacKeyV, pasteModifiers(targetAppId));
     if (!saved) // unreadable before: nothing to put back, the pasted text stays
         return posted;
-    Scheduler& s = scheduler ? *scheduler : Scheduler::main();
-    s.schedule(std::chrono::milliseconds(2500), [clipboard, snapshot = *saved, count = *token] {
+    scheduler.schedule(std::chrono::milliseconds(2500), [clipboard, snapshot = *saved, count = *token] {
         if (clipboard->changeCount() == count)
             clipboard->restore(snapshot);
     });

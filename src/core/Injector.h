@@ -77,9 +77,9 @@ public:
 
     // Puts the text on the clipboard and posts the paste keys of the target's kind (Ctrl+Shift+V in
     // terminals, Ctrl+V elsewhere); 2.5 s later the previous contents come back, but only when the
-    // clipboard still holds what was put there. False when nothing could be pasted.
+    // clipboard still holds what was put there, on the given scheduler. False when nothing could be pasted.
     [[nodiscard]] bool pasteText(
-        const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler = nullptr) const;
+        const QString& text, const std::optional<QString>& targetAppId, Scheduler& scheduler) const;
     // Leaves the text on the clipboard, for the user to paste.
     void setClipboard(const QString& text) const;
 

@@ -8,20 +8,38 @@
 
 QuietMoments::QuietMoments(Clock& clock, Scheduler& scheduler)
     : m_clock(clock)
-    , m_scheduler(scheduler)
+    , m_scheduler(&scheduler)
+{
+}
+
+QuietMoments::QuietMoments(Clock& clock)
+    : m_clock(clock)
 {
 }
 
 QuietMoments::~QuietMoments()
 {
     if (m_recheck)
-        m_scheduler.cancel(*m_recheck);
+        m_scheduler->cancel(*m_recheck);
 }
 
 QuietMoments& QuietMoments::shared()
 {
-    static QuietMoments moments(Clock::system(), Scheduler::main());
+    static QuietMoments moments(Clock::system());
     return moments;
+}
+
+void QuietMoments::setScheduler(Scheduler& scheduler)
+{
+    if (m_scheduler == &scheduler)
+        return;
+    if (m_recheck) {
+        m_scheduler->cancel(*m_recheck);
+        m_recheck.reset();
+    }
+    m_scheduler = &scheduler;
+    if (m_busy.isEmpty() && !m_waiting.empty())
+        recheck();
 }
 
 void QuietMoments::setBusy(const QString& activity, bool busy)
@@ -45,6 +63,8 @@ bool QuietMoments::isQuiet() const
 void QuietMoments::whenQuiet(QObject* context, std::function<void()> work)
 {
     if (isQuiet()) {
+        if (!m_scheduler) // no timer brought the ones waiting: this quiet moment does
+            recheck();
         work();
         return;
     }
@@ -70,9 +90,14 @@ std::shared_ptr<DesktopNotifications> QuietMoments::notifications()
 
 void QuietMoments::scheduleRecheck(std::chrono::milliseconds delay)
 {
+    if (!m_scheduler) {
+        qv::log(QStringLiteral("quiete: nessuno scheduler dato dall'avvio, le finestre in attesa aspettano la "
+                               "prossima richiesta"));
+        return;
+    }
     if (m_recheck)
-        m_scheduler.cancel(*m_recheck);
-    m_recheck = m_scheduler.schedule(std::max(delay, std::chrono::milliseconds(0)), [this] {
+        m_scheduler->cancel(*m_recheck);
+    m_recheck = m_scheduler->schedule(std::max(delay, std::chrono::milliseconds(0)), [this] {
         m_recheck.reset();
         recheck();
     });

@@ -25,11 +25,17 @@ public:
     static constexpr std::chrono::milliseconds settle { 5000 };
 
     QuietMoments(Clock& clock, Scheduler& scheduler);
+    // Without a scheduler until setScheduler gives one (the shared queue, which the start gives the main one).
+    explicit QuietMoments(Clock& clock);
     ~QuietMoments();
     Q_DISABLE_COPY_MOVE(QuietMoments)
 
-    // The program's own, on the main thread's clock and scheduler.
+    // The program's own, on the system clock; it keeps time on the scheduler the start gives it.
     static QuietMoments& shared();
+
+    // The main thread's scheduler, which the start gives the shared queue once. Until it has one, a window that
+    // has to wait says so in the log and opens at the next quiet moment someone asks for, never on a timer.
+    void setScheduler(Scheduler& scheduler);
 
     // An activity (a dictation, an answer typed into a terminal) begins or ends; main thread only.
     void setBusy(const QString& activity, bool busy);
@@ -63,7 +69,7 @@ private:
     void scheduleRecheck(std::chrono::milliseconds delay);
 
     Clock& m_clock;
-    Scheduler& m_scheduler;
+    Scheduler* m_scheduler = nullptr;
     QSet<QString> m_busy;
     std::optional<std::chrono::milliseconds> m_lastEnded;
     std::vector<Waiting> m_waiting;

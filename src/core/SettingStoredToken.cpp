@@ -2,10 +2,10 @@
 
 QString SettingStoredToken::read() const
 {
-    return readSetting(m_setting);
+    return readSetting(m_defaults, m_setting);
 }
 
 void SettingStoredToken::write(const QString& token)
 {
-    writeSetting(m_setting, token);
+    writeSetting(m_defaults, m_setting, token);
 }

@@ -3,16 +3,20 @@
 #include "core/SettingsKeys.h"
 #include "platform/StoredToken.h"
 
-// A token kept in one text setting of the program's defaults.
+class UserDefaults;
+
+// A token kept in one text setting of the given settings store.
 class SettingStoredToken final : public StoredToken {
 public:
-    explicit SettingStoredToken(const TextSetting& setting)
-        : m_setting(setting)
+    SettingStoredToken(UserDefaults& defaults, const TextSetting& setting)
+        : m_defaults(defaults)
+        , m_setting(setting)
     {
     }
     [[nodiscard]] QString read() const override;
     void write(const QString& token) override;
 
 private:
+    UserDefaults& m_defaults;
     const TextSetting& m_setting;
 };

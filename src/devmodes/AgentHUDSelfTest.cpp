@@ -121,9 +121,10 @@ AgentHUDController::Roles cardOf(HostedAgentCard& card)
 struct Run {
     AgentSessionStore& store;
     Scheduler& scheduler;
+    UserDefaults& defaults;
     HostedAgentCard card;
     std::shared_ptr<RecordingTyper> typer = std::make_shared<RecordingTyper>();
-    AgentHUDController controller { store, Clock::system(), typer, cardOf(card), scheduler };
+    AgentHUDController controller { store, Clock::system(), typer, cardOf(card), scheduler, defaults };
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
@@ -131,6 +132,7 @@ struct Run {
         Scheduler& mainThread)
         : store(sessions)
         , scheduler(mainThread)
+        , defaults(defaults)
         , card(defaults, mainThread, std::move(hotKeys))
     {
         store.reset();

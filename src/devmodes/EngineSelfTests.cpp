@@ -125,11 +125,11 @@ bool isSubset(const QSet<QString>& part, const QSet<QString>& whole)
     return std::all_of(part.begin(), part.end(), [&](const QString& word) { return whole.contains(word); });
 }
 
-QString engineLabel(const ModelCatalogLookup& models)
+QString engineLabel(const ModelCatalogLookup& models, const UserDefaults& defaults)
 {
     if (const auto model = cleanupModelURL(models))
         return QStringLiteral("embedded (") + QFileInfo(*model).fileName() + QLatin1Char(')');
-    return QStringLiteral("Ollama ") + readSetting(SettingsKeys::cleanupModel);
+    return QStringLiteral("Ollama ") + readSetting(defaults, SettingsKeys::cleanupModel);
 }
 
 void print(const QString& line = QString())
@@ -393,7 +393,7 @@ void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests
 
     print(QStringLiteral("=== SELF-TEST LIVELLI DI PULIZIA AI ==="));
     const CatalogModelLookup models;
-    print(QStringLiteral("motore di pulizia: ") + engineLabel(models));
+    print(QStringLiteral("motore di pulizia: ") + engineLabel(models, defaults));
     if (!cleanupModelURL(models)) {
         print(QStringLiteral("ATTENZIONE: nessun modello embedded scaricato (cleanupTier = %1).")
                   .arg(readSetting(defaults, SettingsKeys::cleanupTier)));
@@ -526,7 +526,7 @@ void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests
     UserDefaults& defaults = openDefaults();
     writeSetting(defaults, SettingsKeys::cleanupLevel, QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
-    print(QStringLiteral("motore di pulizia: ") + engineLabel(CatalogModelLookup()));
+    print(QStringLiteral("motore di pulizia: ") + engineLabel(CatalogModelLookup(), defaults));
     print(QStringLiteral("livello pulizia: medium"));
     print();
     const int n = passesFromEnvironment("QUENVALE_STYLE_SELFTEST_N");

@@ -39,19 +39,21 @@ bool isSuccess(std::optional<int> status)
 } // namespace
 
 namespace {
-// The account the program signed in: its token, the scope and e-mail of the stored identity.
+// The account the program signed in: its token, the scope and e-mail of the identity the settings store holds.
 class SignedInLifetimeAccount final : public LifetimeAccount {
 public:
-    explicit SignedInLifetimeAccount(std::shared_ptr<const AccountToken> token)
+    SignedInLifetimeAccount(std::shared_ptr<const AccountToken> token, const UserDefaults& defaults)
         : m_token(std::move(token))
+        , m_defaults(defaults)
     {
     }
     [[nodiscard]] std::optional<QString> token() const override { return m_token->token(); }
-    [[nodiscard]] QString scope() const override { return currentAccountScope(); }
-    [[nodiscard]] QString email() const override { return readSetting(SettingsKeys::authEmail); }
+    [[nodiscard]] QString scope() const override { return currentAccountScope(m_defaults); }
+    [[nodiscard]] QString email() const override { return readSetting(m_defaults, SettingsKeys::authEmail); }
 
 private:
     std::shared_ptr<const AccountToken> m_token;
+    const UserDefaults& m_defaults;
 };
 
 // The program's counters, sent under the device identifier of the settings store.
@@ -79,7 +81,7 @@ LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production(std::sha
     c.url = lifetimeStatsURL();
     c.counters = std::make_shared<StoredLifetimeCounters>(std::move(stats), defaults);
     c.account = std::make_shared<SignedInLifetimeAccount>(
-        token ? std::move(token) : std::make_shared<const NullAccountToken>());
+        token ? std::move(token) : std::make_shared<const NullAccountToken>(), defaults);
     c.cacheFolder = appSupportDirectory();
     c.clock = &Clock::system();
     c.scheduler = &scheduler;

@@ -39,8 +39,9 @@ public:
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr; // required: its timers run on it
 
-        // The lifetime endpoint, the counters of stats under the device of the given settings store, the signed-in
-        // account over this token (none: its Null, nobody signed in), the system clock and the given scheduler.
+        // The lifetime endpoint, the counters of stats under the device of the given settings store, the account
+        // signed in to that store over this token (none: its Null, nobody signed in), the system clock and the
+        // given scheduler.
         [[nodiscard]] static Collaborators production(std::shared_ptr<LifetimeStatsStore> stats,
             std::shared_ptr<const AccountToken> token, UserDefaults& defaults, Scheduler& scheduler);
         [[nodiscard]] SlotInventory slotInventory() const;

@@ -14,7 +14,7 @@ DictationProblemReport::DictationProblemReport(Sender sender, Toast toast)
     if (!m_sender)
         m_sender = [](const QString& text, std::function<void(bool)> done) {
             // A problem report is not the feedback the prompt waits for: feedbackGiven stays as it is.
-            FeedbackClient::sendFeedback(0, text, QString(), false, std::move(done));
+            FeedbackClient::sendFeedback(0, text, QString(), nullptr, std::move(done));
         };
     if (!m_toast)
         m_toast = [](const QString& text, QVToastCenter::Kind kind) { QVToastCenter::shared().showToast(text, kind); };

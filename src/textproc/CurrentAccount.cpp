@@ -41,16 +41,6 @@ void updateAutoDictionaryTerms(
     DictionaryTerms::updateAutoDictionaryTerms(defaults, currentAccountScope(defaults), change);
 }
 
-QStringList emergingTermList()
-{
-    return readSetting(SettingsKeys::emergingTerms);
-}
-
-void setEmergingTermList(const QStringList& terms)
-{
-    writeSetting(SettingsKeys::emergingTerms, terms);
-}
-
 LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms)
 {
     LearnedCorrections::Context context;

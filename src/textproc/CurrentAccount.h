@@ -24,10 +24,7 @@ QStringList autoDictionaryTerms();
 void setAutoDictionaryTerms(UserDefaults& defaults, const QStringList& terms);
 // Reads, changes and stores the automatic dictionary under one lock, so two writers never lose each other's
 // change; the change returns the new list.
-void updateAutoDictionaryTerms(
-    UserDefaults& defaults, const std::function<QStringList(const QStringList&)>& change);
-QStringList emergingTermList();
-void setEmergingTermList(const QStringList& terms);
+void updateAutoDictionaryTerms(UserDefaults& defaults, const std::function<QStringList(const QStringList&)>& change);
 
 // What the learned-corrections store reads, from the current settings. The team and pack terms come from their
 // own subsystems and are passed in.

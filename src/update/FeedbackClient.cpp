@@ -73,23 +73,30 @@ HttpRequest FeedbackClient::request(const QUrl& pagesBase, const QByteArray& bod
     return request;
 }
 
+void FeedbackClient::sendFeedback(int rating, const QString& text, const QString& email, UserDefaults* markGivenIn,
+    std::function<void(bool)> completion)
+{
+    sendFeedback(webPagesBaseURL(), rating, text, email, markGivenIn, std::move(completion));
+}
+
 void FeedbackClient::sendFeedback(
     int rating, const QString& text, const QString& email, bool markGiven, std::function<void(bool)> completion)
 {
-    sendFeedback(webPagesBaseURL(), rating, text, email, markGiven, std::move(completion));
+    sendFeedback(rating, text, email, markGiven ? &standardDefaults() : nullptr, std::move(completion));
 }
 
 void FeedbackClient::sendFeedback(const QUrl& pagesBase, int rating, const QString& text, const QString& email,
-    bool markGiven, std::function<void(bool)> completion)
+    UserDefaults* markGivenIn, std::function<void(bool)> completion)
 {
     const HttpRequest http
         = request(pagesBase, requestBody(rating, text, email, appVersion(), QSysInfo::prettyProductName()));
-    queue().async([http, rating, markGiven, completion = std::move(completion)] {
+    // The store is the program's, which outlives every request.
+    queue().async([http, rating, markGivenIn, completion = std::move(completion)] {
         const bool ok = HttpClient::perform(http).ok();
-        onMain([ok, rating, markGiven, completion] {
+        onMain([ok, rating, markGivenIn, completion] {
             if (ok) {
-                if (markGiven)
-                    writeSetting(SettingsKeys::feedbackGiven, true);
+                if (markGivenIn)
+                    writeSetting(*markGivenIn, SettingsKeys::feedbackGiven, true);
                 qv::log(QStringLiteral("feedback inviato (rating %1)").arg(rating));
             }
             if (completion)

@@ -9,6 +9,7 @@
 #include <functional>
 
 struct TranscriptionRecord;
+class UserDefaults;
 
 // The one request that carries feedback messages and dictation problem reports: a JSON POST to
 // "api/feedback" on the web pages base, without any account token.
@@ -28,11 +29,14 @@ inline constexpr qsizetype kReportLimit = 4000;
 [[nodiscard]] HttpRequest request(const QUrl& pagesBase, const QByteArray& body);
 
 // Returns at once; completion is called once, on the main thread, with whether a 2xx answer came. A
-// success with markGiven stores feedbackGiven, and every success is logged.
+// success stores feedbackGiven in markGivenIn (none: nothing is marked), and every success is logged.
+void sendFeedback(int rating, const QString& text, const QString& email, UserDefaults* markGivenIn,
+    std::function<void(bool)> completion);
+// The same, marked in the standard store, for the callers that are not handed one.
 void sendFeedback(
     int rating, const QString& text, const QString& email, bool markGiven, std::function<void(bool)> completion);
 // The same to a given pages base (tests point it at the backend they started).
-void sendFeedback(const QUrl& pagesBase, int rating, const QString& text, const QString& email, bool markGiven,
-    std::function<void(bool)> completion);
+void sendFeedback(const QUrl& pagesBase, int rating, const QString& text, const QString& email,
+    UserDefaults* markGivenIn, std::function<void(bool)> completion);
 
 } // namespace FeedbackClient

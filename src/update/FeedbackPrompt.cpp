@@ -33,16 +33,17 @@ UpdateAlert FeedbackPrompt::whatsNewAlert(const QString& version, const QString&
 }
 
 void FeedbackPrompt::showFeedbackPromptIfDue(
-    AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback)
+    AlertPresenter& ask, UserDefaults& defaults, const QDateTime& now, std::function<void()> openFeedback)
 {
-    if (readSetting(SettingsKeys::feedbackGiven))
+    if (readSetting(defaults, SettingsKeys::feedbackGiven))
         return;
-    if (dictationCount() < dictationsBeforePrompt)
+    if (readSetting(defaults, SettingsKeys::dictationCount) < dictationsBeforePrompt)
         return;
-    if (const auto last = feedbackPromptLastShown(); last && last->secsTo(now) < promptIntervalSeconds)
+    if (const auto last = readSetting(defaults, SettingsKeys::feedbackPromptLastShown);
+        last && last->secsTo(now) < promptIntervalSeconds)
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
-    writeSetting(SettingsKeys::feedbackPromptLastShown, now);
+    writeSetting(defaults, SettingsKeys::feedbackPromptLastShown, now);
     ask.present(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();

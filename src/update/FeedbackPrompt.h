@@ -19,8 +19,10 @@ inline constexpr qint64 promptIntervalSeconds = 2592000;
 [[nodiscard]] UpdateAlert promptAlert();
 [[nodiscard]] UpdateAlert whatsNewAlert(const QString& version, const QString& notes);
 
-// After each delivered dictation (its count already added). openFeedback runs when the user agrees.
-void showFeedbackPromptIfDue(AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback);
+// After each delivered dictation (its count already added in defaults, where the prompt keeps its dates too).
+// openFeedback runs when the user agrees.
+void showFeedbackPromptIfDue(
+    AlertPresenter& ask, UserDefaults& defaults, const QDateTime& now, std::function<void()> openFeedback);
 // Once per launch, after the updater has started: the notes and the version last seen are kept in defaults.
 void showWhatsNew(AlertPresenter& ask, UserDefaults& defaults, const QString& currentVersion);
 

@@ -5,5 +5,5 @@
 
 bool SettingsUpdatePreferences::notifyEnabled()
 {
-    return readSetting(SettingsKeys::notifyUpdates);
+    return readSetting(m_defaults, SettingsKeys::notifyUpdates);
 }

@@ -25,15 +25,16 @@
 #include <chrono>
 #include <memory>
 
-Updater::Roles Updater::Roles::production(Scheduler& scheduler)
+Updater::Roles Updater::Roles::production(UserDefaults& defaults, Scheduler& scheduler)
 {
     Roles roles;
     roles.feed = std::make_shared<ServerUpdateFeedSource>();
     roles.alerts = std::make_shared<WindowAlertPresenter>();
-    roles.preferences = std::make_shared<SettingsUpdatePreferences>();
+    roles.preferences = std::make_shared<SettingsUpdatePreferences>(defaults);
     roles.install = std::make_shared<RunningInstallPlace>();
     roles.space = std::make_shared<FileSystemFreeSpace>();
     roles.scheduler = &scheduler;
+    roles.defaults = &defaults;
     roles.currentVersion = appVersion();
     roles.currentBuild = appBuildNumber();
     return roles;
@@ -273,14 +274,19 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     case UpdateInstaller::Outcome::Kind::installed:
         break;
     }
-    writeSetting(SettingsKeys::pendingChangelog, entry.changelog);
+    if (m_roles.defaults)
+        writeSetting(*m_roles.defaults, SettingsKeys::pendingChangelog, entry.changelog);
+    else
+        qv::log(QStringLiteral("aggiornamento: nessuno store delle impostazioni, le note della versione non sono "
+                               "conservate"));
     m_roles.program->stopEngines();
     if (m_roles.program->relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
     const UpdateInstaller::Layout layout = m_roles.install->layout();
     UpdateInstaller::rollback(layout.root);
-    removeSetting(SettingsKeys::pendingChangelog);
+    if (m_roles.defaults)
+        removeSetting(*m_roles.defaults, SettingsKeys::pendingChangelog);
     const QString message = UpdateInstaller::message(UpdateInstaller::Error::replace);
     qv::log(QStringLiteral("installazione update fallita: riavvio non avviato"));
     alertFailure(message);
@@ -291,7 +297,8 @@ SlotInventory Updater::Roles::slotInventory() const
 {
     // A structured binding of every member: a member added to the roles must be named here.
     // currentVersion and currentBuild are values, not roles.
-    const auto& [feed, alerts, preferences, install, space, program, scheduler, currentVersion, currentBuild] = *this;
+    const auto& [feed, alerts, preferences, install, space, program, scheduler, defaults, currentVersion, currentBuild]
+        = *this;
     return SlotInventory("Updater::Roles")
         .role("feed", feed)
         .role("alerts", alerts)
@@ -299,7 +306,8 @@ SlotInventory Updater::Roles::slotInventory() const
         .role("install", install)
         .role("space", space)
         .role("program", program)
-        .slot("scheduler", scheduler);
+        .slot("scheduler", scheduler)
+        .slot("defaults", defaults);
 }
 
 SlotInventory Updater::slotInventory() const

@@ -20,6 +20,7 @@
 
 class DispatchQueue;
 class Scheduler;
+class UserDefaults;
 class QTimer;
 
 // The program's one update service: the launch-time check 4 s after start, a silent check every day and
@@ -41,12 +42,16 @@ public:
         // Stopped and started again at the end of an install.
         std::shared_ptr<RunningProgram> program = std::make_shared<NullRunningProgram>();
         Scheduler* scheduler = nullptr;
+        // Where the notes of the version being installed wait for its first start; none: they are not kept, and
+        // the install says so.
+        UserDefaults* defaults = nullptr;
         // Values, not roles: what an update must be newer than.
         QString currentVersion;
         std::optional<QString> currentBuild;
 
-        // Every role but the running program, which the shell gives; its waits run on the given scheduler.
-        [[nodiscard]] static Roles production(Scheduler& scheduler);
+        // Every role but the running program, which the shell gives; the preferences and the notes are kept in the
+        // given settings store, and its waits run on the given scheduler.
+        [[nodiscard]] static Roles production(UserDefaults& defaults, Scheduler& scheduler);
         // Every role, for the production-wiring check.
         [[nodiscard]] SlotInventory slotInventory() const;
     };

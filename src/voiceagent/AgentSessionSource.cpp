@@ -3,9 +3,10 @@
 #include "platform/Log.h"
 #include "voiceagent/StoreAgentSessionSource.h"
 
-std::shared_ptr<AgentSessionSource> AgentSessionSource::production(const AgentSessionStore& store)
+std::shared_ptr<AgentSessionSource> AgentSessionSource::production(
+    const AgentSessionStore& store, const UserDefaults& defaults)
 {
-    return std::make_shared<StoreAgentSessionSource>(store);
+    return std::make_shared<StoreAgentSessionSource>(store, defaults);
 }
 
 QList<AgentSessionStore::Session> NullAgentSessionSource::openSessions() const

@@ -2,8 +2,9 @@
 
 #include "agent/bridge/AgentModeActivation.h"
 
-StoreAgentSessionSource::StoreAgentSessionSource(const AgentSessionStore& store)
+StoreAgentSessionSource::StoreAgentSessionSource(const AgentSessionStore& store, const UserDefaults& defaults)
     : m_store(store)
+    , m_defaults(defaults)
 {
 }
 
@@ -14,5 +15,5 @@ QList<AgentSessionStore::Session> StoreAgentSessionSource::openSessions() const
 
 bool StoreAgentSessionSource::bridgeOn() const
 {
-    return AgentModeActivation::agentBridgeSetting();
+    return AgentModeActivation::agentBridgeSetting(m_defaults);
 }

@@ -2,10 +2,13 @@
 
 #include "voiceagent/AgentSessionSource.h"
 
-// The sessions of the given store (the program's, which outlives the source) and the agent bridge's setting.
+class UserDefaults;
+
+// The sessions of the given store (the program's, which outlives the source) and the agent bridge's setting in the
+// given settings store (the program's too).
 class StoreAgentSessionSource final : public AgentSessionSource {
 public:
-    explicit StoreAgentSessionSource(const AgentSessionStore& store);
+    StoreAgentSessionSource(const AgentSessionStore& store, const UserDefaults& defaults);
 
     [[nodiscard]] QList<AgentSessionStore::Session> openSessions() const override;
     [[nodiscard]] bool bridgeOn() const override;
@@ -14,4 +17,5 @@ public:
 
 private:
     const AgentSessionStore& m_store;
+    const UserDefaults& m_defaults;
 };

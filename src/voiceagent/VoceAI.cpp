@@ -144,7 +144,7 @@ VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, Termi
     Scheduler& mainThread)
 {
     Dependencies d;
-    d.sessions = AgentSessionSource::production(sessions);
+    d.sessions = AgentSessionSource::production(sessions, defaults);
     d.terminal = AgentTerminalKeys::production(router);
     d.structurer = InstructionStructurer::production(std::move(engines));
     d.screen = ScreenContextSource::production(std::move(injector));

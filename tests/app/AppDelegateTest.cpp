@@ -829,7 +829,8 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
         makeSessionServices(recorder, delegate->services(), DesktopFacilities::loaded(),
-            std::make_shared<DictationKeyClaims>(), delegate->services().capture->sessionSignals()), clock, clock, [](const PipelineRun&) {});
+            std::make_shared<DictationKeyClaims>(), delegate->services().capture->sessionSignals()),
+        clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
     PipelineHost& host = session;
     struct Row {
         const char* name;

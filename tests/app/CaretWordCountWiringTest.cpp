@@ -37,7 +37,8 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
         makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
-            std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals()), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+            std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals()),
+        Clock::system(), Scheduler::main(), UserDefaults::standard(), [](const PipelineRun&) {});
     auto* home = dynamic_cast<OverlayHomeControl*>(delegate.services().home.get());
     ASSERT_NE(home, nullptr);
 

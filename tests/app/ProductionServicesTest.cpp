@@ -159,9 +159,9 @@ std::unique_ptr<DictationSessionController> productionSession(
 {
     SessionSignals& shell = delegate.services().capture->sessionSignals();
     auto session = std::make_unique<DictationSessionController>(
-        makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
-            std::make_shared<DictationKeyClaims>(), shell),
-        Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+        makeSessionServices(
+            recorder, delegate.services(), DesktopFacilities::loaded(), std::make_shared<DictationKeyClaims>(), shell),
+        Clock::system(), Scheduler::main(), UserDefaults::standard(), [](const PipelineRun&) {});
     connectSessionBroadcasts(*session, delegate.services(), sync, shell);
     return session;
 }

@@ -2231,7 +2231,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("recorderLevel"), QStringLiteral("homeChoice") } },
         { "updater with a Null feed and program",
             [] {
-                Updater::Roles planted = Updater::Roles::production(Scheduler::main());
+                Updater::Roles planted = Updater::Roles::production(UserDefaults::standard(), Scheduler::main());
                 planted.feed = std::make_shared<NullUpdateFeedSource>();
                 return Updater(planted).slotInventory();
             },

@@ -6,6 +6,7 @@
 #include "support/ManualClock.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,33 @@ TEST(QuietMoments, WorkWaitsForTheEndOfEveryActivityAndTheSettlingTime)
     moments.whenQuiet(&context, [&] { ++shown; });
     clock.advance(QuietMoments::settle - 2s);
     EXPECT_EQ(shown, 3);
+}
+
+// A queue given no scheduler keeps no time: it says so, and what waits opens at the next quiet moment someone
+// asks for, or once a scheduler is given.
+TEST(QuietMoments, WithoutASchedulerNothingIsTimedAndTheLogSaysSo)
+{
+    ManualClock clock;
+    QuietMoments moments(clock);
+    QObject context;
+    QStringList shown;
+
+    moments.setBusy(QStringLiteral("dictation"), true);
+    moments.whenQuiet(&context, [&] { shown << QStringLiteral("first"); });
+    const LogMark mark;
+    moments.setBusy(QStringLiteral("dictation"), false);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("quiete: nessuno scheduler dato dall'avvio")).size(), 1);
+    clock.advance(QuietMoments::settle + 60s);
+    EXPECT_TRUE(shown.isEmpty()) << "no timer was set";
+    moments.whenQuiet(&context, [&] { shown << QStringLiteral("second"); });
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("first"), QStringLiteral("second") }));
+
+    moments.setBusy(QStringLiteral("dictation"), true);
+    moments.whenQuiet(&context, [&] { shown << QStringLiteral("third"); });
+    moments.setBusy(QStringLiteral("dictation"), false);
+    moments.setScheduler(clock);
+    clock.advance(QuietMoments::settle);
+    EXPECT_EQ(shown.size(), 3) << "the scheduler given keeps the time from then on";
 }
 
 TEST(QuietMoments, WorkWhoseWindowIsGoneIsDropped)

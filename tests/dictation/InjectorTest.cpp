@@ -155,7 +155,7 @@ TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
         SCOPED_TRACE(row.name);
         DesktopFakes fakes;
         fakes.clipboard->userCopies(previous);
-        ASSERT_TRUE(fakes.injector->pasteText(QStringLiteral("dettato"), row.target, &clock));
+        ASSERT_TRUE(fakes.injector->pasteText(QStringLiteral("dettato"), row.target, clock));
         EXPECT_EQ(fakes.clipboard->text(), QStringLiteral("dettato"));
         EXPECT_EQ(fakes.typer->transcript(), row.keys);
         if (row.userCopies)

@@ -254,7 +254,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
-    const auto engines = std::make_shared<PipelineEngineEnvironment>(
+    const auto engines = std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(),
         HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
             .history,
         std::make_shared<StoredStylePack>(), std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());

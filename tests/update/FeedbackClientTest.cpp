@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -83,19 +84,14 @@ TEST(FeedbackClient, BodyHasTheFiveKeysTrimmedAsTheRequestWants)
 
 class FeedbackBackendTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        removeSetting(SettingsKeys::feedbackGiven);
-    }
-    void TearDown() override { removeSetting(SettingsKeys::feedbackGiven); }
+    void SetUp() override { ASSERT_TRUE(backend.start()) << backend.error().toStdString(); }
 
     // Sends and waits for the completion on the main thread; how often it was called and its flag.
     std::pair<int, bool> send(const QUrl& base, int rating, const QString& text, const QString& email, bool markGiven)
     {
         int calls = 0;
         bool result = false;
-        FeedbackClient::sendFeedback(base, rating, text, email, markGiven, [&](bool ok) {
+        FeedbackClient::sendFeedback(base, rating, text, email, markGiven ? &store : nullptr, [&](bool ok) {
             EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
             ++calls;
             result = ok;
@@ -126,6 +122,9 @@ protected:
     }
 
     BackendProcess backend;
+    // The test's own settings store, where a sent feedback is marked.
+    QTemporaryDir settings;
+    UserDefaults store { settings.filePath(QStringLiteral("defaults.json")) };
 };
 
 TEST_F(FeedbackBackendTest, AMessageIsStoredAndMarksFeedbackGiven)
@@ -136,7 +135,7 @@ TEST_F(FeedbackBackendTest, AMessageIsStoredAndMarksFeedbackGiven)
     const QStringList rows = stored();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("5|Ottimo|me@example.com|"))) << rows[0].toStdString();
-    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
+    EXPECT_TRUE(store.boolValue(SettingsKeys::feedbackGiven.name()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("feedback inviato (rating 5)")).size(), 1);
 }
 
@@ -146,7 +145,7 @@ TEST_F(FeedbackBackendTest, AProblemReportArrivesWithoutMarkingFeedbackGiven)
         record(QStringLiteral("ciao mondo"), QStringLiteral("Ciao mondo."), std::nullopt), QStringLiteral("Ciao!"));
     EXPECT_EQ(send(backend.baseUrl(), 0, text, QString(), false), std::make_pair(1, true));
     EXPECT_EQ(stored().value(0).section(u'|', 0, 2), QStringLiteral("0|") + text + QStringLiteral("|"));
-    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
+    EXPECT_FALSE(store.boolValue(SettingsKeys::feedbackGiven.name()));
 }
 
 TEST_F(FeedbackBackendTest, RefusalsAndUnreachableServersAreFailures)
@@ -161,7 +160,7 @@ TEST_F(FeedbackBackendTest, RefusalsAndUnreachableServersAreFailures)
     server.close();
     EXPECT_EQ(send(closed, 4, QStringLiteral("x"), QString(), true), std::make_pair(1, false));
     EXPECT_TRUE(stored().isEmpty());
-    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
+    EXPECT_FALSE(store.boolValue(SettingsKeys::feedbackGiven.name()));
     EXPECT_TRUE(mark.linesWith(QStringLiteral("feedback inviato")).isEmpty());
 }
 

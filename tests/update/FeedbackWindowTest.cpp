@@ -9,6 +9,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/PlantedDefaults.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -106,18 +107,18 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
 {
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    removeSetting(SettingsKeys::feedbackGiven);
+    QTemporaryDir settings;
+    UserDefaults store(settings.filePath(QStringLiteral("defaults.json")));
     FeedbackView view([] {});
-    view.setSender([base = backend.baseUrl()](
+    view.setSender([base = backend.baseUrl(), &store](
                        int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
-        FeedbackClient::sendFeedback(base, rating, text, email, true, std::move(done));
+        FeedbackClient::sendFeedback(base, rating, text, email, &store, std::move(done));
     });
     view.setRating(5);
     view.setText(QStringLiteral("Funziona benissimo"));
     view.send();
     ASSERT_TRUE(waitFor([&] { return view.isSent(); }));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
-    removeSetting(SettingsKeys::feedbackGiven);
+    EXPECT_TRUE(store.boolValue(SettingsKeys::feedbackGiven.name()));
 }
 
 // The alerts the prompt and the note raise, answered by the test.
@@ -134,14 +135,9 @@ struct Alerts final : AlertPresenter {
 
 class FeedbackPromptTest : public ::testing::Test {
 protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear()
-    {
-        for (const char* key : { "feedbackGiven", "feedbackPromptLastShown", "pendingChangelog", "lastSeenVersion" })
-            removeStoredValue(UserDefaults::standard(), QString::fromLatin1(key));
-        setDictationCount(0);
-    }
+    // The test's own settings store, empty at each test.
+    QTemporaryDir settings;
+    UserDefaults store { settings.filePath(QStringLiteral("defaults.json")) };
     const QDateTime day0 { QDate(2026, 3, 1), QTime(10, 0), Qt::UTC };
 };
 
@@ -150,8 +146,8 @@ TEST_F(FeedbackPromptTest, RegularUsersAreAskedAtMostEveryThirtyDays)
     Alerts alerts;
     int opened = 0;
     const auto dictate = [&](const QDateTime& when) {
-        setDictationCount(dictationCount() + 1);
-        FeedbackPrompt::showFeedbackPromptIfDue(alerts.presenter(), when, [&] { ++opened; });
+        writeSetting(store, SettingsKeys::dictationCount, readSetting(store, SettingsKeys::dictationCount) + 1);
+        FeedbackPrompt::showFeedbackPromptIfDue(alerts.presenter(), store, when, [&] { ++opened; });
     };
     for (int i = 0; i < 19; ++i)
         dictate(day0);
@@ -166,14 +162,14 @@ TEST_F(FeedbackPromptTest, RegularUsersAreAskedAtMostEveryThirtyDays)
     EXPECT_EQ(alerts.shown.size(), 1);
     dictate(day0.addDays(30));
     EXPECT_EQ(alerts.shown.size(), 2) << "agreeing without sending asks again after 30 days";
-    writeSetting(SettingsKeys::feedbackGiven, true);
+    writeSetting(store, SettingsKeys::feedbackGiven, true);
     dictate(day0.addDays(90));
     EXPECT_EQ(alerts.shown.size(), 2);
 }
 
 TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = store;
     Alerts alerts;
     {
         SCOPED_TRACE("first launch: no note, the notes wait");

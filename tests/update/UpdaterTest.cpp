@@ -12,6 +12,7 @@
 #include "support/StandInServer.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <httplib.h>
 
@@ -47,6 +48,9 @@ struct Harness final : UpdateFeedSource, AlertPresenter, UpdatePreferences, Inst
     std::shared_ptr<RecordingProgram> program = std::make_shared<RecordingProgram>();
     UpdateInstaller::Layout installLayout;
     std::optional<QUrl> feedOverride;
+    // The test's own settings store, where the notes of the version installed wait.
+    QTemporaryDir settings;
+    UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
     std::unique_ptr<Updater> updater;
     std::mutex holdMutex;
     std::condition_variable held;
@@ -106,6 +110,7 @@ struct Harness final : UpdateFeedSource, AlertPresenter, UpdatePreferences, Inst
         roles.space = std::make_shared<FileSystemFreeSpace>();
         roles.program = program;
         roles.scheduler = this;
+        roles.defaults = &defaults;
         roles.currentVersion = QStringLiteral("1.0.0");
         roles.currentBuild = std::nullopt;
         updater = std::make_unique<Updater>(roles);
@@ -177,8 +182,7 @@ TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEngine
     ASSERT_TRUE(waitFor([&] { return !h.program->relaunched.isEmpty(); }, 60000));
     EXPECT_EQ(h.program->relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
     EXPECT_EQ(h.program->enginesStopped, 1);
-    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()),
-        QStringLiteral("• Novità della 1.1.0"));
+    EXPECT_EQ(h.defaults.stringValue(SettingsKeys::pendingChangelog.name()), QStringLiteral("• Novità della 1.1.0"));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
     EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento disponibile: 1.1.0 (attuale 1.0.0)")).size(), 1);
     EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento: dialogo per 1.1.0 (attuale 1.0.0)")).size(), 1);
@@ -251,7 +255,7 @@ TEST_F(UpdaterTest, ARelaunchThatCannotStartRollsBack)
     h.launch();
     ASSERT_TRUE(waitFor([&] { return failed.size() > 0; }, 60000));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
-    EXPECT_FALSE(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()));
+    EXPECT_FALSE(h.defaults.stringValue(SettingsKeys::pendingChangelog.name()));
 }
 
 TEST_F(UpdaterTest, LaterKeepsTheOfferAndEndsTheLaunchDialog)

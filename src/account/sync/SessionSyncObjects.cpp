@@ -9,7 +9,7 @@ SessionSyncObjects SessionSyncObjects::production(
 {
     SessionSyncObjects objects;
     objects.token = std::move(token);
-    objects.queue = std::make_shared<SessionSyncQueue>(appSupportDirectory(), 5000);
+    objects.queue = std::make_shared<SessionSyncQueue>(defaults, appSupportDirectory(), 5000);
     // The uploader holds the queue by address: its deleter keeps the queue until the uploader is gone.
     objects.uploader = std::shared_ptr<SessionSyncUploader>(
         new SessionSyncUploader(

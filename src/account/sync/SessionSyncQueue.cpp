@@ -22,17 +22,17 @@ const QString kAnon = QStringLiteral("anon");
 const QString kFileName = QStringLiteral("sync-queue.jsonl");
 } // namespace
 
-SessionSyncQueue::SessionSyncQueue(const QString& baseDirectory, int cap, ScopeProvider scope)
+SessionSyncQueue::SessionSyncQueue(UserDefaults& defaults, const QString& baseDirectory, int cap, ScopeProvider scope)
     : m_cap(cap)
     , m_identityBase(baseDirectory)
-    , m_scope(scope ? std::move(scope) : ScopeProvider([] { return currentAccountScope(); }))
+    , m_scope(scope ? std::move(scope) : ScopeProvider([&defaults] { return currentAccountScope(defaults); }))
     , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.sync-queue")))
 {
     m_attachedScope = m_scope();
     m_file.path = fileFor(baseDirectory, m_attachedScope);
     // Heard on the switching thread, before the switch's caller goes on; the destructor ends it before the queue
     // goes away.
-    m_accountSwitch = onAccountSwitched(nullptr, [this] { reattachToActiveUser(); });
+    m_accountSwitch = onAccountSwitched(defaults, nullptr, [this] { reattachToActiveUser(); });
 }
 
 SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr_t)

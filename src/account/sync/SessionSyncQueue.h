@@ -12,6 +12,7 @@
 #include <optional>
 
 class DispatchQueue;
+class UserDefaults;
 struct FileError;
 
 // The per-account file of dictation sessions waiting for upload (sync-queue.jsonl, one JSON object a
@@ -23,9 +24,9 @@ class SessionSyncQueue final {
 public:
     using ScopeProvider = std::function<QString()>;
 
-    // Follows the active account below baseDirectory (the support folder); scope defaults to the
-    // signed-in account's scope.
-    SessionSyncQueue(const QString& baseDirectory, int cap, ScopeProvider scope = {});
+    // Follows the account signed in to defaults below baseDirectory (the support folder), at each of its
+    // accountSwitched; scope defaults to that account's scope.
+    SessionSyncQueue(UserDefaults& defaults, const QString& baseDirectory, int cap, ScopeProvider scope = {});
     // Bound to one file.
     SessionSyncQueue(const QString& fileURL, int cap, std::nullptr_t fixedFile);
     ~SessionSyncQueue();

@@ -57,9 +57,10 @@ QString AgentModeActivation::Locations::codexKeptLink() const
     return AgentHooksInstaller::codexKeptLinkPath(home);
 }
 
-AgentModeActivation::AgentModeActivation(AgentBridgeServer& bridge, QObject* parent)
+AgentModeActivation::AgentModeActivation(AgentBridgeServer& bridge, const UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_bridge(bridge)
+    , m_defaults(defaults)
     , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.agentmode")))
 {
 }
@@ -71,9 +72,9 @@ AgentModeActivation::Locations AgentModeActivation::defaultLocations()
     return { homeDirectory(), QDir(appSupportDirectory()).filePath(QStringLiteral("hooks")) };
 }
 
-bool AgentModeActivation::agentBridgeSetting()
+bool AgentModeActivation::agentBridgeSetting(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::agentBridge);
+    return readSetting(defaults, SettingsKeys::agentBridge);
 }
 
 bool AgentModeActivation::agentHooksInstalled(const Locations& locations)
@@ -167,7 +168,7 @@ void AgentModeActivation::applyAgentConnection(Result result, const QString& fai
 
 void AgentModeActivation::refreshAgentMode(bool realign)
 {
-    const bool enabled = agentBridgeSetting();
+    const bool enabled = agentBridgeSetting(m_defaults);
     const Locations where = locations.value_or(defaultLocations());
     AgentBridgeServer* server = &m_bridge;
     QPointer<AgentModeActivation> self(this);

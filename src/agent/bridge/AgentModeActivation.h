@@ -8,6 +8,7 @@
 
 class AgentBridgeServer;
 class DispatchQueue;
+class UserDefaults;
 
 // Brings agent mode in line with the user's switch and with what is on disk: refreshes the
 // installed scripts, repairs drifted hook registrations at launch, starts or stops the bridge, and
@@ -34,8 +35,8 @@ public:
         bool codex = false;
     };
 
-    // bridge: the server agent mode starts and stops.
-    explicit AgentModeActivation(AgentBridgeServer& bridge, QObject* parent = nullptr);
+    // bridge: the server agent mode starts and stops; defaults: the settings store its switch is read from.
+    AgentModeActivation(AgentBridgeServer& bridge, const UserDefaults& defaults, QObject* parent = nullptr);
     ~AgentModeActivation() override;
 
     // The one call for the application's launch (realign true) and for the settings window after it
@@ -45,8 +46,8 @@ public:
 
     // Where the files are: the user's home and the "hooks" folder of the application's data folder.
     static Locations defaultLocations();
-    // The "agentBridge" switch (default on).
-    static bool agentBridgeSetting();
+    // The "agentBridge" switch of the store (default on).
+    static bool agentBridgeSetting(const UserDefaults& defaults);
 
     static bool agentHooksInstalled(const Locations& locations);
     static AlignFlags alignInstalledHooks(const QString& claudeSettings, const QString& codexHooks,
@@ -75,6 +76,7 @@ Q_SIGNALS:
 
 private:
     AgentBridgeServer& m_bridge;
+    const UserDefaults& m_defaults;
     bool m_connectedApplied = false;
     std::unique_ptr<DispatchQueue> m_queue;
 };

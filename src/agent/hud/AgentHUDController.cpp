@@ -69,7 +69,8 @@ private:
 } // namespace
 
 AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& clock,
-    std::shared_ptr<AgentTerminalTyping> typer, Roles roles, Scheduler& scheduler, QObject* parent)
+    std::shared_ptr<AgentTerminalTyping> typer, Roles roles, Scheduler& scheduler, UserDefaults& defaults,
+    QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
@@ -78,6 +79,7 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
     , m_answerer(std::make_shared<ConnectedSessionsAnswerer>(m_model))
     , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
     , m_scheduler(scheduler)
+    , m_defaults(defaults)
 {
     QStringList absent;
     fillEmptyRole<NullAgentCardPanel>(m_roles.card, "card", absent);
@@ -91,7 +93,8 @@ AgentHUDController::AgentHUDController(AgentSessionStore& store, const Clock& cl
         qv::log(QStringLiteral("AGENT hud: senza ") + absent.join(QStringLiteral(", ")));
     homeFolder = QDir::homePath();
     if (!m_roles.summaries)
-        m_roles.summaries = std::make_shared<ClientSummaryRequester>(std::make_shared<AgentSummaryClient>());
+        m_roles.summaries
+            = std::make_shared<ClientSummaryRequester>(std::make_shared<AgentSummaryClient>(), m_defaults);
     m_summaries = std::make_unique<AgentSummaryCoordinator>(m_roles.summaries);
     connect(m_summaries.get(), &AgentSummaryCoordinator::updated, this, &AgentHUDController::summaryArrived);
     m_tick.setInterval(1000);
@@ -145,7 +148,7 @@ QString AgentHUDController::logDescription(const AgentHUDState& state)
 void AgentHUDController::start(bool live)
 {
     if (live) {
-        const QStringList stored = readSetting(standardDefaults(), SettingsKeys::agentConnectedSessions);
+        const QStringList stored = readSetting(m_defaults, SettingsKeys::agentConnectedSessions);
         if (!stored.isEmpty()) {
             for (const auto& id : stored)
                 m_model.connected.insert(id);
@@ -191,7 +194,7 @@ void AgentHUDController::persistConnected()
     QStringList ids(m_model.connected.cbegin(), m_model.connected.cend());
     if (ids.size() > 50)
         ids = ids.mid(ids.size() - 50);
-    writeSetting(SettingsKeys::agentConnectedSessions, ids);
+    writeSetting(m_defaults, SettingsKeys::agentConnectedSessions, ids);
 }
 
 void AgentHUDController::showTransientHint(const QString& text)
@@ -239,7 +242,7 @@ void AgentHUDController::noteAgentEvent(
 
 bool AgentHUDController::soundsAllowed() const
 {
-    return readSetting(SettingsKeys::agentSounds) && !focusModeActive(homeFolder);
+    return readSetting(m_defaults, SettingsKeys::agentSounds) && !focusModeActive(homeFolder);
 }
 
 void AgentHUDController::playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& at)
@@ -345,7 +348,7 @@ std::optional<QString> AgentHUDController::terminalAppID(const AgentHUDState& st
 bool AgentHUDController::hidesForTerminal(const AgentHUDState& state)
 {
     const bool mirroredQuestion
-        = state.kind == HUD::waitingQuestion && readSetting(SettingsKeys::agentHUDHideMirroredQuestion);
+        = state.kind == HUD::waitingQuestion && readSetting(m_defaults, SettingsKeys::agentHUDHideMirroredQuestion);
     const bool mayHide = state.kind == HUD::idle || state.kind == HUD::working || state.kind == HUD::waitingIdle
         || state.kind == HUD::done || mirroredQuestion;
     // A permission request and the connect question always show: nothing to look up for them.

@@ -33,6 +33,7 @@ class AgentHUDDesktop;
 class AgentTerminalTyping;
 class NotchedScreen;
 class RestingDotDisplay;
+class UserDefaults;
 
 // The hint shown after a spoken reply was copied to the clipboard, tailored to the agent's menu.
 [[nodiscard]] QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent);
@@ -61,9 +62,10 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // scheduler: what times the alerts, the polls and the dot's retry (a harness's manual clock).
+    // scheduler: what times the alerts, the polls and the dot's retry (a harness's manual clock); defaults: the
+    // settings store the card's sounds and hidden questions are read from and its connected sessions kept in.
     AgentHUDController(AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer,
-        Roles roles, Scheduler& scheduler, QObject* parent = nullptr);
+        Roles roles, Scheduler& scheduler, UserDefaults& defaults, QObject* parent = nullptr);
     ~AgentHUDController() override;
 
     // The user's home folder for the Focus probe.
@@ -232,6 +234,7 @@ private:
     QTimer m_tick;
 
     Scheduler& m_scheduler;
+    UserDefaults& m_defaults;
     AgentAlertMachine m_alert;
     AgentNotchCardState m_notchCard;
     std::unique_ptr<AgentSummaryCoordinator> m_summaries;

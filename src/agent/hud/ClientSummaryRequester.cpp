@@ -5,10 +5,16 @@
 #include "agent/bridge/LocalAgentSummaries.h"
 #include "core/Settings.h"
 
+ClientSummaryRequester::ClientSummaryRequester(std::shared_ptr<AgentSummaryClient> client, const UserDefaults& defaults)
+    : ClientSummaryRequester(
+        std::move(client), [&defaults] { return readSetting(defaults, SettingsKeys::shareWordsEnabled); })
+{
+}
+
 ClientSummaryRequester::ClientSummaryRequester(
     std::shared_ptr<AgentSummaryClient> client, std::function<bool()> sharingAllowed)
     : m_client(std::move(client))
-    , m_sharingAllowed(sharingAllowed ? std::move(sharingAllowed) : [] { return sharingAllowedByDefaults(); })
+    , m_sharingAllowed(std::move(sharingAllowed))
 {
 }
 
@@ -19,9 +25,4 @@ void ClientSummaryRequester::request(const AgentSummaryRequest& request, Done do
         return;
     }
     (void)m_client->fetchAgentSummary(request, std::move(done));
-}
-
-bool ClientSummaryRequester::sharingAllowedByDefaults()
-{
-    return readSetting(SettingsKeys::shareWordsEnabled);
 }

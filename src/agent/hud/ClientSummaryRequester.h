@@ -5,19 +5,21 @@
 #include <functional>
 #include <memory>
 
+class UserDefaults;
+
 // The running program's summaries: the summary client, but only while the user's data-sharing choice allows texts
 // to leave the machine; otherwise the local summary alone.
 class ClientSummaryRequester final : public AgentSummaryRequester {
 public:
-    // sharingAllowed: none reads the stored choice ("shareWordsEnabled", on by default).
-    explicit ClientSummaryRequester(
-        std::shared_ptr<AgentSummaryClient> client, std::function<bool()> sharingAllowed = nullptr);
+    // Sharing follows the choice stored in defaults ("shareWordsEnabled", on by default).
+    ClientSummaryRequester(std::shared_ptr<AgentSummaryClient> client, const UserDefaults& defaults);
+    // Sharing as sharingAllowed says at each request.
+    ClientSummaryRequester(std::shared_ptr<AgentSummaryClient> client, std::function<bool()> sharingAllowed);
 
     void request(const AgentSummaryRequest& request, Done done) override;
     [[nodiscard]] const AgentSummaryClient& client() const { return *m_client; }
-
-    // The stored data-sharing choice.
-    static bool sharingAllowedByDefaults();
+    // Whether texts may leave the machine now.
+    [[nodiscard]] bool sharingAllowed() const { return m_sharingAllowed(); }
 
 private:
     std::shared_ptr<AgentSummaryClient> m_client;

@@ -49,16 +49,18 @@ bool restoreFocusAfterRouting()
 } // namespace
 
 std::shared_ptr<TerminalRouter> TerminalRouter::make(std::shared_ptr<TerminalDesktop> desktop,
-    std::shared_ptr<WorkerPause> pause, std::optional<QString> pathValue,
+    std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
     std::optional<QStringList> fallbackDirectories)
 {
-    return std::make_shared<TerminalRouter>(
-        Made {}, std::move(desktop), std::move(pause), std::move(pathValue), std::move(fallbackDirectories));
+    return std::make_shared<TerminalRouter>(Made {}, std::move(desktop), std::move(pause), std::move(scripts),
+        std::move(pathValue), std::move(fallbackDirectories));
 }
 
 TerminalRouter::TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
-    std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories)
+    std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
+    std::optional<QStringList> fallbackDirectories)
     : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
+    , m_scripts(scripts ? std::move(scripts) : AppleScriptRunner::makeNull())
     , m_pathValue(std::move(pathValue))
     , m_pathFromEnvironment(!m_pathValue)
     , m_fallbackDirectories(fallbackDirectories ? std::move(*fallbackDirectories) : tmuxFallbackDirectories())
@@ -241,7 +243,7 @@ AppleScriptRunner::Outcome TerminalRouter::runAppleScript(const QString& source)
 {
     if (m_dryRun)
         return AppleScriptRunner::Outcome::done(QStringLiteral("ok"));
-    return AppleScriptRunners::get()->run(source, 2000ms);
+    return m_scripts->run(source, 2000ms);
 }
 
 // ---- typing ----

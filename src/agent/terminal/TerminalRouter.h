@@ -38,14 +38,16 @@ public:
     using TypingStep = std::function<std::optional<QString>(const std::optional<QString>& frontmostBundleID)>;
 
     // pause: how the waits on the worker threads pause (none: the Null one, which sleeps and says so).
+    // scripts: the desktop's script runner (none: the Null one, which runs none).
     // pathValue: the PATH searched for tmux (the process environment's when absent); then the
     // fallback folders (tmuxFallbackDirectories() when absent).
     [[nodiscard]] static std::shared_ptr<TerminalRouter> make(std::shared_ptr<TerminalDesktop> desktop,
-        std::shared_ptr<WorkerPause> pause, std::optional<QString> pathValue = std::nullopt,
-        std::optional<QStringList> fallbackDirectories = std::nullopt);
+        std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts = nullptr,
+        std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
     // Only make() can call it.
     TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
-        std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories);
+        std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
+        std::optional<QStringList> fallbackDirectories);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
 
@@ -129,6 +131,7 @@ private:
 
     mutable std::mutex m_lock; // guards m_desktop and m_lastStrategy
     std::shared_ptr<TerminalDesktop> m_desktop;
+    const std::shared_ptr<AppleScriptRunner> m_scripts;
     std::optional<TerminalRouteStrategy> m_lastStrategy;
     std::atomic<bool> m_dryRun { false };
     std::mutex m_tmuxLock;

@@ -214,7 +214,8 @@ int runQuenvale(int argc, char** argv)
     const bool linkHandlerRegistered = registerLinkHandler();
     speakTheDesktopsLanguageOnTheFirstStart();
     // The desktop portal's permission to type (GNOME, KDE Plasma) lasts across starts through its token.
-    loadPlatformFacilities(std::make_shared<SettingStoredToken>(SettingsKeys::portalRemoteDesktopRestoreToken));
+    loadPlatformFacilities(
+        std::make_shared<SettingStoredToken>(UserDefaults::standard(), SettingsKeys::portalRemoteDesktopRestoreToken));
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;

@@ -17,6 +17,7 @@
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,12 +66,13 @@ std::shared_ptr<AgentHUDController> makeController(
     roles.wings = std::make_shared<NotchAlertWings>(*objects.wings, objects.notchedScreen);
     roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
     roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
-    roles.summaries
-        = cardSummaries ? std::move(cardSummaries) : std::make_shared<ClientSummaryRequester>(objects.summaries);
+    roles.summaries = cardSummaries
+        ? std::move(cardSummaries)
+        : std::make_shared<ClientSummaryRequester>(objects.summaries, UserDefaults::standard());
     auto typer = std::make_shared<RouterTerminalTyper>(*objects.router);
     roles.replies = std::make_shared<TypingReplyRunner>(typer);
     auto hud = std::make_shared<AgentHUDController>(
-        *objects.sessions, Clock::system(), typer, std::move(roles), Scheduler::main());
+        *objects.sessions, Clock::system(), typer, std::move(roles), Scheduler::main(), UserDefaults::standard());
     objects.cardPanel->answerTo(*hud);
     wireNotch(*objects.wings, *hud);
     return hud;

@@ -51,7 +51,7 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
-    objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge);
+    objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge, UserDefaults::standard());
     // Summaries are asked of the backend with the account's token.
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
@@ -59,7 +59,7 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->router
         = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
                                    Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get(), injector),
-            std::make_shared<SleepingWorkerPause>());
+            std::make_shared<SleepingWorkerPause>(), Facility<AppleScriptRunner>::get());
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
     static auto* const processWings

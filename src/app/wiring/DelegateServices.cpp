@@ -117,6 +117,7 @@ void DelegateServices::giveKeptServicesTheDesktop(const DesktopFacilities& deskt
     QuietMoments::shared().setNotifications(desktop.notifications);
     QuietMoments::shared().setFrontmost(desktop.frontmost);
     QuietMoments::shared().setWindowFocusMarks(desktop.windowFocusMarks);
+    QuietMoments::shared().setScheduler(Scheduler::main());
     (void)OutsideClickMonitor::shared().setMonitor(desktop.input);
 }
 

@@ -300,7 +300,8 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
             AgentHUDController::Roles roles
                 = AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>(*agent.router));
             static auto* controller = new AgentHUDController(*agent.sessions, Clock::system(),
-                std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles), Scheduler::main());
+                std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles), Scheduler::main(),
+                UserDefaults::standard());
             AgentReplyE2E::run(*controller, *agent.bridge);
         };
     case DeveloperMode::bordoBench:

@@ -31,8 +31,8 @@ void DictationTextPaster::pasteText(const QString& text)
     const auto front = m_injector->facilities().frontmost->frontmost();
     const std::optional<QString> target
         = front && !front->appId.isEmpty() ? std::optional<QString>(front->appId) : std::nullopt;
-    const bool pasted
-        = pastesPrimarySelection(target) ? pasteThroughPrimarySelection(text) : m_injector->pasteText(text, target);
+    const bool pasted = pastesPrimarySelection(target) ? pasteThroughPrimarySelection(text)
+                                                       : m_injector->pasteText(text, target, Scheduler::main());
     if (!pasted)
         qv::log(
             QStringLiteral("incolla: ultima trascrizione non incollata in ") + target.value_or(QStringLiteral("?")));

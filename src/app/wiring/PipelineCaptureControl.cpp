@@ -16,6 +16,7 @@
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 #include "voiceagent/VoceAI.h"
 
 #include <QThreadPool>
@@ -49,15 +50,16 @@ PipelineCaptureControl::PipelineCaptureControl(const DelegateServices& services,
     if (!parts->given.keyClaims)
         parts->given.keyClaims = std::make_shared<DictationKeyClaims>();
     parts->controller = std::make_unique<DictationSessionController>(
-        makeSessionServices(parts->recorder, services, parts->given.desktop, parts->given.keyClaims, sessionSignals()), Clock::system(), Scheduler::main(),
-        [parts](const PipelineRun& run) {
+        makeSessionServices(parts->recorder, services, parts->given.desktop, parts->given.keyClaims, sessionSignals()),
+        Clock::system(), Scheduler::main(), UserDefaults::standard(), [parts](const PipelineRun& run) {
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
     connectSessionBroadcasts(*parts->controller, services, *parts->given.sync, sessionSignals());
     parts->pipeline = std::make_unique<DictationPipeline>(parts->controller.get(), parts->controller.get(),
         makePipelineServices(parts->recorder, parts->given.records, parts->given.sync, *services.agentObjects,
-            services.textInjector, services.engineEnvironment));
+            services.textInjector, services.engineEnvironment),
+        UserDefaults::standard());
     // Heard once, for the life of the parts: the shortcut, the voice-to-agent shortcut (which drives a dictation
     // as the shortcut does), the recorder past its limit and the home's bar.
     DictationSessionController* session = parts->controller.get();

@@ -5,6 +5,7 @@
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
 #include "platform/LanguageGuesser.h"
+#include "platform/UserDefaults.h"
 #include "textproc/GuesserLanguageCheck.h"
 
 std::shared_ptr<const EngineEnvironment> ProgramEngineEnvironment::production(
@@ -12,6 +13,7 @@ std::shared_ptr<const EngineEnvironment> ProgramEngineEnvironment::production(
 {
     // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
     // in English.
-    return std::make_shared<PipelineEngineEnvironment>(std::move(history), std::make_shared<StoredStylePack>(),
-        std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()), Facility<AudioTools>::get());
+    return std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(), std::move(history),
+        std::make_shared<StoredStylePack>(), std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()),
+        Facility<AudioTools>::get());
 }

@@ -42,7 +42,7 @@ private:
 namespace {
 Updater::Roles programsRoles(std::shared_ptr<EngineControl> engines)
 {
-    Updater::Roles roles = Updater::Roles::production(Scheduler::main());
+    Updater::Roles roles = Updater::Roles::production(UserDefaults::standard(), Scheduler::main());
     roles.program = std::make_shared<DelegateRunningProgram>(std::move(engines));
     return roles;
 }
@@ -99,5 +99,6 @@ void UpdateServices::showWhatsNew()
 
 void UpdateServices::showFeedbackPromptIfDue()
 {
-    FeedbackPrompt::showFeedbackPromptIfDue(*m_updater->roles().alerts, Clock::system().now(), m_openFeedback);
+    FeedbackPrompt::showFeedbackPromptIfDue(
+        *m_updater->roles().alerts, UserDefaults::standard(), Clock::system().now(), m_openFeedback);
 }

@@ -150,10 +150,12 @@ struct DictationPipeline::Values {
     bool ended = false;
 };
 
-DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services)
+DictationPipeline::DictationPipeline(
+    QObject* context, PipelineHost* host, PipelineServices services, const UserDefaults& defaults)
     : m_context(context)
     , m_host(host)
     , m_services(std::move(services))
+    , m_defaults(defaults)
     , m_recordQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.dictation-record")))
 {
     const QStringList empty = m_services.fillEmptyWithNulls();
@@ -237,7 +239,7 @@ void DictationPipeline::toClipboard(const QString& text, int token, std::optiona
 
 void DictationPipeline::logChange(const QString& label, const QString& before, const QString& after) const
 {
-    if (before != after && readSetting(SettingsKeys::debugMode))
+    if (before != after && readSetting(m_defaults, SettingsKeys::debugMode))
         qv::log(label + QStringLiteral(": ") + quoted(before) + QStringLiteral(" → ") + quoted(after));
 }
 
@@ -260,7 +262,7 @@ void DictationPipeline::run(const PipelineRun& input)
         return;
     Values v;
     v.in = input;
-    v.debug = readSetting(SettingsKeys::debugMode);
+    v.debug = readSetting(m_defaults, SettingsKeys::debugMode);
     if (!recognise(v) || !filterTranscript(v))
         return;
 
@@ -327,7 +329,7 @@ bool DictationPipeline::recognise(Values& v)
         qv::log(QStringLiteral("trascrizione grezza: ") + quoted(v.raw));
     else
         qv::log(QStringLiteral("trascrizione: %1 caratteri").arg(v.raw.size()));
-    if (readSetting(SettingsKeys::werCapture))
+    if (readSetting(m_defaults, SettingsKeys::werCapture))
         RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
     return true;
 }
@@ -383,7 +385,7 @@ void DictationPipeline::prepareCleanup(Values& v)
     v.snippetTrigger = !v.filtered.isEmpty() && !v.steps.snippets.isEmpty()
         && m_services.transforms->containsSnippetTrigger(v.filtered, v.steps.snippets);
     v.steps.emailLayout = input.emailMode
-        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
+        || (readSetting(m_defaults, SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 }
 
 void DictationPipeline::waitForRecording()
@@ -396,8 +398,8 @@ bool DictationPipeline::cleanup(Values& v)
     const PipelineRun& in = v.in;
     TranscriptTransforms::StreamingConditions conditions;
     conditions.accessibilityTrusted = v.trusted;
-    conditions.streamingInjection = readSetting(SettingsKeys::streamingInjection);
-    conditions.typingSpeed = DictationSettings::typingSpeed();
+    conditions.streamingInjection = readSetting(m_defaults, SettingsKeys::streamingInjection);
+    conditions.typingSpeed = DictationSettings::typingSpeed(m_defaults);
     conditions.emailLayout = v.steps.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
@@ -516,10 +518,10 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
     }
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
-    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
-    const bool sync = readSetting(SettingsKeys::shareWordsEnabled) && m_services.records->syncsSessions();
-    const bool mayLearn = history && !readSetting(SettingsKeys::werCapture);
-    const bool reward = readSetting(SettingsKeys::rewardCaptureEnabled);
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool sync = readSetting(m_defaults, SettingsKeys::shareWordsEnabled) && m_services.records->syncsSessions();
+    const bool mayLearn = history && !readSetting(m_defaults, SettingsKeys::werCapture);
+    const bool reward = readSetting(m_defaults, SettingsKeys::rewardCaptureEnabled);
     if (v.finalText.isEmpty() || !(sync || (mayLearn && reward)))
         return;
     // Without an edit watch there is nothing to wait for: the session is queued now.
@@ -542,8 +544,8 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
 void DictationPipeline::recordDictation(const Values& v)
 {
     const PipelineRun& in = v.in;
-    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
-    const bool keepAudio = history && readSetting(SettingsKeys::keepDictationAudio) && v.wav;
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool keepAudio = history && readSetting(m_defaults, SettingsKeys::keepDictationAudio) && v.wav;
     // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
     m_recordQueue->async([records = m_services.records, unarchived = m_unarchived, record = v.record, history,
                              keepAudio, clip = in.clip, wav = v.wav]() mutable {
@@ -575,7 +577,8 @@ QString DictationPipeline::keptNote(Kept kept)
 DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v, const QString& speech)
 {
     const PipelineRun& in = v.in;
-    if (!QFileInfo::exists(speech) || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled())
+    if (!QFileInfo::exists(speech) || !readSetting(m_defaults, SettingsKeys::historyEnabled)
+        || !localDataStorageEnabled())
         return Kept::no;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const std::optional<QString> audio = m_services.records->archiveAudio(speech, id);
@@ -603,7 +606,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
     QPointer<QObject> context = m_context;
     if (!context)
         return;
-    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
     PipelineHost* host = m_host;
     const auto records = m_services.records;

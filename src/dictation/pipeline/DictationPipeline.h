@@ -11,6 +11,7 @@
 class DispatchQueue;
 class PipelineHost;
 class UnarchivedClips;
+class UserDefaults;
 class QObject;
 
 // One dictation's road from the recorded clip to text in the focused application: conversion,
@@ -22,8 +23,9 @@ public:
     static constexpr qsizetype longTranscriptLimit = 6000;
     static constexpr double streamRetrySeconds = 30;
 
-    // context: the host's QObject; once it is gone a run does nothing more.
-    DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services);
+    // context: the host's QObject; once it is gone a run does nothing more. defaults: the settings store each run's
+    // switches are read from.
+    DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services, const UserDefaults& defaults);
     // Waits for the recordings still running (history, audio archive, statistics).
     ~DictationPipeline();
     DictationPipeline(const DictationPipeline&) = delete;
@@ -81,6 +83,7 @@ private:
     QPointer<QObject> m_context;
     PipelineHost* m_host;
     PipelineServices m_services;
+    const UserDefaults& m_defaults;
     // Before the record queue: its last recordings may still hand clips over while it winds down.
     std::shared_ptr<UnarchivedClips> m_unarchived;
     std::unique_ptr<DispatchQueue> m_recordQueue;

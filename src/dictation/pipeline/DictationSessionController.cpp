@@ -17,11 +17,12 @@ using Command = DictationHotkeyController::Command;
 using Event = DictationHotkeyController::Event;
 
 DictationSessionController::DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
-    std::function<void(const PipelineRun&)> runPipeline, QObject* parent)
+    const UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_clock(clock)
     , m_scheduler(scheduler)
+    , m_defaults(defaults)
     , m_runPipeline(std::move(runPipeline))
 {
     const QStringList empty = m_services.fillEmptyWithNulls();
@@ -45,7 +46,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!readSetting(SettingsKeys::holdOptionToDictate) || m_services.shortcutRecording->recording())
+    if (!readSetting(m_defaults, SettingsKeys::holdOptionToDictate) || m_services.shortcutRecording->recording())
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -299,7 +300,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     auto denied = [](QString reason, DenialNotice notice, AudioRecorder::Error error = {}) {
         return CaptureOutcome {CaptureKind::denied, std::move(reason), notice, std::move(error)};
     };
-    if (!readSetting(SettingsKeys::dictationEnabled)) {
+    if (!readSetting(m_defaults, SettingsKeys::dictationEnabled)) {
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
         return denied(QStringLiteral("in pausa"), DenialNotice::pausedNotice);
     }
@@ -324,7 +325,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     if (const auto error = m_services.recorder->startRecording()) {
         return denied(QStringLiteral("recorder in errore"), DenialNotice::recordingFailed, *error);
     }
-    if (readSetting(SettingsKeys::debugMode)) {
+    if (readSetting(m_defaults, SettingsKeys::debugMode)) {
         qv::log(QString::asprintf("DIAG startRecording: recorder.start +%.3fs", seconds(m_clock.uptime() - t1)));
         logOptionLatency(m_clock.now());
     }
@@ -345,7 +346,7 @@ double DictationSessionController::seconds(std::chrono::milliseconds span)
 
 void DictationSessionController::diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const
 {
-    if (readSetting(SettingsKeys::debugMode))
+    if (readSetting(m_defaults, SettingsKeys::debugMode))
         qv::log(QStringLiteral("DIAG guard %1 %2")
                     .arg(checkpoint, QString::asprintf("+%.3fs", seconds(m_clock.uptime() - t0))));
 }
@@ -404,7 +405,7 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     // The placeholder space only beside a caret indicator that is on (it shows where the text will go).
     if (const CaretIndicatorPlace place = m_services.ui->caretIndicatorPlace(); place != CaretIndicatorPlace::none)
         m_services.target->typePlaceholderSpace(place == CaretIndicatorPlace::pill);
-    if (readSetting(SettingsKeys::overlayEnabled))
+    if (readSetting(m_defaults, SettingsKeys::overlayEnabled))
         m_services.ui->showDictating();
     playStartCue(fromHotkey);
     if (m_services.gate->secureInputEnabled()) {
@@ -546,11 +547,11 @@ void DictationSessionController::finishCapture()
     run.token = token;
     run.target = m_targetBundleID;
     run.duration = seconds;
-    run.context = readSetting(SettingsKeys::contextAwareCleanup) ? AppContext::forBundleID(m_targetBundleID)
-                                                                            : AppContext(AppContext::standard);
+    run.context = readSetting(m_defaults, SettingsKeys::contextAwareCleanup) ? AppContext::forBundleID(m_targetBundleID)
+                                                                             : AppContext(AppContext::standard);
     run.emailMode = m_emailMode;
     run.category = m_services.target->styleCategory(m_targetBundleID);
-    if (readSetting(SettingsKeys::axCapitalization))
+    if (readSetting(m_defaults, SettingsKeys::axCapitalization))
         run.textBeforeCaret = m_services.target->textBeforeCaret();
     run.agentSessionId = m_services.target->voiceToAgentPlan(m_targetBundleID);
     run.releasedAt = releasedAt;

@@ -14,6 +14,7 @@
 
 class Clock;
 class Scheduler;
+class UserDefaults;
 
 // Turns the dictation shortcut, the bare Alt key, other keys and clicks into dictations: feeds the
 // hotkey state machine, runs the start gate, starts and stops the recorder, tells the user why a
@@ -38,9 +39,10 @@ public:
     static constexpr qint64 pauseNoticeThrottleSeconds = 10;
     static constexpr double optionLatencyBudgetMs = 30;
 
-    // runPipeline is called on the pipeline queue with the hand-over of a finished capture.
+    // runPipeline is called on the pipeline queue with the hand-over of a finished capture; defaults: the settings
+    // store the shortcut's and the session's switches are read from.
     DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
-        std::function<void(const PipelineRun&)> runPipeline, QObject* parent = nullptr);
+        const UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent = nullptr);
     ~DictationSessionController() override;
 
     // Event intake.
@@ -122,6 +124,7 @@ private:
     SessionServices m_services;
     Clock& m_clock;
     Scheduler& m_scheduler;
+    const UserDefaults& m_defaults;
     std::function<void(const PipelineRun&)> m_runPipeline;
     DictationHotkeyController m_dictationController;
     std::optional<quint64> m_pendingBareStart;

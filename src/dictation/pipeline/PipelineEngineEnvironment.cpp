@@ -16,11 +16,12 @@
 #include "platform/UserDefaults.h"
 #include "textproc/CurrentAccount.h"
 
-PipelineEngineEnvironment::PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
-    std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
-    std::shared_ptr<AudioTools> audioTools)
+PipelineEngineEnvironment::PipelineEngineEnvironment(UserDefaults& defaults,
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<const StylePackView> stylePack,
+    std::shared_ptr<const DictationLanguageCheck> languageCheck, std::shared_ptr<AudioTools> audioTools)
     : EngineEnvironment(
         std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck), std::move(audioTools))
+    , m_defaults(defaults)
     , m_history(std::move(history))
 {
 }
@@ -37,7 +38,7 @@ std::optional<QString> PipelineEngineEnvironment::authToken() const
 
 QStringList PipelineEngineEnvironment::connectorBiasTerms(const QSet<QString>& seen, int limit) const
 {
-    return ConnectorTerms::connectorBiasTerms(seen, limit, UserDefaults::standard());
+    return ConnectorTerms::connectorBiasTerms(seen, limit, m_defaults);
 }
 
 QStringList PipelineEngineEnvironment::vocabularyHints() const
@@ -48,8 +49,8 @@ QStringList PipelineEngineEnvironment::vocabularyHints() const
     for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
     inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext(), CurrentAccount::isCommonWord);
-    inputs.historyUsable = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled()
-        && !readSetting(SettingsKeys::werCapture);
+    inputs.historyUsable = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled()
+        && !readSetting(m_defaults, SettingsKeys::werCapture);
     return VocabularyHints::vocabularyHints(
         inputs, allRecords(), RawTranscriptFilters::isKnownWord, QDateTime::currentDateTimeUtc());
 }

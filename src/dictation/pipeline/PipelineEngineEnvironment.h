@@ -8,14 +8,16 @@
 #include <vector>
 
 class TranscriptionHistoryStore;
+class UserDefaults;
 
 // The engines' environment with the account's token and the dictation side's recognition vocabulary: the ordered dictionary
 // hints, the application's own terms from the history, the recent dictations' terms and the target.
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
-    // history: the dictations the application's own terms come from; the style pack and the language check the
-    // cleanup prompt and the tone's finishing read; the audio tools the cloud upload's compression runs on.
-    PipelineEngineEnvironment(std::shared_ptr<TranscriptionHistoryStore> history,
+    // defaults: the settings store the history's switches and the connector terms are read from; history: the
+    // dictations the application's own terms come from; the style pack and the language check the cleanup prompt and
+    // the tone's finishing read; the audio tools the cloud upload's compression runs on.
+    PipelineEngineEnvironment(UserDefaults& defaults, std::shared_ptr<TranscriptionHistoryStore> history,
         std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
         std::shared_ptr<AudioTools> audioTools);
 
@@ -38,5 +40,6 @@ private:
     // Every record of the history, read when called.
     [[nodiscard]] std::function<std::vector<TranscriptionRecord>()> allRecords() const;
 
+    UserDefaults& m_defaults;
     std::shared_ptr<TranscriptionHistoryStore> m_history;
 };

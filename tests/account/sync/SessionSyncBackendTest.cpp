@@ -152,7 +152,7 @@ protected:
     UserDefaults defaults { dir.filePath("defaults.json") };
     std::mutex m_scopeMutex;
     QString m_scope = QStringLiteral("aaaa");
-    SessionSyncQueue queue { dir.path(), 5000, [this] {
+    SessionSyncQueue queue { defaults, dir.path(), 5000, [this] {
                                 std::lock_guard lock(m_scopeMutex);
                                 return m_scope;
                             } };

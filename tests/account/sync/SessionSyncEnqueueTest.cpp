@@ -42,7 +42,8 @@ TEST(SessionSyncEnqueue, storedSessionsAreLoggedAndFlushedInTheirOwnAccount)
 {
     QTemporaryDir dir;
     QString active = QStringLiteral("bbbb");
-    SessionSyncQueue queue(dir.path(), 100, [&active] { return active; });
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SessionSyncQueue queue(defaults, dir.path(), 100, [&active] { return active; });
     int flushes = 0;
     FinishedDictation dictation;
     dictation.raw = QStringLiteral("uno");

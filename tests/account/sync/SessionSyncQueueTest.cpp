@@ -36,6 +36,9 @@ QStringList ids(const QList<SyncSession>& list)
 class SessionSyncQueueTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    // The test's own settings store, which the account follower hears.
+    QTemporaryDir settings;
+    UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
     QString base() const { return dir.path(); }
     QString fixedFile() const { return dir.filePath("queue.jsonl"); }
 };
@@ -159,13 +162,13 @@ TEST_F(SessionSyncQueueTest, removeKeepsOrderAndClearDeletesTheFile)
 TEST_F(SessionSyncQueueTest, followsTheSignedInAccountAndKeepsEachAccountsFileApart)
 {
     QString scope = QStringLiteral("anon");
-    SessionSyncQueue queue(base(), 100, [&scope] { return scope; });
+    SessionSyncQueue queue(defaults, base(), 100, [&scope] { return scope; });
     EXPECT_EQ(queue.fileURL(), base() + "/sync-queue.jsonl");
     ASSERT_TRUE(queue.append(testSession(1)));
 
     scope = QStringLiteral("a1b2");
     const LogMark mark;
-    UserDefaults::standard().announceAccountSwitched();
+    defaults.announceAccountSwitched();
     EXPECT_EQ(mark.linesWith("session-sync: coda ri-agganciata all'utente attivo (a1b2)").size(), 1);
     EXPECT_EQ(queue.fileURL(), base() + "/users/a1b2/sync-queue.jsonl");
     EXPECT_EQ(queue.count(), 0);
@@ -183,7 +186,7 @@ TEST_F(SessionSyncQueueTest, followsTheSignedInAccountAndKeepsEachAccountsFileAp
 
 TEST_F(SessionSyncQueueTest, reattachToTheSameFileLogsNothingAndKeepsTheLoadedRecords)
 {
-    SessionSyncQueue queue(base(), 100, [] { return QStringLiteral("anon"); });
+    SessionSyncQueue queue(defaults, base(), 100, [] { return QStringLiteral("anon"); });
     ASSERT_TRUE(queue.append(testSession(1)));
     // Changed behind its back: the loaded copy stays in use.
     ASSERT_TRUE(writeFileAtomically(queue.fileURL(), QByteArray()));
@@ -196,7 +199,7 @@ TEST_F(SessionSyncQueueTest, reattachToTheSameFileLogsNothingAndKeepsTheLoadedRe
 TEST_F(SessionSyncQueueTest, anAccountChangeIsFollowedEvenBeforeItsNotificationArrives)
 {
     QString scope = QStringLiteral("aaaa");
-    SessionSyncQueue queue(base(), 100, [&scope] { return scope; });
+    SessionSyncQueue queue(defaults, base(), 100, [&scope] { return scope; });
     ASSERT_TRUE(queue.append(testSession(1)));
     scope = QStringLiteral("bbbb");
     ASSERT_TRUE(queue.append(testSession(2)));
@@ -208,7 +211,7 @@ TEST_F(SessionSyncQueueTest, anAccountChangeIsFollowedEvenBeforeItsNotificationA
 TEST_F(SessionSyncQueueTest, aSessionMadeUnderOneAccountNeverLandsInAnothersFile)
 {
     QString scope = QStringLiteral("aaaa");
-    SessionSyncQueue queue(base(), 100, [&scope] { return scope; });
+    SessionSyncQueue queue(defaults, base(), 100, [&scope] { return scope; });
     ASSERT_TRUE(queue.append(testSession(1), QStringLiteral("aaaa")));
     // The account changes while a dictation of the first one is still on its way to the queue.
     scope = QStringLiteral("bbbb");
@@ -233,7 +236,7 @@ TEST_F(SessionSyncQueueTest, aFixedFileQueueIgnoresAccountChanges)
     SessionSyncQueue queue(fixedFile(), 100, nullptr);
     ASSERT_TRUE(queue.append(testSession(1)));
     const LogMark mark;
-    UserDefaults::standard().announceAccountSwitched();
+    defaults.announceAccountSwitched();
     queue.reattachToActiveUser();
     EXPECT_EQ(queue.fileURL(), fixedFile());
     EXPECT_EQ(queue.count(), 1);

@@ -29,7 +29,7 @@ protected:
     UserDefaults defaults { dir.filePath("defaults.json") };
     QString scope = QStringLiteral("aaaa");
     std::mutex scopeMutex;
-    SessionSyncQueue queue { dir.path(), 5000, [this] { return currentScope(); } };
+    SessionSyncQueue queue { defaults, dir.path(), 5000, [this] { return currentScope(); } };
     std::optional<QString> token = QStringLiteral("tok-1");
     bool allowed = true;
     ManualClock clock { QDateTime::fromSecsSinceEpoch(1740820500, QTimeZone::utc()) };

@@ -8,11 +8,14 @@
 #include "agent/bridge/ProcessTableLiveness.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "core/SettingsKeys.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,9 @@ protected:
     AgentModeActivation::Locations where;
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
+    // The test's own settings store, which holds agent mode's switch.
+    QTemporaryDir settings;
+    UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
 };
 } // namespace
 
@@ -103,7 +109,7 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
     EXPECT_TRUE(failure.startsWith(QStringLiteral("bind() errno"))) << failure.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("AGENT bridge: avvio fallito — bind() errno")));
 
-    AgentModeActivation activation { bridge };
+    AgentModeActivation activation { bridge, defaults };
     int started = 0, stopped = 0;
     QStringList said;
     QObject::connect(&activation, &AgentModeActivation::agentModeConnected, [&] { ++started; });
@@ -123,7 +129,7 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
 TEST_F(AgentModeActivationTest, RefreshRunsInTheBackgroundAndAppliesOnTheMainThread)
 {
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(where.claudeSettings(), where.hookScript(), true));
-    AgentModeActivation activation { bridge };
+    AgentModeActivation activation { bridge, defaults };
     activation.locations = where;
     std::optional<AgentModeActivation::Result> result;
     QObject::connect(&activation, &AgentModeActivation::applied, [&](AgentModeActivation::Result r) { result = r; });
@@ -132,4 +138,12 @@ TEST_F(AgentModeActivationTest, RefreshRunsInTheBackgroundAndAppliesOnTheMainThr
     EXPECT_EQ(*result, AgentModeActivation::Result::connected);
     EXPECT_TRUE(activation.connectedApplied());
     EXPECT_TRUE(bridge.isListening());
+
+    // The switch is read from the store the activation was handed.
+    writeSetting(defaults, SettingsKeys::agentBridge, false);
+    result.reset();
+    activation.refreshAgentMode(false);
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, AgentModeActivation::Result::off);
+    EXPECT_FALSE(bridge.isListening());
 }

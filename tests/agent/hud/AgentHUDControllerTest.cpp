@@ -121,7 +121,8 @@ struct Controller : ::testing::Test {
     std::shared_ptr<RecordingTyping> typing = std::make_shared<RecordingTyping>();
     std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
     std::shared_ptr<FrontDesktop> desktop = std::make_shared<FrontDesktop>();
-    AgentHUDController controller { store, clock, typing, panelAndDesktop(panel, desktop), Scheduler::main() };
+    AgentHUDController controller { store, clock, typing, panelAndDesktop(panel, desktop), Scheduler::main(),
+        UserDefaults::standard() };
     QList<AgentHUDRender>& shown = panel->shown;
     QList<std::optional<AgentAnswer>> answers;
 
@@ -488,9 +489,10 @@ TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToT
     desktop->activationFocuses = false;
     // The latch outlives the case: the pause may come back to it after the case's end.
     const auto latch = std::make_shared<TypingLatch>();
-    auto router = TerminalRouter::make(desktop, latch, QStringLiteral("/nonexistent"));
+    auto router = TerminalRouter::make(desktop, latch, nullptr, QStringLiteral("/nonexistent"));
     auto controller = std::make_unique<AgentHUDController>(store, clock, std::make_shared<RouterTerminalTyper>(*router),
-        panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()), Scheduler::main());
+        panelAndDesktop(std::make_shared<RecordingPanel>(), std::make_shared<FrontDesktop>()), Scheduler::main(),
+        UserDefaults::standard());
     controller->start(false);
     AgentEventCommon session = common(QStringLiteral("s1"), std::nullopt);
     session.terminal.pid = qint32(QCoreApplication::applicationPid());

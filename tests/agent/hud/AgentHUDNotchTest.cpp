@@ -164,7 +164,7 @@ struct NotchAlerts : ::testing::Test {
         r.summaries = std::make_shared<Summaries>(*this);
         return r;
     }
-    AgentHUDController controller { store, clock, nullptr, roles(), clock };
+    AgentHUDController controller { store, clock, nullptr, roles(), clock, UserDefaults::standard() };
 
     NotchAlerts()
     {

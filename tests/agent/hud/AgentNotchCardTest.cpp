@@ -8,6 +8,8 @@
 #include "support/FakeAgentSummaryContext.h"
 #include "platform/UserDefaults.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,10 +109,15 @@ TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
     EXPECT_EQ(client.networkRequests(), 0);
     EXPECT_EQ(coordinator.text(), QStringLiteral("Quale cartella?"));
 
-    writeSetting(SettingsKeys::shareWordsEnabled, false);
-    EXPECT_FALSE(ClientSummaryRequester::sharingAllowedByDefaults());
-    writeSetting(SettingsKeys::shareWordsEnabled, true);
-    EXPECT_TRUE(ClientSummaryRequester::sharingAllowedByDefaults());
+    // The program's requester follows the choice in the settings store it was handed.
+    QTemporaryDir settings;
+    UserDefaults store(settings.filePath(QStringLiteral("defaults.json")));
+    const ClientSummaryRequester stored(shared, store);
+    EXPECT_TRUE(stored.sharingAllowed()) << "on by default";
+    writeSetting(store, SettingsKeys::shareWordsEnabled, false);
+    EXPECT_FALSE(stored.sharingAllowed());
+    writeSetting(store, SettingsKeys::shareWordsEnabled, true);
+    EXPECT_TRUE(stored.sharingAllowed());
 
     sharing = true;
     coordinator.update(QStringLiteral("done:x"), AgentHUDState::done("s", "l", "Ho finito i test.", std::nullopt));

@@ -79,7 +79,8 @@ struct HookCard : ::testing::Test {
     AgentBridgeServer server { store };
     HUDCardPresenter presenter { QStringLiteral("prova"), std::make_shared<FakeCardPlacement>(), Clock::system(),
         Scheduler::main() };
-    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main() };
+    AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
+        UserDefaults::standard() };
     QString script;
     QString socket;
 

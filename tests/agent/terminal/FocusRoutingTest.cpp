@@ -61,7 +61,8 @@ protected:
         desktop->applications = { App { tree.shellPID(), QStringLiteral("net.kovidgoyal.kitty") },
             App { 4242424, QStringLiteral("org.mozilla.firefox") },
             App { 4242425, QStringLiteral("com.example.editor") } };
-        router = TerminalRouter::make(desktop, std::make_shared<InstantWorkerPause>(), QStringLiteral("/nonexistent"));
+        router = TerminalRouter::make(
+            desktop, std::make_shared<InstantWorkerPause>(), nullptr, QStringLiteral("/nonexistent"));
     }
 
     TerminalTarget target(std::optional<QString> program) const
@@ -250,7 +251,7 @@ TEST_F(FocusRoutingTest, ARouterLetGoWhileItTypesFinishesTheTypingFirst)
     desktop->frontPID = tree.shellPID();
     // The latch outlives the case: the pause may come back to it after the case's end.
     const auto latch = std::make_shared<TypingLatch>();
-    auto owned = TerminalRouter::make(desktop, latch, QStringLiteral("/nonexistent"));
+    auto owned = TerminalRouter::make(desktop, latch, nullptr, QStringLiteral("/nonexistent"));
     QObject context;
     std::optional<TerminalRouteResult> typed;
     owned->type(QStringLiteral("hello"), true, target(QStringLiteral("kitty")), &context,

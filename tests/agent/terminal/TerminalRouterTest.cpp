@@ -108,8 +108,8 @@ TEST(TerminalRouterTest, FindingTmux)
     // Not found is remembered: a later install is not seen until a new router looks.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const std::shared_ptr<TerminalRouter> routerObject
-        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> routerObject = TerminalRouter::make(
+        nullptr, std::make_shared<SleepingWorkerPause>(), nullptr, folder.path(), QStringList {});
     TerminalRouter& router = *routerObject;
     EXPECT_FALSE(router.tmuxPath());
     QFile installed(folder.filePath(QStringLiteral("tmux")));
@@ -118,12 +118,13 @@ TEST(TerminalRouterTest, FindingTmux)
     installed.close();
     ASSERT_TRUE(installed.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_FALSE(router.tmuxPath()) << "the first answer is kept";
-    EXPECT_EQ(TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {})
-                  ->tmuxPath(),
+    EXPECT_EQ(
+        TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), nullptr, folder.path(), QStringList {})
+            ->tmuxPath(),
         folder.filePath(QStringLiteral("tmux")));
     // Found is remembered as well.
-    const std::shared_ptr<TerminalRouter> finderObject
-        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), folder.path(), QStringList {});
+    const std::shared_ptr<TerminalRouter> finderObject = TerminalRouter::make(
+        nullptr, std::make_shared<SleepingWorkerPause>(), nullptr, folder.path(), QStringList {});
     TerminalRouter& finder = *finderObject;
     EXPECT_TRUE(finder.tmuxPath());
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("tmux"))));
@@ -150,16 +151,43 @@ TEST(TerminalRouterTest, ScriptsHaveTheirExactShape)
 
 TEST(TerminalRouterTest, AppleEventsAreUnavailableOnLinux)
 {
-    const std::shared_ptr<TerminalRouter> routerObject
-        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>());
-    TerminalRouter& router = *routerObject;
     const auto runner = AppleScriptRunners::get();
+    const std::shared_ptr<TerminalRouter> routerObject
+        = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), runner);
+    TerminalRouter& router = *routerObject;
     EXPECT_FALSE(runner->isAvailable());
     EXPECT_FALSE(runner->unavailableReason().isEmpty());
     EXPECT_EQ(router.runAppleScript(QStringLiteral("return \"ok\"")), AppleScriptRunner::Outcome::done(std::nullopt));
     router.setDryRun(true);
     EXPECT_EQ(
         router.runAppleScript(QStringLiteral("anything")), AppleScriptRunner::Outcome::done(QStringLiteral("ok")));
+}
+
+namespace {
+// Answers every script with "ran" and keeps what it was asked to run.
+class RecordingScriptRunner final : public AppleScriptRunner {
+public:
+    [[nodiscard]] bool isAvailable() const override { return true; }
+    [[nodiscard]] QString unavailableReason() const override { return {}; }
+    Outcome run(const QString& source, std::chrono::milliseconds) override
+    {
+        sources.append(source);
+        return Outcome::done(QStringLiteral("ran"));
+    }
+    QStringList sources;
+};
+} // namespace
+
+// The router runs scripts through the runner it was handed, and a dry run through none.
+TEST(TerminalRouterTest, ScriptsRunThroughTheRunnerItWasHanded)
+{
+    const auto scripts = std::make_shared<RecordingScriptRunner>();
+    const auto router = TerminalRouter::make(nullptr, std::make_shared<SleepingWorkerPause>(), scripts);
+    EXPECT_EQ(
+        router->runAppleScript(QStringLiteral("front tab")), AppleScriptRunner::Outcome::done(QStringLiteral("ran")));
+    router->setDryRun(true);
+    EXPECT_EQ(router->runAppleScript(QStringLiteral("other")), AppleScriptRunner::Outcome::done(QStringLiteral("ok")));
+    EXPECT_EQ(scripts->sources, QStringList { QStringLiteral("front tab") });
 }
 
 TEST(TerminalRouterTest, RecordingTyper)

@@ -55,7 +55,7 @@ protected:
 
     void runOnce(const PipelineRun& run)
     {
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(run);
         drainMainQueue();
     }
@@ -108,7 +108,7 @@ TEST_F(DictationPipelineTest, TheTextIsTypedBeforeTheDictationIsRecorded)
     QStringList typedBeforeRecording;
     const QString clip = world.makeClip();
     {
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(runFor(clip));
         typedBeforeRecording = world.typed;
         EXPECT_TRUE(world.history.empty()) << "recorded before the run returned";
@@ -263,7 +263,7 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
                 ++watched;
                 ended = std::move(whenEnded);
             };
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(runFor(world.makeClip()));
         drainMainQueue();
         EXPECT_EQ(queued.size(), row.queuedNow);
@@ -345,7 +345,7 @@ TEST_F(DictationPipelineTest, AnAudioTheArchiveRefusesWaitsAndTheRecordNamesItOn
     };
     const QString wav = QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"));
     const QString clip = world.makeClip();
-    DictationPipeline pipeline(&host, &host, world.services());
+    DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
     pipeline.run(runFor(clip));
     pipeline.waitForRecording();
     drainMainQueue();
@@ -420,7 +420,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         if (row.key)
             plantStoredValue(UserDefaults::standard(), QString::fromLatin1(row.key), row.value);
         const QString clip = world.makeClip();
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(runFor(clip));
         drainMainQueue();
         if (row.key)
@@ -490,7 +490,7 @@ TEST_F(DictationPipelineTest, AFailedConversionKeepsTheClipInTheHistoryForARetry
             return archiveWorks ? std::optional(id + QStringLiteral(".m4a")) : std::nullopt;
         };
         const QString clip = world.makeClip();
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(runFor(clip));
         drainMainQueue();
         EXPECT_EQ(host.events,
@@ -538,7 +538,7 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
         QString resolveHomophones(const QString& t) const override { return t + QLatin1Char('!'); }
     };
     services.transforms = std::make_shared<Marking>(world);
-    DictationPipeline pipeline(&host, &host, services);
+    DictationPipeline pipeline(&host, &host, services, UserDefaults::standard());
     pipeline.run(runFor(world.makeClip()));
     drainMainQueue();
     EXPECT_EQ(world.clipboard, QStringList {QString(6000, u'a') + QLatin1Char('!')});
@@ -717,7 +717,7 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
         QList<StyleCategory>& seen;
     };
     services.transforms = std::make_shared<Watching>(world, seen);
-    DictationPipeline pipeline(&host, &host, services);
+    DictationPipeline pipeline(&host, &host, services, UserDefaults::standard());
     pipeline.run(run);
     drainMainQueue();
     EXPECT_EQ(world.cleanedWith, QList<StyleCategory> {StyleCategory::email});
@@ -999,7 +999,7 @@ TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
             asked.append(text + (savedToHistory ? QStringLiteral(" +cronologia") : QString()));
             return row.answer;
         };
-        DictationPipeline pipeline(&host, &host, std::move(services));
+        DictationPipeline pipeline(&host, &host, std::move(services), UserDefaults::standard());
         const QString clip = world.makeClip();
         pipeline.run(runFor(clip));
         ASSERT_TRUE(waitFor([&] { return host.events.contains(QStringLiteral("state idle")); }));
@@ -1049,7 +1049,7 @@ TEST_F(DictationPipelineTest, DictationBegunOnTheOpenNotchCardGoesToIt)
             routed.append(text);
             return row.routed;
         };
-        DictationPipeline pipeline(&host, &host, std::move(services));
+        DictationPipeline pipeline(&host, &host, std::move(services), UserDefaults::standard());
         const QString clip = world.makeClip();
         pipeline.run(runFor(clip));
         ASSERT_TRUE(waitFor([&] { return host.events.contains(QStringLiteral("state idle")); }));

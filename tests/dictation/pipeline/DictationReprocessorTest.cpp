@@ -82,7 +82,7 @@ TEST_F(Reprocessor, GivesTheSameTextAsTheDictationRoadInTheSameOrder)
     run.target = QStringLiteral("org.gnome.TextEditor");
     run.duration = 2.5;
     {
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(run);
         drainMainQueue();
     }
@@ -121,7 +121,7 @@ TEST_F(Reprocessor, AFailedDictationKeptInTheHistoryGetsItsTextOnRetry)
     run.target = QStringLiteral("org.gnome.TextEditor");
     world.recognition = RecognitionResult::failure(EngineError::badServerReply());
     {
-        DictationPipeline pipeline(&host, &host, world.services());
+        DictationPipeline pipeline(&host, &host, world.services(), UserDefaults::standard());
         pipeline.run(run);
         drainMainQueue();
     }

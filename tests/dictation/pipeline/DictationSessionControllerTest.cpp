@@ -24,7 +24,7 @@ protected:
     {
         removeSetting(SettingsKeys::dictationEnabled);
         clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
-        controller = std::make_unique<DictationSessionController>(services(), clock, clock,
+        controller = std::make_unique<DictationSessionController>(services(), clock, clock, UserDefaults::standard(),
             [this](const PipelineRun& run) { runs.push_back(run); });
     }
 
@@ -244,7 +244,8 @@ TEST_F(DictationSessionControllerTest, ThePlaceholderSpaceFollowsWhereTheCaretIn
         ui->place = row.place;
         s.ui = ui;
         s.target = std::make_shared<Target>(events);
-        DictationSessionController session(std::move(s), clock, clock, [](const PipelineRun&) {});
+        DictationSessionController session(
+            std::move(s), clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
         session.hotkeyPressed();
         EXPECT_TRUE(session.capturing());
         EXPECT_EQ(events, row.events);
@@ -270,7 +271,7 @@ TEST_F(DictationSessionControllerTest, NothingStartsWhileAShortcutIsRecorded)
 TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)
 {
     QStringList usage;
-    DictationSessionController counted(services(), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController counted(services(), clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
     QObject::connect(&counted, &DictationSessionController::dictationDelivered,
         [&usage](const QString& text, double duration) {
             usage.append(text + QStringLiteral(" ") + QString::number(duration));
@@ -511,8 +512,8 @@ TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
         events.clear();
         SessionServices s = services();
         row.leaveEmpty(s);
-        DictationSessionController gate(
-            std::move(s), clock, clock, [this](const PipelineRun& run) { runs.push_back(run); });
+        DictationSessionController gate(std::move(s), clock, clock, UserDefaults::standard(),
+            [this](const PipelineRun& run) { runs.push_back(run); });
         gate.hotkeyPressed();
         EXPECT_FALSE(gate.capturing());
         gate.hotkeyReleased();
@@ -523,7 +524,7 @@ TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
     // Without a model the start is refused with the reason.
     events.clear();
     modelPresent = false;
-    DictationSessionController noModel(services(), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController noModel(services(), clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
     noModel.hotkeyPressed();
     EXPECT_FALSE(noModel.capturing());
     noModel.hotkeyReleased();
@@ -536,7 +537,7 @@ TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
     // The first press of a new user shows the welcome card instead of dictating.
     events.clear();
     welcomeShown = false;
-    DictationSessionController first(services(), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController first(services(), clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
     first.hotkeyPressed();
     EXPECT_FALSE(first.capturing());
     EXPECT_EQ(events, QStringList { QStringLiteral("welcome card") });
@@ -559,7 +560,7 @@ TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
         return QFile(qv::logFilePath()).size();
     };
     beforeStart = [this] { clock.advance(45ms); }; // the microphone takes its time to open
-    DictationSessionController timed(services(), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController timed(services(), clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
 
     qint64 offset = logSize();
     timed.hotkeyPressed();

@@ -44,7 +44,7 @@ TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 // must know them too, or the echo is typed into the user's text.
 TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
 {
-    const auto environment = std::make_shared<PipelineEngineEnvironment>(
+    const auto environment = std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(),
         HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
             .history,
         std::make_shared<StoredStylePack>(), std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());

@@ -730,13 +730,13 @@ TEST_F(X11DeliveryTest, PastesAndRestoresAnotherOwnersClipboard)
     startReceiver({ QStringLiteral("--own-clipboard"), QStringLiteral("di prima") });
     EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
     ManualClock clock;
-    ASSERT_TRUE(injector->pasteText(QStringLiteral("incollato ✓"), QStringLiteral("qvreceiver"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral("incollato ✓"), QStringLiteral("qvreceiver"), clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓"); })) << received().toStdString();
     clock.advance(std::chrono::milliseconds(2500));
     EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
 
     // The user copies something between the paste and the restore: it survives.
-    ASSERT_TRUE(injector->pasteText(QStringLiteral(" bis"), QStringLiteral("qvreceiver"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral(" bis"), QStringLiteral("qvreceiver"), clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓ bis"); }));
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("F5") }));
     EXPECT_TRUE(waitFor([&] { return clipboard->text() == QStringLiteral("copiato dall'utente"); }));
@@ -749,7 +749,7 @@ TEST_F(X11DeliveryTest, TerminalsPasteWithControlShiftV)
     startReceiver({ QStringLiteral("--class"), QStringLiteral("XTerm") });
     ASSERT_EQ(front->frontmost()->appId, QStringLiteral("xterm"));
     ManualClock clock;
-    ASSERT_TRUE(injector->pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
+    ASSERT_TRUE(injector->pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ls -la"); })) << received().toStdString();
 }
 

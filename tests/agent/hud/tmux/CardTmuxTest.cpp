@@ -104,8 +104,8 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
     TerminalRouter& router = *routerObject;
     router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms });
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
-    AgentHUDController controller(
-        store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), {}, Scheduler::main());
+    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), {},
+        Scheduler::main(), UserDefaults::standard());
     controller.start(false);
     bool typed = false;
     QObject::connect(&controller, &AgentHUDController::typingFinished, [&typed](bool ok) { typed = ok; });
@@ -155,8 +155,8 @@ TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
     NotchStandIns notch;
     AgentHUDController::Roles roles = notch.roles();
     roles.summaries = std::make_shared<FixedSummaryRequester>(QStringLiteral("Colore?"));
-    AgentHUDController controller(
-        store, Clock::system(), std::make_shared<RouterTerminalTyper>(router), std::move(roles), Scheduler::main());
+    AgentHUDController controller(store, Clock::system(), std::make_shared<RouterTerminalTyper>(router),
+        std::move(roles), Scheduler::main(), UserDefaults::standard());
     std::optional<AgentAlertKind>& wings = notch.wings->alert;
     const QRectF& wingsFrame = notch.wings->frame;
     const QRectF& cardFrame = notch.card->frame;

@@ -291,11 +291,12 @@ protected:
 
         recorder = std::make_unique<AudioRecorder>(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
         controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
-            [this](const PipelineRun& run) { pipeline->run(run); });
+            UserDefaults::standard(), [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
             PipelineServices::production(*recorder,
                 HistoryDictationRecords::production(stores, archive, installedLearningDesktop()), injector,
-                environment));
+                environment),
+            UserDefaults::standard());
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
         QObject::connect(hotKey.get(), &HotKeyManager::keyDown, [this] { controller->hotkeyPressed(); });
         QObject::connect(hotKey.get(), &HotKeyManager::keyUp, [this] { controller->hotkeyReleased(); });
@@ -616,7 +617,8 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechFor
         pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(),
             PipelineServices::production(*recorder,
                 HistoryDictationRecords::production(*stores, archive, installedLearningDesktop()), injector,
-                environment));
+                environment),
+            UserDefaults::standard());
         return stores;
     };
     for (const DiskFault& fault : diskFaults) {
@@ -762,7 +764,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     writeSetting(SettingsKeys::agentSounds, false);
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
-    AgentHUDController hud(store, Clock::system(), nullptr, {}, Scheduler::main());
+    AgentHUDController hud(store, Clock::system(), nullptr, {}, Scheduler::main(), UserDefaults::standard());
     const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     QDir().mkpath(testHome() + QStringLiteral("/s"));
@@ -779,11 +781,12 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     routing->hud = &hud;
     services.agentCards = routing;
     pipeline.reset();
-    controller = std::make_unique<DictationSessionController>(
-        std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    controller = std::make_unique<DictationSessionController>(std::move(session), Clock::system(), Scheduler::main(),
+        UserDefaults::standard(), [this](const PipelineRun& run) { pipeline->run(run); });
     QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
         [&hud](const std::optional<QString>&) { hud.captureOpenCard(); });
-    pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
+    pipeline = std::make_unique<DictationPipeline>(
+        controller.get(), controller.get(), std::move(services), UserDefaults::standard());
 
     QProcess hook;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -872,13 +875,14 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     routing->voce = &voce;
     services.agentCards = routing;
     pipeline.reset();
-    controller = std::make_unique<DictationSessionController>(
-        std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    controller = std::make_unique<DictationSessionController>(std::move(session), Clock::system(), Scheduler::main(),
+        UserDefaults::standard(), [this](const PipelineRun& run) { pipeline->run(run); });
     QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
         [&voce](const std::optional<QString>&) { voce.beginCapture(); });
     QObject::connect(
         controller.get(), &DictationSessionController::voiceToAgentDisarmed, controller.get(), [&voce] { voce.disarm(); });
-    pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
+    pipeline = std::make_unique<DictationPipeline>(
+        controller.get(), controller.get(), std::move(services), UserDefaults::standard());
     QObject::connect(&voce, &VoceAI::shortcutPressed, controller.get(), [this] { controller->hotkeyPressed(); });
     QObject::connect(&voce, &VoceAI::shortcutReleased, controller.get(), [this] { controller->hotkeyReleased(); });
     voce.start();
