@@ -1,4 +1,5 @@
 #include "app/wiring/MainWindowControllers.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -31,7 +32,8 @@ namespace {
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
     const auto objects
-        = HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+        = HistoryLearningObjects::production(
+ std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded());
     const auto account = AccountObjects::production(SessionSyncObjects::production(
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                                         .uploader);

@@ -1,4 +1,5 @@
 #include "core/SettingsKeys.h"
+#include "platform/DesktopFacilities.h"
 #include "engines/EngineEnvironment.h"
 #include "app/wiring/DesktopInjector.h"
 #include "app/wiring/OverlayHomeControl.h"
@@ -75,7 +76,7 @@ public:
 const std::shared_ptr<AgentHUDController>& programsCard()
 {
     static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production(
-        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
+        makeDesktopInjector(DesktopFacilities::loaded()), DesktopFacilities::loaded(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
     return (*objects)->hud;
 }
 

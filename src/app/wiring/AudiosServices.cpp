@@ -21,7 +21,6 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVToastCenter.h"
@@ -67,8 +66,8 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return summarizer;
 }
 
-std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(
-    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive)
+std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<AudioTools> audioTools)
 {
     auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
@@ -79,7 +78,7 @@ std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(
     c.history = history.get();
     c.archive = archive.get();
     c.defaults = &defaults;
-    c.audioTools = Facility<AudioTools>::get();
+    c.audioTools = std::move(audioTools);
     c.clock = &Clock::system();
     c.scheduler = &Scheduler::main();
     SlotAudit::check(c.slotInventory());

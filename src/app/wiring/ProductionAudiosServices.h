@@ -9,6 +9,8 @@
 class AudiosLive;
 class AudiosSyncer;
 class AudiosSyncIntro;
+class AudioArchive;
+class AudioTools;
 class ImportedAudioSummarizer;
 class TranscriptionHistoryStore;
 
@@ -24,10 +26,10 @@ public:
     void stopAudiosSync() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
-    // The syncer on the program's account, this history, this audio archive and the defaults. It keeps the history
-    // and the archive until it goes itself.
-    [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(
-        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive);
+    // The syncer on the program's account, this history, this audio archive, the desktop's audio tools and the
+    // defaults. It keeps the history and the archive until it goes itself.
+    [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history,
+        std::shared_ptr<AudioArchive> archive, std::shared_ptr<AudioTools> audioTools);
     // The summarizer of imported voice notes, which stores each summary on its import through syncer.
     [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
     [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
