@@ -46,7 +46,8 @@ void openUntilFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
@@ -82,7 +83,8 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));

@@ -23,8 +23,8 @@ TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
                                                                                          .uploader);
     const AudiosSectionServices services = MainWindowPages::audiosServices(
         *HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()), *account,
-        nullptr);
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        *account, nullptr);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";

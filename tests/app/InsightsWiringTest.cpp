@@ -31,9 +31,8 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    const auto objects
-        = HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded());
+    const auto objects = HistoryLearningObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded());
     const auto account = AccountObjects::production(SessionSyncObjects::production(
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                                         .uploader);

@@ -69,7 +69,7 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
             AccountObjects::production(
                 SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
                     UserDefaults::standard(), Scheduler::main())

@@ -274,8 +274,8 @@ std::shared_ptr<MainWindowParts> programParts(std::shared_ptr<const AccountObjec
                                              .uploader);
     return std::make_shared<ProgramMainWindowParts>(
         HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()), account,
-        nullptr);
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        account, nullptr);
 }
 
 TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)

@@ -155,7 +155,7 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
         = MainWindowScenes::scenes(UserDefaults::standard(),
               std::make_shared<ProgramMainWindowParts>(
                   HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                   account, nullptr))
         + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
         + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);

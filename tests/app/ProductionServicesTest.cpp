@@ -526,7 +526,7 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     {
         std::unique_ptr<QWidget> audios(ProgramMainWindowParts(
             HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
             windows->account(), windows->audiosSyncer(), windows->audiosSummarizer())
                                             .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
@@ -815,7 +815,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
 
     ProgramMainWindowParts parts(
         HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
         AccountObjects::production(SessionSyncObjects::production(
             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                        .uploader),

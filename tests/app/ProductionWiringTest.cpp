@@ -1805,7 +1805,10 @@ class HandedInputs final : public AudioDeviceList {
 public:
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
-    QList<Device> inputDevices() override { return { { 7, QStringLiteral("alsa_input.handed"), QStringLiteral("Handed") } }; }
+    QList<Device> inputDevices() override
+    {
+        return { { 7, QStringLiteral("alsa_input.handed"), QStringLiteral("Handed") } };
+    }
     std::optional<QString> defaultInputUid() override { return QStringLiteral("alsa_input.handed"); }
     bool setDefaultInput(const QString&) override { return false; }
 };
@@ -1841,7 +1844,8 @@ TEST(ProductionWiring, EveryDesktopUserHoldsTheFacilitiesTheStartWasHanded)
     const auto* fields = dynamic_cast<const DesktopLearningEnvironment*>(learning.environment.get());
     ASSERT_NE(fields, nullptr) << "the learning reads no desktop";
     EditWatchDesktop& watch = *learning.monitor->parts().desktop;
-    const auto* terminals = dynamic_cast<const InjectorTerminalDesktop*>(services.agentObjects->router->desktop().get());
+    const auto* terminals
+        = dynamic_cast<const InjectorTerminalDesktop*>(services.agentObjects->router->desktop().get());
     ASSERT_NE(terminals, nullptr) << "the router reaches no desktop";
     const VoceAI::Dependencies& voice = services.agentObjects->voice->dependencies();
     const SettingsHost::Roles& roles = programsSettingsHost(*delegate).roles();
@@ -1887,8 +1891,7 @@ TEST(ProductionWiring, EveryDesktopUserHoldsTheFacilitiesTheStartWasHanded)
             handed.clipboard.get() },
         { "the onboarding's microphone picker", microphones->deviceList().get(), handed.audioDevices.get() },
         { "the onboarding's shortcuts editor", sheet->keys().get(), handed.input.get() },
-        { "the onboarding's microphone row and test", onboarding.microphoneCapture().get(),
-            handed.audioCapture.get() },
+        { "the onboarding's microphone row and test", onboarding.microphoneCapture().get(), handed.audioCapture.get() },
         { "the home page's clipboard", home.clipboard.get(), handed.clipboard.get() },
         { "the home page's audio tools", home.audioTools.get(), handed.audioTools.get() },
         { "the audios section's clipboard", audios.clipboard.get(), handed.clipboard.get() },
@@ -2319,7 +2322,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
                     std::make_shared<DictationOverlay>(UserDefaults::standard(), nullptr, OverlayDesktop::makeQt(),
                         Clock::system(), Scheduler::main()),
-                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(),
+                    UserDefaults::standard(), Clock::system(), Scheduler::main());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -2371,7 +2375,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] {
                 const ProgramSelfTests planted(std::make_shared<NullSelfTestKeys>(),
                     std::make_shared<NullSelfTestLog>(), nullptr, std::make_shared<NullSoundSelfTestProgram>(),
-                    nullptr);
+                    UserDefaults::standard(), nullptr);
                 return planted.slotInventory();
             },
             [&delegate] {

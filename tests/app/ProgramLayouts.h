@@ -86,7 +86,8 @@ struct HomePageLayout {
     {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         view = std::make_unique<MainAppView>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));

@@ -206,7 +206,7 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
         ScreenshotScenes::correctionShots(
             { std::make_shared<ProgramMainWindowParts>(
                   HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                   account, nullptr),
                 *account->session, UserDefaults::standard() }));
     // The editing and the learned frames differ: the preset reached the row.
@@ -358,8 +358,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     const ScreenshotScenes::ProgramParts program {
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(
- std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()), account,
-            nullptr),
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+            account, nullptr),
         *account->session, UserDefaults::standard()
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()

@@ -40,8 +40,8 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 } // namespace
 
 std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
-    const DesktopFacilities& desktop, std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
-    std::shared_ptr<AgentSummaryRequester> cardSummaries)
+    const DesktopFacilities& desktop, std::shared_ptr<const NotchedScreen> notchedScreen,
+    std::shared_ptr<const EngineEnvironment> engines, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
@@ -66,10 +66,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
-    objects->voice
-        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-                                   std::move(injector), desktop.clipboard, desktop.hotKeys,
-                                   std::move(engines), UserDefaults::standard(), Scheduler::main())),
-            *objects);
+    objects->voice = keepingWhatItReaches(
+        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
+            desktop.clipboard, desktop.hotKeys, std::move(engines), UserDefaults::standard(), Scheduler::main())),
+        *objects);
     return objects;
 }

@@ -20,8 +20,8 @@ ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(std::shared_ptr<DictationRe
     const DesktopFacilities& desktop)
     : m_recorder(std::make_unique<AudioRecorder>(desktop.audioCapture, desktop.audioTools))
     , m_archive(archive)
-    , m_reprocessing(std::make_shared<DictationReprocessor::Parts>(MainWindowPages::reprocessParts(
-          *m_recorder, std::move(records), std::move(archive), std::move(engines))))
+    , m_reprocessing(std::make_shared<DictationReprocessor::Parts>(
+          MainWindowPages::reprocessParts(*m_recorder, std::move(records), std::move(archive), std::move(engines))))
 {
 }
 

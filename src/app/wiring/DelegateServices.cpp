@@ -139,9 +139,10 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
     const SessionSyncObjects sessionSync
         = SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main());
-    const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history, objects->archive, desktop.audioTools);
+    const std::shared_ptr<AudiosSyncer> audiosSyncer
+        = ProductionAudiosServices::makeSyncer(history, objects->archive, desktop.audioTools);
     const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
-        = ProductionAudiosServices::makeSummarizer(audiosSyncer);
+        = ProductionAudiosServices::makeSummarizer(audiosSyncer, UserDefaults::standard());
     // The account stops the audios sync and pushes what it holds around a change of account.
     const std::shared_ptr<const AccountObjects> account
         = AccountObjects::production(sessionSync.uploader, std::make_shared<SyncerAccountAudiosSync>(audiosSyncer));
@@ -171,8 +172,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto keyClaims = std::make_shared<DictationKeyClaims>();
     // What the windows ask of the program goes to the requests the delegate hears.
     const std::shared_ptr<WindowRequests>& requests = services.windowRequests;
-    const auto onboarding = std::make_shared<OnboardingWindowRouting>(requests, *account->session, notchedScreen,
-        desktop, keyClaims, services.desktop, services.windows);
+    const auto onboarding = std::make_shared<OnboardingWindowRouting>(
+        requests, *account->session, notchedScreen, desktop, keyClaims, services.desktop, services.windows);
     services.windows = std::make_shared<MainWindowControllers>(requests, objects, account, audiosSyncer,
         audiosSummarizer, notchedScreen,
         std::make_shared<SettingsWindowRouting>(requests, services.desktop, account,
@@ -208,7 +209,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
         std::make_shared<DictationOverlay>(
             UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys);
+        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, UserDefaults::standard(),
+        Clock::system(), Scheduler::main());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.
@@ -224,8 +226,10 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto selfTests = std::make_shared<ProgramSelfTests>(std::make_shared<CaptureSelfTestKeys>(services.capture),
         std::make_shared<ProgramSelfTestLog>(), injector,
         std::make_shared<SwitchSoundSelfTestProgram>(
-            GlobalDictationSwitch(services.capture, services.engines, services.sounds, services.pipelineQueue)),
-        &Scheduler::main());
+            GlobalDictationSwitch(
+                services.capture, services.engines, services.sounds, services.pipelineQueue, UserDefaults::standard()),
+            UserDefaults::standard()),
+        UserDefaults::standard(), &Scheduler::main());
     SlotAudit::check(selfTests->slotInventory());
     services.selfTests = selfTests;
     // The onboarding speaks on the home and follows the recorder's level, both built after the windows.

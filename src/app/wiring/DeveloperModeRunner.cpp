@@ -222,13 +222,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 QCoreApplication::exit(1);
         };
     case DeveloperMode::caretProbe:
-        return [](const DeveloperSwitch&) {
-            CaretModes::runProbe(loadModeDesktop().caret);
-        };
+        return [](const DeveloperSwitch&) { CaretModes::runProbe(loadModeDesktop().caret); };
     case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) {
-            CaretModes::runShow(loadModeDesktop().caret, Scheduler::main());
-        };
+        return [](const DeveloperSwitch&) { CaretModes::runShow(loadModeDesktop().caret, Scheduler::main()); };
     case DeveloperMode::hudDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:

@@ -17,8 +17,7 @@ std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production
     objects->stores = HistoryStores::production(std::move(token), UserDefaults::standard(), Scheduler::main());
     objects->archive = AudioArchive::ofSignedInAccount(desktop.audioTools);
     objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
-        { desktop.input, desktop.frontmost, desktop.accessibility,
-            Scheduler::main(), UserDefaults::standard() });
+        { desktop.input, desktop.frontmost, desktop.accessibility, Scheduler::main(), UserDefaults::standard() });
     objects->player = std::make_shared<QVDictationPlayer>(desktop.soundOutput, desktop.audioTools);
     objects->engines = ProgramEngineEnvironment::production(objects->stores.history, desktop);
     return objects;

@@ -146,9 +146,8 @@ public:
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
-        return new MicPickerPopover(m_devices,
-            std::make_shared<ProgramSettingsDesktop>(m_desktop), std::make_shared<KitSettingsNotices>(),
-            std::move(picked));
+        return new MicPickerPopover(m_devices, std::make_shared<ProgramSettingsDesktop>(m_desktop),
+            std::make_shared<KitSettingsNotices>(), std::move(picked));
     }
 
 private:

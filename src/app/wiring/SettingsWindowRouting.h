@@ -30,9 +30,9 @@ public:
     // history, session sync and audios sync); screens: whether the notch can be the home, which the appearance and
     // agents' pages follow; engines: the local servers the pages stop; agent: the agent mode their agents' files
     // refresh (none: said in the log); facilities: the desktop's clipboard, compositor bindings, input devices and
-    // input monitor the pages and the connect guide use. What the pages ask of the program as a whole (the global switch, the
-    // engines' restart, the onboarding's replay, the shortcut, the feedback window, the bar's hint card) goes to
-    // requests.
+    // input monitor the pages and the connect guide use. What the pages ask of the program as a whole (the global
+    // switch, the engines' restart, the onboarding's replay, the shortcut, the feedback window, the bar's hint card)
+    // goes to requests.
     SettingsWindowRouting(std::shared_ptr<WindowRequests> requests, std::shared_ptr<DesktopIntegration> desktop,
         std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
         std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<EngineControl> engines,
