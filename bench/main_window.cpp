@@ -1,6 +1,7 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -45,7 +46,8 @@ void openUntilFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
@@ -81,7 +83,8 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));

@@ -2,6 +2,7 @@
 // stand-ins that answer at once; the filters, the final-text transforms (real, with the default
 // dictionary), the recording into the recent context and the main-thread hops are measured.
 #include "NullPipelineHost.h"
+#include "platform/DesktopFacilities.h"
 #include "app/wiring/ProgramEngineEnvironment.h"
 #include "core/AccountToken.h"
 #include "learning/LearningDesktop.h"
@@ -92,7 +93,8 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         HistoryDictationRecords::production(stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()),
             LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
                 Facility<Accessibility>::get(), Scheduler::main(), UserDefaults::standard() }),
-        std::make_shared<Injector>(Injector::Facilities {}), ProgramEngineEnvironment::production(stores.history));
+        std::make_shared<Injector>(Injector::Facilities {}),
+        ProgramEngineEnvironment::production(stores.history, DesktopFacilities::loaded()));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -6,6 +6,7 @@
 //   typed into a window of its own; resident after the first 50 and after all 300, and the growth.
 // Smoke runs wait less and dictate a few times only, but still run the program itself.
 #include "BenchSmoke.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -179,7 +180,8 @@ void idleProgram(benchmark::State& state)
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));

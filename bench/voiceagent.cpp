@@ -3,6 +3,7 @@
 // before the 0.3 s deadline the controller sets. On an X display the reads are the real ones
 // (the active window, the PRIMARY selection, the focused field); elsewhere they answer none.
 #include "app/wiring/DesktopInjector.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/PlatformLoader.h"
 #include "voiceagent/ScreenContextSource.h"
 
@@ -16,7 +17,7 @@ namespace {
 void BM_StructureContextCapture(benchmark::State& state)
 {
     double worstMs = 0;
-    const auto screen = ScreenContextSource::production(makeDesktopInjector());
+    const auto screen = ScreenContextSource::production(makeDesktopInjector(DesktopFacilities::loaded()));
     for (auto _ : state) {
         const QDateTime start = QDateTime::currentDateTimeUtc();
         const StructureContext initial = screen->initial(AgentKind::claude, QStringLiteral("/srv/app"));

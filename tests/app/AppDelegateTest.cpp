@@ -95,7 +95,7 @@ protected:
 
     std::unique_ptr<AppDelegate> makeDelegate()
     {
-        return std::make_unique<AppDelegate>(fake->services(), clock, pending);
+        return std::make_unique<AppDelegate>(fake->services(), UserDefaults::standard(), clock, pending);
     }
 
     // The delegate of a user past the onboarding, signed in unless the case says otherwise.
@@ -868,7 +868,7 @@ TEST_F(AppDelegateTest, theSignOutReachesItsHandlers)
     fake->signedIn = true;
     DelegateServices services = fake->services();
     services.accountObjects = objects;
-    const auto delegate = std::make_unique<AppDelegate>(services, clock, pending);
+    const auto delegate = std::make_unique<AppDelegate>(services, UserDefaults::standard(), clock, pending);
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();

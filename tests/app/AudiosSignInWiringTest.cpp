@@ -1,6 +1,7 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -21,8 +22,9 @@ TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                                                                          .uploader);
     const AudiosSectionServices services = MainWindowPages::audiosServices(
-        *HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), *account,
-        nullptr);
+        *HistoryLearningObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        *account, nullptr);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";

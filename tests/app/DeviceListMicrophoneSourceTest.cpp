@@ -1,6 +1,5 @@
 #include "app/shell/DeviceListMicrophoneSource.h"
 #include "platform/AudioDeviceList.h"
-#include "platform/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +27,7 @@ public:
 TEST(DeviceListMicrophoneSource, usesTheSoundServersDeviceList)
 {
     auto server = std::make_shared<TwoInputs>();
-    ScopedFacility<AudioDeviceList> installed(server);
-    DeviceListMicrophoneSource source;
+    DeviceListMicrophoneSource source(server);
     EXPECT_EQ(source.inputDevices(),
         (std::vector<MicrophoneDevice> { { QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic") },
             { QStringLiteral("alsa_input.pci"), QStringLiteral("alsa_input.pci") } }));

@@ -2,6 +2,7 @@
 
 #include "app/wiring/CaptureSelfTestKeys.h"
 #include "app/wiring/ProgramSelfTests.h"
+#include "platform/UserDefaults.h"
 #include "devmodes/HotkeySelfTest.h"
 #include "support/ManualClock.h"
 
@@ -64,7 +65,8 @@ TEST(HotkeySelfTest, theProgramsRunKeepsTimeWithItsScheduler)
     auto fake = std::make_shared<FakeDelegateServices>();
     ManualClock clock;
     ProgramSelfTests selfTests(std::make_shared<CaptureSelfTestKeys>(fake), std::make_shared<ListLog>(),
-        std::make_shared<Injector>(Injector::Facilities {}), std::make_shared<NullSoundSelfTestProgram>(), &clock);
+        std::make_shared<Injector>(Injector::Facilities {}), std::make_shared<NullSoundSelfTestProgram>(),
+        UserDefaults::standard(), &clock);
     const QByteArray before = qgetenv("QUENVALE_HOTKEY_SELFTEST");
     qputenv("QUENVALE_HOTKEY_SELFTEST", "1");
     selfTests.runHotkeySelfTest();

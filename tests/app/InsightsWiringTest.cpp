@@ -1,4 +1,5 @@
 #include "app/wiring/MainWindowControllers.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -30,8 +31,8 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    const auto objects
-        = HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()));
+    const auto objects = HistoryLearningObjects::production(
+        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded());
     const auto account = AccountObjects::production(SessionSyncObjects::production(
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                                         .uploader);

@@ -52,8 +52,7 @@ TEST(LinuxDesktopIntegration, microphoneIsAccessibleWhenTheSoundServerLibraryAns
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ScopedFacility<AudioDeviceList> installed(row.server);
-        EXPECT_EQ(LinuxDesktopIntegration().microphoneAccessible(), row.accessible);
+        EXPECT_EQ(LinuxDesktopIntegration(row.server).microphoneAccessible(), row.accessible);
     }
 }
 

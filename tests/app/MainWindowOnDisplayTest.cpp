@@ -1,4 +1,5 @@
 #include "ProgramLog.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -67,7 +68,8 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     // The same view, laid out here at the window's size, tells where its controls are.
     MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
         std::make_shared<ProgramMainWindowParts>(
-            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryLearningObjects::production(
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
             AccountObjects::production(
                 SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
                     UserDefaults::standard(), Scheduler::main())

@@ -1,4 +1,5 @@
 #include "core/SettingsKeys.h"
+#include "platform/DesktopFacilities.h"
 #include "engines/EngineEnvironment.h"
 #include "app/wiring/DesktopInjector.h"
 #include "app/wiring/OverlayHomeControl.h"
@@ -74,8 +75,9 @@ public:
 // not outlive the application).
 const std::shared_ptr<AgentHUDController>& programsCard()
 {
-    static const auto* objects = new std::shared_ptr<const AgentObjects>(AgentObjects::production(
-        makeDesktopInjector(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
+    static const auto* objects = new std::shared_ptr<const AgentObjects>(
+        AgentObjects::production(makeDesktopInjector(DesktopFacilities::loaded()), DesktopFacilities::loaded(),
+            std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
     return (*objects)->hud;
 }
 
@@ -97,7 +99,8 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
-            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), clock, clock);
+            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), UserDefaults::standard(), clock,
+            clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
@@ -415,8 +418,8 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
-        GlobalHotKeys::makeNull(), clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
+        UserDefaults::standard(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -444,8 +447,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
-        GlobalHotKeys::makeNull(), clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
+        UserDefaults::standard(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -485,8 +488,8 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     auto notch = std::make_shared<RecordingNotch>();
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
-    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch,
-        GlobalHotKeys::makeNull(), clock, clock);
+    OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
+        UserDefaults::standard(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

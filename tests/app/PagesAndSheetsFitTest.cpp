@@ -2,6 +2,7 @@
 // sections open, as their windows show them on the usual small screens at the usual scales: each window at the
 // size the program gives it there, every control inside it or inside a scroll area that reaches it.
 #include "account/AuthTokenStore.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
@@ -272,8 +273,9 @@ std::shared_ptr<MainWindowParts> programParts(std::shared_ptr<const AccountObjec
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                              .uploader);
     return std::make_shared<ProgramMainWindowParts>(
-        HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,
-        nullptr);
+        HistoryLearningObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        account, nullptr);
 }
 
 TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)

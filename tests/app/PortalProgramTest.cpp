@@ -4,6 +4,7 @@
 // the dictation starts and stops with it and its text arrives through the portal's keyboard, asked for once.
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "platform/AudioDeviceList.h"
 #include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -52,7 +53,7 @@ TEST(PortalProgram, theAccessibilityChecksFollowThePortal)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
     ASSERT_EQ(switchAccessibilityBus(true), std::optional<bool>(true));
 
-    LinuxDesktopIntegration desktop;
+    LinuxDesktopIntegration desktop(AudioDeviceList::makeNull());
     const struct {
         const char* name;
         bool portalThere;

@@ -1,6 +1,7 @@
 // Every control that answers a mouse press answers the keyboard and a screen reader too, in every rendered window
 // and page of the program; and the check finds a widget that does not.
 #include "account/AuthTokenStore.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/sync/SessionSyncObjects.h"
 #include "app/shell/AccountObjects.h"
@@ -153,7 +154,8 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
     const QList<UIShots::Scene> scenes
         = MainWindowScenes::scenes(UserDefaults::standard(),
               std::make_shared<ProgramMainWindowParts>(
-                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                  HistoryLearningObjects::production(
+                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                   account, nullptr))
         + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
         + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);

@@ -525,7 +525,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
         << "the shell's factory gives the home page for dictation";
     {
         std::unique_ptr<QWidget> audios(ProgramMainWindowParts(
-            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+            HistoryLearningObjects::production(
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
             windows->account(), windows->audiosSyncer(), windows->audiosSummarizer())
                                             .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
@@ -651,9 +652,11 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                  .history);
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .history,
+        DesktopFacilities::loaded());
     UserDefaults& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::connectorTerms,
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
@@ -668,9 +671,11 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 // the first account's come back with it, no caller naming an account.
 TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
 {
-    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                  .history);
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .history,
+        DesktopFacilities::loaded());
     UserDefaults& defaults = UserDefaults::standard();
     const auto before = storedValue(defaults, SettingsKeys::authUserId);
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("utente-termini-a"));
@@ -790,9 +795,11 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current();
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    const auto engines = ProgramEngineEnvironment::production(HistoryStores::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                  .history);
+    const auto engines = ProgramEngineEnvironment::production(
+        HistoryStores::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .history,
+        DesktopFacilities::loaded());
     const QStringList hints = engines->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
@@ -807,7 +814,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_TRUE(teamDictionary->started());
 
     ProgramMainWindowParts parts(
-        HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+        HistoryLearningObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
         AccountObjects::production(SessionSyncObjects::production(
             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                                        .uploader),
@@ -827,7 +835,8 @@ TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                              .history;
     const auto audios = std::make_shared<ProductionAudiosServices>(history,
-        ProductionAudiosServices::makeSyncer(history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get())));
+        ProductionAudiosServices::makeSyncer(
+            history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), Facility<AudioTools>::get()));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     const auto* sync = dynamic_cast<const SyncerAudiosLiveSync*>(audios->live()->config().sync.get());

@@ -1800,6 +1800,112 @@ TEST(ProductionWiring, TheSettingsPagesAndTheOnboardingReadTheDesktopTheStartLoo
         EXPECT_EQ(row.held, row.installed) << row.user << " reads a desktop of its own";
 }
 
+// A sound server with one input that is its default, which no loader installs.
+class HandedInputs final : public AudioDeviceList {
+public:
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    QList<Device> inputDevices() override
+    {
+        return { { 7, QStringLiteral("alsa_input.handed"), QStringLiteral("Handed") } };
+    }
+    std::optional<QString> defaultInputUid() override { return QStringLiteral("alsa_input.handed"); }
+    bool setDefaultInput(const QString&) override { return false; }
+};
+
+// The start's one reading of the desktop is what every builder under it uses: given facilities that no loader
+// installed, each user holds the one it was handed. A builder that looked a facility up again would hold the
+// installed one instead, and a facility swapped at the start (a developer mode's, a test's) would miss it.
+TEST(ProductionWiring, EveryDesktopUserHoldsTheFacilitiesTheStartWasHanded)
+{
+    DesktopFacilities handed = DesktopFacilities::loaded();
+    handed.accessibility = Accessibility::makeNull();
+    handed.audioCapture = AudioCapture::makeNull();
+    handed.audioDevices = std::make_shared<HandedInputs>();
+    handed.audioTools = AudioTools::makeNull();
+    handed.clipboard = Clipboard::makeNull();
+    handed.primarySelection = Clipboard::makeNull();
+    handed.compositorBindings = CompositorBindings::makeNull();
+    handed.applications = DesktopApplications::makeNull();
+    handed.frontmost = FrontmostApplication::makeNull();
+    handed.hotKeys = GlobalHotKeys::makeNull();
+    handed.input = InputMonitor::makeNull();
+    handed.soundOutput = SoundOutput::makeNull();
+    handed.typer = SyntheticTyper::makeNull();
+    // The start gives the kept services the desktop it was handed; they go back to the loaded one after.
+    struct KeptServicesBack {
+        ~KeptServicesBack() { DelegateServices::giveKeptServicesTheDesktop(DesktopFacilities::loaded()); }
+    } back;
+    const auto delegate = std::make_unique<AppDelegate>(DelegateServices::production(handed));
+    const DelegateServices& services = delegate->services();
+    const HistoryLearningObjects& objects = programsObjects(*delegate);
+    const Injector::Facilities typing = services.textInjector->facilities();
+    const auto& learning = objects.records->learning()->parts();
+    const auto* fields = dynamic_cast<const DesktopLearningEnvironment*>(learning.environment.get());
+    ASSERT_NE(fields, nullptr) << "the learning reads no desktop";
+    EditWatchDesktop& watch = *learning.monitor->parts().desktop;
+    const auto* terminals
+        = dynamic_cast<const InjectorTerminalDesktop*>(services.agentObjects->router->desktop().get());
+    ASSERT_NE(terminals, nullptr) << "the router reaches no desktop";
+    const VoceAI::Dependencies& voice = services.agentObjects->voice->dependencies();
+    const SettingsHost::Roles& roles = programsSettingsHost(*delegate).roles();
+    const auto* mcp = dynamic_cast<const ServerSettingsMCP*>(roles.mcp.get());
+    ASSERT_NE(mcp, nullptr) << "the MCP page's requests are not the program's";
+    OnboardingHost& onboarding = programsOnboarding(*delegate).host();
+    const std::unique_ptr<QWidget> picker(onboarding.makeMicrophonePicker([](const QString&) {}));
+    const auto* microphones = qobject_cast<const MicPickerPopover*>(picker.get());
+    ASSERT_NE(microphones, nullptr) << "the onboarding offers no microphone picker";
+    QWidget window;
+    onboarding.openShortcutsEditor(&window, {});
+    const auto* sheet = window.findChild<ShortcutsSheet*>();
+    ASSERT_NE(sheet, nullptr) << "the onboarding opens no shortcuts sheet";
+    const DictationHomeServices home
+        = MainWindowPages::homeServices(objects, *services.accountObjects, programsNavigator(*delegate));
+    const AudiosSectionServices audios = programsAudiosServices(*delegate);
+
+    const struct {
+        const char* user;
+        const void* held;
+        const void* handed;
+    } rows[] = {
+        { "the injector's password fields", typing.accessibility.get(), handed.accessibility.get() },
+        { "the injector's target check", typing.frontmost.get(), handed.frontmost.get() },
+        { "the injector's typer", typing.typer.get(), handed.typer.get() },
+        { "the injector's clipboard", typing.clipboard.get(), handed.clipboard.get() },
+        { "the injector's PRIMARY selection", typing.selection.get(), handed.primarySelection.get() },
+        { "the edit watch's keys", watch.input().get(), handed.input.get() },
+        { "the edit watch's application in front", watch.frontmost().get(), handed.frontmost.get() },
+        { "the reward's focused field", fields->fields().get(), handed.accessibility.get() },
+        { "the player's output", objects.player->output().get(), handed.soundOutput.get() },
+        { "the player's audio tools", objects.player->tools().get(), handed.audioTools.get() },
+        { "the engines' audio tools", services.engineEnvironment->audioTools().get(), handed.audioTools.get() },
+        { "the router's application in front", terminals->frontmost().get(), handed.frontmost.get() },
+        { "the router's applications", terminals->applications().get(), handed.applications.get() },
+        { "the voice shortcut's keys", voice.hotKeys.get(), handed.hotKeys.get() },
+        { "the voice shortcut's clipboard", voice.clipboard.get(), handed.clipboard.get() },
+        { "the General page's compositor bindings", roles.compositorBindings.get(), handed.compositorBindings.get() },
+        { "the General page's input devices", roles.inputDevices.get(), handed.audioDevices.get() },
+        { "the shortcut recorder's keys", roles.inputMonitor.get(), handed.input.get() },
+        { "the MCP page's clipboard", mcp->clipboard().get(), handed.clipboard.get() },
+        { "the connect guide's clipboard", programsSettings(*delegate).guide().clipboard().get(),
+            handed.clipboard.get() },
+        { "the onboarding's microphone picker", microphones->deviceList().get(), handed.audioDevices.get() },
+        { "the onboarding's shortcuts editor", sheet->keys().get(), handed.input.get() },
+        { "the onboarding's microphone row and test", onboarding.microphoneCapture().get(), handed.audioCapture.get() },
+        { "the home page's clipboard", home.clipboard.get(), handed.clipboard.get() },
+        { "the home page's audio tools", home.audioTools.get(), handed.audioTools.get() },
+        { "the audios section's clipboard", audios.clipboard.get(), handed.clipboard.get() },
+        { "the audios section's audio tools", audios.audioTools.get(), handed.audioTools.get() },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.held, row.handed) << row.user << " reads a desktop other than the one handed";
+    // The microphones of the status menu and the permission's check ask the handed sound server.
+    EXPECT_EQ(services.microphones->inputDevices(),
+        (std::vector<MicrophoneDevice> { { QStringLiteral("alsa_input.handed"), QStringLiteral("Handed") } }));
+    EXPECT_EQ(services.microphones->defaultInputId(), QStringLiteral("alsa_input.handed"));
+    EXPECT_TRUE(services.desktop->microphoneAccessible());
+}
+
 // The kept process-wide services reach the desktop through the facilities the start loaded: the one cue player,
 // which a dozen subsystems play through, sounds through the desktop's output (left with its Null output it would
 // play no cue); the one spell guard, which the dictation's filters and the learning ask, asks the desktop's
@@ -2216,7 +2322,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const OverlayHomeControl unheard(programsHome(*delegate).roles(),
                     std::make_shared<DictationOverlay>(UserDefaults::standard(), nullptr, OverlayDesktop::makeQt(),
                         Clock::system(), Scheduler::main()),
-                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull());
+                    CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(),
+                    UserDefaults::standard(), Clock::system(), Scheduler::main());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -2268,7 +2375,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [] {
                 const ProgramSelfTests planted(std::make_shared<NullSelfTestKeys>(),
                     std::make_shared<NullSelfTestLog>(), nullptr, std::make_shared<NullSoundSelfTestProgram>(),
-                    nullptr);
+                    UserDefaults::standard(), nullptr);
                 return planted.slotInventory();
             },
             [&delegate] {

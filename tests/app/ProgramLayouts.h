@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowPixels.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -85,7 +86,8 @@ struct HomePageLayout {
     {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         view = std::make_unique<MainAppView>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
-            std::make_shared<ProgramMainWindowParts>(HistoryLearningObjects::production(token),
+            std::make_shared<ProgramMainWindowParts>(
+                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
                 AccountObjects::production(
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));

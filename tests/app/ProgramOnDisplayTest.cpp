@@ -1,4 +1,5 @@
 #include "ProgramLog.h"
+#include "platform/DesktopFacilities.h"
 
 #include "app/wiring/DictationTextPaster.h"
 #include "app/wiring/DesktopInjector.h"
@@ -148,7 +149,7 @@ TEST(ProgramOnDisplay, pasteLastTranscriptReachesARealXterm)
         return identity && DictationTextPaster::pastesPrimarySelection(identity->appId) && QFile::exists(received);
     })) << "the xterm never came to the front";
 
-    DictationTextPaster(makeDesktopInjector()).pasteText(text);
+    DictationTextPaster(makeDesktopInjector(DesktopFacilities::loaded())).pasteText(text);
     EXPECT_TRUE(waitUntil([&] {
         QFile file(received);
         return file.open(QIODevice::ReadOnly) && file.size() >= bytes;

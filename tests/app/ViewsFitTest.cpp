@@ -2,6 +2,7 @@
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
 #include "app/wiring/ProgramMainWindowParts.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncObjects.h"
@@ -154,7 +155,7 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                 MainWindowScenes::scenes(UserDefaults::standard(),
                     std::make_shared<ProgramMainWindowParts>(
                         HistoryLearningObjects::production(
-                            std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                         account, nullptr))
                     + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },

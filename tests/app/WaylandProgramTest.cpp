@@ -3,6 +3,7 @@
 // a native Wayland terminal or an X one.
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "platform/AudioDeviceList.h"
 #include "core/SettingsKeys.h"
 #include "update/FeedbackPrompt.h"
 #include "platform/Clipboard.h"
@@ -55,7 +56,7 @@ TEST(WaylandProgram, theAccessibilityChecksFollowTheCompositorsVirtualKeyboard)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
     ASSERT_EQ(switchAccessibilityBus(true), std::optional<bool>(true));
 
-    LinuxDesktopIntegration desktop;
+    LinuxDesktopIntegration desktop(AudioDeviceList::makeNull());
     const struct {
         const char* name;
         bool compositorRunning;

@@ -2,6 +2,7 @@
 // shot that cannot be written fails the run, and neither a run nor its interruption touches the user's
 // settings or data.
 #include "ModeProgram.h"
+#include "platform/DesktopFacilities.h"
 #include "account/StoreAccountToken.h"
 #include "account/AuthTokenStore.h"
 #include "account/AuthSession.h"
@@ -204,7 +205,8 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     expectShots(folder,
         ScreenshotScenes::correctionShots(
             { std::make_shared<ProgramMainWindowParts>(
-                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())),
+                  HistoryLearningObjects::production(
+                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                   account, nullptr),
                 *account->session, UserDefaults::standard() }));
     // The editing and the learned frames differ: the preset reached the row.
@@ -355,8 +357,9 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
                                                                                          .uploader);
     const ScreenshotScenes::ProgramParts program {
         std::make_shared<ProgramMainWindowParts>(
-            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared())), account,
-            nullptr),
+            HistoryLearningObjects::production(
+                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+            account, nullptr),
         *account->session, UserDefaults::standard()
     };
     const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()

@@ -29,13 +29,16 @@ using namespace std::chrono_literals;
 
 AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
     // A copy: the services' own objects, which the delegate keeps, hold the pending sign-in.
-    : AppDelegate(services, Scheduler::main(), *services.accountObjects->pendingSignIn, parent)
+    : AppDelegate(
+        services, UserDefaults::standard(), Scheduler::main(), *services.accountObjects->pendingSignIn, parent)
 {
 }
 
-AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, PendingSignIn& pendingSignIn, QObject* parent)
+AppDelegate::AppDelegate(DelegateServices services, UserDefaults& defaults, Scheduler& scheduler,
+    PendingSignIn& pendingSignIn, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_defaults(defaults)
     , m_scheduler(scheduler)
     , m_pendingSignIn(pendingSignIn)
     , m_pipelineQueue(m_services.pipelineQueue)
@@ -119,14 +122,14 @@ void AppDelegate::finishLaunching()
 
 void AppDelegate::applyStoredPreferences()
 {
-    auto& defaults = UserDefaults::standard();
+    UserDefaults& defaults = m_defaults;
     // An overlay style from older versions no longer means anything.
     if (storedValue(defaults, SettingsKeys::overlayStyle))
         removeSetting(defaults, SettingsKeys::overlayStyle);
-    applyAppearance(readSetting(SettingsKeys::darkMode));
-    m_showInDock = readSetting(SettingsKeys::showInDock);
-    if (readSetting(SettingsKeys::onboardingDone))
-        ShellSettings::markUserOnboarded();
+    applyAppearance(readSetting(defaults, SettingsKeys::darkMode));
+    m_showInDock = readSetting(defaults, SettingsKeys::showInDock);
+    if (readSetting(defaults, SettingsKeys::onboardingDone))
+        ShellSettings::markUserOnboarded(defaults);
 }
 
 // The history and its lifetime statistics follow the account at launch; the account change's steps, which the
@@ -196,7 +199,7 @@ void AppDelegate::wireHomeViews()
 
 bool AppDelegate::showFirstWindow()
 {
-    if (readSetting(SettingsKeys::onboardingDone) && m_services.engines->hasUsableASRModel()) {
+    if (readSetting(m_defaults, SettingsKeys::onboardingDone) && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
         m_services.home->showReadyCard();
@@ -253,7 +256,7 @@ void AppDelegate::installMonitors()
         if (appState != Qt::ApplicationActive)
             m_services.home->collapseNotchOnResign();
     });
-    onAnySettingChanged(UserDefaults::standard(), this, [weak] {
+    onAnySettingChanged(m_defaults, this, [weak] {
         onMain([weak] {
             if (weak)
                 weak->m_services.home->applyNotchHover();
@@ -284,8 +287,7 @@ void AppDelegate::observeNotifications()
             updateStatusIcon();
         },
         Qt::QueuedConnection);
-    onSettingChanged(
-        UserDefaults::standard(), SettingsKeys::dictationEnabled, this, [this](bool) { updateStatusIcon(); });
+    onSettingChanged(m_defaults, SettingsKeys::dictationEnabled, this, [this](bool) { updateStatusIcon(); });
     // Queued, also from the main thread: a store reports in the middle of its own write.
     UnsavedWrites& unsaved = UnsavedWrites::shared();
     connect(&unsaved, &UnsavedWrites::fileSetAside, this, &AppDelegate::showSetAside, Qt::QueuedConnection);
@@ -416,7 +418,7 @@ void AppDelegate::handleLoggedOut()
 bool AppDelegate::isBusyForUpdate() const
 {
     return m_state != State::idle || m_services.windows->isOnboardingVisible()
-        || !readSetting(SettingsKeys::onboardingDone) || !m_services.engines->hasUsableASRModel();
+        || !readSetting(m_defaults, SettingsKeys::onboardingDone) || !m_services.engines->hasUsableASRModel();
 }
 
 void AppDelegate::setState(State state)

@@ -23,6 +23,7 @@ class QWidget;
 class PendingSignIn;
 class Scheduler;
 class StatusItem;
+class UserDefaults;
 
 // The application's delegate: owns what lives for the whole run, runs the launch sequence, the
 // status item and its menu, the window openers and the deep links, and stops the engines at quit.
@@ -35,9 +36,10 @@ public:
 
     // Checks sign-in returns against the services' pending sign-in (services.accountObjects).
     explicit AppDelegate(DelegateServices services, QObject* parent = nullptr);
-    // Tests drive time and the sign-in window.
-    AppDelegate(
-        DelegateServices services, Scheduler& scheduler, PendingSignIn& pendingSignIn, QObject* parent = nullptr);
+    // Tests drive time and the sign-in window. defaults: the settings the launch, the status item, the menus and
+    // the sign-in cards read and write.
+    AppDelegate(DelegateServices services, UserDefaults& defaults, Scheduler& scheduler, PendingSignIn& pendingSignIn,
+        QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Launch and quit.
@@ -162,6 +164,7 @@ private:
     static void sendToFocusedWidget(const char* slot);
 
     DelegateServices m_services;
+    UserDefaults& m_defaults;
     Scheduler& m_scheduler;
     PendingSignIn& m_pendingSignIn;
     std::shared_ptr<DispatchQueue> m_pipelineQueue;

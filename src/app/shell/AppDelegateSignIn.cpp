@@ -101,11 +101,11 @@ void AppDelegate::showSignInCard()
 
 void AppDelegate::showWelcomeCard()
 {
-    if (ShellSettings::restingHintWelcomeShown())
+    if (ShellSettings::restingHintWelcomeShown(m_defaults))
         return;
     // Another card on screen: the welcome stays due for a later press.
     if (m_services.home->isHintCardVisible())
         return;
-    ShellSettings::markRestingHintWelcomeShown();
+    ShellSettings::markRestingHintWelcomeShown(m_defaults);
     m_services.home->showWelcomeCard();
 }

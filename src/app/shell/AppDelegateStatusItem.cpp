@@ -132,19 +132,20 @@ void AppDelegate::perform(MenuAction action, const QVariant& payload)
 
 void AppDelegate::setGlobalDictationEnabled(bool enabled)
 {
-    if (GlobalDictationSwitch(m_services.capture, m_services.engines, m_services.sounds, m_pipelineQueue).set(enabled))
+    if (GlobalDictationSwitch(m_services.capture, m_services.engines, m_services.sounds, m_pipelineQueue, m_defaults)
+            .set(enabled))
         updateStatusIcon();
 }
 
 void AppDelegate::toggleDictationEnabled()
 {
-    setGlobalDictationEnabled(!ShellSettings::dictationEnabled());
+    setGlobalDictationEnabled(!ShellSettings::dictationEnabled(m_defaults));
 }
 
 void AppDelegate::updateStatusIcon()
 {
     if (m_statusItem)
-        m_statusItem->setIcon(StatusIconModel::forState(m_state, ShellSettings::dictationEnabled()));
+        m_statusItem->setIcon(StatusIconModel::forState(m_state, ShellSettings::dictationEnabled(m_defaults)));
 }
 
 void AppDelegate::showStatusWarning(const QString& title, const QString& message, WarningReach reach)

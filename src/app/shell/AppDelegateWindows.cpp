@@ -192,7 +192,7 @@ void AppDelegate::selectLanguage(const QVariant& code)
     if (value != QStringLiteral("auto") && value != QStringLiteral("misto")
         && !ShellSettings::supportedLanguageCodes().contains(value))
         return;
-    ShellSettings::setDictationLanguageChosen(value);
+    ShellSettings::setDictationLanguageChosen(m_defaults, value);
 }
 
 void AppDelegate::openHelpCenter()
@@ -225,7 +225,7 @@ void AppDelegate::showMainWindowAfterSignIn()
     onMain(this, [weak] {
         if (!weak)
             return;
-        if (ShellSettings::isUserOnboarded()) {
+        if (ShellSettings::isUserOnboarded(weak->m_defaults)) {
             weak->m_services.windows->showMainWindow();
             weak->m_services.home->activateOverlayIfReady();
             return;

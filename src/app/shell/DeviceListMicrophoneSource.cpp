@@ -2,16 +2,16 @@
 
 #include "app/shell/PactlMicrophoneSource.h"
 #include "platform/AudioDeviceList.h"
-#include "platform/Facility.h"
 
-DeviceListMicrophoneSource::DeviceListMicrophoneSource()
-    : m_fallback(std::make_shared<PactlMicrophoneSource>())
+DeviceListMicrophoneSource::DeviceListMicrophoneSource(std::shared_ptr<AudioDeviceList> devices)
+    : m_devices(devices ? std::move(devices) : AudioDeviceList::makeNull())
+    , m_fallback(std::make_shared<PactlMicrophoneSource>())
 {
 }
 
 MicrophoneSource* DeviceListMicrophoneSource::fallback()
 {
-    return Facility<AudioDeviceList>::get()->isAvailable() ? nullptr : m_fallback.get();
+    return m_devices->isAvailable() ? nullptr : m_fallback.get();
 }
 
 std::vector<MicrophoneDevice> DeviceListMicrophoneSource::inputDevices()
@@ -19,7 +19,7 @@ std::vector<MicrophoneDevice> DeviceListMicrophoneSource::inputDevices()
     if (MicrophoneSource* other = fallback())
         return other->inputDevices();
     std::vector<MicrophoneDevice> devices;
-    for (const AudioDeviceList::Device& device : Facility<AudioDeviceList>::get()->inputDevices())
+    for (const AudioDeviceList::Device& device : m_devices->inputDevices())
         devices.push_back({ device.uid, device.name.isEmpty() ? device.uid : device.name });
     return devices;
 }
@@ -28,12 +28,12 @@ std::optional<QString> DeviceListMicrophoneSource::defaultInputId()
 {
     if (MicrophoneSource* other = fallback())
         return other->defaultInputId();
-    return Facility<AudioDeviceList>::get()->defaultInputUid();
+    return m_devices->defaultInputUid();
 }
 
 bool DeviceListMicrophoneSource::setDefaultInput(const QString& id)
 {
     if (MicrophoneSource* other = fallback())
         return other->setDefaultInput(id);
-    return Facility<AudioDeviceList>::get()->setDefaultInput(id);
+    return m_devices->setDefaultInput(id);
 }

@@ -3,11 +3,15 @@
 #include "app/shell/UnaskedNotice.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/ChildProcess.h"
-#include "platform/Facility.h"
 #include "platform/PlatformLoader.h"
 
 #include <QDesktopServices>
 #include <QProcess>
+
+LinuxDesktopIntegration::LinuxDesktopIntegration(std::shared_ptr<AudioDeviceList> devices)
+    : m_devices(devices ? std::move(devices) : AudioDeviceList::makeNull())
+{
+}
 
 void LinuxDesktopIntegration::openUrl(const QUrl& url)
 {
@@ -42,8 +46,7 @@ bool LinuxDesktopIntegration::microphoneAccessible()
 {
     // No permission gate: the microphone is reachable when the sound server, asked through the same
     // library the recorder uses, answers with a default input (no command-line tool needed).
-    const auto devices = Facility<AudioDeviceList>::get();
-    return devices->isAvailable() && devices->defaultInputUid().has_value();
+    return m_devices->isAvailable() && m_devices->defaultInputUid().has_value();
 }
 
 bool LinuxDesktopIntegration::accessibilityUsable()

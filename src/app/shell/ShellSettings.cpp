@@ -7,14 +7,14 @@
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
-bool ShellSettings::dictationEnabled()
+bool ShellSettings::dictationEnabled(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::dictationEnabled);
+    return readSetting(defaults, SettingsKeys::dictationEnabled);
 }
 
-void ShellSettings::setDictationEnabled(bool enabled)
+void ShellSettings::setDictationEnabled(UserDefaults& defaults, bool enabled)
 {
-    ::setDictationEnabled(enabled);
+    writeSetting(defaults, SettingsKeys::dictationEnabled, enabled);
 }
 
 QStringList ShellSettings::supportedLanguageCodes()
@@ -27,10 +27,10 @@ QString ShellSettings::dictationLanguage()
     return ::dictationLanguage();
 }
 
-void ShellSettings::setDictationLanguageChosen(const QString& code)
+void ShellSettings::setDictationLanguageChosen(UserDefaults& defaults, const QString& code)
 {
-    writeSetting(SettingsKeys::language, code);
-    writeSetting(SettingsKeys::languageChosenByUser, true);
+    writeSetting(defaults, SettingsKeys::language, code);
+    writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
 }
 
 QString ShellSettings::appLanguage()
@@ -38,14 +38,14 @@ QString ShellSettings::appLanguage()
     return ::appLanguage();
 }
 
-void ShellSettings::markUserOnboarded()
+void ShellSettings::markUserOnboarded(UserDefaults& defaults)
 {
-    ::markUserOnboarded(UserDefaults::standard());
+    ::markUserOnboarded(defaults);
 }
 
-bool ShellSettings::isUserOnboarded()
+bool ShellSettings::isUserOnboarded(const UserDefaults& defaults)
 {
-    return ::isUserOnboarded(UserDefaults::standard());
+    return ::isUserOnboarded(defaults);
 }
 
 QString ShellSettings::translate(const QString& italian, const QString& english)
@@ -64,14 +64,14 @@ QUrl ShellSettings::helpCenterUrl()
     return url;
 }
 
-bool ShellSettings::restingHintWelcomeShown()
+bool ShellSettings::restingHintWelcomeShown(const UserDefaults& defaults)
 {
-    return ::restingHintWelcomeShown();
+    return readSetting(defaults, SettingsKeys::restingHintWelcomeShown);
 }
 
-void ShellSettings::markRestingHintWelcomeShown()
+void ShellSettings::markRestingHintWelcomeShown(UserDefaults& defaults)
 {
-    ::markRestingHintWelcomeShown();
+    writeSetting(defaults, SettingsKeys::restingHintWelcomeShown, true);
 }
 
 bool ShellSettings::hasStoredAuthEmail()

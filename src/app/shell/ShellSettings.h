@@ -4,20 +4,23 @@
 #include <QStringList>
 #include <QUrl>
 
-// The few settings the shell reads, forwarded to the application core's accessors (one seam for the shell).
+class UserDefaults;
+
+// The few settings the shell reads, in the store given, or forwarded to the application core's accessors (one seam
+// for the shell).
 class ShellSettings final {
 public:
-    [[nodiscard]] static bool dictationEnabled();
+    [[nodiscard]] static bool dictationEnabled(const UserDefaults& defaults);
     // Stores the switch (heard as the key's change).
-    static void setDictationEnabled(bool enabled);
+    static void setDictationEnabled(UserDefaults& defaults, bool enabled);
     [[nodiscard]] static QString dictationLanguage();
-    static void setDictationLanguageChosen(const QString& code);
+    static void setDictationLanguageChosen(UserDefaults& defaults, const QString& code);
     [[nodiscard]] static QString appLanguage();
     // Marks the signed-in e-mail's account as onboarded.
-    static void markUserOnboarded();
-    [[nodiscard]] static bool isUserOnboarded();
-    [[nodiscard]] static bool restingHintWelcomeShown();
-    static void markRestingHintWelcomeShown();
+    static void markUserOnboarded(UserDefaults& defaults);
+    [[nodiscard]] static bool isUserOnboarded(const UserDefaults& defaults);
+    [[nodiscard]] static bool restingHintWelcomeShown(const UserDefaults& defaults);
+    static void markRestingHintWelcomeShown(UserDefaults& defaults);
     [[nodiscard]] static bool hasStoredAuthEmail();
 
     // The help page, "/aiuto" of the product's web site.

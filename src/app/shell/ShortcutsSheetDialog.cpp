@@ -1,17 +1,13 @@
 #include "app/shell/ShortcutsSheetDialog.h"
 
-#include "platform/Facility.h"
-#include "platform/InputMonitor.h"
-#include "platform/UserDefaults.h"
 #include "settings/ShortcutsSheet.h"
 
 namespace ShortcutsSheetDialog {
 
-void open(QWidget* window, std::function<void()> hotkeyChanged, std::function<void()> closed)
+void open(QWidget* window, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
+    std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
-    // The keys the desktop's input layer sees, so a combination another program holds is still recorded.
-    ShortcutsSheet::openDialog(
-        window, UserDefaults::standard(), Facility<InputMonitor>::get(), std::move(hotkeyChanged), std::move(closed));
+    ShortcutsSheet::openDialog(window, defaults, std::move(keys), std::move(hotkeyChanged), std::move(closed));
 }
 
 } // namespace ShortcutsSheetDialog

@@ -18,12 +18,8 @@
 #include "core/NotchedScreen.h"
 #include "overlay/SettingsHomeChoice.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
-#include "platform/DesktopApplications.h"
-#include "platform/FrontmostApplication.h"
-#include "platform/GlobalHotKeys.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/UserDefaults.h"
 #include "voiceagent/VoceAI.h"
 
@@ -44,8 +40,8 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 } // namespace
 
 std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
-    std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
-    std::shared_ptr<AgentSummaryRequester> cardSummaries)
+    const DesktopFacilities& desktop, std::shared_ptr<const NotchedScreen> notchedScreen,
+    std::shared_ptr<const EngineEnvironment> engines, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
@@ -56,10 +52,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the program's injector.
-    objects->router
-        = TerminalRouter::make(std::make_shared<InjectorTerminalDesktop>(
-                                   Facility<FrontmostApplication>::get(), DesktopApplicationsFacility::get(), injector),
-            std::make_shared<SleepingWorkerPause>(), Facility<AppleScriptRunner>::get());
+    objects->router = TerminalRouter::make(
+        std::make_shared<InjectorTerminalDesktop>(desktop.frontmost, desktop.applications, injector),
+        std::make_shared<SleepingWorkerPause>(), desktop.scripts);
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
     static auto* const processWings
@@ -71,10 +66,9 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
     objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
-    objects->voice
-        = keepingWhatItReaches(std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router,
-                                   std::move(injector), Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
-                                   std::move(engines), UserDefaults::standard(), Scheduler::main())),
-            *objects);
+    objects->voice = keepingWhatItReaches(
+        std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
+            desktop.clipboard, desktop.hotKeys, std::move(engines), UserDefaults::standard(), Scheduler::main())),
+        *objects);
     return objects;
 }

@@ -2,7 +2,9 @@
 
 #include "app/wiring/MainWindowPages.h"
 #include "dictation/AudioArchive.h"
+#include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
+#include "platform/DesktopFacilities.h"
 
 namespace {
 
@@ -14,12 +16,16 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
 } // namespace
 
 ArchiveHomeDictationAudio::ArchiveHomeDictationAudio(std::shared_ptr<DictationRecords> records,
-    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines)
-    : m_archive(archive)
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines,
+    const DesktopFacilities& desktop)
+    : m_recorder(std::make_unique<AudioRecorder>(desktop.audioCapture, desktop.audioTools))
+    , m_archive(archive)
     , m_reprocessing(std::make_shared<DictationReprocessor::Parts>(
-          MainWindowPages::reprocessParts(std::move(records), std::move(archive), std::move(engines))))
+          MainWindowPages::reprocessParts(*m_recorder, std::move(records), std::move(archive), std::move(engines))))
 {
 }
+
+ArchiveHomeDictationAudio::~ArchiveHomeDictationAudio() = default;
 
 std::optional<QString> ArchiveHomeDictationAudio::audioURL(const TranscriptionRecord& record) const
 {

@@ -21,22 +21,29 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AudioTools.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVToastCenter.h"
 
 namespace {
-// The account the program signed in, on this device's lifetime identifier, with its data folder.
+// The account the program signed in (its e-mail in the defaults given), on this device's lifetime identifier, with
+// its data folder.
 class SignedInAudiosSyncAccount final : public AudiosSyncAccount {
 public:
-    [[nodiscard]] std::optional<QString> token() const override { return authToken(); }
-    [[nodiscard]] QString identity() const override { return readSetting(SettingsKeys::authEmail).toLower(); }
-    [[nodiscard]] QString deviceID() const override
+    explicit SignedInAudiosSyncAccount(UserDefaults& defaults)
+        : m_defaults(defaults)
     {
-        return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
     }
+    [[nodiscard]] std::optional<QString> token() const override { return authToken(); }
+    [[nodiscard]] QString identity() const override
+    {
+        return readSetting(m_defaults, SettingsKeys::authEmail).toLower();
+    }
+    [[nodiscard]] QString deviceID() const override { return LifetimeSyncer::lifetimeDeviceID(m_defaults); }
     [[nodiscard]] QString storageDir() const override { return userDataDirectory(); }
+
+private:
+    UserDefaults& m_defaults;
 };
 
 class NullAudiosServices final : public AudiosServices {
@@ -53,9 +60,10 @@ std::shared_ptr<AudiosServices> AudiosServices::makeNull()
 }
 
 // Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer, with a toast.
-std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
+std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(
+    std::shared_ptr<AudiosSyncer> syncer, const UserDefaults& defaults)
 {
-    ImportedAudioSummarizer::Roles roles { std::make_shared<ProgramSummaryAccess>(),
+    ImportedAudioSummarizer::Roles roles { std::make_shared<ProgramSummaryAccess>(defaults),
         std::make_shared<CloudSummaryModel>() };
     SlotAudit::check(roles.slotInventory());
     auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(roles));
@@ -67,19 +75,19 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return summarizer;
 }
 
-std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(
-    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive)
+std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history,
+    std::shared_ptr<AudioArchive> archive, std::shared_ptr<AudioTools> audioTools)
 {
     auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
     c.transport = std::make_shared<HttpAudiosTransport>(std::chrono::seconds(60));
     c.baseURL = apiBaseURL();
-    c.account = std::make_shared<SignedInAudiosSyncAccount>();
+    c.account = std::make_shared<SignedInAudiosSyncAccount>(defaults);
     c.syncSwitch = std::make_shared<DefaultsAudiosSyncSwitch>(defaults);
     c.history = history.get();
     c.archive = archive.get();
     c.defaults = &defaults;
-    c.audioTools = Facility<AudioTools>::get();
+    c.audioTools = std::move(audioTools);
     c.clock = &Clock::system();
     c.scheduler = &Scheduler::main();
     SlotAudit::check(c.slotInventory());

@@ -132,18 +132,19 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     services.notifications = QuietMoments::shared().notifications();
     // One injector for everything that types or pastes, so the typings keep apart and the sound self-test holds all
     // of them back.
-    const std::shared_ptr<Injector> injector = makeDesktopInjector();
+    const std::shared_ptr<Injector> injector = makeDesktopInjector(desktop);
     services.textInjector = injector;
     // The syncs and the statistics push below the account read its token through this role.
     const auto token = std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
-    const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token);
+    const std::shared_ptr<const HistoryLearningObjects> objects = HistoryLearningObjects::production(token, desktop);
     const std::shared_ptr<TranscriptionHistoryStore>& history = objects->stores.history;
     // Before the account's objects: the session deletes the account's synced sessions through the uploader.
     const SessionSyncObjects sessionSync
         = SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main());
-    const std::shared_ptr<AudiosSyncer> audiosSyncer = ProductionAudiosServices::makeSyncer(history, objects->archive);
+    const std::shared_ptr<AudiosSyncer> audiosSyncer
+        = ProductionAudiosServices::makeSyncer(history, objects->archive, desktop.audioTools);
     const std::shared_ptr<ImportedAudioSummarizer> audiosSummarizer
-        = ProductionAudiosServices::makeSummarizer(audiosSyncer);
+        = ProductionAudiosServices::makeSummarizer(audiosSyncer, UserDefaults::standard());
     // The account stops the audios sync and pushes what it holds around a change of account.
     const std::shared_ptr<const AccountObjects> account
         = AccountObjects::production(sessionSync.uploader, std::make_shared<SyncerAccountAudiosSync>(audiosSyncer));
@@ -158,10 +159,10 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     // One voice-to-agent controller among the agent objects: the plan agent mode freezes at a dictation's start is
     // the one its delivery takes.
     const std::shared_ptr<const AgentObjects> agent
-        = AgentObjects::production(injector, notchedScreen, objects->engines);
+        = AgentObjects::production(injector, desktop, notchedScreen, objects->engines);
     services.agentObjects = agent;
-    services.microphones = std::make_shared<DeviceListMicrophoneSource>();
-    services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    services.microphones = std::make_shared<DeviceListMicrophoneSource>(desktop.audioDevices);
+    services.desktop = std::make_shared<LinuxDesktopIntegration>(desktop.audioDevices);
     services.agent = std::make_shared<AgentModeServices>(agent, services.desktop);
     // The engines' catalog of models, which the model checks and the reviewer's local model read; the engines'
     // environment over the history, which every engine call runs in.
@@ -173,13 +174,13 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto keyClaims = std::make_shared<DictationKeyClaims>();
     // What the windows ask of the program goes to the requests the delegate hears.
     const std::shared_ptr<WindowRequests>& requests = services.windowRequests;
-    const auto onboarding = std::make_shared<OnboardingWindowRouting>(requests, *account->session, notchedScreen,
-        desktop.audioCapture, keyClaims, services.desktop, services.windows);
+    const auto onboarding = std::make_shared<OnboardingWindowRouting>(
+        requests, *account->session, notchedScreen, desktop, keyClaims, services.desktop, services.windows);
     services.windows = std::make_shared<MainWindowControllers>(requests, objects, account, audiosSyncer,
         audiosSummarizer, notchedScreen,
         std::make_shared<SettingsWindowRouting>(requests, services.desktop, account,
             std::make_shared<ProgramPrivacyData>(history, sessionSync, audiosSyncer), notchedScreen, services.engines,
-            agent, onboarding));
+            agent, onboarding, desktop));
     const auto sessionSyncWiring = SessionSyncWiring::makeProduction(sessionSync);
     services.injector = std::make_shared<DictationTextPaster>(injector);
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
@@ -210,7 +211,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
         std::make_shared<DictationOverlay>(
             UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys);
+        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, UserDefaults::standard(),
+        Clock::system(), Scheduler::main());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.
@@ -226,8 +228,10 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     const auto selfTests = std::make_shared<ProgramSelfTests>(std::make_shared<CaptureSelfTestKeys>(services.capture),
         std::make_shared<ProgramSelfTestLog>(), injector,
         std::make_shared<SwitchSoundSelfTestProgram>(
-            GlobalDictationSwitch(services.capture, services.engines, services.sounds, services.pipelineQueue)),
-        &Scheduler::main());
+            GlobalDictationSwitch(
+                services.capture, services.engines, services.sounds, services.pipelineQueue, UserDefaults::standard()),
+            UserDefaults::standard()),
+        UserDefaults::standard(), &Scheduler::main());
     SlotAudit::check(selfTests->slotInventory());
     services.selfTests = selfTests;
     // The onboarding speaks on the home and follows the recorder's level, both built after the windows.

@@ -1,14 +1,9 @@
 #include "app/wiring/DesktopInjector.h"
 
-#include "platform/Accessibility.h"
-#include "platform/Clipboard.h"
-#include "platform/Facility.h"
-#include "platform/FrontmostApplication.h"
-#include "platform/SyntheticTyper.h"
+#include "platform/DesktopFacilities.h"
 
-std::shared_ptr<Injector> makeDesktopInjector()
+std::shared_ptr<Injector> makeDesktopInjector(const DesktopFacilities& desktop)
 {
-    return std::make_shared<Injector>(
-        Injector::Facilities { Facility<Accessibility>::get(), Facility<FrontmostApplication>::get(),
-            Facility<SyntheticTyper>::get(), Facility<Clipboard>::get(), PrimarySelection::get() });
+    return std::make_shared<Injector>(Injector::Facilities {
+        desktop.accessibility, desktop.frontmost, desktop.typer, desktop.clipboard, desktop.primarySelection });
 }

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// An injector over the desktop's facilities as the platform's loader installed them (the accessibility, the
-// application in front, the synthetic typer, the clipboard, the PRIMARY selection): the program's start builds its
-// one with it, and a developer mode its own.
-[[nodiscard]] std::shared_ptr<Injector> makeDesktopInjector();
+struct DesktopFacilities;
+
+// An injector over the desktop's facilities given (the accessibility, the application in front, the synthetic typer,
+// the clipboard, the PRIMARY selection): the program's start builds its one with it, and a developer mode its own.
+[[nodiscard]] std::shared_ptr<Injector> makeDesktopInjector(const DesktopFacilities& desktop);

@@ -41,6 +41,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -76,11 +77,14 @@
 
 namespace {
 // The desktop's facilities, for a mode that uses them; the process hooks ran before, so the kept services (the cue
-// player, the spell guard, the quiet moments, the outside-click watchers) are given the loaded ones here.
-void loadModeDesktop()
+// player, the spell guard, the quiet moments, the outside-click watchers) are given the loaded ones here. The mode's
+// one reading of them.
+DesktopFacilities loadModeDesktop()
 {
     loadPlatformFacilities();
-    DelegateServices::giveKeptServicesTheDesktop(DesktopFacilities::loaded());
+    const DesktopFacilities desktop = DesktopFacilities::loaded();
+    DelegateServices::giveKeptServicesTheDesktop(desktop);
+    return desktop;
 }
 
 // The account token a mode's objects send, read from the process's store as the program's start reads it.
@@ -99,17 +103,18 @@ UserDefaults& openModeDefaults()
 std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
     return ProgramEngineEnvironment::production(
-        HistoryStores::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main()).history);
+        HistoryStores::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main()).history,
+        DesktopFacilities::loaded());
 }
 
 // As at the program's start, the desktop's facilities come first: the router and the voice shortcut take theirs
 // when they are built.
 std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
-    loadModeDesktop();
+    const DesktopFacilities desktop = loadModeDesktop();
     // The modes run no dictation and keep no history: the voice shortcut's structuring reaches the local model in the
     // neutral environment (no token, no vocabulary, each said once in the log).
-    return AgentObjects::production(makeDesktopInjector(), std::make_shared<DesktopNotchedScreen>(),
+    return AgentObjects::production(makeDesktopInjector(desktop), desktop, std::make_shared<DesktopNotchedScreen>(),
         EngineEnvironment::makeNull(), std::move(cardSummaries));
 }
 
@@ -146,7 +151,8 @@ private:
     {
         if (!m_real)
             m_real = std::make_unique<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(modeAccountToken()), m_account(), nullptr, nullptr, m_screens);
+                HistoryLearningObjects::production(modeAccountToken(), DesktopFacilities::loaded()), m_account(),
+                nullptr, nullptr, m_screens);
         return *m_real;
     }
 
@@ -189,7 +195,7 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             OnboardingWindowController::openPreview(OnboardingHost::makeNull(
                 [](QWidget* window, std::function<void()> closed) {
                     ShortcutsSheetDialog::open(
-                        window, [] {}, std::move(closed));
+                        window, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
                 },
                 Facility<AudioCapture>::get()));
         };
@@ -216,15 +222,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 QCoreApplication::exit(1);
         };
     case DeveloperMode::caretProbe:
-        return [](const DeveloperSwitch&) {
-            loadModeDesktop();
-            CaretModes::runProbe(Facility<CaretAccess>::get());
-        };
+        return [](const DeveloperSwitch&) { CaretModes::runProbe(loadModeDesktop().caret); };
     case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) {
-            loadModeDesktop();
-            CaretModes::runShow(Facility<CaretAccess>::get(), Scheduler::main());
-        };
+        return [](const DeveloperSwitch&) { CaretModes::runShow(loadModeDesktop().caret, Scheduler::main()); };
     case DeveloperMode::hudDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:

@@ -6,25 +6,19 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "learning/LearningDesktop.h"
 #include "learning/QVDictationPlayer.h"
-#include "platform/Accessibility.h"
-#include "platform/AudioTools.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
-#include "platform/FrontmostApplication.h"
-#include "platform/InputMonitor.h"
-#include "platform/SoundOutput.h"
 #include "platform/UserDefaults.h"
 
 std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production(
-    std::shared_ptr<const AccountToken> token)
+    std::shared_ptr<const AccountToken> token, const DesktopFacilities& desktop)
 {
     auto objects = std::make_shared<HistoryLearningObjects>();
+    objects->desktop = desktop;
     objects->stores = HistoryStores::production(std::move(token), UserDefaults::standard(), Scheduler::main());
-    objects->archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
+    objects->archive = AudioArchive::ofSignedInAccount(desktop.audioTools);
     objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
-        { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(), Facility<Accessibility>::get(),
-            Scheduler::main(), UserDefaults::standard() });
-    objects->player = std::make_shared<QVDictationPlayer>(Facility<SoundOutput>::get(), Facility<AudioTools>::get());
-    objects->engines = ProgramEngineEnvironment::production(objects->stores.history);
+        { desktop.input, desktop.frontmost, desktop.accessibility, Scheduler::main(), UserDefaults::standard() });
+    objects->player = std::make_shared<QVDictationPlayer>(desktop.soundOutput, desktop.audioTools);
+    objects->engines = ProgramEngineEnvironment::production(objects->stores.history, desktop);
     return objects;
 }

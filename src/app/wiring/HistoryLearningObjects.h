@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryStores.h"
+#include "platform/DesktopFacilities.h"
 
 #include <memory>
 
@@ -23,8 +24,11 @@ struct HistoryLearningObjects {
     std::shared_ptr<HistoryDictationRecords> records; // the dictation road's history, counters and edit watch
     std::shared_ptr<QVDictationPlayer> player;
     std::shared_ptr<const EngineEnvironment> engines;
+    // The desktop these were built over, which the pages built on them play, copy and convert through too.
+    DesktopFacilities desktop;
 
-    // The stores send the statistics for the account of this token.
+    // The stores send the statistics for the account of this token; the archive, the edit watch, the player and the
+    // engines reach the desktop through the facilities given (the start's one reading).
     [[nodiscard]] static std::shared_ptr<const HistoryLearningObjects> production(
-        std::shared_ptr<const AccountToken> token);
+        std::shared_ptr<const AccountToken> token, const DesktopFacilities& desktop);
 };

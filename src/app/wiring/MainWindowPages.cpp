@@ -22,10 +22,7 @@
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "personalization/sections/ServerTeamBackend.h"
-#include "platform/AudioTools.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Facility.h"
 #include "platform/PoolScheduler.h"
 #include "platform/UserDefaults.h"
 
@@ -51,12 +48,11 @@ private:
 
 } // namespace
 
-DictationReprocessor::Parts MainWindowPages::reprocessParts(std::shared_ptr<DictationRecords> records,
-    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines)
+DictationReprocessor::Parts MainWindowPages::reprocessParts(AudioRecorder& recorder,
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive,
+    std::shared_ptr<const EngineEnvironment> engines)
 {
-    // The re-run never records nor types: the recorder and an injector over no facility only complete the services'
-    // signature.
-    static AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
+    // The re-run never records nor types: an injector over no facility only completes the services' signature.
     DictationReprocessor::Parts parts;
     parts.services = PipelineServices::production(
         recorder, std::move(records), std::make_shared<Injector>(Injector::Facilities {}), std::move(engines));
@@ -69,11 +65,12 @@ DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
     DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), Facility<Clipboard>::get(), Scheduler::main());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats, objects.stores.syncer);
-    services.audio = std::make_shared<ArchiveHomeDictationAudio>(objects.records, objects.archive, objects.engines);
-    services.audioTools = Facility<AudioTools>::get();
+    services.audio = std::make_shared<ArchiveHomeDictationAudio>(
+        objects.records, objects.archive, objects.engines, objects.desktop);
+    services.audioTools = objects.desktop.audioTools;
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.sections = std::move(sections);
     SlotAudit::check(services.slotInventory());
@@ -85,7 +82,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), Facility<Clipboard>::get(), Scheduler::main());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);
@@ -94,7 +91,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
     services.audioFiles = std::make_shared<ArchiveRecordAudioFiles>(objects.archive);
-    services.audioTools = Facility<AudioTools>::get();
+    services.audioTools = objects.desktop.audioTools;
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.player = home.player;
     services.defaults = &UserDefaults::standard();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AudioArchive;
+class AudioRecorder;
 class MainSectionRouting;
 struct AccountObjects;
 class AudiosSyncer;
@@ -27,8 +28,9 @@ namespace MainWindowPages {
 [[nodiscard]] DictionaryModel::Roles dictionaryRoles();
 // What the home page's retry of a stored dictation runs on: the dictation road's recognizer and transforms over
 // the start's records, in the start's engines' environment, and the program's audio archive (checked for empty
-// slots as they are built).
-[[nodiscard]] DictationReprocessor::Parts reprocessParts(std::shared_ptr<DictationRecords> records,
-    std::shared_ptr<AudioArchive> archive, std::shared_ptr<const EngineEnvironment> engines);
+// slots as they are built). The recorder converts the clips; it must outlive the parts.
+[[nodiscard]] DictationReprocessor::Parts reprocessParts(AudioRecorder& recorder,
+    std::shared_ptr<DictationRecords> records, std::shared_ptr<AudioArchive> archive,
+    std::shared_ptr<const EngineEnvironment> engines);
 
 } // namespace MainWindowPages

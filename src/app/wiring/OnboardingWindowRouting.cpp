@@ -22,9 +22,8 @@
 #include "onboarding/TestMicrophone.h"
 #include "overlay/SettingsHomeChoice.h"
 #include "platform/AudioCapture.h"
-#include "platform/AudioDeviceList.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/DispatchQueue.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/KitSettingsNotices.h"
@@ -37,11 +36,13 @@
 class AppOnboardingHost final : public OnboardingHost {
 public:
     AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-        std::shared_ptr<AudioCapture> capture, std::shared_ptr<DictationKeyClaims> keyClaims,
+        const DesktopFacilities& facilities, std::shared_ptr<DictationKeyClaims> keyClaims,
         std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowRequests> requests)
         : m_session(session)
         , m_screens(std::move(screens))
-        , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
+        , m_capture(facilities.audioCapture ? facilities.audioCapture : AudioCapture::makeNull())
+        , m_devices(facilities.audioDevices)
+        , m_input(facilities.input)
         , m_keyClaims(std::move(keyClaims))
         , m_desktop(std::move(desktop))
         , m_requests(std::move(requests))
@@ -141,33 +142,34 @@ public:
     {
         // The program reinstalls the shortcut once the sheet, still recording when it tells, has stopped.
         const auto reinstall = [requests = m_requests] { Q_EMIT requests->hotKeyChanged(); };
-        ShortcutsSheetDialog::open(window, reinstall, std::move(closed));
+        ShortcutsSheetDialog::open(window, UserDefaults::standard(), m_input, reinstall, std::move(closed));
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
-        return new MicPickerPopover(Facility<AudioDeviceList>::get(),
-            std::make_shared<ProgramSettingsDesktop>(m_desktop), std::make_shared<KitSettingsNotices>(),
-            std::move(picked));
+        return new MicPickerPopover(m_devices, std::make_shared<ProgramSettingsDesktop>(m_desktop),
+            std::make_shared<KitSettingsNotices>(), std::move(picked));
     }
 
 private:
     AuthSession& m_session;
     std::shared_ptr<const NotchedScreen> m_screens;
     std::shared_ptr<AudioCapture> m_capture;
+    std::shared_ptr<AudioDeviceList> m_devices;
+    std::shared_ptr<InputMonitor> m_input;
     std::shared_ptr<DictationKeyClaims> m_keyClaims;
     std::shared_ptr<DesktopIntegration> m_desktop;
     std::shared_ptr<WindowRequests> m_requests;
 };
 
 OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
-    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture,
+    std::shared_ptr<const NotchedScreen> screens, const DesktopFacilities& facilities,
     std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(requests, std::move(others))
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_keyClaims(keyClaims ? std::move(keyClaims) : std::make_shared<DictationKeyClaims>())
     , m_host(std::make_shared<AppOnboardingHost>(
-          session, m_screens, std::move(capture), m_keyClaims, std::move(desktop), std::move(requests)))
+          session, m_screens, facilities, m_keyClaims, std::move(desktop), std::move(requests)))
 {
     adoptController();
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class AudioCapture;
 class AuthSession;
 class DesktopIntegration;
 class DictationKeyClaims;
@@ -15,6 +14,7 @@ class NotchedScreen;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
+struct DesktopFacilities;
 
 // The program's windows with the real onboarding window: the onboarding calls go to its controller,
 // every other window to the controllers it wraps. While the microphone test runs the onboarding owns
@@ -22,14 +22,15 @@ class AppOnboardingHost;
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
     // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
-    // the home step and the onboarding's home choice follow; capture: the microphone its permission row reads and
-    // its microphone test records from (none: the platform's Null one); keyClaims: where the microphone test claims
-    // the dictation keys, the ones the capture offers every press (none: claims no dictation hears); desktop: what its
-    // microphone picker opens the sound settings with. What it asks of the program as a whole (the sign-in, the
-    // shortcut's reinstall, the speech server over downloaded models, the audios sync's introduction) goes to
-    // requests.
+    // the home step and the onboarding's home choice follow; facilities: the desktop's capture, the microphone its
+    // permission row reads and its microphone test records from (none: the platform's Null one), the input devices its
+    // microphone picker lists and the input monitor its shortcuts editor records with; keyClaims: where the microphone
+    // test claims the dictation keys, the ones the capture offers every press (none: claims no dictation hears);
+    // desktop: what its microphone picker opens the sound settings with. What it asks of the program as a whole (the
+    // sign-in, the shortcut's reinstall, the speech server over downloaded models, the audios sync's introduction) goes
+    // to requests.
     OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
-        std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<AudioCapture> capture,
+        std::shared_ptr<const NotchedScreen> screens, const DesktopFacilities& facilities,
         std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
         std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;

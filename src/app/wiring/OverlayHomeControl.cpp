@@ -46,12 +46,13 @@ QVHintKind testHintKind(const QString& kind)
 
 OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
     std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-    std::shared_ptr<GlobalHotKeys> cardHotKeys, Clock& clock, Scheduler& scheduler)
+    std::shared_ptr<GlobalHotKeys> cardHotKeys, UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
     : m_roles(std::move(roles))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
     , m_level(std::make_shared<HomeListeningLevel>())
+    , m_defaults(defaults)
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
@@ -117,8 +118,7 @@ void OverlayHomeControl::activateOverlayIfReady()
         return;
     const bool signedIn = m_roles.readiness->hasAuthToken();
     const bool hasModel = m_roles.readiness->hasUsableASRModel();
-    if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
-        && !onboardingVisible) {
+    if (signedIn && readSetting(m_defaults, SettingsKeys::onboardingDone) && hasModel && !onboardingVisible) {
         // Heard from the first activation on, as before it the bar is never shown.
         QObject::connect(m_overlay.get(), &DictationOverlay::firstExpanded, this, &HomeControl::firstExpanded,
             Qt::UniqueConnection);
@@ -129,8 +129,8 @@ void OverlayHomeControl::activateOverlayIfReady()
     m_overlay->hideBarForCard();
     qv::log(QStringLiteral("home: barra nascosta (accesso %1, onboarding %2, modello %3)")
                 .arg(signedIn ? QStringLiteral("sì") : QStringLiteral("no"),
-                    readSetting(SettingsKeys::onboardingDone) ? QStringLiteral("fatto")
-                                                                                         : QStringLiteral("da fare"),
+                    readSetting(m_defaults, SettingsKeys::onboardingDone) ? QStringLiteral("fatto")
+                                                                          : QStringLiteral("da fare"),
                     hasModel ? QStringLiteral("sì") : QStringLiteral("no")));
 }
 
@@ -155,7 +155,7 @@ void OverlayHomeControl::applyNotchHover()
 
 bool OverlayHomeControl::notchHoverWanted() const
 {
-    return m_overlay->notchIsHome() && readSetting(SettingsKeys::notchHoverExpand);
+    return m_overlay->notchIsHome() && readSetting(m_defaults, SettingsKeys::notchHoverExpand);
 }
 
 // X11 tells a client of the pointer's moves only over its own windows: the pointer is read ten times
@@ -260,7 +260,7 @@ void OverlayHomeControl::collapseNotchOnResign()
 
 void OverlayHomeControl::showReadyCard()
 {
-    if (readSetting(SettingsKeys::readyCardShown))
+    if (readSetting(m_defaults, SettingsKeys::readyCardShown))
         return;
     // "Ready" with no speech model (its download failed or is still under way) would be false: the card
     // waits for a start that has one.
@@ -268,7 +268,7 @@ void OverlayHomeControl::showReadyCard()
         qv::log(QStringLiteral("home: scheda \"pronto\" rimandata, nessun modello vocale utilizzabile"));
         return;
     }
-    writeSetting(SettingsKeys::readyCardShown, true);
+    writeSetting(m_defaults, SettingsKeys::readyCardShown, true);
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {
         if (alive.lock())
@@ -497,9 +497,9 @@ void OverlayHomeControl::updateCaretIndicator(DictationState state)
 {
     switch (state) {
     case DictationState::recording:
-        m_caretPlace = !readSetting(SettingsKeys::caretIndicator) ? CaretIndicatorPlace::none
-            : m_caret->showListening()                             ? CaretIndicatorPlace::pill
-                                                                   : CaretIndicatorPlace::caret;
+        m_caretPlace = !readSetting(m_defaults, SettingsKeys::caretIndicator) ? CaretIndicatorPlace::none
+            : m_caret->showListening()                                        ? CaretIndicatorPlace::pill
+                                                                              : CaretIndicatorPlace::caret;
         return;
     case DictationState::transcribing:
     case DictationState::cleaning:

@@ -19,6 +19,7 @@ class HomeListeningLevel;
 class CaretIndicatorControl;
 class DictationOverlay;
 class GlobalHotKeys;
+class UserDefaults;
 class NotchOverlayControl;
 class SignedOutCard;
 struct QVHintKind;
@@ -41,11 +42,11 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered.
+    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered; defaults: the
+    // settings the bar's readiness, the notch hover, the ready card and the caret indicator read.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<GlobalHotKeys> cardHotKeys,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+        std::shared_ptr<GlobalHotKeys> cardHotKeys, UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<SignedOutCard> m_hint;
     // What the signed-out card's sign-in runs, for the card on screen.
     std::function<void()> m_signIn;
+    UserDefaults& m_defaults;
     Clock& m_clock;
     Scheduler& m_scheduler;
     bool m_onboardingHomeActivated = false;

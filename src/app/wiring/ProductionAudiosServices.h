@@ -9,8 +9,11 @@
 class AudiosLive;
 class AudiosSyncer;
 class AudiosSyncIntro;
+class AudioArchive;
+class AudioTools;
 class ImportedAudioSummarizer;
 class TranscriptionHistoryStore;
+class UserDefaults;
 
 // The real one: the program's syncer, and the one-time notice.
 class ProductionAudiosServices final : public AudiosServices {
@@ -24,12 +27,14 @@ public:
     void stopAudiosSync() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
     [[nodiscard]] const std::shared_ptr<TranscriptionHistoryStore>& history() const { return m_history; }
-    // The syncer on the program's account, this history, this audio archive and the defaults. It keeps the history
-    // and the archive until it goes itself.
-    [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(
-        std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive);
-    // The summarizer of imported voice notes, which stores each summary on its import through syncer.
-    [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
+    // The syncer on the program's account, this history, this audio archive, the desktop's audio tools and the
+    // defaults. It keeps the history and the archive until it goes itself.
+    [[nodiscard]] static std::shared_ptr<AudiosSyncer> makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history,
+        std::shared_ptr<AudioArchive> archive, std::shared_ptr<AudioTools> audioTools);
+    // The summarizer of imported voice notes, which stores each summary on its import through syncer; whether the
+    // cloud cleanup is on is read in defaults.
+    [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(
+        std::shared_ptr<AudiosSyncer> syncer, const UserDefaults& defaults);
     [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
     // The live channel, once startAudiosSync opened it.
     [[nodiscard]] const std::shared_ptr<AudiosLive>& live() const { return m_live; }

@@ -2,18 +2,16 @@
 
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "personalization/StoredStylePack.h"
-#include "platform/AudioTools.h"
-#include "platform/Facility.h"
-#include "platform/LanguageGuesser.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/UserDefaults.h"
 #include "textproc/GuesserLanguageCheck.h"
 
 std::shared_ptr<const EngineEnvironment> ProgramEngineEnvironment::production(
-    std::shared_ptr<TranscriptionHistoryStore> history)
+    std::shared_ptr<TranscriptionHistoryStore> history, const DesktopFacilities& desktop)
 {
     // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
     // in English.
     return std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(), std::move(history),
-        std::make_shared<StoredStylePack>(), std::make_shared<GuesserLanguageCheck>(Facility<LanguageGuesser>::get()),
-        Facility<AudioTools>::get());
+        std::make_shared<StoredStylePack>(), std::make_shared<GuesserLanguageCheck>(desktop.languageGuesser),
+        desktop.audioTools);
 }

@@ -4,10 +4,12 @@
 
 class EngineEnvironment;
 class TranscriptionHistoryStore;
+struct DesktopFacilities;
 
 // The engines' environment as the program has it: the dictation side's vocabulary over the history given, the
-// account's installed style pack, the desktop's language guesser and audio tools. The start builds one and hands
-// it to every engine call; a developer mode or a test that runs engines builds its own with this function.
+// account's installed style pack, the language guesser and audio tools of the desktop given. The start builds one
+// and hands it to every engine call; a developer mode or a test that runs engines builds its own with this function.
 namespace ProgramEngineEnvironment {
-[[nodiscard]] std::shared_ptr<const EngineEnvironment> production(std::shared_ptr<TranscriptionHistoryStore> history);
+[[nodiscard]] std::shared_ptr<const EngineEnvironment> production(
+    std::shared_ptr<TranscriptionHistoryStore> history, const DesktopFacilities& desktop);
 } // namespace ProgramEngineEnvironment

@@ -6,7 +6,9 @@
 #include "platform/Clock.h"
 
 ProgramSelfTests::ProgramSelfTests(std::shared_ptr<SelfTestKeys> keys, std::shared_ptr<SelfTestLog> log,
-    std::shared_ptr<Injector> injector, std::shared_ptr<SoundSelfTestProgram> program, Scheduler* scheduler)
+    std::shared_ptr<Injector> injector, std::shared_ptr<SoundSelfTestProgram> program, UserDefaults& defaults,
+    Scheduler* scheduler)
+    : m_defaults(defaults)
 {
     m_host.keys = std::move(keys);
     m_host.log = std::move(log);
@@ -23,5 +25,5 @@ void ProgramSelfTests::runSoundSelfTest()
 void ProgramSelfTests::runHotkeySelfTest()
 {
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-        readSetting(SettingsKeys::holdOptionToDictate), m_host.keys, *m_host.scheduler, m_host.log);
+        readSetting(m_defaults, SettingsKeys::holdOptionToDictate), m_host.keys, *m_host.scheduler, m_host.log);
 }

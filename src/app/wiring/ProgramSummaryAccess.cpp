@@ -5,9 +5,14 @@
 #include "account/AuthTokenStore.h"
 #include "core/Settings.h"
 
+ProgramSummaryAccess::ProgramSummaryAccess(const UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+}
+
 bool ProgramSummaryAccess::cloudCleanupOn() const
 {
-    return readSetting(SettingsKeys::cleanupCloud);
+    return readSetting(m_defaults, SettingsKeys::cleanupCloud);
 }
 
 std::optional<QString> ProgramSummaryAccess::token() const

@@ -11,11 +11,7 @@
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
-#include "platform/AudioDeviceList.h"
-#include "platform/Clipboard.h"
-#include "platform/CompositorBindings.h"
-#include "platform/Facility.h"
-#include "platform/InputMonitor.h"
+#include "platform/DesktopFacilities.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/ModelsFolderMover.h"
@@ -34,7 +30,7 @@
 namespace {
 SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
     std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<MCPGuidePresenter> guide)
+    std::shared_ptr<MCPGuidePresenter> guide, const DesktopFacilities& facilities)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
@@ -43,10 +39,10 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
     roles.notchedScreen = std::move(screens);
     roles.modelsMover = std::make_shared<ModelsFolderMover>();
-    roles.mcp = std::make_shared<ServerSettingsMCP>(Facility<Clipboard>::get());
-    roles.compositorBindings = Facility<CompositorBindings>::get();
-    roles.inputDevices = Facility<AudioDeviceList>::get();
-    roles.inputMonitor = Facility<InputMonitor>::get();
+    roles.mcp = std::make_shared<ServerSettingsMCP>(facilities.clipboard);
+    roles.compositorBindings = facilities.compositorBindings;
+    roles.inputDevices = facilities.audioDevices;
+    roles.inputMonitor = facilities.input;
     return roles;
 }
 } // namespace
@@ -55,13 +51,13 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> req
     std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
     std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
     std::shared_ptr<EngineControl> engines, std::shared_ptr<const AgentObjects> agent,
-    std::shared_ptr<WindowControllers> others)
+    std::shared_ptr<WindowControllers> others, const DesktopFacilities& facilities)
     : ForwardingWindowControllers(requests, std::move(others))
     , m_session(*account->session)
-    , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
+    , m_guide(std::make_shared<MCPGuidePresenter>(facilities.clipboard))
     , m_navigator(std::make_unique<SettingsNavigator>())
     , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(),
-          programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide)))
+          programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide, facilities)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
     , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })
 {

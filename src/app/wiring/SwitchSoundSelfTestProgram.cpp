@@ -3,8 +3,9 @@
 #include "core/Settings.h"
 #include "uikit/SoundCuePlayer.h"
 
-SwitchSoundSelfTestProgram::SwitchSoundSelfTestProgram(GlobalDictationSwitch dictationSwitch)
+SwitchSoundSelfTestProgram::SwitchSoundSelfTestProgram(GlobalDictationSwitch dictationSwitch, UserDefaults& defaults)
     : m_switch(std::move(dictationSwitch))
+    , m_defaults(defaults)
 {
 }
 
@@ -15,12 +16,12 @@ void SwitchSoundSelfTestProgram::setGlobalDictationEnabled(bool on)
 
 bool SwitchSoundSelfTestProgram::defaultsBool(const BoolSetting& setting)
 {
-    return readSetting(setting);
+    return readSetting(m_defaults, setting);
 }
 
 void SwitchSoundSelfTestProgram::setDefaultsBool(const BoolSetting& setting, bool value)
 {
-    writeSetting(setting, value);
+    writeSetting(m_defaults, setting, value);
 }
 
 QStringList SwitchSoundSelfTestProgram::playedMoments()

@@ -7,7 +7,7 @@
 // of what it played.
 class SwitchSoundSelfTestProgram final : public SoundSelfTestProgram {
 public:
-    explicit SwitchSoundSelfTestProgram(GlobalDictationSwitch dictationSwitch);
+    SwitchSoundSelfTestProgram(GlobalDictationSwitch dictationSwitch, UserDefaults& defaults);
 
     void setGlobalDictationEnabled(bool on) override;
     [[nodiscard]] bool defaultsBool(const BoolSetting& setting) override;
@@ -17,4 +17,5 @@ public:
 
 private:
     GlobalDictationSwitch m_switch;
+    UserDefaults& m_defaults;
 };

@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/InputMonitor.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
         }
         print("parent", host);
         before.insert(host);
-        ShortcutsSheetDialog::open(host, [] {}, {});
+        ShortcutsSheetDialog::open(host, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, {});
     } else if (which == QLatin1String("mcp-guide")) {
         // The guide covers the settings window it is opened over.
         openSettings(QStringLiteral("mcp"));

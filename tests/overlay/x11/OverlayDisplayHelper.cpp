@@ -6,6 +6,7 @@
 // with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
 // drag badge while dragged) and of the drop-target veils.
 #include "app/shell/AgentObjects.h"
+#include "platform/DesktopFacilities.h"
 #include "engines/EngineEnvironment.h"
 #include "app/wiring/DesktopInjector.h"
 #include "app/wiring/HUDAgentCardStatus.h"
@@ -76,15 +77,17 @@ int main(int argc, char** argv)
     float level = 0.6f;
     const bool ready = true;
     const bool onboarding = false;
-    const auto injector = makeDesktopInjector();
-    const auto agent
-        = AgentObjects::production(injector, std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const DesktopFacilities desktop = DesktopFacilities::loaded();
+    const auto injector = makeDesktopInjector(desktop);
+    const auto agent = AgentObjects::production(
+        injector, desktop, std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
         std::make_shared<DictationOverlay>(UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(),
             OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), Facility<GlobalHotKeys>::get());
+        CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), desktop.hotKeys, UserDefaults::standard(),
+        Clock::system(), Scheduler::main());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 
