@@ -12,6 +12,7 @@
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
 #include "platform/AudioDeviceList.h"
+#include "platform/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/CompositorBindings.h"
 #include "platform/Facility.h"
@@ -32,9 +33,9 @@
 #include <QWidget>
 
 namespace {
-SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<MCPGuidePresenter> guide)
+SettingsHost::Roles programsRoles(UserDefaults& defaults, std::shared_ptr<DesktopIntegration> desktop,
+    const AccountObjects& account, std::shared_ptr<SettingsPrivacyData> privacyData,
+    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<MCPGuidePresenter> guide)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
@@ -42,7 +43,7 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
     roles.privacyData = std::move(privacyData);
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
     roles.notchedScreen = std::move(screens);
-    roles.modelsMover = std::make_shared<ModelsFolderMover>();
+    roles.modelsMover = std::make_shared<ModelsFolderMover>(defaults);
     roles.mcp = std::make_shared<ServerSettingsMCP>(Facility<Clipboard>::get());
     roles.compositorBindings = Facility<CompositorBindings>::get();
     roles.inputDevices = Facility<AudioDeviceList>::get();
@@ -60,8 +61,9 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> req
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(Facility<Clipboard>::get()))
     , m_navigator(std::make_unique<SettingsNavigator>())
-    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(),
-          programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide)))
+    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(), Scheduler::main(),
+          programsRoles(UserDefaults::standard(), std::move(desktop), *account, std::move(privacyData),
+              std::move(screens), m_guide)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
     , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })
 {
@@ -116,7 +118,7 @@ void SettingsWindowRouting::showAdminDashboard()
 }
 AdminServices SettingsWindowRouting::adminServices() const
 {
-    return AdminServices::program(m_showHintCard);
+    return AdminServices::program(m_showHintCard, UserDefaults::standard(), Scheduler::main());
 }
 
 void SettingsWindowRouting::hideWindowsForSignIn()
