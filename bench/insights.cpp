@@ -8,6 +8,8 @@
 #include "insights/HighlightsSharing.h"
 #include "insights/InsightsView.h"
 #include "insights/SyntheticHistory.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -55,7 +57,7 @@ void BM_InsightsScreenFirstPaint(benchmark::State& state)
     QTemporaryDir folder;
     TranscriptionHistoryStore store(writeHistory(folder.path(), int(state.range(0))), 2000, 30);
     (void)store.records(); // the store reads its file once; the screen then reads memory
-    InsightsView::Services services = InsightsView::Services::program(InsightsLoader::unread());
+    InsightsView::Services services = InsightsView::Services::program(InsightsLoader::unread(), UserDefaults::standard(), Scheduler::main());
     services.sources = std::make_shared<StoreSources>(store, folder.filePath(QStringLiteral("lifetime-remote.json")));
     services.screenshotMode = true;
     services.appIcons = std::make_shared<NullAppIconSource>();

@@ -4,6 +4,8 @@
 
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingWindowController.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,7 +16,7 @@ void BM_OnboardingWindowToFirstStepPainted(benchmark::State& state)
 {
     QImage image(QSize(1200, 786), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        OnboardingWindowController controller(OnboardingHost::makeNull());
+        OnboardingWindowController controller(OnboardingHost::makeNull(UserDefaults::standard(), Scheduler::main()));
         controller.show();
         QWidget* window = controller.window();
         window->grab(); // lays out and paints every child once

@@ -6,6 +6,7 @@
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsWindowController.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     for (auto _ : state) {
         SettingsNavigator navigator;
-        SettingsHost host(UserDefaults::standard());
+        SettingsHost host(UserDefaults::standard(), Scheduler::main());
         AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
         SettingsWindowController controller(navigator, session, host);
         if (!record(state, showAndTime(controller, page), page))
@@ -84,7 +85,7 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
 {
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
-    SettingsHost host(UserDefaults::standard());
+    SettingsHost host(UserDefaults::standard(), Scheduler::main());
     AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     SettingsWindowController controller(navigator, session, host);
     // Every timed switch starts on another page than the one switched to.

@@ -14,9 +14,12 @@ AdminServices AdminServices::against(const AdminClient::Bases& bases)
     return services;
 }
 
-AdminServices AdminServices::program(std::function<void(const QString& word)> showHintCard)
+AdminServices AdminServices::program(
+    std::function<void(const QString& word)> showHintCard, UserDefaults& defaults, Scheduler& scheduler)
 {
     AdminServices services = against(AdminClient::Bases::program());
+    services.defaults = &defaults;
+    services.scheduler = &scheduler;
     if (showHintCard)
         services.hints = std::make_shared<DesktopRestingHintTrial>(std::move(showHintCard));
     services.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
@@ -28,6 +31,11 @@ SlotInventory AdminServices::slotInventory() const
 {
     // A structured binding of every member: a member added to the services must be named here.
     // screenshotMode is a value, not a slot.
-    const auto& [requests, account, hints, screenshotMode] = *this;
-    return SlotInventory("AdminServices").role("requests", requests).role("account", account).role("hints", hints);
+    const auto& [requests, account, hints, defaults, scheduler, screenshotMode] = *this;
+    return SlotInventory("AdminServices")
+        .role("requests", requests)
+        .role("account", account)
+        .role("hints", hints)
+        .slot("defaults", defaults)
+        .slot("scheduler", scheduler);
 }

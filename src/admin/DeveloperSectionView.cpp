@@ -25,6 +25,17 @@ using DeveloperRows::SortField;
 
 namespace {
 
+// A user's insights on the program's desktop, or, without the store and the scheduler, on the screen's own Null
+// roles: standing cards that hear no account switch (the screen says so in the log).
+InsightsView::Services userInsights(const AdminServices& services)
+{
+    if (services.defaults && services.scheduler)
+        return InsightsView::Services::program(InsightsLoader::unread(), *services.defaults, *services.scheduler);
+    InsightsView::Services bare;
+    bare.sources = InsightsLoader::unread();
+    return bare;
+}
+
 QWidget* holderWidget(QVBoxLayout*& layout)
 {
     auto* widget = new QWidget;
@@ -535,8 +546,8 @@ QWidget* DeveloperSectionView::detailPage()
         page->addBlock(text(QStringLiteral("Ultimi 90 giorni (ritenzione della sincronizzazione). WPM, ritmo e durata "
                                            "restano vuoti: il server non conserva la durata."),
             12, inkAt(0.4), QFont::Normal, true));
-        auto* insights = new InsightsView(DeveloperRows::adminSessionRecords(m_state.userSessions), true,
-            InsightsView::Services::program(InsightsLoader::unread()));
+        auto* insights = new InsightsView(
+            DeveloperRows::adminSessionRecords(m_state.userSessions), true, userInsights(m_services));
         insights->setMinimumHeight(620);
         page->addBlock(insights);
     } else {

@@ -40,7 +40,7 @@ public:
         std::optional<QString> userError;
     };
 
-    explicit DeveloperSectionView(AdminServices services = AdminServices::program({}), QWidget* parent = nullptr);
+    explicit DeveloperSectionView(AdminServices services, QWidget* parent = nullptr);
 
     [[nodiscard]] const State& state() const { return m_state; }
     void loadIfNeeded();

@@ -198,7 +198,7 @@ bool storeSnippet(const QString& path, const QString& trigger, const QString& te
     return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
-AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) const
+AssistantActionResult AssistantAction::perform(MainSectionRouting& sections, UserDefaults& defaults) const
 {
     switch (kind) {
     case Kind::openSection: {
@@ -209,7 +209,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) con
     }
     case Kind::setStyleLevel: {
         // The level in use stays the saved one: the settings never show a level that is not kept.
-        if (!writeSettingIfSaved(standardDefaults(), SettingsKeys::cleanupLevel, level)) {
+        if (!writeSettingIfSaved(defaults, SettingsKeys::cleanupLevel, level)) {
             qv::log(QStringLiteral("assistente: livello di pulizia non salvato"));
             return AssistantActionResult::failed(
                 pair(QStringLiteral("Non sono riuscito a salvare il livello di pulizia."),
@@ -231,7 +231,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) con
         if (added.isEmpty())
             return AssistantActionResult::done(pair(
                 QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary.")));
-        if (!setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard()))
+        if (!setDictionaryText((current + added).join(QLatin1Char('\n')), defaults))
             return dictionaryNotSaved();
         const QString joined = added.join(QStringLiteral(", "));
         return AssistantActionResult::done(
@@ -248,7 +248,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections) con
             return AssistantActionResult::done(
                 pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
                     QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary.")));
-        if (!setDictionaryText(remaining.join(QLatin1Char('\n')), UserDefaults::standard()))
+        if (!setDictionaryText(remaining.join(QLatin1Char('\n')), defaults))
             return dictionaryNotSaved();
         return AssistantActionResult::done(pair(QStringLiteral("Tolto «") + term + QStringLiteral("» dal dizionario."),
             QStringLiteral("Removed “") + term + QStringLiteral("” from the dictionary.")));

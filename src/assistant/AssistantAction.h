@@ -10,6 +10,7 @@
 #include <optional>
 
 class MainSectionRouting;
+class UserDefaults;
 
 // What performing an action did: its result line, translated, and whether the change was made.
 struct AssistantActionResult {
@@ -42,8 +43,8 @@ struct AssistantAction {
     // The proposal line, translated.
     [[nodiscard]] QString summary() const;
     // Performs the action (main thread) and reports what it did; a change that could not be saved
-    // is a failure. A section opens through the main window's sections.
-    [[nodiscard]] AssistantActionResult perform(MainSectionRouting& sections) const;
+    // is a failure. A section opens through the main window's sections; a setting changes in defaults.
+    [[nodiscard]] AssistantActionResult perform(MainSectionRouting& sections, UserDefaults& defaults) const;
 };
 
 // "none", "light", "medium" as the user reads them; any other text unchanged.

@@ -50,10 +50,11 @@ SlotInventory AssistantChatModel::Dependencies::slotInventory() const
     return SlotInventory("AssistantChatModel::Dependencies").role("service", service).role("program", program);
 }
 
-AssistantChatModel::Dependencies AssistantChatModel::production(std::shared_ptr<MainSectionRouting> sections)
+AssistantChatModel::Dependencies AssistantChatModel::production(
+    std::shared_ptr<MainSectionRouting> sections, UserDefaults& defaults)
 {
     Dependencies d { std::make_shared<ServerAssistantService>(apiBaseURL()),
-        std::make_shared<SectionsAssistantProgram>(std::move(sections)) };
+        std::make_shared<SectionsAssistantProgram>(std::move(sections), defaults) };
     SlotAudit::check(d.slotInventory());
     return d;
 }
@@ -102,10 +103,9 @@ QList<QMap<QString, QString>> AssistantChatModel::messageWindow(const QList<Assi
     return window;
 }
 
-QJsonObject AssistantChatModel::settingsSnapshot(MainSection shownSection)
+QJsonObject AssistantChatModel::settingsSnapshot(MainSection shownSection, const UserDefaults& defaults)
 {
-    const QString level
-        = readSetting(SettingsKeys::cleanupLevel);
+    const QString level = readSetting(defaults, SettingsKeys::cleanupLevel);
     return QJsonObject {
         { QStringLiteral("section"), MainSections::rawValue(shownSection) },
         { QStringLiteral("styleLevel"), level },

@@ -19,6 +19,7 @@
 #include <memory>
 
 class MainSectionRouting;
+class UserDefaults;
 
 // One entry of the conversation.
 struct AssistantMessage {
@@ -47,8 +48,9 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
     // The backend, the account's token and the program's settings (ServerAssistantService); sections: the main
-    // window's, which the snapshot names and an accepted proposal opens (SectionsAssistantProgram).
-    [[nodiscard]] static Dependencies production(std::shared_ptr<MainSectionRouting> sections);
+    // window's, which the snapshot names and an accepted proposal opens, and defaults: the settings the snapshot
+    // reads and a proposal changes (SectionsAssistantProgram).
+    [[nodiscard]] static Dependencies production(std::shared_ptr<MainSectionRouting> sections, UserDefaults& defaults);
 
     explicit AssistantChatModel(Dependencies dependencies, QObject* parent = nullptr);
 
@@ -65,7 +67,7 @@ public:
     // The window sent with a request: no system notes, the last 16.
     [[nodiscard]] static QList<QMap<QString, QString>> messageWindow(const QList<AssistantMessage>& messages);
     // The settings snapshot: section, styleLevel, dictionaryCount, snippetCount, language, appVersion.
-    [[nodiscard]] static QJsonObject settingsSnapshot(MainSection shownSection);
+    [[nodiscard]] static QJsonObject settingsSnapshot(MainSection shownSection, const UserDefaults& defaults);
     // The chat note of a failed request.
     [[nodiscard]] static QString failureNote(const AuthFailure& failure);
 

@@ -3,6 +3,7 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
+#include "platform/Clock.h"
 #include "uikit/KitPaint.h"
 #include "uikit/PressCatcher.h"
 #include "uikit/QVHeroMessage.h"
@@ -278,9 +279,10 @@ bool TypingDot::active(double t, int index)
 }
 
 AssistantChatPanel::AssistantChatPanel(
-    std::function<void()> onClose, AssistantChatModel::Dependencies dependencies, QWidget* parent)
+    std::function<void()> onClose, AssistantChatModel::Dependencies dependencies, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
+    , m_scheduler(scheduler)
     , m_model(new AssistantChatModel(std::move(dependencies), this))
 {
     auto* column = new QVBoxLayout(this);
@@ -415,7 +417,8 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
     const QVChatVoice voice = user
         ? QVChatVoice { translate(QStringLiteral("Tu"), QStringLiteral("You")), 0xF1DBFC, 0xE8CDF8 }
         : QVChatVoice { QStringLiteral("Quenvale"), 0x7FA8CC, 0x8FC6E6 };
-    auto* hero = new QVHeroMessage(voice, message.text, 88.0, c.primaryText, true, 17, false);
+    auto* hero = new QVHeroMessage(
+        voice, message.text, 88.0, c.primaryText, true, 17, false, nullptr, Clock::system(), m_scheduler);
     if (user) {
         hero->setParent(parent);
         return hero;
@@ -575,9 +578,10 @@ void AssistantChatPanel::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-AssistantOverlay::AssistantOverlay(QWidget* parent, bool appeared, AssistantChatModel::Dependencies dependencies)
+AssistantOverlay::AssistantOverlay(
+    QWidget* parent, bool appeared, AssistantChatModel::Dependencies dependencies, Scheduler& scheduler)
     : QWidget(parent)
-    , m_panel(new AssistantChatPanel([this] { close(); }, std::move(dependencies), this))
+    , m_panel(new AssistantChatPanel([this] { close(); }, std::move(dependencies), scheduler, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     // A click beside the card closes it, as Escape does: the layer itself is nothing to reach.
@@ -600,16 +604,17 @@ AssistantOverlay::AssistantOverlay(QWidget* parent, bool appeared, AssistantChat
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-AssistantOverlay* AssistantOverlay::overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent)
+AssistantOverlay* AssistantOverlay::overMainWindow(
+    std::shared_ptr<MainNavigator> navigator, QWidget* parent, UserDefaults& defaults, Scheduler& scheduler)
 {
-    AssistantChatModel::Dependencies dependencies = AssistantChatModel::production(navigator);
-    return overMainWindow(std::move(navigator), parent, std::move(dependencies));
+    AssistantChatModel::Dependencies dependencies = AssistantChatModel::production(navigator, defaults);
+    return overMainWindow(std::move(navigator), parent, std::move(dependencies), scheduler);
 }
 
-AssistantOverlay* AssistantOverlay::overMainWindow(
-    std::shared_ptr<MainNavigator> navigator, QWidget* parent, AssistantChatModel::Dependencies dependencies)
+AssistantOverlay* AssistantOverlay::overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent,
+    AssistantChatModel::Dependencies dependencies, Scheduler& scheduler)
 {
-    auto* overlay = new AssistantOverlay(parent, false, std::move(dependencies));
+    auto* overlay = new AssistantOverlay(parent, false, std::move(dependencies), scheduler);
     MainNavigator* window = navigator.get();
     connect(overlay, &AssistantOverlay::closed, window, [window] { window->setAssistantOpen(false); });
     return overlay;

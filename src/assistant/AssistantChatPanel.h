@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class MainNavigator;
+class Scheduler;
+class UserDefaults;
 
 class QLineEdit;
 class QScrollArea;
@@ -41,12 +43,12 @@ namespace TypingDot {
 }
 
 // The chat itself: the message list with proposal cards, results and notes, the typing row, the
-// input bar and the close button. Owns its conversation.
+// input bar and the close button. Owns its conversation; its bubbles move on scheduler, which outlives it.
 class AssistantChatPanel final : public QWidget {
     Q_OBJECT
 public:
-    AssistantChatPanel(
-        std::function<void()> onClose, AssistantChatModel::Dependencies dependencies, QWidget* parent = nullptr);
+    AssistantChatPanel(std::function<void()> onClose, AssistantChatModel::Dependencies dependencies,
+        Scheduler& scheduler, QWidget* parent = nullptr);
 
     [[nodiscard]] AssistantChatModel& model() { return *m_model; }
     [[nodiscard]] bool canSend() const;
@@ -69,6 +71,7 @@ private:
     [[nodiscard]] AssistantChatColors colors() const;
 
     std::function<void()> m_onClose;
+    Scheduler& m_scheduler;
     AssistantChatModel* m_model;
     QScrollArea* m_scroll;
     QWidget* m_list;
@@ -87,12 +90,14 @@ class AssistantOverlay final : public QWidget {
     Q_OBJECT
 public:
     // appeared: start fully shown (the screenshot mode) instead of springing in.
-    AssistantOverlay(QWidget* parent, bool appeared, AssistantChatModel::Dependencies dependencies);
-    // The assistant over a main window, on the program's services and the window's sections: its closing
-    // clears the navigator's flag (which takes it away).
-    [[nodiscard]] static AssistantOverlay* overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent);
+    AssistantOverlay(
+        QWidget* parent, bool appeared, AssistantChatModel::Dependencies dependencies, Scheduler& scheduler);
+    // The assistant over a main window, on the program's services, the settings in defaults and the window's
+    // sections: its closing clears the navigator's flag (which takes it away).
+    [[nodiscard]] static AssistantOverlay* overMainWindow(
+        std::shared_ptr<MainNavigator> navigator, QWidget* parent, UserDefaults& defaults, Scheduler& scheduler);
     [[nodiscard]] static AssistantOverlay* overMainWindow(std::shared_ptr<MainNavigator> navigator, QWidget* parent,
-        AssistantChatModel::Dependencies dependencies);
+        AssistantChatModel::Dependencies dependencies, Scheduler& scheduler);
 
     void close();
     [[nodiscard]] AssistantChatPanel* panel() const { return m_panel; }

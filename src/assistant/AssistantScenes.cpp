@@ -22,16 +22,16 @@ AssistantMessage message(AssistantMessage::Role role, const QString& text, QList
 }
 
 // The overlay as the main window holds it: its children read from the right in Arabic and Urdu.
-AssistantOverlay* overlayInWindowDirection()
+AssistantOverlay* overlayInWindowDirection(Scheduler& scheduler)
 {
-    auto* overlay = new AssistantOverlay(nullptr, true, offline());
+    auto* overlay = new AssistantOverlay(nullptr, true, offline(), scheduler);
     overlay->setLayoutDirection(interfaceDirection());
     return overlay;
 }
 
-QWidget* conversation()
+QWidget* conversation(Scheduler& scheduler)
 {
-    auto* overlay = overlayInWindowDirection();
+    auto* overlay = overlayInWindowDirection(scheduler);
     AssistantChatModel& model = overlay->panel()->model();
     QList<AssistantMessage> messages = model.messages();
     messages.append(message(AssistantMessage::Role::user,
@@ -61,11 +61,13 @@ QWidget* conversation()
 
 } // namespace
 
-QList<UIShots::Scene> scenes()
+QList<UIShots::Scene> scenes(Scheduler& scheduler)
 {
     return {
-        { QStringLiteral("assistant-chat-fresh"), 900, 600, [](ColorScheme) { return overlayInWindowDirection(); } },
-        { QStringLiteral("assistant-chat-conversation"), 900, 600, [](ColorScheme) { return conversation(); } },
+        { QStringLiteral("assistant-chat-fresh"), 900, 600,
+            [&scheduler](ColorScheme) { return overlayInWindowDirection(scheduler); } },
+        { QStringLiteral("assistant-chat-conversation"), 900, 600,
+            [&scheduler](ColorScheme) { return conversation(scheduler); } },
     };
 }
 

@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindowParts.h"
 #include "mainwindow/MainWindowScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
+#include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingScenes.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
@@ -79,19 +80,22 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         return UIShots::run(stoppable(NotchScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)), false);
     qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
     // The first scene comes before any account exists: the sign-up step as a new user meets it.
-    const bool signedOutShot = UIShots::renderHostedView(new OnboardingView(nullptr, {}, OnboardingFlow::Step::signUp, false),
+    const bool signedOutShot = UIShots::renderHostedView(
+        new OnboardingView(OnboardingHost::makeNull(defaults, scheduler), {}, OnboardingFlow::Step::signUp, false),
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
     ScreenshotWorld::signInDemo(session, defaults);
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes(scheduler) + NotchScenes::scenes(scheduler)
         + CaretScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)
-        + SettingsScenes::scenes(defaults, session, screens) + ShowcaseScenes::scenes(screens) + BlockScenes::scenes()
-        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(defaults, program.parts)
-        + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
-        + OnboardingScenes::scenes(screens) + PersonalizationScenes::scenes(defaults) + AdminScenes::scenes();
+        + SettingsScenes::scenes(defaults, scheduler, session, screens) + ShowcaseScenes::scenes(screens, scheduler)
+        + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
+        + MainWindowScenes::scenes(defaults, program.parts) + InsightsScenes::scenes()
+        + AssistantScenes::scenes(scheduler) + MCPGuideScenes::scenes() + UpdateScenes::scenes()
+        + OnboardingScenes::scenes(defaults, scheduler, screens) + PersonalizationScenes::scenes(defaults, scheduler)
+        + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
-        + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
-                + ScreenshotScenes::mainWindowShots(program) + ScreenshotScenes::correctionShots(program)
-                + ScreenshotScenes::audioShots(program)
+        + ScreenshotScenes::render(InsightsScenes::highlightsShots(defaults, scheduler)
+                + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)
+                + ScreenshotScenes::correctionShots(program) + ScreenshotScenes::audioShots(program)
                 + ScreenshotScenes::mcpShots(defaults, session, screens, scheduler),
             directory)
         + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);

@@ -99,14 +99,18 @@ public:
             }
             return home;
         }
-        case MainSection::insights:
-            return new InsightsView(
-                m_demo->records, true, InsightsView::Services::program(InsightsLoader::unread()), parent);
+        case MainSection::insights: {
+            // Still frames: the cards stand in place.
+            static StillScheduler still;
+            return new InsightsView(m_demo->records, true,
+                InsightsView::Services::program(InsightsLoader::unread(), m_defaults, still), parent);
+        }
         case MainSection::dictionary:
             // No account, backend or desktop: the demonstration's terms never reach them.
-            return new DictionarySectionView(m_defaults, DictionaryModel::Roles {}, m_demo->terms, parent);
+            return new DictionarySectionView(
+                m_defaults, DictionaryModel::Roles { .packs = std::make_shared<StoredPacks>() }, m_demo->terms, parent);
         case MainSection::snippets:
-            return new SnippetsSectionView(m_demo->snippets, parent);
+            return new SnippetsSectionView(m_defaults, m_demo->snippets, parent);
         default:
             return m_real->page(section, std::move(sections), parent);
         }
@@ -229,8 +233,9 @@ QWidget* detailSheet(SheetState state, const std::shared_ptr<HeldSummary>& held)
     return new SceneBackground(sheet, 0, Qt::AlignCenter);
 }
 // The settings window on a page, with the MCP connect guide open over it when a kind is given.
-QWidget* settingsWindow(UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
-    const QString& tab, QSize size, std::optional<ConnectorsClient::MCPConnectKind> guide = {})
+QWidget* settingsWindow(UserDefaults& defaults, Scheduler& scheduler, AuthSession& session,
+    std::shared_ptr<const NotchedScreen> screens, const QString& tab, QSize size,
+    std::optional<ConnectorsClient::MCPConnectKind> guide = {})
 {
     auto* host = new QWidget;
     auto* navigator = new SettingsNavigator(host);
@@ -241,7 +246,7 @@ QWidget* settingsWindow(UserDefaults& defaults, AuthSession& session, std::share
     // The window's own roles: the desktop and the privacy data stay Null, as nothing is clicked.
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.notchedScreen = std::move(screens);
-    auto* settingsHost = new SettingsHost(defaults, std::move(roles), host);
+    auto* settingsHost = new SettingsHost(defaults, scheduler, std::move(roles), host);
     layout->addWidget(new SettingsView(*navigator, session, *settingsHost));
     if (guide) {
         layout->activate();
@@ -411,12 +416,12 @@ QList<Shot> mcpShots(
     QList<Shot> shots;
     for (ColorScheme scheme : passes) {
         const QString v = variant(scheme);
-        const auto page = [&defaults, &session, screens](const QString& tab, QSize size) {
-            return [&defaults, &session, screens, tab, size] {
+        const auto page = [&defaults, &scheduler, &session, screens](const QString& tab, QSize size) {
+            return [&defaults, &scheduler, &session, screens, tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
                 writeSetting(defaults, SettingsKeys::agentBridge, true);
-                return settingsWindow(defaults, session, screens, tab, size);
+                return settingsWindow(defaults, scheduler, session, screens, tab, size);
             };
         };
         shots.append({ QStringLiteral("sounds-") + v, 940, 640, scheme, page(QStringLiteral("sounds"), { 940, 640 }),
@@ -434,10 +439,11 @@ QList<Shot> mcpShots(
                 shots.append({ QStringLiteral("modal-") + QLatin1String(word) + QLatin1Char('-') + timePart(time, 10)
                         + QLatin1Char('-') + v,
                     940, 640, scheme,
-                    [&defaults, &session, screens, kind, time] {
+                    [&defaults, &scheduler, &session, screens, kind, time] {
                         AgenticDemoTimeline::setFrozenTime(4.6);
                         MCPDesktopAnimation::fixedTime() = time;
-                        return settingsWindow(defaults, session, screens, QStringLiteral("mcp"), { 940, 640 }, kind);
+                        return settingsWindow(
+                            defaults, scheduler, session, screens, QStringLiteral("mcp"), { 940, 640 }, kind);
                     },
                     closeGuide });
             }

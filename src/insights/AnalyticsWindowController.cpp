@@ -19,7 +19,8 @@ void AnalyticsWindowController::show()
         window->setWindowTitle(windowTitle);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new InsightsView(std::nullopt, false, InsightsView::Services::program(m_sources)));
+        layout->addWidget(
+            new InsightsView(std::nullopt, false, InsightsView::Services::program(m_sources, m_defaults, m_scheduler)));
         WindowFit::keepOnScreen(window, QSize(940, 720), QSize(820, 560));
         m_window = window;
     }

@@ -9,6 +9,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+DialogHighlightsPresenter::DialogHighlightsPresenter(UserDefaults& defaults, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_scheduler(scheduler)
+{
+}
+
 void DialogHighlightsPresenter::present(InsightsView& screen, const HighlightsData& data, std::function<void()> done)
 {
     auto* dialog = new QDialog(screen.window());
@@ -19,10 +25,13 @@ void DialogHighlightsPresenter::present(InsightsView& screen, const HighlightsDa
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> weak(dialog);
-    layout->addWidget(new HighlightsSheet(data, [weak] {
-        if (weak)
-            weak->close();
-    }));
+    layout->addWidget(new HighlightsSheet(
+        data,
+        [weak] {
+            if (weak)
+                weak->close();
+        },
+        m_defaults, m_scheduler));
     QObject::connect(dialog, &QObject::destroyed, &screen, [done = std::move(done)] {
         if (done)
             done();

@@ -49,13 +49,14 @@ QFont valueFontFitting(const QString& text, double width)
 
 } // namespace
 
-HighlightsCardView::HighlightsCardView(
-    HighlightsData data, HighlightsCardColor colour, std::optional<QString> lang, double scale, QWidget* parent)
+HighlightsCardView::HighlightsCardView(HighlightsData data, HighlightsCardColor colour, Scheduler& scheduler,
+    std::optional<QString> lang, double scale, QWidget* parent)
     : QWidget(parent)
     , m_data(std::move(data))
     , m_colour(colour)
     , m_lang(std::move(lang))
     , m_scale(scale)
+    , m_scheduler(scheduler)
 {
     setFixedSize(sizeHint());
 }
@@ -81,7 +82,7 @@ void HighlightsCardView::setAnimate(bool animate)
         return;
     }
     if (!m_ticker) {
-        m_ticker = std::make_unique<FrameTicker>(Clock::system(), Scheduler::main(), [this](std::chrono::milliseconds) {
+        m_ticker = std::make_unique<FrameTicker>(Clock::system(), m_scheduler, [this](std::chrono::milliseconds) {
             update();
             if (iconProgress(2) >= 1)
                 m_ticker->stop();

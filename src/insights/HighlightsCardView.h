@@ -21,8 +21,9 @@ public:
     static constexpr double cardWidth = 640;
     static constexpr double cardHeight = 400;
 
-    HighlightsCardView(HighlightsData data, HighlightsCardColor colour, std::optional<QString> lang = std::nullopt,
-        double scale = 1.0, QWidget* parent = nullptr);
+    // The icons' entrance keeps time on scheduler, which outlives the card.
+    HighlightsCardView(HighlightsData data, HighlightsCardColor colour, Scheduler& scheduler,
+        std::optional<QString> lang = std::nullopt, double scale = 1.0, QWidget* parent = nullptr);
 
     void setColour(HighlightsCardColor colour);
     [[nodiscard]] HighlightsCardColor colour() const { return m_colour; }
@@ -49,6 +50,7 @@ private:
     HighlightsCardColor m_colour;
     std::optional<QString> m_lang;
     double m_scale;
+    Scheduler& m_scheduler;
     bool m_animate = true;
     std::unique_ptr<FrameTicker> m_ticker;
 };

@@ -126,14 +126,14 @@ QString displayName(HighlightsCardColor colour)
     return {};
 }
 
-HighlightsCardColor stored()
+HighlightsCardColor stored(const UserDefaults& defaults)
 {
-    return fromRawValue(readSetting(SettingsKeys::highlightsCardColor));
+    return fromRawValue(readSetting(defaults, SettingsKeys::highlightsCardColor));
 }
 
-void save(HighlightsCardColor colour)
+void save(UserDefaults& defaults, HighlightsCardColor colour)
 {
-    writeSetting(SettingsKeys::highlightsCardColor, rawValue(colour));
+    writeSetting(defaults, SettingsKeys::highlightsCardColor, rawValue(colour));
 }
 
 } // namespace HighlightsCardColors

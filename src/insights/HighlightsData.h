@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The figures of the shareable highlights card, taken from the insights statistics.
 struct HighlightsData {
     struct Voce {
@@ -51,6 +53,6 @@ inline const QString defaultsKey = SettingsKeys::highlightsCardColor.name();
 [[nodiscard]] QString imageName(HighlightsCardColor colour);
 // The swatch's tooltip in the UI language.
 [[nodiscard]] QString displayName(HighlightsCardColor colour);
-[[nodiscard]] HighlightsCardColor stored();
-void save(HighlightsCardColor colour);
+[[nodiscard]] HighlightsCardColor stored(const UserDefaults& defaults);
+void save(UserDefaults& defaults, HighlightsCardColor colour);
 } // namespace HighlightsCardColors

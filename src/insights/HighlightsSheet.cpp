@@ -36,14 +36,16 @@ double titleRowHeight()
 }
 } // namespace
 
-HighlightsSheet::HighlightsSheet(HighlightsData data, std::function<void()> onClose, QWidget* parent)
+HighlightsSheet::HighlightsSheet(
+    HighlightsData data, std::function<void()> onClose, UserDefaults& defaults, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_data(std::move(data))
     , m_onClose(std::move(onClose))
-    , m_colour(HighlightsCardColors::stored())
+    , m_defaults(defaults)
+    , m_colour(HighlightsCardColors::stored(defaults))
 {
     DisplayFonts::registerDisplayFonts();
-    m_preview = new HighlightsCardView(m_data, m_colour, std::nullopt, scala, this);
+    m_preview = new HighlightsCardView(m_data, m_colour, scheduler, std::nullopt, scala, this);
     m_share = new QVButton(translate(QStringLiteral("Condividi"), QStringLiteral("Share")),
         { ButtonLook::Style::dark, false, false, false }, this);
     setShareAction({});
@@ -92,7 +94,7 @@ QRectF HighlightsSheet::swatchRect(int index) const
 void HighlightsSheet::chooseColour(HighlightsCardColor colour)
 {
     m_colour = colour;
-    HighlightsCardColors::save(colour);
+    HighlightsCardColors::save(m_defaults, colour);
     m_preview->setColour(colour);
     update();
 }

@@ -8,6 +8,8 @@
 
 class HighlightsCardView;
 class QVButton;
+class Scheduler;
+class UserDefaults;
 
 // The highlights sheet: the title with its close button, the card's preview at 0.78 and the row of
 // colour swatches with the share button. The colour starts from the stored choice and every swatch
@@ -18,7 +20,10 @@ public:
     static constexpr double scala = 0.78;
     static constexpr double sheetWidth = 547.2;
 
-    HighlightsSheet(HighlightsData data, std::function<void()> onClose, QWidget* parent = nullptr);
+    // The colour is read from and stored in defaults; the card's icons keep time on scheduler. Both outlive the
+    // sheet.
+    HighlightsSheet(HighlightsData data, std::function<void()> onClose, UserDefaults& defaults, Scheduler& scheduler,
+        QWidget* parent = nullptr);
 
     [[nodiscard]] HighlightsCardColor colour() const { return m_colour; }
     void chooseColour(HighlightsCardColor colour);
@@ -43,6 +48,7 @@ private:
 
     HighlightsData m_data;
     std::function<void()> m_onClose;
+    UserDefaults& m_defaults;
     HighlightsCardColor m_colour;
     HighlightsCardView* m_preview;
     QVButton* m_share;

@@ -4,6 +4,7 @@
 #include "insights/HighlightsCardView.h"
 #include "insights/HighlightsData.h"
 #include "insights/HighlightsSheet.h"
+#include "insights/DesktopAppIcons.h"
 #include "insights/DesktopAppNames.h"
 #include "insights/InsightsView.h"
 #include "insights/SyntheticHistory.h"
@@ -31,9 +32,12 @@ SceneClock& sceneClock()
     return clock;
 }
 
+// No account switch is heard in a still frame: no store.
 InsightsView::Services sceneServices()
 {
-    InsightsView::Services s = InsightsView::Services::program(InsightsLoader::unread());
+    InsightsView::Services s;
+    s.sources = InsightsLoader::unread();
+    s.appIcons = std::make_shared<DesktopAppIcons>();
     s.clock = &sceneClock();
     s.scheduler = &sceneClock();
     s.zone = QTimeZone::utc();
@@ -88,9 +92,9 @@ HighlightsData sparseEnglishSample()
     return data;
 }
 
-QWidget* card(const HighlightsData& data, HighlightsCardColor colour, const QString& lang)
+QWidget* card(const HighlightsData& data, HighlightsCardColor colour, const QString& lang, Scheduler& scheduler)
 {
-    auto* view = new HighlightsCardView(data, colour, lang);
+    auto* view = new HighlightsCardView(data, colour, scheduler, lang);
     view->setAnimate(true);
     return view;
 }
@@ -111,18 +115,21 @@ QList<UIShots::Scene> scenes()
     return out;
 }
 
-QList<UIShots::FileShot> highlightsShots()
+QList<UIShots::FileShot> highlightsShots(UserDefaults& defaults, Scheduler& scheduler)
 {
     QList<UIShots::FileShot> shots;
     for (HighlightsCardColor colour : HighlightsCardColors::allCases())
         shots.append({ QStringLiteral("highlights-") + HighlightsCardColors::rawValue(colour) + QStringLiteral("-it"),
             HighlightsCardView::cardWidth, HighlightsCardView::cardHeight, ColorScheme::light,
-            [colour] { return card(italianSample(), colour, QStringLiteral("it")); } });
+            [colour, &scheduler] { return card(italianSample(), colour, QStringLiteral("it"), scheduler); } });
     shots.append({ QStringLiteral("highlights-scarno-en"), HighlightsCardView::cardWidth,
-        HighlightsCardView::cardHeight, ColorScheme::light,
-        [] { return card(sparseEnglishSample(), HighlightsCardColor::yellow, QStringLiteral("en")); } });
-    shots.append({ QStringLiteral("highlights-riquadro-it"), 548, 470, ColorScheme::light,
-        [] { return new HighlightsSheet(italianSample(), [] {}); } });
+        HighlightsCardView::cardHeight, ColorScheme::light, [&scheduler] {
+            return card(sparseEnglishSample(), HighlightsCardColor::yellow, QStringLiteral("en"), scheduler);
+        } });
+    shots.append({ QStringLiteral("highlights-riquadro-it"), 548, 470, ColorScheme::light, [&defaults, &scheduler] {
+                      return new HighlightsSheet(
+                          italianSample(), [] {}, defaults, scheduler);
+                  } });
     return shots;
 }
 

@@ -29,16 +29,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-InsightsView::Services InsightsView::Services::program(InsightsLoader::Sources sources)
+InsightsView::Services InsightsView::Services::program(
+    InsightsLoader::Sources sources, UserDefaults& defaults, Scheduler& scheduler)
 {
     Services s;
     s.sources = std::move(sources);
     s.clock = &Clock::system();
-    s.scheduler = &Scheduler::main();
+    s.scheduler = &scheduler;
+    s.defaults = &defaults;
     s.firstWeekday = QLocale().firstDayOfWeek();
     s.appNames = std::make_shared<DesktopAppNames>();
     s.appIcons = std::make_shared<DesktopAppIcons>();
-    s.highlights = std::make_shared<DialogHighlightsPresenter>();
+    s.highlights = std::make_shared<DialogHighlightsPresenter>(defaults, scheduler);
     s.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
     SlotAudit::check(s.slotInventory());
     return s;
@@ -48,11 +50,14 @@ SlotInventory InsightsView::Services::slotInventory() const
 {
     // A structured binding of every member: a member added must be named here. zone, firstWeekday and
     // screenshotMode are values, not slots.
-    const auto& [sources, clock, scheduler, zone, firstWeekday, appNames, appIcons, highlights, screenshotMode] = *this;
+    const auto& [sources, clock, scheduler, defaults, zone, firstWeekday, appNames, appIcons, highlights,
+        screenshotMode]
+        = *this;
     return SlotInventory("InsightsView::Services")
         .role("sources", sources)
         .slot("clock", clock)
         .slot("scheduler", scheduler)
+        .slot("defaults", defaults)
         .role("appNames", appNames)
         .role("appIcons", appIcons)
         .role("highlights", highlights);
@@ -68,8 +73,12 @@ InsightsView::InsightsView(
 {
     if (!m_s.clock)
         m_s.clock = &Clock::system();
-    if (!m_s.scheduler)
-        m_s.scheduler = &Scheduler::main();
+    if (!m_s.scheduler) {
+        // Nothing timed without a scheduler: the cards stand in place, as in the screenshot mode.
+        qv::log(QStringLiteral("insights: senza scheduler, le schede restano ferme al loro posto"));
+        m_s.screenshotMode = true;
+        m_animate = true;
+    }
     if (!m_s.appNames) {
         m_s.appNames = std::make_shared<NullAppNames>();
         qv::log(QStringLiteral("insights: senza nomi delle app, solo quelli noti"));
@@ -116,14 +125,19 @@ InsightsView::InsightsView(
     // The scroll area fills its page with the palette; the screen paints its own background.
     page->setAutoFillBackground(false);
 
-    m_ticker = std::make_unique<FrameTicker>(*m_s.clock, *m_s.scheduler, [this](std::chrono::milliseconds) {
-        pushMotion();
-        if (motion().settled())
-            m_ticker->stop();
-    });
+    if (m_s.scheduler)
+        m_ticker = std::make_unique<FrameTicker>(*m_s.clock, *m_s.scheduler, [this](std::chrono::milliseconds) {
+            pushMotion();
+            if (motion().settled())
+                m_ticker->stop();
+        });
     rebuildContent();
 
-    onAccountSwitched(this, [this] { reload(true); }, Qt::QueuedConnection);
+    if (m_s.defaults)
+        onAccountSwitched(
+            *m_s.defaults, this, [this] { reload(true); }, Qt::QueuedConnection);
+    else
+        qv::log(QStringLiteral("insights: senza impostazioni, il cambio di account non ricarica la schermata"));
     if (m_s.sources)
         m_s.sources->onFiguresChanged(this, [this] { reload(false); });
     applyDirection();

@@ -26,6 +26,7 @@ class InsightsTabBar;
 class QScrollArea;
 class QVBoxLayout;
 class Scheduler;
+class UserDefaults;
 struct HighlightsData;
 
 // The insights screen: the header with the highlights button, the two tabs ("usage", "voice") and
@@ -38,7 +39,10 @@ public:
     struct Services {
         InsightsLoader::Sources sources;
         Clock* clock = nullptr;
+        // None: the cards are drawn in place and never move (logged).
         Scheduler* scheduler = nullptr;
+        // The store whose account switch reloads the screen; none: it does not follow a switch (logged).
+        UserDefaults* defaults = nullptr;
         QTimeZone zone = QTimeZone::systemTimeZone();
         Qt::DayOfWeek firstWeekday = Qt::Monday;
         // Empty: its Null (logged), the well-known names only.
@@ -50,10 +54,11 @@ public:
         // Cards drawn in place at once and never moved (the screenshot mode).
         bool screenshotMode = false;
 
-        // The given sources, the system clock, the user's and the desktop's names (DesktopAppNames), the desktop's
-        // icons, the sheet in a window-modal dialog (DialogHighlightsPresenter); the screenshot mode when
-        // QUENVALE_UI_SHOTS is present.
-        [[nodiscard]] static Services program(InsightsLoader::Sources sources);
+        // The given sources, store and scheduler, the system clock, the user's and the desktop's names
+        // (DesktopAppNames), the desktop's icons, the sheet in a window-modal dialog (DialogHighlightsPresenter); the
+        // screenshot mode when QUENVALE_UI_SHOTS is present.
+        [[nodiscard]] static Services program(
+            InsightsLoader::Sources sources, UserDefaults& defaults, Scheduler& scheduler);
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 

@@ -184,7 +184,7 @@ QWidget* OnboardingView::signInPage()
     right->setSpacing(24);
     right->addWidget(new QVMockupCarousel(5200), 0, Qt::AlignHCenter);
     right->addWidget(new QVDictationShowcase, 0, Qt::AlignHCenter);
-    auto* dock = new QVAppDock(defaultDockApps(), {}, 54);
+    auto* dock = new QVAppDock(defaultDockApps(), {}, 54, {}, nullptr, Clock::system(), m_host->scheduler());
     right->addWidget(dock, 0, Qt::AlignHCenter);
     return splitLayout(left, showcase);
 }
@@ -204,7 +204,7 @@ void OnboardingView::confirmHome()
 {
     if (m_state.showCheck)
         return;
-    writeSetting(SettingsKeys::uiHome, m_state.homeChoice);
+    writeSetting(m_host->defaults(), SettingsKeys::uiHome, m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     if (quiet()) {
@@ -260,8 +260,8 @@ QWidget* OnboardingView::chooseHomePage()
         auto* frame = new Framed(14, Qt::transparent, ink12(), 1);
         frame->setFixedSize(int(previewWidth), previewHeight);
         frame->setObjectName(QStringLiteral("home-") + value);
-        auto* preview = QVHomeMiniPreview::make(
-            value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch, hex, false, frame);
+        auto* preview = QVHomeMiniPreview::make(value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch,
+            hex, false, m_host->scheduler(), frame);
         preview->setGeometry(3, 3, int(previewWidth) - 6, previewHeight - 6);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (!enabled) {
@@ -352,9 +352,9 @@ void OnboardingView::submitSurvey()
     const QString name = OnboardingFlow::trimmedAnswer(m_state.userName);
     if (name.isEmpty())
         return;
-    OnboardingFlow::commitPickedLanguage(m_state.pickedLanguage);
+    OnboardingFlow::commitPickedLanguage(m_host->defaults(), m_state.pickedLanguage);
     const QString profession = OnboardingFlow::trimmedAnswer(m_state.profession);
-    OnboardingFlow::storeDiscovery(m_state.discovery, UserDefaults::standard());
+    OnboardingFlow::storeDiscovery(m_state.discovery, m_host->defaults());
     m_host->saveSurveyProfile(name, profession);
     if (!quiet() && m_host->hasDelegate())
         m_host->showGreeting(name);

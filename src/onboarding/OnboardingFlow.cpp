@@ -197,7 +197,7 @@ std::optional<LanguageRow> languageRow(const QString& code)
     return std::nullopt;
 }
 
-bool commitPickedLanguage(const std::optional<QString>& picked)
+bool commitPickedLanguage(UserDefaults& defaults, const std::optional<QString>& picked)
 {
     if (!picked || !supportedLanguageCodes().contains(*picked))
         return false;
@@ -205,9 +205,9 @@ bool commitPickedLanguage(const std::optional<QString>& picked)
     if (appLanguage() == code && dictationLanguage() == code)
         return false;
     setSpokenLanguages({ code });
-    writeSetting(SettingsKeys::language, code);
+    writeSetting(defaults, SettingsKeys::language, code);
     setAppLanguage(code);
-    writeSetting(SettingsKeys::languageChosenByUser, true);
+    writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
     qv::log(QStringLiteral("onboarding: lingua scelta ") + code + QStringLiteral(" → interfaccia e dettatura"));
     return true;
 }
@@ -263,9 +263,9 @@ void storeDiscovery(const QString& discovery, UserDefaults& defaults)
         writeSetting(defaults, SettingsKeys::onboardingDiscovery, discovery);
 }
 
-QString dictationKeyLabel()
+QString dictationKeyLabel(const UserDefaults& defaults)
 {
-    if (readSetting(SettingsKeys::holdOptionToDictate))
+    if (readSetting(defaults, SettingsKeys::holdOptionToDictate))
         return KeyNames::alt();
     return HotKeyManager::currentHotKey().label;
 }

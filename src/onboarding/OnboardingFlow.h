@@ -60,7 +60,7 @@ struct LanguageRow {
 [[nodiscard]] std::optional<LanguageRow> languageRow(const QString& code);
 // Applies a picked code to the spoken, dictation and interface languages; false when nothing was
 // written (no pick, unsupported code, both languages already the code).
-bool commitPickedLanguage(const std::optional<QString>& picked);
+bool commitPickedLanguage(UserDefaults& defaults, const std::optional<QString>& picked);
 // The list overflows its box by more than a point.
 [[nodiscard]] bool languageListOverflows(double contentHeight, double boxHeight);
 
@@ -76,7 +76,7 @@ void applyDataSharingChoice(bool improveConsent, UserDefaults& defaults, const Q
 void storeDiscovery(const QString& discovery, UserDefaults& defaults);
 
 // The dictation key as the steps name it: "Alt" for the bare Alt key, else the hot key's label.
-[[nodiscard]] QString dictationKeyLabel();
+[[nodiscard]] QString dictationKeyLabel(const UserDefaults& defaults);
 
 // Chips laid out two to a row.
 [[nodiscard]] QList<QList<std::pair<QString, QString>>> chipRows(const QList<std::pair<QString, QString>>& items);

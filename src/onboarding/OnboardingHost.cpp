@@ -6,8 +6,10 @@
 namespace {
 class NullOnboardingHost final : public OnboardingHost {
 public:
-    NullOnboardingHost(ShortcutsEditor shortcutsEditor, std::shared_ptr<AudioCapture> capture)
-        : m_shortcutsEditor(std::move(shortcutsEditor))
+    NullOnboardingHost(UserDefaults& defaults, Scheduler& scheduler, ShortcutsEditor shortcutsEditor,
+        std::shared_ptr<AudioCapture> capture)
+        : OnboardingHost(defaults, scheduler)
+        , m_shortcutsEditor(std::move(shortcutsEditor))
         , m_capture(capture ? std::move(capture) : AudioCapture::makeNull())
     {
     }
@@ -43,8 +45,8 @@ private:
 };
 } // namespace
 
-std::shared_ptr<OnboardingHost> OnboardingHost::makeNull(
+std::shared_ptr<OnboardingHost> OnboardingHost::makeNull(UserDefaults& defaults, Scheduler& scheduler,
     ShortcutsEditor shortcutsEditor, std::shared_ptr<AudioCapture> capture)
 {
-    return std::make_shared<NullOnboardingHost>(std::move(shortcutsEditor), std::move(capture));
+    return std::make_shared<NullOnboardingHost>(defaults, scheduler, std::move(shortcutsEditor), std::move(capture));
 }

@@ -8,12 +8,15 @@
 #include <optional>
 
 class AudioCapture;
+class BackgroundModelDownloads;
 class DictationKeyClaims;
 class QWidget;
+class Scheduler;
+class UserDefaults;
 
-// What the onboarding asks of the rest of the program: the account, the application delegate's
-// home hooks, the permissions and the shortcuts editor. The shell fills it; makeNull() is the host of
-// the developer preview and of the screenshot mode (no account, no delegate, nothing granted).
+// What the onboarding asks of the rest of the program: the settings store and the scheduler, the account, the
+// application delegate's home hooks, the permissions and the shortcuts editor. The shell fills it; makeNull() is the
+// host of the developer preview and of the screenshot mode (no account, no delegate, nothing granted).
 class OnboardingHost : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +27,12 @@ public:
     };
 
     ~OnboardingHost() override = default;
+
+    // The settings the onboarding reads and writes, and the scheduler its pictures move on.
+    [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }
+    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
+    // The model downloads the window's notice follows; none where the program downloads nothing.
+    [[nodiscard]] virtual BackgroundModelDownloads* modelDownloads() const { return nullptr; }
 
     // Account.
     [[nodiscard]] virtual bool signedIn() const = 0;
@@ -78,11 +87,24 @@ public:
     // Opens a shortcuts editor over a window; closed runs when it goes away.
     using ShortcutsEditor = std::function<void(QWidget* window, std::function<void()> closed)>;
     // Without an editor "Change key" opens nothing (the screenshot mode); the preview hands the program's. Without a
-    // capture the microphone test records nothing (the platform's Null capture, whose refusal the test logs).
-    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull(
+    // capture the microphone test records nothing (the platform's Null capture, whose refusal the test logs). The
+    // store and the scheduler outlive the host.
+    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull(UserDefaults& defaults, Scheduler& scheduler,
         ShortcutsEditor shortcutsEditor = {}, std::shared_ptr<AudioCapture> capture = nullptr);
 
 Q_SIGNALS:
     // The signed-in account changed (a sign-in completed, or the identity changed), or a sign-in failed.
     void signedInChanged();
+
+protected:
+    // The store and the scheduler outlive the host.
+    OnboardingHost(UserDefaults& defaults, Scheduler& scheduler)
+        : m_defaults(defaults)
+        , m_scheduler(scheduler)
+    {
+    }
+
+private:
+    UserDefaults& m_defaults;
+    Scheduler& m_scheduler;
 };

@@ -6,6 +6,7 @@
 #include "uikit/InterfaceDirection.h"
 
 #include "onboarding/ModelDownloadNotice.h"
+#include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingKit.h"
 #include "uikit/QVBrandLogo.h"
 #include "onboarding/OnboardingView.h"
@@ -62,10 +63,10 @@ QWidget* kit()
 }
 
 // The picker rows on values of their own, as the appearance page binds them to the defaults.
-QWidget* homeRow(const NotchedScreen& screens)
+QWidget* homeRow(const NotchedScreen& screens, Scheduler& scheduler)
 {
     return new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-        std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")), screens);
+        std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")), screens, scheduler);
 }
 
 QWidget* themeRow(ColorScheme scheme)
@@ -76,7 +77,7 @@ QWidget* themeRow(ColorScheme scheme)
 // background: the bar home in the darkest colour, the theme tile of the scheme lit.
 class AppearanceRows final : public QWidget {
 public:
-    AppearanceRows(ColorScheme scheme, const NotchedScreen& screens)
+    AppearanceRows(ColorScheme scheme, const NotchedScreen& screens, Scheduler& scheduler)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The rows read in the direction the settings window would give them.
@@ -86,7 +87,7 @@ public:
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         rows->addWidget(new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens));
+            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens, scheduler));
         rows->addWidget(
             new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {}));
     }
@@ -119,15 +120,17 @@ private:
 };
 } // namespace
 
-QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
+QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const NotchedScreen> screens)
 {
     if (!screens)
         screens = std::make_shared<NullNotchedScreen>();
     QList<UIShots::Scene> list;
     // Each step as a user who picks the onboarding up again sees it: in the interface language they chose.
     for (const OnboardingFlow::Step step : OnboardingFlow::allSteps())
-        list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
-            [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false, true); } });
+        list.append(
+            { QStringLiteral("onboarding-") + stepName(step), 1200, 786, [step, &defaults, &scheduler](ColorScheme) {
+                 return new OnboardingView(OnboardingHost::makeNull(defaults, scheduler), {}, step, false, true);
+             } });
     // Room for every language's chips: a shorter scene squeezes the column, its rows drawn over one another.
     list.append({ QStringLiteral("onboarding-kit"), 640, 660, [](ColorScheme) { return kit(); } });
     for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
@@ -139,14 +142,18 @@ QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
                 notice->present({ kind, 42 });
                 return UIShots::padded(notice, 16);
             } });
-    list.append({ QStringLiteral("picker-home-row"), 640, 480, [screens](ColorScheme) { return homeRow(*screens); } });
+    list.append({ QStringLiteral("picker-home-row"), 640, 480,
+        [screens, &scheduler](ColorScheme) { return homeRow(*screens, scheduler); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
-    list.append({ QStringLiteral("settings-appearance-tema"), 650, 640,
-        [screens](ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme, *screens); } });
+    list.append(
+        { QStringLiteral("settings-appearance-tema"), 650, 640, [screens, &scheduler](ColorScheme scheme) -> QWidget* {
+             return new AppearanceRows(scheme, *screens, scheduler);
+         } });
     for (const auto& entry : QVPanelsPreview::entries())
-        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens](ColorScheme scheme) {
-                         return new QVPanelsPreview(id, scheme == ColorScheme::dark, screens);
-                     } });
+        list.append(
+            { QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens, &defaults](ColorScheme scheme) {
+                 return new QVPanelsPreview(id, scheme == ColorScheme::dark, defaults, screens);
+             } });
     return list;
 }
 

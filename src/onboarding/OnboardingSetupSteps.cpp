@@ -205,7 +205,7 @@ QWidget* OnboardingView::trustPage()
 
 void OnboardingView::beginShortcutEdit()
 {
-    m_state.keyLabelBeforeEdit = OnboardingFlow::dictationKeyLabel();
+    m_state.keyLabelBeforeEdit = OnboardingFlow::dictationKeyLabel(m_host->defaults());
     m_state.shortcutsEditorOpen = true;
     QPointer<OnboardingView> weak(this);
     m_host->openShortcutsEditor(window(), [weak] {
@@ -221,7 +221,7 @@ void OnboardingView::shortcutEditorChanged(bool open)
         return;
     for (const auto& refresh : m_refreshers)
         refresh();
-    if (OnboardingFlow::dictationKeyLabel() == m_state.keyLabelBeforeEdit)
+    if (OnboardingFlow::dictationKeyLabel(m_host->defaults()) == m_state.keyLabelBeforeEdit)
         return;
     if (quiet() || !m_host->hasDelegate())
         return;
@@ -233,10 +233,12 @@ QWidget* OnboardingView::shortcutPage()
     auto* cap = new Framed(14, sand(), ink12(), 1);
     auto* capLayout = new QHBoxLayout(cap);
     capLayout->setContentsMargins(26, 16, 26, 16);
-    auto* capLabel = label(OnboardingFlow::dictationKeyLabel(), 26, QFont::DemiBold, ink(), Qt::AlignHCenter);
+    auto* capLabel
+        = label(OnboardingFlow::dictationKeyLabel(m_host->defaults()), 26, QFont::DemiBold, ink(), Qt::AlignHCenter);
     capLabel->setObjectName(QStringLiteral("key-cap"));
     capLayout->addWidget(capLabel);
-    m_refreshers.append([capLabel] { setLabelText(capLabel, OnboardingFlow::dictationKeyLabel()); });
+    m_refreshers.append(
+        [this, capLabel] { setLabelText(capLabel, OnboardingFlow::dictationKeyLabel(m_host->defaults())); });
     auto* change = new QVOnbPillButton(tr2("Cambia tasto", "Change key"), QVOnbPillButton::Kind::soft, 15);
     change->setObjectName(QStringLiteral("change-key"));
     connect(change, &QAbstractButton::clicked, this, [this] { beginShortcutEdit(); });
@@ -310,7 +312,7 @@ void OnboardingView::microphoneChosen(const QString& name)
 
 QWidget* OnboardingView::testMicPage()
 {
-    const QString key = OnboardingFlow::dictationKeyLabel();
+    const QString key = OnboardingFlow::dictationKeyLabel(m_host->defaults());
     auto* prompt = label(translate(QStringLiteral("Premi ") + key + QStringLiteral(" — le barre si muovono?"),
                              QStringLiteral("Press ") + key + QStringLiteral(" — do the bars move?")),
         18, QFont::DemiBold, ink(), Qt::AlignHCenter, true);

@@ -51,15 +51,15 @@ using Step = OnboardingFlow::Step;
 OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step,
     bool loginOnly, bool resumed, QWidget* parent)
     : QWidget(parent)
-    , m_host(host ? std::move(host) : OnboardingHost::makeNull())
+    , m_host(std::move(host))
     , m_onDone(std::move(onDone))
     , m_loginOnly(loginOnly)
     , m_mic(new MicLevelMonitor(m_host->microphoneCapture(), this))
-    , m_ptt(new OnbPushToTalk(m_host->dictationKeyClaims(), this))
+    , m_ptt(new OnbPushToTalk(m_host->defaults(), m_host->dictationKeyClaims(), this))
 {
     setFixedSize(windowWidth, windowHeight);
     m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages();
-    m_state.homeChoice = readSetting(SettingsKeys::uiHome);
+    m_state.homeChoice = readSetting(m_host->defaults(), SettingsKeys::uiHome);
     m_state.step = stepShown(step);
     const auto ax = m_host->accessibility();
     m_state.axGranted = ax.granted;
@@ -90,7 +90,8 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     connect(
         m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
     connect(m_host.get(), &OnboardingHost::signedInChanged, this, &OnboardingView::sessionChanged);
-    onAccountSwitched(this, [this] { sessionChanged(); }, Qt::QueuedConnection);
+    onAccountSwitched(
+        m_host->defaults(), this, [this] { sessionChanged(); }, Qt::QueuedConnection);
     rebuildBody();
     enterStep();
 }
@@ -126,10 +127,10 @@ bool OnboardingView::quiet() const
 void OnboardingView::advance()
 {
     if (m_state.step == Step::nameSurvey)
-        OnboardingFlow::commitPickedLanguage(m_state.pickedLanguage);
+        OnboardingFlow::commitPickedLanguage(m_host->defaults(), m_state.pickedLanguage);
     if (m_state.step == Step::controlData)
         OnboardingFlow::applyDataSharingChoice(
-            m_state.improveConsent, UserDefaults::standard(), QDateTime::currentDateTimeUtc());
+            m_state.improveConsent, m_host->defaults(), QDateTime::currentDateTimeUtc());
     if (m_state.step == Step::done) {
         if (m_doneCalled)
             return;
@@ -154,7 +155,7 @@ Step OnboardingView::stepShown(Step step)
     if (step != Step::chooseHome || m_host->hasNotchedScreen() || quiet())
         return step;
     m_state.homeChoice = QStringLiteral("bar");
-    writeSetting(SettingsKeys::uiHome, m_state.homeChoice);
+    writeSetting(m_host->defaults(), SettingsKeys::uiHome, m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     return Step::nameSurvey;
@@ -170,7 +171,7 @@ void OnboardingView::setStep(Step step)
     m_state.step = step;
     qv::log(QStringLiteral("onboarding: passo %1").arg(int(step)));
     if (!m_loginOnly && !quiet())
-        OnboardingFlow::rememberStep(UserDefaults::standard(), step);
+        OnboardingFlow::rememberStep(m_host->defaults(), step);
     rebuildBody();
     syncHomeText();
     enterStep();

@@ -179,9 +179,9 @@ private:
     ModelDownloadNotice* m_notice;
 };
 
-void addModelDownloadNotice(QWidget* window)
+void addModelDownloadNotice(QWidget* window, const OnboardingHost& host)
 {
-    auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), window);
+    auto* notice = new ModelDownloadNotice(host.modelDownloads(), window);
     static_cast<QVBoxLayout*>(window->layout())->addWidget(new NoticeStrip(window, notice));
 }
 
@@ -274,7 +274,7 @@ void OnboardingWindowController::show(bool resume)
     if (!m_window) {
         std::weak_ptr<bool> alive = m_alive;
         const std::optional<OnboardingFlow::Step> resumed
-            = resume ? OnboardingFlow::resumeStep(UserDefaults::standard()) : std::nullopt;
+            = resume ? OnboardingFlow::resumeStep(m_host->defaults()) : std::nullopt;
         if (resumed)
             qv::log(QStringLiteral("onboarding: ripreso dal passo %1").arg(int(*resumed)));
         auto* view = new OnboardingView(
@@ -285,7 +285,7 @@ void OnboardingWindowController::show(bool resume)
             },
             resumed.value_or(OnboardingFlow::Step::signUp), false, resumed.has_value());
         m_window = makeWindow(view);
-        addModelDownloadNotice(m_window);
+        addModelDownloadNotice(m_window, *m_host);
     }
     qv::log(QStringLiteral("onboarding: finestra a schermo"));
     bringToFront(m_window);
@@ -306,7 +306,7 @@ void OnboardingWindowController::present(std::function<void()> completion, Onboa
     auto* view = new OnboardingView(m_host, std::move(completion), step, loginOnly);
     m_window = makeWindow(view);
     if (!loginOnly)
-        addModelDownloadNotice(m_window);
+        addModelDownloadNotice(m_window, *m_host);
     qv::log(QStringLiteral("onboarding: finestra a schermo (passo %1%2)")
                 .arg(int(step))
                 .arg(loginOnly ? QStringLiteral(", solo accesso") : QString()));
@@ -330,9 +330,9 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
 {
     std::weak_ptr<bool> alive = m_alive;
     present(
-        [this, alive, completion = std::move(completion)] {
-            writeSetting(SettingsKeys::onboardingDone, true);
-            markUserOnboarded(UserDefaults::standard());
+        [this, alive, host = m_host, completion = std::move(completion)] {
+            writeSetting(host->defaults(), SettingsKeys::onboardingDone, true);
+            markUserOnboarded(host->defaults());
             if (alive.lock())
                 dropWindow();
             if (completion)
@@ -345,8 +345,8 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
 
 void OnboardingWindowController::finish()
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
-    markUserOnboarded(UserDefaults::standard());
+    writeSetting(m_host->defaults(), SettingsKeys::onboardingDone, true);
+    markUserOnboarded(m_host->defaults());
     qv::log(QStringLiteral("onboarding: completato"));
     // The window is kept (closed): a later show may bring it back.
     if (m_window)

@@ -40,9 +40,9 @@ QWidget* hintCard(const QVHintKind& kind)
 
 // The automatic look stands for the desktop's material, which is dark on a dark stage; a look the user
 // picked stays as picked.
-AgentHUDGlass stageGlass(bool dark)
+AgentHUDGlass stageGlass(bool dark, const UserDefaults& defaults)
 {
-    const QString look = readSetting(SettingsKeys::agentHUDGlass).toLower();
+    const QString look = readSetting(defaults, SettingsKeys::agentHUDGlass).toLower();
     const bool automatic
         = look != QLatin1String("scuro") && look != QLatin1String("chiaro") && look != QLatin1String("tinto");
     return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current();
@@ -145,11 +145,12 @@ QColor QVPanelsPreview::backdrop(bool dark)
     return dark ? QColor(42, 43, 46) : QColor(216, 210, 198);
 }
 
-QVPanelsPreview::QVPanelsPreview(
-    QString selection, bool dark, std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
+QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults,
+    std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
     : QWidget(parent)
     , m_selection(std::move(selection))
     , m_dark(dark)
+    , m_defaults(defaults)
     , m_screens(std::move(screens))
 {
     setFixedSize(1180, 800);
@@ -206,7 +207,7 @@ void QVPanelsPreview::rebuildStage()
     m_panel->setParent(this);
     QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
     if (auto* card = qobject_cast<AgentHUDView*>(m_panel))
-        card->setGlass(stageGlass(m_dark));
+        card->setGlass(stageGlass(m_dark, m_defaults));
     m_panel->setFixedSize(entry.size.toSize());
     m_identity = entry.id + (m_dark ? QStringLiteral("-d") : QStringLiteral("-l"));
     placePanel();
@@ -248,9 +249,9 @@ void QVPanelsPreview::resizeEvent(QResizeEvent*)
     placePanel();
 }
 
-QWidget* QVPanelsPreview::openWindow(std::shared_ptr<const NotchedScreen> screens)
+QWidget* QVPanelsPreview::openWindow(const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens)
 {
-    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false, std::move(screens));
+    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false, defaults, std::move(screens));
     gallery->setWindowTitle(QStringLiteral("Quenvale — riquadri"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         gallery->move(screen->availableGeometry().center() - QPoint(gallery->width() / 2, gallery->height() / 2));

@@ -11,6 +11,7 @@
 #include <optional>
 
 class NotchedScreen;
+class UserDefaults;
 class QVBoxLayout;
 
 // A developer window that shows the floating hint cards and the what's-new panel one at a time, at
@@ -26,8 +27,9 @@ public:
         std::optional<QVHintKind> hint;
     };
 
-    QVPanelsPreview(
-        QString selection, bool dark, std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr);
+    // The agent card's look the user picked is read in defaults, which outlives the gallery.
+    QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults,
+        std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr);
 
     // Built anew on every call, in the current UI language.
     [[nodiscard]] static QList<Entry> entries();
@@ -49,7 +51,7 @@ public:
     [[nodiscard]] QString stagedIdentity() const { return m_identity; }
 
     // Opens the gallery as a window (the developer switch).
-    static QWidget* openWindow(std::shared_ptr<const NotchedScreen> screens);
+    static QWidget* openWindow(const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +64,7 @@ private:
 
     QString m_selection;
     bool m_dark;
+    const UserDefaults& m_defaults;
     std::shared_ptr<const NotchedScreen> m_screens;
     QWidget* m_sidebar = nullptr;
     QVBoxLayout* m_rows = nullptr;

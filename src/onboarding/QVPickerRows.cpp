@@ -209,7 +209,8 @@ void QVChoiceTile::paintEvent(QPaintEvent*)
 // MARK: home row
 
 QVHomeSelectorRow::QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome,
-    std::shared_ptr<QVPickerValue<QString>> colorHex, const NotchedScreen& screens, QWidget* parent)
+    std::shared_ptr<QVPickerValue<QString>> colorHex, const NotchedScreen& screens, Scheduler& scheduler,
+    QWidget* parent)
     : QWidget(parent)
     , m_uiHome(std::move(uiHome))
     , m_colorHex(std::move(colorHex))
@@ -228,8 +229,8 @@ QVHomeSelectorRow::QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiH
     column->addLayout(header);
 
     const QString hex = m_colorHex->get();
-    m_barPicture = QVHomeMiniPreview::make(QVHomeMode::bar, hex, false);
-    m_notchPicture = QVHomeMiniPreview::make(QVHomeMode::notch, hex, false);
+    m_barPicture = QVHomeMiniPreview::make(QVHomeMode::bar, hex, false, scheduler);
+    m_notchPicture = QVHomeMiniPreview::make(QVHomeMode::notch, hex, false, scheduler);
     m_bar = new QVChoiceTile(m_barPicture, {}, false, [this] { selectHome(QStringLiteral("bar")); });
     m_bar->setObjectName(QStringLiteral("home-tile-bar"));
     m_notch = new QVChoiceTile(m_notchPicture, {}, false, [this] { selectHome(QStringLiteral("notch")); });
@@ -359,9 +360,9 @@ void QVThemeSelectorRow::setDark(bool dark)
         return;
     m_darkMode->set(dark);
     Q_EMIT darkModeChanged(dark);
-    // The look follows the stored default, which the value is expected to have written.
+    // The look follows what the value holds now, as it was written.
     if (m_applyAppearance)
-        m_applyAppearance(readSetting(SettingsKeys::darkMode));
+        m_applyAppearance(m_darkMode->get());
     refresh();
 }
 

@@ -99,8 +99,9 @@ std::function<float()> MicLevelMonitor::levelProvider()
 
 // MARK: push-to-talk
 
-OnbPushToTalk::OnbPushToTalk(std::shared_ptr<DictationKeyClaims> claims, QObject* parent)
+OnbPushToTalk::OnbPushToTalk(const UserDefaults& defaults, std::shared_ptr<DictationKeyClaims> claims, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
     , m_claims(std::move(claims))
 {
 }
@@ -112,7 +113,7 @@ OnbPushToTalk::~OnbPushToTalk()
 
 bool OnbPushToTalk::followsShortcut() const
 {
-    return m_watching && !readSetting(SettingsKeys::holdOptionToDictate);
+    return m_watching && !readSetting(m_defaults, SettingsKeys::holdOptionToDictate);
 }
 
 void OnbPushToTalk::start()
@@ -157,7 +158,7 @@ void OnbPushToTalk::handleKey(
 {
     if (autoRepeat)
         return;
-    if (readSetting(SettingsKeys::holdOptionToDictate)) {
+    if (readSetting(m_defaults, SettingsKeys::holdOptionToDictate)) {
         // The bare Option key of the defaults is Alt here.
         bool down = modifiers.testFlag(Qt::AltModifier);
         if (qtKey == Qt::Key_Alt)

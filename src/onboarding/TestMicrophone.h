@@ -10,6 +10,7 @@
 
 class AudioCapture;
 class AudioStream;
+class UserDefaults;
 
 // The level of the default input while the test key is held: a private capture stream, metered by the
 // shared microphone meter. Main thread only; the stream's buffers are metered on the sound server's
@@ -57,9 +58,11 @@ private:
 class OnbPushToTalk final : public QObject, private DictationKeyClaims::Claimant {
     Q_OBJECT
 public:
-    // claims: where it claims the program's dictation keys while it runs (none: it follows the keys inside the
-    // application only, and the dictation keeps its keys).
-    explicit OnbPushToTalk(std::shared_ptr<DictationKeyClaims> claims = nullptr, QObject* parent = nullptr);
+    // defaults: where the key held for dictation is set (it outlives the object); claims: where it claims the
+    // program's dictation keys while it runs (none: it follows the keys inside the application only, and the
+    // dictation keeps its keys).
+    explicit OnbPushToTalk(
+        const UserDefaults& defaults, std::shared_ptr<DictationKeyClaims> claims = nullptr, QObject* parent = nullptr);
     ~OnbPushToTalk() override;
 
     void start();
@@ -83,6 +86,7 @@ private:
     void shortcutChanged(bool down) override { setDown(down); }
     void setDown(bool down);
 
+    const UserDefaults& m_defaults;
     std::shared_ptr<DictationKeyClaims> m_claims;
     bool m_isDown = false;
     bool m_watching = false;

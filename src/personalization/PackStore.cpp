@@ -365,3 +365,13 @@ void resetPackCaches()
         styleCache() = {};
     dictionaryCache() = {};
 }
+
+std::optional<StylePack> StoredPacks::style() const
+{
+    return StylePacks::current();
+}
+
+std::optional<DictionaryPack> StoredPacks::dictionary() const
+{
+    return DictionaryPacks::current();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "core/StyleTone.h"
 #include "personalization/PackFiles.h"
 
@@ -55,3 +56,25 @@ void remove();
 
 // Forgets both caches so the next question reads the files again (tests; a new data folder).
 void resetPackCaches();
+
+// The installed packs as a section shows them, handed with its roles.
+class InstalledPacks {
+public:
+    virtual ~InstalledPacks() = default;
+    [[nodiscard]] virtual std::optional<StylePack> style() const = 0;
+    [[nodiscard]] virtual std::optional<DictionaryPack> dictionary() const = 0;
+};
+
+// The program's: the packs of the files above, through their caches.
+class StoredPacks final : public InstalledPacks {
+public:
+    [[nodiscard]] std::optional<StylePack> style() const override;
+    [[nodiscard]] std::optional<DictionaryPack> dictionary() const override;
+};
+
+// None installed.
+class NullInstalledPacks final : public InstalledPacks, public NullRole {
+public:
+    [[nodiscard]] std::optional<StylePack> style() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<DictionaryPack> dictionary() const override { return std::nullopt; }
+};

@@ -9,7 +9,7 @@ bool StoredStylePack::isInstalled() const
 
 std::optional<QString> StoredStylePack::name() const
 {
-    const auto pack = StylePacks::current();
+    const auto pack = StoredPacks().style();
     return pack ? std::optional<QString>(pack->nome) : std::nullopt;
 }
 

@@ -14,7 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-VoiceImprint VoiceImprint::current(const QDateTime& now)
+VoiceImprint VoiceImprint::current(const UserDefaults& defaults, const QDateTime& now)
 {
     VoiceImprint imprint;
     const QString folder = userDataDirectory();
@@ -22,10 +22,10 @@ VoiceImprint VoiceImprint::current(const QDateTime& now)
     for (const StyleCategory category : allStyleCategories)
         imprint.styleRules.insert(rawValue(category), ::styleRules(category, folder));
     imprint.exportedAt = now;
-    if (const QString email = readSetting(SettingsKeys::authEmail); !email.isEmpty())
+    if (const QString email = readSetting(defaults, SettingsKeys::authEmail); !email.isEmpty())
         imprint.account = email;
     imprint.language = dictationLanguage();
-    imprint.cleanupLevel = readSetting(SettingsKeys::cleanupLevel);
+    imprint.cleanupLevel = readSetting(defaults, SettingsKeys::cleanupLevel);
     imprint.dictionary = dictionaryTerms();
     imprint.autoDictionary = CurrentAccount::autoDictionaryTerms();
     imprint.snippets = loadSnippetsFile();

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The profile export: the user's writing setup as one JSON file, written and never read back (the settings
 // window's privacy page proposes the file name and writes it).
 struct VoiceImprint {
@@ -21,8 +23,9 @@ struct VoiceImprint {
     QStringList autoDictionary;
     QMap<QString, QString> snippets;
 
-    // The current account's setup at the given moment; never fails (missing settings give their defaults).
-    [[nodiscard]] static VoiceImprint current(const QDateTime& now);
+    // The current account's setup in defaults at the given moment; never fails (missing settings give their
+    // defaults).
+    [[nodiscard]] static VoiceImprint current(const UserDefaults& defaults, const QDateTime& now);
     // Pretty printed, keys sorted, the date in UTC.
     [[nodiscard]] QByteArray jsonData() const;
 };

@@ -89,7 +89,7 @@ AccountPage::AccountPage(SettingsHost& host, AuthSession& session, QWidget* pare
     connect(&m_session, &AuthSession::errorMessageChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::keyringNoticeChanged, this, &AccountPage::updateState);
     onAccountSwitched(
-        this,
+        m_host.defaults(), this,
         [this] {
             loadNames();
             if (m_firstField)

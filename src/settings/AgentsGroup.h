@@ -7,6 +7,7 @@
 #include <memory>
 
 class NotchedScreen;
+class Scheduler;
 class QVPanelToggle;
 
 // "Agentic Mode": the agent-mode explainer (which names the notch only where the screens have one) and the one
@@ -14,7 +15,7 @@ class QVPanelToggle;
 class AgentsGroup final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentsGroup(std::shared_ptr<const NotchedScreen> screens,
+    AgentsGroup(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler,
         AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(), QWidget* parent = nullptr);
 
     [[nodiscard]] bool hooksInstalled() const { return m_hooksInstalled; }

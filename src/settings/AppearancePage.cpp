@@ -26,9 +26,10 @@ namespace {
 // the page holds, so it redraws the page; a new colour shows in the row's own pictures.
 QWidget* homeSelectorRow(const SettingsHost& host, std::function<void()> changed)
 {
-    auto* row = new QVHomeSelectorRow(std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::uiHome),
-        std::make_shared<StoredPickerValue<QString, const char*>>(SettingsKeys::restingBarColor),
-        *host.notchedScreen());
+    auto* row = new QVHomeSelectorRow(
+        std::make_shared<StoredPickerValue<QString, const char*>>(host.defaults(), SettingsKeys::uiHome),
+        std::make_shared<StoredPickerValue<QString, const char*>>(host.defaults(), SettingsKeys::restingBarColor),
+        *host.notchedScreen(), host.scheduler());
     QObject::connect(row, &QVHomeSelectorRow::homeChanged, row, [changed] { changed(); });
     return row;
 }
@@ -36,7 +37,8 @@ QWidget* homeSelectorRow(const SettingsHost& host, std::function<void()> changed
 // The dark or the light interface; the look is applied by the program's host.
 QWidget* themeSelectorRow(SettingsHost& host, std::function<void()> changed)
 {
-    auto* row = new QVThemeSelectorRow(std::make_shared<StoredPickerValue<bool, bool>>(SettingsKeys::darkMode),
+    auto* row = new QVThemeSelectorRow(
+        std::make_shared<StoredPickerValue<bool, bool>>(host.defaults(), SettingsKeys::darkMode),
         [&host](bool dark) { Q_EMIT host.appearanceChanged(dark); });
     QObject::connect(row, &QVThemeSelectorRow::darkModeChanged, row, [changed] { changed(); });
     return row;
@@ -101,8 +103,8 @@ QWidget* AppearancePage::buildPage()
         first->addRow(new QVPanelSep);
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),
                                             QStringLiteral("Show Quenvale Bar at all times")),
-            {}, false, readSetting(SettingsKeys::overlayEnabled),
-            [](bool on) { writeSetting(SettingsKeys::overlayEnabled, on); }));
+            {}, false, readSetting(m_host.defaults(), SettingsKeys::overlayEnabled),
+            [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::overlayEnabled, on); }));
     }
     first->addRow(new QVPanelSep);
     first->addRow(new QVPanelToggle(translate(QStringLiteral("Onda al cursore"), QStringLiteral("Cursor wave")),
@@ -110,12 +112,12 @@ QWidget* AppearancePage::buildPage()
                                  "parola e secondi. Se l'app non dice dov'è il cursore, l'indicatore va nella barra."),
             QStringLiteral("While listening and while writing, next to the spot where the text will appear: wave, word "
                            "and seconds. If the app won't say where the cursor is, the indicator moves into the bar.")),
-        false, readSetting(SettingsKeys::caretIndicator),
-        [](bool on) { writeSetting(SettingsKeys::caretIndicator, on); }));
+        false, readSetting(m_host.defaults(), SettingsKeys::caretIndicator),
+        [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::caretIndicator, on); }));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},
-            readSetting(SettingsKeys::overlayPosition),
+            readSetting(m_host.defaults(), SettingsKeys::overlayPosition),
             {
                 { QStringLiteral("bottom"),
                     translate(QStringLiteral("In basso (orizzontale)"), QStringLiteral("Bottom (horizontal)")) },
@@ -126,17 +128,19 @@ QWidget* AppearancePage::buildPage()
                 { QStringLiteral("left"),
                     translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
-            [](const QVariant& v) { writeSetting(SettingsKeys::overlayPosition, v.toString()); }));
+            [&defaults = m_host.defaults()](
+                const QVariant& v) { writeSetting(defaults, SettingsKeys::overlayPosition, v.toString()); }));
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Dimensione"), QStringLiteral("Size")), {},
-            readSetting(SettingsKeys::overlayScale),
+            readSetting(m_host.defaults(), SettingsKeys::overlayScale),
             {
                 { 0.33, translate(QStringLiteral("Minuscola"), QStringLiteral("Tiny")) },
                 { 0.66, translate(QStringLiteral("Piccola"), QStringLiteral("Small")) },
                 { 1.0, translate(QStringLiteral("Media"), QStringLiteral("Medium")) },
                 { 1.15, translate(QStringLiteral("Grande"), QStringLiteral("Large")) },
             },
-            [](const QVariant& v) { writeSetting(SettingsKeys::overlayScale, v.toDouble()); }));
+            [&defaults = m_host.defaults()](
+                const QVariant& v) { writeSetting(defaults, SettingsKeys::overlayScale, v.toDouble()); }));
     }
     page->addContent(first);
 

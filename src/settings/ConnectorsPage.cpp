@@ -44,9 +44,9 @@ ConnectorsPage::ConnectorsPage(SettingsHost& host, AuthSession& session, int ref
     , m_refreshReloadDelayMs(refreshReloadDelayMs)
     , m_layout(SettingsWidgets::column(this, 0))
 {
-    m_biasOn = readSetting(SettingsKeys::connectorBias);
+    m_biasOn = readSetting(m_host.defaults(), SettingsKeys::connectorBias);
     onAccountSwitched(
-        this,
+        m_host.defaults(), this,
         [this] {
             m_connectors.clear();
             m_termsCount = 0;
@@ -206,7 +206,7 @@ void ConnectorsPage::refreshTerms()
 void ConnectorsPage::setBias(bool on)
 {
     m_biasOn = on;
-    writeSetting(SettingsKeys::connectorBias, on);
+    writeSetting(m_host.defaults(), SettingsKeys::connectorBias, on);
     if (on)
         m_host.roles().connectors->refreshTerms(m_host.defaults(), true);
 }

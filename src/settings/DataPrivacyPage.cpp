@@ -70,13 +70,14 @@ DataPrivacyPage::DataPrivacyPage(SettingsHost& host, QWidget* parent)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(m_host.defaults());
-    onAccountSwitched(this, [this] { refreshSessionSync(); }, Qt::QueuedConnection);
+    onAccountSwitched(
+        m_host.defaults(), this, [this] { refreshSessionSync(); }, Qt::QueuedConnection);
     rebuild();
 }
 
 bool DataPrivacyPage::shareWords() const
 {
-    return readSetting(SettingsKeys::shareWordsEnabled);
+    return readSetting(m_host.defaults(), SettingsKeys::shareWordsEnabled);
 }
 
 // The data-sharing choice and what follows it: the review of dictations, the context, the local storage and
@@ -136,21 +137,23 @@ QVPanelGroup* DataPrivacyPage::sharingGroup()
                            "detti, per scrivere i nomi giusti e capirti meglio."),
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
-        false, readSetting(SettingsKeys::contextBias), [](bool on) { writeSetting(SettingsKeys::contextBias, on); }));
+        false, readSetting(m_host.defaults(), SettingsKeys::contextBias),
+        [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::contextBias, on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
         { translate(QStringLiteral("Archiviazione locale dei dati"), QStringLiteral("Local data storage")),
             translate(QStringLiteral("Decidi come vengono conservate le tue trascrizioni."),
                 QStringLiteral("Control how your transcripts are stored.")),
             {}, false },
-        readSetting(SettingsKeys::localDataStorage),
+        readSetting(m_host.defaults(), SettingsKeys::localDataStorage),
         { { QStringLiteral("local"),
               translate(QStringLiteral("Salva i dati in locale"), QStringLiteral("Store data locally")) },
             { QStringLiteral("none"),
                 translate(
                     QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
-    connect(storage->menuField(), &QVMenuField::picked, this,
-        [](const QVariant& v) { writeSetting(SettingsKeys::localDataStorage, v.toString()); });
+    connect(storage->menuField(), &QVMenuField::picked, this, [&defaults = m_host.defaults()](const QVariant& v) {
+        writeSetting(defaults, SettingsKeys::localDataStorage, v.toString());
+    });
     first->addRow(storage);
     first->addRow(new QVPanelSep);
     m_sendBusy = busyMark();
@@ -183,8 +186,9 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
                            {}, false },
             trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
-    auto* keepAudio = plainSwitch(readSetting(SettingsKeys::keepDictationAudio));
-    connect(keepAudio, &QVM3Switch::toggled, this, [](bool on) { writeSetting(SettingsKeys::keepDictationAudio, on); });
+    auto* keepAudio = plainSwitch(readSetting(m_host.defaults(), SettingsKeys::keepDictationAudio));
+    connect(keepAudio, &QVM3Switch::toggled, this,
+        [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::keepDictationAudio, on); });
     yours->addRow(new QVPanelRow(
         { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
             translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
@@ -206,7 +210,7 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
     if (!syncAvailable)
         syncCaption = translate(QStringLiteral("Non disponibile in questa versione: niente viene caricato."),
             QStringLiteral("Not available in this version: nothing is uploaded."));
-    else if (readSetting(SettingsKeys::audiosSyncRemoteWipeOff) && !audioSyncEnabled())
+    else if (readSetting(m_host.defaults(), SettingsKeys::audiosSyncRemoteWipeOff) && !audioSyncEnabled())
         syncCaption += QLatin1Char(' ')
             + translate(QStringLiteral("La sincronizzazione è stata spenta perché gli audio sincronizzati sono stati "
                                        "eliminati da un altro dispositivo."),
@@ -370,7 +374,7 @@ void DataPrivacyPage::clearLocalHistory()
 
 void DataPrivacyPage::setAudioSync(bool on)
 {
-    writeSetting(SettingsKeys::audioSyncEnabled, on);
+    writeSetting(m_host.defaults(), SettingsKeys::audioSyncEnabled, on);
     if (m_host.privacyData().audiosSyncAvailable())
         m_host.privacyData().switchAudiosSync(on);
 }

@@ -136,11 +136,12 @@ void DevPage::rebuild()
         m_content->deleteLater();
     }
     if (m_half == Half::users) {
-        m_content = new DeveloperSectionView(
-            AdminServices::program([host = QPointer<SettingsHost>(&m_host)](const QString& word) {
+        m_content = new DeveloperSectionView(AdminServices::program(
+            [host = QPointer<SettingsHost>(&m_host)](const QString& word) {
                 if (host)
                     Q_EMIT host->hintCardRequested(word);
-            }));
+            },
+            m_host.defaults(), m_host.scheduler()));
         m_body->addWidget(m_content);
         return;
     }
@@ -210,7 +211,7 @@ void DevPage::replayOnboarding()
 
 void DevPage::resetOnboarding()
 {
-    writeSetting(SettingsKeys::onboardingDone, false);
+    writeSetting(m_host.defaults(), SettingsKeys::onboardingDone, false);
     setFlash(translate(QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."),
         QStringLiteral("Onboarding reset: it will run at next launch.")));
 }

@@ -37,9 +37,9 @@ const QString changeLabel()
     return translate(QStringLiteral("Modifica"), QStringLiteral("Change"));
 }
 
-QString dictationLanguageCaption()
+QString dictationLanguageCaption(const UserDefaults& defaults)
 {
-    const QString name = GeneralPage::dictationLanguageName(readSetting(SettingsKeys::language));
+    const QString name = GeneralPage::dictationLanguageName(readSetting(defaults, SettingsKeys::language));
     return translate(
         QStringLiteral("Con che lingua parli — ") + name, QStringLiteral("The language you speak — ") + name);
 }
@@ -122,9 +122,9 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     first->addRow(new QVPanelSep);
     m_languageRow
         = new QVPanelRow({ translate(QStringLiteral("Lingua della dettatura"), QStringLiteral("Dictation language")),
-                             dictationLanguageCaption(), {}, false },
+                             dictationLanguageCaption(m_host.defaults()), {}, false },
             new ChangePopoverButton(changeLabel(), [this] {
-                const QString stored = readSetting(SettingsKeys::language);
+                const QString stored = readSetting(m_host.defaults(), SettingsKeys::language);
                 // A pick writes at once and leaves the popover open; the mark and the caption follow it.
                 auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
                 auto* list = new LanguageChoiceList(
@@ -133,7 +133,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
                         pickDictationLanguage(code, m_host.defaults());
                         if (*holder)
                             (*holder)->setSelected(code);
-                        m_languageRow->setCaption(dictationLanguageCaption());
+                        m_languageRow->setCaption(dictationLanguageCaption(m_host.defaults()));
                     });
                 *holder = list;
                 return static_cast<QWidget*>(list);
@@ -169,7 +169,7 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     startup->addRow(new QVPanelToggle(translate(QStringLiteral("Attiva Quenvale"), QStringLiteral("Enable Quenvale")),
         translate(QStringLiteral("Interruttore generale — accende o spegne la dettatura ovunque."),
             QStringLiteral("Master switch — turn dictation on or off everywhere.")),
-        false, readSetting(SettingsKeys::dictationEnabled),
+        false, readSetting(m_host.defaults(), SettingsKeys::dictationEnabled),
         [this](bool on) { Q_EMIT m_host.globalDictationSwitched(on); }));
     startup->addRow(new QVPanelSep);
     m_launchRow
@@ -200,7 +200,7 @@ void GeneralPage::showEvent(QShowEvent* event)
 void GeneralPage::refreshCaptions()
 {
     m_shortcutRow->setCaption(shortcutCaption());
-    m_languageRow->setCaption(dictationLanguageCaption());
+    m_languageRow->setCaption(dictationLanguageCaption(m_host.defaults()));
     m_appLanguageRow->setCaption(appLanguageCaption());
 }
 

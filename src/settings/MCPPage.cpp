@@ -160,7 +160,7 @@ MCPPage::MCPPage(
     , m_status(m_demo)
 {
     onAccountSwitched(
-        this,
+        m_host.defaults(), this,
         [this] {
             m_status.reset();
             render();
@@ -354,8 +354,8 @@ void MCPPage::render()
     assistants->addRow(new QVPanelSep);
     assistants->addRow(addressRow());
     page->addContent(assistants);
-    if (readSetting(SettingsKeys::agentBridge)) {
-        auto* agents = new AgentsGroup(m_host.notchedScreen());
+    if (readSetting(m_host.defaults(), SettingsKeys::agentBridge)) {
+        auto* agents = new AgentsGroup(m_host.notchedScreen(), m_host.scheduler());
         connect(agents, &AgentsGroup::hooksChanged, this, &MCPPage::agentFilesChanged);
         page->addContent(agents);
     }

@@ -13,8 +13,9 @@
 #include <QMetaMethod>
 #include <QPointer>
 
-ModelsFolderMover::ModelsFolderMover(QObject* parent)
+ModelsFolderMover::ModelsFolderMover(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
+    , m_defaults(defaults)
 {
 }
 
@@ -73,7 +74,7 @@ bool ModelsFolderMover::start(const QString& folder, std::function<void()> moved
                 Q_EMIT self->finished(false, folder, outcome.fault, outcome.failure);
                 return;
             }
-            writeSetting(SettingsKeys::modelsDir, folder);
+            writeSetting(self->m_defaults, SettingsKeys::modelsDir, folder);
             ModelsFolderMove::removeCopiedSources(outcome);
             moved();
             qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class DispatchQueue;
+class UserDefaults;
 
 // The one move of the models folder the program runs at a time. The files move on a worker; the result
 // comes back to the main thread, where the setting changes and the local servers stop only after every
@@ -20,7 +21,8 @@ class ModelsFolderMover final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ModelsFolderMover)
 public:
-    explicit ModelsFolderMover(QObject* parent = nullptr);
+    // The models folder's setting is written in defaults, which outlives the mover.
+    explicit ModelsFolderMover(UserDefaults& defaults, QObject* parent = nullptr);
     ~ModelsFolderMover() override;
 
     // False when a move is already running. moved runs on the main thread once every file arrived and the
@@ -39,6 +41,7 @@ Q_SIGNALS:
     void finished(bool ok, const QString& folder, FileFault::Kind fault, const QString& failure);
 
 private:
+    UserDefaults& m_defaults;
     std::unique_ptr<DispatchQueue> m_queue;
     bool m_running = false;
     int m_percent = 0;

@@ -47,9 +47,10 @@ SettingsHost::Roles SettingsHost::Roles::ownRoles()
     return roles;
 }
 
-SettingsHost::SettingsHost(UserDefaults& defaults, Roles roles, QObject* parent)
+SettingsHost::SettingsHost(UserDefaults& defaults, Scheduler& scheduler, Roles roles, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_scheduler(scheduler)
     , m_roles(std::move(roles))
 {
     QStringList absent;
@@ -68,7 +69,7 @@ SettingsHost::SettingsHost(UserDefaults& defaults, Roles roles, QObject* parent)
     if (!absent.isEmpty())
         qv::log(QStringLiteral("impostazioni: senza ") + absent.join(QStringLiteral(", ")));
     if (!m_roles.modelsMover)
-        m_roles.modelsMover = std::make_shared<ModelsFolderMover>();
+        m_roles.modelsMover = std::make_shared<ModelsFolderMover>(m_defaults);
 }
 
 SettingsHost::~SettingsHost() = default;

@@ -20,6 +20,7 @@ class SettingsMCP;
 class SettingsMCPGuide;
 class SettingsNotices;
 class SettingsPrivacyData;
+class Scheduler;
 class UserDefaults;
 
 // What the settings pages ask of the program around them, and what they tell it. The window's owner builds
@@ -56,12 +57,15 @@ public:
         [[nodiscard]] static Roles ownRoles();
     };
 
-    // The pages read and write the settings in defaults, which outlives the host.
-    explicit SettingsHost(UserDefaults& defaults, Roles roles = Roles::ownRoles(), QObject* parent = nullptr);
+    // The pages read and write the settings in defaults and keep their pictures' time on scheduler; both outlive
+    // the host.
+    SettingsHost(
+        UserDefaults& defaults, Scheduler& scheduler, Roles roles = Roles::ownRoles(), QObject* parent = nullptr);
     ~SettingsHost() override;
 
     [[nodiscard]] const Roles& roles() const { return m_roles; }
     [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }
+    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
     [[nodiscard]] SettingsDesktop& desktop() const { return *m_roles.desktop; }
     [[nodiscard]] SettingsDialogs& dialogs() const { return *m_roles.dialogs; }
     [[nodiscard]] SettingsNotices& notices() const { return *m_roles.notices; }
@@ -97,5 +101,6 @@ Q_SIGNALS:
 
 private:
     UserDefaults& m_defaults;
+    Scheduler& m_scheduler;
     Roles m_roles;
 };

@@ -42,7 +42,7 @@ AuthSession& sampleSignedInSession()
     return *session;
 }
 
-QWidget* viewOn(UserDefaults& defaults, const QString& id, AuthSession& session,
+QWidget* viewOn(UserDefaults& defaults, Scheduler& scheduler, const QString& id, AuthSession& session,
     std::shared_ptr<const NotchedScreen> screens, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
 {
     roles.notchedScreen = std::move(screens);
@@ -51,7 +51,8 @@ QWidget* viewOn(UserDefaults& defaults, const QString& id, AuthSession& session,
     navigator->setTab(id);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsView(*navigator, session, *new SettingsHost(defaults, std::move(roles), holder)));
+    layout->addWidget(
+        new SettingsView(*navigator, session, *new SettingsHost(defaults, scheduler, std::move(roles), holder)));
     holder->setFixedSize(940, 640);
     return holder;
 }
@@ -88,9 +89,9 @@ public:
 
 // A page of the sample account on a host of its own, which the page holds.
 template <class Page, class... Extra>
-QWidget* pageOn(UserDefaults& defaults, const SettingsHost::Roles& roles, Extra... extra)
+QWidget* pageOn(UserDefaults& defaults, Scheduler& scheduler, const SettingsHost::Roles& roles, Extra... extra)
 {
-    auto* host = new SettingsHost(defaults, roles);
+    auto* host = new SettingsHost(defaults, scheduler, roles);
     auto* page = new Page(*host, sampleSignedInSession(), extra...);
     host->setParent(page);
     page->setFixedSize(720, 640);
@@ -109,28 +110,34 @@ public:
 
 } // namespace
 
-QList<UIShots::Scene> scenes(UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
+QList<UIShots::Scene> scenes(
+    UserDefaults& defaults, Scheduler& scheduler, AuthSession& session, std::shared_ptr<const NotchedScreen> screens)
 {
     QList<UIShots::Scene> list;
     for (const QString& id : SettingsPageIds::knownIds())
-        list.append({ QStringLiteral("settings-") + id, 940, 640,
-            [&defaults, id, &session, screens](ColorScheme) { return viewOn(defaults, id, session, screens); } });
+        list.append(
+            { QStringLiteral("settings-") + id, 940, 640, [&defaults, &scheduler, id, &session, screens](ColorScheme) {
+                 return viewOn(defaults, scheduler, id, session, screens);
+             } });
     // The developer page on its users half; the override holds for this view only.
-    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [&defaults, &session, screens](ColorScheme) {
-                     DevPage::setInitialHalf(QStringLiteral("users"));
-                     QWidget* view = viewOn(defaults, SettingsPageIds::dev, session, screens);
-                     DevPage::setInitialHalf(QString());
-                     return view;
-                 } });
+    list.append(
+        { QStringLiteral("settings-dev-utenti"), 940, 640, [&defaults, &scheduler, &session, screens](ColorScheme) {
+             DevPage::setInitialHalf(QStringLiteral("users"));
+             QWidget* view = viewOn(defaults, scheduler, SettingsPageIds::dev, session, screens);
+             DevPage::setInitialHalf(QString());
+             return view;
+         } });
     // The General page on sway: the lines for its key bindings under the shortcut.
-    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [&defaults, &session, screens](ColorScheme) {
-                     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
-                     roles.compositorBindings = std::make_shared<SampleSwayBindings>();
-                     return viewOn(defaults, SettingsPageIds::general, session, screens, std::move(roles));
-                 } });
-    list.append({ QStringLiteral("settings-account-signed-in"), 940, 640, [&defaults, screens](ColorScheme) {
-                     return viewOn(defaults, SettingsPageIds::account, sampleSignedInSession(), screens);
-                 } });
+    list.append(
+        { QStringLiteral("settings-general-sway"), 940, 640, [&defaults, &scheduler, &session, screens](ColorScheme) {
+             SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
+             roles.compositorBindings = std::make_shared<SampleSwayBindings>();
+             return viewOn(defaults, scheduler, SettingsPageIds::general, session, screens, std::move(roles));
+         } });
+    list.append(
+        { QStringLiteral("settings-account-signed-in"), 940, 640, [&defaults, &scheduler, screens](ColorScheme) {
+             return viewOn(defaults, scheduler, SettingsPageIds::account, sampleSignedInSession(), screens);
+         } });
     list.append({ QStringLiteral("settings-scorciatoie"), 640, 520, [&defaults](ColorScheme) {
                      return new ShortcutsSheet(
                          defaults, InputMonitor::makeNull(), [] {}, [] {});
@@ -145,15 +152,15 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults, AuthSession& session, std::
                          recorder->setRecording(true);
                      return sheet;
                  } });
-    list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [&defaults](ColorScheme) {
+    list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [&defaults, &scheduler](ColorScheme) {
                      SettingsHost::Roles roles;
                      roles.connectors = std::make_shared<SampleConnectors>();
-                     return pageOn<ConnectorsPage>(defaults, roles);
+                     return pageOn<ConnectorsPage>(defaults, scheduler, roles);
                  } });
-    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [&defaults](ColorScheme) {
+    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [&defaults, &scheduler](ColorScheme) {
                      SettingsHost::Roles roles;
                      roles.mcp = std::make_shared<ServerSettingsMCP>(Clipboard::makeNull());
-                     return pageOn<MCPPage>(defaults, roles, MCPPage::demoStatus());
+                     return pageOn<MCPPage>(defaults, scheduler, roles, MCPPage::demoStatus());
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover(AudioDeviceList::makeNull(), {}, {}, [](const QString&) {}); } });

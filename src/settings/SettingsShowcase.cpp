@@ -6,16 +6,16 @@
 namespace SettingsShowcase {
 
 // The pictures take the scheme of the page they sit in, so the scheme argument only documents the call.
-::AICleanupAnimation* AICleanupAnimation(bool enabled, ColorScheme scheme)
+::AICleanupAnimation* AICleanupAnimation(bool enabled, ColorScheme scheme, Scheduler& scheduler)
 {
     Q_UNUSED(scheme);
-    return new ::AICleanupAnimation(enabled);
+    return new ::AICleanupAnimation(enabled, nullptr, Clock::system(), scheduler);
 }
 
-QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme)
+QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme, Scheduler& scheduler)
 {
     Q_UNUSED(scheme);
-    return new ::AgenticModeAnimation(std::move(screens));
+    return new ::AgenticModeAnimation(std::move(screens), nullptr, Clock::system(), scheduler);
 }
 
 } // namespace SettingsShowcase

@@ -158,7 +158,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session, Setting
 {
     using namespace SettingsPageIds;
     if (id == dictation)
-        return new DictationPage;
+        return new DictationPage(host);
     if (id == appearance)
         return new AppearancePage(host);
     if (id == sounds)

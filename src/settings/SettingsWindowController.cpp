@@ -58,8 +58,9 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->setWindowTitle(windowTitle());
         // The chosen theme, when the user chose one; otherwise the desktop's.
-        if (storedValue(standardDefaults(), SettingsKeys::darkMode))
-            QVTheme::setScheme(window, readSetting(SettingsKeys::darkMode) ? ColorScheme::dark : ColorScheme::light);
+        if (storedValue(m_host.defaults(), SettingsKeys::darkMode))
+            QVTheme::setScheme(window,
+                readSetting(m_host.defaults(), SettingsKeys::darkMode) ? ColorScheme::dark : ColorScheme::light);
         m_view = new SettingsView(m_navigator, m_session, m_host);
         // On a small screen or at a large scale the window is as large as the screen allows and the view
         // scrolls inside it.

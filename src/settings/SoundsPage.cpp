@@ -69,10 +69,11 @@ namespace {
 QVPanelToggle* soundToggle(SettingsHost& host, const QString& title, const QString& caption, const BoolSetting& setting,
     SoundPreview::Switch which)
 {
-    return new QVPanelToggle(title, caption, false, readSetting(setting), [&host, setting, which](bool on) {
-        writeSetting(setting, on);
-        SoundPreview::play(host.notices(), which, on);
-    });
+    return new QVPanelToggle(
+        title, caption, false, readSetting(host.defaults(), setting), [&host, setting, which](bool on) {
+            writeSetting(host.defaults(), setting, on);
+            SoundPreview::play(host.notices(), which, on);
+        });
 }
 
 } // namespace
@@ -101,7 +102,7 @@ SoundsPage::SoundsPage(SettingsHost& host, QWidget* parent)
     sound->addRow(soundToggle(m_host,
         translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")), {},
         SettingsKeys::betaMuteMusic, Switch::muteMusic));
-    if (readSetting(SettingsKeys::agentBridge)) {
+    if (readSetting(m_host.defaults(), SettingsKeys::agentBridge)) {
         sound->addRow(new QVPanelSep);
         sound->addRow(
             soundToggle(m_host, translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),

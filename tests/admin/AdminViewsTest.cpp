@@ -6,6 +6,8 @@
 #include "admin/AdminUsersTable.h"
 #include "admin/DeveloperRows.h"
 #include "admin/DeveloperSectionView.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "uikit/QVButton.h"
 
@@ -86,6 +88,8 @@ struct ScriptedServer {
         AdminServices s;
         s.requests = roles;
         s.account = roles;
+        s.defaults = &UserDefaults::standard();
+        s.scheduler = &Scheduler::main();
         return s;
     }
 };
@@ -389,6 +393,8 @@ protected:
     {
         AdminServices s = AdminServices::against({ backend.baseUrl(), backend.baseUrl() });
         s.account = std::make_shared<FixedAdminAccount>(token);
+        s.defaults = &UserDefaults::standard();
+        s.scheduler = &Scheduler::main();
         return s;
     }
     BackendProcess backend;

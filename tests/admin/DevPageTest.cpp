@@ -1,4 +1,5 @@
 #include "core/SettingsKeys.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/DevPage.h"
 #include "settings/SettingsHost.h"
@@ -15,7 +16,7 @@ protected:
         QObject::connect(&host, &SettingsHost::onboardingReplayRequested, [this] { ++replays; });
     }
 
-    SettingsHost host { UserDefaults::standard() };
+    SettingsHost host { UserDefaults::standard(), Scheduler::main() };
     int restarts = 0;
     int replays = 0;
 };

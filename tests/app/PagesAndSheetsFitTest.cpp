@@ -284,7 +284,7 @@ TEST_F(PagesAndSheetsFit, EveryMainPageAndItsSheetsOnSmallScreens)
     const auto parts = programParts(account);
     // The section pages, and the assistant over the window.
     const QList<UIShots::Scene> pages
-        = MainWindowScenes::scenes(UserDefaults::standard(), parts) + AssistantScenes::scenes();
+        = MainWindowScenes::scenes(UserDefaults::standard(), parts) + AssistantScenes::scenes(Scheduler::main());
     for (const Screen& screen : screens) {
         for (const UIShots::Scene& page : pages) {
             if (page.name() == QStringLiteral("whats-new"))
@@ -307,7 +307,8 @@ TEST_F(PagesAndSheetsFit, EverySettingsAndInsightsPageOnSmallScreens)
     const WindowKind insightsWindow { QSize(940, 720), QSize(820, 560), Holding::column };
     const WindowKind shortcutsDialog { QSize(640, 520), QSize(640, 520), Holding::column };
     QList<std::pair<UIShots::Scene, WindowKind>> pages;
-    for (const UIShots::Scene& scene : SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)) {
+    for (const UIShots::Scene& scene :
+        SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), *account->session, nullptr)) {
         if (scene.name() == QStringLiteral("settings-scorciatoie"))
             pages.append({ scene, shortcutsDialog });
         else if (scene.width() == 940)

@@ -157,8 +157,9 @@ TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
                   HistoryLearningObjects::production(
                       std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                   account, nullptr))
-        + AssistantScenes::scenes() + SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr)
-        + InsightsScenes::scenes() + OnboardingScenes::scenes(nullptr);
+        + AssistantScenes::scenes(Scheduler::main())
+        + SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), *account->session, nullptr)
+        + InsightsScenes::scenes() + OnboardingScenes::scenes(UserDefaults::standard(), Scheduler::main(), nullptr);
     QStringList faults;
     for (const UIShots::Scene& scene : scenes) {
         std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));

@@ -905,8 +905,8 @@ TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
     delegate.finishLaunching();
 
     // The section asks for the card through the hint function the settings window's routing gives the dashboard.
-    DeveloperSectionView section(
-        AdminServices::program([home](const QString& word) { home->showTestHintPanel(word); }));
+    DeveloperSectionView section(AdminServices::program(
+        [home](const QString& word) { home->showTestHintPanel(word); }, UserDefaults::standard(), Scheduler::main()));
     QWidget window;
     window.show();
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);

@@ -329,11 +329,12 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)MainWindowPages::homeServices(objects, *delegate->services().accountObjects, programsNavigator(*delegate));
     (void)programsAudiosServices(*delegate);
     (void)MainWindowPages::dictionaryRoles();
-    (void)InsightsView::Services::program(InsightsLoader::of(objects.stores));
+    (void)InsightsView::Services::program(
+        InsightsLoader::of(objects.stores), UserDefaults::standard(), Scheduler::main());
     (void)programsSettings(*delegate).adminServices();
     AgentHUDWiring::startAgentHUD(*delegate->services().agentObjects);
     delegate->services().agentObjects->hud->stop();
-    (void)AssistantChatModel::production(programsNavigator(*delegate));
+    (void)AssistantChatModel::production(programsNavigator(*delegate), UserDefaults::standard());
     (void)VoceAI::production(*delegate->services().agentObjects->sessions, *delegate->services().agentObjects->router,
         delegate->services().textInjector, Facility<Clipboard>::get(), Facility<GlobalHotKeys>::get(),
         delegate->services().engineEnvironment, UserDefaults::standard(), Scheduler::main());
@@ -694,7 +695,8 @@ TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
     const StartGate& gate = *capture.session()->services().gate;
     const QString refused = QStringLiteral("start ignorato");
     {
-        OnbPushToTalk test(programsOnboarding(*delegate).host().dictationKeyClaims());
+        OnbPushToTalk test(
+            programsOnboarding(*delegate).host().defaults(), programsOnboarding(*delegate).host().dictationKeyClaims());
         test.start();
         EXPECT_TRUE(gate.onboardingOwnsDictationKeys());
         const LogMark mark;
@@ -1755,8 +1757,8 @@ TEST(ProductionWiring, TheViewsHoldTheDesktopTheStartLookedUp)
     for (const auto& copier : copiers)
         EXPECT_EQ(copier.clipboard, installed) << copier.user << " copies to a clipboard of its own";
 
-    const InsightsView::Services insights
-        = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
+    const InsightsView::Services insights = InsightsView::Services::program(
+        InsightsLoader::of(programsObjects(*delegate).stores), UserDefaults::standard(), Scheduler::main());
     EXPECT_NE(dynamic_cast<const DialogHighlightsPresenter*>(insights.highlights.get()), nullptr)
         << "the insights present no highlights";
 }
@@ -2186,7 +2188,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 planted.mcp = nullptr;
                 planted.mcpGuide = std::make_shared<NullSettingsMCPGuide>();
                 planted.notchedScreen = std::make_shared<NullNotchedScreen>();
-                return SettingsHost(UserDefaults::standard(), planted).slotInventory();
+                return SettingsHost(UserDefaults::standard(), Scheduler::main(), planted).slotInventory();
             },
             [&delegate] { return programsSettingsHost(*delegate).slotInventory(); },
             { QStringLiteral("desktop"), QStringLiteral("privacyData"), QStringLiteral("connectors"),
@@ -2201,7 +2203,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 const MCPConnectGuideOverlay card(ConnectorsClient::MCPConnectKind::chatgpt, &window);
                 return SlotInventory("settings window's listeners")
                     .nested("card", card.slotInventory())
-                    .nested("mover", ModelsFolderMover().slotInventory());
+                    .nested("mover", ModelsFolderMover(UserDefaults::standard()).slotInventory());
             },
             [&delegate] {
                 SettingsWindowRouting& routing = programsSettings(*delegate);
@@ -2220,15 +2222,16 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("mover.progressed"), QStringLiteral("mover.finished") } },
         { "insights page's sources, application icons and highlights",
             [&delegate] {
-                InsightsView::Services services
-                    = InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores));
+                InsightsView::Services services = InsightsView::Services::program(
+                    InsightsLoader::of(programsObjects(*delegate).stores), UserDefaults::standard(), Scheduler::main());
                 services.sources = std::make_shared<NullInsightsSources>();
                 services.appIcons = std::make_shared<NullAppIconSource>();
                 services.highlights = std::make_shared<NullHighlightsPresenter>();
                 return services.slotInventory();
             },
             [&delegate] {
-                return InsightsView::Services::program(InsightsLoader::of(programsObjects(*delegate).stores))
+                return InsightsView::Services::program(
+                    InsightsLoader::of(programsObjects(*delegate).stores), UserDefaults::standard(), Scheduler::main())
                     .slotInventory();
             },
             { QStringLiteral("sources"), QStringLiteral("appIcons"), QStringLiteral("highlights") } },
@@ -2441,7 +2444,9 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] { return programsAccountChange(*delegate); }, { QStringLiteral("steps") } },
         { "team terms refresher with a Null source",
             [] {
-                return TeamDictionarySync(std::make_shared<NullTeamTermsSource>(), Scheduler::main()).slotInventory();
+                return TeamDictionarySync(
+                    std::make_shared<NullTeamTermsSource>(), UserDefaults::standard(), Scheduler::main())
+                    .slotInventory();
             },
             [&delegate] {
                 return dynamic_cast<const SessionAccountServices&>(*delegate->services().account)
@@ -2557,7 +2562,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QWidget parent;
                 return programsDictionaryPage(*delegate, parent).model().slotInventory();
             },
-            { QStringLiteral("backend"), QStringLiteral("account"), QStringLiteral("desktop"),
+            { QStringLiteral("backend"), QStringLiteral("account"), QStringLiteral("desktop"), QStringLiteral("packs"),
                 QStringLiteral("changed") } },
         { "dictionary banner nobody hears",
             [] { return std::unique_ptr<SectionPromoBanner>(makeDictionaryPromoBanner({}))->slotInventory(); },

@@ -133,7 +133,7 @@ struct SettingsLayout {
     std::unique_ptr<SettingsView> view;
 
     SettingsLayout(QSize size, const QString& page, SettingsHost::Roles roles = SettingsHost::Roles::ownRoles())
-        : host(UserDefaults::standard(), std::move(roles))
+        : host(UserDefaults::standard(), Scheduler::main(), std::move(roles))
     {
         navigator.setTab(page);
         view = std::make_unique<SettingsView>(navigator, session, host);

@@ -157,16 +157,17 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                         HistoryLearningObjects::production(
                             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
                         account, nullptr))
-                    + AssistantScenes::scenes(),
+                    + AssistantScenes::scenes(Scheduler::main()),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
-            { "settings", SettingsScenes::scenes(UserDefaults::standard(), *account->session, nullptr),
+            { "settings",
+                SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), *account->session, nullptr),
                 QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays",
                 OverlayScenes::scenes(Scheduler::main()) + NotchScenes::scenes(Scheduler::main())
                     + CaretScenes::scenes(Scheduler::main()),
                 QSize() },
-            { "onboarding", OnboardingScenes::scenes(nullptr), QSize() },
+            { "onboarding", OnboardingScenes::scenes(UserDefaults::standard(), Scheduler::main(), nullptr), QSize() },
         };
         for (const Window& window : windows) {
             int marks = 0;

@@ -1,5 +1,6 @@
 #include "core/SettingsKeys.h"
 #include "assistant/AssistantAction.h"
+#include "assistant/AssistantChatModel.h"
 
 #include "core/AccountScope.h"
 #include "core/Settings.h"
@@ -106,9 +107,9 @@ protected:
 TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
 {
     setDictionaryText(QStringLiteral("  Kubernetes \n\nGitLab"), UserDefaults::standard());
-    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(sections),
+    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("Erano già nel dizionario.")));
-    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(sections),
+    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("Aggiunti al dizionario: Zig, ZIG.")));
     EXPECT_EQ(dictionaryTerms(),
         (QStringList {
@@ -116,9 +117,11 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
     AssistantAction remove;
     remove.kind = AssistantAction::Kind::removeDictionaryTerm;
     remove.term = QStringLiteral("zig");
-    EXPECT_EQ(remove.perform(sections), AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
+    EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
+        AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
-    EXPECT_EQ(remove.perform(sections), AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
+    EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
+        AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
 }
 
 // A change that cannot be saved is reported as a failure, and nothing shows it as made: the
@@ -146,9 +149,9 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
         QStringList termsMeanwhile;
         std::optional<QString> levelMeanwhile;
         if (row.readable) {
-            added = terms({ QStringLiteral("Helm") }).perform(sections);
-            removed = remove.perform(sections);
-            levelResult = level.perform(sections);
+            added = terms({ QStringLiteral("Helm") }).perform(sections, UserDefaults::standard());
+            removed = remove.perform(sections, UserDefaults::standard());
+            levelResult = level.perform(sections, UserDefaults::standard());
             termsMeanwhile = dictionaryTerms();
             levelMeanwhile = UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name());
         } else {
@@ -156,8 +159,8 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
             const QString aside = path + QStringLiteral(".aside");
             ASSERT_TRUE(QFile::rename(path, aside));
             ASSERT_TRUE(QDir().mkdir(path));
-            added = terms({ QStringLiteral("Helm") }).perform(sections);
-            levelResult = level.perform(sections);
+            added = terms({ QStringLiteral("Helm") }).perform(sections, UserDefaults::standard());
+            levelResult = level.perform(sections, UserDefaults::standard());
             ASSERT_TRUE(QDir().rmdir(path));
             ASSERT_TRUE(QFile::rename(aside, path));
         }
@@ -187,13 +190,23 @@ TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
     AssistantAction open;
     open.kind = AssistantAction::Kind::openSection;
     open.section = MainSection::snippets;
-    EXPECT_EQ(open.perform(sections), AssistantActionResult::done(QStringLiteral("Aperta la sezione Snippet.")));
+    EXPECT_EQ(open.perform(sections, UserDefaults::standard()),
+        AssistantActionResult::done(QStringLiteral("Aperta la sezione Snippet.")));
     EXPECT_EQ(sections.section(), MainSection::snippets);
     AssistantAction level;
     level.kind = AssistantAction::Kind::setStyleLevel;
     level.level = QStringLiteral("none");
-    EXPECT_EQ(level.perform(sections), AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
-    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("none"));
+    // The level lands in the store the action was handed, and the snapshot of that store reads it.
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    writeSetting(UserDefaults::standard(), SettingsKeys::cleanupLevel, QStringLiteral("medium"));
+    EXPECT_EQ(level.perform(sections, defaults),
+        AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("none"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
+    EXPECT_EQ(AssistantChatModel::settingsSnapshot(MainSection::snippets, defaults).value(QStringLiteral("styleLevel")),
+        QStringLiteral("none"));
+    removeSetting(UserDefaults::standard(), SettingsKeys::cleanupLevel);
 }
 
 TEST(AssistantSnippets, ReplacesATriggerAndNeverOverwritesAFileItCannotRead)

@@ -1,6 +1,7 @@
 #include "assistant/AssistantChatPanel.h"
 
 #include "mainwindow/MainNavigator.h"
+#include "platform/Clock.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ TEST(AssistantChatPanel, RowsFollowTheConversationAndTheSendRule)
     QList<std::function<void()>> held;
     int requests = 0;
     int closed = 0;
-    AssistantChatPanel panel([&closed] { ++closed; }, scripted(&held, &requests));
+    AssistantChatPanel panel([&closed] { ++closed; }, scripted(&held, &requests), Scheduler::main());
     panel.resize(560, 470);
     // A fresh conversation: the greeting and the listening mascot.
     EXPECT_EQ(panel.rowKinds(), (QStringList { QStringLiteral("assistant"), QStringLiteral("mascot") }));
@@ -95,7 +96,7 @@ TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
     QList<std::function<void()>> held;
     int requests = 0;
     std::unique_ptr<AssistantOverlay> overlay(
-        AssistantOverlay::overMainWindow(navigator, nullptr, scripted(&held, &requests)));
+        AssistantOverlay::overMainWindow(navigator, nullptr, scripted(&held, &requests), Scheduler::main()));
     overlay->resize(900, 600);
     // Over a window it springs in.
     QDeadlineTimer deadline(peerDeadline);
@@ -117,7 +118,7 @@ TEST(AssistantChatPanel, TheCardLiesInsideAWindowSmallerThanItself)
 {
     QList<std::function<void()>> held;
     int requests = 0;
-    AssistantOverlay overlay(nullptr, true, scripted(&held, &requests));
+    AssistantOverlay overlay(nullptr, true, scripted(&held, &requests), Scheduler::main());
     const struct {
         QSize window;
         QRect card;
@@ -139,7 +140,7 @@ TEST(AssistantChatPanel, FailedResultsCarryNoTick)
 {
     QList<std::function<void()>> held;
     int requests = 0;
-    AssistantChatPanel panel([] {}, scripted(&held, &requests));
+    AssistantChatPanel panel([] {}, scripted(&held, &requests), Scheduler::main());
     AssistantAction terms;
     terms.kind = AssistantAction::Kind::addDictionaryTerms;
     terms.terms = { QStringLiteral("Kubernetes"), QStringLiteral("Terraform"), QStringLiteral("PostgreSQL"),
@@ -178,7 +179,7 @@ TEST(AssistantChatPanel, ProposalLinesGetTheHeightOfTheirWrappedLines)
 {
     QList<std::function<void()>> held;
     int requests = 0;
-    AssistantChatPanel panel([] {}, scripted(&held, &requests));
+    AssistantChatPanel panel([] {}, scripted(&held, &requests), Scheduler::main());
     panel.resize(560, 470);
     panel.show();
     const QStringList words = { QStringLiteral("Kubernetes"), QStringLiteral("Terraform"), QStringLiteral("Grafana"),
@@ -210,7 +211,7 @@ TEST(AssistantChatPanel, CloseButtonInTheCornerTheReadingEndsAt)
         SCOPED_TRACE(int(direction));
         QList<std::function<void()>> held;
         int requests = 0;
-        AssistantChatPanel panel([] {}, scripted(&held, &requests));
+        AssistantChatPanel panel([] {}, scripted(&held, &requests), Scheduler::main());
         panel.setLayoutDirection(direction);
         panel.resize(560, 470);
         panel.show();

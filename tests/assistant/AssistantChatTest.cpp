@@ -110,7 +110,7 @@ protected:
 
     AssistantChatModel::Dependencies dependencies(std::optional<QString> withToken)
     {
-        AssistantChatModel::Dependencies d = AssistantChatModel::production(sections);
+        AssistantChatModel::Dependencies d = AssistantChatModel::production(sections, UserDefaults::standard());
         d.service = std::make_shared<BackendService>(backend.baseUrl(), std::move(withToken));
         return d;
     }

@@ -5,6 +5,7 @@
 #include "account/AuthSession.h"
 #include "settings/DevPage.h"
 #include "settings/SettingsScenes.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <memory>
@@ -123,7 +124,8 @@ TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
     for (const auto& [name, half] : rows) {
         SCOPED_TRACE(name.toStdString());
         int found = 0;
-        for (const UIShots::Scene& scene : SettingsScenes::scenes(UserDefaults::standard(), session, nullptr)) {
+        for (const UIShots::Scene& scene :
+            SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), session, nullptr)) {
             if (scene.name() != name)
                 continue;
             ++found;

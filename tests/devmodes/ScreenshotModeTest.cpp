@@ -362,7 +362,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
             account, nullptr),
         *account->session, UserDefaults::standard()
     };
-    const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
+    const QList<ScreenshotScenes::Shot> demoShots
+        = InsightsScenes::highlightsShots(UserDefaults::standard(), Scheduler::main())
         + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots(program)
         + ScreenshotScenes::correctionShots(program) + ScreenshotScenes::audioShots(program)
         + ScreenshotScenes::mcpShots(

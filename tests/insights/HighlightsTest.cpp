@@ -6,6 +6,7 @@
 #include "insights/HighlightsSheet.h"
 
 #include "core/Localization.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "uikit/QVButton.h"
@@ -109,31 +110,37 @@ TEST(HighlightsData, NumbersAreGroupedPerLanguageUpToTheIntegerLimits)
 
 TEST(HighlightsCardColor, StoredChoiceDefaultsToPinkAndSurvivesTheSheet)
 {
-    removeSetting(SettingsKeys::highlightsCardColor);
-    EXPECT_EQ(HighlightsCardColors::stored(), HighlightsCardColor::pink);
-    writeSetting(SettingsKeys::highlightsCardColor, QStringLiteral("green"));
-    EXPECT_EQ(HighlightsCardColors::stored(), HighlightsCardColor::pink);
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    EXPECT_EQ(HighlightsCardColors::stored(defaults), HighlightsCardColor::pink);
+    writeSetting(defaults, SettingsKeys::highlightsCardColor, QStringLiteral("green"));
+    EXPECT_EQ(HighlightsCardColors::stored(defaults), HighlightsCardColor::pink);
     EXPECT_EQ(HighlightsCardColors::color(HighlightsCardColor::orange), QColor(247, 210, 170));
 
+    removeSetting(UserDefaults::standard(), SettingsKeys::highlightsCardColor);
     {
-        HighlightsSheet sheet(HighlightsData(sampleInsights()), [] {});
+        HighlightsSheet sheet(
+            HighlightsData(sampleInsights()), [] {}, defaults, Scheduler::main());
         EXPECT_EQ(sheet.colour(), HighlightsCardColor::pink);
         sheet.chooseColour(HighlightsCardColor::yellow);
         EXPECT_EQ(sheet.preview()->colour(), HighlightsCardColor::yellow);
     }
-    EXPECT_EQ(UserDefaults::standard().stringValue(HighlightsCardColors::defaultsKey), QStringLiteral("yellow"));
-    HighlightsSheet next(HighlightsData(sampleInsights()), [] {});
+    EXPECT_EQ(defaults.stringValue(HighlightsCardColors::defaultsKey), QStringLiteral("yellow"));
+    EXPECT_FALSE(UserDefaults::standard().object(HighlightsCardColors::defaultsKey).isValid())
+        << "the sheet stored its colour in the process's store instead of the one it was handed";
+    HighlightsSheet next(
+        HighlightsData(sampleInsights()), [] {}, defaults, Scheduler::main());
     EXPECT_EQ(next.colour(), HighlightsCardColor::yellow);
 
     // The share button hands over the colour shown; the close button closes.
     std::optional<HighlightsCardColor> shared;
     bool closed = false;
-    HighlightsSheet third(HighlightsData(sampleInsights()), [&closed] { closed = true; });
+    HighlightsSheet third(
+        HighlightsData(sampleInsights()), [&closed] { closed = true; }, defaults, Scheduler::main());
     third.setShareAction([&shared](const HighlightsData&, HighlightsCardColor colour) { shared = colour; });
     third.chooseColour(HighlightsCardColor::blue);
     third.shareButton()->trigger();
     EXPECT_EQ(shared, HighlightsCardColor::blue);
-    removeSetting(SettingsKeys::highlightsCardColor);
 }
 
 TEST(HighlightsSharing, TheImageGoesIntoAPrivateFolderUnderTheDaysName)

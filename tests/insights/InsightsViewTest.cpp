@@ -212,7 +212,10 @@ TEST_F(InsightsScreen, BothTabsRenderInBothSchemesLockedAndUnlocked)
 
 TEST_F(InsightsScreen, TabsReplayTheEntranceAndTheCardsComeInOnTheNextTurn)
 {
-    const InsightsView::Services services = testServices(clock, false);
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    InsightsView::Services services = testServices(clock, false);
+    services.defaults = &defaults;
     InsightsView view(SyntheticHistory::records(fixedNow, 30, 10), true, services);
     EXPECT_FALSE(view.animate()) << "the cards start in their start pose";
     view.reload(true);
@@ -243,7 +246,9 @@ TEST_F(InsightsScreen, TabsReplayTheEntranceAndTheCardsComeInOnTheNextTurn)
     ASSERT_TRUE(waitFor([&] { return reloads == 1; }, 5000));
     EXPECT_EQ(view.token(), before);
     EXPECT_TRUE(view.animate());
+    // The switch is heard on the store the screen was given, not on the process's.
     UserDefaults::standard().announceAccountSwitched();
+    defaults.announceAccountSwitched();
     ASSERT_TRUE(waitFor([&] { return reloads == 2; }, 5000));
     EXPECT_EQ(view.token(), before + 1);
 }
@@ -324,7 +329,8 @@ TEST_F(InsightsScreen, TheHighlightsButtonRefreshesThenPresentsTheSheetWithTheNe
 TEST_F(InsightsScreen, TheSheetOpensInADialogAndItsCloseButtonEndsIt)
 {
     InsightsView::Services services = testServices(clock, true);
-    services.highlights = InsightsView::Services::program(InsightsLoader::unread()).highlights;
+    services.highlights
+        = InsightsView::Services::program(InsightsLoader::unread(), UserDefaults::standard(), Scheduler::main()).highlights;
     InsightsData figures;
     figures.totalWords = 4321;
     std::unique_ptr<InsightsView> view(InsightsView::withData(figures, false, services));
@@ -371,8 +377,8 @@ TEST(InsightsAppIcons, AnAppWithoutAnIconOfItsOwnGetsTheGenericOneDrawnInItsBox)
     // No desktop entry for the identifier, and (offscreen) no icon theme either.
     AppIcons::setLookupForTesting([](const QString&) -> std::optional<QIcon> { return std::nullopt; });
     const std::optional<QIcon> icon
-        = InsightsView::Services::program(InsightsLoader::unread()).appIcons->iconOf(
-            QStringLiteral("org.example.NotInstalled"));
+        = InsightsView::Services::program(InsightsLoader::unread(), UserDefaults::standard(), Scheduler::main())
+              .appIcons->iconOf(QStringLiteral("org.example.NotInstalled"));
     AppIcons::setLookupForTesting({});
     ASSERT_TRUE(icon.has_value());
     ASSERT_FALSE(icon->isNull());

@@ -82,10 +82,10 @@ TEST_F(OnboardingFlowTest, LanguageRowsPutTheInterfaceLanguageFirst)
 TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
 {
     const LogMark mark;
-    EXPECT_FALSE(commitPickedLanguage(std::nullopt));
+    EXPECT_FALSE(commitPickedLanguage(UserDefaults::standard(), std::nullopt));
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::languageChosenByUser.name()));
 
-    EXPECT_TRUE(commitPickedLanguage(QStringLiteral("de")));
+    EXPECT_TRUE(commitPickedLanguage(UserDefaults::standard(), QStringLiteral("de")));
     EXPECT_EQ(spokenLanguages(), QStringList { QStringLiteral("de") });
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::language.name()), QStringLiteral("de"));
     EXPECT_EQ(appLanguage(), QStringLiteral("de"));
@@ -94,9 +94,9 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
     EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: lingua scelta de → interfaccia e dettatura")).size(), 1);
 
     const LogMark again;
-    EXPECT_FALSE(commitPickedLanguage(QStringLiteral("de")));
+    EXPECT_FALSE(commitPickedLanguage(UserDefaults::standard(), QStringLiteral("de")));
     EXPECT_TRUE(again.linesWith(QStringLiteral("onboarding: lingua scelta")).isEmpty());
-    EXPECT_FALSE(commitPickedLanguage(QStringLiteral("xx")));
+    EXPECT_FALSE(commitPickedLanguage(UserDefaults::standard(), QStringLiteral("xx")));
     setAppLanguage(QStringLiteral("it"));
 }
 
@@ -161,8 +161,8 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
 
 TEST_F(OnboardingFlowTest, TheKeyLabelIsTheOptionSymbolByDefault)
 {
-    EXPECT_EQ(dictationKeyLabel(), QStringLiteral("Alt"));
+    EXPECT_EQ(dictationKeyLabel(UserDefaults::standard()), QStringLiteral("Alt"));
     writeSetting(SettingsKeys::holdOptionToDictate, false);
-    EXPECT_NE(dictationKeyLabel(), QStringLiteral("Alt"));
-    EXPECT_FALSE(dictationKeyLabel().isEmpty());
+    EXPECT_NE(dictationKeyLabel(UserDefaults::standard()), QStringLiteral("Alt"));
+    EXPECT_FALSE(dictationKeyLabel(UserDefaults::standard()).isEmpty());
 }

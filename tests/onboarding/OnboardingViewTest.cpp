@@ -11,6 +11,7 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
 #include "onboarding/TestMicrophone.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "uikit/KitPaint.h"
 #include "support/Contrast.h"
@@ -33,6 +34,8 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,6 +46,10 @@ namespace {
 // The program as the onboarding sees it, recording every call on the home.
 class RecordingHost final : public OnboardingHost {
 public:
+    explicit RecordingHost(UserDefaults& defaults = UserDefaults::standard())
+        : OnboardingHost(defaults, Scheduler::main())
+    {
+    }
     bool signedInNow = false;
     bool delegate = true;
     bool activated = false;
@@ -627,6 +634,26 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     clearKeys();
 }
 
+// The window reads and writes the settings of the store its host gives, not the process's.
+TEST(OnboardingWindow, TheEndWritesTheFlagsInTheHostsStore)
+{
+    clearKeys();
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    auto host = std::make_shared<RecordingHost>(defaults);
+    OnboardingWindowController controller(host);
+    controller.show();
+    ASSERT_TRUE(controller.view());
+    OnboardingView* view = controller.view();
+    while (view->step() != Step::done)
+        view->advance();
+    view->advance();
+    EXPECT_TRUE(defaults.boolValue(SettingsKeys::onboardingDone.name()));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::onboardingDone.name()))
+        << "the end wrote the process's store instead of the host's";
+    clearKeys();
+}
+
 // The program ended part-way through the onboarding (or after it, with no speech model yet): the next start
 // shows it again where the user had got to, in the language chosen, not from the first step in English. A
 // replay still starts from the beginning.
@@ -798,7 +825,7 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     {
         // The longest Italian title wraps in its row instead of being cut.
         setAppLanguage(QStringLiteral("it"));
-        QVPanelsPreview italian(QStringLiteral("hint-pronto"), false, nullptr);
+        QVPanelsPreview italian(QStringLiteral("hint-pronto"), false, UserDefaults::standard(), nullptr);
         italian.resize(1000, 700);
         italian.show();
         QCoreApplication::processEvents();
@@ -810,7 +837,7 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
         EXPECT_GE(row->height(), int(8 + lines * metrics.lineSpacing() - 2 + 2 + 14 + 8)) << row->width();
         setAppLanguage(QStringLiteral("en"));
     }
-    QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false, nullptr);
+    QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false, UserDefaults::standard(), nullptr);
     EXPECT_EQ(gallery.stagedIdentity(), QStringLiteral("hint-pronto-l"));
     EXPECT_EQ(QVPanelsPreview::backdrop(false), QColor(0xD8, 0xD2, 0xC6));
     gallery.findChild<QAbstractButton*>(QStringLiteral("panel-row-whats-new"))->click();
@@ -827,7 +854,7 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
 TEST(PanelsGallery, HintCardsFollowTheStageScheme)
 {
     const auto lightness = [](bool dark) {
-        QVPanelsPreview gallery(QStringLiteral("hint-benvenuto"), dark, nullptr);
+        QVPanelsPreview gallery(QStringLiteral("hint-benvenuto"), dark, UserDefaults::standard(), nullptr);
         const QImage card = gallery.stagedPanel()->grab().toImage();
         double sum = 0;
         int count = 0;

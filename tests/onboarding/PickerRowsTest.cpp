@@ -4,6 +4,7 @@
 #include "onboarding/QVAppWindowMini.h"
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeNotchedScreen.h"
 
@@ -119,7 +120,7 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 {
     const auto home = recorded(QStringLiteral("bar"));
     const auto hex = recorded(QStringLiteral("#78a0c8"));
-    QVHomeSelectorRow row(home, hex, FakeNotchedScreen());
+    QVHomeSelectorRow row(home, hex, FakeNotchedScreen(), Scheduler::main());
     QStringList told;
     QObject::connect(&row, &QVHomeSelectorRow::homeChanged, [&](const QString& h) { told << h; });
     EXPECT_TRUE(row.barTile()->selected());
@@ -153,7 +154,7 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 {
     const auto home = recorded(QStringLiteral("dock"));
-    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")), FakeNotchedScreen());
+    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")), FakeNotchedScreen(), Scheduler::main());
     EXPECT_FALSE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     for (int i = 0; i < 3; ++i)
@@ -197,8 +198,8 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
 {
     for (const bool notched : { false, true }) {
         SCOPED_TRACE(notched ? "notched screen" : "no notch");
-        QVHomeSelectorRow row(
-            recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(notched));
+        QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")),
+            FakeNotchedScreen(notched), Scheduler::main());
         row.resize(640, 420);
         row.show();
         row.layout()->activate();
@@ -212,8 +213,8 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
 {
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
-    QVHomeSelectorRow row(
-        recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true));
+    QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true),
+        Scheduler::main());
     row.resize(640, 420);
     row.show();
     row.layout()->activate();

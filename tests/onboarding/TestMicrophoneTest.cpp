@@ -8,6 +8,7 @@
 #include "support/LogLines.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
     const auto claims = std::make_shared<DictationKeyClaims>();
     {
         const LogMark mark;
-        auto ptt = std::make_unique<OnbPushToTalk>(claims);
+        auto ptt = std::make_unique<OnbPushToTalk>(UserDefaults::standard(), claims);
         ptt->start();
         EXPECT_TRUE(claims->claimed());
         // A second start replaces the first: its stop gives the key back, then the new start takes it again.
@@ -86,7 +87,7 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
     }
     // Stop when nothing runs: isDown false and no line.
     const LogMark idle;
-    OnbPushToTalk ptt;
+    OnbPushToTalk ptt(UserDefaults::standard());
     ptt.stop();
     EXPECT_FALSE(ptt.isDown());
     EXPECT_TRUE(idle.since().isEmpty()) << idle.since().toStdString();
@@ -94,8 +95,11 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
 
 TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
 {
-    removeSetting(SettingsKeys::holdOptionToDictate);
-    OnbPushToTalk ptt;
+    // The key held is the one of the store the object was handed: the process's says otherwise.
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
+    OnbPushToTalk ptt(defaults);
     QList<bool> changes;
     QObject::connect(&ptt, &OnbPushToTalk::isDownChanged, [&](bool down) { changes.append(down); });
     ptt.start();
@@ -105,7 +109,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     // With a shortcut instead: Alt means nothing, the hot key's key counts whatever the modifiers.
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    writeSetting(defaults, SettingsKeys::holdOptionToDictate, false);
     changes.clear();
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, false);
     EXPECT_TRUE(changes.isEmpty());
@@ -113,7 +117,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Space, 0x20, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     ptt.stop();
-    removeSetting(SettingsKeys::holdOptionToDictate);
+    removeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate);
 }
 
 // A refused start leaves nothing open: the next press opens a fresh input and meters it.

@@ -63,7 +63,8 @@ protected:
     }
     DictionaryModel::Roles roles(QStringList autoTerms = {})
     {
-        return { nullptr, std::make_shared<TestDictionaryAccount>(currentToken, std::move(autoTerms)), desktop };
+        return { nullptr, std::make_shared<TestDictionaryAccount>(currentToken, std::move(autoTerms)), desktop,
+            std::make_shared<StoredPacks>() };
     }
     std::optional<QString> currentToken;
     std::shared_ptr<RecordingDictionaryDesktop> desktop = std::make_shared<RecordingDictionaryDesktop>();
@@ -163,6 +164,29 @@ TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedT
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
     removeSetting(SettingsKeys::historyEnabled);
+}
+
+// The pack shown is the one the section's role holds, whatever file the program's store has.
+TEST_F(DictionaryModelTest, ThePackShownIsTheOneItsRoleHolds)
+{
+    class OnePack final : public InstalledPacks {
+    public:
+        std::optional<StylePack> style() const override { return std::nullopt; }
+        std::optional<DictionaryPack> dictionary() const override
+        {
+            DictionaryPack pack;
+            pack.nome = QStringLiteral("Acme");
+            pack.termini = { QStringLiteral("Zentrix") };
+            return pack;
+        }
+    };
+    DictionaryModel::Roles given = roles();
+    given.packs = std::make_shared<OnePack>();
+    DictionaryModel model(UserDefaults::standard(), given, std::nullopt);
+    model.load();
+    ASSERT_TRUE(model.pack());
+    EXPECT_EQ(model.pack()->nome, QStringLiteral("Acme"));
+    EXPECT_TRUE(model.filterIds().contains(QStringLiteral("pack")));
 }
 
 TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)

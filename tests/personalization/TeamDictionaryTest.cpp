@@ -241,7 +241,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
                                 [this](const QString& token, Completion<QList<Term>> done) {
                                     fetchTerms(teamBase, token, std::move(done));
                                 }),
-        clock);
+        UserDefaults::standard(), clock);
     sync.start();
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
     EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Zelvantor") });
@@ -302,7 +302,7 @@ protected:
                                                             ++requests;
                                                             pending.append(std::move(done));
                                                         }),
-            clock);
+            UserDefaults::standard(), clock);
     }
     void answer(const Result<QList<Term>>& result)
     {
@@ -375,7 +375,7 @@ TEST_F(TeamSyncTest, SignedOutSendsNothingButKeepsTheTimer)
 TEST_F(TeamSyncTest, WithoutASourceNothingIsAskedAndTheLogSaysWhyOnce)
 {
     const LogMark mark;
-    TeamDictionarySync sync(nullptr, clock);
+    TeamDictionarySync sync(nullptr, UserDefaults::standard(), clock);
     EXPECT_EQ(sync.slotInventory().empty(), QStringList { QStringLiteral("source") });
     sync.start();
     clock.advance(TeamDictionarySync::kInterval);

@@ -34,7 +34,7 @@ TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
     removeStoredValue(defaults, QStringLiteral("dictationLanguage"));
     setDictionaryText(QStringLiteral("Quenvale\nOrlenz"), defaults);
     const QDateTime at(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC);
-    const QByteArray bytes = VoiceImprint::current(at).jsonData();
+    const QByteArray bytes = VoiceImprint::current(UserDefaults::standard(), at).jsonData();
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     EXPECT_FALSE(object.contains(QStringLiteral("account")));
     EXPECT_EQ(object.value(SettingsKeys::cleanupLevel.name()).toString(), QStringLiteral("medium"));
@@ -48,11 +48,11 @@ TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
     EXPECT_LT(bytes.indexOf("\"autoDictionary\""), bytes.indexOf("\"cleanupLevel\""));
     EXPECT_LT(bytes.indexOf("\"styleRules\""), bytes.indexOf("\"version\""));
     // Two exports differ only in their moment.
-    QByteArray later = VoiceImprint::current(at.addSecs(60)).jsonData();
+    QByteArray later = VoiceImprint::current(UserDefaults::standard(), at.addSecs(60)).jsonData();
     later.replace("2026-03-05T23:31:00Z", "2026-03-05T23:30:00Z");
     EXPECT_EQ(later, bytes);
     writeSetting(defaults, SettingsKeys::authEmail, QStringLiteral("io@example.com"));
-    EXPECT_EQ(QJsonDocument::fromJson(VoiceImprint::current(at).jsonData())
+    EXPECT_EQ(QJsonDocument::fromJson(VoiceImprint::current(UserDefaults::standard(), at).jsonData())
                   .object()
                   .value(QStringLiteral("account"))
                   .toString(),
@@ -111,7 +111,7 @@ TEST(SnippetsSection, TheBannersChipsShowWholeInANarrowPage)
 {
     setAppLanguage(QStringLiteral("fr"));
     // The snippets file's first visit lists its examples below the banner: the page scrolls.
-    SnippetsSectionView view(std::nullopt);
+    SnippetsSectionView view(UserDefaults::standard(), std::nullopt);
     view.resize(640, 560);
     view.show();
     for (int turn = 0; turn < 3; ++turn)

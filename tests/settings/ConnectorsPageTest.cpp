@@ -3,6 +3,7 @@
 
 #include "account/AuthSession.h"
 #include "connectors/ConnectorTerms.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
 #include "support/FakeSettingsRoles.h"
@@ -89,7 +90,7 @@ protected:
     // A page over those connectors, on a host that outlives it; the names are read again 10 ms after a refresh.
     std::unique_ptr<ConnectorsPage> makePage(std::shared_ptr<SettingsConnectors> backend = nullptr)
     {
-        hosts.push_back(std::make_unique<SettingsHost>(UserDefaults::standard(),
+        hosts.push_back(std::make_unique<SettingsHost>(UserDefaults::standard(), Scheduler::main(),
             SettingsHost::Roles { .connectors = backend ? std::move(backend) : connectors() }));
         return std::make_unique<ConnectorsPage>(*hosts.back(), signedInSession(), 10);
     }

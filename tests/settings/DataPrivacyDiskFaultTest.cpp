@@ -6,6 +6,7 @@
 #include "support/FakeSettingsRoles.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
     auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
     auto privacyData = std::make_shared<ScriptedPrivacyData>();
     privacyData->imprint = QByteArray(8 * 1024, 'v');
-    SettingsHost host(UserDefaults::standard(), { .dialogs = dialogs, .privacyData = privacyData });
+    SettingsHost host(UserDefaults::standard(), Scheduler::main(), { .dialogs = dialogs, .privacyData = privacyData });
     setAppLanguage(QStringLiteral("de"));
     for (const auto& [fault, cause] : diskFaultCauses) {
         SCOPED_TRACE(fault.name);

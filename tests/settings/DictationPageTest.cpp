@@ -2,12 +2,15 @@
 #include "settings/DictationPage.h"
 
 #include "onboarding/showcase/AICleanupAnimation.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsHost.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVPanelToggle.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,11 @@
 // dims, it is not made again from its first frame.
 TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
 {
-    removeSetting(SettingsKeys::contextAwareCleanup);
-    DictationPage page;
+    removeSetting(UserDefaults::standard(), SettingsKeys::contextAwareCleanup);
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    SettingsHost host(defaults, Scheduler::main());
+    DictationPage page(host);
     page.resize(760, 900);
     page.show();
     QPointer<AICleanupAnimation> explainer = page.findChild<AICleanupAnimation*>(QStringLiteral("cleanup-explainer"));
@@ -32,6 +38,7 @@ TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
     ASSERT_TRUE(explainer) << "the explainer was made again";
     EXPECT_FALSE(explainer->cleanupEnabled());
     EXPECT_EQ(page.findChildren<AICleanupAnimation*>().size(), 1);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::contextAwareCleanup.name()));
-    removeSetting(SettingsKeys::contextAwareCleanup);
+    EXPECT_FALSE(defaults.boolValue(SettingsKeys::contextAwareCleanup.name()));
+    EXPECT_FALSE(UserDefaults::standard().object(SettingsKeys::contextAwareCleanup.name()).isValid())
+        << "the page wrote to the process's store instead of the one it was handed";
 }

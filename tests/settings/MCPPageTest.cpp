@@ -2,6 +2,7 @@
 #include "settings/MCPPage.h"
 
 #include "account/AuthSession.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsHost.h"
 #include "support/FakeSettingsRoles.h"
@@ -54,7 +55,7 @@ struct PageSetUp {
     SettingsHost& host()
     {
         if (!made)
-            made = std::make_unique<SettingsHost>(UserDefaults::standard(),
+            made = std::make_unique<SettingsHost>(UserDefaults::standard(), Scheduler::main(),
                 SettingsHost::Roles { .privacyData = privacyData, .mcp = mcp, .mcpGuide = guide });
         return *made;
     }

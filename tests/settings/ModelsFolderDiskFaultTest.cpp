@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/ModelsFolderMover.h"
 #include "settings/SettingsHost.h"
@@ -25,7 +26,7 @@ static const bool g_modelsDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
 {
     (void)g_modelsDiskMounts;
-    SettingsHost host(UserDefaults::standard());
+    SettingsHost host(UserDefaults::standard(), Scheduler::main());
     setAppLanguage(QStringLiteral("de"));
     const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
     QDir().mkpath(modelsDirectory());

@@ -33,6 +33,7 @@
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/HeldPrompt.h"
@@ -103,7 +104,7 @@ struct English : ::testing::Test {
     void TearDown() override { setAppLanguage(QStringLiteral("it")); }
 
     // The window's own roles, as its owner gives them, and an account session of the case's own.
-    SettingsHost host { UserDefaults::standard() };
+    SettingsHost host { UserDefaults::standard(), Scheduler::main() };
     AuthSession accountSession { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
 };
 
@@ -413,7 +414,7 @@ TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
 TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
 {
     auto notices = std::make_shared<RecordingSettingsNotices>();
-    SettingsHost recording(UserDefaults::standard(), { .notices = notices });
+    SettingsHost recording(UserDefaults::standard(), Scheduler::main(), { .notices = notices });
     writeSetting(SettingsKeys::agentBridge, false);
     SoundsPage page(recording);
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
@@ -501,7 +502,7 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
     auto privacyData = std::make_shared<ScriptedPrivacyData>();
     privacyData->history = std::make_shared<TranscriptionHistoryStore>(TranscriptionHistoryStore::accountHistoryFile());
     TranscriptionHistoryStore& store = *privacyData->history;
-    SettingsHost clearing(UserDefaults::standard(), { .privacyData = privacyData });
+    SettingsHost clearing(UserDefaults::standard(), Scheduler::main(), { .privacyData = privacyData });
     store.append(
         TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
     const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
@@ -539,7 +540,8 @@ TEST_F(SettingsWindow, SendNowAndExportReportFailures)
 {
     auto dialogs = std::make_shared<ScriptedSettingsDialogs>();
     auto data = std::make_shared<ScriptedPrivacyData>();
-    SettingsHost withoutImprint(UserDefaults::standard(), { .dialogs = dialogs, .privacyData = data });
+    SettingsHost withoutImprint(
+        UserDefaults::standard(), Scheduler::main(), { .dialogs = dialogs, .privacyData = data });
     DataPrivacyPage page(withoutImprint);
     bool settled = false;
     QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
@@ -562,7 +564,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
     const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
         root.filePath(QStringLiteral("hooks")) };
     int refreshes = 0;
-    AgentsGroup group(nullptr, locations);
+    AgentsGroup group(nullptr, Scheduler::main(), locations);
     QObject::connect(&group, &AgentsGroup::hooksChanged, [&] { ++refreshes; });
     EXPECT_FALSE(group.hooksInstalled());
     group.toggleRow()->toggle()->setOn(true);
@@ -620,7 +622,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
     plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
-    SettingsHost scripted(UserDefaults::standard(), { .account = account });
+    SettingsHost scripted(UserDefaults::standard(), Scheduler::main(), { .account = account });
     AccountPage page(scripted, accountSession);
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
@@ -648,7 +650,7 @@ TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
 TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
 {
     QTemporaryDir folder;
-    const auto scenes = SettingsScenes::scenes(UserDefaults::standard(), accountSession, nullptr);
+    const auto scenes = SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), accountSession, nullptr);
     const int written = UIShots::renderScenes(scenes, folder.path());
     EXPECT_EQ(written, scenes.size() * 2);
     for (const auto& scene : scenes)

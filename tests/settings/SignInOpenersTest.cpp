@@ -29,7 +29,7 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
     // The pages of a settings window whose account is the program's, signed out.
     const auto mcpServer = std::make_shared<ScriptedSettingsMCP>();
     mcpServer->tokenValue.reset();
-    SettingsHost host(UserDefaults::standard(),
+    SettingsHost host(UserDefaults::standard(), Scheduler::main(),
         { .account = std::make_shared<ServerSettingsAccount>(router),
             .connectors = std::make_shared<ScriptedSettingsConnectors>(),
             .mcp = mcpServer });

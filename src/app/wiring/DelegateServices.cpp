@@ -186,8 +186,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     services.history = std::make_shared<HistoryStoreHooks>(objects->stores, audiosSyncer, objects->archive);
     services.audios = std::make_shared<ProductionAudiosServices>(history, audiosSyncer);
     services.sounds = std::make_shared<KitSoundCues>();
-    const auto teamDictionary
-        = std::make_shared<TeamDictionarySync>(std::make_shared<AccountTeamTermsSource>(), Scheduler::main());
+    const auto teamDictionary = std::make_shared<TeamDictionarySync>(
+        std::make_shared<AccountTeamTermsSource>(), UserDefaults::standard(), Scheduler::main());
     SlotAudit::check(teamDictionary->slotInventory());
     services.account = std::make_shared<SessionAccountServices>(*account->session, sessionSyncWiring,
         MCPSync::production(history, UserDefaults::standard()), account->loginRouter(), teamDictionary);

@@ -193,6 +193,7 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
             OnboardingWindowController::openPreview(OnboardingHost::makeNull(
+                UserDefaults::standard(), Scheduler::main(),
                 [](QWidget* window, std::function<void()> closed) {
                     ShortcutsSheetDialog::open(
                         window, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
@@ -200,7 +201,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
-        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(std::make_shared<DesktopNotchedScreen>()); };
+        return [](const DeveloperSwitch&) {
+            QVPanelsPreview::openWindow(UserDefaults::standard(), std::make_shared<DesktopNotchedScreen>());
+        };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {

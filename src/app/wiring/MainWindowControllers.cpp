@@ -8,6 +8,7 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "update/FeedbackView.h"
 
@@ -22,7 +23,8 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> req
     , m_summarizer(std::move(summarizer))
     , m_mainWindow(std::make_unique<MainWindowController>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
           std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer, std::move(screens))))
-    , m_analytics(std::make_unique<AnalyticsWindowController>(InsightsLoader::of(m_objects->stores)))
+    , m_analytics(std::make_unique<AnalyticsWindowController>(
+          InsightsLoader::of(m_objects->stores), UserDefaults::standard(), Scheduler::main()))
     , m_feedback(std::make_unique<FeedbackWindowController>())
 {
     // The window's switch turns the program's global dictation; its settings rows open the settings on their page.

@@ -105,7 +105,8 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
 DictionaryModel::Roles MainWindowPages::dictionaryRoles()
 {
     DictionaryModel::Roles roles { std::make_shared<ServerTeamBackend>(TeamDictionaryClient::baseURL()),
-        std::make_shared<ProgramDictionaryAccount>(), std::make_shared<ProgramDictionaryDesktop>() };
+        std::make_shared<ProgramDictionaryAccount>(), std::make_shared<ProgramDictionaryDesktop>(),
+        std::make_shared<StoredPacks>() };
     SlotAudit::check(roles.slotInventory());
     return roles;
 }

@@ -25,6 +25,7 @@
 #include "platform/DesktopFacilities.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/KitSettingsNotices.h"
 #include "settings/MicPickerPopover.h"
@@ -38,7 +39,8 @@ public:
     AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
         const DesktopFacilities& facilities, std::shared_ptr<DictationKeyClaims> keyClaims,
         std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowRequests> requests)
-        : m_session(session)
+        : OnboardingHost(UserDefaults::standard(), Scheduler::main())
+        , m_session(session)
         , m_screens(std::move(screens))
         , m_capture(facilities.audioCapture ? facilities.audioCapture : AudioCapture::makeNull())
         , m_devices(facilities.audioDevices)
@@ -55,6 +57,9 @@ public:
     // The program's home and the hooks over it, once the start reached them.
     std::shared_ptr<HomeControl> home;
     OnboardingHomeHooks* hooks = nullptr;
+
+    // The chain the routing starts at the window's first show.
+    BackgroundModelDownloads* modelDownloads() const override { return BackgroundModelDownloads::current(); }
 
     bool signedIn() const override { return m_session.user().has_value(); }
     std::optional<QString> signInProblem() const override { return m_session.errorMessage(); }

@@ -14,6 +14,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 ProgramMainWindowParts::ProgramMainWindowParts(std::shared_ptr<const HistoryLearningObjects> objects,
@@ -35,18 +36,20 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
         return new DictationHomeView(
             MainWindowPages::homeServices(*m_objects, *m_account, std::move(sections)), std::nullopt, parent);
     if (section == MainSection::insights)
-        return new InsightsView(
-            std::nullopt, true, InsightsView::Services::program(InsightsLoader::of(m_objects->stores)), parent);
+        return new InsightsView(std::nullopt, true,
+            InsightsView::Services::program(
+                InsightsLoader::of(m_objects->stores), UserDefaults::standard(), Scheduler::main()),
+            parent);
     if (section == MainSection::audios)
         return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer, m_summarizer), parent);
     if (section == MainSection::dictionary)
         return new DictionarySectionView(
             UserDefaults::standard(), MainWindowPages::dictionaryRoles(), std::nullopt, parent);
     if (section == MainSection::snippets)
-        return new SnippetsSectionView(std::nullopt, parent);
+        return new SnippetsSectionView(UserDefaults::standard(), std::nullopt, parent);
     if (section == MainSection::style)
         return new StyleSectionView(
-            m_stylePack,
+            m_stylePack, std::make_shared<StoredPacks>(), UserDefaults::standard(), Scheduler::main(),
             [engines = m_objects->engines](const QString& text, const QString& instruction) {
                 return Cleaner::transform(*engines, text, instruction);
             },
@@ -56,7 +59,7 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
 
 QWidget* ProgramMainWindowParts::assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent)
 {
-    return AssistantOverlay::overMainWindow(std::move(navigator), parent);
+    return AssistantOverlay::overMainWindow(std::move(navigator), parent, UserDefaults::standard(), Scheduler::main());
 }
 
 QWidget* ProgramMainWindowParts::modelDownloadNotice(QWidget* parent)

@@ -62,5 +62,5 @@ void ProgramPrivacyData::wipeRemoteAudios(std::function<void(bool ok)> done)
 
 std::optional<QByteArray> ProgramPrivacyData::voiceImprint() const
 {
-    return VoiceImprint::current(QDateTime::currentDateTime()).jsonData();
+    return VoiceImprint::current(UserDefaults::standard(), QDateTime::currentDateTime()).jsonData();
 }

@@ -11,6 +11,7 @@
 #include "app/wiring/ProgramSettingsDesktop.h"
 #include "core/SlotInventory.h"
 #include "mcpguide/MCPConnectGuide.h"
+#include "platform/Clock.h"
 #include "platform/DesktopFacilities.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -28,9 +29,10 @@
 #include <QWidget>
 
 namespace {
-SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, const AccountObjects& account,
-    std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
-    std::shared_ptr<MCPGuidePresenter> guide, const DesktopFacilities& facilities)
+SettingsHost::Roles programsRoles(UserDefaults& defaults, std::shared_ptr<DesktopIntegration> desktop,
+    const AccountObjects& account, std::shared_ptr<SettingsPrivacyData> privacyData,
+    std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<MCPGuidePresenter> guide,
+    const DesktopFacilities& facilities)
 {
     SettingsHost::Roles roles = SettingsHost::Roles::ownRoles();
     roles.desktop = std::make_shared<ProgramSettingsDesktop>(std::move(desktop));
@@ -38,7 +40,7 @@ SettingsHost::Roles programsRoles(std::shared_ptr<DesktopIntegration> desktop, c
     roles.privacyData = std::move(privacyData);
     roles.mcpGuide = std::make_shared<OverlaySettingsMCPGuide>(std::move(guide));
     roles.notchedScreen = std::move(screens);
-    roles.modelsMover = std::make_shared<ModelsFolderMover>();
+    roles.modelsMover = std::make_shared<ModelsFolderMover>(defaults);
     roles.mcp = std::make_shared<ServerSettingsMCP>(facilities.clipboard);
     roles.compositorBindings = facilities.compositorBindings;
     roles.inputDevices = facilities.audioDevices;
@@ -56,8 +58,9 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> req
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(facilities.clipboard))
     , m_navigator(std::make_unique<SettingsNavigator>())
-    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(),
-          programsRoles(std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide, facilities)))
+    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(), Scheduler::main(),
+          programsRoles(UserDefaults::standard(), std::move(desktop), *account, std::move(privacyData),
+              std::move(screens), m_guide, facilities)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
     , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })
 {
@@ -112,7 +115,7 @@ void SettingsWindowRouting::showAdminDashboard()
 }
 AdminServices SettingsWindowRouting::adminServices() const
 {
-    return AdminServices::program(m_showHintCard);
+    return AdminServices::program(m_showHintCard, UserDefaults::standard(), Scheduler::main());
 }
 
 void SettingsWindowRouting::hideWindowsForSignIn()

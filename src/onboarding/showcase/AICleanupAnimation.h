@@ -34,8 +34,7 @@ public:
     static constexpr double dimLength = 0.25;
     static constexpr double dimmedOpacity = 0.45;
 
-    explicit AICleanupAnimation(bool enabled = true, QWidget* parent = nullptr, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+    AICleanupAnimation(bool enabled, QWidget* parent, Clock& clock, Scheduler& scheduler);
 
     // The four examples, in the UI language of the call.
     [[nodiscard]] static QList<Example> examples();

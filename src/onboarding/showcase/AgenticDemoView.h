@@ -80,8 +80,7 @@ inline const QRectF badgeRect { 598, 700, 84, 64 };
 class AgenticDemoView final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgenticDemoView(
-        QWidget* parent = nullptr, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    AgenticDemoView(QWidget* parent, Clock& clock, Scheduler& scheduler);
     ~AgenticDemoView() override;
 
     std::optional<double> frozenTime;

@@ -18,7 +18,7 @@ class NotchedScreen;
 namespace AgenticDemoRepresentable {
 // A new scene of the frame size reporting to the clock; refreshed (frozen or running).
 [[nodiscard]] AgenticDemoView* make(std::optional<double> frozenTime, AgenticDemoClock* clock, QWidget* parent,
-    QSize frame = QSize(640, 400), Clock& time = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    QSize frame, Clock& time, Scheduler& scheduler);
 // Stores a different frozen time and refreshes; the same one changes nothing.
 void update(AgenticDemoView* view, std::optional<double> frozenTime);
 } // namespace AgenticDemoRepresentable
@@ -30,8 +30,8 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime);
 class AgenticModeAnimation final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    AgenticModeAnimation(
+        std::shared_ptr<const NotchedScreen> screens, QWidget* parent, Clock& clock, Scheduler& scheduler);
 
     struct LegendItem {
         int number = 1;

@@ -48,9 +48,8 @@ struct QVDockMetrics {
 class QVAppDock final : public QWidget {
     Q_OBJECT
 public:
-    explicit QVAppDock(const QList<QVDockApp>& apps = defaultDockApps(), const QSet<QString>& openApps = {},
-        double baseIconSize = 54, std::function<void(const QString&)> onAppClick = {}, QWidget* parent = nullptr,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    QVAppDock(const QList<QVDockApp>& apps, const QSet<QString>& openApps, double baseIconSize,
+        std::function<void(const QString&)> onAppClick, QWidget* parent, Clock& clock, Scheduler& scheduler);
     ~QVAppDock() override;
 
     [[nodiscard]] const QVDockMetrics& metrics() const { return m_metrics; }

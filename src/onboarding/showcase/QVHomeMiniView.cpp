@@ -566,9 +566,10 @@ void QVHomeMiniView::paintEvent(QPaintEvent*)
 }
 
 namespace QVHomeMiniPreview {
-QVHomeMiniView* make(QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent)
+QVHomeMiniView* make(QVHomeMode mode, const QString& hex, bool isDark, Scheduler& scheduler, QWidget* parent)
 {
-    auto* view = new QVHomeMiniView(QVHomeMode::bar, QStringLiteral("#141516"), false, parent);
+    auto* view
+        = new QVHomeMiniView(QVHomeMode::bar, QStringLiteral("#141516"), false, parent, Clock::system(), scheduler);
     update(view, mode, hex, isDark);
     return view;
 }

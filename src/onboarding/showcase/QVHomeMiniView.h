@@ -119,9 +119,8 @@ void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const
 class QVHomeMiniView final : public QWidget {
     Q_OBJECT
 public:
-    explicit QVHomeMiniView(QVHomeMode mode = QVHomeMode::bar, const QString& hex = QStringLiteral("#141516"),
-        bool isDark = false, QWidget* parent = nullptr, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+    QVHomeMiniView(
+        QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent, Clock& clock, Scheduler& scheduler);
 
     void setMode(QVHomeMode mode);
     void setHex(const QString& hex);
@@ -149,6 +148,7 @@ private:
 
 // The picture as the home picker places it: mode, wave colour and scheme, set again on each update.
 namespace QVHomeMiniPreview {
-[[nodiscard]] QVHomeMiniView* make(QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent = nullptr);
+[[nodiscard]] QVHomeMiniView* make(
+    QVHomeMode mode, const QString& hex, bool isDark, Scheduler& scheduler, QWidget* parent = nullptr);
 void update(QVHomeMiniView* view, QVHomeMode mode, const QString& hex, bool isDark);
 } // namespace QVHomeMiniPreview

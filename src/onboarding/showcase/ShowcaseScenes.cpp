@@ -87,7 +87,7 @@ QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> launching)
 
 namespace ShowcaseScenes {
 
-QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
+QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
 {
     QList<UIShots::Scene> list;
     const struct {
@@ -128,20 +128,20 @@ QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
     list << scene(QStringLiteral("showcase-iphone-banner"), 820, 264, [] {
         return padded(new QVGetIPhoneBanner(), 30);
     }) << scene(QStringLiteral("showcase-iphone-mockup"), 220, 320, [] { return new QViPhoneMockup(118); });
-    list << scene(QStringLiteral("showcase-hero-conversation"), 620, 300, [] {
+    list << scene(QStringLiteral("showcase-hero-conversation"), 620, 300, [&scheduler] {
         auto* view = new QVHeroConversation(
             { { QVSpeaker::kip, QStringLiteral("Are we still on for the demo tomorrow?") },
                 { QVSpeaker::mireva, QStringLiteral("Yes, at three. I'll bring the new build.") },
                 { QVSpeaker::ondine, QStringLiteral("Perfect, see you there!") },
                 { QVSpeaker::korvin, QStringLiteral("Count me in.") } },
-            1.2, 0, 20);
+            1.2, 0, 20, std::nullopt, nullptr, Clock::system(), scheduler);
         view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         view->setFixedSize(540, view->heightForWidth(540));
         return view;
     });
-    list << scene(QStringLiteral("showcase-hero-stacked"), 420, 160, [] {
+    list << scene(QStringLiteral("showcase-hero-stacked"), 420, 160, [&scheduler] {
         auto* view = new QVHeroMessage(voice(QVSpeaker::korvin), QStringLiteral("Dictate anywhere, in any app."),
-            std::nullopt, std::nullopt, false, 22, true);
+            std::nullopt, std::nullopt, false, 22, true, nullptr, Clock::system(), scheduler);
         view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         view->setFixedSize(380, view->heightForWidth(380));
         return view;
@@ -155,9 +155,9 @@ QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens)
     return list;
 }
 
-int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens)
+int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
 {
-    const int written = UIShots::renderScenes(scenes(std::move(screens)), directory);
+    const int written = UIShots::renderScenes(scenes(std::move(screens), scheduler), directory);
     AgenticDemoTimeline::setFrozenTime(std::nullopt);
     return written;
 }

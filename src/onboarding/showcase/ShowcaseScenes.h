@@ -5,13 +5,15 @@
 #include <memory>
 
 class NotchedScreen;
+class Scheduler;
 
 // Still frames of every illustration at fixed moments, for the screenshot renderer. The agents' explainer names the
-// notch where the screens given have one (none: its Null, no notch).
+// notch where the screens given have one (none: its Null, no notch); the conversations play on scheduler, which
+// outlives the scenes.
 namespace ShowcaseScenes {
 
-[[nodiscard]] QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens);
+[[nodiscard]] QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler);
 // Every scene in both schemes as "<name>-light.png" and "<name>-dark.png"; the number written.
-int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens);
+int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler);
 
 } // namespace ShowcaseScenes

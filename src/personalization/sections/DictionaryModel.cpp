@@ -31,8 +31,12 @@ bool isLineSeparator(QChar c)
 SlotInventory DictionaryModel::Roles::slotInventory() const
 {
     // A structured binding of all the roles: a role added must be named here.
-    const auto& [backend, account, desktop] = *this;
-    return SlotInventory("DictionaryModel").role("backend", backend).role("account", account).role("desktop", desktop);
+    const auto& [backend, account, desktop, packs] = *this;
+    return SlotInventory("DictionaryModel")
+        .role("backend", backend)
+        .role("account", account)
+        .role("desktop", desktop)
+        .role("packs", packs);
 }
 
 DictionaryModel::DictionaryModel(
@@ -46,6 +50,7 @@ DictionaryModel::DictionaryModel(
     fillEmptyRole<NullTeamBackend>(m_roles.backend, "backend", nulls);
     fillEmptyRole<NullDictionaryAccount>(m_roles.account, "account", nulls);
     fillEmptyRole<NullDictionaryDesktop>(m_roles.desktop, "desktop", nulls);
+    fillEmptyRole<NullInstalledPacks>(m_roles.packs, "packs", nulls);
     // The stored dictionary and the account follow the store. Queued: the model's own writes are heard after they
     // end.
     onAccountSwitched(defaults, this, [this] { identityChanged(); }, Qt::QueuedConnection);
@@ -303,13 +308,13 @@ bool DictionaryModel::historyEnabled() const
 
 void DictionaryModel::setHistoryEnabled(bool enabled)
 {
-    writeSetting(SettingsKeys::historyEnabled, enabled);
+    writeSetting(m_defaults, SettingsKeys::historyEnabled, enabled);
     Q_EMIT changed();
 }
 
 void DictionaryModel::load()
 {
-    m_pack = DictionaryPacks::current();
+    m_pack = m_roles.packs->dictionary();
     if (!m_demoTerms) {
         m_dictionaryRaw = dictionaryText(m_defaults).value_or(QString());
         if (currentToken()) {
@@ -360,8 +365,8 @@ DictionaryModel::PanelState DictionaryModel::panelState() const
 
 void DictionaryModel::clearTeamCache()
 {
-    if (!storedTeamTerms().isEmpty())
-        storeTeamTerms({});
+    if (!storedTeamTerms(m_defaults).isEmpty())
+        storeTeamTerms(m_defaults, {});
 }
 
 void DictionaryModel::refreshTeam(const QString& token, Finish finish)
@@ -398,8 +403,8 @@ void DictionaryModel::fetchTeamTerms(const QString& token, Finish finish)
         QStringList texts;
         for (const Term& term : m_teamTerms)
             texts.append(term.term);
-        if (texts != storedTeamTerms())
-            storeTeamTerms(texts);
+        if (texts != storedTeamTerms(m_defaults))
+            storeTeamTerms(m_defaults, texts);
         finish(std::nullopt);
     }));
 }

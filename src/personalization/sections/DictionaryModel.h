@@ -2,6 +2,7 @@
 
 #include "core/SlotInventory.h"
 #include "personalization/PackFiles.h"
+#include "personalization/PackStore.h"
 #include "personalization/sections/DictionaryAccount.h"
 #include "personalization/sections/DictionaryDesktop.h"
 #include "personalization/sections/TeamBackend.h"
@@ -35,6 +36,8 @@ public:
         std::shared_ptr<TeamBackend> backend;
         std::shared_ptr<DictionaryAccount> account;
         std::shared_ptr<DictionaryDesktop> desktop;
+        // The installed dictionary pack the section shows.
+        std::shared_ptr<const InstalledPacks> packs;
 
         [[nodiscard]] SlotInventory slotInventory() const;
     };

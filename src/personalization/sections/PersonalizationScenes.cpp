@@ -94,7 +94,8 @@ private:
 
 DictionaryModel::Roles sceneRoles(bool signedIn, bool member)
 {
-    return { std::make_shared<SceneTeamBackend>(member), std::make_shared<SceneDictionaryAccount>(signedIn), nullptr };
+    return { std::make_shared<SceneTeamBackend>(member), std::make_shared<SceneDictionaryAccount>(signedIn), nullptr,
+        std::make_shared<StoredPacks>() };
 }
 
 QWidget* dictionary(UserDefaults& defaults, bool signedIn, bool member, const QString& filter, bool demo)
@@ -108,7 +109,7 @@ QWidget* dictionary(UserDefaults& defaults, bool signedIn, bool member, const QS
 }
 } // namespace
 
-QList<UIShots::Scene> scenes(UserDefaults& defaults)
+QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler)
 {
     return {
         { QStringLiteral("personalization-dictionary"), 1000, 900,
@@ -126,37 +127,41 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults)
                 return filling(view, 1000, 900);
             } },
         { QStringLiteral("personalization-snippets"), 1000, 900,
-            [](ColorScheme) {
-                return filling(new SnippetsSectionView(QList<SnippetsModel::Pair> {
-                                   { QStringLiteral("firma mail"), QStringLiteral("Un saluto,\nMireva") },
-                                   { QStringLiteral("mia email"), QStringLiteral("mireva@example.com") } }),
+            [&defaults](ColorScheme) {
+                return filling(new SnippetsSectionView(defaults,
+                                   QList<SnippetsModel::Pair> {
+                                       { QStringLiteral("firma mail"), QStringLiteral("Un saluto,\nMireva") },
+                                       { QStringLiteral("mia email"), QStringLiteral("mireva@example.com") } }),
                     1000, 900);
             } },
         { QStringLiteral("personalization-snippets-sheet"), 1000, 700,
-            [](ColorScheme) {
-                auto* view = new SnippetsSectionView(QList<SnippetsModel::Pair> {});
+            [&defaults](ColorScheme) {
+                auto* view = new SnippetsSectionView(defaults, QList<SnippetsModel::Pair> {});
                 view->openEditor(
                     QStringLiteral("il mio LinkedIn"), QStringLiteral("https://profili.example/in/il-tuo-nome"));
                 return filling(view, 1000, 700);
             } },
         { QStringLiteral("personalization-style-personal"), 1000, 1100,
-            [](ColorScheme) {
+            [&defaults, &scheduler](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("personal"));
-                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
+                auto* view = new StyleSectionView(
+                    std::make_shared<StoredStylePack>(), std::make_shared<StoredPacks>(), defaults, scheduler);
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-cleanup"), 1000, 1100,
-            [](ColorScheme) {
+            [&defaults, &scheduler](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("cleanup"));
-                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
+                auto* view = new StyleSectionView(
+                    std::make_shared<StoredStylePack>(), std::make_shared<StoredPacks>(), defaults, scheduler);
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-pack-creator"), 1000, 900,
-            [](ColorScheme) {
+            [&defaults, &scheduler](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("work"));
-                auto* view = new StyleSectionView(std::make_shared<StoredStylePack>());
+                auto* view = new StyleSectionView(
+                    std::make_shared<StoredStylePack>(), std::make_shared<StoredPacks>(), defaults, scheduler);
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 view->openCreator();
                 return filling(view, 1000, 900);

@@ -93,8 +93,8 @@ private:
 };
 } // namespace
 
-SnippetsSectionView::SnippetsSectionView(
-    std::optional<QList<SnippetsModel::Pair>> demoSnippets, QWidget* parent, std::function<QString()> path)
+SnippetsSectionView::SnippetsSectionView(UserDefaults& defaults, std::optional<QList<SnippetsModel::Pair>> demoSnippets,
+    QWidget* parent, std::function<QString()> path)
     : QWidget(parent)
     , m_model(std::move(demoSnippets), std::move(path))
 {
@@ -113,7 +113,7 @@ SnippetsSectionView::SnippetsSectionView(
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
     onAccountSwitched(
-        this,
+        defaults, this,
         [this] {
             m_model.load();
             rebuild();

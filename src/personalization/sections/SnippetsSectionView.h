@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class UserDefaults;
 class MainSectionScroll;
 class SheetOverlay;
 class QVBoxLayout;
@@ -14,8 +15,9 @@ class QVBoxLayout;
 class SnippetsSectionView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SnippetsSectionView(std::optional<QList<SnippetsModel::Pair>> demoSnippets, QWidget* parent = nullptr,
-        std::function<QString()> path = {});
+    // The section follows the account switch of defaults, which outlives it.
+    SnippetsSectionView(UserDefaults& defaults, std::optional<QList<SnippetsModel::Pair>> demoSnippets,
+        QWidget* parent = nullptr, std::function<QString()> path = {});
 
     [[nodiscard]] SnippetsModel& model() { return m_model; }
     void openEditor(const QString& trigger, const QString& text);

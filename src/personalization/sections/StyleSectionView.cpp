@@ -8,6 +8,7 @@
 #include "personalization/sections/SectionParts.h"
 #include "personalization/sections/StyleData.h"
 #include "personalization/sections/StylePackCreator.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/KitControl.h"
 #include "uikit/blocks/MainPageHeader.h"
@@ -218,10 +219,13 @@ void StyleSectionView::setScreenshotTab(const std::optional<QString>& tab)
     screenshotTabSlot() = tab;
 }
 
-StyleSectionView::StyleSectionView(
-    std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite, QWidget* parent)
+StyleSectionView::StyleSectionView(std::shared_ptr<const StylePackView> pack,
+    std::shared_ptr<const InstalledPacks> installed, UserDefaults& defaults, Scheduler& scheduler,
+    StylePackCreator::Transform rewrite, QWidget* parent)
     : QWidget(parent)
     , m_stylePack(std::move(pack))
+    , m_defaults(defaults)
+    , m_scheduler(scheduler)
     , m_rewrite(std::move(rewrite))
 {
     auto* layout = new QVBoxLayout(this);
@@ -230,7 +234,7 @@ StyleSectionView::StyleSectionView(
     layout->addWidget(m_scroll);
     m_scroll->addBlock(new MainPageHeader(translate(QStringLiteral("Stile"), QStringLiteral("Style")), false));
     if (screenshotTabSlot())
-        writeSetting(SettingsKeys::styleActiveTab, *screenshotTabSlot());
+        writeSetting(m_defaults, SettingsKeys::styleActiveTab, *screenshotTabSlot());
     m_tabs = new QVUnderlineTabBar(StyleData::tabs(), tab());
     connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &StyleSectionView::setTab);
     m_scroll->addBlock(m_tabs);
@@ -239,19 +243,23 @@ StyleSectionView::StyleSectionView(
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(MainSectionScroll::spacing);
     m_scroll->addBlock(m_body);
-    m_pack = StylePacks::current();
+    if (!installed) {
+        qv::log(QStringLiteral("stile: nessun pacchetto installato da mostrare"));
+        installed = std::make_shared<NullInstalledPacks>();
+    }
+    m_pack = installed->style();
     reloadTone();
     rebuild();
 }
 
 QString StyleSectionView::tab() const
 {
-    return readSetting(SettingsKeys::styleActiveTab);
+    return readSetting(m_defaults, SettingsKeys::styleActiveTab);
 }
 
 void StyleSectionView::setTab(const QString& id)
 {
-    writeSetting(SettingsKeys::styleActiveTab, id);
+    writeSetting(m_defaults, SettingsKeys::styleActiveTab, id);
     reloadTone();
     m_tabs->showSelection(tab());
     QTimer::singleShot(0, this, [this] { rebuild(); });
@@ -275,7 +283,7 @@ void StyleSectionView::selectTone(const QString& id)
 
 void StyleSectionView::selectLevel(const QString& id)
 {
-    writeSetting(SettingsKeys::cleanupLevel, id);
+    writeSetting(m_defaults, SettingsKeys::cleanupLevel, id);
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
@@ -364,7 +372,7 @@ QWidget* StyleSectionView::cleanupContent()
         {}, {}, QStringLiteral("ill-privacy-folder")));
     auto* cards = new QVBoxLayout;
     cards->setSpacing(14);
-    const QString level = readSetting(SettingsKeys::cleanupLevel);
+    const QString level = readSetting(m_defaults, SettingsKeys::cleanupLevel);
     for (const StyleData::Tone& card : StyleData::cleanupLevels()) {
         const bool selected = card.id == level;
         auto* title = new KitText(card.title, displayTitleFont(26), textInk);
@@ -379,7 +387,8 @@ QWidget* StyleSectionView::cleanupContent()
                 lines.append({ i % 2 == 0 ? QVSpeaker::mireva : QVSpeaker::kip, exchange[i] });
         }
         QWidget* face = cardFace(title, KitPaint::systemFont(14), card.subtitle, 6,
-            new QVHeroConversation(lines, selected ? 1.15 : 1.7, int(lines.size()), 17));
+            new QVHeroConversation(lines, selected ? 1.15 : 1.7, int(lines.size()), 17, std::nullopt, nullptr,
+                Clock::system(), m_scheduler));
         const QString id = card.id;
         cards->addWidget(new PickCard(face, selected, textInk, [this, id] { selectLevel(id); }));
     }
@@ -438,7 +447,8 @@ QWidget* StyleSectionView::contextContent()
                 conversation.append({ speakerOf(line.chiParla), line.testo });
         QWidget* face = cardFace(new KitText(card.title, KitPaint::systemFont(16, QFont::Medium), textInk, true),
             KitPaint::systemFont(15), card.subtitle, 2,
-            new QVHeroConversation(conversation, selected ? 1.15 : 1.7, int(card.base.size()), 17));
+            new QVHeroConversation(conversation, selected ? 1.15 : 1.7, int(card.base.size()), 17, std::nullopt,
+                nullptr, Clock::system(), m_scheduler));
         const QString id = card.id;
         cards->addWidget(new PickCard(face, selected, violetInk, [this, id] { selectTone(id); }));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "personalization/PackFiles.h"
+#include "personalization/PackStore.h"
 #include "personalization/sections/StylePackCreator.h"
 
 #include "core/StyleTone.h"
@@ -13,6 +14,8 @@
 
 class MainSectionScroll;
 class QVBoxLayout;
+class Scheduler;
+class UserDefaults;
 class QVUnderlineTabBar;
 class SheetOverlay;
 
@@ -21,10 +24,13 @@ class SheetOverlay;
 class StyleSectionView final : public QWidget {
     Q_OBJECT
 public:
-    // pack: the installed style pack, which the imported tone resolves against; rewrite: the local model's rewriting
+    // pack: the installed style pack, which the imported tone resolves against; installed: the packs whose style
+    // pack the section shows (empty: its Null, none); defaults: the settings the section reads and writes,
+    // scheduler: the one its conversations play on (both outlive the section); rewrite: the local model's rewriting
     // of the pack creator's openings (none: the creator rewrites nothing and says so).
-    explicit StyleSectionView(
-        std::shared_ptr<const StylePackView> pack, StylePackCreator::Transform rewrite = {}, QWidget* parent = nullptr);
+    StyleSectionView(std::shared_ptr<const StylePackView> pack, std::shared_ptr<const InstalledPacks> installed,
+        UserDefaults& defaults, Scheduler& scheduler, StylePackCreator::Transform rewrite = {},
+        QWidget* parent = nullptr);
 
     // The tab the screenshot mode shows (none: the stored one).
     static void setScreenshotTab(const std::optional<QString>& tab);
@@ -56,6 +62,8 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     std::shared_ptr<const StylePackView> m_stylePack;
+    UserDefaults& m_defaults;
+    Scheduler& m_scheduler;
     StylePackCreator::Transform m_rewrite;
     StyleTone m_tone = StyleTone::casual;
     std::optional<StylePack> m_pack;

@@ -3,8 +3,10 @@
 #include "personalization/TeamTerms.h"
 #include "platform/UserDefaults.h"
 
-TeamDictionarySync::TeamDictionarySync(std::shared_ptr<TeamTermsSource> source, Scheduler& scheduler)
+TeamDictionarySync::TeamDictionarySync(
+    std::shared_ptr<TeamTermsSource> source, UserDefaults& defaults, Scheduler& scheduler)
     : m_source(source ? std::move(source) : std::make_shared<NullTeamTermsSource>())
+    , m_defaults(defaults)
     , m_scheduler(scheduler)
 {
 }
@@ -68,11 +70,11 @@ void TeamDictionarySync::apply(
         QStringList texts;
         for (const auto& term : *terms)
             texts.append(term.term);
-        storeTeamTermsIfChanged(scope, texts);
+        storeTeamTermsIfChanged(m_defaults, scope, texts);
         return;
     }
     const Failure failure = std::get<Failure>(result);
     if (failure == Failure::unauthorized || failure == Failure::noTeam)
-        storeTeamTermsIfChanged(scope, {});
+        storeTeamTermsIfChanged(m_defaults, scope, {});
     // Any other failure keeps the stored terms: dictation goes on using them offline.
 }

@@ -6,6 +6,8 @@
 #include "platform/Clock.h"
 
 #include <memory>
+
+class UserDefaults;
 #include <optional>
 
 // Keeps the stored team terms current: once at start, then every 600 s, while a token exists. Writes
@@ -15,9 +17,9 @@ class TeamDictionarySync final {
 public:
     static constexpr std::chrono::seconds kInterval { 600 };
 
-    // source: the account's token and scope and the backend's terms (a Null one when none is given); scheduler: the
-    // period's clock, which outlives the refresher.
-    TeamDictionarySync(std::shared_ptr<TeamTermsSource> source, Scheduler& scheduler);
+    // source: the account's token and scope and the backend's terms (a Null one when none is given); defaults: where
+    // the terms are kept; scheduler: the period's clock. Both outlive the refresher.
+    TeamDictionarySync(std::shared_ptr<TeamTermsSource> source, UserDefaults& defaults, Scheduler& scheduler);
     ~TeamDictionarySync();
     TeamDictionarySync(const TeamDictionarySync&) = delete;
     TeamDictionarySync& operator=(const TeamDictionarySync&) = delete;
@@ -38,6 +40,7 @@ private:
     void apply(const QString& scope, const TeamDictionaryClient::Result<QList<TeamDictionaryClient::Term>>& result);
 
     std::shared_ptr<TeamTermsSource> m_source;
+    UserDefaults& m_defaults;
     Scheduler& m_scheduler;
     bool m_started = false;
     bool m_running = false;

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     // the notice comes.
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
-    SettingsHost settingsHost(UserDefaults::standard());
+    SettingsHost settingsHost(UserDefaults::standard(), Scheduler::main());
     SettingsNavigator navigator;
     MCPGuidePresenter guide(Facility<Clipboard>::get());
     FeedbackWindowController feedback;
@@ -95,7 +95,8 @@ int main(int argc, char** argv)
             entry.changelog += notes.join(u'\n') + u'\n';
         UpdateAlertWindow::present(Updater::makeUpdateAlert(entry, QStringLiteral("2.3.1")), true, [](int) {});
     } else if (which == QLatin1String("admin")) {
-        dashboard = std::make_unique<AdminDashboardWindowController>(AdminServices::program({}));
+        dashboard = std::make_unique<AdminDashboardWindowController>(
+            AdminServices::program({}, UserDefaults::standard(), Scheduler::main()));
         dashboard->show();
     } else if (which == QLatin1String("settings")) {
         openSettings(std::nullopt);
@@ -121,7 +122,8 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("analytics")) {
         analytics = std::make_unique<AnalyticsWindowController>(
             InsightsLoader::of(HistoryStores::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
-                UserDefaults::standard(), Scheduler::main())));
+                UserDefaults::standard(), Scheduler::main())),
+            UserDefaults::standard(), Scheduler::main());
         analytics->show();
     } else {
         std::fputs("usage: qv_dialog_placement_helper <notice|update|admin|settings|settings-dev|shortcuts|mcp-guide|"

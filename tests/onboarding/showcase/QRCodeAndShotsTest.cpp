@@ -114,8 +114,8 @@ TEST(ShowcaseShots, EveryStillRendersInBothSchemes)
     QDir().mkpath(directory);
     qputenv("QUENVALE_UI_SHOTS", directory.toUtf8());
     const LogMark mark;
-    const auto scenes = ShowcaseScenes::scenes(nullptr);
-    EXPECT_EQ(ShowcaseScenes::render(directory, nullptr), 2 * scenes.size());
+    const auto scenes = ShowcaseScenes::scenes(nullptr, Scheduler::main());
+    EXPECT_EQ(ShowcaseScenes::render(directory, nullptr, Scheduler::main()), 2 * scenes.size());
     qunsetenv("QUENVALE_UI_SHOTS");
     EXPECT_FALSE(AgenticDemoTimeline::frozenTime()) << "the renderer clears the frozen moment";
     EXPECT_TRUE(mark.linesWith(QStringLiteral("mancante")).isEmpty()) << "every image of the illustrations is present";

@@ -2,6 +2,7 @@
 // the block says whether sway's configuration holds them.
 #include "core/Localization.h"
 #include "platform/CompositorBindings.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "settings/CompositorBindingsBlock.h"
@@ -43,7 +44,7 @@ TEST(CompositorBindingsOnSway, settingsShowsTheLinesAndWhetherSwayHasThem)
     ASSERT_TRUE(roles.compositorBindings && roles.compositorBindings->isAvailable()) << error.toStdString();
     setAppLanguage(QStringLiteral("en"));
 
-    SettingsHost host(UserDefaults::standard(), roles);
+    SettingsHost host(UserDefaults::standard(), Scheduler::main(), roles);
     GeneralPage page(host);
     page.resize(900, 700);
     page.show();

@@ -451,7 +451,7 @@ TEST_F(EndToEndTest, ASnippetAddedInTheSectionIsTypedForItsTrigger)
 {
     const QString expansion = QStringLiteral("Un saluto cordiale, Mireva Ondine");
     {
-        SnippetsSectionView section(std::nullopt);
+        SnippetsSectionView section(UserDefaults::standard(), std::nullopt);
         section.openEditor(QStringLiteral("firma demo"), expansion);
         section.confirmEditor();
     }
@@ -467,7 +467,7 @@ TEST_F(EndToEndTest, ASnippetAddedInTheSectionIsTypedForItsTrigger)
     ASSERT_TRUE(waitFor([&] { return received().contains(expansion); }, 30000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
     EXPECT_FALSE(received().contains(QStringLiteral("firma demo"), Qt::CaseInsensitive));
-    SnippetsSectionView cleanup(std::nullopt);
+    SnippetsSectionView cleanup(UserDefaults::standard(), std::nullopt);
     EXPECT_EQ(cleanup.model().remove(QStringLiteral("firma demo")), std::nullopt);
 }
 
