@@ -208,7 +208,7 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
         std::make_shared<DictationOverlay>(
             UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys);
+        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, desktop.keyTap);
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

@@ -41,10 +41,11 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered.
+    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered; cardKeyTap: the
+    // desktop's key filter that gives the expanded card its keys.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<GlobalHotKeys> cardHotKeys,
+        std::shared_ptr<GlobalHotKeys> cardHotKeys, std::shared_ptr<KeyTap> cardKeyTap,
         Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~OverlayHomeControl() override;
 
