@@ -284,9 +284,10 @@ void runHintDemo(UserDefaults& defaults, Scheduler& scheduler)
     });
 }
 
-void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
+void runHoverDemo(
+    std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap, UserDefaults& defaults, Scheduler& scheduler)
 {
-    static HostedAgentCard* card = new HostedAgentCard(defaults, scheduler, std::move(hotKeys));
+    static HostedAgentCard* card = new HostedAgentCard(defaults, scheduler, std::move(hotKeys), std::move(keyTap));
     const AgentHUDRender render = renderHUD(
         AgentHUDState::waitingQuestion(QStringLiteral("demo"), QStringLiteral("r"), QStringLiteral("Terminale 1"),
             QStringLiteral("Procedo con la migrazione del database?"), { QStringLiteral("Sì"), QStringLiteral("No") }),

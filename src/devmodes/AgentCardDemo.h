@@ -7,6 +7,7 @@
 #include <optional>
 
 class GlobalHotKeys;
+class KeyTap;
 class Scheduler;
 class UserDefaults;
 
@@ -42,6 +43,7 @@ QString describe(const std::optional<QRectF>& rect);
 void runHUDDemo(UserDefaults& defaults, Scheduler& scheduler);
 void runHintDemo(UserDefaults& defaults, Scheduler& scheduler);
 // The hover demo's card registers its shortcut on the given global shortcuts.
-void runHoverDemo(std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
+void runHoverDemo(
+    std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap, UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace AgentCardDemo

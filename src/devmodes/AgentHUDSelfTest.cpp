@@ -128,12 +128,12 @@ struct Run {
     QHash<QString, std::optional<AgentAnswer>> answers;
     CheckTally tally { QStringLiteral("hud") };
 
-    Run(AgentSessionStore& sessions, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults,
-        Scheduler& mainThread)
+    Run(AgentSessionStore& sessions, std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap,
+        UserDefaults& defaults, Scheduler& mainThread)
         : store(sessions)
         , scheduler(mainThread)
         , defaults(defaults)
-        , card(defaults, mainThread, std::move(hotKeys))
+        , card(defaults, mainThread, std::move(hotKeys), std::move(keyTap))
     {
         store.reset();
         controller.reset();
@@ -451,10 +451,11 @@ void frontSession(Run& r, const Env& e1)
 
 } // namespace
 
-void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
+void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap,
+    UserDefaults& defaults, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("SELFTEST hud: avvio"));
-    static Run* r = new Run(store, std::move(hotKeys), defaults, scheduler);
+    static Run* r = new Run(store, std::move(hotKeys), std::move(keyTap), defaults, scheduler);
     const Env e1 { { "TERM_PROGRAM", "Apple_Terminal" }, { "TERM_SESSION_ID", "w0t0" }, { "PWD", p1 } };
     connectAndPermissions(*r, e1);
     questionAndDigest(*r, e1);

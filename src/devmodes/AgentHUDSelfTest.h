@@ -10,6 +10,7 @@
 
 class AgentSessionStore;
 class GlobalHotKeys;
+class KeyTap;
 class Scheduler;
 class UserDefaults;
 
@@ -28,7 +29,7 @@ std::optional<AgentEvent> hookEvent(const QString& payload, const QMap<QString, 
 
 // Runs on the main thread inside the running event loop, the card's shortcut on the given global shortcuts, its
 // overlay following the settings in defaults and its card timed by the scheduler; never comes back.
-void run(
-    AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
+void run(AgentSessionStore& store, std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap,
+    UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace AgentHUDSelfTest

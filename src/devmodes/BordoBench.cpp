@@ -128,9 +128,10 @@ std::optional<double> screenTopAbove(const QRectF& card)
 
 struct Bench {
     Bench(NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
-        std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
+        std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap, UserDefaults& defaults,
+        Scheduler& scheduler)
         : wings(wings)
-        , card(defaults, scheduler, std::move(hotKeys), std::move(notchPlaces),
+        , card(defaults, scheduler, std::move(hotKeys), std::move(keyTap), std::move(notchPlaces),
               std::make_shared<NotchOverlayWingsView>(wings))
     {
     }
@@ -259,7 +260,8 @@ void closeCard(Bench& bench)
 } // namespace
 
 void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
-    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler)
+    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap,
+    UserDefaults& defaults, Scheduler& scheduler)
 {
     (void)QDir().mkpath(folder);
     if (!homeIsNotch(screens)) {
@@ -268,7 +270,8 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
     }
     ignoreNotchOccupancy();
 
-    static Bench* bench = new Bench(wings, std::move(notchPlaces), std::move(hotKeys), defaults, scheduler);
+    static Bench* bench = new Bench(
+        wings, std::move(notchPlaces), std::move(hotKeys), std::move(keyTap), defaults, scheduler);
     bench->folder = folder;
     BordoBench::frameProbe() = [](AgentCardPresenter& presenter, const QString& label, double progress) {
         bench->measure(presenter, label, progress);
@@ -329,7 +332,7 @@ std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries()
 
 void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const NotchedScreen& screens,
     const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys,
-    UserDefaults& defaults, Scheduler& scheduler)
+    std::shared_ptr<KeyTap> keyTap, UserDefaults& defaults, Scheduler& scheduler)
 {
     const QString socket = qEnvironmentVariable("QUENVALE_AGENT_SOCK");
     if (socket.isEmpty()) {
@@ -356,7 +359,7 @@ void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const Notche
     qv::log(QStringLiteral("BORDOREALE: occupazione della notch ignorata (si misura la card attaccata)"));
     // The overlay (and its card hosting) for the rest of the run.
     static HostedAgentCard* overlay = new HostedAgentCard(
-        defaults, scheduler, std::move(hotKeys), nullptr, std::make_shared<NotchOverlayWingsView>(wings));
+        defaults, scheduler, std::move(hotKeys), std::move(keyTap), nullptr, std::make_shared<NotchOverlayWingsView>(wings));
     if (startOnOverlay)
         startOnOverlay(overlay->hosting);
     const QString ready = QStringLiteral("BORDOREALE pronto su ") + socket;

@@ -18,6 +18,7 @@ class AgentCardNotchPlaces;
 class AgentHUDController;
 class AgentSummaryRequester;
 class GlobalHotKeys;
+class KeyTap;
 class NotchOverlay;
 class NotchedScreen;
 class Scheduler;
@@ -61,7 +62,8 @@ QString reportLine(const QString& phase, const Tally& tally);
 // the script. It needs the notch home on a screen with a notch, as the given screens say (the wings' own). Its
 // overlay follows the settings in defaults and animates on the scheduler.
 void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
-    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys, UserDefaults& defaults, Scheduler& scheduler);
+    const NotchedScreen& screens, std::shared_ptr<GlobalHotKeys> hotKeys, std::shared_ptr<KeyTap> keyTap,
+    UserDefaults& defaults, Scheduler& scheduler);
 
 // The live measurement: the program's own card controller under the notch, with the edge
 // diagnostics on, for an outside script that connects agents through QUENVALE_AGENT_SOCK and
@@ -74,7 +76,7 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
 // shortcuts, follows the settings in defaults and animates on the scheduler.
 void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const NotchedScreen& screens,
     const std::function<void(AgentCardHosting&)>& startOnOverlay, std::shared_ptr<GlobalHotKeys> hotKeys,
-    UserDefaults& defaults, Scheduler& scheduler);
+    std::shared_ptr<KeyTap> keyTap, UserDefaults& defaults, Scheduler& scheduler);
 [[nodiscard]] std::shared_ptr<AgentSummaryRequester> liveMeasureSummaries();
 
 // The probe notifications, each a signal on the session bus: this interface, and the members

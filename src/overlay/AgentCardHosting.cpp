@@ -63,14 +63,14 @@ private:
 };
 
 AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-    std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys, Clock&,
-    Scheduler& scheduler)
+    std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys,
+    std::shared_ptr<KeyTap> keyTap, Clock&, Scheduler& scheduler)
     : m_overlay(overlay)
     , m_desktop(std::move(desktop))
     , m_notch(std::move(notch))
     , m_roles(std::move(roles))
     , m_scheduler(scheduler)
-    , m_keyTap(std::make_unique<AgentKeyTap>(*this))
+    , m_keyTap(std::make_unique<AgentKeyTap>(*this, std::move(keyTap)))
     , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId, std::move(hotKeys)))
 {
     QStringList absent;

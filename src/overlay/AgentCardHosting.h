@@ -21,6 +21,7 @@ class AgentCardPresenter;
 class DictationOverlay;
 class GlobalHotKeys;
 class HotKeyManager;
+class KeyTap;
 class ListeningLevel;
 class NotchOverlayControl;
 
@@ -41,10 +42,11 @@ public:
         std::shared_ptr<AgentCardPresenters> presenters;
     };
 
-    // hotKeys: the desktop's global shortcuts, where the card's own shortcut is registered while a card is up.
+    // hotKeys: the desktop's global shortcuts, where the card's own shortcut is registered while a card is up;
+    // keyTap: the desktop's filter of key-downs, which gives the expanded card its Return and arrow keys.
     AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
-        std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys, Clock& clock,
-        Scheduler& scheduler);
+        std::shared_ptr<NotchOverlayControl> notch, Roles roles, std::shared_ptr<GlobalHotKeys> hotKeys,
+        std::shared_ptr<KeyTap> keyTap, Clock& clock, Scheduler& scheduler);
     ~AgentCardHosting() override;
     AgentCardHosting(const AgentCardHosting&) = delete;
     AgentCardHosting& operator=(const AgentCardHosting&) = delete;

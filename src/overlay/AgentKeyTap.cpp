@@ -3,9 +3,14 @@
 #include "platform/KeyTap.h"
 #include "platform/Log.h"
 
-AgentKeyTap::AgentKeyTap(AgentCardKeys& keys)
+AgentKeyTap::AgentKeyTap(AgentCardKeys& keys, std::shared_ptr<KeyTap> tap)
     : m_keys(keys)
+    , m_tap(std::move(tap))
 {
+    if (!m_tap) {
+        qv::log(QStringLiteral("AGENT tastiera: nessun tap dei tasti dato, la scheda non riceve tasti"));
+        m_tap = KeyTap::makeNull();
+    }
 }
 
 AgentKeyTap::~AgentKeyTap()
@@ -33,7 +38,7 @@ void AgentKeyTap::start()
 {
     if (m_installed)
         return;
-    if (!KeyTaps::get()->install([this](quint16 code, quint64 flags) { return handleKey(code, flags); })) {
+    if (!m_tap->install([this](quint16 code, quint64 flags) { return handleKey(code, flags); })) {
         qv::log(QStringLiteral("AGENT tastiera: tap non creato (Accessibilità?)"));
         return;
     }
@@ -44,6 +49,6 @@ void AgentKeyTap::stop()
 {
     if (!m_installed)
         return;
-    KeyTaps::get()->remove();
+    m_tap->remove();
     m_installed = false;
 }

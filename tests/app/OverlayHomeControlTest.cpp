@@ -21,6 +21,7 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyTap.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
 #include "support/FakeNotchedScreen.h"
@@ -99,8 +100,8 @@ protected:
         home = std::make_unique<OverlayHomeControl>(
             OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(signedIn, hasModel, onboardingVisible),
                 std::make_shared<HUDAgentCardStatus>(programsCard()) },
-            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), UserDefaults::standard(), clock,
-            clock);
+            overlay, caret, NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(), KeyTap::makeNull(),
+            UserDefaults::standard(), clock, clock);
         QObject::connect(home.get(), &HomeControl::dictateRequested, [this] { ++dictations; });
         QObject::connect(home.get(), &HomeControl::firstExpanded, [this] { ++welcomes; });
     }
@@ -419,7 +420,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
-        UserDefaults::standard(), clock, clock);
+        KeyTap::makeNull(), UserDefaults::standard(), clock, clock);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
@@ -448,7 +449,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(true), desktop, clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
-        UserDefaults::standard(), clock, clock);
+        KeyTap::makeNull(), UserDefaults::standard(), clock, clock);
     home.applyNotchHover();
     EXPECT_TRUE(notch->monitoring);
     clock.advance(500ms);
@@ -489,7 +490,7 @@ TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
     auto overlay = std::make_shared<DictationOverlay>(
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
-        UserDefaults::standard(), clock, clock);
+        KeyTap::makeNull(), UserDefaults::standard(), clock, clock);
     home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
     home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
     home.showNotchCheck();

@@ -197,6 +197,7 @@
 #include "platform/SpellChecker.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyTap.h"
 #include "platform/InputMonitor.h"
 #include "platform/LanguageGuesser.h"
 #include "platform/UserDefaults.h"
@@ -1234,9 +1235,9 @@ TEST(ProductionWiring, TheVoiceShortcutAndTheHomesLearningReachTheProgramsDeskto
 }
 
 // The desktop's facilities the start looks up once and hands to what reads them: the recorder's microphone and audio
-// tools and the session's output mute, the global shortcuts of the voice shortcut and of the agent card, the player
-// of the kept audio, and what the learning watches after a delivery (the keys, the application in front, the focused
-// field). None holds a Null of its own or reads a facility of its own.
+// tools and the session's output mute, the global shortcuts of the voice shortcut and of the agent card, the card's
+// key tap, the player of the kept audio, and what the learning watches after a delivery (the keys, the application in
+// front, the focused field). None holds a Null of its own or reads a facility of its own.
 TEST(ProductionWiring, TheDictationRoadsDesktopReadersHoldTheFacilitiesTheStartLookedUp)
 {
     const auto delegate = buildTheProgramsWiring();
@@ -1263,6 +1264,7 @@ TEST(ProductionWiring, TheDictationRoadsDesktopReadersHoldTheFacilitiesTheStartL
         { "the voice shortcut's keys", voice->dependencies().hotKeys.get(), Facility<GlobalHotKeys>::get().get() },
         { "the agent card's shortcut", programsHome(*delegate).agent().cardHotKeys().get(),
             Facility<GlobalHotKeys>::get().get() },
+        { "the agent card's keys", programsHome(*delegate).agent().keyTap().tap().get(), Facility<KeyTap>::get().get() },
         { "the player's output", player.output().get(), Facility<SoundOutput>::get().get() },
         { "the player's audio tools", player.tools().get(), Facility<AudioTools>::get().get() },
         { "the edit watch's keys", watch.input().get(), Facility<InputMonitor>::get().get() },
@@ -1295,13 +1297,17 @@ TEST(ProductionWiring, TheLaunchUnmutesTheOutputACrashLeftMutedThroughTheStartsO
 }
 
 // The developer modes' agent cards register their shortcut with the global shortcuts the runner looked up on the
-// desktop and handed down, not with shortcuts of their own (a Null one would never hear the card's key).
+// desktop and handed down, not with shortcuts of their own (a Null one would never hear the card's key), and its keys
+// come through the key tap the runner looked up the same way.
 TEST(ProductionWiring, TheModesAgentCardRegistersWithTheShortcutsTheRunnerLookedUp)
 {
     const std::shared_ptr<GlobalHotKeys> handed = DeveloperModeRunner::hotKeys();
     EXPECT_EQ(handed, Facility<GlobalHotKeys>::get()) << "the runner hands the modes shortcuts of its own";
-    const HostedAgentCard card(UserDefaults::standard(), Scheduler::main(), handed);
+    const std::shared_ptr<KeyTap> tap = DeveloperModeRunner::keyTap();
+    EXPECT_EQ(tap, Facility<KeyTap>::get()) << "the runner hands the modes a key tap of its own";
+    const HostedAgentCard card(UserDefaults::standard(), Scheduler::main(), handed, tap);
     EXPECT_EQ(card.hosting.cardHotKeys(), handed) << "the mode's card registers elsewhere";
+    EXPECT_EQ(card.hosting.keyTap().tap(), tap) << "the mode's card takes its keys elsewhere";
 }
 
 // The hotkey and sound self-tests as the program's start builds them: they feed the capture's own handlers, write to
@@ -2326,7 +2332,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                     std::make_shared<DictationOverlay>(UserDefaults::standard(), nullptr, OverlayDesktop::makeQt(),
                         Clock::system(), Scheduler::main()),
                     CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), GlobalHotKeys::makeNull(),
-                    UserDefaults::standard(), Clock::system(), Scheduler::main());
+                    KeyTap::makeNull(), UserDefaults::standard(), Clock::system(), Scheduler::main());
                 return unheard.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).slotInventory(); },
@@ -2513,7 +2519,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             [&delegate] {
                 DictationOverlay& overlay = programsHome(*delegate).overlay();
                 const AgentCardHosting planted(overlay, overlay.desktop(), NotchOverlayControl::makeNull(), {},
-                    GlobalHotKeys::makeNull(), Clock::system(), Scheduler::main());
+                    GlobalHotKeys::makeNull(), KeyTap::makeNull(), Clock::system(), Scheduler::main());
                 return planted.slotInventory();
             },
             [&delegate] { return programsHome(*delegate).agent().slotInventory(); },

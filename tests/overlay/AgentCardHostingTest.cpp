@@ -177,7 +177,7 @@ protected:
         UserDefaults::standard().removeAll();
         overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
         hosting = std::make_unique<AgentCardHosting>(
-            *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), clock, clock);
+            *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), KeyTap::makeNull(), clock, clock);
         overlay->activate();
     }
     void TearDown() override
@@ -262,7 +262,7 @@ TEST_F(AgentCardHostingTest, WithoutACardInTheBuildNothingShowsAndItIsSaidOnce)
     AgentCardHosting::Roles withoutCards = roles();
     withoutCards.presenters = nullptr;
     AgentCardHosting bare(
-        *overlay, desktop, NotchOverlayControl::makeNull(), withoutCards, GlobalHotKeys::makeNull(), clock, clock);
+        *overlay, desktop, NotchOverlayControl::makeNull(), withoutCards, GlobalHotKeys::makeNull(), KeyTap::makeNull(), clock, clock);
     const LogMark mark;
     bare.overlayMain(render(QStringLiteral("uno")));
     bare.overlayMain(render(QStringLiteral("due")));
@@ -340,7 +340,7 @@ TEST_F(AgentCardHostingTest, TheCardsShortcutGivesItTheKeysWithoutThePointer)
     auto keys = std::make_shared<FakeGlobalHotKeys>();
     hosting.reset();
     hosting = std::make_unique<AgentCardHosting>(
-        *overlay, desktop, NotchOverlayControl::makeNull(), roles(), keys, clock, clock);
+        *overlay, desktop, NotchOverlayControl::makeNull(), roles(), keys, KeyTap::makeNull(), clock, clock);
     constexpr quint32 id = HotKeyManager::agentCardHotKeyId;
     EXPECT_FALSE(keys->registered.contains(id)) << "no card, no shortcut";
 
@@ -412,7 +412,9 @@ TEST_F(AgentCardHostingTest, AnAnswerThatClosesTheCardRemovesTheKeyTapOnceAnswer
         bool m_answering = false;
     };
     auto tap = std::make_shared<RecordingTap>();
-    ScopedFacility<KeyTap> guard(tap);
+    hosting.reset();
+    hosting = std::make_unique<AgentCardHosting>(
+        *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), tap, clock, clock);
     hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
     desktop->mouse = card->frame->center();
     hosting->pollAgentHover();
@@ -423,6 +425,21 @@ TEST_F(AgentCardHostingTest, AnAnswerThatClosesTheCardRemovesTheKeyTapOnceAnswer
     EXPECT_EQ(tap->transcript.join(QStringLiteral(", ")).toStdString(), "install");
     clock.advance(1ms);
     EXPECT_EQ(tap->transcript.join(QStringLiteral(", ")).toStdString(), "install, remove");
+    EXPECT_FALSE(hosting->keyTapInstalled());
+}
+
+// A hosting handed no key tap says so and takes no keys: the pointer over the card installs nothing.
+TEST_F(AgentCardHostingTest, AHostingHandedNoKeyTapSaysSoAndTakesNoKeys)
+{
+    hosting.reset();
+    const LogMark mark;
+    hosting = std::make_unique<AgentCardHosting>(
+        *overlay, desktop, NotchOverlayControl::makeNull(), roles(), GlobalHotKeys::makeNull(), nullptr, clock, clock);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("nessun tap dei tasti")).size(), 1);
+    hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    EXPECT_TRUE(hosting->agentHovered());
     EXPECT_FALSE(hosting->keyTapInstalled());
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class GlobalHotKeys;
+class KeyTap;
 
 // The application object a developer mode needs; the runner creates only that one, so a mode that
 // shows nothing runs without a display.
@@ -34,6 +35,8 @@ public:
     // The global shortcuts the modes' agent cards register their shortcut with: the desktop's as loaded when asked (a
     // mode that loads no desktop gets the Null ones). The runner looks them up and hands them down to the mode.
     [[nodiscard]] static std::shared_ptr<GlobalHotKeys> hotKeys();
+    // The key filter that gives those cards their keys, looked up the same way.
+    [[nodiscard]] static std::shared_ptr<KeyTap> keyTap();
     // The one line printed for a mode that is not built yet.
     [[nodiscard]] static QString unavailableLine(const DeveloperSwitch& chosen);
 

@@ -211,8 +211,8 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
             std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
         std::make_shared<DictationOverlay>(
             UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, UserDefaults::standard(),
-        Clock::system(), Scheduler::main());
+        std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, desktop.keyTap,
+        UserDefaults::standard(), Clock::system(), Scheduler::main());
     SlotAudit::check(home->roles().slotInventory());
     // What is kept per account follows every change of the signed-in account through the seams just built; the
     // follower is the session's child.

@@ -42,6 +42,7 @@
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
+#include "platform/KeyTap.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -234,7 +235,8 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHoverDemo:
         return [](const DeveloperSwitch&) {
-            AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
+            AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(),
+                UserDefaults::standard(), Scheduler::main());
         };
     default:
         return {};
@@ -293,8 +295,8 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
     case DeveloperMode::hudSelfTest:
         return [](const DeveloperSwitch&) {
             const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
-            AgentHUDSelfTest::run(
-                *agent.sessions, DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
+            AgentHUDSelfTest::run(*agent.sessions, DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(),
+                UserDefaults::standard(), Scheduler::main());
         };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
@@ -313,7 +315,8 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
             const AgentObjects& agent = modeAgentObjects();
             NotchOverlay& wings = *agent.wings;
             BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen,
-                DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
+                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), UserDefaults::standard(),
+                Scheduler::main());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -327,7 +330,8 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
                     agent.cardPanel->host(hosting);
                     AgentHUDWiring::startAgentHUD(agent);
                 },
-                DeveloperModeRunner::hotKeys(), UserDefaults::standard(), Scheduler::main());
+                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), UserDefaults::standard(),
+                Scheduler::main());
         };
     default:
         return {};
@@ -387,6 +391,11 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
 std::shared_ptr<GlobalHotKeys> DeveloperModeRunner::hotKeys()
 {
     return Facility<GlobalHotKeys>::get();
+}
+
+std::shared_ptr<KeyTap> DeveloperModeRunner::keyTap()
+{
+    return Facility<KeyTap>::get();
 }
 
 QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)

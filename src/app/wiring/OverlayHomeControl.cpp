@@ -46,7 +46,8 @@ QVHintKind testHintKind(const QString& kind)
 
 OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
     std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-    std::shared_ptr<GlobalHotKeys> cardHotKeys, UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
+    std::shared_ptr<GlobalHotKeys> cardHotKeys, std::shared_ptr<KeyTap> cardKeyTap, UserDefaults& defaults,
+    Clock& clock, Scheduler& scheduler)
     : m_roles(std::move(roles))
     , m_overlay(std::move(overlay))
     , m_caret(std::move(caret))
@@ -64,7 +65,7 @@ OverlayHomeControl::OverlayHomeControl(Roles roles, std::shared_ptr<DictationOve
         qv::log(QStringLiteral("home: senza ") + absent.join(QStringLiteral(", ")));
     m_agent = std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch,
         AgentCardHosting::Roles { m_roles.cardNotchPlaces, m_level, m_roles.cardPresenters }, std::move(cardHotKeys),
-        clock, scheduler);
+        std::move(cardKeyTap), clock, scheduler);
     // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
     QObject::connect(m_agent.get(), &AgentCardHosting::cardAboutToShow, m_agent.get(), [this] {
         if (m_hint)

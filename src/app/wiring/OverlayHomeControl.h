@@ -42,11 +42,13 @@ public:
         [[nodiscard]] SlotInventory slotInventory() const;
     };
 
-    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered; defaults: the
-    // settings the bar's readiness, the notch hover, the ready card and the caret indicator read.
+    // cardHotKeys: the desktop's global shortcuts, where the agent card's shortcut is registered; cardKeyTap: the
+    // desktop's key filter that gives the expanded card its keys; defaults: the settings the bar's readiness, the
+    // notch hover, the ready card and the caret indicator read.
     OverlayHomeControl(Roles roles, std::shared_ptr<DictationOverlay> overlay,
         std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
-        std::shared_ptr<GlobalHotKeys> cardHotKeys, UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
+        std::shared_ptr<GlobalHotKeys> cardHotKeys, std::shared_ptr<KeyTap> cardKeyTap, UserDefaults& defaults,
+        Clock& clock, Scheduler& scheduler);
     ~OverlayHomeControl() override;
 
     void setLevelProvider(std::function<float()> level) override;

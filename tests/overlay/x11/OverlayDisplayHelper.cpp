@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyTap.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeBarReadiness.h"
 #include "support/FakeNotchedScreen.h"
@@ -86,8 +87,8 @@ int main(int argc, char** argv)
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
         std::make_shared<DictationOverlay>(UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(),
             OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
-        CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), desktop.hotKeys, UserDefaults::standard(),
-        Clock::system(), Scheduler::main());
+        CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull(), desktop.hotKeys, desktop.keyTap,
+        UserDefaults::standard(), Clock::system(), Scheduler::main());
     home->setLevelProvider([&level] { return level; });
     QObject::connect(home.get(), &HomeControl::dictateRequested, [] { std::fputs("dictate\n", stdout); });
 

@@ -80,20 +80,21 @@ protected:
         ASSERT_FALSE(desktop->startTerminal(output).isEmpty()) << "the xterm did not start";
     }
     // Installs the X11 filter with a handler that records each offered key and answers used.
-    void startTap(bool used)
+    void startTap(bool used) { startTapOn(tap, used); }
+    void startTapOn(AgentKeyTap& on, bool used)
     {
         keys.uses = [used](quint64) { return used; };
-        tap.start();
-        ASSERT_TRUE(tap.isInstalled());
+        on.start();
+        ASSERT_TRUE(on.isInstalled());
     }
     static inline int counter = 0;
     std::unique_ptr<XDesktop> desktop;
     QString output;
     // The handler answers on this thread, which a loaded machine can keep off a processor for a while:
     // these cases are about what an answer does, not about how soon it comes.
-    ScopedFacility<KeyTap> x11 { makeX11KeyTap(peerDeadline) };
+    std::shared_ptr<KeyTap> x11 = makeX11KeyTap(peerDeadline);
     CaseKeys keys;
-    AgentKeyTap tap { keys };
+    AgentKeyTap tap { keys, x11 };
     QList<quint64>& offered = keys.offered;
 };
 } // namespace
@@ -123,7 +124,7 @@ TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
         EXPECT_EQ(AgentKeyTap::isOffered(row.code, row.flags, row.synthetic), row.offered);
     }
     CaseKeys keys;
-    AgentKeyTap tap { keys };
+    AgentKeyTap tap { keys, KeyTap::makeNull() };
     EXPECT_FALSE(tap.handleKey(36, 0)); // keys that use nothing decline
     keys.uses = [](quint64) { return true; };
     EXPECT_TRUE(tap.handleKey(36, 0));
@@ -140,10 +141,9 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     const QString output = testHome() + QStringLiteral("/typed.bin");
     ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
 
-    ScopedFacility<KeyTap> x11(makeX11KeyTap(peerDeadline));
     CaseKeys card;
     card.uses = [](quint64 code) { return code == 36 || code == 126; }; // the card uses Return and Up
-    AgentKeyTap tap { card };
+    AgentKeyTap tap { card, makeX11KeyTap(peerDeadline) };
     QList<quint64>& offered = card.offered;
     tap.start();
     tap.start();
@@ -217,9 +217,9 @@ TEST_F(KeyTapDesktopTest, TheProgramsOwnTypingIsNeverOffered)
 // held. The main thread turns no events while the key goes in, so the handler cannot answer at all.
 TEST_F(KeyTapDesktopTest, AHandlerThatDoesNotAnswerInTimeLetsTheKeyThrough)
 {
-    ScopedFacility<KeyTap> production { makeX11KeyTap() };
+    AgentKeyTap production { keys, makeX11KeyTap() };
     const LogMark mark;
-    startTap(true);
+    startTapOn(production, true);
     const CommandResult typed = desktop->xdotool({ QStringLiteral("key"), QStringLiteral("Return"),
         QStringLiteral("key"), QStringLiteral("z") });
     ASSERT_TRUE(typed.succeeded());
@@ -238,7 +238,7 @@ TEST_F(KeyTapDesktopTest, AHandlerThatDoesNotAnswerInTimeLetsTheKeyThrough)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(offered.isEmpty()) << "a key passed through was also handed to the card";
-    tap.stop();
+    production.stop();
 }
 
 TEST_F(KeyTapDesktopTest, AKeyHeldByAnotherClientIsSeenAsTakenAndHotKeysStillSeeConflicts)
