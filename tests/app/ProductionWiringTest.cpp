@@ -1769,6 +1769,33 @@ TEST(ProductionWiring, TheViewsHoldTheDesktopTheStartLookedUp)
         << "the insights present no highlights";
 }
 
+namespace {
+// The settings pages and the onboarding parts that read the desktop, opened as the user opens them.
+struct PagesReadingTheDesktop {
+    const SettingsHost::Roles* roles = nullptr;
+    const ServerSettingsMCP* mcp = nullptr;
+    OnboardingHost* onboarding = nullptr;
+    std::unique_ptr<QWidget> picker;
+    const MicPickerPopover* microphones = nullptr;
+    QWidget window;
+    const ShortcutsSheet* sheet = nullptr;
+};
+
+void openPagesReadingTheDesktop(AppDelegate& delegate, PagesReadingTheDesktop& pages)
+{
+    pages.roles = &programsSettingsHost(delegate).roles();
+    pages.mcp = dynamic_cast<const ServerSettingsMCP*>(pages.roles->mcp.get());
+    ASSERT_NE(pages.mcp, nullptr) << "the MCP page's requests are not the program's";
+    pages.onboarding = &programsOnboarding(delegate).host();
+    pages.picker.reset(pages.onboarding->makeMicrophonePicker([](const QString&) {}));
+    pages.microphones = qobject_cast<const MicPickerPopover*>(pages.picker.get());
+    ASSERT_NE(pages.microphones, nullptr) << "the onboarding offers no microphone picker";
+    pages.onboarding->openShortcutsEditor(&pages.window, {});
+    pages.sheet = pages.window.findChild<ShortcutsSheet*>();
+    ASSERT_NE(pages.sheet, nullptr) << "the onboarding opens no shortcuts sheet";
+}
+} // namespace
+
 // The desktop's facilities the settings pages and the onboarding read, handed by the start: the settings window's
 // host (the General page's compositor lines, microphone picker and shortcut recorder), the MCP page's copy, the
 // onboarding's microphone picker and shortcuts editor. A Null one, or a second object, would leave a page
@@ -1776,17 +1803,13 @@ TEST(ProductionWiring, TheViewsHoldTheDesktopTheStartLookedUp)
 TEST(ProductionWiring, TheSettingsPagesAndTheOnboardingReadTheDesktopTheStartLookedUp)
 {
     const auto delegate = buildTheProgramsWiring();
-    const SettingsHost::Roles& roles = programsSettingsHost(*delegate).roles();
-    const auto* mcp = dynamic_cast<const ServerSettingsMCP*>(roles.mcp.get());
-    ASSERT_NE(mcp, nullptr) << "the MCP page's requests are not the program's";
-    OnboardingHost& onboarding = programsOnboarding(*delegate).host();
-    const std::unique_ptr<QWidget> picker(onboarding.makeMicrophonePicker([](const QString&) {}));
-    const auto* microphones = qobject_cast<const MicPickerPopover*>(picker.get());
-    ASSERT_NE(microphones, nullptr) << "the onboarding offers no microphone picker";
-    QWidget window;
-    onboarding.openShortcutsEditor(&window, {});
-    const auto* sheet = window.findChild<ShortcutsSheet*>();
-    ASSERT_NE(sheet, nullptr) << "the onboarding opens no shortcuts sheet";
+    PagesReadingTheDesktop pages;
+    ASSERT_NO_FATAL_FAILURE(openPagesReadingTheDesktop(*delegate, pages));
+    const SettingsHost::Roles& roles = *pages.roles;
+    const ServerSettingsMCP* mcp = pages.mcp;
+    OnboardingHost& onboarding = *pages.onboarding;
+    const MicPickerPopover* microphones = pages.microphones;
+    const ShortcutsSheet* sheet = pages.sheet;
 
     const struct {
         const char* user;
@@ -1856,17 +1879,13 @@ TEST(ProductionWiring, EveryDesktopUserHoldsTheFacilitiesTheStartWasHanded)
         = dynamic_cast<const InjectorTerminalDesktop*>(services.agentObjects->router->desktop().get());
     ASSERT_NE(terminals, nullptr) << "the router reaches no desktop";
     const VoceAI::Dependencies& voice = services.agentObjects->voice->dependencies();
-    const SettingsHost::Roles& roles = programsSettingsHost(*delegate).roles();
-    const auto* mcp = dynamic_cast<const ServerSettingsMCP*>(roles.mcp.get());
-    ASSERT_NE(mcp, nullptr) << "the MCP page's requests are not the program's";
-    OnboardingHost& onboarding = programsOnboarding(*delegate).host();
-    const std::unique_ptr<QWidget> picker(onboarding.makeMicrophonePicker([](const QString&) {}));
-    const auto* microphones = qobject_cast<const MicPickerPopover*>(picker.get());
-    ASSERT_NE(microphones, nullptr) << "the onboarding offers no microphone picker";
-    QWidget window;
-    onboarding.openShortcutsEditor(&window, {});
-    const auto* sheet = window.findChild<ShortcutsSheet*>();
-    ASSERT_NE(sheet, nullptr) << "the onboarding opens no shortcuts sheet";
+    PagesReadingTheDesktop pages;
+    ASSERT_NO_FATAL_FAILURE(openPagesReadingTheDesktop(*delegate, pages));
+    const SettingsHost::Roles& roles = *pages.roles;
+    const ServerSettingsMCP* mcp = pages.mcp;
+    OnboardingHost& onboarding = *pages.onboarding;
+    const MicPickerPopover* microphones = pages.microphones;
+    const ShortcutsSheet* sheet = pages.sheet;
     const DictationHomeServices home
         = MainWindowPages::homeServices(objects, *services.accountObjects, programsNavigator(*delegate));
     const AudiosSectionServices audios = programsAudiosServices(*delegate);

@@ -3,7 +3,9 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "engines/ModelCatalog.h"
+#include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/Clock.h"
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -115,7 +117,7 @@ QPoint controlCentre(Step step, const QString& name)
     qputenv("QUENVALE_UI_SHOTS", "");
     QPoint centre;
     {
-        OnboardingView probe(nullptr, {}, step, false);
+        OnboardingView probe(OnboardingHost::makeNull(UserDefaults::standard(), Scheduler::main()), {}, step, false);
         probe.show();
         probe.layout()->activate();
         if (probe.body() && probe.body()->layout())

@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 #include <chrono>
 #include <thread>
 
@@ -41,6 +43,9 @@ bool BackendProcess::start()
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
+    // A test that crashes cannot stop its backend: the backend ends with it instead of living on (holding the
+    // test's inherited descriptors, a desktop lock among them).
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(programPath(),
         QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), m_databasePath }
             + m_extraArguments);
