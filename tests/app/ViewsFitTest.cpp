@@ -164,8 +164,8 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                 QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays",
-                OverlayScenes::scenes(Scheduler::main()) + NotchScenes::scenes(Scheduler::main())
-                    + CaretScenes::scenes(Scheduler::main()),
+                OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main())
+                    + NotchScenes::scenes(Scheduler::main()) + CaretScenes::scenes(Scheduler::main()),
                 QSize() },
             { "onboarding", OnboardingScenes::scenes(UserDefaults::standard(), Scheduler::main(), nullptr), QSize() },
         };
