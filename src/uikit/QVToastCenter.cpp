@@ -35,6 +35,9 @@ void QVToastCenter::keepTimeOn(Scheduler& scheduler)
         m_scheduler->cancel(m_dismiss);
     m_dismiss = 0;
     m_scheduler = &scheduler;
+    // A toast shown while no time was kept starts its countdown now rather than staying for good.
+    if (m_visible)
+        startCountdown();
 }
 
 void QVToastCenter::showToast(const QString& text, Kind kind)
@@ -59,6 +62,12 @@ void QVToastCenter::showToast(const QString& text, Kind kind)
         Q_EMIT changed();
         return;
     }
+    startCountdown();
+    Q_EMIT changed();
+}
+
+void QVToastCenter::startCountdown()
+{
     // Cancelling the pending hide is what keeps an older countdown from hiding a newer toast.
     if (m_dismiss != 0)
         m_scheduler->cancel(m_dismiss);
@@ -68,5 +77,4 @@ void QVToastCenter::showToast(const QString& text, Kind kind)
         m_changedAt = m_clock.uptime();
         Q_EMIT changed();
     });
-    Q_EMIT changed();
 }

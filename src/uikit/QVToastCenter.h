@@ -24,7 +24,8 @@ public:
     QVToastCenter(Clock& clock, std::function<void()> cue);
     // The program's one centre, which keeps time on the scheduler the start gives it.
     static QVToastCenter& shared();
-    // The scheduler its countdowns and the overlays drawing it keep time on from now; it outlives the centre.
+    // The scheduler its countdowns and the overlays drawing it keep time on from now; it outlives the centre. A toast
+    // showing starts its countdown on it.
     void keepTimeOn(Scheduler& scheduler);
 
     void showToast(const QString& text, Kind kind);
@@ -45,6 +46,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Hides the toast after visibleFor on the scheduler, in place of any pending hide.
+    void startCountdown();
+
     Clock& m_clock;
     Scheduler* m_scheduler = nullptr;
     mutable StillScheduler m_still;

@@ -42,7 +42,7 @@ TEST_F(ToastFixture, AShowAfterTheHideEntersAgainWithItsCue)
 }
 
 // A centre given no scheduler keeps no time: its toast shows and stays, and the first one says so. Given one, the
-// next toast goes after its countdown.
+// toast showing goes after its countdown, and so does the next.
 TEST(ToastCenter, GivenNoSchedulerItsToastStaysAndSaysSoOnceUntilItIsGivenOne)
 {
     ManualClock clock;
@@ -58,6 +58,11 @@ TEST(ToastCenter, GivenNoSchedulerItsToastStaysAndSaysSoOnceUntilItIsGivenOne)
 
     center.keepTimeOn(clock);
     EXPECT_EQ(&center.scheduler(), static_cast<Scheduler*>(&clock));
+    clock.advance(QVToastCenter::visibleFor - std::chrono::milliseconds(1));
+    EXPECT_TRUE(center.isVisible());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(center.isVisible());
+
     center.showToast(QStringLiteral("Pacchetto rimosso"), QVToastCenter::Kind::success);
     clock.advance(QVToastCenter::visibleFor);
     EXPECT_FALSE(center.isVisible());

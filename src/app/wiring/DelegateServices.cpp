@@ -106,7 +106,8 @@ void DelegateServices::installProcessHooks(const DesktopFacilities& desktop)
 {
     // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
     NotchOccupancy& band = NotchOccupancy::shared();
-    band.setReader(std::make_shared<DesktopNotchBandReader>(UserDefaults::standard()));
+    band.setReader(
+        std::make_shared<DesktopNotchBandReader>([]() -> const UserDefaults& { return UserDefaults::standard(); }));
     SlotAudit::check(band.slotInventory());
     // The one toast's countdown runs on the main thread.
     QVToastCenter::shared().keepTimeOn(Scheduler::main());

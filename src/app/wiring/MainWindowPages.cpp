@@ -98,6 +98,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     // The downloads and exports block: they run on the pool, their results on the main thread.
     services.background = std::make_shared<PoolScheduler>();
     services.mainThread = &Scheduler::main();
+    services.frames = &Scheduler::main();
     SlotAudit::check(services.slotInventory());
     return services;
 }

@@ -230,8 +230,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     fillEmptyRole<NullRecordAudioFiles>(m_s.audioFiles, "audioFiles", nulls);
     fillEmptyRole<NullAudiosSignIn>(m_s.signIn, "signIn", nulls);
     fillEmptyRole<NullHomeSavePanel>(m_s.savePanel, "savePanel", nulls);
-    if (!m_s.mainThread)
-        qv::log(QStringLiteral("audio: nessuno scheduler principale, i controlli della sezione restano fermi"));
+    if (!m_s.frames)
+        qv::log(QStringLiteral("audio: nessuno scheduler dei fotogrammi, i controlli della sezione restano fermi"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +243,7 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     m_scroll->addBlock(title);
     m_scroll->addBlock(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")));
     m_tabs = new QVUnderlineTabBar(AudiosSectionRules::tabs(),
-        readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab), Clock::system(), mainScheduler());
+        readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab), Clock::system(), frameScheduler());
     connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &AudiosSectionView::selectTab);
     m_scroll->addBlock(m_tabs);
     m_rows = new LazyRowList(*this, 8);
@@ -408,14 +408,14 @@ QWidget* AudiosSectionView::dictationRow(const TranscriptionRecord& record)
         [this, record] {
             beginRename({ record.id, AudioRenameTarget::Kind::dictation, record.title.value_or(QString()) });
         },
-        mainScheduler());
+        frameScheduler());
     buttons << iconButton(
         QStringLiteral("square.and.arrow.down"),
         translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
-        [this, record] { exportDictationAudio(record); }, mainScheduler());
+        [this, record] { exportDictationAudio(record); }, frameScheduler());
     buttons << iconButton(
         QStringLiteral("trash"), translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
-        [this, record] { removeDictationAudio(record); }, mainScheduler());
+        [this, record] { removeDictationAudio(record); }, frameScheduler());
     auto* meta = new RowMeta({}, AudiosSectionRules::metaLine(record.timestamp, record.durationSeconds));
     return new AudioRow(play, record.displayTitle(), meta, buttons, {});
 }
@@ -440,11 +440,11 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
     QList<QWidget*> buttons;
     buttons << iconButton(
         QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
-        [this, item] { copyImportText(item); }, mainScheduler());
+        [this, item] { copyImportText(item); }, frameScheduler());
     buttons << iconButton(
         QStringLiteral("text.alignleft"),
         translate(QStringLiteral("Riassunto e trascrizione"), QStringLiteral("Summary and transcript")),
-        [this, item] { openDetail(item); }, mainScheduler());
+        [this, item] { openDetail(item); }, frameScheduler());
     auto* more = new QVActionMenuButton(
         translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30,
         [this, item] {
@@ -473,7 +473,7 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
             }
             return items;
         },
-        mainScheduler());
+        frameScheduler());
     buttons << more;
     return new AudioRow(
         play, AudiosSectionRules::importRowTitle(item), meta, buttons, [this, item] { openDetail(item); });
@@ -521,9 +521,9 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
         });
 }
 
-Scheduler& AudiosSectionView::mainScheduler()
+Scheduler& AudiosSectionView::frameScheduler()
 {
-    return m_s.mainThread ? *m_s.mainThread : m_still;
+    return m_s.frames ? *m_s.frames : m_still;
 }
 
 bool AudiosSectionView::runsOffMain() const

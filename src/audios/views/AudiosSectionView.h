@@ -1,11 +1,11 @@
 #pragma once
 
-#include "uikit/StillScheduler.h"
 #include "audios/sync/AudioItemWire.h"
 #include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "uikit/LazyRowSource.h"
+#include "uikit/StillScheduler.h"
 #include "uikit/blocks/AudioRenameSheet.h"
 
 #include <QPointer>
@@ -83,8 +83,8 @@ private:
     void returnFocusTo(const QString& id, qsizetype stop);
     void toast(const QString& it, const QString& en, bool success);
     void preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result);
-    // What its controls are timed by: the main thread's scheduler it was handed, else one that runs nothing.
-    [[nodiscard]] Scheduler& mainScheduler();
+    // What its controls are timed by: the frame scheduler it was handed, else one that runs nothing.
+    [[nodiscard]] Scheduler& frameScheduler();
     // Whether the section has where to run blocking work and where to bring its result back.
     [[nodiscard]] bool runsOffMain() const;
     // Runs work on the background scheduler and what it returns on the main thread, unless this view is gone by then.

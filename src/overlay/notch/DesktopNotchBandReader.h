@@ -2,15 +2,20 @@
 
 #include "overlay/notch/NotchBandReader.h"
 
+#include <functional>
+#include <utility>
+
 class UserDefaults;
 
 // The desktop as the program reads it: no window of another application (Linux desktops put none in a notch band),
-// the notch of the screen the wings would choose, the system time, and the user's coexistence setting in the given
-// store (which outlives it).
+// the notch of the screen the wings would choose, the system time, and the user's coexistence setting in the store
+// the start chose.
 class DesktopNotchBandReader final : public NotchBandReader {
 public:
-    explicit DesktopNotchBandReader(const UserDefaults& defaults)
-        : m_defaults(defaults)
+    // store: the settings store (which outlives the reader), asked for at the first read, not before: the reader is
+    // made before a developer mode picks its private store, and opening the store here would pin the user's.
+    explicit DesktopNotchBandReader(std::function<const UserDefaults&()> store)
+        : m_store(std::move(store))
     {
     }
     [[nodiscard]] std::vector<NotchWindowInfo> windows() const override { return {}; }
@@ -19,5 +24,5 @@ public:
     [[nodiscard]] bool enabled() const override;
 
 private:
-    const UserDefaults& m_defaults;
+    std::function<const UserDefaults&()> m_store;
 };
