@@ -14,6 +14,7 @@
 #include "uikit/LazyRowList.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ResourceBundle.h"
+#include "uikit/StillScheduler.h"
 
 #include "ResidentMemory.h"
 
@@ -71,6 +72,7 @@ struct Section {
         s.syncer = syncer;
         s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
+        s.frames = &stillFrames();
         auto view = std::make_unique<AudiosSectionView>(std::move(s));
         view->resize(760, 640);
         view->show();

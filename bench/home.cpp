@@ -5,6 +5,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "uikit/QVToastCenter.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ struct Fixture {
         s.history = &store;
         s.toasts = &toasts;
         s.scheduler = &Scheduler::main();
+        s.defaults = &UserDefaults::standard();
         return s;
     }
 };

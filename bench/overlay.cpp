@@ -3,6 +3,7 @@
 #include "overlay/CaretIndicatorPhase.h"
 #include "overlay/PillLook.h"
 #include "overlay/PillOverlayView.h"
+#include "platform/UserDefaults.h"
 
 #include "OffscreenBenchMain.h"
 
@@ -31,7 +32,7 @@ void pillFrames(benchmark::State& state, std::optional<CaretIndicatorPhase> phas
 {
     static FrameClock clock;
     const double scale = double(state.range(0)) / 100.0;
-    PillOverlayView view(QSizeF(70 * scale, 28 * scale), 0, clock, clock);
+    PillOverlayView view(UserDefaults::standard(), QSizeF(70 * scale, 28 * scale), 0, clock, clock);
     int frame = 0;
     view.setLevelProvider([&frame] { return float(0.5 + 0.5 * std::sin(frame * 0.3)); });
     view.setThinking(phase, clock.now());

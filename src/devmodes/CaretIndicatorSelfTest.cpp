@@ -153,10 +153,10 @@ void fallbackChecks(CheckTally& tally, CaretIndicator& indicator, FallbackRecord
     tally.check(QStringLiteral("ripiego-spento-alla-chiusura"), recorder.holdsNone());
 }
 
-void viewChecks(CheckTally& tally, Scheduler& scheduler)
+void viewChecks(CheckTally& tally, const UserDefaults& defaults, Scheduler& scheduler)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    PillOverlayView pill(QSizeF(220, 56), 0, Clock::system(), scheduler);
+    PillOverlayView pill(defaults, QSizeF(220, 56), 0, Clock::system(), scheduler);
     pill.resize(220, 56);
     pill.setThinking(CaretIndicatorPhase::writing, now);
     tally.check(QStringLiteral("pillola-accetta-il-ripiego"), pill.thinkingPhase() == CaretIndicatorPhase::writing);
@@ -182,7 +182,7 @@ void viewChecks(CheckTally& tally, Scheduler& scheduler)
         word.pixelSize() == 14 && !QFontInfo(word).family().toLower().contains(QLatin1String("mono")),
         QFontInfo(word).family());
 
-    RestingMorphView resting(Clock::system(), scheduler);
+    RestingMorphView resting(defaults, Clock::system(), scheduler);
     resting.resize(220, 56);
     resting.setDictationProgress(1);
     resting.setProgress(1);
@@ -195,7 +195,7 @@ void viewChecks(CheckTally& tally, Scheduler& scheduler)
 
 } // namespace
 
-void run(Scheduler& scheduler)
+void run(const UserDefaults& defaults, Scheduler& scheduler)
 {
     qv::log(QStringLiteral("SELFTEST caret: avvio"));
     static CheckTally tally(QStringLiteral("caret"));
@@ -210,7 +210,7 @@ void run(Scheduler& scheduler)
     });
     panelChecks(tally, indicator, *recorder);
     fallbackChecks(tally, indicator, *recorder);
-    viewChecks(tally, scheduler);
+    viewChecks(tally, defaults, scheduler);
     tally.finish();
 }
 

@@ -26,9 +26,9 @@ QSizeF lineSize(const QString& edge)
     return edge == QLatin1String("bottom") ? QSizeF(length, thickness) : QSizeF(thickness, length);
 }
 
-QSizeF dictateBoxSize()
+QSizeF dictateBoxSize(const UserDefaults& defaults)
 {
-    return { RestingMorphView::buttonTarget().width() + 8, 44 };
+    return { RestingMorphView::buttonTarget(defaults).width() + 8, 44 };
 }
 
 // The view alone, nothing drawn behind it, at the screen's density.
@@ -54,9 +54,9 @@ bool renderAlone(QWidget* view, const QString& name, const QString& directory)
     return true;
 }
 
-PillOverlayView* pill(Scheduler& scheduler, double scale, int rotation)
+PillOverlayView* pill(const UserDefaults& defaults, Scheduler& scheduler, double scale, int rotation)
 {
-    auto* view = new PillOverlayView(pillPoints * scale, rotation, Clock::system(), scheduler);
+    auto* view = new PillOverlayView(defaults, pillPoints * scale, rotation, Clock::system(), scheduler);
     view->setLevelProvider(sampleLevel);
     // A few frames of the steady voice, so the smoothed level has risen to it.
     for (int i = 0; i < 8; ++i)
@@ -64,9 +64,10 @@ PillOverlayView* pill(Scheduler& scheduler, double scale, int rotation)
     return view;
 }
 
-RestingMorphView* restingBar(Scheduler& scheduler, const QString& edge, QSizeF size, double progress)
+RestingMorphView* restingBar(
+    const UserDefaults& defaults, Scheduler& scheduler, const QString& edge, QSizeF size, double progress)
 {
-    auto* view = new RestingMorphView(Clock::system(), scheduler);
+    auto* view = new RestingMorphView(defaults, Clock::system(), scheduler);
     view->setFixedSize(size.toSize());
     view->setEdge(edge);
     view->setProgress(progress);
@@ -93,7 +94,7 @@ float sampleLevel()
     return 0.7f;
 }
 
-QList<std::pair<QString, QSizeF>> expectedFiles()
+QList<std::pair<QString, QSizeF>> expectedFiles(const UserDefaults& defaults)
 {
     QList<std::pair<QString, QSizeF>> files;
     for (const PillSize& size : pillSizes())
@@ -101,11 +102,11 @@ QList<std::pair<QString, QSizeF>> expectedFiles()
     files.append({ QStringLiteral("overlay-pill-vertical"), pillPoints.transposed() });
     for (const QString& edge : lineEdges())
         files.append({ QStringLiteral("overlay-line-") + edge, lineSize(edge) });
-    files.append({ QStringLiteral("overlay-dictate-box"), dictateBoxSize() });
+    files.append({ QStringLiteral("overlay-dictate-box"), dictateBoxSize(defaults) });
     return files;
 }
 
-int render(Scheduler& scheduler)
+int render(const UserDefaults& defaults, Scheduler& scheduler)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_OVERLAY_SHOT");
     if (directory.isEmpty())
@@ -113,18 +114,21 @@ int render(Scheduler& scheduler)
     QDir().mkpath(directory);
     int failed = 0;
     for (const PillSize& size : pillSizes())
-        failed += renderAlone(pill(scheduler, size.scale, 0), QStringLiteral("overlay-pill-") + size.name, directory)
+        failed += renderAlone(
+                      pill(defaults, scheduler, size.scale, 0), QStringLiteral("overlay-pill-") + size.name, directory)
             ? 0
             : 1;
     // Stood up as at a side edge: the widget is the pill turned a quarter.
-    failed += renderAlone(pill(scheduler, 1.0, -90), QStringLiteral("overlay-pill-vertical"), directory) ? 0 : 1;
+    failed
+        += renderAlone(pill(defaults, scheduler, 1.0, -90), QStringLiteral("overlay-pill-vertical"), directory) ? 0 : 1;
     for (const QString& edge : lineEdges())
-        failed += UIShots::renderOnBackdrop(
-                      restingBar(scheduler, edge, lineSize(edge), 0), QStringLiteral("overlay-line-") + edge, directory)
+        failed += UIShots::renderOnBackdrop(restingBar(defaults, scheduler, edge, lineSize(edge), 0),
+                      QStringLiteral("overlay-line-") + edge, directory)
             ? 0
             : 1;
     // Fully opened: the key caps pop while the render waits.
-    failed += UIShots::renderOnBackdrop(restingBar(scheduler, QStringLiteral("bottom"), dictateBoxSize(), 1),
+    failed += UIShots::renderOnBackdrop(
+                  restingBar(defaults, scheduler, QStringLiteral("bottom"), dictateBoxSize(defaults), 1),
                   QStringLiteral("overlay-dictate-box"), directory)
         ? 0
         : 1;

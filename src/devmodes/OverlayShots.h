@@ -7,6 +7,7 @@
 // The floating dictation overlays as files (QUENVALE_OVERLAY_SHOT names the folder): the dictating pill in
 // three sizes and stood up, the resting bar at each screen edge, and the bar opened into the dictate box.
 class Scheduler;
+class UserDefaults;
 
 namespace OverlayShots {
 
@@ -19,11 +20,11 @@ struct PillSize {
 [[nodiscard]] const QStringList& lineEdges();
 // What the pills are given as the microphone's level.
 [[nodiscard]] float sampleLevel();
-// The files written and their sizes in points, in order, for the bar settings in force.
-[[nodiscard]] QList<std::pair<QString, QSizeF>> expectedFiles();
+// The files written and their sizes in points, in order, for the bar settings in defaults.
+[[nodiscard]] QList<std::pair<QString, QSizeF>> expectedFiles(const UserDefaults& defaults);
 
 // Acts only when QUENVALE_OVERLAY_SHOT holds a folder; the number of files that could not be written. The views
-// animate on the scheduler.
-int render(Scheduler& scheduler);
+// follow the settings in defaults and animate on the scheduler.
+int render(const UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace OverlayShots

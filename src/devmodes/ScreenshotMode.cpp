@@ -84,7 +84,7 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         new OnboardingView(OnboardingHost::makeNull(defaults, scheduler), {}, OnboardingFlow::Step::signUp, false),
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
     ScreenshotWorld::signInDemo(session, defaults);
-    const QList<UIShots::Scene> scenes = OverlayScenes::scenes(scheduler) + NotchScenes::scenes(scheduler)
+    const QList<UIShots::Scene> scenes = OverlayScenes::scenes(defaults, scheduler) + NotchScenes::scenes(scheduler)
         + CaretScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)
         + SettingsScenes::scenes(defaults, scheduler, session, screens) + ShowcaseScenes::scenes(screens, scheduler)
         + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
@@ -114,7 +114,7 @@ int run(const std::shared_ptr<MainWindowParts>& programParts, const std::functio
         return 1;
     }
     int failed = IconSheet::render();
-    failed += OverlayShots::render(scheduler);
+    failed += OverlayShots::render(programDefaults(), scheduler);
     failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"),
         { programParts, programSession(), programDefaults() }, scheduler);
     ScreenshotWorld::leave();

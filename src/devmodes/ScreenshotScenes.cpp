@@ -36,6 +36,7 @@
 #include "settings/SettingsView.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/StillScheduler.h"
 #include "uikit/UIShots.h"
 
 #include <QDir>
@@ -60,15 +61,6 @@ QString variant(ColorScheme scheme)
 
 constexpr ColorScheme passes[] = { ColorScheme::light, ColorScheme::dark };
 
-class StillScheduler final : public Scheduler {
-public:
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
-    void cancel(Token) override { }
-
-private:
-    Token m_next = 0;
-};
-
 // The main window's pages on the demo's content, the others and the assistant as the program has them.
 class DemoMainWindowParts final : public MainWindowParts {
 public:
@@ -87,9 +79,9 @@ public:
         case MainSection::dictation: {
             // Still frames never play a dictation's audio, nor copy one.
             // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
-            static StillScheduler still;
-            DictationHomeServices services = DictationHomeServices::shared(
-                HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session, Clipboard::makeNull(), still);
+            DictationHomeServices services
+                = DictationHomeServices::shared(HomeAudioPlaying::makeNull(QVToastCenter::shared()), &m_session,
+                    Clipboard::makeNull(), stillFrames(), m_defaults);
             services.sections = std::move(sections);
             auto* home = new DictationHomeView(std::move(services), m_demo->records, parent);
             // Set before the page comes on screen, so the row shows it still rather than arriving.

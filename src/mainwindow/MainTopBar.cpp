@@ -15,7 +15,7 @@ MainTopBar::MainTopBar(UserDefaults& defaults, std::shared_ptr<const NotchedScre
     : QWidget(parent)
     , m_defaults(defaults)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
-    , m_toggle(new QVDictationToggle(std::move(setGlobalDictationEnabled)))
+    , m_toggle(new QVDictationToggle(m_defaults, std::move(setGlobalDictationEnabled)))
     , m_news(new WhatsNewButton)
 {
     auto* row = new QHBoxLayout(this);

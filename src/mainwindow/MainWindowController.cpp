@@ -69,7 +69,7 @@ void MainWindowController::build()
         else
             qv::log(QStringLiteral("finestra principale: impostazioni non disponibili in questa build"));
     });
-    m_window = new QVTitlebarZoomWindow(m_view);
+    m_window = new QVTitlebarZoomWindow(m_defaults, m_view);
     // Centred at its default size where the screen has room, else as large as the screen lets it be; a
     // restored frame too is kept on the screen.
     WindowFit::keepOnScreen(m_window,

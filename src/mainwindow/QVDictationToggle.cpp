@@ -36,10 +36,11 @@ SwitchLook trackLook()
 }
 } // namespace
 
-QVDictationToggle::QVDictationToggle(std::function<void(bool)> setGlobal, QWidget* parent)
+QVDictationToggle::QVDictationToggle(UserDefaults& defaults, std::function<void(bool)> setGlobal, QWidget* parent)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_setGlobal(std::move(setGlobal))
-    , m_on(readSetting(SettingsKeys::dictationEnabled))
+    , m_on(readSetting(m_defaults, SettingsKeys::dictationEnabled))
     , m_switch(new QVM3Switch(m_on, switchOptions(), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -48,8 +49,7 @@ QVDictationToggle::QVDictationToggle(std::function<void(bool)> setGlobal, QWidge
         if (on != m_on)
             setOn(on);
     });
-    onSettingChanged(
-        standardDefaults(), SettingsKeys::dictationEnabled, this, [this](bool) { reloadFromSettings(); });
+    onSettingChanged(m_defaults, SettingsKeys::dictationEnabled, this, [this](bool) { reloadFromSettings(); });
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -72,7 +72,7 @@ void QVDictationToggle::setOn(bool on)
 
 void QVDictationToggle::reloadFromSettings()
 {
-    m_on = readSetting(SettingsKeys::dictationEnabled);
+    m_on = readSetting(m_defaults, SettingsKeys::dictationEnabled);
     m_switch->setOn(m_on);
     refresh();
 }

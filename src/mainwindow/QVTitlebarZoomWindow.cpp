@@ -10,7 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
+QVTitlebarZoomWindow::QVTitlebarZoomWindow(UserDefaults& defaults, QWidget* content)
+    : m_defaults(defaults)
 {
     setWindowTitle(QStringLiteral("Quenvale"));
     auto* layout = new QVBoxLayout(this);
@@ -76,12 +77,12 @@ void QVTitlebarZoomWindow::saveFrame() const
 {
     const QRect frame = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
     if (frame.isValid())
-        writeSetting(SettingsKeys::QuenvaleMainWindow, frameText(frame));
+        writeSetting(m_defaults, SettingsKeys::QuenvaleMainWindow, frameText(frame));
 }
 
 bool QVTitlebarZoomWindow::restoreFrame()
 {
-    const auto frame = parseFrame(readSetting(SettingsKeys::QuenvaleMainWindow), minimumSize());
+    const auto frame = parseFrame(readSetting(m_defaults, SettingsKeys::QuenvaleMainWindow), minimumSize());
     if (!frame)
         return false;
     // A frame saved on a screen that is gone is not restored off every screen.

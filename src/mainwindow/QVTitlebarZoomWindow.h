@@ -6,12 +6,12 @@ class UserDefaults;
 
 // The main window's frame. A left double click in the strip along its top edge maximises or restores
 // it (the zoom of a title bar; the window manager's own title bar keeps its own behaviour). Closing
-// only hides it. Its frame is kept in the defaults under QuenvaleMainWindow and restored when the
-// window is made again, when the saved frame still lies on a screen.
+// only hides it. Its frame is kept in the given defaults (which outlive it) under QuenvaleMainWindow and restored
+// when the window is made again, when the saved frame still lies on a screen.
 class QVTitlebarZoomWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit QVTitlebarZoomWindow(QWidget* content);
+    QVTitlebarZoomWindow(UserDefaults& defaults, QWidget* content);
     ~QVTitlebarZoomWindow() override;
 
     void zoom();
@@ -25,4 +25,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    UserDefaults& m_defaults;
 };

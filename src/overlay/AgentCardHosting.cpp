@@ -31,10 +31,9 @@ constexpr quint64 keyEnter = 76;
 constexpr quint64 keyDown = 125;
 constexpr quint64 keyUp = 126;
 
-bool overlayAndDictationOn()
+bool overlayAndDictationOn(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::overlayEnabled)
-        && readSetting(SettingsKeys::dictationEnabled);
+    return readSetting(defaults, SettingsKeys::overlayEnabled) && readSetting(defaults, SettingsKeys::dictationEnabled);
 }
 } // namespace
 
@@ -155,7 +154,7 @@ void AgentCardHosting::connectPresenter(AgentCardPresenter& p)
         m_cardHotKey->unregisterHotKey();
     });
     connect(&p, &AgentCardPresenter::closed, this, [this] {
-        if (overlayAndDictationOn() && !m_overlay.dictating())
+        if (overlayAndDictationOn(m_overlay.defaults()) && !m_overlay.dictating())
             m_overlay.restoreBarAfterCard();
         if (const std::optional<QRectF> bar = m_overlay.restingFrame())
             qv::log(QStringLiteral("AGENT hud chiusura: barra dopo=(%1,%2 %3x%4)")
@@ -328,7 +327,7 @@ void AgentCardHosting::agentHoverPollTick()
 
 void AgentCardHosting::startAgentKeyTap()
 {
-    if (!readSetting(SettingsKeys::agentBridge) || m_keyTap->isInstalled())
+    if (!readSetting(m_overlay.defaults(), SettingsKeys::agentBridge) || m_keyTap->isInstalled())
         return;
     m_keyTap->start();
 }
@@ -371,7 +370,7 @@ bool AgentCardHosting::agentKeyPressed(quint64 keyCode)
 
 void AgentCardHosting::registerCardHotKey()
 {
-    if (!readSetting(SettingsKeys::agentBridge) || m_cardHotKey->isRegistered())
+    if (!readSetting(m_overlay.defaults(), SettingsKeys::agentBridge) || m_cardHotKey->isRegistered())
         return;
     if (!m_cardHotKey->registerHotKey(cardHotKeyCode, cardHotKeyModifiers))
         qv::log(QStringLiteral("AGENT tastiera: scorciatoia del riquadro non disponibile"));

@@ -153,7 +153,7 @@ void DictationOverlay::buildRestingBar()
     m_restingPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
     // The bar at rest stays over everything: the windows we place keep clear of it.
     KeptClearPanels::keep(m_restingPanel);
-    m_restingView = new RestingMorphView(m_clock, m_scheduler);
+    m_restingView = new RestingMorphView(m_defaults, m_clock, m_scheduler);
     m_restingView->setParent(m_restingPanel);
     m_restingView->setGeometry(0, 0, int(length), int(thickness + 8));
     m_restingPanel->resize(m_restingView->size());
@@ -211,7 +211,7 @@ void DictationOverlay::layoutRestingBar()
     if (!screen)
         return;
     const double e = smoothstep(m_morphT);
-    const QSizeF target = m_dictationMorph ? QSizeF(70, 28) : RestingMorphView::buttonTarget();
+    const QSizeF target = m_dictationMorph ? QSizeF(70, 28) : RestingMorphView::buttonTarget(m_defaults);
     setRestingFrame(OverlayGeometry::restingPanelFrame(
         m_restingPosition, screen->box, e, target, OverlayGeometry::BarMetrics::current()));
     m_restingView->setEdge(m_restingPosition);
@@ -231,7 +231,7 @@ void DictationOverlay::buildPillPanel()
     const QString position = overlayPosition(m_defaults);
     const int rotation = position == QLatin1String("left") ? 90 : position == QLatin1String("right") ? -90 : 0;
     m_pillPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
-    m_pillView = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation, m_clock, m_scheduler);
+    m_pillView = new PillOverlayView(m_defaults, QSizeF(70 * scale, 28 * scale), rotation, m_clock, m_scheduler);
     m_pillView->setParent(m_pillPanel);
     m_pillView->move(0, 0);
     m_pillPanel->resize(m_pillView->size());
@@ -583,7 +583,7 @@ void DictationOverlay::beginFreeDrag()
     m_morphT = m_morphTarget = 1;
     m_restingView->setEdge(QStringLiteral("bottom"));
     m_restingView->setProgress(1);
-    m_restingView->setActiveTarget(RestingMorphView::buttonTarget());
+    m_restingView->setActiveTarget(RestingMorphView::buttonTarget(m_defaults));
     m_restingView->setDragBadge(true);
     const double side = 56 * overlayScale() + 8;
     const QPointF pointer = m_desktop->pointer();

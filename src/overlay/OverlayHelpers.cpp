@@ -65,9 +65,9 @@ bool isLightColor(const QString& hex)
     return colour && luminance(*colour) > 0.5;
 }
 
-bool restingBarIsLight()
+bool restingBarIsLight(const UserDefaults& defaults)
 {
-    return isLightColor(readSetting(SettingsKeys::restingBarColor));
+    return isLightColor(readSetting(defaults, SettingsKeys::restingBarColor));
 }
 
 bool bordoDiagEnabled()
@@ -94,19 +94,19 @@ std::optional<DockInfo> dockWindowInfo()
     return std::nullopt;
 }
 
-QStringList restingBarKeyCaps()
+QStringList restingBarKeyCaps(const UserDefaults& defaults)
 {
-    if (readSetting(SettingsKeys::holdOptionToDictate))
+    if (readSetting(defaults, SettingsKeys::holdOptionToDictate))
         return { KeyNames::alt() };
     return HotKeyManager::currentHotKey().keyCaps;
 }
 
-double restingBarLabelWidth()
+double restingBarLabelWidth(const UserDefaults& defaults)
 {
     const QFontMetricsF label(restingLabelFont());
     const QFontMetricsF keycap(restingKeycapFont());
     double width = label.horizontalAdvance(translate(QStringLiteral("Detta"), QStringLiteral("Dictate"))) + 8;
-    const QStringList caps = restingBarKeyCaps();
+    const QStringList caps = restingBarKeyCaps(defaults);
     for (qsizetype i = 0; i < caps.size(); ++i) {
         width += std::ceil(keycap.horizontalAdvance(caps[i])) + 14;
         if (i > 0)

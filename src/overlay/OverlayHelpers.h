@@ -9,6 +9,8 @@
 #include <array>
 #include <optional>
 
+class UserDefaults;
+
 // Shared constants and small colour and spring helpers of the bar, the pill and the cards.
 namespace OverlayHelpers {
 
@@ -18,8 +20,8 @@ namespace OverlayHelpers {
 [[nodiscard]] double springStep(double t, double damping, double frequency);
 // Each channel (and alpha) from a towards b by t clamped to 0…1.
 [[nodiscard]] QColor blendColor(const QColor& from, const QColor& to, double t);
-// The bar colour ("restingBarColor", default "#1B1C1E") has a luminance above 0.5.
-[[nodiscard]] bool restingBarIsLight();
+// The bar colour in defaults ("restingBarColor", default "#1B1C1E") has a luminance above 0.5.
+[[nodiscard]] bool restingBarIsLight(const UserDefaults& defaults);
 [[nodiscard]] bool isLightColor(const QString& hex);
 // QUENVALE_BORDO_DIAG equal to "1", else the user default "bordoDiag".
 [[nodiscard]] bool bordoDiagEnabled();
@@ -40,10 +42,10 @@ struct ListedWindow {
 // The desktop's dock. Linux desktops have no such window to read here: always none.
 [[nodiscard]] std::optional<DockInfo> dockWindowInfo();
 
-// Width of the bar's "Dictate" label with its keycaps at scale 1.
-[[nodiscard]] double restingBarLabelWidth();
-// The keycaps the label shows: "Alt" when holding Alt alone dictates, else the shortcut's.
-[[nodiscard]] QStringList restingBarKeyCaps();
+// Width of the bar's "Dictate" label with its keycaps at scale 1, as the settings in defaults have them.
+[[nodiscard]] double restingBarLabelWidth(const UserDefaults& defaults);
+// The keycaps the label shows: "Alt" when holding Alt alone dictates (in defaults), else the shortcut's.
+[[nodiscard]] QStringList restingBarKeyCaps(const UserDefaults& defaults);
 
 [[nodiscard]] QFont restingLabelFont();
 [[nodiscard]] QFont restingKeycapFont();

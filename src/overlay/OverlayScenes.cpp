@@ -20,9 +20,9 @@ struct BarState {
     QSize size;
 };
 
-QWidget* bar(Scheduler& scheduler, const BarState& state)
+QWidget* bar(const UserDefaults& defaults, Scheduler& scheduler, const BarState& state)
 {
-    auto* view = new RestingMorphView(Clock::system(), scheduler);
+    auto* view = new RestingMorphView(defaults, Clock::system(), scheduler);
     view->setFixedSize(state.size);
     view->setEdge(state.edge);
     if (state.dictationProgress > 0)
@@ -35,10 +35,10 @@ QWidget* bar(Scheduler& scheduler, const BarState& state)
     return view;
 }
 
-QWidget* pill(Scheduler& scheduler, double scale, int rotation, float level, bool busy,
+QWidget* pill(const UserDefaults& defaults, Scheduler& scheduler, double scale, int rotation, float level, bool busy,
     std::optional<CaretIndicatorPhase> phase, std::optional<int> words)
 {
-    auto* view = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation, Clock::system(), scheduler);
+    auto* view = new PillOverlayView(defaults, QSizeF(70 * scale, 28 * scale), rotation, Clock::system(), scheduler);
     view->setLevelProvider([level] { return level; });
     // A few frames of a steady voice, so the smoothed level has risen.
     for (int i = 0; i < 8; ++i)
@@ -64,32 +64,32 @@ UIShots::Scene scene(const QString& name, double width, double height, std::func
 }
 } // namespace
 
-QList<UIShots::Scene> scenes(Scheduler& scheduler)
+QList<UIShots::Scene> scenes(const UserDefaults& defaults, Scheduler& scheduler)
 {
     return {
         scene(QStringLiteral("overlay-bar-resting"), 160, 80,
-            [&scheduler] {
-                return bar(scheduler, { .size = { 52, 16 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .size = { 52, 16 } });
             }),
         scene(QStringLiteral("overlay-bar-expanding"), 200, 80,
-            [&scheduler] {
-                return bar(scheduler, { .progress = 0.7, .size = { 140, 44 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .progress = 0.7, .size = { 140, 44 } });
             }),
         scene(QStringLiteral("overlay-bar-expanded"), 200, 80,
-            [&scheduler] {
-                return bar(scheduler, { .progress = 1, .size = { 140, 44 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .progress = 1, .size = { 140, 44 } });
             }),
         scene(QStringLiteral("overlay-bar-left"), 80, 120,
-            [&scheduler] {
-                return bar(scheduler, { .edge = QStringLiteral("left"), .size = { 16, 52 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .edge = QStringLiteral("left"), .size = { 16, 52 } });
             }),
         scene(QStringLiteral("overlay-bar-to-pill"), 160, 80,
-            [&scheduler] {
-                return bar(scheduler, { .progress = 1, .dictationProgress = 1, .size = { 78, 36 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .progress = 1, .dictationProgress = 1, .size = { 78, 36 } });
             }),
         scene(QStringLiteral("overlay-bar-phase"), 240, 90,
-            [&scheduler] {
-                return bar(scheduler,
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler,
                     { .progress = 1,
                         .dictationProgress = 1,
                         .phase = CaretIndicatorPhase::writing,
@@ -97,25 +97,41 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
                         .size = { 78, 36 } });
             }),
         scene(QStringLiteral("overlay-bar-drag-badge"), 120, 120,
-            [&scheduler] {
-                return bar(scheduler, { .progress = 1, .badge = true, .size = { 64, 64 } });
+            [&defaults, &scheduler] {
+                return bar(defaults, scheduler, { .progress = 1, .badge = true, .size = { 64, 64 } });
             }),
         scene(QStringLiteral("overlay-pill-waveform"), 160, 80,
-            [&scheduler] { return pill(scheduler, 1, 0, 0.8f, false, std::nullopt, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 1, 0, 0.8f, false, std::nullopt, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-pill-quiet"), 160, 80,
-            [&scheduler] { return pill(scheduler, 1, 0, 0.0f, false, std::nullopt, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 1, 0, 0.0f, false, std::nullopt, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-pill-busy"), 160, 80,
-            [&scheduler] { return pill(scheduler, 1, 0, 0.8f, true, std::nullopt, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 1, 0, 0.8f, true, std::nullopt, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-pill-large"), 320, 120,
-            [&scheduler] { return pill(scheduler, 3, 0, 0.6f, false, std::nullopt, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 3, 0, 0.6f, false, std::nullopt, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-pill-listening"), 320, 120,
-            [&scheduler] { return pill(scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::listening, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::listening, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-pill-writing"), 320, 120,
-            [&scheduler] { return pill(scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 3, 0, 0.5f, false, CaretIndicatorPhase::writing, 1);
+            }),
         scene(QStringLiteral("overlay-pill-writing-small"), 160, 80,
-            [&scheduler] { return pill(scheduler, 1, 0, 0.5f, false, CaretIndicatorPhase::writing, 1); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 1, 0, 0.5f, false, CaretIndicatorPhase::writing, 1);
+            }),
         scene(QStringLiteral("overlay-pill-right"), 80, 140,
-            [&scheduler] { return pill(scheduler, 1.5, -90, 0.7f, false, std::nullopt, std::nullopt); }),
+            [&defaults, &scheduler] {
+                return pill(defaults, scheduler, 1.5, -90, 0.7f, false, std::nullopt, std::nullopt);
+            }),
         scene(QStringLiteral("overlay-veil-targets"), 520, 340, [] { return veil(true, QStringLiteral("bottom")); }),
         scene(QStringLiteral("overlay-veil-other-screen"), 520, 340,
             [] { return veil(false, QStringLiteral("bottom")); }),

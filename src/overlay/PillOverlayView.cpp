@@ -8,8 +8,10 @@
 
 #include <QPainter>
 
-PillOverlayView::PillOverlayView(QSizeF pillSize, int rotation, Clock& clock, Scheduler& scheduler)
-    : m_clock(clock)
+PillOverlayView::PillOverlayView(
+    const UserDefaults& defaults, QSizeF pillSize, int rotation, Clock& clock, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_clock(clock)
     , m_pillSize(pillSize)
     , m_rotation(rotation)
     , m_ticker(clock, scheduler, [this](std::chrono::milliseconds) { update(); })
@@ -75,7 +77,7 @@ PillLook::Render PillOverlayView::nextFrame()
     input.words = m_thinkingWords;
     input.waveSeconds = double(m_t0.msecsTo(now)) / 1000.0;
     input.phaseSeconds = double(m_thinkingStart.msecsTo(now)) / 1000.0;
-    input.ink = OverlayHelpers::contrastInkColor(readSetting(SettingsKeys::restingBarColor));
+    input.ink = OverlayHelpers::contrastInkColor(readSetting(m_defaults, SettingsKeys::restingBarColor));
     return PillLook::describe(input);
 }
 

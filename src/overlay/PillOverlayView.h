@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class UserDefaults;
+
 // The pill shown for the length of a dictation: a live waveform of the microphone level, a still one
 // while the text is produced, or the phase label when the caret indicator cannot sit at the caret.
 // Redraws 60 times a second between start() and stop(); the level is smoothed once per drawn frame.
@@ -18,8 +20,9 @@ class PillOverlayView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PillOverlayView)
 public:
-    // rotation: 0, 90 (left edge) or -90 (right edge); the widget is then the pill stood up.
-    explicit PillOverlayView(QSizeF pillSize, int rotation, Clock& clock, Scheduler& scheduler);
+    // rotation: 0, 90 (left edge) or -90 (right edge); the widget is then the pill stood up. defaults: the settings
+    // its ink follows; it outlives the view, as the clock and the scheduler do.
+    PillOverlayView(const UserDefaults& defaults, QSizeF pillSize, int rotation, Clock& clock, Scheduler& scheduler);
 
     void start();
     void stop();
@@ -45,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const UserDefaults& m_defaults;
     Clock& m_clock;
     QSizeF m_pillSize;
     int m_rotation;

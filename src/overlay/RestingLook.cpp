@@ -34,17 +34,17 @@ QFont scaledFont(QFont font, double factor)
 }
 } // namespace
 
-Settings Settings::current()
+Settings Settings::current(const UserDefaults& defaults)
 {
     Settings s;
     s.scale = overlayScale();
     s.length = restingBarLength();
     s.thickness = restingBarThickness();
-    s.colour = readSetting(SettingsKeys::restingBarColor);
+    s.colour = readSetting(defaults, SettingsKeys::restingBarColor);
     s.rounding = restingBarRounding();
     s.edgeMargin = restingBarEdgeMargin();
     s.opacity = restingBarOpacity();
-    s.keyCaps = OverlayHelpers::restingBarKeyCaps();
+    s.keyCaps = OverlayHelpers::restingBarKeyCaps(defaults);
     s.label = translate(QStringLiteral("Detta"), QStringLiteral("Dictate"));
     return s;
 }

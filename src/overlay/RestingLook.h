@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // What the resting bar draws for its morph values and settings; the widget only paints it.
 // View coordinates, y down.
 namespace RestingLook {
@@ -28,8 +30,8 @@ struct Settings {
     double opacity = 0.98;
     QStringList keyCaps { KeyNames::alt() };
     QString label; // "Dictate", translated
-    // The current settings and translations.
-    [[nodiscard]] static Settings current();
+    // The settings in defaults and the current translations.
+    [[nodiscard]] static Settings current(const UserDefaults& defaults);
 };
 
 struct Input {

@@ -14,8 +14,9 @@ namespace {
 constexpr double popSeconds = 0.3;
 }
 
-RestingMorphView::RestingMorphView(Clock& clock, Scheduler& scheduler)
-    : m_clock(clock)
+RestingMorphView::RestingMorphView(const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_clock(clock)
     , m_thinkingStart(clock.now())
     , m_thinkingTicker(clock, scheduler, [this](std::chrono::milliseconds) { update(); })
     , m_popTicker(clock, scheduler,
@@ -26,16 +27,16 @@ RestingMorphView::RestingMorphView(Clock& clock, Scheduler& scheduler)
               }
               update();
           })
-    , m_activeTarget(buttonTarget())
+    , m_activeTarget(buttonTarget(defaults))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setCursor(Qt::OpenHandCursor);
 }
 
-QSizeF RestingMorphView::buttonTarget()
+QSizeF RestingMorphView::buttonTarget(const UserDefaults& defaults)
 {
-    return { std::max(OverlayHelpers::restingBarLabelWidth() + 32, 70.0), 36 };
+    return { std::max(OverlayHelpers::restingBarLabelWidth(defaults) + 32, 70.0), 36 };
 }
 
 double RestingMorphView::keycapPop() const
@@ -158,7 +159,7 @@ RestingLook::Render RestingMorphView::describe() const
     input.phase = m_thinkingPhase;
     input.words = m_thinkingWords;
     input.phaseSeconds = double(m_thinkingStart.msecsTo(m_clock.now())) / 1000.0;
-    input.settings = RestingLook::Settings::current();
+    input.settings = RestingLook::Settings::current(m_defaults);
     return RestingLook::describe(input);
 }
 
@@ -196,7 +197,7 @@ void RestingMorphView::paintEvent(QPaintEvent*)
 
 void RestingMorphView::paintBadge(QPainter& painter)
 {
-    const double scale = RestingLook::Settings::current().scale;
+    const double scale = RestingLook::Settings::current(m_defaults).scale;
     const QRectF circle = RestingLook::badgeCircle(size(), scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 77));

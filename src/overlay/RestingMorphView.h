@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The resting bar's view: a thin capsule at a screen edge that grows into the labelled "Dictate"
 // button under the pointer, or into the pill during a dictation, and turns into a round badge while
 // dragged. Pointer positions its signals carry are in the y-up screen space.
@@ -18,7 +20,8 @@ class RestingMorphView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RestingMorphView)
 public:
-    RestingMorphView(Clock& clock, Scheduler& scheduler);
+    // defaults: the settings its look follows; it outlives the view, as the clock and the scheduler do.
+    RestingMorphView(const UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
 
     // The eased morph value; crossing 0.999 upwards pops the keycaps, falling below 0.6 ends the pop.
     void setProgress(double value);
@@ -52,7 +55,7 @@ public:
     [[nodiscard]] RestingLook::Render describe() const;
 
     // The unscaled labelled-button shape: (max(label width + 32, 70), 36).
-    [[nodiscard]] static QSizeF buttonTarget();
+    [[nodiscard]] static QSizeF buttonTarget(const UserDefaults& defaults);
 
 Q_SIGNALS:
     void hoverEntered();
@@ -75,6 +78,7 @@ protected:
 private:
     void paintBadge(QPainter& painter);
 
+    const UserDefaults& m_defaults;
     Clock& m_clock;
     QString m_edge = QStringLiteral("bottom");
     std::optional<CaretIndicatorPhase> m_thinkingPhase;

@@ -278,7 +278,8 @@ QWidget* hoverTipScene(ColorScheme)
     for (const char* name : { "play", "doc.on.doc", "flag" }) {
         const QString symbol = QString::fromLatin1(name);
         layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7,
-            std::chrono::milliseconds(500), symbol == QStringLiteral("play") }));
+                                               std::chrono::milliseconds(500), symbol == QStringLiteral("play") },
+            stillTime()));
     }
     return row;
 }
@@ -296,7 +297,7 @@ QWidget* actionMenuScene(ColorScheme)
     };
     items << item("Rename", "pencil") << item("Summarize again", "sparkles")
           << item("Extract audio", "square.and.arrow.down", false, true) << item("Delete", "trash", true);
-    return new QVActionMenuView(items, {}, true);
+    return new QVActionMenuView(items, {}, true, stillTime());
 }
 
 QWidget* settingsScene(ColorScheme)
@@ -362,9 +363,10 @@ QWidget* shareScene(ColorScheme)
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(16);
     // Nothing is clicked in a picture: the pickers copy to no clipboard.
-    layout->addWidget(new QVSharePicker(
-        Clipboard::makeNull(), QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
-    layout->addWidget(new QVSharePicker(Clipboard::makeNull(), {}, QStringLiteral("Niente da condividere")));
+    layout->addWidget(new QVSharePicker(Clipboard::makeNull(), QStringLiteral("https://quenvale.app/r/abc"),
+        QStringLiteral("Condividi link"), stillTime()));
+    layout->addWidget(
+        new QVSharePicker(Clipboard::makeNull(), {}, QStringLiteral("Niente da condividere"), stillTime()));
     return row;
 }
 
@@ -396,8 +398,9 @@ QWidget* keyboardFocusScene(ColorScheme)
     add(new QVM3Switch(false, { SwitchLook::Size::regular }, stillTime(), stillTime()), 0, 0);
     add(new QVM3Switch(true, { SwitchLook::Size::regular, false, std::nullopt, false, true }, stillTime(), stillTime()),
         0, 1);
-    add(new QVIconButton({ QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia"), 7,
-            std::chrono::milliseconds(500), false }),
+    add(new QVIconButton(
+            { QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia"), 7, std::chrono::milliseconds(500), false },
+            stillTime()),
         0, 2);
     using S = ButtonLook::Style;
     add(new QVButton(QStringLiteral("Continua"), { S::primary }), 1, 0);

@@ -6,11 +6,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-QVActionMenuButton::QVActionMenuButton(
-    const QString& help, double size, std::function<QList<QVActionMenuItem>()> items, QWidget* parent)
+QVActionMenuButton::QVActionMenuButton(const QString& help, double size, std::function<QList<QVActionMenuItem>()> items,
+    Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
-    , m_button(
-          new QVIconButton({ QStringLiteral("ellipsis"), size, 14, help, 7, std::chrono::milliseconds(500), false }))
+    , m_scheduler(scheduler)
+    , m_button(new QVIconButton(
+          { QStringLiteral("ellipsis"), size, 14, help, 7, std::chrono::milliseconds(500), false }, scheduler))
     , m_items(std::move(items))
 {
     auto* layout = new QVBoxLayout(this);
@@ -33,10 +34,13 @@ void QVActionMenuButton::toggle()
     m_open = true;
     m_button->setHeld(true);
     QPointer<QVActionMenuButton> self(this);
-    QVActionMenuPanel::shared().present(m_items ? m_items() : QList<QVActionMenuItem>(), m_button, [self] {
-        if (!self)
-            return;
-        self->m_open = false;
-        self->m_button->setHeld(false);
-    });
+    QVActionMenuPanel::shared().present(
+        m_items ? m_items() : QList<QVActionMenuItem>(), m_button,
+        [self] {
+            if (!self)
+                return;
+            self->m_open = false;
+            self->m_button->setHeld(false);
+        },
+        m_scheduler);
 }

@@ -21,7 +21,8 @@ QVActionMenuPanel& QVActionMenuPanel::shared()
     return *panel;
 }
 
-void QVActionMenuPanel::present(QList<QVActionMenuItem> items, QWidget* anchor, std::function<void()> onClose)
+void QVActionMenuPanel::present(
+    QList<QVActionMenuItem> items, QWidget* anchor, std::function<void()> onClose, Scheduler& scheduler)
 {
     close();
     if (!anchor || !anchor->isVisible()) {
@@ -36,7 +37,7 @@ void QVActionMenuPanel::present(QList<QVActionMenuItem> items, QWidget* anchor, 
             self->close();
         QTimer::singleShot(0, qApp, [trigger = item.trigger] { Q_EMIT trigger->triggered(); });
     };
-    auto* view = new QVActionMenuView(std::move(items), pick, false);
+    auto* view = new QVActionMenuView(std::move(items), pick, false, scheduler);
     view->setWindowFlags(floatingPanelFlags() | Qt::NoDropShadowWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->setAttribute(Qt::WA_DeleteOnClose);

@@ -21,7 +21,8 @@ class QVActionMenuPanel final : public QObject {
 public:
     static QVActionMenuPanel& shared();
 
-    void present(QList<QVActionMenuItem> items, QWidget* anchor, std::function<void()> onClose);
+    // The menu's entrance is timed by the scheduler of the one who opens it (it outlives the menu).
+    void present(QList<QVActionMenuItem> items, QWidget* anchor, std::function<void()> onClose, Scheduler& scheduler);
     void close();
     [[nodiscard]] bool isOpen() const { return m_panel != nullptr; }
     [[nodiscard]] QVActionMenuView* panel() const { return m_panel; }

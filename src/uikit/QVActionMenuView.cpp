@@ -19,13 +19,13 @@ constexpr double entranceResponse = 0.22;
 constexpr double entranceDamping = 0.82;
 } // namespace
 
-QVActionMenuView::QVActionMenuView(
-    QList<QVActionMenuItem> items, std::function<void(const QVActionMenuItem&)> pick, bool appeared, QWidget* parent)
+QVActionMenuView::QVActionMenuView(QList<QVActionMenuItem> items, std::function<void(const QVActionMenuItem&)> pick,
+    bool appeared, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_items(std::move(items))
     , m_pick(std::move(pick))
     , m_appeared(appeared)
-    , m_ticker(Clock::system(), Scheduler::main(), [this](std::chrono::milliseconds) { update(); })
+    , m_ticker(Clock::system(), scheduler, [this](std::chrono::milliseconds) { update(); })
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

@@ -9,12 +9,12 @@
 #include <functional>
 
 // The action menu's card with its rows. appeared: drawn in its final state at once (the renderer);
-// otherwise it grows from 96 % and fades in when shown.
+// otherwise it grows from 96 % and fades in when shown, its frames timed by the scheduler (which outlives it).
 class QVActionMenuView final : public QWidget, private KitPaintedRows::Source {
     Q_OBJECT
 public:
     QVActionMenuView(QList<QVActionMenuItem> items, std::function<void(const QVActionMenuItem&)> pick, bool appeared,
-        QWidget* parent = nullptr);
+        Scheduler& scheduler, QWidget* parent = nullptr);
 
     [[nodiscard]] ActionMenuLook look() const;
     void setHovered(std::optional<QUuid> id);

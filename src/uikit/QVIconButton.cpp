@@ -8,11 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QVIconButton::QVIconButton(Options options, QWidget* parent)
-    : QVIconButton(std::move(options), Scheduler::main(), parent)
-{
-}
-
 QVIconButton::QVIconButton(Options options, Scheduler& scheduler, QWidget* parent)
     : KitControl(QAccessible::Button, parent)
     , m_options(std::move(options))

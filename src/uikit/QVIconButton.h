@@ -26,7 +26,7 @@ public:
         bool forceTip = false;
     };
 
-    explicit QVIconButton(Options options, QWidget* parent = nullptr);
+    // scheduler: times the tip's delay; it outlives the button.
     QVIconButton(Options options, Scheduler& scheduler, QWidget* parent = nullptr);
     ~QVIconButton() override;
 

@@ -13,9 +13,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-QVSharePicker::QVSharePicker(
-    std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label, QWidget* parent)
+QVSharePicker::QVSharePicker(std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label,
+    Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
+    , m_scheduler(scheduler)
     , m_clipboard(clipboard ? std::move(clipboard) : Clipboard::makeNull())
     , m_button(new QVButton(label, { ButtonLook::Style::share }))
 {
@@ -45,7 +46,7 @@ void QVSharePicker::press()
     mail.title = QStringLiteral("Email");
     mail.icon = QStringLiteral("envelope");
     connect(mail.trigger.get(), &ActionMenuTrigger::triggered, qApp, [text] { openMailDraft(text); });
-    QVActionMenuPanel::shared().present({ copy, mail }, m_button, {});
+    QVActionMenuPanel::shared().present({ copy, mail }, m_button, {}, m_scheduler);
 }
 
 bool QVSharePicker::copyToClipboard(Clipboard& clipboard, const QString& text)

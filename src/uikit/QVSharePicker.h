@@ -7,6 +7,7 @@
 
 class Clipboard;
 class QVButton;
+class Scheduler;
 
 // A soft button that offers its text (a link, usually) to the desktop: a small menu under it with
 // "Copy" (the clipboard) and "Email" (a mail draft through xdg-email, else a mailto: address).
@@ -15,7 +16,8 @@ class QVSharePicker final : public QWidget {
     Q_OBJECT
 public:
     // clipboard: where "Copy" puts the text.
-    QVSharePicker(std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label,
+    // scheduler: times its menu's entrance; it outlives the picker.
+    QVSharePicker(std::shared_ptr<Clipboard> clipboard, const QString& text, const QString& label, Scheduler& scheduler,
         QWidget* parent = nullptr);
 
     void setText(const QString& text);
@@ -28,6 +30,7 @@ public:
     static bool openMailDraft(const QString& text);
 
 private:
+    Scheduler& m_scheduler;
     std::shared_ptr<Clipboard> m_clipboard;
     QString m_text;
     QVButton* m_button;

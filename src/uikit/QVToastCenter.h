@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,13 @@ public:
     // cue: what a new entrance plays (the shared one plays the "notice" cue through the switches).
     QVToastCenter(Clock& clock, Scheduler& scheduler, std::function<void()> cue);
     ~QVToastCenter() override;
+    // A centre with no scheduler yet: until keepTimeOn, a toast shows and stays, and the first one says so.
+    QVToastCenter(Clock& clock, std::function<void()> cue);
+    // The program's one centre, which keeps time on the scheduler the start gives it.
     static QVToastCenter& shared();
+    // The scheduler its countdowns and the overlays drawing it keep time on from now; it outlives the centre. A toast
+    // showing starts its countdown on it.
+    void keepTimeOn(Scheduler& scheduler);
 
     void showToast(const QString& text, Kind kind);
 
@@ -33,14 +40,19 @@ public:
     [[nodiscard]] QString previousText() const { return m_previousText; }
     [[nodiscard]] std::chrono::milliseconds textChangedAt() const { return m_textChangedAt; }
     [[nodiscard]] Clock& clock() const { return m_clock; }
-    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
+    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler ? *m_scheduler : m_still; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Hides the toast after visibleFor on the scheduler, in place of any pending hide.
+    void startCountdown();
+
     Clock& m_clock;
-    Scheduler& m_scheduler;
+    Scheduler* m_scheduler = nullptr;
+    mutable StillScheduler m_still;
+    bool m_saidUntimed = false;
     std::function<void()> m_cue;
     bool m_visible = false;
     Kind m_kind = Kind::success;

@@ -216,7 +216,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     // The menu's panel: the same items laid out here tell its size and where the last one lies.
     QList<QVActionMenuItem> items = layout.home->moreMenuItems(row->model().record, row->model().conditions);
     QVActionMenuView menu(
-        items, [](const QVActionMenuItem&) {}, false);
+        items, [](const QVActionMenuItem&) {}, false, Scheduler::main());
     std::optional<std::pair<QString, QRect>> panel;
     ASSERT_TRUE(waitUntil([&] {
         panel

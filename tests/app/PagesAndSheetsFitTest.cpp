@@ -210,7 +210,9 @@ protected:
     {
         setAppLanguage(QStringLiteral("en"));
         // A toast another case left on the program's one toast center would be caught sliding over a page: gone
-        // and done leaving first.
+        // and done leaving first. It keeps time on the main scheduler as the start gives it, which these cases do not
+        // run.
+        QVToastCenter::shared().keepTimeOn(Scheduler::main());
         ASSERT_TRUE(waitFor([] {
             const QVToastCenter& toasts = QVToastCenter::shared();
             return !toasts.isVisible()

@@ -1991,6 +1991,7 @@ TEST(ProductionWiring, TheAudiosSectionsDownloadsRunOnThePoolAndReturnOnTheMainT
     const AudiosSectionServices audios = programsAudiosServices(*delegate);
     EXPECT_NE(dynamic_cast<const PoolScheduler*>(audios.background.get()), nullptr);
     EXPECT_EQ(audios.mainThread, &Scheduler::main());
+    EXPECT_EQ(audios.frames, &Scheduler::main());
 }
 
 TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)

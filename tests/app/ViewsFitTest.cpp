@@ -137,7 +137,9 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
     // A toast an earlier case showed (switching dictation off) may still be sliding in over the main window's
-    // scenes, half above its top edge: the check is of the views at rest.
+    // scenes, half above its top edge: the check is of the views at rest. The toast keeps time on the main scheduler
+    // as the start gives it, which this case does not run.
+    QVToastCenter::shared().keepTimeOn(Scheduler::main());
     const QVToastCenter& toast = QVToastCenter::shared();
     ASSERT_TRUE(waitFor([&toast] {
         return !toast.isVisible()
@@ -164,8 +166,8 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                 QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays",
-                OverlayScenes::scenes(Scheduler::main()) + NotchScenes::scenes(Scheduler::main())
-                    + CaretScenes::scenes(Scheduler::main()),
+                OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main())
+                    + NotchScenes::scenes(Scheduler::main()) + CaretScenes::scenes(Scheduler::main()),
                 QSize() },
             { "onboarding", OnboardingScenes::scenes(UserDefaults::standard(), Scheduler::main(), nullptr), QSize() },
         };

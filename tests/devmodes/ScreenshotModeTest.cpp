@@ -256,7 +256,7 @@ TEST(ScreenshotMode, iconSheetAndOverlayShotsAreWrittenWithoutAnyScene)
         EXPECT_GT(inked(row, 6), 0) << row;
 
     const QStringList written = QDir(overlays).entryList(QDir::Files);
-    const auto expected = OverlayShots::expectedFiles();
+    const auto expected = OverlayShots::expectedFiles(UserDefaults::standard());
     EXPECT_EQ(written.size(), expected.size());
     for (const auto& [name, points] : expected) {
         SCOPED_TRACE(name.toStdString());

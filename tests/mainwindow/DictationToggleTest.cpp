@@ -53,7 +53,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
 {
     // Absent setting: active.
     std::vector<bool> calls;
-    QVDictationToggle toggle([&](bool on) {
+    QVDictationToggle toggle(UserDefaults::standard(), [&](bool on) {
         calls.push_back(on);
         // As the program's switch does: store, then tell everyone.
         setDictationEnabled(on);
@@ -84,7 +84,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
 TEST(QVDictationToggle, FollowsAChangeMadeElsewhereWithoutAToastOrACall)
 {
     int calls = 0;
-    QVDictationToggle toggle([&](bool) { ++calls; });
+    QVDictationToggle toggle(UserDefaults::standard(), [&](bool) { ++calls; });
     QVToastCenter::shared().showToast(QStringLiteral("prima"), QVToastCenter::Kind::success);
     // The tray's toggle action writes the setting and posts the change.
     setDictationEnabled(false);
@@ -98,7 +98,7 @@ TEST(QVDictationToggle, FollowsAChangeMadeElsewhereWithoutAToastOrACall)
 TEST(QVDictationToggle, OnlyTheSwitchTakesClicks)
 {
     int calls = 0;
-    QVDictationToggle toggle([&](bool) { ++calls; });
+    QVDictationToggle toggle(UserDefaults::standard(), [&](bool) { ++calls; });
     toggle.resize(toggle.sizeHint());
     toggle.show();
     // On the label.

@@ -18,6 +18,7 @@
 #include "uikit/WindowFit.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -251,6 +252,35 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
     EXPECT_EQ(qobject_cast<SectionPlaceholderPage*>(controller.view()->page())->section(), MainSection::style);
     controller.hide();
     EXPECT_FALSE(controller.isVisible());
+}
+
+// The window's frame and the top bar's pill live in the settings store the window was handed: closing keeps the frame
+// there (and nowhere else), the next window of that store comes back at it, and the pill shows that store's switch.
+TEST_F(MainWindowTest, TheWindowKeepsItsFrameAndReadsItsSwitchInTheStoreItWasHanded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
+    writeSetting(own, SettingsKeys::dictationEnabled, false);
+    removeSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow);
+    QRect frame;
+    {
+        MainWindowController controller(own, navigator, recordingParts());
+        controller.show();
+        ASSERT_TRUE(controller.window());
+        EXPECT_FALSE(controller.view()->topBar()->findChild<QVDictationToggle*>()->isOn())
+            << "the pill reads another store's switch";
+        controller.window()->resize(960, 660);
+        frame = controller.window()->geometry();
+        controller.window()->close();
+    }
+    EXPECT_EQ(readSetting(own, SettingsKeys::QuenvaleMainWindow), QVTitlebarZoomWindow::frameText(frame));
+    EXPECT_TRUE(readSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow).isEmpty())
+        << "the frame went to the process's store";
+    MainWindowController again(own, navigator, recordingParts());
+    again.show();
+    ASSERT_TRUE(again.window());
+    EXPECT_EQ(again.window()->geometry().size(), frame.size());
 }
 
 // What the user asks of the program from the window (the global switch, the settings rows) the controller tells

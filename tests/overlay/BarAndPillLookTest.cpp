@@ -227,7 +227,7 @@ TEST_F(RestingLookTest, KeycapsPopOnlyOnTheFirstFullExpansion)
     EXPECT_GT(peak, 1) << "the pop overshoots";
 
     ManualClock clock;
-    RestingMorphView view(clock, clock);
+    RestingMorphView view(UserDefaults::standard(), clock, clock);
     view.setProgress(1);
     EXPECT_TRUE(view.keycapPopRunning());
     clock.advance(400ms);

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -22,11 +23,13 @@ TEST(OverlayHelpers, ContrastInkAndLightness)
     EXPECT_TRUE(isLightColor(QStringLiteral("#F0F0F0")));
     EXPECT_FALSE(isLightColor(QStringLiteral("nope")));
 
-    removeSetting(SettingsKeys::restingBarColor);
-    EXPECT_FALSE(restingBarIsLight());
-    writeSetting(SettingsKeys::restingBarColor, QStringLiteral("#FAFAFA"));
-    EXPECT_TRUE(restingBarIsLight());
-    removeSetting(SettingsKeys::restingBarColor);
+    QTemporaryDir folder;
+    UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
+    EXPECT_FALSE(restingBarIsLight(own));
+    writeSetting(own, SettingsKeys::restingBarColor, QStringLiteral("#FAFAFA"));
+    EXPECT_TRUE(restingBarIsLight(own));
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
+    EXPECT_TRUE(restingBarIsLight(own)) << "the colour is read from another store than the one given";
 }
 
 TEST(OverlayHelpers, SpringStepCurve)
@@ -82,13 +85,15 @@ TEST(OverlayHelpers, BordoDiagOnlyForOne)
 
 TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
 {
-    removeSetting(SettingsKeys::holdOptionToDictate);
-    EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("Alt") });
-    const double option = restingBarLabelWidth();
+    QTemporaryDir folder;
+    UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
+    EXPECT_EQ(restingBarKeyCaps(own), QStringList { QStringLiteral("Alt") });
+    const double option = restingBarLabelWidth(own);
     EXPECT_GT(option, 30);
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
-    EXPECT_FALSE(restingBarKeyCaps().isEmpty());
-    removeSetting(SettingsKeys::holdOptionToDictate);
+    writeSetting(own, SettingsKeys::holdOptionToDictate, false);
+    EXPECT_FALSE(restingBarKeyCaps(own).isEmpty());
+    EXPECT_NE(restingBarKeyCaps(own), QStringList { QStringLiteral("Alt") })
+        << "the keycaps follow another store than the one given";
 }
 
 // The ink shows only where the logo is opaque: at a size that is not a whole number of pixels, the

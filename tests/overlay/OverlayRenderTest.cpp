@@ -36,9 +36,10 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 {
     const QString directory = testHome() + QStringLiteral("/shots/overlay");
     QDir().mkpath(directory);
-    const int written = UIShots::renderScenes(OverlayScenes::scenes(Scheduler::main()), directory);
-    EXPECT_EQ(written, OverlayScenes::scenes(Scheduler::main()).size() * 2);
-    for (const UIShots::Scene& scene : OverlayScenes::scenes(Scheduler::main())) {
+    const int written
+        = UIShots::renderScenes(OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main()), directory);
+    EXPECT_EQ(written, OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main()).size() * 2);
+    for (const UIShots::Scene& scene : OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main())) {
         for (const char* scheme : { "light", "dark" }) {
             SCOPED_TRACE((scene.name() + QLatin1Char('-') + QLatin1String(scheme)).toStdString());
             const QImage image(directory + QLatin1Char('/') + scene.name() + QLatin1Char('-') + QLatin1String(scheme)
@@ -56,14 +57,15 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
     }
     // QV_KEEP_SHOTS names a folder to look at them in.
     if (qEnvironmentVariableIsSet("QV_KEEP_SHOTS"))
-        UIShots::renderScenes(OverlayScenes::scenes(Scheduler::main()), qEnvironmentVariable("QV_KEEP_SHOTS"));
+        UIShots::renderScenes(
+            OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main()), qEnvironmentVariable("QV_KEEP_SHOTS"));
 }
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)
 {
     removeSetting(SettingsKeys::restingBarColor);
     ManualClock clock;
-    auto* view = new PillOverlayView(QSizeF(210, 84), 0, clock, clock);
+    auto* view = new PillOverlayView(UserDefaults::standard(), QSizeF(210, 84), 0, clock, clock);
     view->setLevelProvider([] { return 1.0f; });
     const QImage image = UIShots::renderToImage(view, ColorScheme::dark, 210, 84);
     // Between two bars the capsule's fill; on the middle bar the white ink.

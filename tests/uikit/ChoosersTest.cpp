@@ -320,7 +320,8 @@ TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
     int closes = 0;
     QVActionMenuItem item;
     item.title = QStringLiteral("Rinomina");
-    panel.present({ item }, anchor, [&] { ++closes; });
+    panel.present(
+        { item }, anchor, [&] { ++closes; }, Scheduler::main());
     ASSERT_TRUE(panel.isOpen());
     // Seen over the menu itself: a press of ours, which the menu's rows handle.
     monitor->pressAt(panel.panel()->mapToGlobal(panel.panel()->look().rows[0].rect.center().toPoint()));
@@ -332,7 +333,8 @@ TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
     EXPECT_FALSE(panel.isOpen());
     EXPECT_EQ(closes, 1);
     // A press on the anchor is its button's own toggle, not a click outside.
-    panel.present({ item }, anchor, [&] { ++closes; });
+    panel.present(
+        { item }, anchor, [&] { ++closes; }, Scheduler::main());
     press(anchor, QPointF(5, 5));
     nextTurn();
     EXPECT_TRUE(panel.isOpen());

@@ -61,7 +61,7 @@ TEST(KitKeyboard, SpaceAndReturnPressEveryControlAsAClickDoes)
     int pressed = 0;
     auto* button = new QVButton(QStringLiteral("Continua"), {});
     button->setAction([&] { ++pressed; });
-    auto* icon = new QVIconButton({ QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia") });
+    auto* icon = new QVIconButton({ QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia") }, clock);
     icon->setAction([&] { ++pressed; });
     auto* toggle = new QVM3Switch(false, {}, clock, clock);
     struct Case {
@@ -233,7 +233,7 @@ TEST(KitKeyboard, ScreenReadersHearRoleNameAndState)
     auto* row = new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Suoni alle azioni"), false, true);
     auto* button = new QVButton(QStringLiteral("Salva"), {});
     button->setDefault(true);
-    auto* icon = new QVIconButton({ QStringLiteral("flag"), 26, 13, QStringLiteral("Segnala") });
+    auto* icon = new QVIconButton({ QStringLiteral("flag"), 26, 13, QStringLiteral("Segnala") }, clock);
     auto* field = new QVMenuField(
         { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } },
         QStringLiteral("en"));
@@ -333,7 +333,7 @@ TEST(KitKeyboard, ArrowsMoveThroughTheActionMenuSkippingDisabledItemsAndReturnPi
     }
     QString picked;
     QVActionMenuView view(
-        items, [&](const QVActionMenuItem& item) { picked = item.title; }, true);
+        items, [&](const QVActionMenuItem& item) { picked = item.title; }, true, Scheduler::main());
     keyTo(&view, Qt::Key_Down);
     keyTo(&view, Qt::Key_Down);
     keyTo(&view, Qt::Key_Return);
@@ -355,7 +355,7 @@ TEST(KitKeyboard, PaintedRowsAreHeardAsChildrenAndTheHighlightedOneHasTheFocus)
         items.append(item);
     }
     auto* menu = new QVActionMenuView(
-        items, [](const QVActionMenuItem&) {}, true);
+        items, [](const QVActionMenuItem&) {}, true, Scheduler::main());
     auto* field = new QVMenuField(
         { { QStringLiteral("a"), QStringLiteral("Alfa") }, { QStringLiteral("b"), QStringLiteral("Beta") } },
         QStringLiteral("b"));

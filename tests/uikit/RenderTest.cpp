@@ -225,7 +225,7 @@ TEST(Render, TheActionMenuCardAndItsHighlightedRow)
         items[0].title = QStringLiteral("Rinomina");
         items[1].title = QStringLiteral("Elimina");
         items[1].destructive = true;
-        auto* view = new QVActionMenuView(items, {}, true);
+        auto* view = new QVActionMenuView(items, {}, true, Scheduler::main());
         view->setHovered(items[1].id);
         const QSize size = view->sizeHint();
         QVTheme::setScheme(view, scheme);

@@ -1,6 +1,7 @@
 #include "uikit/QVToastCenter.h"
 #include "uikit/ToastLook.h"
 
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,33 @@ TEST_F(ToastFixture, AShowAfterTheHideEntersAgainWithItsCue)
     EXPECT_TRUE(center.isVisible());
     EXPECT_EQ(cues, 2);
     EXPECT_EQ(center.changedAt(), clock.uptime());
+}
+
+// A centre given no scheduler keeps no time: its toast shows and stays, and the first one says so. Given one, the
+// toast showing goes after its countdown, and so does the next.
+TEST(ToastCenter, GivenNoSchedulerItsToastStaysAndSaysSoOnceUntilItIsGivenOne)
+{
+    ManualClock clock;
+    int cues = 0;
+    QVToastCenter center(clock, [&cues] { ++cues; });
+    const LogMark mark;
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    center.showToast(QStringLiteral("Audio eliminato"), QVToastCenter::Kind::off);
+    EXPECT_TRUE(center.isVisible());
+    EXPECT_EQ(center.text(), QStringLiteral("Audio eliminato"));
+    EXPECT_EQ(cues, 1);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("nessuno scheduler dato")).size(), 1);
+
+    center.keepTimeOn(clock);
+    EXPECT_EQ(&center.scheduler(), static_cast<Scheduler*>(&clock));
+    clock.advance(QVToastCenter::visibleFor - std::chrono::milliseconds(1));
+    EXPECT_TRUE(center.isVisible());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(center.isVisible());
+
+    center.showToast(QStringLiteral("Pacchetto rimosso"), QVToastCenter::Kind::success);
+    clock.advance(QVToastCenter::visibleFor);
+    EXPECT_FALSE(center.isVisible());
 }
 
 TEST_F(ToastFixture, AReplacedTextCrossFadesFromTheOldOneButAnEntranceDoesNot)

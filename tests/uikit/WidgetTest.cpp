@@ -107,7 +107,8 @@ TEST(Widgets, TheActionMenuClosesBeforeThePickedActionRuns)
     // An anchor that is not on screen: no panel, and the close callback runs at once.
     QWidget hidden;
     int closes = 0;
-    panel.present({ QVActionMenuItem {} }, &hidden, [&] { ++closes; });
+    panel.present(
+        { QVActionMenuItem {} }, &hidden, [&] { ++closes; }, Scheduler::main());
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(panel.isOpen());
 
@@ -124,7 +125,8 @@ TEST(Widgets, TheActionMenuClosesBeforeThePickedActionRuns)
     QVActionMenuItem disabled;
     disabled.title = QStringLiteral("Segnala");
     disabled.disabled = true;
-    panel.present({ item, disabled }, anchor, [&] { ++closes; });
+    panel.present(
+        { item, disabled }, anchor, [&] { ++closes; }, Scheduler::main());
     ASSERT_TRUE(panel.isOpen());
     EXPECT_FALSE(panel.panel()->testAttribute(Qt::WA_ShowWithoutActivating) == false);
     EXPECT_TRUE(panel.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -138,8 +140,10 @@ TEST(Widgets, TheActionMenuClosesBeforeThePickedActionRuns)
     EXPECT_FALSE(openWhenRun);
 
     // Escape closes the menu and is swallowed; opening a second menu closes the first.
-    panel.present({ item }, anchor, [&] { ++closes; });
-    panel.present({ item }, anchor, [&] { ++closes; });
+    panel.present(
+        { item }, anchor, [&] { ++closes; }, Scheduler::main());
+    panel.present(
+        { item }, anchor, [&] { ++closes; }, Scheduler::main());
     EXPECT_EQ(closes, 3);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_TRUE(QApplication::sendEvent(&window, &escape) || !panel.isOpen());

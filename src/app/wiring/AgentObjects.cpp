@@ -57,8 +57,8 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
         std::make_shared<SleepingWorkerPause>(), desktop.scripts);
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
-    static auto* const processWings
-        = new NotchOverlay(NotchOverlay::Roles::production(nullptr), Clock::system(), Scheduler::main());
+    static auto* const processWings = new NotchOverlay(
+        NotchOverlay::Roles::production(UserDefaults::standard(), nullptr), Clock::system(), Scheduler::main());
     NotchOverlay& wings = *processWings;
     wings.setHome(std::make_shared<SettingsHomeChoice>(objects->notchedScreen));
     objects->wings = std::shared_ptr<NotchOverlay>(&wings, [](NotchOverlay*) {});

@@ -72,6 +72,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "personalization/team/TeamDictionarySync.h"
 #include "textproc/SpellGuard.h"
+#include "uikit/QVToastCenter.h"
 #include "uikit/OutsideClickMonitor.h"
 #include "uikit/SoundCuePlayer.h"
 #include "voiceagent/VoceAI.h"
@@ -105,8 +106,11 @@ void DelegateServices::installProcessHooks(const DesktopFacilities& desktop)
 {
     // The one reading of the notch band, which the agent card, its alerts and the hint card follow.
     NotchOccupancy& band = NotchOccupancy::shared();
-    band.setReader(std::make_shared<DesktopNotchBandReader>());
+    band.setReader(
+        std::make_shared<DesktopNotchBandReader>([]() -> const UserDefaults& { return UserDefaults::standard(); }));
     SlotAudit::check(band.slotInventory());
+    // The one toast's countdown runs on the main thread.
+    QVToastCenter::shared().keepTimeOn(Scheduler::main());
     giveKeptServicesTheDesktop(desktop);
 }
 

@@ -212,8 +212,8 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // The demos end the process themselves, with their own status; the wings are theirs alone, and they ask
             // the screens the demos' home asks.
             const auto screens = std::make_shared<DesktopNotchedScreen>();
-            static auto* wings
-                = new NotchOverlay(NotchOverlay::Roles::production(screens), Clock::system(), Scheduler::main());
+            static auto* wings = new NotchOverlay(
+                NotchOverlay::Roles::production(UserDefaults::standard(), screens), Clock::system(), Scheduler::main());
             static const NotchDemos::Host host {
                 *wings,
                 Clock::system(),
@@ -267,7 +267,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
     case DeveloperMode::updateBench:
         return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, Scheduler::main()); };
     case DeveloperMode::caretSelfTest:
-        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(Scheduler::main()); };
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment, &openModeDefaults); };
     case DeveloperMode::cleanupLevelSelfTest:

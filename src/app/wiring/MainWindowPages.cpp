@@ -65,7 +65,7 @@ DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
     DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), objects.desktop.clipboard, Scheduler::main());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main(), UserDefaults::standard());
     services.history = objects.stores.history.get();
     services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats, objects.stores.syncer);
     services.audio = std::make_shared<ArchiveHomeDictationAudio>(
@@ -82,7 +82,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), objects.desktop.clipboard, Scheduler::main());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main(), UserDefaults::standard());
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);
@@ -98,6 +98,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     // The downloads and exports block: they run on the pool, their results on the main thread.
     services.background = std::make_shared<PoolScheduler>();
     services.mainThread = &Scheduler::main();
+    services.frames = &Scheduler::main();
     SlotAudit::check(services.slotInventory());
     return services;
 }

@@ -1,5 +1,7 @@
 #include "app/wiring/ProgramMainWindowParts.h"
 
+#include "platform/Clock.h"
+
 #include "app/wiring/HistoryLearningObjects.h"
 #include "app/wiring/MainWindowPages.h"
 #include "assistant/AssistantChatPanel.h"

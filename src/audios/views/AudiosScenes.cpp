@@ -13,6 +13,7 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/UserDefaults.h"
+#include "uikit/StillScheduler.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -113,6 +114,7 @@ AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool 
     s.audioFiles = std::make_shared<SceneAudioFiles>();
     s.signIn = std::make_shared<PresetAudiosSignIn>(signedIn);
     s.defaults = &d.defaults;
+    s.frames = &stillFrames();
     s.zone = QTimeZone::utc();
     return new AudiosSectionView(std::move(s));
 }

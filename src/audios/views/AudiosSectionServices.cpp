@@ -9,7 +9,7 @@ SlotInventory AudiosSectionServices::slotInventory() const
     // A structured binding of every member: a member added to the bundle must be named here.
     // zone is a value, not a slot.
     const auto& [history, syncer, toasts, clipboard, audioFiles, audioTools, savePanel, player, signIn, summarizer,
-        defaults, background, mainThread, zone]
+        defaults, background, mainThread, frames, zone]
         = *this;
     return SlotInventory("AudiosSectionServices")
         .slot("history", history)
@@ -24,5 +24,6 @@ SlotInventory AudiosSectionServices::slotInventory() const
         .slot("summarizer", summarizer)
         .slot("defaults", defaults)
         .slot("background", background)
-        .slot("mainThread", mainThread);
+        .slot("mainThread", mainThread)
+        .slot("frames", frames);
 }

@@ -42,6 +42,9 @@ struct AudiosSectionServices {
     // at once. Without both, imported audio is neither played nor saved.
     std::shared_ptr<Scheduler> background;
     Scheduler* mainThread = nullptr;
+    // What the section's controls (icon buttons, tabs, menus) time their motion by, on the main thread; not the
+    // results' scheduler, which tests run at once. None: the controls keep still, and the section says so.
+    Scheduler* frames = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone();
 
     // Every slot, for the production-wiring check.

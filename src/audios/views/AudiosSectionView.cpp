@@ -206,9 +206,9 @@ private:
     QString m_text;
 };
 
-QVIconButton* iconButton(const QString& symbol, const QString& tip, std::function<void()> action)
+QVIconButton* iconButton(const QString& symbol, const QString& tip, std::function<void()> action, Scheduler& scheduler)
 {
-    auto* button = new QVIconButton({ symbol, 30, 14, tip, 7, std::chrono::milliseconds(500), false });
+    auto* button = new QVIconButton({ symbol, 30, 14, tip, 7, std::chrono::milliseconds(500), false }, scheduler);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setAction(std::move(action));
     return button;
@@ -230,6 +230,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     fillEmptyRole<NullRecordAudioFiles>(m_s.audioFiles, "audioFiles", nulls);
     fillEmptyRole<NullAudiosSignIn>(m_s.signIn, "signIn", nulls);
     fillEmptyRole<NullHomeSavePanel>(m_s.savePanel, "savePanel", nulls);
+    if (!m_s.frames)
+        qv::log(QStringLiteral("audio: nessuno scheduler dei fotogrammi, i controlli della sezione restano fermi"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +242,8 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     title->setLetterSpacing(-0.6);
     m_scroll->addBlock(title);
     m_scroll->addBlock(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")));
-    m_tabs
-        = new QVUnderlineTabBar(AudiosSectionRules::tabs(), readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab));
+    m_tabs = new QVUnderlineTabBar(AudiosSectionRules::tabs(),
+        readSetting(*m_s.defaults, SettingsKeys::audiosActiveTab), Clock::system(), frameScheduler());
     connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &AudiosSectionView::selectTab);
     m_scroll->addBlock(m_tabs);
     m_rows = new LazyRowList(*this, 8);
@@ -402,15 +404,18 @@ QWidget* AudiosSectionView::dictationRow(const TranscriptionRecord& record)
     play->setToolTip(playTip(playing));
     QList<QWidget*> buttons;
     buttons << iconButton(
-        QStringLiteral("pencil"), translate(QStringLiteral("Rinomina"), QStringLiteral("Rename")), [this, record] {
+        QStringLiteral("pencil"), translate(QStringLiteral("Rinomina"), QStringLiteral("Rename")),
+        [this, record] {
             beginRename({ record.id, AudioRenameTarget::Kind::dictation, record.title.value_or(QString()) });
-        });
-    buttons << iconButton(QStringLiteral("square.and.arrow.down"),
+        },
+        frameScheduler());
+    buttons << iconButton(
+        QStringLiteral("square.and.arrow.down"),
         translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
-        [this, record] { exportDictationAudio(record); });
-    buttons << iconButton(QStringLiteral("trash"),
-        translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
-        [this, record] { removeDictationAudio(record); });
+        [this, record] { exportDictationAudio(record); }, frameScheduler());
+    buttons << iconButton(
+        QStringLiteral("trash"), translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
+        [this, record] { removeDictationAudio(record); }, frameScheduler());
     auto* meta = new RowMeta({}, AudiosSectionRules::metaLine(record.timestamp, record.durationSeconds));
     return new AudioRow(play, record.displayTitle(), meta, buttons, {});
 }
@@ -433,14 +438,16 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
     auto* meta = new RowMeta(QStringLiteral("iphone"), line);
     meta->setToolTip(translate(QStringLiteral("Importato sull'iPhone"), QStringLiteral("Imported on iPhone")));
     QList<QWidget*> buttons;
-    buttons << iconButton(QStringLiteral("doc.on.doc"),
-        translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
-        [this, item] { copyImportText(item); });
-    buttons << iconButton(QStringLiteral("text.alignleft"),
+    buttons << iconButton(
+        QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
+        [this, item] { copyImportText(item); }, frameScheduler());
+    buttons << iconButton(
+        QStringLiteral("text.alignleft"),
         translate(QStringLiteral("Riassunto e trascrizione"), QStringLiteral("Summary and transcript")),
-        [this, item] { openDetail(item); });
+        [this, item] { openDetail(item); }, frameScheduler());
     auto* more = new QVActionMenuButton(
-        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30, [this, item] {
+        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30,
+        [this, item] {
             QList<QVActionMenuItem> items;
             for (const AudiosSectionRules::MenuEntry& entry : AudiosSectionRules::importMenu(item)) {
                 // Without a summarizer the entry stays, disabled.
@@ -465,7 +472,8 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
                 items.append(menuItem);
             }
             return items;
-        });
+        },
+        frameScheduler());
     buttons << more;
     return new AudioRow(
         play, AudiosSectionRules::importRowTitle(item), meta, buttons, [this, item] { openDetail(item); });
@@ -511,6 +519,11 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
                 };
             });
         });
+}
+
+Scheduler& AudiosSectionView::frameScheduler()
+{
+    return m_s.frames ? *m_s.frames : m_still;
 }
 
 bool AudiosSectionView::runsOffMain() const

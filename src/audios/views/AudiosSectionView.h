@@ -5,6 +5,7 @@
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "uikit/LazyRowSource.h"
+#include "uikit/StillScheduler.h"
 #include "uikit/blocks/AudioRenameSheet.h"
 
 #include <QPointer>
@@ -82,12 +83,15 @@ private:
     void returnFocusTo(const QString& id, qsizetype stop);
     void toast(const QString& it, const QString& en, bool success);
     void preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result);
+    // What its controls are timed by: the frame scheduler it was handed, else one that runs nothing.
+    [[nodiscard]] Scheduler& frameScheduler();
     // Whether the section has where to run blocking work and where to bring its result back.
     [[nodiscard]] bool runsOffMain() const;
     // Runs work on the background scheduler and what it returns on the main thread, unless this view is gone by then.
     void offMain(std::function<std::function<void()>()> work);
 
     AudiosSectionServices m_s;
+    StillScheduler m_still;
     MainSectionScroll* m_scroll;
     QVUnderlineTabBar* m_tabs;
     LazyRowList* m_rows;

@@ -13,7 +13,7 @@
 #include "uikit/QVToastCenter.h"
 
 DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session,
-    std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler)
+    std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler, UserDefaults& defaults)
 {
     DictationHomeServices s;
     s.session = session;
@@ -24,6 +24,7 @@ DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPla
     s.feedback = HomeFeedbackSending::makeReal();
     s.clock = &Clock::system();
     s.scheduler = &scheduler;
+    s.defaults = &defaults;
     return s;
 }
 
@@ -32,7 +33,7 @@ SlotInventory DictationHomeServices::slotInventory() const
     // A structured binding of every member: a member added to the bundle must be named here.
     // learnedCorrectionsFile and zone are values, not slots.
     const auto& [history, readings, session, toasts, clipboard, audio, audioTools, savePanel, player, reporter,
-        feedback, learnedCorrectionsFile, sections, clock, scheduler, zone]
+        feedback, learnedCorrectionsFile, sections, clock, scheduler, defaults, zone]
         = *this;
     return SlotInventory("DictationHomeServices")
         .slot("history", history)
@@ -48,5 +49,6 @@ SlotInventory DictationHomeServices::slotInventory() const
         .slot("feedback", feedback)
         .role("sections", sections)
         .slot("clock", clock)
-        .slot("scheduler", scheduler);
+        .slot("scheduler", scheduler)
+        .slot("defaults", defaults);
 }

@@ -21,6 +21,7 @@ class MainSectionRouting;
 class QVToastCenter;
 class Scheduler;
 class TranscriptionHistoryStore;
+class UserDefaults;
 
 // Everything the home page reads and changes outside itself. The shell fills it; tests give their
 // own. A role left empty is given its Null by the page, and the action that needs it says so.
@@ -50,14 +51,16 @@ struct DictationHomeServices {
     Clock* clock = nullptr;
     // Times the notices and the rows' motion on the page's thread; the page needs one.
     Scheduler* scheduler = nullptr;
+    // The settings the page reads and stores (the feedback card's, the learning's switches); the page needs one.
+    UserDefaults* defaults = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone();
 
     // Every slot, for the production-wiring check.
     [[nodiscard]] SlotInventory slotInventory() const;
 
-    // The given account session, toasts, clipboard and scheduler, the system clock, the given player, and the real
-    // problem report and feedback request. The history, the readings, the archive, the audio tools, the save panel
+    // The given account session, toasts, clipboard, scheduler and settings, the system clock, the given player, and the
+    // real problem report and feedback request. The history, the readings, the archive, the audio tools, the save panel
     // and the window's sections are the shell's to add.
     [[nodiscard]] static DictationHomeServices shared(std::shared_ptr<HomeAudioPlaying> player, AuthSession* session,
-        std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler);
+        std::shared_ptr<Clipboard> clipboard, Scheduler& scheduler, UserDefaults& defaults);
 };

@@ -156,7 +156,7 @@ DictationHomeView::DictationHomeView(
     if (!m_s.savePanel)
         m_s.savePanel = std::make_shared<NullHomeSavePanel>();
     DisplayFonts::registerDisplayFonts();
-    m_feedbackDone = readSetting(SettingsKeys::feedbackGiven);
+    m_feedbackDone = readSetting(*m_s.defaults, SettingsKeys::feedbackGiven);
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
@@ -170,7 +170,7 @@ DictationHomeView::DictationHomeView(
         if (isVisible())
             reload();
     };
-    onAccountSwitched(this, reloadIfShown, Qt::QueuedConnection);
+    onAccountSwitched(*m_s.defaults, this, reloadIfShown, Qt::QueuedConnection);
     m_s.readings->onFiguresChanged(this, reloadIfShown);
     // Queued: a change made from one of the page's own rows must not rebuild the rows under it.
     if (m_s.history)
@@ -410,7 +410,7 @@ void DictationHomeView::refreshHeader()
 
 bool DictationHomeView::feedbackCardShown() const
 {
-    return !demoMode() && !m_feedbackDone && !readSetting(SettingsKeys::homeFeedbackDismissed);
+    return !demoMode() && !m_feedbackDone && !readSetting(*m_s.defaults, SettingsKeys::homeFeedbackDismissed);
 }
 
 bool DictationHomeView::bannerShown() const
@@ -421,14 +421,14 @@ bool DictationHomeView::bannerShown() const
 void DictationHomeView::refreshTopBlocks(std::optional<HomeMotion::Curve> curve)
 {
     if (feedbackCardShown() && !m_feedbackCard) {
-        m_feedbackCard
-            = new HomeFeedbackCard(*m_s.feedback, *m_s.scheduler, [this, alive = std::weak_ptr<bool>(m_alive)] {
-                  // The card may finish after it left (a send that ends later): the flag is only set again.
-                  if (alive.expired())
-                      return;
-                  m_feedbackDone = true;
-                  refreshTopBlocks(HomeMotion::standard);
-              });
+        m_feedbackCard = new HomeFeedbackCard(
+            *m_s.feedback, *m_s.scheduler, *m_s.defaults, [this, alive = std::weak_ptr<bool>(m_alive)] {
+                // The card may finish after it left (a send that ends later): the flag is only set again.
+                if (alive.expired())
+                    return;
+                m_feedbackDone = true;
+                refreshTopBlocks(HomeMotion::standard);
+            });
         m_cardBox = new HomeRevealBox(m_feedbackCard, *m_s.clock, *m_s.scheduler);
         m_mainColumn->insertWidget(1, m_cardBox);
         m_cardBox->open(curve);

@@ -43,6 +43,7 @@ QFont noticeFont()
 HistoryRowView::HistoryRowView(HistoryRowMenu& menu, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : KitControl(QAccessible::ListItem, parent)
     , m_menu(menu)
+    , m_scheduler(scheduler)
     , m_bar(new QWidget(this))
     , m_barLayout(new QHBoxLayout(m_bar))
     , m_barFade(new QGraphicsOpacityEffect(m_bar))
@@ -243,7 +244,8 @@ void HistoryRowView::rebuildBar()
     }
     auto hover = [this](bool inside) { Q_EMIT hoveringActionChanged(inside); };
     auto icon = [&](const QString& symbol, const QString& tip, std::function<void()> action) {
-        auto* button = new QVIconButton({ symbol, barButton, 13, tip, 7, std::chrono::milliseconds(500), false });
+        auto* button
+            = new QVIconButton({ symbol, barButton, 13, tip, 7, std::chrono::milliseconds(500), false }, m_scheduler);
         button->setAction(std::move(action));
         button->setOnHoverChange(hover);
         m_barLayout->addWidget(button);
@@ -263,8 +265,9 @@ void HistoryRowView::rebuildBar()
         [this] { Q_EMIT correctRequested(m_model.record); });
     icon(QStringLiteral("flag"), translate(QStringLiteral("Segnala"), QStringLiteral("Report")),
         [this] { Q_EMIT reportRequested(m_model.record); });
-    auto* menu = new QVActionMenuButton(translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 26,
-        [this] { return m_menu.moreMenuItems(m_model.record, m_model.conditions); });
+    auto* menu = new QVActionMenuButton(
+        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 26,
+        [this] { return m_menu.moreMenuItems(m_model.record, m_model.conditions); }, m_scheduler);
     menu->setOnHoverChange(hover);
     m_barLayout->addWidget(menu);
     m_bar->adjustSize();

@@ -120,6 +120,7 @@ private:
     [[nodiscard]] static QStringList layoutTitle(const QString& text, double width);
 
     HistoryRowMenu& m_menu;
+    Scheduler& m_scheduler;
     Model m_model;
     QWidget* m_bar;
     QHBoxLayout* m_barLayout;

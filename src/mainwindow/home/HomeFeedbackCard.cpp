@@ -94,11 +94,12 @@ protected:
 
 } // namespace
 
-HomeFeedbackCard::HomeFeedbackCard(
-    HomeFeedbackSending& sender, Scheduler& scheduler, std::function<void()> onDone, QWidget* parent)
+HomeFeedbackCard::HomeFeedbackCard(HomeFeedbackSending& sender, Scheduler& scheduler, UserDefaults& defaults,
+    std::function<void()> onDone, QWidget* parent)
     : QWidget(parent)
     , m_sender(sender)
     , m_scheduler(scheduler)
+    , m_defaults(defaults)
     , m_onDone(std::move(onDone))
     , m_alive(std::make_shared<bool>(true))
     , m_form(new QWidget)
@@ -149,7 +150,8 @@ HomeFeedbackCard::HomeFeedbackCard(
                            "statistic."))));
     header->addLayout(headerTexts, 1);
     auto* close = new QVIconButton(
-        { QStringLiteral("xmark"), 22, 11, translate(QStringLiteral("Non ora"), QStringLiteral("Not now")) });
+        { QStringLiteral("xmark"), 22, 11, translate(QStringLiteral("Non ora"), QStringLiteral("Not now")) },
+        m_scheduler);
     close->setAction([this] { dismiss(); });
     header->addWidget(close, 0, Qt::AlignTop);
     form->addLayout(header);
@@ -265,7 +267,7 @@ void HomeFeedbackCard::handleSendResult(bool ok)
 
 void HomeFeedbackCard::dismiss()
 {
-    writeSetting(SettingsKeys::homeFeedbackDismissed, true);
+    writeSetting(m_defaults, SettingsKeys::homeFeedbackDismissed, true);
     if (m_onDone)
         m_onDone();
 }

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QVButton;
 class QVIconButton;
 class Scheduler;
+class UserDefaults;
 
 // The home page's invitation to give feedback: collapsed, then a five-star rating and a free text,
 // Send, and a thank-you that finishes the card 3 s later. Closing it stores homeFeedbackDismissed.
@@ -23,8 +24,9 @@ public:
     static inline const QString dismissedKey = SettingsKeys::homeFeedbackDismissed.name();
     static constexpr std::chrono::milliseconds doneDelay { 3000 };
 
-    HomeFeedbackCard(
-        HomeFeedbackSending& sender, Scheduler& scheduler, std::function<void()> onDone, QWidget* parent = nullptr);
+    // defaults: where a dismissal is kept; it outlives the card, as the sender and the scheduler do.
+    HomeFeedbackCard(HomeFeedbackSending& sender, Scheduler& scheduler, UserDefaults& defaults,
+        std::function<void()> onDone, QWidget* parent = nullptr);
     ~HomeFeedbackCard() override;
 
     [[nodiscard]] int rating() const { return m_rating; }
@@ -52,6 +54,7 @@ private:
 
     HomeFeedbackSending& m_sender;
     Scheduler& m_scheduler;
+    UserDefaults& m_defaults;
     std::function<void()> m_onDone;
     int m_rating = 0;
     bool m_expanded = false;

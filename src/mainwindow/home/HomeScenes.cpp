@@ -6,8 +6,10 @@
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/StatisticsColumn.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <list>
@@ -82,12 +84,21 @@ QVToastCenter& sceneToasts()
     return toasts;
 }
 
+// The scenes' own settings, apart from the user's.
+UserDefaults& sceneDefaults()
+{
+    static QTemporaryDir folder;
+    static UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    return defaults;
+}
+
 DictationHomeServices sceneServices()
 {
     DictationHomeServices s;
     s.toasts = &sceneToasts();
     s.clock = &still();
     s.scheduler = &still();
+    s.defaults = &sceneDefaults();
     s.zone = QTimeZone::utc();
     return s;
 }
@@ -137,7 +148,7 @@ DictationHomeView* midway(std::function<void(DictationHomeView&)> setup, std::fu
 HomeFeedbackCard* card()
 {
     static std::shared_ptr<HomeFeedbackSending> sender = HomeFeedbackSending::makeNull();
-    return new HomeFeedbackCard(*sender, still(), [] {});
+    return new HomeFeedbackCard(*sender, still(), sceneDefaults(), [] {});
 }
 
 } // namespace

@@ -22,5 +22,5 @@ std::optional<NotchBand> DesktopNotchBandReader::band() const
 
 bool DesktopNotchBandReader::enabled() const
 {
-    return readSetting(SettingsKeys::notchCoexist);
+    return readSetting(m_store(), SettingsKeys::notchCoexist);
 }

@@ -57,11 +57,12 @@ double mediaTime()
 }
 } // namespace
 
-NotchOverlay::Roles NotchOverlay::Roles::production(std::shared_ptr<const NotchedScreen> notchedScreen)
+NotchOverlay::Roles NotchOverlay::Roles::production(
+    const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> notchedScreen)
 {
     std::shared_ptr<HomeChoice> home
         = notchedScreen ? std::make_shared<SettingsHomeChoice>(std::move(notchedScreen)) : nullptr;
-    return { std::make_shared<DesktopNotchScreens>(), std::move(home), std::make_shared<SettingsNotchMotion>(),
+    return { std::make_shared<DesktopNotchScreens>(), std::move(home), std::make_shared<SettingsNotchMotion>(defaults),
         std::make_shared<PlayerNotchSounds>() };
 }
 

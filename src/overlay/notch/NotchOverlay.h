@@ -27,6 +27,7 @@ class NotchMotion;
 class NotchScreenSource;
 class NotchedScreen;
 class NotchSounds;
+class UserDefaults;
 
 // The notch home: black wings around the notch that show the dictation (waveform, pulse, check,
 // cross), short texts below the notch, agent alerts and the hover expansion. One panel that never
@@ -46,9 +47,10 @@ public:
         std::shared_ptr<NotchMotion> motion;
         std::shared_ptr<NotchSounds> sounds;
 
-        // The desktop's screens, the user's settings over the given reading of whether a screen has a notch (none: no
-        // home, left to be given), and the program's cue player.
-        [[nodiscard]] static Roles production(std::shared_ptr<const NotchedScreen> notchedScreen);
+        // The desktop's screens, the user's settings in defaults (which outlive the roles) over the given reading of
+        // whether a screen has a notch (none: no home, left to be given), and the program's cue player.
+        [[nodiscard]] static Roles production(
+            const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> notchedScreen);
     };
 
     NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler);

@@ -5,7 +5,7 @@
 
 bool SettingsNotchMotion::hoverExpands() const
 {
-    return readSetting(SettingsKeys::notchHoverExpand);
+    return readSetting(m_defaults, SettingsKeys::notchHoverExpand);
 }
 
 bool SettingsNotchMotion::reduceMotion() const

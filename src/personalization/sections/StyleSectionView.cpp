@@ -235,7 +235,7 @@ StyleSectionView::StyleSectionView(std::shared_ptr<const StylePackView> pack,
     m_scroll->addBlock(new MainPageHeader(translate(QStringLiteral("Stile"), QStringLiteral("Style")), false));
     if (screenshotTabSlot())
         writeSetting(m_defaults, SettingsKeys::styleActiveTab, *screenshotTabSlot());
-    m_tabs = new QVUnderlineTabBar(StyleData::tabs(), tab());
+    m_tabs = new QVUnderlineTabBar(StyleData::tabs(), tab(), Clock::system(), scheduler);
     connect(m_tabs, &QVUnderlineTabBar::tabChosen, this, &StyleSectionView::setTab);
     m_scroll->addBlock(m_tabs);
     m_body = new QWidget;

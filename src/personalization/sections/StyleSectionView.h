@@ -17,6 +17,7 @@ class QVBoxLayout;
 class Scheduler;
 class UserDefaults;
 class QVUnderlineTabBar;
+class Scheduler;
 class SheetOverlay;
 
 // The style section: the cleanup level, the tone of each style category, and the installed style pack

@@ -5,6 +5,7 @@
 #include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
 #include "uikit/QVButton.h"
+#include "uikit/StillScheduler.h"
 
 namespace BlockScenes {
 
@@ -49,7 +50,7 @@ QList<UIShots::Scene> scenes()
                 return UIShots::padded(
                     new QVUnderlineTabBar({ { QStringLiteral("yours"), QStringLiteral("Le tue dettature"), false },
                                               { QStringLiteral("imported"), QStringLiteral("Importati"), true } },
-                        QStringLiteral("imported")),
+                        QStringLiteral("imported"), Clock::system(), stillFrames()),
                     24);
             } },
     };

@@ -88,11 +88,6 @@ QColor mix(const QColor& a, const QColor& b, double t)
 }
 } // namespace
 
-QVUnderlineTabBar::QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, QWidget* parent)
-    : QVUnderlineTabBar(std::move(tabs), selected, Clock::system(), Scheduler::main(), parent)
-{
-}
-
 QVUnderlineTabBar::QVUnderlineTabBar(
     QList<QVUnderlineTab> tabs, const QString& selected, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)

@@ -29,8 +29,8 @@ public:
     static constexpr double labelGap = 12;
     static constexpr std::chrono::milliseconds fade { 150 };
 
-    // `selected`: the caller's stored selection (see effectiveSelection).
-    QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, QWidget* parent = nullptr);
+    // `selected`: the caller's stored selection (see effectiveSelection); the underline's slide and the labels' fade
+    // are timed on the clock and the scheduler, which outlive the bar.
     QVUnderlineTabBar(QList<QVUnderlineTab> tabs, const QString& selected, Clock& clock, Scheduler& scheduler,
         QWidget* parent = nullptr);
 

@@ -316,7 +316,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
             renameAt = i;
     ASSERT_GE(renameAt, 0);
     QVActionMenuView menu(
-        items, [](const QVActionMenuItem&) {}, false);
+        items, [](const QVActionMenuItem&) {}, false, Scheduler::main());
     std::optional<std::pair<QString, QRect>> panel;
     ASSERT_TRUE(waitUntil([&] {
         panel = findWindow(first, programWindows, [&](const QRect& r) { return r.width() < 400 && r.height() > 100; });
@@ -364,7 +364,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_TRUE(clickIn(first, window, doomedMore));
     QVActionMenuView doomedMenu(
         layout.home->moreMenuItems(doomed->model().record, doomed->model().conditions), [](const QVActionMenuItem&) {},
-        false);
+        false, Scheduler::main());
     ASSERT_TRUE(waitUntil([&] {
         panel = findWindow(first, programWindows, [&](const QRect& r) { return r.width() < 400 && r.height() > 100; });
         return panel.has_value();

@@ -157,6 +157,7 @@ protected:
         s.savePanel = savePanel;
         s.background = background;
         s.mainThread = &mainThread;
+        s.frames = frames;
         s.signIn = std::make_shared<PresetAudiosSignIn>(true);
         s.defaults = &defaults;
         auto* made = new AudiosSectionView(std::move(s));
@@ -203,8 +204,25 @@ protected:
     // The work runs at once; the results come back at once, or when the test lets them (mainThread.setHolding).
     std::shared_ptr<ImmediateScheduler> background = std::make_shared<ImmediateScheduler>();
     ImmediateScheduler mainThread;
+    // The controls' motion keeps time on the test's clock, apart from the results coming back at once.
+    Scheduler* frames = &clock;
     std::vector<std::unique_ptr<AudiosSectionView>> views;
 };
+
+// Handed no frame scheduler, the section's controls keep still and the section says so; handed one, it says nothing.
+TEST_F(AudiosSectionTest, ASectionHandedNoFrameSchedulerSaysItsControlsKeepStill)
+{
+    const QString line = QStringLiteral("i controlli della sezione restano fermi");
+    {
+        const LogMark mark;
+        (void)view();
+        EXPECT_TRUE(mark.linesWith(line).isEmpty());
+    }
+    frames = nullptr;
+    const LogMark mark;
+    (void)view();
+    EXPECT_EQ(mark.linesWith(line).size(), 1);
+}
 
 // A download's result comes back on the main thread, to the section that asked while it is there; a section closed
 // in the meantime gets nothing. (The fixture's audio cannot be played here: the result is the unplayable toast.)

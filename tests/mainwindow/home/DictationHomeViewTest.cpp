@@ -233,6 +233,7 @@ struct HomePage : ::testing::Test {
         s.audio = std::make_shared<OneFileArchive>(archivedAudio);
         s.clock = &clock;
         s.scheduler = &clock;
+        s.defaults = &UserDefaults::standard();
         return s;
     }
     TranscriptionRecord add(const QString& text, int minutesAgo = 1)

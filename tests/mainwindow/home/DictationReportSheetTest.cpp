@@ -6,6 +6,7 @@
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/HomeProblemReporting.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "uikit/blocks/SheetOverlay.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVModalCard.h"
@@ -66,7 +67,8 @@ TEST(DictationReportSheet, ConfirmFollowsTheTextAndTheOutcomeDecidesTheClose)
 
 TEST(DictationReportSheet, TheProductionHomeOpensTheRealSheetOverThePage)
 {
-    const DictationHomeServices services = DictationHomeServices::shared(nullptr, nullptr, nullptr, Scheduler::main());
+    const DictationHomeServices services
+        = DictationHomeServices::shared(nullptr, nullptr, nullptr, Scheduler::main(), UserDefaults::standard());
     ASSERT_TRUE(services.reporter);
     QWidget host;
     host.resize(800, 600);

@@ -5,6 +5,7 @@
 #include "overlay/notch/NotchScreenSource.h"
 #include "overlay/notch/NotchSounds.h"
 #include "overlay/notch/SettingsNotchMotion.h"
+#include "platform/UserDefaults.h"
 
 #include <QStringList>
 
@@ -45,6 +46,6 @@ struct NotchTestRoles {
             NotchTestRoles& owner;
         };
         return { std::make_shared<Screens>(*this), std::make_shared<Home>(*this),
-            std::make_shared<SettingsNotchMotion>(), std::make_shared<Sounds>(*this) };
+            std::make_shared<SettingsNotchMotion>(UserDefaults::standard()), std::make_shared<Sounds>(*this) };
     }
 };

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     item.icon = QStringLiteral("pencil");
     QObject::connect(item.trigger.get(), &ActionMenuTrigger::triggered, &window, [] { say(QStringLiteral("picked")); });
     auto* button = new QVActionMenuButton(
-        QStringLiteral("Altre opzioni"), 30, [item] { return QList { item }; }, &window);
+        QStringLiteral("Altre opzioni"), 30, [item] { return QList { item }; }, Scheduler::main(), &window);
     button->setGeometry(270, 10, 30, 30);
     window.show();
 
