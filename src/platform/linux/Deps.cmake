@@ -1,5 +1,5 @@
 # Native libraries of the Linux facilities. Only .cpp files in this folder include their headers.
-pkg_check_modules(QV_NATIVE REQUIRED IMPORTED_TARGET x11 xtst xi xdamage atspi-2 gobject-2.0 libpulse sndfile samplerate hunspell
+pkg_check_modules(QV_NATIVE REQUIRED IMPORTED_TARGET x11 x11-xcb xcb-xkb xtst xi xdamage atspi-2 gobject-2.0 libpulse sndfile samplerate hunspell
                   libsecret-1 wayland-client xkbcommon)
 find_library(CLD2_LIBRARY NAMES cld2 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS DBus)

@@ -85,11 +85,8 @@ X11KeyReceiver::Found X11KeyReceiver::find(bool ownWindowsChosen) const
     return found;
 }
 
-bool X11KeyReceiver::stillReaches(Found& current, bool ownWindowsChosen) const
+bool X11KeyReceiver::stillReaches(Found& current, unsigned long focus, bool ownWindowsChosen) const
 {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(m_display, &focus, &revert);
     const Window root = DefaultRootWindow(m_display);
     if (focus == current.focus && focus != PointerRoot && focus != root && focus != None)
         return true;

@@ -19,9 +19,10 @@ public:
     explicit X11KeyReceiver(Display* display);
 
     [[nodiscard]] Found find(bool ownWindowsChosen) const;
-    // Whether the keys still reach the client found before: a single focus query while the focus stays on the same
-    // window. The focus may move within the client (to another of its windows); `current` follows it then.
-    [[nodiscard]] bool stillReaches(Found& current, bool ownWindowsChosen) const;
+    // Whether the keys still reach the client found before, given the server's focus as just read: no further question
+    // while the focus stays on the same window. The focus may move within the client (to another of its windows);
+    // `current` follows it then.
+    [[nodiscard]] bool stillReaches(Found& current, unsigned long focus, bool ownWindowsChosen) const;
 
 private:
     [[nodiscard]] unsigned long windowUnderPointer() const;

@@ -1,6 +1,7 @@
 #include "platform/linux/X11KeyboardState.h"
 
 #include "platform/Log.h"
+#include "platform/linux/X11KeyboardGlance.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -37,16 +38,20 @@ std::optional<std::array<char, 32>> X11KeyboardState::keysDown()
     return keys;
 }
 
-QString X11KeyboardState::grabServerWithNoKeyDown(std::chrono::milliseconds timeout)
+QString X11KeyboardState::grabServerWithNoKeyDown(std::chrono::milliseconds timeout, bool wide, unsigned long& focus)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         XGrabServer(m_display);
-        const auto keys = keysDown();
-        if (!keys)
+        const auto glance = m_lost ? std::nullopt : X11KeyboardGlance::take(m_display, wide);
+        if (!glance || m_lost)
             return QStringLiteral("connessione X persa durante la scrittura");
-        if (!anyDown(*keys))
+        if (!anyDown(glance->keysDown)) {
+            focus = glance->focus;
+            const auto locks = glance->locks;
+            noteUserLocks(locks ? std::optional(Locks { locks->group, locks->mods }) : std::nullopt, wide);
             return {};
+        }
         ungrabServer();
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -87,7 +92,16 @@ void X11KeyboardState::readUserLocks(bool wide)
 {
     XkbStateRec state {};
     if (wide && !m_lost && XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
-        m_userLocks = { state.locked_group, state.locked_mods & kLockedByTyping };
+        noteUserLocks(Locks { state.locked_group, state.locked_mods }, wide);
+    else
+        noteUserLocks(std::nullopt, wide);
+}
+
+// Locks the server could not tell leave the last ones noted.
+void X11KeyboardState::noteUserLocks(std::optional<Locks> read, bool wide)
+{
+    if (wide && read)
+        m_userLocks = { read->group, read->mods & kLockedByTyping };
     m_locks = m_userLocks;
 }
 

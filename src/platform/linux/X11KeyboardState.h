@@ -29,8 +29,9 @@ public:
     [[nodiscard]] QString waitWhileKeysHeld(std::chrono::milliseconds timeout);
     // Returns with the server grabbed and no key down, so that no other client's key (a remote-control tool, a test's
     // xdotool) can come between the check and the burst's events; the failure's text when a key stays down past the
-    // timeout.
-    [[nodiscard]] QString grabServerWithNoKeyDown(std::chrono::milliseconds timeout);
+    // timeout. `focus` gets the input focus and the user's locks are noted (as readUserLocks does) from the same
+    // answer of the server as the keys.
+    [[nodiscard]] QString grabServerWithNoKeyDown(std::chrono::milliseconds timeout, bool wide, unsigned long& focus);
     void ungrabServer();
 
     // Notes the user's locks, to be given back after the keys; with the narrow keys (`wide` false) nothing is locked.
@@ -42,6 +43,7 @@ public:
 private:
     // The keys down now, by keycode; empty when the display cannot be reached.
     std::optional<std::array<char, 32>> keysDown();
+    void noteUserLocks(std::optional<Locks> read, bool wide);
 
     Display* m_display;
     const std::atomic<bool>& m_lost;

@@ -195,7 +195,9 @@ X11SyntheticTyper::Next X11SyntheticTyper::checkBeforeBurst(
     // One burst under one server grab: no other client's key (a remote-control tool, a test's xdotool),
     // focus change or keyboard map can come between the checks and the burst's events.
     // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift changes their case).
-    QString failure = m_keyboard.grabServerWithNoKeyDown(options.keysHeldTimeout);
+    // The keys down, the focus and the user's locks come in one answer of the server.
+    unsigned long focus = None;
+    QString failure = m_keyboard.grabServerWithNoKeyDown(options.keysHeldTimeout, m_wide, focus);
     if (failure.isEmpty() && X11EventLoop::takeLastError() != 0)
         failure = kConnectionLost;
     if (!m_lost) // the grab's round trips came back: the server has every key sent before
@@ -207,7 +209,7 @@ X11SyntheticTyper::Next X11SyntheticTyper::checkBeforeBurst(
     }
     if (const Next followed = followReplacedMap(next, mappedUntil, result); followed != Next::goOn)
         return followed;
-    if (!m_receivers.stillReaches(m_receiver, options.ownWindowsChosen)) {
+    if (!m_receivers.stillReaches(m_receiver, focus, options.ownWindowsChosen)) {
         m_keyboard.ungrabServer();
         qv::log(QStringLiteral("scrittura sintetica: il focus è passato a un'altra finestra dopo %1 di %2 "
                                "caratteri; nessuno le è stato inviato")
@@ -251,12 +253,11 @@ X11SyntheticTyper::Next X11SyntheticTyper::followReplacedMap(qsizetype next, qsi
     return Next::again;
 }
 
-// Posts the graphemes from `next` to `end` under the grab taken for them, and lets it go; false when the connection
-// went away (`next` is then where it stopped).
+// Posts the graphemes from `next` to `end` under the grab taken for them (which noted the user's locks), and lets it
+// go; false when the connection went away (`next` is then where it stopped).
 bool X11SyntheticTyper::sendBurst(const QStringList& graphemes, qsizetype& next, qsizetype end, const Options& options)
 {
     bool sent = true;
-    m_keyboard.readUserLocks(m_wide);
     for (; sent && next < end; ++next)
         sent = sendGrapheme(graphemes[next], options);
     m_keyboard.lockTo(m_keyboard.userLocks(), m_wide);
