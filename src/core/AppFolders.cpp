@@ -73,9 +73,9 @@ QString appSupportDirectory()
     return *folder;
 }
 
-QString userDataDirectory()
+QString userDataDirectory(const UserDefaults& defaults)
 {
-    const QString scope = currentAccountScope();
+    const QString scope = currentAccountScope(defaults);
     if (scope == QStringLiteral("anon"))
         return appSupportDirectory();
     const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
@@ -100,9 +100,9 @@ void ensureDirectory(const QString& folder)
         QDir().mkpath(folder);
 }
 
-QString modelsDirectory()
+QString modelsDirectory(const UserDefaults& defaults)
 {
-    const QString stored = readSetting(SettingsKeys::modelsDir);
+    const QString stored = readSetting(defaults, SettingsKeys::modelsDir);
     if (!stored.isEmpty())
         return stored;
     return appSupportDirectory() + QStringLiteral("/models");
@@ -118,9 +118,9 @@ QString llamaServerURL()
     return serverProgram(QStringLiteral("llama-server"), QStringLiteral("llama.cpp"));
 }
 
-QString asrModelURL(const ModelCatalogLookup& catalog)
+QString asrModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog)
 {
-    if (const auto installed = catalog.installedASRModelFile(readSetting(SettingsKeys::asrTier)))
+    if (const auto installed = catalog.installedASRModelFile(readSetting(defaults, SettingsKeys::asrTier)))
         return *installed;
     const QString bundled = resourceFile(QStringLiteral("ggml-model.bin"));
     if (!bundled.isEmpty())
@@ -130,35 +130,63 @@ QString asrModelURL(const ModelCatalogLookup& catalog)
 
 namespace {
 // The named file in the models folder, when the catalog finds it a valid model.
-std::optional<QString> validModelFile(const ModelCatalogLookup& catalog, const std::optional<QString>& fileName)
+std::optional<QString> validModelFile(
+    const UserDefaults& defaults, const ModelCatalogLookup& catalog, const std::optional<QString>& fileName)
 {
     if (!fileName)
         return std::nullopt;
-    const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
+    const QString path = modelsDirectory(defaults) + QLatin1Char('/') + *fileName;
     if (catalog.isValidModelFile(path))
         return path;
     return std::nullopt;
 }
 } // namespace
 
-std::optional<QString> cleanupModelURL(const ModelCatalogLookup& catalog)
+std::optional<QString> cleanupModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog)
 {
-    return validModelFile(catalog, catalog.cleanupModelFileName(readSetting(SettingsKeys::cleanupTier)));
+    return validModelFile(
+        defaults, catalog, catalog.cleanupModelFileName(readSetting(defaults, SettingsKeys::cleanupTier)));
 }
 
-std::optional<QString> vadModelURL(const ModelCatalogLookup& catalog)
+std::optional<QString> vadModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog)
 {
     const QString bundled = resourceFile(QStringLiteral("ggml-silero-v5.1.2.bin"));
     if (!bundled.isEmpty())
         return bundled;
-    return validModelFile(catalog, catalog.vadModelFileName());
+    return validModelFile(defaults, catalog, catalog.vadModelFileName());
 }
 
-bool hasUsableASRModel(const ModelCatalogLookup& catalog)
+bool hasUsableASRModel(const UserDefaults& defaults, const ModelCatalogLookup& catalog)
 {
-    if (catalog.isASRModelInstalled(readSetting(SettingsKeys::asrTier)))
+    if (catalog.isASRModelInstalled(readSetting(defaults, SettingsKeys::asrTier)))
         return true;
     return !resourceFile(QStringLiteral("ggml-model.bin")).isEmpty();
+}
+
+// The same in the standard store, for the callers not handed one yet.
+QString userDataDirectory()
+{
+    return userDataDirectory(standardDefaults());
+}
+QString modelsDirectory()
+{
+    return modelsDirectory(standardDefaults());
+}
+QString asrModelURL(const ModelCatalogLookup& catalog)
+{
+    return asrModelURL(standardDefaults(), catalog);
+}
+std::optional<QString> cleanupModelURL(const ModelCatalogLookup& catalog)
+{
+    return cleanupModelURL(standardDefaults(), catalog);
+}
+std::optional<QString> vadModelURL(const ModelCatalogLookup& catalog)
+{
+    return vadModelURL(standardDefaults(), catalog);
+}
+bool hasUsableASRModel(const ModelCatalogLookup& catalog)
+{
+    return hasUsableASRModel(standardDefaults(), catalog);
 }
 
 QHash<QString, QString> parseASRCorrections(const QString& text)

@@ -33,6 +33,15 @@ class ModelCatalogLookup;
 [[nodiscard]] std::optional<QString> vadModelURL(const ModelCatalogLookup& catalog);
 [[nodiscard]] bool hasUsableASRModel(const ModelCatalogLookup& catalog);
 
+// The same, reading the store given (the forms above read the standard store, for callers not handed one yet).
+class UserDefaults;
+[[nodiscard]] QString userDataDirectory(const UserDefaults& defaults);
+[[nodiscard]] QString modelsDirectory(const UserDefaults& defaults);
+[[nodiscard]] QString asrModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog);
+[[nodiscard]] std::optional<QString> cleanupModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog);
+[[nodiscard]] std::optional<QString> vadModelURL(const UserDefaults& defaults, const ModelCatalogLookup& catalog);
+[[nodiscard]] bool hasUsableASRModel(const UserDefaults& defaults, const ModelCatalogLookup& catalog);
+
 // Known recognition corrections, wrong form to right form, loaded once.
 [[nodiscard]] const QHash<QString, QString>& asrCorrections();
 [[nodiscard]] QHash<QString, QString> loadASRCorrections();

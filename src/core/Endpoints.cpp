@@ -143,13 +143,18 @@ QUrl updateFeedURL(const std::optional<QString>& environmentFeed, const std::opt
     return withPath(pagesBase, betaChannel ? QStringLiteral("/updates-beta.json") : QStringLiteral("/updates.json"));
 }
 
-QUrl updateFeedURL()
+QUrl updateFeedURL(const UserDefaults& defaults)
 {
     std::optional<QString> environment;
     if (qEnvironmentVariableIsSet("QUENVALE_UPDATE_FEED"))
         environment = qEnvironmentVariable("QUENVALE_UPDATE_FEED");
-    return updateFeedURL(environment, readSetting(SettingsKeys::updateFeedURLOverride),
-        readSetting(SettingsKeys::updateBetaChannel), webPagesBaseURL());
+    return updateFeedURL(environment, readSetting(defaults, SettingsKeys::updateFeedURLOverride),
+        readSetting(defaults, SettingsKeys::updateBetaChannel), webPagesBaseURL());
+}
+
+QUrl updateFeedURL()
+{
+    return updateFeedURL(standardDefaults());
 }
 
 QUrl webLoginURL(const std::optional<QString>& language)

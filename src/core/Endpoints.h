@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The program's own remote services and the local Ollama service. Hosts are build options
 // (QV_API_BASE, QV_SYNC_BASE, QV_WEB_BASE, QV_SITE_BASE), overridden at run time by
 // QUENVALE_API_BASE, QUENVALE_SYNC_BASE, QUENVALE_WEB_BASE and QUENVALE_SITE_BASE (read once);
@@ -26,6 +28,8 @@
 
 // The feed to fetch now: QUENVALE_UPDATE_FEED (even empty, it hides the override), else
 // updateFeedURLOverride, when it is a location with a scheme; else the pages base's updates(-beta).json.
+[[nodiscard]] QUrl updateFeedURL(const UserDefaults& defaults);
+// The same in the standard store, for the callers not handed one yet.
 [[nodiscard]] QUrl updateFeedURL();
 // The same rule on given inputs, so tests need no environment.
 [[nodiscard]] QUrl updateFeedURL(const std::optional<QString>& environmentFeed,

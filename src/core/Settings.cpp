@@ -10,20 +10,15 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-UserDefaults& store()
-{
-    return UserDefaults::standard();
-}
-
 bool isSupported(const QString& code)
 {
     return supportedLanguageCodes().contains(code);
 }
 
 // An integer number greater than zero, else the fallback (strings and fractions do not count).
-qint64 positiveIntegerOr(const IntegerSetting& setting)
+qint64 positiveIntegerOr(const UserDefaults& defaults, const IntegerSetting& setting)
 {
-    const QVariant value = store().object(setting.name());
+    const QVariant value = defaults.object(setting.name());
     const qint64 fallback = setting.defaultValue;
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -50,35 +45,35 @@ QString trimBlanksAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-QMap<QString, QString> stringDictionaryOrEmpty(const QString& key)
+QMap<QString, QString> stringDictionaryOrEmpty(const UserDefaults& defaults, const QString& key)
 {
-    return stringDictionary(store().object(key)).value_or(QMap<QString, QString>());
+    return stringDictionary(defaults.object(key)).value_or(QMap<QString, QString>());
 }
 } // namespace
 
-bool defaultsBool(const QString& key, bool defaultValue)
+bool defaultsBool(const UserDefaults& defaults, const QString& key, bool defaultValue)
 {
-    const QVariant value = store().object(key);
+    const QVariant value = defaults.object(key);
     return value.isValid() ? UserDefaults::toBool(value) : defaultValue;
 }
 
-float defaultsFloat(const QString& key, float defaultValue)
+float defaultsFloat(const UserDefaults& defaults, const QString& key, float defaultValue)
 {
-    const QVariant value = store().object(key);
+    const QVariant value = defaults.object(key);
     return value.isValid() ? float(UserDefaults::toDouble(value)) : defaultValue;
 }
 
-QString dictationLanguage()
+QString dictationLanguage(const UserDefaults& defaults)
 {
-    const QString language = readSetting(store(), SettingsKeys::language);
+    const QString language = readSetting(defaults, SettingsKeys::language);
     if (language == QStringLiteral("auto") || language == QStringLiteral("misto") || isSupported(language))
         return language;
     return QStringLiteral("it");
 }
 
-QStringList spokenLanguages()
+QStringList spokenLanguages(const UserDefaults& defaults)
 {
-    const QStringList stored = store().stringArray(SettingsKeys::spokenLanguages.name()).value_or(QStringList());
+    const QStringList stored = defaults.stringArray(SettingsKeys::spokenLanguages.name()).value_or(QStringList());
     QStringList codes;
     for (const auto& code : stored)
         if (isSupported(code))
@@ -86,21 +81,21 @@ QStringList spokenLanguages()
     return codes;
 }
 
-void setSpokenLanguages(const QStringList& codes)
+void setSpokenLanguages(UserDefaults& defaults, const QStringList& codes)
 {
     QStringList kept;
     for (const auto& code : codes)
         if (isSupported(code))
             kept.append(code);
-    writeSetting(SettingsKeys::spokenLanguages, kept);
+    writeSetting(defaults, SettingsKeys::spokenLanguages, kept);
 }
 
-QString primaryDictationLanguage()
+QString primaryDictationLanguage(const UserDefaults& defaults)
 {
-    const QStringList spoken = spokenLanguages();
+    const QStringList spoken = spokenLanguages(defaults);
     if (!spoken.isEmpty())
         return spoken.first();
-    const auto language = store().stringValue(SettingsKeys::language.name());
+    const auto language = defaults.stringValue(SettingsKeys::language.name());
     if (language && isSupported(*language))
         return *language;
     return QStringLiteral("it");
@@ -116,25 +111,25 @@ bool isEnglishDictation(
     return check.languageOf(*text) == QStringLiteral("en");
 }
 
-bool restingHintWelcomeShown()
+bool restingHintWelcomeShown(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::restingHintWelcomeShown);
+    return readSetting(defaults, SettingsKeys::restingHintWelcomeShown);
 }
 
-void markRestingHintWelcomeShown()
+void markRestingHintWelcomeShown(UserDefaults& defaults)
 {
-    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
+    writeSetting(defaults, SettingsKeys::restingHintWelcomeShown, true);
 }
 
-bool hasStoredAuthEmail()
+bool hasStoredAuthEmail(const UserDefaults& defaults)
 {
-    return normalizedAuthEmail(store()).has_value();
+    return normalizedAuthEmail(defaults).has_value();
 }
 
-QStringList dictionaryTerms()
+QStringList dictionaryTerms(const UserDefaults& defaults)
 {
     static const QRegularExpression newline(QStringLiteral("\\R"));
-    const QString text = dictionaryText(store()).value_or(QString());
+    const QString text = dictionaryText(defaults).value_or(QString());
     QStringList terms;
     for (const auto& piece : text.split(newline)) {
         const QString term = trimBlanksAndTabs(piece);
@@ -154,65 +149,60 @@ std::optional<QString> storedStyleTone(StyleCategory category, const UserDefault
     return defaults.stringValue(styleToneSetting(category).storedName(defaults));
 }
 
-std::optional<QString> storedStyleTone(StyleCategory category)
+StyleTone styleTone(const UserDefaults& defaults, StyleCategory category, const StylePackView& pack)
 {
-    return storedStyleTone(category, store());
+    return resolveStyleTone(storedStyleTone(category, defaults), pack);
 }
 
-StyleTone styleTone(StyleCategory category, const StylePackView& pack)
+void setStyleTone(UserDefaults& defaults, StyleCategory category, StyleTone tone)
 {
-    return resolveStyleTone(storedStyleTone(category), pack);
+    writeSetting(defaults, styleToneSetting(category), rawValue(tone));
 }
 
-void setStyleTone(StyleCategory category, StyleTone tone)
+qint64 cleanupMinChars(const UserDefaults& defaults)
 {
-    writeSetting(styleToneSetting(category), rawValue(tone));
+    return readSetting(defaults, SettingsKeys::cleanupMinChars);
+}
+double restingBarLength(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarLength);
+}
+double restingBarThickness(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarThickness);
+}
+double restingBarRounding(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarRounding);
+}
+double restingBarEdgeMargin(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarEdgeMargin);
+}
+double restingBarOpacity(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarOpacity);
+}
+QString restingBarColor(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::restingBarColor);
+}
+bool audioSyncEnabled(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::audioSyncEnabled);
+}
+double overlayScale(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::overlayScale);
+}
+qint64 hotkeyCustomKeyCode(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::hotkeyCustomKeyCode);
 }
 
-qint64 cleanupMinChars()
+bool homeIsNotch(const UserDefaults& defaults, const NotchedScreen& screens)
 {
-    return readSetting(SettingsKeys::cleanupMinChars);
-}
-double restingBarLength()
-{
-    return readSetting(SettingsKeys::restingBarLength);
-}
-double restingBarThickness()
-{
-    return readSetting(SettingsKeys::restingBarThickness);
-}
-double restingBarRounding()
-{
-    return readSetting(SettingsKeys::restingBarRounding);
-}
-double restingBarEdgeMargin()
-{
-    return readSetting(SettingsKeys::restingBarEdgeMargin);
-}
-double restingBarOpacity()
-{
-    return readSetting(SettingsKeys::restingBarOpacity);
-}
-QString restingBarColor()
-{
-    return readSetting(SettingsKeys::restingBarColor);
-}
-bool audioSyncEnabled()
-{
-    return readSetting(SettingsKeys::audioSyncEnabled);
-}
-double overlayScale()
-{
-    return readSetting(SettingsKeys::overlayScale);
-}
-qint64 hotkeyCustomKeyCode()
-{
-    return readSetting(SettingsKeys::hotkeyCustomKeyCode);
-}
-
-bool homeIsNotch(const NotchedScreen& screens)
-{
-    if (readSetting(store(), SettingsKeys::uiHome) != QStringLiteral("notch"))
+    if (readSetting(defaults, SettingsKeys::uiHome) != QStringLiteral("notch"))
         return false;
     return notchHomeExists(screens);
 }
@@ -222,39 +212,39 @@ bool notchHomeExists(const NotchedScreen& screens)
     return screens.present();
 }
 
-QString appLanguage()
+QString appLanguage(const UserDefaults& defaults)
 {
-    const auto stored = store().stringValue(SettingsKeys::appLanguage.name());
+    const auto stored = defaults.stringValue(SettingsKeys::appLanguage.name());
     return stored && isSupported(*stored) ? *stored : QStringLiteral("it");
 }
 
-QMap<QString, QString> contextOverrides()
+QMap<QString, QString> contextOverrides(const UserDefaults& defaults)
 {
-    return stringDictionaryOrEmpty(SettingsKeys::contextOverrides.name());
+    return stringDictionaryOrEmpty(defaults, SettingsKeys::contextOverrides.name());
 }
 
-QMap<QString, QString> contextOverrideNames()
+QMap<QString, QString> contextOverrideNames(const UserDefaults& defaults)
 {
-    return stringDictionaryOrEmpty(SettingsKeys::contextOverrideNames.name());
+    return stringDictionaryOrEmpty(defaults, SettingsKeys::contextOverrideNames.name());
 }
 
-bool localDataStorageEnabled()
+bool localDataStorageEnabled(const UserDefaults& defaults)
 {
-    return readSetting(store(), SettingsKeys::localDataStorage) != QStringLiteral("none");
+    return readSetting(defaults, SettingsKeys::localDataStorage) != QStringLiteral("none");
 }
 
-void setDictationEnabled(bool enabled)
+void setDictationEnabled(UserDefaults& defaults, bool enabled)
 {
-    writeSetting(SettingsKeys::dictationEnabled, enabled);
+    writeSetting(defaults, SettingsKeys::dictationEnabled, enabled);
 }
 
-qint64 vadMinSpeechMs()
+qint64 vadMinSpeechMs(const UserDefaults& defaults)
 {
-    return positiveIntegerOr(SettingsKeys::vadMinSpeechMs);
+    return positiveIntegerOr(defaults, SettingsKeys::vadMinSpeechMs);
 }
-qint64 vadSpeechPadMs()
+qint64 vadSpeechPadMs(const UserDefaults& defaults)
 {
-    return positiveIntegerOr(SettingsKeys::vadSpeechPadMs);
+    return positiveIntegerOr(defaults, SettingsKeys::vadSpeechPadMs);
 }
 
 void markUserOnboarded(UserDefaults& defaults)
@@ -269,27 +259,27 @@ bool isUserOnboarded(const UserDefaults& defaults)
     return key && defaults.boolValue(*key);
 }
 
-std::optional<QString> modelMirrorBase()
+std::optional<QString> modelMirrorBase(const UserDefaults& defaults)
 {
-    const QString base = trimBlanksAndTabs(readSetting(store(), SettingsKeys::modelMirrorBase));
+    const QString base = trimBlanksAndTabs(readSetting(defaults, SettingsKeys::modelMirrorBase));
     if (base.isEmpty())
         return std::nullopt;
     return base;
 }
 
-qint64 dictationCount()
+qint64 dictationCount(const UserDefaults& defaults)
 {
-    return readSetting(SettingsKeys::dictationCount);
+    return readSetting(defaults, SettingsKeys::dictationCount);
 }
 
-void setDictationCount(qint64 count)
+void setDictationCount(UserDefaults& defaults, qint64 count)
 {
-    writeSetting(SettingsKeys::dictationCount, count);
+    writeSetting(defaults, SettingsKeys::dictationCount, count);
 }
 
-std::optional<QDateTime> feedbackPromptLastShown()
+std::optional<QDateTime> feedbackPromptLastShown(const UserDefaults& defaults)
 {
-    return store().date(SettingsKeys::feedbackPromptLastShown.name());
+    return defaults.date(SettingsKeys::feedbackPromptLastShown.name());
 }
 
 std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)
@@ -304,4 +294,146 @@ std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)
         strings.insert(it.key(), it.value().toString());
     }
     return strings;
+}
+
+// The same in the standard store, for the callers not handed one yet.
+bool defaultsBool(const QString& key, bool defaultValue)
+{
+    return defaultsBool(standardDefaults(), key, defaultValue);
+}
+float defaultsFloat(const QString& key, float defaultValue)
+{
+    return defaultsFloat(standardDefaults(), key, defaultValue);
+}
+QString dictationLanguage()
+{
+    return dictationLanguage(standardDefaults());
+}
+QStringList spokenLanguages()
+{
+    return spokenLanguages(standardDefaults());
+}
+void setSpokenLanguages(const QStringList& codes)
+{
+    setSpokenLanguages(standardDefaults(), codes);
+}
+QString primaryDictationLanguage()
+{
+    return primaryDictationLanguage(standardDefaults());
+}
+bool restingHintWelcomeShown()
+{
+    return restingHintWelcomeShown(standardDefaults());
+}
+void markRestingHintWelcomeShown()
+{
+    markRestingHintWelcomeShown(standardDefaults());
+}
+bool hasStoredAuthEmail()
+{
+    return hasStoredAuthEmail(standardDefaults());
+}
+QStringList dictionaryTerms()
+{
+    return dictionaryTerms(standardDefaults());
+}
+std::optional<QString> storedStyleTone(StyleCategory category)
+{
+    return storedStyleTone(category, standardDefaults());
+}
+StyleTone styleTone(StyleCategory category, const StylePackView& pack)
+{
+    return styleTone(standardDefaults(), category, pack);
+}
+void setStyleTone(StyleCategory category, StyleTone tone)
+{
+    setStyleTone(standardDefaults(), category, tone);
+}
+qint64 cleanupMinChars()
+{
+    return cleanupMinChars(standardDefaults());
+}
+double restingBarLength()
+{
+    return restingBarLength(standardDefaults());
+}
+double restingBarThickness()
+{
+    return restingBarThickness(standardDefaults());
+}
+double restingBarRounding()
+{
+    return restingBarRounding(standardDefaults());
+}
+double restingBarEdgeMargin()
+{
+    return restingBarEdgeMargin(standardDefaults());
+}
+double restingBarOpacity()
+{
+    return restingBarOpacity(standardDefaults());
+}
+QString restingBarColor()
+{
+    return restingBarColor(standardDefaults());
+}
+bool audioSyncEnabled()
+{
+    return audioSyncEnabled(standardDefaults());
+}
+double overlayScale()
+{
+    return overlayScale(standardDefaults());
+}
+qint64 hotkeyCustomKeyCode()
+{
+    return hotkeyCustomKeyCode(standardDefaults());
+}
+bool homeIsNotch(const NotchedScreen& screens)
+{
+    return homeIsNotch(standardDefaults(), screens);
+}
+QString appLanguage()
+{
+    return appLanguage(standardDefaults());
+}
+QMap<QString, QString> contextOverrides()
+{
+    return contextOverrides(standardDefaults());
+}
+QMap<QString, QString> contextOverrideNames()
+{
+    return contextOverrideNames(standardDefaults());
+}
+bool localDataStorageEnabled()
+{
+    return localDataStorageEnabled(standardDefaults());
+}
+void setDictationEnabled(bool enabled)
+{
+    setDictationEnabled(standardDefaults(), enabled);
+}
+qint64 vadMinSpeechMs()
+{
+    return vadMinSpeechMs(standardDefaults());
+}
+qint64 vadSpeechPadMs()
+{
+    return vadSpeechPadMs(standardDefaults());
+}
+std::optional<QString> modelMirrorBase()
+{
+    return modelMirrorBase(standardDefaults());
+}
+qint64 dictationCount()
+{
+    return dictationCount(standardDefaults());
+}
+void setDictationCount(qint64 count)
+{
+    setDictationCount(standardDefaults(), count);
+}
+std::optional<QDateTime> feedbackPromptLastShown()
+{
+    return feedbackPromptLastShown(standardDefaults());
 }

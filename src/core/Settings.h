@@ -85,5 +85,42 @@ void markUserOnboarded(UserDefaults& defaults);
 void setDictationCount(qint64 count);
 [[nodiscard]] std::optional<QDateTime> feedbackPromptLastShown();
 
+// Each accessor above reads the store it is given in this form; the forms above read the standard store, for
+// the callers not handed one yet.
+[[nodiscard]] bool defaultsBool(const UserDefaults& defaults, const QString& key, bool defaultValue);
+[[nodiscard]] float defaultsFloat(const UserDefaults& defaults, const QString& key, float defaultValue);
+[[nodiscard]] QString dictationLanguage(const UserDefaults& defaults);
+[[nodiscard]] QStringList spokenLanguages(const UserDefaults& defaults);
+void setSpokenLanguages(UserDefaults& defaults, const QStringList& codes);
+[[nodiscard]] QString primaryDictationLanguage(const UserDefaults& defaults);
+[[nodiscard]] bool restingHintWelcomeShown(const UserDefaults& defaults);
+void markRestingHintWelcomeShown(UserDefaults& defaults);
+[[nodiscard]] bool hasStoredAuthEmail(const UserDefaults& defaults);
+[[nodiscard]] QStringList dictionaryTerms(const UserDefaults& defaults);
+[[nodiscard]] StyleTone styleTone(const UserDefaults& defaults, StyleCategory category, const StylePackView& pack);
+void setStyleTone(UserDefaults& defaults, StyleCategory category, StyleTone tone);
+[[nodiscard]] qint64 cleanupMinChars(const UserDefaults& defaults);
+[[nodiscard]] double restingBarLength(const UserDefaults& defaults);
+[[nodiscard]] double restingBarThickness(const UserDefaults& defaults);
+[[nodiscard]] double restingBarRounding(const UserDefaults& defaults);
+[[nodiscard]] double restingBarEdgeMargin(const UserDefaults& defaults);
+[[nodiscard]] double restingBarOpacity(const UserDefaults& defaults);
+[[nodiscard]] QString restingBarColor(const UserDefaults& defaults);
+[[nodiscard]] bool audioSyncEnabled(const UserDefaults& defaults);
+[[nodiscard]] double overlayScale(const UserDefaults& defaults);
+[[nodiscard]] qint64 hotkeyCustomKeyCode(const UserDefaults& defaults);
+[[nodiscard]] bool homeIsNotch(const UserDefaults& defaults, const NotchedScreen& screens);
+[[nodiscard]] QString appLanguage(const UserDefaults& defaults);
+[[nodiscard]] QMap<QString, QString> contextOverrides(const UserDefaults& defaults);
+[[nodiscard]] QMap<QString, QString> contextOverrideNames(const UserDefaults& defaults);
+[[nodiscard]] bool localDataStorageEnabled(const UserDefaults& defaults);
+void setDictationEnabled(UserDefaults& defaults, bool enabled);
+[[nodiscard]] qint64 vadMinSpeechMs(const UserDefaults& defaults);
+[[nodiscard]] qint64 vadSpeechPadMs(const UserDefaults& defaults);
+[[nodiscard]] std::optional<QString> modelMirrorBase(const UserDefaults& defaults);
+[[nodiscard]] qint64 dictationCount(const UserDefaults& defaults);
+void setDictationCount(UserDefaults& defaults, qint64 count);
+[[nodiscard]] std::optional<QDateTime> feedbackPromptLastShown(const UserDefaults& defaults);
+
 // A map whose every value is a string, else none.
 [[nodiscard]] std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value);
