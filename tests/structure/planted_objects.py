@@ -47,11 +47,11 @@ def compile_objects(root, scratch, groups, variant):
     # Through the compiler cache when there is one, as the build compiles: the planted sources seldom change, and
     # compiling them against Qt's headers is most of a self-test's time. The cache knows them by their content and
     # flags, not by the scratch folder's path, so another clone's objects serve too.
-    out = os.path.join(scratch, variant)
     launcher = [CACHE] if CACHE else []
-    environment = dict(os.environ, CCACHE_BASEDIR=os.path.commonpath([root, out]), CCACHE_NOHASHDIR="1")
+    environment = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR="1")
     flags = launcher + ["c++", "-std=c++20", "-fPIC", "-c", "-I", os.path.join(root, "src"), "-iquote", root,
              "-ffile-prefix-map=%s/=" % root] + VARIANTS[variant] + qt_flags()
+    out = os.path.join(scratch, variant)
     os.makedirs(out, exist_ok=True)
     jobs = []
     for index, group in enumerate(groups):
