@@ -18,8 +18,11 @@ mode, an inline helper or a template.
   of line) and that references a named symbol stands for it: a call to that copy is a reference too.
 """
 import bisect
+import fcntl
+import hashlib
 import json
 import os
+import pickle
 import re
 import subprocess
 from dataclasses import dataclass, field
@@ -196,15 +199,46 @@ def frames(path, section, offsets):
     return answers
 
 
+# What the reading below is: a change of this file reads every object again.
+with open(os.path.abspath(__file__), "rb") as _reader:
+    READER_VERSION = hashlib.sha256(_reader.read()).hexdigest()
+
+
+def read_object(path, wait=True):
+    """(relocations, {mangled: demangled}, {section index: name}) of an object. The checks all read the same objects
+    of a build (and run at once): what one of them has read is kept beside the object (OBJECT.references) and taken
+    by the others while the object is the same file with the same bytes. The first to come reads, holding the kept
+    file's lock; the others wait for it rather than read the object too, or, without wait, answer None at once."""
+    stored = path + ".references"
+    descriptor = os.open(stored, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    with os.fdopen(descriptor, "r+b") as kept:
+        try:
+            fcntl.flock(kept, fcntl.LOCK_EX | (0 if wait else fcntl.LOCK_NB))
+        except BlockingIOError:
+            return None
+        info = os.stat(path)
+        key = (READER_VERSION, info.st_ino, info.st_size, info.st_mtime_ns)
+        try:
+            saved, read = pickle.load(kept)
+            if saved == key:
+                return read
+        except Exception:  # an empty or damaged kept file: the object is read again
+            pass
+        raw = raw_references(path)
+        read = (raw, demangle(name for _, _, name in raw), section_names(path))
+        kept.seek(0)
+        kept.truncate()
+        pickle.dump((key, read), kept, protocol=pickle.HIGHEST_PROTOCOL)
+        return read
+
+
 class ObjectReader:
     """Every reference a rule names in one object, each with the file that makes it."""
 
-    def __init__(self, obj, root):
+    def __init__(self, obj, root, read=None):
         self.obj = obj
         self.root = root
-        self.raw = raw_references(obj.path)
-        self.names = demangle(name for _, _, name in self.raw)
-        self.sections = section_names(obj.path)
+        self.raw, self.names, self.sections = read or read_object(obj.path)
         self.lines = ".debug_line" in self.sections.values()
         self._defined = None
         self._by_section = None
@@ -344,9 +378,17 @@ class ObjectReader:
 
 
 def references(objects, root, rule):
-    """Every reference the rule names, in every object."""
+    """Every reference the rule names, in every object. An object another check is reading just now is taken last,
+    once that check has kept what it read: the checks running at once share the reading out between them."""
     found = []
+    busy = []
     for obj in objects:
+        read = read_object(obj.path, wait=False)
+        if read is None:
+            busy.append(obj)
+        else:
+            found.extend(ObjectReader(obj, root, read).references(rule))
+    for obj in busy:
         found.extend(ObjectReader(obj, root).references(rule))
     return found
 

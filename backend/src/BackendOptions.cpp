@@ -64,6 +64,13 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
             options.asrServer = arguments[++i];
         } else if (name == QStringLiteral("--asr-model") && hasValue) {
             options.asrModel = arguments[++i];
+        } else if (name == QStringLiteral("--asr-wait") && hasValue) {
+            bool ok = false;
+            options.asrWait = arguments[++i].toInt(&ok);
+            if (!ok || *options.asrWait < 1) {
+                *error = QStringLiteral("--asr-wait needs a positive number of seconds, not \"%1\"").arg(arguments[i]);
+                return std::nullopt;
+            }
         } else if (name == QStringLiteral("--assistant-limit") && hasValue) {
             bool ok = false;
             options.assistantPerMinute = arguments[++i].toInt(&ok);
@@ -95,7 +102,7 @@ const char* BackendOptions::usage()
 {
     return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
            "       [--connector-page URL] [--live-port N] [--admin EMAIL]... [--asr-server URL | --asr-model FILE]\n"
-           "       [--public-url URL] [--trusted-proxy ADDR]\n"
+           "       [--asr-wait SECONDS] [--public-url URL] [--trusted-proxy ADDR]\n"
            "       quenvale-backend [--database FILE] --grant-admin EMAIL...\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
@@ -105,6 +112,8 @@ const char* BackendOptions::usage()
            "  --asr-server URL  a whisper-server (e.g. http://127.0.0.1:8765) that answers /api/asr\n"
            "  --asr-model FILE  a speech model: the backend runs a whisper-server of its own with it for /api/asr;\n"
            "                    without either, /api/asr answers 501 not_available\n"
+           "  --asr-wait SECONDS  longest wait of a recognition for its turn (default 6); one whose turn would\n"
+           "                    come later is answered 503 at once\n"
            "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
            "  --public-url URL  where clients reach the service (e.g. https://api.example.com), for the\n"
            "                    assistants' sign-in addresses; default: the address it listens on\n"

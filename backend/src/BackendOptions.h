@@ -15,6 +15,8 @@ struct BackendOptions {
     QString chatModel; // --chat-model URL: an OpenAI-compatible chat service
     QString asrServer; // --asr-server URL: a whisper-server behind /api/asr
     QString asrModel; // --asr-model FILE: a speech model for a whisper-server of the backend's own
+    // --asr-wait SECONDS: how long a recognition may wait for its turn; none: the service's own wait.
+    std::optional<int> asrWait;
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
     QString publicUrl; // --public-url URL: where clients reach the service (OAuth metadata)

@@ -85,6 +85,11 @@ BackendServer::BackendServer(const QString& databasePath)
     });
 }
 
+void BackendServer::setRecognitionWait(std::chrono::seconds longest)
+{
+    m_context.recognitions.setLongestWait(longest);
+}
+
 void BackendServer::setConnectorPage(const QString& page)
 {
     m_context.connectorPage = page;

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class SpeechServer;
@@ -26,6 +27,8 @@ public:
     void setAssistantModel(const QString& chatModel, int perMinute);
     // The whisper-server behind /api/asr (none: recognition is not offered); before start().
     void setSpeechServer(SpeechServer* speech);
+    // How long a recognition may wait for the speech server before it is refused; before start().
+    void setRecognitionWait(std::chrono::seconds longest);
     // The provider sign-in page connectors start at (empty: none set up); before start().
     void setConnectorPage(const QString& page);
     // Where clients reach the service (empty: the address it listens on); before start().

@@ -137,6 +137,12 @@ int BoundedQueue::retryAfterSeconds()
     return std::max(1, int(std::ceil(expectedWait(int(m_waiting.size())))));
 }
 
+void BoundedQueue::setLongestWait(std::chrono::seconds longestWait)
+{
+    std::lock_guard guard(m_mutex);
+    m_longestWait = longestWait;
+}
+
 double BoundedQueue::expectedWait(int waitingAhead) const
 {
     // The queue ahead drains a slot's worth at a time.

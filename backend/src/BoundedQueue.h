@@ -71,6 +71,8 @@ public:
     [[nodiscard]] Status run(Turn& turn, const std::function<bool()>& work);
     // When a refused request should come back: about when the queue will have room.
     [[nodiscard]] int retryAfterSeconds();
+    // The longest wait for the places taken from now on.
+    void setLongestWait(std::chrono::seconds longestWait);
 
 private:
     void leave(Turn& turn);
@@ -79,7 +81,7 @@ private:
     // Seconds until a request with this many waiting ahead of it would start; m_mutex held.
     [[nodiscard]] double expectedWait(int waitingAhead) const;
 
-    const std::chrono::seconds m_longestWait;
+    std::chrono::seconds m_longestWait;
     std::mutex m_mutex;
     std::condition_variable m_free;
     int m_slots = 1;

@@ -97,6 +97,8 @@ int main(int argc, char** argv)
     BackendServer server(options->database);
     server.setSpeechServer(&speech);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
+    if (options->asrWait)
+        server.setRecognitionWait(std::chrono::seconds(*options->asrWait));
     server.setConnectorPage(options->connectorPage);
     server.setPublicAddress(options->publicUrl);
     server.setTrustedProxy(options->trustedProxy);

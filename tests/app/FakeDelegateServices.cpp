@@ -1,8 +1,15 @@
 #include "FakeDelegateServices.h"
 
+#include "core/QuietMoments.h"
+#include "platform/Clock.h"
+
 DelegateServices FakeDelegateServices::services()
 {
     auto self = shared_from_this();
+    // As the start does: a window that waits for a quiet moment is brought by the main thread's timer once an
+    // earlier case's dictation has settled. Without it such a window waited for whichever case of the process
+    // happened to build the program's own services first.
+    QuietMoments::shared().setScheduler(Scheduler::main());
     // No account objects: each case gives the delegate its own pending sign-in. No agent objects: agent mode is
     // the fake's.
     DelegateServices services { nullptr, nullptr, self, self, self, self, self, self, self, self, self, self, self,

@@ -249,6 +249,7 @@ TEST(BackendOptions, CommandLine)
         int port;
         QString database;
         std::string trustedProxy;
+        std::optional<int> asrWait;
     } rows[] = {
         { "defaults", { QStringLiteral("b") }, true, 0, BackendOptions::defaultDatabase() },
         { "both",
@@ -268,6 +269,12 @@ TEST(BackendOptions, CommandLine)
         { "a trusted proxy that is a name",
             { QStringLiteral("b"), QStringLiteral("--trusted-proxy"), QStringLiteral("proxy.example.com") }, false, 0,
             {} },
+        { "a recognition wait", { QStringLiteral("b"), QStringLiteral("--asr-wait"), QStringLiteral("40") }, true, 0,
+            BackendOptions::defaultDatabase(), {}, 40 },
+        { "no recognition wait", { QStringLiteral("b"), QStringLiteral("--asr-wait"), QStringLiteral("0") }, false, 0,
+            {} },
+        { "a recognition wait that is no number",
+            { QStringLiteral("b"), QStringLiteral("--asr-wait"), QStringLiteral("sei") }, false, 0, {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -281,6 +288,7 @@ TEST(BackendOptions, CommandLine)
         EXPECT_EQ(options->port, row.port);
         EXPECT_EQ(options->database, row.database);
         EXPECT_EQ(options->trustedProxy, row.trustedProxy);
+        EXPECT_EQ(options->asrWait, row.asrWait);
     }
 }
 

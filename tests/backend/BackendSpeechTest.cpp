@@ -69,6 +69,11 @@ pid_t speechChildOf(qint64 backend)
 // As long as the backend lets its own speech server work without a word before taking it for stuck.
 constexpr std::chrono::seconds idleServer { 30 };
 
+// The backend's wait for a recognition's turn, here: longer than any busy machine takes to recognise the few
+// clips queued at once. With the service's own few seconds, a loaded machine's slow recognitions made the queue
+// refuse for its length what the cases expect it to take; how long the queue waits is BoundedQueue's to check.
+constexpr std::chrono::seconds queueWait { 300 };
+
 // Some connection to that loopback port is established.
 bool connectedTo(quint16 port)
 {
@@ -93,7 +98,8 @@ protected:
         const QString model = testHome() + QStringLiteral("/tiny-speech-load.bin");
         QString error;
         ASSERT_TRUE(writeTinySpeechModel(model, &error)) << error.toStdString();
-        backend.setExtraArguments({ QStringLiteral("--asr-model"), model });
+        backend.setExtraArguments({ QStringLiteral("--asr-model"), model, QStringLiteral("--asr-wait"),
+            QString::number(queueWait.count()) });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         token = backend.signUp(QStringLiteral("ascolto@example.com"));
         ASSERT_FALSE(token.isEmpty());
@@ -284,9 +290,11 @@ TEST_F(BackendSpeechTest, OneAccountsRecognitionsLeaveAnotherAccountServed)
     const QByteArray form = formOf(silentWav());
     const auto recognition = [&](const char* from, const QString& bearer) {
         return std::async(std::launch::async, [&, from, bearer] {
+            // The last of those served waits its turn behind the others' recognitions.
             return loopbackExchange(from, backend.baseUrl().port(), "POST", "/api/asr", form,
                 "Authorization: Bearer " + bearer.toUtf8()
-                    + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary + "\r\n");
+                    + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary + "\r\n",
+                int(queueWait.count()));
         });
     };
     const auto firstAnswered = [](std::vector<std::future<LoopbackAnswer>>& answers) {

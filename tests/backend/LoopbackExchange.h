@@ -66,11 +66,13 @@ inline LoopbackAnswer parseLoopbackAnswer(const QByteArray& received)
     return answer;
 }
 
-// Sends method, path, extra header lines and body with Connection: close and reads the whole answer.
+// Sends method, path, extra header lines and body with Connection: close and reads the whole answer, waiting
+// at most receiveSeconds for each piece of it.
 inline LoopbackAnswer loopbackExchange(const char* source, int port, const QByteArray& method, const QByteArray& path,
-    const QByteArray& body = {}, const QByteArray& headers = "Content-Type: application/json\r\n")
+    const QByteArray& body = {}, const QByteArray& headers = "Content-Type: application/json\r\n",
+    int receiveSeconds = 30)
 {
-    const int socket = loopbackSocket(source, port);
+    const int socket = loopbackSocket(source, port, receiveSeconds);
     if (socket < 0)
         return {};
     const QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers

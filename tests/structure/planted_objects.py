@@ -14,6 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts"))
 import symbol_references as symbols  # noqa: E402
 
+CACHE = shutil.which("ccache")
+
 VARIANTS = {
     "optimised": ["-O2", "-g1"],
     "plain": ["-O0"],
@@ -42,7 +44,12 @@ def plant(tree, scratch):
 def compile_objects(root, scratch, groups, variant):
     """groups: lists of .cpp paths in the planted checkout, each list one object in the optimised variant (a
     unity batch) and one object per file in the plain one. Returns the objects, as the build's reader sees them."""
-    flags = ["c++", "-std=c++20", "-fPIC", "-c", "-I", os.path.join(root, "src"), "-iquote", root,
+    # Through the compiler cache when there is one, as the build compiles: the planted sources seldom change, and
+    # compiling them against Qt's headers is most of a self-test's time. The cache knows them by their content and
+    # flags, not by the scratch folder's path, so another clone's objects serve too.
+    launcher = [CACHE] if CACHE else []
+    environment = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR="1")
+    flags = launcher + ["c++", "-std=c++20", "-fPIC", "-c", "-I", os.path.join(root, "src"), "-iquote", root,
              "-ffile-prefix-map=%s/=" % root] + VARIANTS[variant] + qt_flags()
     out = os.path.join(scratch, variant)
     os.makedirs(out, exist_ok=True)
@@ -60,7 +67,7 @@ def compile_objects(root, scratch, groups, variant):
     def build(job):
         source, obj, _ = job
         # From inside the checkout, as the build compiles: the line tables then name the checkout's files.
-        done = subprocess.run(flags + [source, "-o", obj], capture_output=True, text=True, cwd=root)
+        done = subprocess.run(flags + [source, "-o", obj], capture_output=True, text=True, cwd=root, env=environment)
         if done.returncode != 0:
             raise SystemExit("planted source %s did not compile:\n%s" % (source, done.stderr[-3000:]))
 
