@@ -474,6 +474,13 @@ struct DictationIntoXterm {
         const auto app = front->frontmost();
         return app && app->pid == xterm->pid();
     }
+    // The active window's title, for a failure message.
+    [[nodiscard]] std::string activeWindowName() const
+    {
+        return desktop.session()
+            .xdotoolResult({ QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") })
+            .standardOutput.toStdString();
+    }
     // The program's visible window whose title holds the text.
     [[nodiscard]] QString windowNamed(const QString& title) const
     {
@@ -768,8 +775,9 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aDictationWhileNoWindowTakesKeysIsR
             const auto text = clipboard->text();
             return text && text->contains(run.spoken, Qt::CaseInsensitive);
         })) << clipboard->text().value_or(QString()).toStdString();
+        ++told;
         EXPECT_TRUE(waitFor([&] {
-            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == ++told;
+            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == told;
         })) << run.desktop.notifications->printed().toStdString();
         EXPECT_EQ(readText(run.received), QString()) << "the terminal got keys typed to nobody";
         EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
@@ -822,7 +830,8 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aFocusMovedToAnotherTerminalMidTypi
                              .arg(typed.size())
                              .arg(words.size());
     EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(told); }))
-        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString();
+        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString() << "\n"
+        << mark.since().toStdString();
     // The second terminal: nothing of the dictation, though what is typed there now arrives.
     ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))
@@ -856,7 +865,7 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aNoticeOverTheTerminalLeavesTheNext
         notice = control.onScreen(prompt.toULongLong());
         return notice.contains(terminal.center());
     })) << "the prompt never came over the terminal";
-    ASSERT_TRUE(run.terminalInFront());
+    ASSERT_TRUE(run.terminalInFront()) << run.activeWindowName();
     // Another client gives the keyboard its map again.
     ASSERT_TRUE(runCommand(QStringLiteral("setxkbmap"),
         { QStringLiteral("-display"), run.desktop.session().displayName(), QStringLiteral("us") }, peerDeadline)

@@ -39,7 +39,7 @@ bool writeConfig(const QString& path, const QByteArray& text)
 
 // The window manager's command line, with a configuration of the test's own written beside the display's files: no
 // key bindings (their defaults take the shortcuts the tests press, Alt+Space among them), nothing shown besides the
-// windows (no panel, no background program), and a home of its own, so it writes nothing into the test's.
+// windows (no panel, no tray, no background program), and a home of its own, so it writes nothing into the test's.
 ChildProcess::Options windowManagerOptions(WindowManager manager, const QString& base)
 {
     ChildProcess::Options options;
@@ -70,7 +70,8 @@ ChildProcess::Options windowManagerOptions(WindowManager manager, const QString&
             QStringLiteral("session.keyFile: %1/keys\nsession.appsFile: %1/apps\nsession.menuFile: %1/menu\n"
                            "session.styleFile: %1/style\nsession.styleOverlay: %1/overlay\n"
                            "session.screen0.windowMenu: %1/windowmenu\nsession.slitlistFile: %1/slitlist\n"
-                           "session.screen0.toolbar.visible: false\nsession.screen0.focusNewWindows: true\n"
+                           "session.screen0.toolbar.visible: false\nsession.screen0.toolbar.tools: clock\n"
+                           "session.screen0.focusNewWindows: true\n"
                            "session.configVersion: 13\n")
                 .arg(dir)
                 .toUtf8());
