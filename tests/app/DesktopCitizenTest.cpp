@@ -775,9 +775,10 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aDictationWhileNoWindowTakesKeysIsR
             const auto text = clipboard->text();
             return text && text->contains(run.spoken, Qt::CaseInsensitive);
         })) << clipboard->text().value_or(QString()).toStdString();
+        // dunst prints each notification's text twice (as it came and as it shows it): its bodies are counted.
         ++told;
         EXPECT_TRUE(waitFor([&] {
-            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == told;
+            return count(run.desktop.notifications->printed(), QStringLiteral("body: 'Non riesco a scrivere qui")) == told;
         })) << run.desktop.notifications->printed().toStdString();
         EXPECT_EQ(readText(run.received), QString()) << "the terminal got keys typed to nobody";
         EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
