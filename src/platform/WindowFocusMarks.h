@@ -6,9 +6,9 @@
 #include <memory>
 
 // What keeps a window the program opens on its own from taking the keyboard focus when it maps, where the window
-// manager hands every new window the focus whatever the window asks: sway does so for XWayland's windows, a zero user
-// time notwithstanding, unless the window takes no input at all. Elsewhere the window manager honours the zero user
-// time Qt gives such a window, and the Null one is installed.
+// manager hands every new window the focus whatever the window asks: sway does so for XWayland's windows, and fluxbox
+// for any, a zero user time notwithstanding, unless the window takes no input at all. Installed wherever the program's
+// windows are X ones; without X windows the Null one stays.
 class WindowFocusMarks {
 public:
     virtual ~WindowFocusMarks() = default;

@@ -17,6 +17,7 @@
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/EachWindowManager.h"
 #include "support/LogLines.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramOnDisplay.h"
@@ -384,13 +385,20 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
 // every byte it receives to a file.
 struct DictationIntoXterm {
     DictationIntoXterm() = default;
-    explicit DictationIntoXterm(QString words)
+    explicit DictationIntoXterm(WindowManager windowManager)
+        : manager(windowManager)
+    {
+    }
+    DictationIntoXterm(QString words, WindowManager windowManager)
         : spoken(std::move(words))
+        , manager(windowManager)
     {
     }
     QString received = testHome() + QStringLiteral("/xterm-received.txt");
     QString spoken = QStringLiteral("parole per il terminale");
+    WindowManager manager = WindowManager::openbox;
     Desktop desktop { { .email = QStringLiteral("terminale@example.com"),
+        .windowManager = manager,
         .sound = true,
         .speechReply = SignedInDesktop::speechSaying(spoken),
         .programs = { QStringLiteral("xterm") } } };
@@ -465,6 +473,13 @@ struct DictationIntoXterm {
     {
         const auto app = front->frontmost();
         return app && app->pid == xterm->pid();
+    }
+    // The active window's title, for a failure message.
+    [[nodiscard]] std::string activeWindowName() const
+    {
+        return desktop.session()
+            .xdotoolResult({ QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") })
+            .standardOutput.toStdString();
     }
     // The program's visible window whose title holds the text.
     [[nodiscard]] QString windowNamed(const QString& title) const
@@ -674,13 +689,20 @@ TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
                                                   << mark.since().toStdString();
 }
 
-// Dictations stopped while no application's window takes keys: the focus on openbox's own window (where it puts it
-// while no window is active), no focus at all, the focus following a pointer over no window (the window manager,
-// paused, cannot hand the focus back meanwhile). Each is refused before its first key, the words are on the clipboard,
-// the user is told, and the terminal got nothing; the next dictation into it lands whole.
-TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipboard)
+// What the typing's outcome rests on differs between window managers (where the focus goes while no window is active,
+// their frames, how they move the focus and give it to windows nobody asked for): these cases run under each.
+class DesktopCitizenUnderEachWindowManager : public ::testing::TestWithParam<WindowManager> { };
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopCitizenUnderEachWindowManager,
+    eachWindowManager(), windowManagerCaseName);
+
+// Dictations stopped while no application's window takes keys: the focus where the window manager keeps it while no
+// window is active (a window of its own, or the root with the pointer over nothing), no focus at all, the focus
+// following a pointer over no window or over a frame's title bar (the window manager, paused, cannot hand the focus
+// back meanwhile). Each is refused before its first key, the words are on the clipboard, the user is told, and the
+// terminal got nothing; the next dictation into it lands whole.
+TEST_P(DesktopCitizenUnderEachWindowManager, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipboard)
 {
-    DictationIntoXterm run;
+    DictationIntoXterm run(GetParam());
     ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
@@ -709,13 +731,26 @@ TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipbo
         std::function<void()> leaveFocus;
         std::function<void()> giveBack;
     };
+    const auto pointerAt = [&](QPoint at) {
+        ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(at.x()), QString::number(at.y()) }));
+    };
+    const QPoint overNoWindow(1020, 760);
     const std::vector<Row> rows = {
-        { "the window manager's own window", pausedWith([&] { control.focus(control.windowManagerWindow()); }),
+        { "where the window manager keeps the focus while no window is active", pausedWith([&] {
+             pointerAt(overNoWindow);
+             control.focus(run.desktop.session().idleFocus());
+         }),
             resumed },
         { "no focus", pausedWith([&] { control.focusNone(); }), resumed },
         { "the focus following a pointer over no window", pausedWith([&] {
-             ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                 QStringLiteral("1020"), QStringLiteral("760") }));
+             pointerAt(overNoWindow);
+             control.focusPointerRoot();
+         }),
+            resumed },
+        { "the focus following a pointer over the terminal's title bar", pausedWith([&] {
+             const QRect area = control.onScreen(terminal);
+             pointerAt(QPoint(area.center().x(), area.top() - 4));
              control.focusPointerRoot();
          }),
             resumed },
@@ -740,8 +775,10 @@ TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipbo
             const auto text = clipboard->text();
             return text && text->contains(run.spoken, Qt::CaseInsensitive);
         })) << clipboard->text().value_or(QString()).toStdString();
+        // dunst prints each notification's text twice (as it came and as it shows it): its bodies are counted.
+        ++told;
         EXPECT_TRUE(waitFor([&] {
-            return count(run.desktop.notifications->printed(), QStringLiteral("Non riesco a scrivere qui")) == ++told;
+            return count(run.desktop.notifications->printed(), QStringLiteral("body: 'Non riesco a scrivere qui")) == told;
         })) << run.desktop.notifications->printed().toStdString();
         EXPECT_EQ(readText(run.received), QString()) << "the terminal got keys typed to nobody";
         EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
@@ -753,12 +790,12 @@ TEST(DesktopCitizen, aDictationWhileNoWindowTakesKeysIsRefusedAndLeftOnTheClipbo
 // The user clicks a second terminal while a long dictation is being typed into the first: the typing stops before
 // the first key that would reach the second one, the user is told how much was typed, and only the rest is on the
 // clipboard. The second terminal gets nothing of it.
-TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTheRestOnTheClipboard)
+TEST_P(DesktopCitizenUnderEachWindowManager, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTheRestOnTheClipboard)
 {
     QString words;
     for (int i = 0; i < 60; ++i)
         words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
-    DictationIntoXterm run(words);
+    DictationIntoXterm run(words, GetParam());
     // Typed at the natural pace: long enough to click elsewhere in the middle.
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural")); }));
     const QString secondReceived = testHome() + QStringLiteral("/second-xterm-received.txt");
@@ -794,7 +831,8 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
                              .arg(typed.size())
                              .arg(words.size());
     EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(told); }))
-        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString();
+        << told.toStdString() << "\n" << run.desktop.notifications->printed().toStdString() << "\n"
+        << mark.since().toStdString();
     // The second terminal: nothing of the dictation, though what is typed there now arrives.
     ASSERT_TRUE(run.desktop.session().xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
     EXPECT_TRUE(waitUntil([&] { return readText(secondReceived) == QStringLiteral("ok"); }))
@@ -805,10 +843,10 @@ TEST(DesktopCitizen, aFocusMovedToAnotherTerminalMidTypingStopsItAndLeavesOnlyTh
 // proof that the terminal read its keys (it takes no pings) is a spot of it repainted on request, which must be one the
 // notice does not cover. After another client changed the keyboard map, the typer asks for that proof before the first
 // key: the dictation lands whole instead of waiting 5 s and being refused.
-TEST(DesktopCitizen, aNoticeOverTheTerminalLeavesTheNextDictationWhole)
+TEST_P(DesktopCitizenUnderEachWindowManager, aNoticeOverTheTerminalLeavesTheNextDictationWhole)
 {
     ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
-    DictationIntoXterm run;
+    DictationIntoXterm run(GetParam());
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
@@ -828,7 +866,7 @@ TEST(DesktopCitizen, aNoticeOverTheTerminalLeavesTheNextDictationWhole)
         notice = control.onScreen(prompt.toULongLong());
         return notice.contains(terminal.center());
     })) << "the prompt never came over the terminal";
-    ASSERT_TRUE(run.terminalInFront());
+    ASSERT_TRUE(run.terminalInFront()) << run.activeWindowName();
     // Another client gives the keyboard its map again.
     ASSERT_TRUE(runCommand(QStringLiteral("setxkbmap"),
         { QStringLiteral("-display"), run.desktop.session().displayName(), QStringLiteral("us") }, peerDeadline)

@@ -40,7 +40,7 @@ bool SignedInDesktop::start()
 {
     QStringList programs = m_options.programs;
     if (m_options.display.isEmpty())
-        programs << QStringLiteral("Xvfb") << QStringLiteral("openbox") << QStringLiteral("xdotool");
+        programs << QStringLiteral("Xvfb") << windowManagerProgram(m_options.windowManager) << QStringLiteral("xdotool");
     if (m_options.tray)
         programs << QStringLiteral("trayer");
     if (m_options.sound)
@@ -53,7 +53,7 @@ bool SignedInDesktop::start()
         return fail(QStringLiteral("the stand-in speech server is not built"));
 
     if (m_options.display.isEmpty()) {
-        m_session = std::make_unique<XvfbSession>(m_options.screen);
+        m_session = std::make_unique<XvfbSession>(m_options.screen, m_options.windowManager);
         if (!m_session->isRunning())
             return fail(m_session->error());
     }

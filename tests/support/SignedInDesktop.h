@@ -30,10 +30,10 @@ private:
     std::function<void()> m_write;
 };
 
-// A signed-in user's desktop for the tests that run the real program: a private display (Xvfb and openbox), a
-// private sound server when asked, the real backend with a new account whose session is kept where the program
-// reads it, the user's marks, and the program started on all of it. start() and launch() answer false with
-// error() naming what failed; the program stops before its peers when the desktop goes.
+// A signed-in user's desktop for the tests that run the real program: a private display (Xvfb and a window manager,
+// openbox unless asked), a private sound server when asked, the real backend with a new account whose session is kept
+// where the program reads it, the user's marks, and the program started on all of it. start() and launch() answer
+// false with error() naming what failed; the program stops before its peers when the desktop goes.
 class SignedInDesktop final {
 public:
     // How far the user has come before the program starts.
@@ -51,6 +51,7 @@ public:
         // The user's own settings (the interface language, a shortcut …), written after the user's marks.
         std::vector<UserSetting> settings;
         QSize screen { 1024, 768 };
+        WindowManager windowManager = WindowManager::openbox;
         // A display already there (a compositor's Xwayland): no Xvfb is started and session() is not used.
         QString display;
         // A private sound server: the program's microphone and speakers.

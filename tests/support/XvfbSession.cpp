@@ -4,8 +4,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <chrono>
@@ -27,9 +29,91 @@ QString howItEnded(ChildProcess& child)
 {
     return QStringLiteral("exit status %1").arg(child.exitCode().value_or(-1));
 }
+
+// Writes a configuration file; false when it cannot.
+bool writeConfig(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// The window manager's command line, with a configuration of the test's own written beside the display's files: no
+// key bindings (their defaults take the shortcuts the tests press, Alt+Space among them), nothing shown besides the
+// windows (no panel, no tray, no background program), and a home of its own, so it writes nothing into the test's.
+ChildProcess::Options windowManagerOptions(WindowManager manager, const QString& base)
+{
+    ChildProcess::Options options;
+    options.program = windowManagerProgram(manager);
+    const QString home = base + QStringLiteral("-wm-home");
+    QDir().mkpath(home);
+    options.extraEnvironment.insert(QStringLiteral("HOME"), home);
+    switch (manager) {
+    case WindowManager::openbox: {
+        const QString config = home + QStringLiteral("/rc.xml");
+        writeConfig(config,
+            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+            "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
+        options.arguments = { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config };
+        break;
+    }
+    case WindowManager::fluxbox: {
+        // Its files in place before it starts: without them it copies its defaults over the configuration given.
+        // A plain background: the default style's wallpaper setter opens a message window when it finds no tool.
+        const QString dir = home + QStringLiteral("/.fluxbox");
+        QDir().mkpath(dir);
+        for (const char* empty : { "keys", "apps", "overlay", "windowmenu", "slitlist" })
+            writeConfig(dir + QLatin1Char('/') + QLatin1String(empty), QByteArray());
+        writeConfig(dir + QStringLiteral("/menu"), "[begin] (menu)\n[end]\n");
+        writeConfig(dir + QStringLiteral("/style"), "background: solid\nbackground.color: #336699\n");
+        const QString init = dir + QStringLiteral("/init");
+        writeConfig(init,
+            QStringLiteral("session.keyFile: %1/keys\nsession.appsFile: %1/apps\nsession.menuFile: %1/menu\n"
+                           "session.styleFile: %1/style\nsession.styleOverlay: %1/overlay\n"
+                           "session.screen0.windowMenu: %1/windowmenu\nsession.slitlistFile: %1/slitlist\n"
+                           "session.screen0.toolbar.visible: false\nsession.screen0.toolbar.tools: clock\n"
+                           "session.screen0.focusNewWindows: true\n"
+                           "session.configVersion: 13\n")
+                .arg(dir)
+                .toUtf8());
+        options.arguments = { QStringLiteral("-rc"), init };
+        break;
+    }
+    case WindowManager::icewm: {
+        // Every shortcut it knows (the list its package ships) set to none, and no task bar.
+        QByteArray preferences = "ShowTaskBar=0\nWin95Keys=0\nModSuperIsCtrlAlt=0\n";
+        QFile shipped(QStringLiteral("/usr/share/icewm/preferences"));
+        if (shipped.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression key(QStringLiteral("^#\\s*(Key\\w+)="));
+            for (const QByteArray& line : shipped.readAll().split('\n'))
+                if (const auto match = key.match(QString::fromLatin1(line)); match.hasMatch())
+                    preferences += match.captured(1).toLatin1() + "=\"\"\n";
+        }
+        writeConfig(home + QStringLiteral("/preferences"), preferences);
+        writeConfig(home + QStringLiteral("/keys"), QByteArray());
+        writeConfig(home + QStringLiteral("/toolbar"), QByteArray());
+        options.extraEnvironment.insert(QStringLiteral("ICEWM_PRIVCFG"), home);
+        break;
+    }
+    }
+    return options;
+}
 } // namespace
 
-XvfbSession::XvfbSession(QSize screen)
+QString windowManagerProgram(WindowManager manager)
+{
+    switch (manager) {
+    case WindowManager::openbox:
+        return QStringLiteral("openbox");
+    case WindowManager::fluxbox:
+        return QStringLiteral("fluxbox");
+    case WindowManager::icewm:
+        return QStringLiteral("icewm");
+    }
+    return QString();
+}
+
+XvfbSession::XvfbSession(QSize screen, WindowManager manager)
+    : m_manager(manager)
 {
     // One deadline for the whole desktop: the server, then the window manager.
     const QDeadlineTimer deadline(peerDeadline);
@@ -77,56 +161,64 @@ XvfbSession::XvfbSession(QSize screen)
         QThread::msleep(20);
     }
     QFile::remove(numberFile);
-    m_running = true;
-    // openbox without key bindings: its default ones (Alt+Space for the window menu) would take the
-    // shortcuts the tests register.
-    const QString config = base + QStringLiteral("-openbox-rc.xml");
-    QFile rc(config);
-    if (rc.open(QIODevice::WriteOnly))
-        rc.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                 "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
-    rc.close();
-    const QString managerLog = base + QStringLiteral("-openbox.log");
-    ChildProcess::Options manager;
-    manager.program = QStringLiteral("openbox");
-    manager.arguments = { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config };
+    m_running = startWindowManager(base, deadline);
+}
+
+bool XvfbSession::startWindowManager(const QString& base, const QDeadlineTimer& deadline)
+{
+    const QString name = windowManagerProgram(m_manager);
+    if (!haveProgram(name)) {
+        m_error = name + QStringLiteral(" is needed for the X11 tests (scripts/setup installs it)");
+        return false;
+    }
+    ChildProcess::Options manager = windowManagerOptions(m_manager, base);
     manager.extraEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
+    const QString managerLog = base + QStringLiteral("-wm.log");
     manager.stderrPath = managerLog;
-    const QString managerOutput = base + QStringLiteral("-openbox.out");
+    const QString managerOutput = base + QStringLiteral("-wm.out");
     manager.stdoutPath = managerOutput;
     m_windowManager = ChildProcess::spawn(manager, &m_error);
     if (!m_windowManager) {
-        m_error = QStringLiteral("openbox could not be started: ") + m_error;
-        m_running = false;
-        return;
+        m_error = name + QStringLiteral(" could not be started: ") + m_error;
+        return false;
     }
-    // openbox is ready once it announces itself on the root window.
+    // The window manager is ready once it announces itself on the root window and has taken the keyboard focus from
+    // the server's default (the focus following the pointer): every one of these puts it somewhere of its own.
     QString lastAnswer;
     for (;;) {
         const auto r = runCommand(QStringLiteral("env"),
             { QStringLiteral("DISPLAY=") + m_display, QStringLiteral("xprop"), QStringLiteral("-root"),
                 QStringLiteral("_NET_SUPPORTING_WM_CHECK") },
             10s);
-        if (r.succeeded() && r.standardOutput.contains("window id"))
-            return;
-        lastAnswer = QString::fromLocal8Bit((r.standardOutput + r.standardError).trimmed());
+        if (r.succeeded() && r.standardOutput.contains("window id")) {
+            const auto focus = xdotoolResult({ QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
+            bool ok = false;
+            const quint64 window = QString::fromLatin1(focus.standardOutput.trimmed()).toULongLong(&ok);
+            if (focus.succeeded() && ok && window > 1) {
+                m_idleFocus = window;
+                return true;
+            }
+            lastAnswer
+                = QStringLiteral("the keyboard focus still on ") + QString::fromLatin1(focus.standardOutput.trimmed());
+        } else {
+            lastAnswer = QString::fromLocal8Bit((r.standardOutput + r.standardError).trimmed());
+        }
         if (!m_windowManager->isRunning()) {
-            m_error = QStringLiteral("openbox ended at start on %1 (%2): %3")
-                          .arg(m_display, howItEnded(*m_windowManager),
+            m_error = QStringLiteral("%1 ended at start on %2 (%3): %4")
+                          .arg(name, m_display, howItEnded(*m_windowManager),
                               logTail(managerLog) + QStringLiteral(" / ") + logTail(managerOutput));
-            break;
+            return false;
         }
         if (deadline.hasExpired()) {
-            m_error = QStringLiteral("openbox did not announce itself (_NET_SUPPORTING_WM_CHECK) on %1 within %2 s; "
-                                     "xprop said \"%3\"; openbox wrote: %4")
-                          .arg(m_display)
+            m_error = QStringLiteral("%1 was not ready (_NET_SUPPORTING_WM_CHECK and the focus) on %2 within %3 s; "
+                                     "it said \"%4\"; %1 wrote: %5")
+                          .arg(name, m_display)
                           .arg(peerDeadline.count() / 1000)
                           .arg(lastAnswer, logTail(managerLog));
-            break;
+            return false;
         }
         QThread::msleep(50);
     }
-    m_running = false;
 }
 
 XvfbSession::~XvfbSession()

@@ -84,6 +84,14 @@ void installSelections(const QString& display)
         qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
 }
 
+// What keeps the windows the program opens by itself from taking the focus as they map: XWayland's compositor gives
+// every window the focus, and so do some X11 window managers (fluxbox), a zero user time notwithstanding.
+void installWindowFocusMarks(const QString& display)
+{
+    installOrExplain<WindowFocusMarks>(QStringLiteral("finestre senza focus"),
+        [&](QString* e) { return LinuxFacilities::makeX11WindowFocusMarks(display, e); });
+}
+
 void installInputFacilities()
 {
     const QString display; // $DISPLAY
@@ -96,6 +104,7 @@ void installInputFacilities()
     installSelections(display);
     installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
         [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+    installWindowFocusMarks(display);
 }
 
 // Where the keys of the compositor's virtual keyboard or the desktop's portal would go: sway's IPC names the focused
@@ -151,9 +160,8 @@ void installWaylandFacilities(std::shared_ptr<StoredToken> portalToken)
         return;
     }
     installSelections(display);
-    // The program's windows run on XWayland, which the compositor gives the focus as they map.
-    installOrExplain<WindowFocusMarks>(QStringLiteral("finestre senza focus"),
-        [&](QString* e) { return LinuxFacilities::makeX11WindowFocusMarks(display, e); });
+    // The program's windows run on XWayland.
+    installWindowFocusMarks(display);
 }
 
 void installAudioFacilities()

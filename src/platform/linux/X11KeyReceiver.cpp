@@ -46,11 +46,12 @@ X11KeyReceiver::Found X11KeyReceiver::find(bool ownWindowsChosen) const
     found.focus = focus;
     const Window root = DefaultRootWindow(m_display);
     Window start = focus;
+    const bool followsPointer = focus == PointerRoot || focus == root;
     if (focus == None) {
         found.refusal = QStringLiteral("nessuna finestra ha il focus della tastiera");
         return found;
     }
-    if (focus == PointerRoot || focus == root) {
+    if (followsPointer) {
         start = windowUnderPointer();
         if (start == None) {
             found.refusal = QStringLiteral("il focus della tastiera è sulla radice, senza finestre sotto il puntatore");
@@ -66,10 +67,15 @@ X11KeyReceiver::Found X11KeyReceiver::find(bool ownWindowsChosen) const
             found.refusal = QStringLiteral("la finestra col focus non esiste più");
         } else if (windowManagerRunning()) {
             // Under a window manager a window without that mark is one of its own: its focus holder while no
-            // window is active takes the keys and shows nothing, a frame passes them to the client it holds.
-            client = managedDescendant(top, 3);
+            // window is active takes the keys and shows nothing, a frame given the focus passes them to the client
+            // it holds. Keys sent to the window under the pointer go up from it, never down: over a frame's title
+            // bar they reach the window manager, not the client below.
+            if (!followsPointer)
+                client = managedDescendant(top, 3);
             if (client == None)
-                found.refusal = QStringLiteral("il focus è su una finestra del gestore delle finestre");
+                found.refusal = followsPointer
+                    ? QStringLiteral("il puntatore è su una finestra del gestore delle finestre")
+                    : QStringLiteral("il focus è su una finestra del gestore delle finestre");
         } else if (a.c_class == InputOutput && a.map_state == IsViewable && !a.override_redirect) {
             client = top; // no window manager to mark the clients: the window on screen holding the focus
         } else {

@@ -216,10 +216,15 @@ std::optional<std::pair<int, int>> X11ReadProof::uncoveredSpot(
         if (uncovered(x, y))
             return std::pair { x, y };
     }
-    // Mostly covered (a notice over all but a strip of it): the free spots are looked for in order.
+    // Mostly covered (a notice over all but a strip of it): the free spots are looked for in order, first away from
+    // the edges, then, with the whole middle covered (a notice raised over it), out to them.
     const int stepX = std::max(1, width / 64), stepY = std::max(1, height / 64);
     for (int y = ys.min(); y <= ys.max(); y += stepY)
         for (int x = xs.min(); x <= xs.max(); x += stepX)
+            if (uncovered(x, y))
+                return std::pair { x, y };
+    for (int y = 0; y < height; y += stepY)
+        for (int x = 0; x < width; x += stepX)
             if (uncovered(x, y))
                 return std::pair { x, y };
     return std::nullopt;

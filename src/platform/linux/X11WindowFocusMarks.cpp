@@ -10,8 +10,9 @@
 #include <vector>
 
 namespace {
-// On XWayland under a wlroots compositor: a window whose input hint is off and whose protocols leave out
-// WM_TAKE_FOCUS takes no input (ICCCM's "no input" model), and the compositor maps it without the focus. Qt always
+// A window whose input hint is off and whose protocols leave out WM_TAKE_FOCUS takes no input (ICCCM's "no input"
+// model): a wlroots compositor maps it without the focus on XWayland, and so does an X11 window manager that gives
+// every other new window the focus. Qt always
 // offers WM_TAKE_FOCUS; the offer is taken out on the window's own property, on a connection of this program's own.
 class X11WindowFocusMarks final : public WindowFocusMarks {
 public:

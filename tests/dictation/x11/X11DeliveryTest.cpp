@@ -13,6 +13,7 @@
 #include "platform/linux/X11DesktopApplications.h"
 #include "platform/SyntheticTyper.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/EachWindowManager.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
@@ -42,9 +43,14 @@ QString receiverProgram()
 
 class X11DeliveryTest : public ::testing::Test {
 protected:
+    explicit X11DeliveryTest(WindowManager manager = WindowManager::openbox)
+        : xvfb(manager)
+    {
+    }
+
     void SetUp() override
     {
-        for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop" })
+        for (const char* program : { "Xvfb", "xdotool", "xprop" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for the X11 tests";
         ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
         QString error;
@@ -90,6 +96,18 @@ protected:
     QString out;
     int receivers = 0;
 };
+
+// What the typing's outcome rests on differs between window managers: where the keyboard focus goes while no window
+// is active, their frames, how the focus moves and how they take a new keyboard map. These cases run under each.
+class X11DeliveryUnderEachWindowManager : public X11DeliveryTest, public ::testing::WithParamInterface<WindowManager> {
+protected:
+    X11DeliveryUnderEachWindowManager()
+        : X11DeliveryTest(GetParam())
+    {
+    }
+};
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11DeliveryUnderEachWindowManager,
+    eachWindowManager(), windowManagerCaseName);
 } // namespace
 
 TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
@@ -138,7 +156,7 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
 // dictation off the keyboard are mapped together before the first key and given back once after the last. A client
 // hears of one such write as a few notices (of the core keyboard and of its keys); rewriting the spare keys batch by
 // batch, as the typer did, told it 87 times for this text.
-TEST_F(X11DeliveryTest, ADictationChangesTheKeyboardMapAtItsStartAndEndOnly)
+TEST_P(X11DeliveryUnderEachWindowManager, ADictationChangesTheKeyboardMapAtItsStartAndEndOnly)
 {
     startReceiver();
     XDisplayControl listener(xvfb.displayName());
@@ -444,10 +462,10 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
 
 // Keys sent while no application's window has the keyboard focus reach nobody: the typing sends none of them and
 // says so (the text then goes to the clipboard), whatever left the focus there. Under a window manager a window
-// without its mark is one of its own (openbox's focus holder while no window is active); a window of this process
+// without its mark is one of its own (its focus holder while no window is active, a frame); a window of this process
 // takes keys only when the user dictated into it. A client holding the focus, or under the pointer while the focus
 // follows the pointer, gets them, with or without a window manager.
-TEST_F(X11DeliveryTest, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedAsTyped)
+TEST_P(X11DeliveryUnderEachWindowManager, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedAsTyped)
 {
     constexpr quint32 kMacReturn = 36;
     startReceiver();
@@ -491,10 +509,24 @@ TEST_F(X11DeliveryTest, KeysThatWouldReachNoApplicationAreNeitherSentNorCountedA
                 paused([&] { display.focusPointerRoot(); });
             },
             resumed, false },
-        { "the only window minimised: the window manager's own window",
+        // Keys sent over a frame go to the window manager's window there, not to the client it holds.
+        { "the focus following the pointer, over the receiver's title bar",
+            [&] {
+                ASSERT_TRUE(waitFor([&] {
+                    const QRect area = display.onScreen(window);
+                    xvfb.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                        QString::number(area.center().x()), QString::number(area.top() - 4) });
+                    return display.pointer().first != 0;
+                })) << "the pointer never came over the frame";
+                paused([&] { display.focusPointerRoot(); });
+            },
+            resumed, false },
+        // Where the window manager keeps the focus then: a window of its own, or the root with the pointer over
+        // nothing (the receiver's frame has gone from under it).
+        { "the only window minimised",
             [&] {
                 ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("windowminimize"), QString::number(window) }));
-                ASSERT_TRUE(waitFor([&] { return display.focus() > 1 && display.focus() != window; }));
+                ASSERT_TRUE(waitFor([&] { return display.focus() == xvfb.idleFocus(); })) << display.focus();
             },
             [&] {
                 ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("windowactivate"), QString::number(window) }));
@@ -569,7 +601,7 @@ TEST_F(X11DeliveryTest, TheProgramsOwnWindowTakesKeysOnlyWhenTheUserChoseIt)
 
 // The user clicks another window while a long text is being typed: the typing stops before the first key that would
 // reach it, says how far it went, and the first window has exactly that much.
-TEST_F(X11DeliveryTest, AFocusMovingElsewhereStopsTheTypingBeforeTheNextKey)
+TEST_P(X11DeliveryUnderEachWindowManager, AFocusMovingElsewhereStopsTheTypingBeforeTheNextKey)
 {
     startReceiver();
     const QString other = out;
@@ -597,7 +629,7 @@ TEST_F(X11DeliveryTest, AFocusMovingElsewhereStopsTheTypingBeforeTheNextKey)
 // A window that takes no pings shows it read its keys by repainting a spot it is told was exposed. With part of it
 // covered by another window (another client's, or a notice of the program's own centred on it), a spot under the
 // cover is never seen repainted: the spot is one no window covers, also when only a strip of the window shows.
-TEST_F(X11DeliveryTest, APartlyCoveredWindowStillShowsItReadItsKeys)
+TEST_P(X11DeliveryUnderEachWindowManager, APartlyCoveredWindowStillShowsItReadItsKeys)
 {
     // More distinct characters than there are spare keys: some are reused, each time once the window showed it
     // read the ones before.

@@ -108,6 +108,9 @@ int main(int argc, char** argv)
         }
     }
     Display* d = XOpenDisplay(nullptr);
+    // A window manager may map the window inside a frame it has not shown yet: asking for the focus on its MapNotify is
+    // then refused (BadMatch), which must not end the receiver; the window manager gives it the focus once shown.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!d)
         return 3;
     const Window root = DefaultRootWindow(d);

@@ -70,6 +70,9 @@ int main(int argc, char** argv)
     if (moment == "beside") {
         QuietMoments::shared().setFrontmost(
             LinuxFacilities::makeX11FrontmostApplication(qEnvironmentVariable("DISPLAY")));
+        // As the program's start has it on X11: some window managers give every new window the focus.
+        QuietMoments::shared().setWindowFocusMarks(
+            LinuxFacilities::makeX11WindowFocusMarks(qEnvironmentVariable("DISPLAY")));
         fitAndCentre(notice);
         present();
         // "framed" once the window manager's frame is known and the placement has settled: the same geometry over

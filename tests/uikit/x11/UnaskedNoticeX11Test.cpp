@@ -3,6 +3,7 @@
 // already held the focus. The window manager leaves a window that takes no focus under the focused one unless it
 // belongs to it.
 #include "support/DesktopTestHelpers.h"
+#include "support/EachWindowManager.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -117,12 +118,17 @@ TEST(UnaskedNoticeX11, ShowsAboveOurWindowWhichKeepsTheFocus)
 }
 
 // With another application in front (an xterm in the middle of the screen), the notice stands beside its window,
-// where the screen has room, instead of centred over it.
-TEST(UnaskedNoticeX11, StandsClearOfTheWindowInFront)
+// where the screen has room, instead of centred over it, and leaves it the focus, whatever the window manager's rules
+// for giving new windows the focus.
+class UnaskedNoticeX11UnderEachWindowManager : public ::testing::TestWithParam<WindowManager> { };
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UnaskedNoticeX11UnderEachWindowManager,
+    eachWindowManager(), windowManagerCaseName);
+
+TEST_P(UnaskedNoticeX11UnderEachWindowManager, StandsClearOfTheWindowInFront)
 {
-    for (const char* name : { "Xvfb", "openbox", "xprop", "xwininfo", "xterm" })
+    for (const char* name : { "Xvfb", "xprop", "xwininfo", "xterm" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(name))) << name << " is needed for the X11 tests";
-    XvfbSession xvfb;
+    XvfbSession xvfb(GetParam());
     ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
     const auto terminal
         = xvfb.spawn(QStringLiteral("xterm"), { QStringLiteral("-geometry"), QStringLiteral("60x15+300+250") });
