@@ -29,7 +29,7 @@ QString howItEnded(ChildProcess& child)
 }
 } // namespace
 
-XvfbSession::XvfbSession(QSize screen)
+XvfbSession::XvfbSession(QSize screen, ManagerKeys keys)
 {
     // One deadline for the whole desktop: the server, then the window manager.
     const QDeadlineTimer deadline(peerDeadline);
@@ -78,13 +78,18 @@ XvfbSession::XvfbSession(QSize screen)
     }
     QFile::remove(numberFile);
     m_running = true;
-    // openbox without key bindings: its default ones (Alt+Space for the window menu) would take the
+    // openbox without key bindings unless asked: its default ones (Alt+Space for the window menu) would take the
     // shortcuts the tests register.
     const QString config = base + QStringLiteral("-openbox-rc.xml");
+    const QByteArray bindings = keys == ManagerKeys::windowMenu
+        ? QByteArrayLiteral("<keyboard><keybind key=\"A-space\"><action name=\"ShowMenu\"><menu>client-menu</menu>"
+                            "</action></keybind></keyboard>")
+        : QByteArrayLiteral("<keyboard/>");
     QFile rc(config);
     if (rc.open(QIODevice::WriteOnly))
         rc.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                 "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
+                 "<focus><focusNew>yes</focusNew></focus>"
+            + bindings + "<mouse/></openbox_config>\n");
     rc.close();
     const QString managerLog = base + QStringLiteral("-openbox.log");
     ChildProcess::Options manager;

@@ -12,7 +12,10 @@
 // announced itself on the root window; otherwise error() names the peer that failed and why.
 class XvfbSession final {
 public:
-    explicit XvfbSession(QSize screen = QSize(1024, 768));
+    // The keys the window manager holds for itself: none, or the window menu's Alt+Space as openbox holds it on
+    // a desktop (a shortcut of the program's then cannot be registered).
+    enum class ManagerKeys { none, windowMenu };
+    explicit XvfbSession(QSize screen = QSize(1024, 768), ManagerKeys keys = ManagerKeys::none);
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
