@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 
 namespace unasked_notice_on_display {
 
@@ -23,7 +25,16 @@ std::string text(const QRect& r)
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
 }
 
-class UnaskedNoticeEveryScreen : public ::testing::TestWithParam<QSize> { };
+struct Screen {
+    QSize size;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out)
+{
+    *out << screen.size.width() << "x" << screen.size.height();
+}
+
+class UnaskedNoticeEveryScreen : public ::testing::TestWithParam<Screen> { };
 
 TEST_P(UnaskedNoticeEveryScreen, TheShortcutNoticeCoversNoneOfTheOnboardingsControls)
 {
@@ -31,7 +42,7 @@ TEST_P(UnaskedNoticeEveryScreen, TheShortcutNoticeCoversNoneOfTheOnboardingsCont
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    XvfbSession session(GetParam(), XvfbSession::ManagerKeys::windowMenu);
+    XvfbSession session(GetParam().size, XvfbSession::ManagerKeys::windowMenu);
     ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
     AccessibilityBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
@@ -68,7 +79,7 @@ TEST_P(UnaskedNoticeEveryScreen, TheShortcutNoticeCoversNoneOfTheOnboardingsCont
 
     // Once the window manager has placed it (the same frame twice in a row), inside the screen, the notice covers
     // none of them.
-    const QRect screen(QPoint(0, 0), GetParam());
+    const QRect screen(QPoint(0, 0), GetParam().size);
     std::optional<QRect> last;
     QRect frame;
     QString covered;
@@ -93,9 +104,9 @@ TEST_P(UnaskedNoticeEveryScreen, TheShortcutNoticeCoversNoneOfTheOnboardingsCont
 }
 
 INSTANTIATE_TEST_SUITE_P(UnaskedNoticeOnDisplay, UnaskedNoticeEveryScreen,
-    ::testing::Values(QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)),
-    [](const ::testing::TestParamInfo<QSize>& info) {
-        return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    ::testing::Values(Screen { QSize(1024, 768) }, Screen { QSize(1366, 768) }, Screen { QSize(1920, 1080) }),
+    [](const ::testing::TestParamInfo<Screen>& info) {
+        return QStringLiteral("%1x%2").arg(info.param.size.width()).arg(info.param.size.height()).toStdString();
     });
 
 } // namespace unasked_notice_on_display

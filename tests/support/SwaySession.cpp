@@ -278,13 +278,18 @@ std::optional<QRect> SwaySession::windowRect(const QString& title) const
         rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt());
 }
 
+bool SwaySession::moveTo(QPoint point) const
+{
+    return swaymsg({ QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"), QStringLiteral("set"),
+        QString::number(point.x()), QString::number(point.y()) }).has_value();
+}
+
 bool SwaySession::clickAt(QPoint point) const
 {
-    const QString seat = QStringLiteral("-");
-    return swaymsg({ QStringLiteral("seat"), seat, QStringLiteral("cursor"), QStringLiteral("set"),
-               QString::number(point.x()), QString::number(point.y()) })
-        && swaymsg({ QStringLiteral("seat"), seat, QStringLiteral("cursor"), QStringLiteral("press"),
-            QStringLiteral("button1") })
-        && swaymsg({ QStringLiteral("seat"), seat, QStringLiteral("cursor"), QStringLiteral("release"),
-            QStringLiteral("button1") });
+    const auto button = [this](const char* action) {
+        return swaymsg({ QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                   QString::fromLatin1(action), QStringLiteral("button1") })
+            .has_value();
+    };
+    return moveTo(point) && button("press") && button("release");
 }

@@ -56,7 +56,10 @@ public:
     [[nodiscard]] QString focusedTitle() const;
     // Where the window with that title lies in the compositor's layout; none when it shows no such window.
     [[nodiscard]] std::optional<QRect> windowRect(const QString& title) const;
-    // A click of the seat's left button at that point of the layout, as a pointer would give it.
+    // The seat's cursor moved to that point of the layout (the window under it is entered).
+    [[nodiscard]] bool moveTo(QPoint point) const;
+    // A click of the seat's left button at that point of the layout, as a pointer would give it (the seat needs a
+    // pointer device for its clients to get it).
     [[nodiscard]] bool clickAt(QPoint point) const;
 
 private:
