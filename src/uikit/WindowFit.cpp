@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace WindowFit {
 
@@ -24,6 +25,8 @@ namespace {
 const char* const wantedProperty = "qvWindowFitWanted";
 const char* const minimumProperty = "qvWindowFitMinimum";
 const char* const clearOfProperty = "qvWindowFitClearOf";
+const char* const controlsProperty = "qvWindowFitClearOfControls";
+const char* const wordsProperty = "qvWindowFitClearOfWords";
 
 // The content moved so that its frame stands clear of what the window keeps clear of, if anything.
 QRect keptClear(const QWidget* window, const QRect& content, const QRect& area, const QMargins& decorations)
@@ -31,7 +34,9 @@ QRect keptClear(const QWidget* window, const QRect& content, const QRect& area, 
     const QRect avoid = window->property(clearOfProperty).toRect();
     if (avoid.isEmpty())
         return content;
-    return frameClearOf(content.marginsAdded(decorations), avoid, area).marginsRemoved(decorations);
+    const Contents contents { window->property(controlsProperty).value<QList<QRect>>(),
+        window->property(wordsProperty).value<QList<QRect>>() };
+    return frameClearOf(content.marginsAdded(decorations), avoid, contents, area).marginsRemoved(decorations);
 }
 
 QRect availableArea(const QWidget* window)
@@ -242,9 +247,55 @@ QRect frameClearOf(const QRect& frame, const QRect& avoid, const QRect& area)
     return best;
 }
 
-void keepClearOf(QWidget* window, const QRect& avoid)
+QRect frameClearOf(const QRect& frame, const QRect& avoid, const Contents& contents, const QRect& area)
+{
+    const QRect beside = frameClearOf(frame, avoid, area);
+    if ((contents.controls.isEmpty() && contents.words.isEmpty()) || !beside.intersects(avoid))
+        return beside;
+    const auto covered = [](const QRect& r, const QList<QRect>& rects) {
+        qint64 sum = 0;
+        for (const QRect& other : rects) {
+            const QRect part = r.intersected(other);
+            sum += qint64(part.width()) * part.height();
+        }
+        return sum;
+    };
+    const QRect start = fittedFrame(frame, area);
+    if (covered(start, contents.controls) == 0 && covered(start, contents.words) == 0)
+        return start;
+    // The nearest free place has each edge where it stood or against an edge of the area, of avoid or of what it
+    // keeps clear of.
+    const int width = start.width();
+    const int height = start.height();
+    QList<int> lefts { start.left(), area.left(), area.right() + 1 - width, avoid.left() - width, avoid.right() + 1 };
+    QList<int> tops { start.top(), area.top(), area.bottom() + 1 - height, avoid.top() - height, avoid.bottom() + 1 };
+    for (const QList<QRect>* rects : { &contents.controls, &contents.words })
+        for (const QRect& r : *rects) {
+            lefts << r.left() - width << r.right() + 1;
+            tops << r.top() - height << r.bottom() + 1;
+        }
+    const auto rank = [&](const QRect& r) {
+        return std::tuple(covered(r, contents.controls), covered(r, contents.words), covered(r, { avoid }),
+            (r.topLeft() - start.topLeft()).manhattanLength());
+    };
+    QRect best = start;
+    auto bestRank = rank(start);
+    for (const int left : lefts)
+        for (const int top : tops) {
+            const QRect placed = fittedFrame(QRect(left, top, width, height), area);
+            if (const auto placedRank = rank(placed); placedRank < bestRank) {
+                best = placed;
+                bestRank = placedRank;
+            }
+        }
+    return best;
+}
+
+void keepClearOf(QWidget* window, const QRect& avoid, const Contents& contents)
 {
     window->setProperty(clearOfProperty, avoid.isEmpty() ? QVariant() : QVariant(avoid));
+    window->setProperty(controlsProperty, avoid.isEmpty() ? QVariant() : QVariant::fromValue(contents.controls));
+    window->setProperty(wordsProperty, avoid.isEmpty() ? QVariant() : QVariant::fromValue(contents.words));
     const QRect area = availableArea(window);
     if (avoid.isEmpty() || area.isEmpty() || window->isMaximized() || window->isFullScreen())
         return;

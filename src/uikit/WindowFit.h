@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -20,9 +21,22 @@ namespace WindowFit {
 // area has no such room, moved to where it covers the least of it. Unchanged when it already stands clear.
 [[nodiscard]] QRect frameClearOf(const QRect& frame, const QRect& avoid, const QRect& area);
 
-// From now on the window stands clear of avoid (a frame on the screen) wherever it is placed or fitted; an empty
-// avoid ends that.
-void keepClearOf(QWidget* window, const QRect& avoid);
+// What a window of ours shows where the user works, as rectangles on the screen: the controls they click or type
+// into, and the words they read.
+struct Contents {
+    QList<QRect> controls;
+    QList<QRect> words;
+};
+
+// The same for a window of ours whose contents are known: where the area has no room beside avoid, the frame covers
+// none of the controls, then as little of the words and of avoid as that allows, nearest to where it stood; where
+// every place covers some controls, it covers the least of them. A frame that covers no control or words already
+// stays where it is.
+[[nodiscard]] QRect frameClearOf(const QRect& frame, const QRect& avoid, const Contents& contents, const QRect& area);
+
+// From now on the window stands clear of avoid (a frame on the screen, with its contents when known) wherever it is
+// placed or fitted; an empty avoid ends that.
+void keepClearOf(QWidget* window, const QRect& avoid, const Contents& contents = {});
 
 // The content rectangle of a window whose frame adds decorations around it, centred in the area and
 // fitted into it, at most wanted.

@@ -4,14 +4,17 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/WindowFocusMarks.h"
+#include "uikit/KitText.h"
 #include "uikit/WindowFit.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -49,13 +52,40 @@ QWidget* frontWindowOfOurs(const QWidget* except)
     return nullptr;
 }
 
+// Where the user works in a window of ours, on the screen: the showing parts of its controls that take the focus
+// (buttons, fields, links; not the areas that hold them), and of its words.
+WindowFit::Contents contentsOf(const QWidget* window)
+{
+    WindowFit::Contents contents;
+    const auto takesFocus = [](const QWidget* widget) { return widget->focusPolicy() != Qt::NoFocus; };
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow())
+            continue;
+        const bool words = qobject_cast<const QLabel*>(widget) || qobject_cast<const KitText*>(widget);
+        if (!words && !takesFocus(widget))
+            continue;
+        if (takesFocus(widget)) {
+            const auto inside = widget->findChildren<QWidget*>();
+            if (std::any_of(inside.begin(), inside.end(), [&](const QWidget* w) { return w->isVisible() && takesFocus(w); }))
+                continue;
+        }
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            continue;
+        (takesFocus(widget) ? contents.controls : contents.words)
+            .append(QRect(widget->mapToGlobal(shown.topLeft()), shown.size()));
+    }
+    return contents;
+}
+
 // Over the window the user is in, the notice would hide what they type or click (a button of ours, the field
 // dictated into, and the proof that the window took the keys): it stands beside that window where the screen has
-// room. Ours when one is in front, else the desktop's frontmost application's.
+// room, else over a part of ours that holds none of its controls and as few of its words as may be. Ours when one is in front, else the desktop's
+// frontmost application's.
 void keepClearOfFront(QWidget* notice, const QWidget* ours)
 {
     if (ours && ours->isVisible())
-        WindowFit::keepClearOf(notice, ours->frameGeometry());
+        WindowFit::keepClearOf(notice, ours->frameGeometry(), contentsOf(ours));
     else if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         if (const auto front = QuietMoments::shared().frontmost()->frontmostFrame())
             WindowFit::keepClearOf(notice, *front);
@@ -141,6 +171,17 @@ void presentUnasked(QWidget* window, const QString& title)
                     belongTo(window, front);
                     if (front)
                         keepClearOfFront(window, front);
+                });
+                // The window in front changes its controls (the next page of a flow takes the focus): a notice over
+                // it moves off the new ones, once they are laid out.
+                QObject::connect(qApp, &QApplication::focusChanged, window, [window](QWidget*, QWidget* now) {
+                    if (!now || now->window() == window)
+                        return;
+                    QTimer::singleShot(0, window, [window] {
+                        QWidget* front = frontWindowOfOurs(window);
+                        if (window->isVisible() && front && front->isVisible())
+                            keepClearOfFront(window, front);
+                    });
                 });
             }
         }

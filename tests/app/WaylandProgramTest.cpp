@@ -20,6 +20,7 @@
 #include "support/SignedInDesktop.h"
 #include "support/SwaySession.h"
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -304,6 +305,85 @@ TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
                                       << dictation.since().toStdString();
     EXPECT_EQ(sway.focusedWindow().toStdString(), "foot");
     EXPECT_EQ(sway.focusedProcess(), terminal) << "the terminal lost the focus";
+}
+
+// The same notice, open without the focus over the terminal that keeps it, gets the focus at the user's click in it
+// (beside its buttons), and the keys then go to it: Tab moves to "Not now", Return presses that button. The notice
+// closes and the feedback window, which Return alone (the default answer) would open, does not.
+// Parked: the click gives the notice the compositor's focus, but Tab and Return do not reach it yet.
+TEST(WaylandProgram, DISABLED_aClickInANoticeNobodyAskedForGivesItTheKeyboard)
+{
+    for (const char* program : { "wtype", "xdotool" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    WaylandRun wayland;
+    SwaySession& sway = wayland.sway;
+    const LogMark dictation;
+    std::shared_ptr<Clipboard> clipboard;
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(out = wayland.dictateIntoATerminal(QStringLiteral("parole prima del clic"),
+                                { { SettingsKeys::dictationCount, FeedbackPrompt::dictationsBeforePrompt - 1 } },
+                                QStringLiteral("dictated-before-the-click"), dictation, &clipboard));
+    const QStringList titles { QStringLiteral("Come ti trovi con Quenvale?"),
+        QStringLiteral("How are you getting on with Quenvale?") };
+    QString title;
+    std::optional<QRect> notice;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& t : titles)
+            if ((notice = sway.windowRect(t))) {
+                title = t;
+                return !notice->isEmpty();
+            }
+        return false;
+    })) << "the notice never showed; windows: " << sway.windowNames().join(QStringLiteral(" | ")).toStdString()
+        << "\n" << dictation.since().toStdString();
+    ASSERT_EQ(sway.focusedWindow().toStdString(), "foot") << "the notice took the focus as it showed";
+
+    // The seat has no pointer of its own: the clients get the clicks the compositor makes once one is there.
+    const QString pointerOut = testHome() + QStringLiteral("/wayland-pointer.out");
+    QString error;
+    const auto pointer = ChildProcess::spawn({ .program = QStringLiteral(QV_WAYLAND_POINTER_PATH),
+                                                 .stdoutPath = pointerOut,
+                                                 .stderrPath = pointerOut + QStringLiteral(".err"),
+                                                 .extraEnvironment = { { QStringLiteral("WAYLAND_DISPLAY"),
+                                                     sway.waylandSocket() } } },
+        &error);
+    ASSERT_TRUE(pointer) << error.toStdString();
+    ASSERT_TRUE(waitFor([&] { return readText(pointerOut).contains(QStringLiteral("ready")) || !pointer->isRunning(); })
+        && pointer->isRunning())
+        << readText(pointerOut + QStringLiteral(".err")).toStdString();
+    // On its text, away from the buttons along its bottom, once the X server has the pointer there: a pointer that
+    // came to the seat after the compositor entered the window is told nothing until it enters it anew.
+    const QPoint at(notice->center().x(), notice->top() + notice->height() / 4);
+    const auto pointerAt = [&] {
+        const CommandResult where = runCommand(QStringLiteral("env"),
+            { QStringLiteral("DISPLAY=") + sway.xDisplay(), QStringLiteral("xdotool"), QStringLiteral("getmouselocation"),
+                QStringLiteral("--shell") },
+            std::chrono::seconds(30));
+        const QString text = QString::fromUtf8(where.standardOutput);
+        return text.contains(QStringLiteral("X=%1\n").arg(at.x())) && text.contains(QStringLiteral("Y=%1\n").arg(at.y()));
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return sway.moveTo(QPoint(1, 1)) && sway.moveTo(at) && pointerAt();
+    })) << "the X server never had the pointer over the notice";
+    ASSERT_TRUE(sway.clickAt(at));
+    EXPECT_TRUE(waitFor([&] { return sway.focusedTitle() == title; }))
+        << "the click left the focus on " << sway.focusedTitle().toStdString();
+
+    const auto keys = sway.spawn(QStringLiteral("wtype"),
+        { QStringLiteral("-k"), QStringLiteral("Tab"), QStringLiteral("-k"), QStringLiteral("Return") });
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(waitFor([&] { return keys->exitCode().has_value(); }));
+    EXPECT_EQ(keys->exitCode(), std::optional<int>(0));
+    EXPECT_TRUE(waitFor([&] { return !sway.windowNames().contains(title); }))
+        << "Return did not close the notice; focused: " << sway.focusedTitle().toStdString();
+    // The answer ran before the notice closed: a feedback window it opened would already be on the X server.
+    const CommandResult feedback = runCommand(QStringLiteral("env"),
+        { QStringLiteral("DISPLAY=") + sway.xDisplay(), QStringLiteral("xdotool"), QStringLiteral("search"),
+            QStringLiteral("--name"), QStringLiteral("^(Il tuo parere su Quenvale|Your feedback on Quenvale)$") },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(feedback.started && !feedback.timedOut);
+    EXPECT_TRUE(feedback.standardOutput.trimmed().isEmpty()) << "Tab never reached the notice: Return gave the default "
+                                                                 "answer and opened the feedback window";
 }
 
 } // namespace wayland_program

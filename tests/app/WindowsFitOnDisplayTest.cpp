@@ -33,43 +33,6 @@ QString runOnDisplay(const XvfbSession& session, const QString& program, const Q
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The window's own rectangle on the display, as the X server has it: xdotool's position of a window that the
-// window manager has framed is off by the frame's top-left extents.
-std::optional<QRect> clientRect(const XvfbSession& session, const QString& window)
-{
-    const QString info = runOnDisplay(session, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
-    const auto value = [&info](const char* name) -> std::optional<int> {
-        const QRegularExpression line(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(name)),
-            QRegularExpression::MultilineOption);
-        const auto match = line.match(info);
-        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
-    };
-    const auto x = value("Absolute upper-left X");
-    const auto y = value("Absolute upper-left Y");
-    const auto width = value("Width");
-    const auto height = value("Height");
-    if (!x || !y || !width || !height)
-        return std::nullopt;
-    return QRect(*x, *y, *width, *height);
-}
-
-// The window's outer frame on the display: its own rectangle and the decorations the window manager put
-// around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
-std::optional<QRect> outerFrame(const XvfbSession& session, const QString& window)
-{
-    const auto inside = clientRect(session, window);
-    if (!inside)
-        return std::nullopt;
-    const QString extents = runOnDisplay(
-        session, QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS") });
-    const QRegularExpression numbers(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
-    const auto match = numbers.match(extents);
-    if (!match.hasMatch())
-        return *inside;
-    return inside->adjusted(-match.captured(1).toInt(), -match.captured(3).toInt(), match.captured(2).toInt(),
-        match.captured(4).toInt());
-}
-
 // The smallest size the window lets itself be made (the program's minimum in WM_NORMAL_HINTS), with the
 // decorations the window manager put around it: a minimum larger than the screen puts a part of the window off it
 // whatever the window manager does. None when the window gives no minimum.
@@ -80,8 +43,8 @@ std::optional<QSize> minimumFrame(const XvfbSession& session, const QString& win
     const auto match = QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
     if (!match.hasMatch())
         return std::nullopt;
-    const auto inside = clientRect(session, window);
-    const auto outside = outerFrame(session, window);
+    const auto inside = clientRect(session.displayName(), window);
+    const auto outside = windowFrame(session.displayName(), window);
     const QSize decorations = inside && outside ? outside->size() - inside->size() : QSize();
     return QSize(match.captured(1).toInt(), match.captured(2).toInt()) + decorations;
 }
@@ -109,7 +72,7 @@ bool settlesInside(const XvfbSession& session, const QString& window, const QRec
 {
     std::optional<QRect> previous;
     return waitUntil([&] {
-        const auto frame = outerFrame(session, window);
+        const auto frame = windowFrame(session.displayName(), window);
         if (!frame)
             return false;
         *last = *frame;
@@ -206,7 +169,7 @@ TEST_P(WindowsFitEveryScreen, TheOnboardingWithTheFailedDownloadsNoticeLiesInsid
     const qreal scale = QString::fromLatin1(GetParam().scale).toDouble();
     const auto pages = QSizeF(OnboardingWindowController::width, OnboardingWindowController::height) * scale;
     constexpr int kRoomForABar = 40;
-    const auto client = clientRect(*m_session, *window);
+    const auto client = clientRect(m_session->displayName(), *window);
     ASSERT_TRUE(client);
     if (client->height() < pages.height() && screen().width() >= pages.width() + kRoomForABar * scale)
         EXPECT_GT(client->width(), pages.width()) << "the pages' vertical scroll bar takes their width";

@@ -200,6 +200,49 @@ QStringList heardLabels(qint64 pid)
     return names;
 }
 
+namespace {
+// Depth first through the showing objects: the focusable ones with nothing focusable under them. True when one was
+// found at or under node.
+bool collectControls(AtspiAccessible* node, int depth, Deadline deadline, QList<HeardFocus>* controls)
+{
+    if (depth > 40 || std::chrono::steady_clock::now() > deadline)
+        return false;
+    bool found = false;
+    Error error;
+    const gint count = atspi_accessible_get_child_count(node, &error.error);
+    for (gint i = 0; i < count && !error.error; ++i) {
+        Error childError;
+        GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError.error));
+        if (!child || childError.error || !has(child.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (collectControls(child.get(), depth + 1, deadline, controls)) {
+            found = true;
+        } else if (has(child.get(), ATSPI_STATE_FOCUSABLE)) {
+            controls->append(describe(child.get()));
+            found = true;
+        }
+    }
+    return found;
+}
+} // namespace
+
+QList<HeardFocus> heardControls(qint64 pid, const QString& windowName)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const GPtr<AtspiAccessible> app = applicationOf(pid);
+    QList<HeardFocus> controls;
+    Error windowsError;
+    const gint windows = app ? atspi_accessible_get_child_count(app.get(), &windowsError.error) : 0;
+    for (gint w = 0; w < windows && !windowsError.error; ++w) {
+        Error windowError, nameError;
+        GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, &windowError.error));
+        if (window && has(window.get(), ATSPI_STATE_SHOWING)
+            && owned(atspi_accessible_get_name(window.get(), &nameError.error)) == windowName)
+            collectControls(window.get(), 0, deadline, &controls);
+    }
+    return controls;
+}
+
 QString heardWindows(qint64 pid)
 {
     const GPtr<AtspiAccessible> app = applicationOf(pid);

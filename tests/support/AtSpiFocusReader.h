@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ std::optional<HeardFocus> heardFocus(qint64 pid);
 // The words of every label the program's showing windows hold, as a screen reader reads the screen: in order,
 // depth first.
 QStringList heardLabels(qint64 pid);
+
+// The controls of the program's showing window of that name (the objects that take the focus: buttons, fields,
+// links, not the areas that hold them), as a screen reader finds them.
+QList<HeardFocus> heardControls(qint64 pid, const QString& windowName);
 
 // The program's windows as the bus shows them (role, name, states), for a failure's message.
 QString heardWindows(qint64 pid);

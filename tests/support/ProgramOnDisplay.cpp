@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -150,6 +151,48 @@ std::optional<QRect> windowRect(const XvfbSession& session, const QString& windo
     }
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+namespace {
+QString outputOn(const QString& display, const QString& program, const QStringList& arguments)
+{
+    const CommandResult result = runCommand(
+        QStringLiteral("env"), QStringList { QStringLiteral("DISPLAY=") + display, program } + arguments, peerDeadline);
+    return result.succeeded() ? QString::fromUtf8(result.standardOutput) : QString();
+}
+} // namespace
+
+std::optional<QRect> clientRect(const QString& display, const QString& window)
+{
+    const QString info = outputOn(display, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    const auto value = [&info](const char* name) -> std::optional<int> {
+        const QRegularExpression line(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(name)),
+            QRegularExpression::MultilineOption);
+        const auto match = line.match(info);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = value("Absolute upper-left X");
+    const auto y = value("Absolute upper-left Y");
+    const auto width = value("Width");
+    const auto height = value("Height");
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
+std::optional<QRect> windowFrame(const QString& display, const QString& window)
+{
+    const auto inside = clientRect(display, window);
+    if (!inside)
+        return std::nullopt;
+    const QString extents
+        = outputOn(display, QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS") });
+    const QRegularExpression numbers(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const auto match = numbers.match(extents);
+    if (!match.hasMatch())
+        return *inside;
+    return inside->adjusted(-match.captured(1).toInt(), -match.captured(3).toInt(), match.captured(2).toInt(),
+        match.captured(4).toInt());
 }
 
 bool isActiveWindow(const XvfbSession& session, const QString& window)

@@ -51,6 +51,13 @@ struct RunningProgram {
 // A window's place and size on the display, by the X server's word.
 std::optional<QRect> windowRect(const XvfbSession& session, const QString& window);
 
+// The window's own rectangle on the display, by the X server's word (xdotool's position of a window the window
+// manager has framed is off by the frame's top-left extents).
+std::optional<QRect> clientRect(const QString& display, const QString& window);
+// The window's outer frame on the display: its own rectangle and the decorations the window manager put around it
+// (_NET_FRAME_EXTENTS); the rectangle alone while it has none.
+std::optional<QRect> windowFrame(const QString& display, const QString& window);
+
 // Whether the window manager says the window is the active one (it takes the keys typed next).
 bool isActiveWindow(const XvfbSession& session, const QString& window);
 

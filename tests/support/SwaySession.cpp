@@ -48,6 +48,20 @@ QJsonObject focusedNode(const QJsonObject& node)
     return {};
 }
 
+// The window titled title at or under node.
+QJsonObject nodeTitled(const QJsonObject& node, const QString& title)
+{
+    const QString type = node.value(QStringLiteral("type")).toString();
+    if ((type == QStringLiteral("con") || type == QStringLiteral("floating_con"))
+        && node.value(QStringLiteral("name")).toString() == title)
+        return node;
+    for (const char* children : { "nodes", "floating_nodes" })
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            if (QJsonObject found = nodeTitled(child.toObject(), title); !found.isEmpty())
+                return found;
+    return {};
+}
+
 // The titles of the windows at and under node.
 void collectWindowNames(const QJsonObject& node, QStringList& names)
 {
@@ -246,4 +260,36 @@ QStringList SwaySession::windowNames() const
     if (const auto tree = swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") }))
         collectWindowNames(QJsonDocument::fromJson(*tree).object(), names);
     return names;
+}
+
+QString SwaySession::focusedTitle() const
+{
+    return focusedTreeNode().value(QStringLiteral("name")).toString();
+}
+
+std::optional<QRect> SwaySession::windowRect(const QString& title) const
+{
+    const auto tree = swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") });
+    const QJsonObject node = tree ? nodeTitled(QJsonDocument::fromJson(*tree).object(), title) : QJsonObject();
+    if (node.isEmpty())
+        return std::nullopt;
+    const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
+    return QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+        rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt());
+}
+
+bool SwaySession::moveTo(QPoint point) const
+{
+    return swaymsg({ QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"), QStringLiteral("set"),
+        QString::number(point.x()), QString::number(point.y()) }).has_value();
+}
+
+bool SwaySession::clickAt(QPoint point) const
+{
+    const auto button = [this](const char* action) {
+        return swaymsg({ QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                   QString::fromLatin1(action), QStringLiteral("button1") })
+            .has_value();
+    };
+    return moveTo(point) && button("press") && button("release");
 }

@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QMap>
+#include <QRect>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,15 @@ public:
     [[nodiscard]] QStringList windowNames() const;
     // The process owning the focused window (0 when none).
     [[nodiscard]] qint64 focusedProcess() const;
+    // The title of the focused window; empty when no window has the focus.
+    [[nodiscard]] QString focusedTitle() const;
+    // Where the window with that title lies in the compositor's layout; none when it shows no such window.
+    [[nodiscard]] std::optional<QRect> windowRect(const QString& title) const;
+    // The seat's cursor moved to that point of the layout (the window under it is entered).
+    [[nodiscard]] bool moveTo(QPoint point) const;
+    // A click of the seat's left button at that point of the layout, as a pointer would give it (the seat needs a
+    // pointer device for its clients to get it).
+    [[nodiscard]] bool clickAt(QPoint point) const;
 
 private:
     [[nodiscard]] QJsonObject focusedTreeNode() const;

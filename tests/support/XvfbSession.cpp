@@ -40,7 +40,7 @@ bool writeConfig(const QString& path, const QByteArray& text)
 // The window manager's command line, with a configuration of the test's own written beside the display's files: no
 // key bindings (their defaults take the shortcuts the tests press, Alt+Space among them), nothing shown besides the
 // windows (no panel, no tray, no background program), and a home of its own, so it writes nothing into the test's.
-ChildProcess::Options windowManagerOptions(WindowManager manager, const QString& base)
+ChildProcess::Options windowManagerOptions(WindowManager manager, bool holdWindowMenu, const QString& base)
 {
     ChildProcess::Options options;
     options.program = windowManagerProgram(manager);
@@ -50,9 +50,15 @@ ChildProcess::Options windowManagerOptions(WindowManager manager, const QString&
     switch (manager) {
     case WindowManager::openbox: {
         const QString config = home + QStringLiteral("/rc.xml");
+        // Alt+Space for the window menu only when asked, as openbox holds it on a desktop.
+        const QByteArray bindings = holdWindowMenu
+            ? QByteArrayLiteral("<keyboard><keybind key=\"A-space\"><action name=\"ShowMenu\"><menu>client-menu"
+                                "</menu></action></keybind></keyboard>")
+            : QByteArrayLiteral("<keyboard/>");
         writeConfig(config,
             "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-            "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
+            "<focus><focusNew>yes</focusNew></focus>"
+                + bindings + "<mouse/></openbox_config>\n");
         options.arguments = { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config };
         break;
     }
@@ -112,14 +118,14 @@ QString windowManagerProgram(WindowManager manager)
     return QString();
 }
 
-XvfbSession::XvfbSession(QSize screen, WindowManager manager)
+XvfbSession::XvfbSession(QSize screen, WindowManager manager, ManagerKeys keys)
     : m_manager(manager)
+    , m_keys(keys)
 {
     // One deadline for the whole desktop: the server, then the window manager.
     const QDeadlineTimer deadline(peerDeadline);
-    const QString base = temporaryDirectory() + QStringLiteral("/xvfb-%1-%2")
-                                                    .arg(QCoreApplication::applicationPid())
-                                                    .arg(quintptr(this));
+    const QString base = temporaryDirectory()
+        + QStringLiteral("/xvfb-%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this));
     // Xvfb picks a free display number itself and writes it to the given descriptor once it accepts
     // connections: no race with other tests starting displays at the same time.
     const QString numberFile = base + QStringLiteral("-display");
@@ -171,7 +177,7 @@ bool XvfbSession::startWindowManager(const QString& base, const QDeadlineTimer& 
         m_error = name + QStringLiteral(" is needed for the X11 tests (scripts/setup installs it)");
         return false;
     }
-    ChildProcess::Options manager = windowManagerOptions(m_manager, base);
+    ChildProcess::Options manager = windowManagerOptions(m_manager, m_keys == ManagerKeys::windowMenu, base);
     manager.extraEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
     const QString managerLog = base + QStringLiteral("-wm.log");
     manager.stderrPath = managerLog;

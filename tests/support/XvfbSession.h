@@ -24,9 +24,17 @@ enum class WindowManager { openbox, fluxbox, icewm };
 // that failed and why.
 class XvfbSession final {
 public:
-    explicit XvfbSession(QSize screen = QSize(1024, 768), WindowManager manager = WindowManager::openbox);
+    // The keys the window manager holds for itself: none, or the window menu's Alt+Space as openbox holds it on
+    // a desktop (a shortcut of the program's then cannot be registered). Only openbox is asked to hold it.
+    enum class ManagerKeys { none, windowMenu };
+    explicit XvfbSession(QSize screen = QSize(1024, 768), WindowManager manager = WindowManager::openbox,
+        ManagerKeys keys = ManagerKeys::none);
     explicit XvfbSession(WindowManager manager)
         : XvfbSession(QSize(1024, 768), manager)
+    {
+    }
+    XvfbSession(QSize screen, ManagerKeys keys)
+        : XvfbSession(screen, WindowManager::openbox, keys)
     {
     }
     ~XvfbSession();
@@ -58,6 +66,7 @@ private:
     QString m_error;
     bool m_running = false;
     WindowManager m_manager;
+    ManagerKeys m_keys;
     quint64 m_idleFocus = 0;
     std::unique_ptr<ChildProcess> m_server;
     std::unique_ptr<ChildProcess> m_windowManager;

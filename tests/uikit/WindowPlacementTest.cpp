@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,5 +148,55 @@ TEST(WindowFit, AFrameStandsClearOfTheWindowInFront)
         EXPECT_LE(qint64(part.width()) * part.height(), c.coveredAtMost);
         if (!c.frame.intersects(c.avoid))
             EXPECT_EQ(placed, c.frame);
+    }
+}
+
+// A notice over a window of ours that leaves no room beside it (a small screen the window nearly fills) stands
+// where it covers none of that window's controls, then as few of its words as may be; where every place covers
+// some controls, it covers the least of them.
+TEST(WindowFit, WithNoRoomBesideAFrameCoversNoneOfTheWindowsControls)
+{
+    // The onboarding on 1366 × 768: all but 76 px of the width, its sign-up button, link and words on the left, a
+    // picture on the right.
+    const QRect area(0, 0, 1366, 768);
+    const QRect window(76, 0, 1214, 768);
+    const WindowFit::Contents signUp { { QRect(134, 426, 378, 50), QRect(134, 580, 376, 30) },
+        { QRect(132, 250, 200, 36), QRect(134, 310, 380, 50), QRect(134, 370, 400, 24), QRect(134, 490, 380, 50) } };
+    const QRect notice(1, 289, 442, 187);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QRect avoid;
+        WindowFit::Contents contents;
+        qint64 controlsCoveredAtMost;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        // Nearest to where it stood among the places that cover no words and the least of the window: along the
+        // screen's left edge, above the logo.
+        { "over the sign-up button: off it and the words", notice, window, signUp, 0, QRect(0, 63, 442, 187) },
+        // Words down the whole left: the screen's right edge, over the picture.
+        { "no room left of the words: over the picture", notice, window,
+            { signUp.controls, signUp.words + QList<QRect> { QRect(132, 0, 400, 250) } }, 0,
+            QRect(924, 289, 442, 187) },
+        { "room beside: beside", QRect(500, 300, 200, 100), QRect(300, 200, 400, 300), signUp, 0,
+            QRect(700, 300, 200, 100) },
+        { "over neither: stays", QRect(800, 100, 442, 187), window, signUp, 0, QRect(800, 100, 442, 187) },
+        { "controls everywhere: the least", QRect(300, 300, 400, 200), area,
+            { { QRect(0, 0, 683, 768), QRect(683, 0, 683, 700) }, {} }, 400 * 132, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect placed = WindowFit::frameClearOf(c.frame, c.avoid, c.contents, area);
+        EXPECT_EQ(placed.size(), c.frame.size());
+        EXPECT_TRUE(area.contains(placed));
+        qint64 covered = 0;
+        for (const QRect& control : c.contents.controls) {
+            const QRect part = placed.intersected(control);
+            covered += qint64(part.width()) * part.height();
+        }
+        EXPECT_LE(covered, c.controlsCoveredAtMost);
+        if (c.expected)
+            EXPECT_EQ(placed, *c.expected);
     }
 }
