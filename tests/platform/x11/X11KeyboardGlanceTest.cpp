@@ -53,11 +53,10 @@ public:
             XTestFakeKeyEvent(m_display, unsigned(code), down ? True : False, CurrentTime);
         XSync(m_display, False);
     }
-    void set(int lockedGroup, unsigned lockedMods, int latchedGroup, unsigned latchedMods)
+    void set(int lockedGroup, unsigned lockedMods, unsigned latchedMods)
     {
         XkbLockGroup(m_display, XkbUseCoreKbd, unsigned(lockedGroup));
         XkbLockModifiers(m_display, XkbUseCoreKbd, 0xff, lockedMods);
-        XkbLatchGroup(m_display, XkbUseCoreKbd, unsigned(latchedGroup));
         XkbLatchModifiers(m_display, XkbUseCoreKbd, 0xff, latchedMods);
         XSync(m_display, False);
     }
@@ -92,9 +91,10 @@ protected:
 TEST_F(X11KeyboardGlanceTest, AnswersAsXlibsOwnQuestionsDo)
 {
     ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
-    // Four groups, so that each can be locked or latched.
+    // Four groups, so that each can be locked, and the right Alt key shifts the group while it is held.
     ASSERT_TRUE(runCommand(QStringLiteral("setxkbmap"),
-        { QStringLiteral("-display"), xvfb.displayName(), QStringLiteral("-layout"), QStringLiteral("us,de,fr,it") },
+        { QStringLiteral("-display"), xvfb.displayName(), QStringLiteral("-layout"), QStringLiteral("us,de,fr,it"),
+            QStringLiteral("-option"), QStringLiteral("grp:switch") },
         peerDeadline)
                     .succeeded());
     XDisplayControl user(xvfb.displayName());
@@ -111,8 +111,8 @@ TEST_F(X11KeyboardGlanceTest, AnswersAsXlibsOwnQuestionsDo)
         Window focus;
         int lockedGroup;
         unsigned lockedMods;
-        int latchedGroup;
         unsigned latchedMods;
+        int baseGroup; // as the held keys shift it
     };
     const Row rows[] = {
         { "nothing held, no focus, nothing locked", {}, None, 0, 0, 0, 0 },
@@ -121,14 +121,15 @@ TEST_F(X11KeyboardGlanceTest, AnswersAsXlibsOwnQuestionsDo)
         { "the first and the last keycode held", { 8, 255 }, root, 0, 0, 0, 0 },
         { "a key held in every byte, at every bit", walking, root, 0, 0, 0, 0 },
         { "the last group locked", {}, root, 3, 0, 0, 0 },
-        { "a group and Shift latched, nothing locked", {}, root, 0, 0, 1, ShiftMask },
-        { "a group and Caps Lock locked, another group latched", {}, root, 1, LockMask, 2, 0 },
+        { "Shift latched, nothing locked", {}, root, 0, 0, ShiftMask, 0 },
+        { "a group and Caps Lock locked, Shift latched, the group key held", { 108 }, root, 2, LockMask, ShiftMask,
+            1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         keyboard.press(row.held, true);
         user.focus(row.focus);
-        keyboard.set(row.lockedGroup, row.lockedMods, row.latchedGroup, row.latchedMods);
+        keyboard.set(row.lockedGroup, row.lockedMods, row.latchedMods);
         // Under a grab, as the typer asks: no other client (the window manager) changes anything in between.
         XGrabServer(display);
         const auto glance = X11KeyboardGlance::take(display, true);
@@ -142,15 +143,15 @@ TEST_F(X11KeyboardGlanceTest, AnswersAsXlibsOwnQuestionsDo)
         XUngrabServer(display);
         XSync(display, False);
         keyboard.press(row.held, false);
-        keyboard.set(0, 0, 0, 0);
+        keyboard.set(0, 0, 0);
         ASSERT_EQ(read, Success);
         // The state is the row's, as Xlib sees it ...
         EXPECT_EQ(keys, keymapOf(row.held));
         EXPECT_EQ(focus, row.focus);
         EXPECT_EQ(state.locked_group, row.lockedGroup);
         EXPECT_EQ(state.locked_mods, row.lockedMods);
-        EXPECT_EQ(state.latched_group, row.latchedGroup);
         EXPECT_EQ(state.latched_mods, row.latchedMods);
+        EXPECT_EQ(state.base_group, row.baseGroup);
         // ... and the glance saw the same.
         ASSERT_TRUE(glance);
         EXPECT_EQ(glance->keysDown, keys);
@@ -183,18 +184,24 @@ TEST_F(X11KeyboardGlanceTest, ALockQuestionTheServerRefusesGivesNoLocks)
     X11EventLoop::watchConnection(plain, &plainLost);
     XDisplayControl user(xvfb.displayName());
     ASSERT_TRUE(user.isOpen());
-    user.focus(DefaultRootWindow(plain));
     X11EventLoop::takeLastError();
-    const auto glance = X11KeyboardGlance::take(plain, true);
-    EXPECT_EQ(X11EventLoop::takeLastError(), 0);
-    ASSERT_TRUE(glance);
-    EXPECT_FALSE(glance->locks);
-    EXPECT_EQ(glance->focus, DefaultRootWindow(plain));
-    EXPECT_EQ(glance->keysDown, (std::array<char, 32> {}));
-    // The connection still answers, in order.
-    const auto again = X11KeyboardGlance::take(plain, false);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->focus, DefaultRootWindow(plain));
+    for (const bool withLocks : { true, false }) {
+        SCOPED_TRACE(withLocks ? "the locks asked for, and refused" : "the next glance, without them");
+        user.focus(withLocks ? PointerRoot : DefaultRootWindow(plain));
+        // Under a grab: the window manager moves the focus on its own.
+        XGrabServer(plain);
+        const auto glance = X11KeyboardGlance::take(plain, withLocks);
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(plain, &focus, &revert);
+        XUngrabServer(plain);
+        XSync(plain, False);
+        EXPECT_EQ(X11EventLoop::takeLastError(), 0);
+        ASSERT_TRUE(glance);
+        EXPECT_FALSE(glance->locks);
+        EXPECT_EQ(glance->focus, focus);
+        EXPECT_EQ(glance->keysDown, (std::array<char, 32> {}));
+    }
     EXPECT_FALSE(plainLost);
     XCloseDisplay(plain);
 }
