@@ -59,7 +59,7 @@ bool X11ReadProof::takesPings(Window window) const
 }
 
 // A ping: its answer comes only once the client has handled every event sent before.
-unsigned long X11ReadProof::ask(Window window)
+unsigned long X11ReadProof::ping(Window window)
 {
     XEvent ping {};
     ping.xclient.type = ClientMessage;
@@ -74,16 +74,67 @@ unsigned long X11ReadProof::ask(Window window)
     return m_pingSerial;
 }
 
-unsigned long X11ReadProof::answerTo(const XEvent& event) const
+bool X11ReadProof::startAsking(Window window)
 {
-    const bool answer = event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
-        && Atom(event.xclient.data.l[0]) == m_wmPing;
-    return answer ? (unsigned long)(event.xclient.data.l[1]) : 0;
+    stopAsking();
+    if (m_lost)
+        return false;
+    m_asked = window;
+    m_askedByPing = takesPings(window);
+    if (m_askedByPing)
+        return true;
+    bool viewable = false;
+    m_askedAbove = areasAbove(window);
+    m_askedProbes = watchRepaints(window, viewable);
+    return !m_askedProbes.empty();
+}
+
+unsigned long X11ReadProof::ask()
+{
+    if (m_askedByPing)
+        return ping(m_asked);
+    Repaint question { ++m_pingSerial, {} };
+    if (!exposeSpots(m_askedProbes, m_askedAbove, question.spots))
+        return 0; // no answer can come
+    m_repaints.push_back(std::move(question));
+    return m_pingSerial;
+}
+
+unsigned long X11ReadProof::answerTo(const XEvent& event)
+{
+    if (event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
+        && Atom(event.xclient.data.l[0]) == m_wmPing)
+        return (unsigned long)(event.xclient.data.l[1]);
+    if (m_damageEvent < 0 || event.type != m_damageEvent + XDamageNotify)
+        return 0;
+    for (auto question = m_repaints.begin(); question != m_repaints.end(); ++question) {
+        for (size_t i = 0; i < m_askedProbes.size(); ++i) {
+            if (repaints(event, m_askedProbes[i], question->spots[i])) {
+                const unsigned long serial = question->serial;
+                m_repaints.erase(m_repaints.begin(), question + 1);
+                return serial;
+            }
+        }
+    }
+    return 0;
+}
+
+void X11ReadProof::stopAsking()
+{
+    if (!m_askedProbes.empty() && !m_lost) {
+        unwatch(m_askedProbes);
+        drainEvents();
+    }
+    m_askedProbes.clear();
+    m_askedAbove.clear();
+    m_repaints.clear();
+    m_asked = 0;
+    m_askedByPing = false;
 }
 
 bool X11ReadProof::pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
 {
-    const unsigned long serial = ask(target);
+    const unsigned long serial = ping(target);
     return awaitEvent(deadline,
         [&](const XEvent& event) { return answerTo(event) == serial && Window(event.xclient.data.l[2]) == target; });
 }
@@ -95,28 +146,47 @@ bool X11ReadProof::redrawnOnRequest(Window target, std::chrono::steady_clock::ti
 {
     if (m_damageEvent < 0)
         return false;
-    struct Probe {
-        Window window;
-        Damage damage;
-        int x, y;
-    };
-    std::vector<Probe> probes;
-    std::vector<Window> pending { target };
     const std::vector<Area> above = areasAbove(target);
     bool viewable = false;
+    const std::vector<Probe> probes = watchRepaints(target, viewable);
+    std::vector<std::optional<Spot>> spots;
+    // Nothing of it on screen (the window manager's own focus holder): no text can show there either. A window
+    // covered whole by others cannot show it repainted.
+    if (!exposeSpots(probes, above, spots)) {
+        unwatch(probes);
+        return !viewable;
+    }
+    const bool redrawn = awaitEvent(deadline, [&](const XEvent& event) {
+        for (size_t i = 0; i < probes.size(); ++i)
+            if (repaints(event, probes[i], spots[i]))
+                return true;
+        return false;
+    });
+    unwatch(probes);
+    drainEvents();
+    return redrawn;
+}
+
+std::vector<X11ReadProof::Probe> X11ReadProof::watchRepaints(Window target, bool& viewable)
+{
+    std::vector<Probe> probes;
+    if (m_damageEvent < 0)
+        return probes;
+    const Window root = DefaultRootWindow(m_display);
+    std::vector<Window> pending { target };
     while (!pending.empty() && probes.size() < 64) {
         const Window w = pending.back();
         pending.pop_back();
         XWindowAttributes a {};
         if (!XGetWindowAttributes(m_display, w, &a))
             continue;
+        int rootX = 0, rootY = 0;
+        Window child = None;
         if (a.c_class == InputOutput && a.map_state == IsViewable && a.width > 0 && a.height > 0) {
             viewable = true;
-            // A spot no other window covers (the server draws nothing there, and no repaint would show), away
-            // from the edges, where a client may keep a border it does not repaint.
-            if (const auto spot = uncoveredSpot(w, a.width, a.height, above))
-                probes.push_back(
-                    { w, XDamageCreate(m_display, w, XDamageReportRawRectangles), spot->first, spot->second });
+            if (XTranslateCoordinates(m_display, w, root, 0, 0, &rootX, &rootY, &child))
+                probes.push_back({ w, XDamageCreate(m_display, w, XDamageReportRawRectangles), rootX, rootY,
+                    a.width, a.height });
         }
         Window rootReturn = None, parent = None;
         Window* children = nullptr;
@@ -128,38 +198,52 @@ bool X11ReadProof::redrawnOnRequest(Window target, std::chrono::steady_clock::ti
     }
     // A new damage object reports the whole window once: that report is not the client's answer.
     XSync(m_display, False);
+    X11EventLoop::takeLastError(); // a window that went away meanwhile
     drainEvents();
-    for (const Probe& p : probes) {
-        XEvent expose {};
-        expose.xexpose.type = Expose;
-        expose.xexpose.window = p.window;
-        expose.xexpose.x = p.x;
-        expose.xexpose.y = p.y;
-        expose.xexpose.width = 1;
-        expose.xexpose.height = 1;
-        expose.xexpose.count = 0;
-        XSendEvent(m_display, p.window, False, NoEventMask, &expose);
-    }
-    XFlush(m_display);
-    // Nothing of it on screen (the window manager's own focus holder): no text can show there either. A window
-    // covered whole by others cannot show it repainted.
-    if (probes.empty())
-        return !viewable;
-    const bool redrawn = awaitEvent(deadline, [&](const XEvent& event) {
-        if (event.type != m_damageEvent + XDamageNotify)
-            return false;
-        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-        return std::any_of(probes.begin(), probes.end(), [&](const Probe& p) {
-            return damage.damage == p.damage && damage.area.x <= p.x && damage.area.y <= p.y
-                && damage.area.x + damage.area.width > p.x && damage.area.y + damage.area.height > p.y;
-        });
-    });
+    return probes;
+}
+
+void X11ReadProof::unwatch(const std::vector<Probe>& probes)
+{
     for (const Probe& p : probes)
         XDamageDestroy(m_display, p.damage);
     XSync(m_display, False);
     X11EventLoop::takeLastError(); // a window that went away meanwhile
-    drainEvents();
-    return redrawn;
+}
+
+// A spot of each probe, away from the edges (where a client may keep a border it does not repaint) and from the
+// windows above (the server draws nothing there, and no repaint would show).
+bool X11ReadProof::exposeSpots(
+    const std::vector<Probe>& probes, const std::vector<Area>& above, std::vector<std::optional<Spot>>& spots)
+{
+    spots.clear();
+    bool exposed = false;
+    for (const Probe& p : probes) {
+        spots.push_back(uncoveredSpot(p, above));
+        if (!spots.back())
+            continue;
+        XEvent expose {};
+        expose.xexpose.type = Expose;
+        expose.xexpose.window = p.window;
+        expose.xexpose.x = spots.back()->x;
+        expose.xexpose.y = spots.back()->y;
+        expose.xexpose.width = 1;
+        expose.xexpose.height = 1;
+        expose.xexpose.count = 0;
+        XSendEvent(m_display, p.window, False, NoEventMask, &expose);
+        exposed = true;
+    }
+    XFlush(m_display);
+    return exposed;
+}
+
+bool X11ReadProof::repaints(const XEvent& event, const Probe& probe, const std::optional<Spot>& spot) const
+{
+    if (!spot || m_damageEvent < 0 || event.type != m_damageEvent + XDamageNotify)
+        return false;
+    const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    return damage.damage == probe.damage && damage.area.x <= spot->x && damage.area.y <= spot->y
+        && damage.area.x + damage.area.width > spot->x && damage.area.y + damage.area.height > spot->y;
 }
 
 // The windows on screen stacked above the top-level window that holds `target`.
@@ -198,23 +282,20 @@ std::vector<X11ReadProof::Area> X11ReadProof::areasAbove(Window target)
     return areas;
 }
 
-// A spot of the window, in its own coordinates, that none of the areas covers; none when no spot tried is free.
-std::optional<std::pair<int, int>> X11ReadProof::uncoveredSpot(
-    Window w, int width, int height, const std::vector<Area>& above)
+// A spot of the probe, in its own coordinates, that none of the areas covers; none when no spot tried is free.
+std::optional<X11ReadProof::Spot> X11ReadProof::uncoveredSpot(const Probe& probe, const std::vector<Area>& above)
 {
-    int rootX = 0, rootY = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &rootX, &rootY, &child))
-        return std::nullopt;
+    const int width = probe.width, height = probe.height;
     std::uniform_int_distribution<int> xs(width / 8, std::max(width / 8, width * 7 / 8 - 1)),
         ys(height / 8, std::max(height / 8, height * 7 / 8 - 1));
     const auto uncovered = [&](int x, int y) {
-        return std::none_of(above.begin(), above.end(), [&](const Area& r) { return r.holds(rootX + x, rootY + y); });
+        return std::none_of(
+            above.begin(), above.end(), [&](const Area& r) { return r.holds(probe.rootX + x, probe.rootY + y); });
     };
     for (int attempt = 0; attempt < 32; ++attempt) {
         const int x = xs(m_random), y = ys(m_random);
         if (uncovered(x, y))
-            return std::pair { x, y };
+            return Spot { x, y };
     }
     // Mostly covered (a notice over all but a strip of it): the free spots are looked for in order, first away from
     // the edges, then, with the whole middle covered (a notice raised over it), out to them.
@@ -222,11 +303,11 @@ std::optional<std::pair<int, int>> X11ReadProof::uncoveredSpot(
     for (int y = ys.min(); y <= ys.max(); y += stepY)
         for (int x = xs.min(); x <= xs.max(); x += stepX)
             if (uncovered(x, y))
-                return std::pair { x, y };
+                return Spot { x, y };
     for (int y = 0; y < height; y += stepY)
         for (int x = 0; x < width; x += stepX)
             if (uncovered(x, y))
-                return std::pair { x, y };
+                return Spot { x, y };
     return std::nullopt;
 }
 

@@ -89,6 +89,7 @@ SyntheticTyper::Result X11SyntheticTyper::typeText(const QString& text, const Op
     }
     sendBursts(graphemes, options, result);
     confirmTyped(graphemes.size(), result);
+    m_proof.stopAsking();
     typingEnded(lock);
     return result;
 }
@@ -130,7 +131,7 @@ void X11SyntheticTyper::sendBursts(const QStringList& graphemes, const Options& 
     m_mapEventsSeen = m_mapEvents;
     m_pressed.reset();
     m_questions.clear();
-    m_askAfterBursts = m_proof.takesPings(m_target);
+    m_askAfterBursts = m_proof.startAsking(m_target);
     m_sent = m_read = m_readBeforeChange = 0;
     m_changeUnchecked = false;
     const qsizetype burst = burstLength(options.pause);
@@ -262,7 +263,8 @@ bool X11SyntheticTyper::sendBurst(const QStringList& graphemes, qsizetype& next,
         sent = sendGrapheme(graphemes[next], options);
     m_keyboard.lockTo(m_keyboard.userLocks(), m_wide);
     if (sent && m_askAfterBursts)
-        m_questions.push_back({ m_proof.ask(m_target), next });
+        if (const unsigned long serial = m_proof.ask(); serial != 0)
+            m_questions.push_back({ serial, next });
     m_keyboard.ungrabServer();
     m_sent = next;
     return sent;

@@ -48,7 +48,8 @@ struct _XkbDesc;
 // typer tells every client its map again before the first key. One seen before a burst (a look at the events read,
 // the map itself read only after a notice of a change) has the spare keys written again, and the typing goes on
 // unless a key the window had not shown it read before the change may read otherwise in the new map: then the typing
-// stops, and only what the window showed it read before counts (a window that takes pings is asked after each burst).
+// stops, and only what the window showed it read before counts (the window is asked after each burst, by a ping or,
+// where its client takes none, by a repaint of a spot of it).
 //
 // The typing and its checks are in X11SyntheticTyper.cpp, which keys type a grapheme in X11SyntheticTyperKeys.cpp,
 // the spare keys' writing and restoring in X11SyntheticTyperSpareKeys.cpp, the following of other clients' map
@@ -166,8 +167,8 @@ private:
     quint64 m_mapEventsSeen = 0; // ... when the typer last compared the map
     std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
     std::bitset<256> m_pressed; // the keycodes the current typing pressed
-    // What the receiving window of the current typing showed it read: a window that takes pings is asked after each
-    // burst without waiting, and answers in order. A key read before another client replaced the map was read with
+    // What the receiving window of the current typing showed it read: it is asked after each burst without waiting
+    // (a ping, or a repaint where its client takes no pings), and answers in order. A key read before another client replaced the map was read with
     // the map it was sent with; one read after may have been read with the new one.
     struct Question {
         unsigned long serial;

@@ -84,6 +84,19 @@ protected:
             << " receiver pid " << receiver->pid();
     }
 
+    // Starts a real xterm whose program writes every byte it receives, unechoed, to the received file, and waits
+    // until it has the focus and reads raw bytes.
+    void startTerminal()
+    {
+        out = testHome() + QStringLiteral("/received-%1.txt").arg(++receivers);
+        receiver = xvfb.spawn(QStringLiteral("xterm"),
+            { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; exec cat > '%1'").arg(out) });
+        ASSERT_TRUE(receiver);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out); })) << "the xterm's program never started";
+        ASSERT_TRUE(waitUntilActive(xvfb, *front, receiver->pid())) << "the xterm never became the active window";
+    }
+
     QString received() const { return readText(out); }
 
     XvfbSession xvfb;
@@ -394,6 +407,8 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         QStringList receiver;
         bool readFirst; // the typing paused by a key the user holds, the map comes once the window read every key
         Outcome outcome;
+        bool xterm = false; // a real xterm, which takes no pings, instead of the receiver
+        bool stoppedMeanwhile = false; // the window's client stopped from before the new map until it came
     } rows[] = {
         // A British keyboard has the letters where an American one has them.
         { "keys of the keyboard that read the same in the new map", textOf(U'a', 26), "gb", {}, false,
@@ -405,6 +420,11 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         { "spare keys the window read before the new map came", cjk, "gb", {}, true, Outcome::typedOn },
         { "spare keys still waiting in a busy window", cjk, "gb",
             { QStringLiteral("--key-lag-ms"), QStringLiteral("40") }, false, Outcome::stoppedAtRead },
+        // It shows what it read by repainting a spot it is told was exposed.
+        { "spare keys in an xterm", cjk, "gb", {}, false, Outcome::eitherAsRead, true },
+        { "a key of the keyboard read before it reads otherwise in the new map, in an xterm",
+            QStringLiteral("zy") + textOf(U'a', 26), "de", {}, false, Outcome::eitherAsRead, true },
+        { "spare keys still waiting in a stopped xterm", cjk, "gb", {}, false, Outcome::stoppedAtRead, true, true },
     };
     XDisplayControl display(xvfb.displayName());
     ASSERT_TRUE(display.isOpen());
@@ -412,7 +432,12 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         earlier.push_back(std::move(receiver));
-        startReceiver(row.receiver);
+        if (row.xterm) {
+            ASSERT_TRUE(haveProgram(QStringLiteral("xterm"))) << "xterm is needed (scripts/setup installs it)";
+            startTerminal();
+        } else {
+            startReceiver(row.receiver);
+        }
         const quint64 window = front->frontmost()->windowId;
         const LogMark mark;
         std::optional<SyntheticTyper::Result> result;
@@ -422,6 +447,7 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
             = started && row.readFirst && xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L") });
         // The window answers only once it handled every event before: every key the typing sent before it paused.
         const bool read = !held || display.answersPing(window, 10000);
+        const bool stopped = started && row.stoppedMeanwhile && ::kill(pid_t(receiver->pid()), SIGSTOP) == 0;
         const bool replaced = started
             && runCommand(QStringLiteral("setxkbmap"),
                 { QStringLiteral("-display"), xvfb.displayName(), QString::fromLatin1(row.layout) }, peerDeadline)
@@ -429,9 +455,13 @@ TEST_F(X11DeliveryTest, AKeyboardMapReplacedDuringTheTypingLeavesNoCharacterCoun
         if (held) {
             EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("Shift_L") }));
         }
+        if (stopped) {
+            EXPECT_EQ(::kill(pid_t(receiver->pid()), SIGCONT), 0);
+        }
         typing.join();
         ASSERT_TRUE(read);
         ASSERT_TRUE(started) << received().toStdString();
+        ASSERT_EQ(stopped, row.stoppedMeanwhile);
         ASSERT_TRUE(replaced);
         ASSERT_TRUE(result);
         // The new map came while the typing went on, not after it.
