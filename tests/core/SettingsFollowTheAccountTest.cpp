@@ -69,7 +69,7 @@ std::vector<PerAccountKey> perAccountKeys()
             [] { return readSetting(UserDefaults::standard(), K::connectorTerms).join(u','); }, QString() },
         { "consent date", K::syncConsentDate.name(), [day](int v) { writeSetting(UserDefaults::standard(), K::syncConsentDate, day.addDays(v)); },
             [] {
-                const auto when = readSetting(UserDefaults::standard(), standardDefaults(UserDefaults::standard()), K::syncConsentDate);
+                const auto when = readSetting(UserDefaults::standard(), K::syncConsentDate);
                 return when ? when->toString(Qt::ISODate) : QString();
             },
             QString() },
