@@ -57,8 +57,9 @@ namespace {
 // The program's own environment (resources, bundled model), with the speech server on a port free now.
 class BenchEngineEnvironment final : public EngineEnvironment {
 public:
-    explicit BenchEngineEnvironment(int port)
-        : m_port(port)
+    BenchEngineEnvironment(UserDefaults& defaults, int port)
+        : EngineEnvironment(defaults)
+        , m_port(port)
     {
     }
     int whisperServerPort() const override { return m_port; }
@@ -181,7 +182,7 @@ struct RealSpeech {
         if (window.isEmpty() || !xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }))
             return fail(QStringLiteral("the terminal did not take the focus (window '%1')").arg(window));
         Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
-        engines = std::make_shared<BenchEngineEnvironment>(freePort());
+        engines = std::make_shared<BenchEngineEnvironment>(UserDefaults::standard(), freePort());
         writeSetting(SettingsKeys::language, QStringLiteral("it"));
         // No cleanup model: the text goes from the server to the typing.
         writeSetting(SettingsKeys::cleanupLevel, QStringLiteral("none"));

@@ -5,6 +5,7 @@
 #include "app/wiring/DesktopInjector.h"
 #include "platform/DesktopFacilities.h"
 #include "platform/PlatformLoader.h"
+#include "platform/UserDefaults.h"
 #include "voiceagent/ScreenContextSource.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,7 @@ namespace {
 void BM_StructureContextCapture(benchmark::State& state)
 {
     double worstMs = 0;
-    const auto screen = ScreenContextSource::production(makeDesktopInjector(DesktopFacilities::loaded()));
+    const auto screen = ScreenContextSource::production(makeDesktopInjector(DesktopFacilities::loaded()), UserDefaults::standard());
     for (auto _ : state) {
         const QDateTime start = QDateTime::currentDateTimeUtc();
         const StructureContext initial = screen->initial(AgentKind::claude, QStringLiteral("/srv/app"));

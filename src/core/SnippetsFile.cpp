@@ -1,6 +1,7 @@
 #include "core/SnippetsFile.h"
 
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -165,7 +166,12 @@ Snippets loadSnippetsFile(const QString& path)
     return parseSnippetsText(text);
 }
 
+Snippets loadSnippetsFile(const UserDefaults& defaults)
+{
+    return loadSnippetsFile(userDataDirectory(defaults) + QStringLiteral("/snippets.json"));
+}
+
 Snippets loadSnippetsFile()
 {
-    return loadSnippetsFile(userDataDirectory() + QStringLiteral("/snippets.json"));
+    return loadSnippetsFile(standardDefaults());
 }

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+class UserDefaults;
+
 struct FileError;
 
 // Voice snippets: "snippets.json" in the per-account data folder, JSON with whole-line // comments.
@@ -11,6 +13,8 @@ using Snippets = QMap<QString, QString>; // trigger to expansion
 // The current account's snippets, read afresh at every call. A missing file gets the commented
 // template written and its snippets returned; a file that cannot be read as UTF-8 is left alone,
 // logged, and gives no snippets (as invalid JSON does).
+[[nodiscard]] Snippets loadSnippetsFile(const UserDefaults& defaults);
+// The same in the standard store, for the callers not handed one yet.
 [[nodiscard]] Snippets loadSnippetsFile();
 // The same on a given file. Snippets the disk refused to take are read from memory until they are written.
 [[nodiscard]] Snippets loadSnippetsFile(const QString& path);

@@ -1,17 +1,23 @@
 #include "engines/CatalogModelLookup.h"
 
+#include "core/SettingsKeys.h"
 #include "engines/ModelCatalog.h"
 
 #include <QFileInfo>
 
+CatalogModelLookup::CatalogModelLookup()
+    : CatalogModelLookup(standardDefaults())
+{
+}
+
 std::optional<QString> CatalogModelLookup::installedASRModelFile(const QString& asrTier) const
 {
-    return ModelCatalog::installedURL(ModelCatalog::speechModel(asrTier), ::modelsDirectory());
+    return ModelCatalog::installedURL(ModelCatalog::speechModel(asrTier), ::modelsDirectory(*m_defaults));
 }
 
 bool CatalogModelLookup::isASRModelInstalled(const QString& asrTier) const
 {
-    return ModelCatalog::isInstalled(ModelCatalog::speechModel(asrTier), ::modelsDirectory());
+    return ModelCatalog::isInstalled(ModelCatalog::speechModel(asrTier), ::modelsDirectory(*m_defaults));
 }
 
 std::optional<QString> CatalogModelLookup::cleanupModelFileName(const QString& cleanupTier) const

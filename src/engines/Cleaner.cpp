@@ -47,23 +47,24 @@ std::chrono::milliseconds Cleaner::engineReadyWait(const EngineEnvironment& envi
     return environment.timeouts().engineReadyWait;
 }
 
-bool Cleaner::needsCleanup(const QString& text, CleanupContext context)
+bool Cleaner::needsCleanup(const UserDefaults& defaults, const QString& text, CleanupContext context)
 {
-    if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
+    if (EngineSettings::cleanupLevel(defaults) == QStringLiteral("none"))
         return false;
     if (context == CleanupContext::terminal)
         return false;
-    return TextUnits::graphemeCount(text) > EngineSettings::cleanupMinChars();
+    return TextUnits::graphemeCount(text) > EngineSettings::cleanupMinChars(defaults);
 }
 
 QString Cleaner::cleanupPrompt(const EngineEnvironment& environment, CleanupContext context,
     std::optional<StyleCategory> category, const QString& text)
 {
-    if (EngineSettings::customPromptEnabled())
+    const UserDefaults& defaults = environment.defaults();
+    if (EngineSettings::customPromptEnabled(defaults))
         return environment.loadCleanupPrompt();
-    if (EngineSettings::candidatePromptEnabled())
+    if (EngineSettings::candidatePromptEnabled(defaults))
         return environment.candidateCleanupPrompt();
-    return environment.cleanupLevelRules(EngineSettings::cleanupLevel(), context, category, text);
+    return environment.cleanupLevelRules(EngineSettings::cleanupLevel(defaults), context, category, text);
 }
 
 QString Cleaner::instantiatePrompt(const QString& prompt, const QString& raw)
@@ -97,13 +98,13 @@ QString Cleaner::stylePass(
     return environment.applyStyle(text, *category);
 }
 
-QString Cleaner::attemptWithRetry(const QString& prompt, const QString& raw, const QString& firstAnswer,
+QString Cleaner::attemptWithRetry(const UserDefaults& defaults, const QString& prompt, const QString& raw, const QString& firstAnswer,
                                   const std::function<std::optional<QString>(const QString&)>& engine)
 {
     QString result = accept(firstAnswer, raw);
     if (result != raw)
         return result;
-    const auto second = engine(retryPrompt(prompt, EngineSettings::dictationLanguage()));
+    const auto second = engine(retryPrompt(prompt, EngineSettings::dictationLanguage(defaults)));
     if (!second)
         return raw;
     result = accept(*second, raw);
@@ -117,11 +118,11 @@ QString Cleaner::clean(const EngineEnvironment& environment, const QString& text
 {
     const QString& raw = text;
     g_skippedEngineLoading = false;
-    if (!needsCleanup(raw, context))
+    if (!needsCleanup(environment.defaults(), raw, context))
         return context == CleanupContext::terminal ? raw : stylePass(environment, raw, category);
     const QString prompt = instantiatePrompt(cleanupPrompt(environment, context, category, raw), raw);
 
-    if (EngineSettings::cleanupCloud()) {
+    if (EngineSettings::cleanupCloud(environment.defaults())) {
         if (const auto token = environment.authToken()) {
             const auto timeout = std::chrono::seconds(context == CleanupContext::standard ? 6 : 20);
             if (const auto answer = CloudCleanup::cleanCloud(environment, prompt, *token, timeout))
@@ -140,14 +141,14 @@ QString Cleaner::clean(const EngineEnvironment& environment, const QString& text
         auto server = [&environment](
                           const QString& p) { return LlamaServer::chat(environment, p, std::chrono::milliseconds(0)); };
         if (const auto answer = server(prompt))
-            return stylePass(environment, attemptWithRetry(prompt, raw, *answer, server), category);
+            return stylePass(environment, attemptWithRetry(environment.defaults(), prompt, raw, *answer, server), category);
     }
 
     const auto ollama = [&environment](const QString& p) { return OllamaClient::ollamaGenerate(environment, p); };
     const auto answer = ollama(prompt);
     if (!answer)
         return raw;
-    return stylePass(environment, attemptWithRetry(prompt, raw, *answer, ollama), category);
+    return stylePass(environment, attemptWithRetry(environment.defaults(), prompt, raw, *answer, ollama), category);
 }
 
 std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& environment, const QString& text,
@@ -155,12 +156,12 @@ std::optional<StreamOutcome> Cleaner::cleanStreaming(const EngineEnvironment& en
 {
     const QString& raw = text;
     g_skippedEngineLoading = false;
-    if (!needsCleanup(raw, context))
+    if (!needsCleanup(environment.defaults(), raw, context))
         return std::nullopt;
     const QString prompt = instantiatePrompt(cleanupPrompt(environment, context, category, raw), raw);
     const qsizetype limit = 3 * TextUnits::graphemeCount(raw);
 
-    if (EngineSettings::cleanupCloud()) {
+    if (EngineSettings::cleanupCloud(environment.defaults())) {
         if (const auto token = environment.authToken()) {
             if (const auto answer = CloudCleanup::cleanCloud(environment, prompt, *token, std::chrono::seconds(6))) {
                 const QString result = stylePass(environment, accept(*answer, raw), category);
@@ -209,9 +210,9 @@ std::optional<QString> Cleaner::transform(
 
 bool Cleaner::needsLocalEngine(const EngineEnvironment& environment)
 {
-    if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
+    if (EngineSettings::cleanupLevel(environment.defaults()) == QStringLiteral("none"))
         return false;
-    if (!EngineSettings::cleanupCloud())
+    if (!EngineSettings::cleanupCloud(environment.defaults()))
         return true;
     return !environment.authToken().has_value();
 }

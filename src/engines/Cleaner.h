@@ -10,6 +10,7 @@
 #include <optional>
 
 class EngineEnvironment;
+class UserDefaults;
 
 // Turns a raw transcript into clean text with a language model: the backend's cleanup endpoint,
 // then the local language-model server, then a local Ollama service. Every operation blocks its
@@ -19,7 +20,7 @@ class Cleaner final {
 public:
     Cleaner() = delete;
 
-    static bool needsCleanup(const QString& text, CleanupContext context);
+    static bool needsCleanup(const UserDefaults& defaults, const QString& text, CleanupContext context);
     // The chosen prompt, with the placeholder "{TEXT}" still in it.
     static QString cleanupPrompt(const EngineEnvironment& environment, CleanupContext context,
         std::optional<StyleCategory> category, const QString& text);
@@ -44,6 +45,6 @@ public:
 private:
     static QString stylePass(
         const EngineEnvironment& environment, const QString& text, std::optional<StyleCategory> category);
-    static QString attemptWithRetry(const QString& prompt, const QString& raw, const QString& firstAnswer,
+    static QString attemptWithRetry(const UserDefaults& defaults, const QString& prompt, const QString& raw, const QString& firstAnswer,
                                     const std::function<std::optional<QString>(const QString&)>& engine);
 };

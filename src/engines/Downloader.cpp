@@ -1,5 +1,6 @@
 #include "engines/Downloader.h"
 
+#include "core/SettingsKeys.h"
 #include "engines/EngineSettings.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -193,9 +194,15 @@ void checkPartial(const QString& partial, const std::optional<PartialInfo>& info
 } // namespace
 
 Downloader::Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler)
+    : Downloader(standardDefaults(), std::move(entry), modelsDirectory, scheduler)
+{
+}
+
+Downloader::Downloader(
+    const UserDefaults& defaults, ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler)
     : m_entry(std::move(entry))
     , m_destination(modelsDirectory + QLatin1Char('/') + m_entry.fileName)
-    , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase(), ModelCatalog::hubBase()))
+    , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase(defaults), ModelCatalog::hubBase()))
     , m_temporary(m_destination + QStringLiteral(".download"))
     , m_scheduler(scheduler)
 {

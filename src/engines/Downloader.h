@@ -13,6 +13,7 @@
 #include <optional>
 
 class DispatchQueue;
+class UserDefaults;
 
 // Fetches one catalog entry's file into the models folder with retries, mirror fall-back and a
 // verification, reporting on the main thread. The file is written beside its destination under a
@@ -27,6 +28,10 @@ public:
     using Completion = std::function<void(const std::optional<EngineError>& error)>;
 
     // The scheduler times the pauses before a retry and before the next location.
+    // The mirror base is the one the store given names.
+    Downloader(const UserDefaults& defaults, ModelCatalog::Entry entry, const QString& modelsDirectory,
+        Scheduler& scheduler);
+    // The same reading the standard store, for the callers not handed one yet.
     Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler);
     ~Downloader() override;
 

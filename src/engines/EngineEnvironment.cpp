@@ -6,6 +6,7 @@
 #include "core/Endpoints.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "engines/CatalogModelLookup.h"
 #include "platform/AudioTools.h"
 #include "platform/Log.h"
@@ -16,30 +17,41 @@
 
 #include <array>
 
-EngineEnvironment::EngineEnvironment()
-    : EngineEnvironment(AudioTools::makeNull())
+EngineEnvironment::EngineEnvironment(UserDefaults& defaults)
+    : EngineEnvironment(defaults, AudioTools::makeNull())
 {
 }
 
-EngineEnvironment::EngineEnvironment(std::shared_ptr<AudioTools> audioTools)
-    : EngineEnvironment(std::make_shared<CatalogModelLookup>(), std::make_shared<NullStylePackView>(),
+EngineEnvironment::EngineEnvironment(UserDefaults& defaults, std::shared_ptr<AudioTools> audioTools)
+    : EngineEnvironment(defaults, std::make_shared<CatalogModelLookup>(defaults), std::make_shared<NullStylePackView>(),
         std::make_shared<NullDictationLanguageCheck>(), std::move(audioTools))
 {
 }
 
-EngineEnvironment::EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models,
+EngineEnvironment::EngineEnvironment(UserDefaults& defaults, std::shared_ptr<const ModelCatalogLookup> models,
     std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
     std::shared_ptr<AudioTools> audioTools)
-    : m_models(std::move(models))
+    : m_defaults(defaults)
+    , m_models(std::move(models))
     , m_stylePack(std::move(stylePack))
     , m_languageCheck(std::move(languageCheck))
     , m_audioTools(std::move(audioTools))
 {
 }
 
+std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull(UserDefaults& defaults)
+{
+    return std::make_shared<EngineEnvironment>(defaults);
+}
+
+EngineEnvironment::EngineEnvironment()
+    : EngineEnvironment(standardDefaults())
+{
+}
+
 std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull()
 {
-    return std::make_shared<EngineEnvironment>();
+    return makeNull(standardDefaults());
 }
 
 namespace {
@@ -108,11 +120,11 @@ QUrl EngineEnvironment::apiBaseURL() const { return ::apiBaseURL(); }
 QUrl EngineEnvironment::ollamaGenerateURL() const { return ::ollamaGenerateURL(); }
 QString EngineEnvironment::whisperServerPath() const { return ::whisperServerURL(); }
 QString EngineEnvironment::llamaServerPath() const { return ::llamaServerURL(); }
-QString EngineEnvironment::modelsDirectory() const { return ::modelsDirectory(); }
-QString EngineEnvironment::asrModelPath() const { return ::asrModelURL(*m_models); }
-bool EngineEnvironment::hasUsableASRModel() const { return ::hasUsableASRModel(*m_models); }
-std::optional<QString> EngineEnvironment::cleanupModelPath() const { return ::cleanupModelURL(*m_models); }
-std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadModelURL(*m_models); }
+QString EngineEnvironment::modelsDirectory() const { return ::modelsDirectory(m_defaults); }
+QString EngineEnvironment::asrModelPath() const { return ::asrModelURL(m_defaults, *m_models); }
+bool EngineEnvironment::hasUsableASRModel() const { return ::hasUsableASRModel(m_defaults, *m_models); }
+std::optional<QString> EngineEnvironment::cleanupModelPath() const { return ::cleanupModelURL(m_defaults, *m_models); }
+std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadModelURL(m_defaults, *m_models); }
 
 QString EngineEnvironment::loadCleanupPrompt() const { return ::loadCleanupPrompt(); }
 QString EngineEnvironment::candidateCleanupPrompt() const { return ::candidateCleanupPrompt(); }
@@ -121,7 +133,7 @@ QString EngineEnvironment::cleanupLevelRules(const QString& level, CleanupContex
                                              std::optional<StyleCategory> category, const QString& text) const
 {
     return ::cleanupLevelRules(
-        level, rawValue(context), category, userDataDirectory(), text, { *m_stylePack, *m_languageCheck });
+        level, rawValue(context), category, userDataDirectory(m_defaults), text, { *m_stylePack, *m_languageCheck });
 }
 
 QString EngineEnvironment::applyStyle(const QString& text, StyleCategory) const
@@ -168,7 +180,7 @@ QStringList EngineEnvironment::recentTerms(const QString&) const
 
 QStringList EngineEnvironment::allDictionaryTerms() const
 {
-    return ::dictionaryTerms();
+    return ::dictionaryTerms(m_defaults);
 }
 
 QStringList EngineEnvironment::supportedLanguageCodes() const

@@ -23,20 +23,29 @@ class AudioTools;
 class DictationLanguageCheck;
 class ModelCatalogLookup;
 class StylePackView;
+class UserDefaults;
 
 class EngineEnvironment {
 public:
+    // Every form reads the engines' settings from the store given (defaults), which must outlive it.
     // The model files are found through the engines' own catalog; no style pack, no language check, the Null
     // audio tools (the upload's compression runs ffmpeg itself).
-    EngineEnvironment();
+    explicit EngineEnvironment(UserDefaults& defaults);
     // The same with the audio tools given.
-    explicit EngineEnvironment(std::shared_ptr<AudioTools> audioTools);
+    EngineEnvironment(UserDefaults& defaults, std::shared_ptr<AudioTools> audioTools);
     // The catalog of models, the installed style pack (the imported tone's prompt rules), the language check
     // (the English prompt of an "auto" dictation) and the desktop's audio tools.
-    EngineEnvironment(std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const StylePackView> stylePack,
-        std::shared_ptr<const DictationLanguageCheck> languageCheck, std::shared_ptr<AudioTools> audioTools);
+    EngineEnvironment(UserDefaults& defaults, std::shared_ptr<const ModelCatalogLookup> models,
+        std::shared_ptr<const StylePackView> stylePack, std::shared_ptr<const DictationLanguageCheck> languageCheck,
+        std::shared_ptr<AudioTools> audioTools);
     virtual ~EngineEnvironment() = default;
+    static std::shared_ptr<EngineEnvironment> makeNull(UserDefaults& defaults);
+    // The same reading the standard store, for the callers not handed one yet.
+    EngineEnvironment();
     static std::shared_ptr<EngineEnvironment> makeNull();
+
+    // The settings store the engines read (level, engine, models, voice activity …).
+    [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }
 
     // Account.
     [[nodiscard]] virtual std::optional<QString> authToken() const;
@@ -90,6 +99,7 @@ private:
     // Logs, the first time only, that an input is answered neutrally.
     void noteNeutral(const char* input) const;
 
+    UserDefaults& m_defaults;
     std::shared_ptr<const ModelCatalogLookup> m_models;
     std::shared_ptr<const StylePackView> m_stylePack;
     std::shared_ptr<const DictationLanguageCheck> m_languageCheck;

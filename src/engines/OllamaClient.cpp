@@ -22,10 +22,10 @@ HttpRequest baseRequest(const EngineEnvironment& environment)
 }
 } // namespace
 
-QByteArray generationBody(const QString& prompt, bool stream)
+QByteArray generationBody(const UserDefaults& defaults, const QString& prompt, bool stream)
 {
     const QJsonObject body{
-        {QStringLiteral("model"), EngineSettings::ollamaModel()},
+        {QStringLiteral("model"), EngineSettings::ollamaModel(defaults)},
         {QStringLiteral("prompt"), prompt},
         {QStringLiteral("stream"), stream},
         {QStringLiteral("keep_alive"), QStringLiteral("60m")},
@@ -34,9 +34,9 @@ QByteArray generationBody(const QString& prompt, bool stream)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-QByteArray warmUpBody()
+QByteArray warmUpBody(const UserDefaults& defaults)
 {
-    const QJsonObject body{{QStringLiteral("model"), EngineSettings::ollamaModel()},
+    const QJsonObject body{{QStringLiteral("model"), EngineSettings::ollamaModel(defaults)},
                            {QStringLiteral("keep_alive"), QStringLiteral("60m")}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
@@ -44,7 +44,7 @@ QByteArray warmUpBody()
 std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, const QString& prompt)
 {
     HttpRequest request = baseRequest(environment);
-    request.body = generationBody(prompt, false);
+    request.body = generationBody(environment.defaults(), prompt, false);
     request.timeout = environment.timeouts().ollamaGenerate;
     const EngineReply reply = EngineReply::read(HttpClient::perform(request));
     if (reply.refused())
@@ -58,7 +58,7 @@ std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, cons
 HttpRequest ollamaRequest(const EngineEnvironment& environment, const QString& prompt)
 {
     HttpRequest request = baseRequest(environment);
-    request.body = generationBody(prompt, true);
+    request.body = generationBody(environment.defaults(), prompt, true);
     request.timeout = std::chrono::seconds(90);
     return request;
 }
@@ -67,7 +67,7 @@ void sendWarmUp(const EngineEnvironment& environment)
 {
     static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.ollama-warmup")); // lives for the process
     HttpRequest request = baseRequest(environment);
-    request.body = warmUpBody();
+    request.body = warmUpBody(environment.defaults());
     request.timeout = environment.timeouts().ollamaWarmUp;
     queue->async([request] { (void)HttpClient::perform(request); });
 }

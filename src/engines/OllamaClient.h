@@ -7,11 +7,12 @@
 #include <optional>
 
 class EngineEnvironment;
+class UserDefaults;
 
 // The user's own Ollama service: blocking and streamed generation, and a warm-up that loads the model.
 namespace OllamaClient {
-QByteArray generationBody(const QString& prompt, bool stream);
-QByteArray warmUpBody();
+QByteArray generationBody(const UserDefaults& defaults, const QString& prompt, bool stream);
+QByteArray warmUpBody(const UserDefaults& defaults);
 // The whole "response" of a blocking generation (an empty one counts), or nothing.
 std::optional<QString> ollamaGenerate(const EngineEnvironment& environment, const QString& prompt);
 HttpRequest ollamaRequest(const EngineEnvironment& environment, const QString& prompt);

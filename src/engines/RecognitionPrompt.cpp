@@ -84,7 +84,7 @@ QString recognitionPrompt(const QString& language, const QStringList& glossary)
 
 QString recognitionPrompt(const EngineEnvironment& environment)
 {
-    return recognitionPrompt(EngineSettings::dictationLanguage(), recognitionGlossaryTerms(environment));
+    return recognitionPrompt(EngineSettings::dictationLanguage(environment.defaults()), recognitionGlossaryTerms(environment));
 }
 
 QStringList recognitionGlossaryTerms(const EngineEnvironment& environment)
@@ -107,11 +107,11 @@ QStringList recognitionGlossaryTerms(const EngineEnvironment& environment)
     };
     offer(environment.connectorBiasTerms(seen, 4));
     const QString app = environment.currentApp();
-    if (EngineSettings::domainAdaptive() && !app.isEmpty()) {
+    if (EngineSettings::domainAdaptive(environment.defaults()) && !app.isEmpty()) {
         offer(environment.appVocabularyHints(app, 8));
         offer(domainGlossaryTerms(environment.dictationDomain(app)));
     }
-    if (EngineSettings::contextBias() && list.size() < cap)
+    if (EngineSettings::contextBias(environment.defaults()) && list.size() < cap)
         offer(environment.recentTerms(app));
     return list;
 }
@@ -179,7 +179,8 @@ QList<QPair<QByteArray, QByteArray>> recognitionFormFields(const EngineEnvironme
 {
     QList<QPair<QByteArray, QByteArray>> fields;
     fields.append({ "language",
-        recognitionLanguage(EngineSettings::dictationLanguage(), EngineSettings::primaryDictationLanguage(),
+        recognitionLanguage(EngineSettings::dictationLanguage(environment.defaults()),
+            EngineSettings::primaryDictationLanguage(environment.defaults()),
             wavDuration(clip), environment.supportedLanguageCodes())
             .toUtf8() });
     const QString prompt = recognitionPrompt(environment);

@@ -20,7 +20,7 @@ RecognitionResult transcribe(
     if (!clip)
         return RecognitionResult::failure({EngineError::fileUnreadable, readError});
     const auto token = environment->authToken();
-    const QString engine = EngineSettings::asrEngine();
+    const QString engine = EngineSettings::asrEngine(environment->defaults());
 
     QString reason;
     bool cloud = false;
@@ -36,7 +36,7 @@ RecognitionResult transcribe(
     }
 
     if (!cloud) {
-        if (EngineSettings::debugMode())
+        if (EngineSettings::debugMode(environment->defaults()))
             qv::log(QStringLiteral("asr: locale (") + reason + QLatin1Char(')'));
         return transcribeLocal(environment, *clip, fast);
     }
@@ -48,7 +48,7 @@ RecognitionResult transcribe(
         return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*environment, *result.text));
     }
     qv::log(QStringLiteral("asr: cloud fallito (") + result.error.description + QStringLiteral(") → locale"));
-    if (EngineSettings::asrCloudFallbackLocal())
+    if (EngineSettings::asrCloudFallbackLocal(environment->defaults()))
         return transcribeLocal(environment, *clip, fast);
     return result;
 }

@@ -73,7 +73,7 @@ bool looksLikeVadModel(const QString& path)
 std::optional<QString> usableVadModel(const EngineEnvironment& environment, ServerState& s)
 {
     std::optional<QString> model;
-    if (EngineSettings::vadEnabled())
+    if (EngineSettings::vadEnabled(environment.defaults()))
         model = environment.vadModelPath();
     if (model && s.refusedVadModel == fileIdentity(*model))
         model.reset();
@@ -224,16 +224,16 @@ void warmUp(const WhisperServer::Environment& environment, quint64 generation)
 }
 } // namespace
 
-QStringList WhisperServer::launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel)
+QStringList WhisperServer::launchArguments(const UserDefaults& defaults, const QString& modelPath, int port, const std::optional<QString>& vadModel)
 {
     QStringList arguments = { QStringLiteral("-m"), modelPath, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
         QStringLiteral("--port"), QString::number(port), QStringLiteral("-bs"), QStringLiteral("5") };
     arguments << WhisperTuning::threadArguments();
     if (vadModel) {
         arguments << QStringLiteral("--vad") << QStringLiteral("-vm") << *vadModel << QStringLiteral("-vt")
-                  << QString::number(double(EngineSettings::vadThreshold()), 'g', 7) << QStringLiteral("-vspd")
-                  << QString::number(EngineSettings::vadMinSpeechMs()) << QStringLiteral("-vp")
-                  << QString::number(EngineSettings::vadSpeechPadMs());
+                  << QString::number(double(EngineSettings::vadThreshold(defaults)), 'g', 7) << QStringLiteral("-vspd")
+                  << QString::number(EngineSettings::vadMinSpeechMs(defaults)) << QStringLiteral("-vp")
+                  << QString::number(EngineSettings::vadSpeechPadMs(defaults));
     }
     return arguments;
 }
@@ -263,7 +263,7 @@ void WhisperServer::start(const Environment& environment)
 
     ChildProcess::Options options;
     options.program = environment->whisperServerPath();
-    options.arguments = launchArguments(environment->asrModelPath(), environment->whisperServerPort(), vadModel);
+    options.arguments = launchArguments(environment->defaults(), environment->asrModelPath(), environment->whisperServerPort(), vadModel);
     options.extraEnvironment.insert(
         QString::fromLatin1(WhisperTuning::waitPolicyVariable), QString::fromLatin1(WhisperTuning::waitPolicy));
     ServerOutput::routeInto(options, serverName);
@@ -498,14 +498,14 @@ RecognitionResult transcribeLocal(const WhisperServer::Environment& environment,
 
 void WhisperServer::ensureVADModel(const Environment& environment, Scheduler& scheduler)
 {
-    if (!EngineSettings::vadEnabled())
+    if (!EngineSettings::vadEnabled(environment->defaults()))
         return;
     if (environment->vadModelPath())
         return;
     auto& s = state();
     if (s.vadDownloader)
         return;
-    s.vadDownloader = std::make_unique<Downloader>(ModelCatalog::vadModel(), environment->modelsDirectory(), scheduler);
+    s.vadDownloader = std::make_unique<Downloader>(environment->defaults(), ModelCatalog::vadModel(), environment->modelsDirectory(), scheduler);
     s.vadDownloader->setOnCompletion(
         [environment](const std::optional<EngineError>& error) { vadModelDownloaded(environment, error); });
     s.vadDownloader->start();

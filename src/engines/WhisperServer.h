@@ -12,6 +12,7 @@
 class Downloader;
 class EngineEnvironment;
 class Scheduler;
+class UserDefaults;
 
 // The local speech-recognition server child process (whisper-server on the environment's loopback port) and
 // the recognition request to it. Starts and stops are serialized across threads, so two servers are
@@ -38,7 +39,7 @@ public:
     // model, which is not passed again. False when there was nothing to leave out.
     static bool refuseVadModel(const Environment& environment);
 
-    static QStringList launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel);
+    static QStringList launchArguments(const UserDefaults& defaults, const QString& modelPath, int port, const std::optional<QString>& vadModel);
     // Threads for the server: half the cores, from one to four, so a busy machine still answers quickly.
     static int threadCount(int cores);
     // Waits, at most timeout, until the new server's warm-up (a short silent request, which also tries the

@@ -13,8 +13,9 @@ HistoryStores HistoryStores::production(
 {
     HistoryStores stores;
     stores.history
-        = std::make_shared<TranscriptionHistoryStore>(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
-    stores.stats = std::make_shared<LifetimeStatsStore>([] { return userDataDirectory(); }, stores.history.get());
+        = std::make_shared<TranscriptionHistoryStore>(
+        [&defaults] { return TranscriptionHistoryStore::accountHistoryFile(defaults); }, 2000, 30);
+    stores.stats = std::make_shared<LifetimeStatsStore>([&defaults] { return userDataDirectory(defaults); }, stores.history.get());
     stores.syncer = std::make_shared<LifetimeSyncer>(
         LifetimeSyncer::Collaborators::production(stores.stats, std::move(token), defaults, scheduler));
     stores.account = std::make_shared<HistoryAccount>(HistoryAccount::Parts {

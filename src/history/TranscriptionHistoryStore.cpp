@@ -2,6 +2,7 @@
 
 #include "history/PrivateFiles.h"
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/StoredLines.h"
@@ -34,9 +35,14 @@ TranscriptionHistoryStore::TranscriptionHistoryStore(
     m_followedFile = std::move(followedFile);
 }
 
+QString TranscriptionHistoryStore::accountHistoryFile(const UserDefaults& defaults)
+{
+    return userDataDirectory(defaults) + QStringLiteral("/history.jsonl");
+}
+
 QString TranscriptionHistoryStore::accountHistoryFile()
 {
-    return userDataDirectory() + QStringLiteral("/history.jsonl");
+    return accountHistoryFile(standardDefaults());
 }
 
 void TranscriptionHistoryStore::loadAll()

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+class UserDefaults;
 #include <vector>
 
 // The dictation history of one account: history.jsonl, bounded by count and age, held in memory
@@ -37,6 +39,8 @@ public:
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
 
     // The history file of the account signed in now.
+    [[nodiscard]] static QString accountHistoryFile(const UserDefaults& defaults);
+    // The same in the standard store, for the callers not handed one yet.
     [[nodiscard]] static QString accountHistoryFile();
 
     void append(const TranscriptionRecord& record);

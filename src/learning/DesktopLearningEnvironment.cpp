@@ -30,12 +30,12 @@ void DesktopLearningEnvironment::runLearning(std::function<void()> work)
 
 QString DesktopLearningEnvironment::learnedCorrectionsFile() const
 {
-    return CurrentAccount::learnedCorrectionsFile();
+    return CurrentAccount::learnedCorrectionsFile(m_defaults);
 }
 
 QString DesktopLearningEnvironment::rewardLogFile() const
 {
-    return RewardStats::defaultFile();
+    return RewardStats::defaultFile(m_defaults);
 }
 
 std::optional<QString> DesktopLearningEnvironment::appName(const std::optional<QString>& target) const

@@ -9,27 +9,27 @@
 
 QString DesktopReviewerEnvironment::scope() const
 {
-    return currentAccountScope();
+    return currentAccountScope(m_defaults);
 }
 
 QString DesktopReviewerEnvironment::learnedCorrectionsFile() const
 {
-    return CurrentAccount::learnedCorrectionsFile();
+    return CurrentAccount::learnedCorrectionsFile(m_defaults);
 }
 
 QString DesktopReviewerEnvironment::rewardLogFile() const
 {
-    return RewardStats::defaultFile();
+    return RewardStats::defaultFile(m_defaults);
 }
 
 QStringList DesktopReviewerEnvironment::userTerms() const
 {
-    return dictionaryTerms();
+    return dictionaryTerms(m_defaults);
 }
 
 bool DesktopReviewerEnvironment::localDataStorageEnabled() const
 {
-    return ::localDataStorageEnabled();
+    return ::localDataStorageEnabled(m_defaults);
 }
 
 QUrl DesktopReviewerEnvironment::uploadURL() const

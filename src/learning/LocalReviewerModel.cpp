@@ -1,6 +1,7 @@
 #include "learning/LocalReviewerModel.h"
 
 #include "core/AppFolders.h"
+#include "engines/EngineEnvironment.h"
 #include "engines/LlamaServer.h"
 #include "engines/OllamaClient.h"
 
@@ -15,7 +16,7 @@ LocalReviewerModel::LocalReviewerModel(
 
 std::optional<QString> LocalReviewerModel::answer(const QString& prompt)
 {
-    if (cleanupModelURL(*m_models)) {
+    if (cleanupModelURL(m_engines->defaults(), *m_models)) {
         if (auto reply = LlamaServer::chat(*m_engines, prompt, std::chrono::seconds(60)))
             return reply;
     }

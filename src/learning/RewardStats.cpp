@@ -87,9 +87,9 @@ bool writeOwed(const QString& file, FileError& error)
 
 } // namespace
 
-QString RewardStats::defaultFile()
+QString RewardStats::defaultFile(const UserDefaults& defaults)
 {
-    return QDir(userDataDirectory()).filePath(QStringLiteral("reward-log.jsonl"));
+    return QDir(userDataDirectory(defaults)).filePath(QStringLiteral("reward-log.jsonl"));
 }
 
 QByteArray RewardStats::encode(const Entry& entry)
@@ -189,12 +189,6 @@ void RewardStats::append(const QString& file, const std::optional<QString>& app,
         UnsavedChanges { UnsavedChange { {}, std::nullopt, waiting } });
 }
 
-void RewardStats::append(const std::optional<QString>& app, const RewardSignal& signal,
-    const std::optional<QString>& why, const std::optional<QString>& id)
-{
-    append(defaultFile(), app, signal, why, id, QDateTime::currentDateTimeUtc());
-}
-
 std::optional<std::pair<int, int>> RewardStats::score(const QByteArray& contents, int window)
 {
     QStringList kinds;
@@ -231,9 +225,4 @@ void RewardStats::logScore(const QString& file)
                         .arg(result->first));
         }
     });
-}
-
-void RewardStats::logScore()
-{
-    logScore(defaultFile());
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+class UserDefaults;
+
 // reward-log.jsonl: one line per observed dictation with the kind of its reward signal.
 class RewardStats final {
 public:
@@ -26,19 +28,16 @@ public:
     };
 
     // reward-log.jsonl in the current account's data folder.
-    static QString defaultFile();
+    static QString defaultFile(const UserDefaults& defaults);
 
     // Appends one line whole or not at all. A line the disk refuses is kept, with the log's later lines, and
     // written as soon as the disk takes it (the next append, the registry of unsaved writes' retry, or the next
     // start from what is kept at quit). Past kLineLimit lines the oldest are dropped.
     static void append(const QString& file, const std::optional<QString>& app, const RewardSignal& signal,
         const std::optional<QString>& why, const std::optional<QString>& id, const QDateTime& now);
-    static void append(const std::optional<QString>& app, const RewardSignal& signal, const std::optional<QString>& why,
-        const std::optional<QString>& id);
 
     // Logs the score of the newest entries on a background queue and returns at once.
     static void logScore(const QString& file);
-    static void logScore();
     // (observed, needing correction) among the last `window` entries that are not "unknown"; none when no such entry.
     static std::optional<std::pair<int, int>> score(const QByteArray& contents, int window = 20);
     static QSet<QString> keptIDs(const QByteArray& contents);

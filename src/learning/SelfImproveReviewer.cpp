@@ -98,7 +98,7 @@ SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production(TranscriptionH
         std::make_shared<LocalReviewerModel>(std::move(models), std::move(engines)),
         &store,
         &defaults,
-        std::make_shared<DesktopReviewerEnvironment>(),
+        std::make_shared<DesktopReviewerEnvironment>(defaults),
         std::make_shared<AccountLearnContext>(defaults),
         asrCorrections(),
         &Clock::system(),

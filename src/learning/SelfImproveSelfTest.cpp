@@ -122,7 +122,7 @@ bool runSelfImproveSelfTest(const UserDefaults& userSettings, Scheduler& schedul
 {
     if (qEnvironmentVariable("QUENVALE_SELFIMPROVE_SELFTEST") != QLatin1String("1"))
         return true;
-    return run(userSettings, dictionaryTerms(), scheduler);
+    return run(userSettings, dictionaryTerms(userSettings), scheduler);
 }
 
 } // namespace SelfImproveSelfTest

@@ -4,7 +4,7 @@
 
 bool AccountLearnContext::isCommonWord(const QString& word) const
 {
-    return CurrentAccount::isCommonWord(word);
+    return CurrentAccount::isCommonWord(m_defaults, word);
 }
 
 bool AccountLearnContext::dropAutoDictionaryForm(const QString& keyPhrase) const

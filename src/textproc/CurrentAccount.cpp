@@ -14,19 +14,29 @@
 
 namespace CurrentAccount {
 
-bool isCommonWord(const QString& word)
+bool isCommonWord(const UserDefaults& defaults, const QString& word)
 {
-    return SpellGuard::shared().isCommonWord(word, dictationLanguage(), primaryDictationLanguage());
+    return SpellGuard::shared().isCommonWord(word, dictationLanguage(defaults), primaryDictationLanguage(defaults));
+}
+
+QString learnedCorrectionsFile(const UserDefaults& defaults)
+{
+    return QDir(userDataDirectory(defaults)).filePath(QStringLiteral("learned-corrections.json"));
+}
+
+QStringList autoDictionaryTerms(const UserDefaults& defaults)
+{
+    return readSetting(defaults, SettingsKeys::autoDictionary);
 }
 
 QString learnedCorrectionsFile()
 {
-    return QDir(userDataDirectory()).filePath(QStringLiteral("learned-corrections.json"));
+    return learnedCorrectionsFile(standardDefaults());
 }
 
 QStringList autoDictionaryTerms()
 {
-    return readSetting(SettingsKeys::autoDictionary);
+    return autoDictionaryTerms(standardDefaults());
 }
 
 void setAutoDictionaryTerms(UserDefaults& defaults, const QStringList& terms)
@@ -41,13 +51,14 @@ void updateAutoDictionaryTerms(
     DictionaryTerms::updateAutoDictionaryTerms(defaults, currentAccountScope(defaults), change);
 }
 
-LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms)
+LearnedCorrections::Context learnedCorrectionsContext(
+    const UserDefaults& defaults, const QStringList& teamTerms, const QStringList& packTerms)
 {
     LearnedCorrections::Context context;
-    context.file = learnedCorrectionsFile();
-    context.historyEnabled = readSetting(SettingsKeys::historyEnabled);
-    context.localDataStorageEnabled = localDataStorageEnabled();
-    context.userTerms = dictionaryTerms();
+    context.file = learnedCorrectionsFile(defaults);
+    context.historyEnabled = readSetting(defaults, SettingsKeys::historyEnabled);
+    context.localDataStorageEnabled = localDataStorageEnabled(defaults);
+    context.userTerms = dictionaryTerms(defaults);
     context.teamTerms = teamTerms;
     context.packTerms = packTerms;
     context.now = QDateTime::currentDateTimeUtc();

@@ -15,12 +15,12 @@ class UserDefaults;
 namespace CurrentAccount {
 
 // The spell guard's common-word test for the current dictation-language setting.
-bool isCommonWord(const QString& word);
+bool isCommonWord(const UserDefaults& defaults, const QString& word);
 
 // learned-corrections.json in the current account's data folder.
-QString learnedCorrectionsFile();
+QString learnedCorrectionsFile(const UserDefaults& defaults);
 
-QStringList autoDictionaryTerms();
+QStringList autoDictionaryTerms(const UserDefaults& defaults);
 void setAutoDictionaryTerms(UserDefaults& defaults, const QStringList& terms);
 // Reads, changes and stores the automatic dictionary under one lock, so two writers never lose each other's
 // change; the change returns the new list.
@@ -28,7 +28,12 @@ void updateAutoDictionaryTerms(UserDefaults& defaults, const std::function<QStri
 
 // What the learned-corrections store reads, from the current settings. The team and pack terms come from their
 // own subsystems and are passed in.
-LearnedCorrections::Context learnedCorrectionsContext(const QStringList& teamTerms, const QStringList& packTerms);
+LearnedCorrections::Context learnedCorrectionsContext(
+    const UserDefaults& defaults, const QStringList& teamTerms, const QStringList& packTerms);
+
+// The same in the standard store, for the callers not handed one yet.
+QString learnedCorrectionsFile();
+QStringList autoDictionaryTerms();
 
 // What learning a correction asks, of the current settings and account (AccountLearnContext), whose automatic
 // dictionary is in this store.

@@ -3,9 +3,10 @@
 #include "platform/Log.h"
 #include "voiceagent/DesktopScreenContextSource.h"
 
-std::shared_ptr<ScreenContextSource> ScreenContextSource::production(std::shared_ptr<const Injector> injector)
+std::shared_ptr<ScreenContextSource> ScreenContextSource::production(
+    std::shared_ptr<const Injector> injector, const UserDefaults& defaults)
 {
-    return std::make_shared<DesktopScreenContextSource>(std::move(injector));
+    return std::make_shared<DesktopScreenContextSource>(std::move(injector), defaults);
 }
 
 StructureContext NullScreenContextSource::initial(const std::optional<AgentKind>& kind, const QString& cwd)

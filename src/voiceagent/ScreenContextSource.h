@@ -11,6 +11,7 @@
 #include <optional>
 
 class Injector;
+class UserDefaults;
 
 // What the screen shows around an instruction for a coding agent: the quick context, then the enriched one.
 class ScreenContextSource {
@@ -22,7 +23,8 @@ public:
 
     // The desktop's frontmost application, window, selection and text before the caret, through the injector's
     // facilities.
-    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production(std::shared_ptr<const Injector> injector);
+    [[nodiscard]] static std::shared_ptr<ScreenContextSource> production(
+        std::shared_ptr<const Injector> injector, const UserDefaults& defaults);
 };
 
 // No screen read: the context holds only the agent and its folder.

@@ -113,14 +113,14 @@ StructureContext StructureContext::initial(const std::optional<AgentKind>& kind,
     return context;
 }
 
-StructureContext StructureContext::initial(
-    const std::optional<AgentKind>& kind, const std::optional<QString>& cwd, FrontmostApplication& desktop)
+StructureContext StructureContext::initial(const std::optional<AgentKind>& kind, const std::optional<QString>& cwd,
+    FrontmostApplication& desktop, const QString& dictationLanguage)
 {
     std::optional<Frontmost> frontmost;
     if (const auto identity = desktop.frontmost(); identity && !identity->appId.isEmpty())
         frontmost = Frontmost { identity->appId,
             ApplicationDisplayName::forApplicationId(identity->appId).value_or(QString()) };
-    return initial(kind, cwd, frontmost, dictationLanguage());
+    return initial(kind, cwd, frontmost, dictationLanguage);
 }
 
 StructureContext StructureContext::enrich(

@@ -38,8 +38,8 @@ struct StructureContext {
     // The quick context, without slow reads; frontmost and language default to the desktop's.
     [[nodiscard]] static StructureContext initial(const std::optional<AgentKind>& kind,
         const std::optional<QString>& cwd, const std::optional<Frontmost>& frontmost, const QString& dictationLanguage);
-    [[nodiscard]] static StructureContext initial(
-        const std::optional<AgentKind>& kind, const std::optional<QString>& cwd, FrontmostApplication& desktop);
+    [[nodiscard]] static StructureContext initial(const std::optional<AgentKind>& kind,
+        const std::optional<QString>& cwd, FrontmostApplication& desktop, const QString& dictationLanguage);
     // The enriched context: each read starts only while now() is before the deadline. Blocks for the reads.
     [[nodiscard]] static StructureContext enrich(const StructureContext& base, const QDateTime& deadline,
         ScreenReads& reads, const std::function<QDateTime()>& now);

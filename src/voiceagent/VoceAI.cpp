@@ -147,7 +147,7 @@ VoceAI::Dependencies VoceAI::production(const AgentSessionStore& sessions, Termi
     d.sessions = AgentSessionSource::production(sessions, defaults);
     d.terminal = AgentTerminalKeys::production(router);
     d.structurer = InstructionStructurer::production(std::move(engines));
-    d.screen = ScreenContextSource::production(std::move(injector));
+    d.screen = ScreenContextSource::production(std::move(injector), defaults);
     d.clipboard = std::move(clipboard);
     d.hotKeys = std::move(hotKeys);
     d.mainThread = &mainThread;

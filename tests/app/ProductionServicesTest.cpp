@@ -792,7 +792,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
         ASSERT_TRUE(pack.commit());
     }
     resetPackCaches();
-    const DictationTermSets sets = DictationTermSets::current();
+    const DictationTermSets sets = DictationTermSets::current(UserDefaults::standard());
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
     const auto engines = ProgramEngineEnvironment::production(

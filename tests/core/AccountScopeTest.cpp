@@ -3,6 +3,7 @@
 #include "core/AccountChangeSteps.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
 #include "core/AppFolders.h"
 #include "core/SettingChanges.h"
@@ -69,10 +70,10 @@ class AccountStorage : public DefaultsFixture { };
 
 TEST_F(AccountStorage, PerAccountKeysAndDictionary)
 {
-    EXPECT_EQ(currentAccountScope(), QStringLiteral("anon"));
+    EXPECT_EQ(currentAccountScope(UserDefaults::standard()), QStringLiteral("anon"));
     writeSetting(defaults(), SettingsKeys::dictionary, QStringLiteral("plain"));
     EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));
-    EXPECT_EQ(userDataDirectory(), appSupportDirectory());
+    EXPECT_EQ(userDataDirectory(UserDefaults::standard()), appSupportDirectory());
 
     // An account of this run only: its folder is made at first use, whatever earlier cases (or repeats)
     // made for theirs.
@@ -82,10 +83,10 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
     EXPECT_FALSE(QFileInfo::exists(folder));
     writeSetting(defaults(), SettingsKeys::authUserId, userId);
-    EXPECT_EQ(perAccountKey(SettingsKeys::dictionary.name()), QStringLiteral("dictionary.") + scope);
+    EXPECT_EQ(perAccountKey(SettingsKeys::dictionary.name(), UserDefaults::standard()), QStringLiteral("dictionary.") + scope);
     EXPECT_EQ(dictionaryText(defaults()), std::nullopt);
-    EXPECT_EQ(userDataDirectory(), folder);
-    EXPECT_TRUE(QFileInfo(userDataDirectory()).isDir());
+    EXPECT_EQ(userDataDirectory(UserDefaults::standard()), folder);
+    EXPECT_TRUE(QFileInfo(userDataDirectory(UserDefaults::standard())).isDir());
 
     QStringList heard;
     QObject listener;
@@ -254,7 +255,7 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderThenAnnouncesTheSwitch)
         (QStringList { QStringLiteral("stats"), QStringLiteral("sync"), QStringLiteral("connectors"),
             QStringLiteral("mcp"), QStringLiteral("switched") }));
     // The followers find the new account's files under its own folder.
-    EXPECT_EQ(userDataDirectory(), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
+    EXPECT_EQ(userDataDirectory(UserDefaults::standard()), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
     EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
 }

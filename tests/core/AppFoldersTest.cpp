@@ -3,6 +3,7 @@
 
 #include "DefaultsFixture.h"
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -111,11 +112,11 @@ public:
 
 TEST_F(ModelLocations, ModelsFolder)
 {
-    EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
+    EXPECT_EQ(modelsDirectory(UserDefaults::standard()), appSupportDirectory() + QStringLiteral("/models"));
     writeSetting(defaults(), SettingsKeys::modelsDir, QString());
-    EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
+    EXPECT_EQ(modelsDirectory(UserDefaults::standard()), appSupportDirectory() + QStringLiteral("/models"));
     writeSetting(defaults(), SettingsKeys::modelsDir, QStringLiteral("~/models"));
-    EXPECT_EQ(modelsDirectory(), QStringLiteral("~/models")) << "used exactly as stored";
+    EXPECT_EQ(modelsDirectory(UserDefaults::standard()), QStringLiteral("~/models")) << "used exactly as stored";
 }
 
 TEST_F(ModelLocations, ServerProgramsFromResourcesThenPathThenCheckout)
@@ -137,22 +138,22 @@ TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
 {
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     const QString checkout = homeDirectory() + QStringLiteral("/whisper.cpp/models/ggml-large-v3-turbo-q8_0.bin");
-    EXPECT_EQ(asrModelURL(m_noCatalog), checkout);
-    EXPECT_FALSE(hasUsableASRModel(m_noCatalog));
+    EXPECT_EQ(asrModelURL(UserDefaults::standard(), m_noCatalog), checkout);
+    EXPECT_FALSE(hasUsableASRModel(UserDefaults::standard(), m_noCatalog));
 
     const FixedCatalog catalog;
-    EXPECT_EQ(asrModelURL(catalog), checkout);
+    EXPECT_EQ(asrModelURL(UserDefaults::standard(), catalog), checkout);
     EXPECT_EQ(catalog.askedTiers, QStringList { QStringLiteral("best") });
     writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("fast"));
-    EXPECT_EQ(asrModelURL(catalog), QStringLiteral("/models/fast.bin"));
-    EXPECT_TRUE(hasUsableASRModel(catalog));
-    EXPECT_FALSE(hasUsableASRModel(m_noCatalog)) << "only the catalog knows the fast model";
+    EXPECT_EQ(asrModelURL(UserDefaults::standard(), catalog), QStringLiteral("/models/fast.bin"));
+    EXPECT_TRUE(hasUsableASRModel(UserDefaults::standard(), catalog));
+    EXPECT_FALSE(hasUsableASRModel(UserDefaults::standard(), m_noCatalog)) << "only the catalog knows the fast model";
 
     writeSetting(defaults(), SettingsKeys::asrTier, QStringLiteral("best"));
     writeFile(m_resources.filePath(QStringLiteral("ggml-model.bin")), "model");
-    EXPECT_EQ(asrModelURL(catalog), m_resources.filePath(QStringLiteral("ggml-model.bin")));
-    EXPECT_TRUE(hasUsableASRModel(catalog));
-    EXPECT_TRUE(hasUsableASRModel(m_noCatalog)) << "the bundled model needs no catalog";
+    EXPECT_EQ(asrModelURL(UserDefaults::standard(), catalog), m_resources.filePath(QStringLiteral("ggml-model.bin")));
+    EXPECT_TRUE(hasUsableASRModel(UserDefaults::standard(), catalog));
+    EXPECT_TRUE(hasUsableASRModel(UserDefaults::standard(), m_noCatalog)) << "the bundled model needs no catalog";
 }
 
 TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
@@ -160,26 +161,26 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     QTemporaryDir models;
     writeSetting(defaults(), SettingsKeys::modelsDir, models.path());
-    EXPECT_EQ(cleanupModelURL(m_noCatalog), std::nullopt);
-    EXPECT_EQ(vadModelURL(m_noCatalog), std::nullopt);
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), m_noCatalog), std::nullopt);
+    EXPECT_EQ(vadModelURL(UserDefaults::standard(), m_noCatalog), std::nullopt);
 
     const FixedCatalog catalog;
-    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "absent tier means none";
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), catalog), std::nullopt) << "absent tier means none";
     writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("unknown"));
-    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt);
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), catalog), std::nullopt);
     writeSetting(defaults(), SettingsKeys::cleanupTier, QStringLiteral("small"));
-    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "file missing";
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), catalog), std::nullopt) << "file missing";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "xx");
-    EXPECT_EQ(cleanupModelURL(catalog), std::nullopt) << "file fails the size check";
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), catalog), std::nullopt) << "file fails the size check";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "full model");
-    EXPECT_EQ(cleanupModelURL(catalog), models.filePath(QStringLiteral("small.gguf")));
-    EXPECT_EQ(cleanupModelURL(m_noCatalog), std::nullopt) << "without a catalog no file is a model";
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), catalog), models.filePath(QStringLiteral("small.gguf")));
+    EXPECT_EQ(cleanupModelURL(UserDefaults::standard(), m_noCatalog), std::nullopt) << "without a catalog no file is a model";
 
     writeFile(models.filePath(QStringLiteral("vad.bin")), "vad model");
-    EXPECT_EQ(vadModelURL(catalog), models.filePath(QStringLiteral("vad.bin")));
+    EXPECT_EQ(vadModelURL(UserDefaults::standard(), catalog), models.filePath(QStringLiteral("vad.bin")));
     writeFile(m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")), "v");
-    EXPECT_EQ(vadModelURL(catalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
-    EXPECT_EQ(vadModelURL(m_noCatalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
+    EXPECT_EQ(vadModelURL(UserDefaults::standard(), catalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
+    EXPECT_EQ(vadModelURL(UserDefaults::standard(), m_noCatalog), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
 }
 
 TEST(ASRCorrections, ParseRules)

@@ -3,6 +3,7 @@
 #include "core/DictationLanguageCheck.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
 #include "core/Settings.h"
 
@@ -148,7 +149,7 @@ TEST_F(CleanupPrompts, LanguagesChooseTheirPieces)
 TEST_F(CleanupPrompts, EnglishPromptKeepsItalianContextAndStyleRules)
 {
     writeSetting(defaults(), SettingsKeys::language, QStringLiteral("en"));
-    setStyleTone(StyleCategory::work, StyleTone::formal);
+    setStyleTone(UserDefaults::standard(), StyleCategory::work, StyleTone::formal);
     const QString prompt = build(QStringLiteral("medium"), QStringLiteral("code"), StyleCategory::work);
     const QString tail = QStringLiteral("\n") + builtInContextRules(QStringLiteral("code")) + QStringLiteral("\n")
         + builtInStyleRules(StyleCategory::work) + QStringLiteral("\n")

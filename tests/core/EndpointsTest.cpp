@@ -2,6 +2,7 @@
 #include "core/Endpoints.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 
 #include <QUrlQuery>
 
@@ -53,11 +54,11 @@ TEST_F(EndpointSettings, UpdateFeedReadsTheEnvironmentAndTheDefaults)
 {
     qunsetenv("QUENVALE_UPDATE_FEED");
     writeSetting(defaults(), SettingsKeys::updateBetaChannel, true);
-    EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
+    EXPECT_EQ(updateFeedURL(UserDefaults::standard()).path(), QStringLiteral("/updates-beta.json"));
     writeSetting(defaults(), SettingsKeys::updateFeedURLOverride, QStringLiteral("https://override.test/f.json"));
-    EXPECT_EQ(updateFeedURL(), QUrl(QStringLiteral("https://override.test/f.json")));
+    EXPECT_EQ(updateFeedURL(UserDefaults::standard()), QUrl(QStringLiteral("https://override.test/f.json")));
     qputenv("QUENVALE_UPDATE_FEED", "");
-    EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
+    EXPECT_EQ(updateFeedURL(UserDefaults::standard()).path(), QStringLiteral("/updates-beta.json"));
     qunsetenv("QUENVALE_UPDATE_FEED");
 }
 

@@ -6,6 +6,7 @@
 #include "core/L10nState.h"
 #include "core/QVPatterns.h"
 #include "core/Settings.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 
@@ -176,7 +177,7 @@ TEST_F(UILanguage, StoredUnknownLanguageShowsEnglish)
     const std::shared_ptr<void> italianAgain(nullptr, [](void*) { L10nState::shared().setLang(QStringLiteral("it")); });
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("ja"));
     EXPECT_EQ(translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings")), QStringLiteral("Settings"));
-    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("it"));
 }
 
 TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 
 #include <QObject>
 
@@ -43,17 +44,17 @@ TEST_F(SettingChanges, ASubscriberHearsItsOwnKeyOnly)
         QList<double> overlayScale;
         QList<qint64> dictationCount;
     } rows[] = {
-        { "the dictation switch", [] { setDictationEnabled(false); }, { false }, {}, {} },
-        { "the overlay's scale", [] { writeSetting(SettingsKeys::overlayScale, 1.5); }, {}, { 1.5 }, {} },
-        { "another key", [] { writeSetting(SettingsKeys::overlayScreen, qint64(2)); }, {}, {}, {} },
-        { "signing in", [] { writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-a")); }, {}, {}, { 0 } },
-        { "the count", [] { setDictationCount(7); }, {}, {}, { 7 } },
+        { "the dictation switch", [] { setDictationEnabled(UserDefaults::standard(), false); }, { false }, {}, {} },
+        { "the overlay's scale", [] { writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 1.5); }, {}, { 1.5 }, {} },
+        { "another key", [] { writeSetting(UserDefaults::standard(), SettingsKeys::overlayScreen, qint64(2)); }, {}, {}, {} },
+        { "signing in", [] { writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-a")); }, {}, {}, { 0 } },
+        { "the count", [] { setDictationCount(UserDefaults::standard(), 7); }, {}, {}, { 7 } },
         { "another account's count",
             [&] { writeSetting(defaults(), inScope(SettingsKeys::dictationCount, otherScope), qint64(9)); }, {}, {},
             {} },
-        { "a switch of account", [] { writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-b")); }, {}, {},
+        { "a switch of account", [] { writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-b")); }, {}, {},
             { 9 } },
-        { "the switch removed", [] { removeSetting(SettingsKeys::dictationEnabled); }, { true }, {}, {} },
+        { "the switch removed", [] { removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled); }, { true }, {}, {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -71,8 +72,8 @@ TEST_F(SettingChanges, TheChangeIsHeardAfterTheValueIsStored)
     QObject context;
     std::optional<bool> storedWhenHeard;
     onSettingChanged(defaults(), SettingsKeys::dictationEnabled, &context,
-        [&](bool) { storedWhenHeard = readSetting(SettingsKeys::dictationEnabled); });
-    setDictationEnabled(false);
+        [&](bool) { storedWhenHeard = readSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled); });
+    setDictationEnabled(UserDefaults::standard(), false);
     EXPECT_EQ(storedWhenHeard, false);
 }
 
@@ -83,8 +84,8 @@ TEST_F(SettingChanges, TheConnectionEndsWithItsContext)
     {
         QObject context;
         onSettingChanged(defaults(), SettingsKeys::overlayScale, &context, [&](double) { ++heard; });
-        writeSetting(SettingsKeys::overlayScale, 2.0);
+        writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 2.0);
     }
-    writeSetting(SettingsKeys::overlayScale, 3.0);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 3.0);
     EXPECT_EQ(heard, 1);
 }

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -51,24 +52,24 @@ std::vector<PerAccountKey> perAccountKeys()
     namespace K = SettingsKeys;
     const QDateTime day(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
     return {
-        { "dictation count", K::dictationCount.name(), [](int v) { setDictationCount(v); },
-            [] { return text(::dictationCount()); }, QStringLiteral("0") },
+        { "dictation count", K::dictationCount.name(), [](int v) { setDictationCount(UserDefaults::standard(), v); },
+            [] { return text(::dictationCount(UserDefaults::standard())); }, QStringLiteral("0") },
         { "style tone", QStringLiteral("styleTone-work"),
-            [](int v) { setStyleTone(StyleCategory::work, v == 1 ? StyleTone::formal : StyleTone::excited); },
-            [] { return rawValue(styleTone(StyleCategory::work, noPack)); }, QStringLiteral("casual") },
+            [](int v) { setStyleTone(UserDefaults::standard(), StyleCategory::work, v == 1 ? StyleTone::formal : StyleTone::excited); },
+            [] { return rawValue(styleTone(UserDefaults::standard(), StyleCategory::work, noPack)); }, QStringLiteral("casual") },
         { "first name", K::accountFirstName.name(),
-            [](int v) { writeSetting(K::accountFirstName, QStringLiteral("Nome%1").arg(v)); },
-            [] { return readSetting(K::accountFirstName); }, QString() },
+            [](int v) { writeSetting(UserDefaults::standard(), K::accountFirstName, QStringLiteral("Nome%1").arg(v)); },
+            [] { return readSetting(UserDefaults::standard(), K::accountFirstName); }, QString() },
         { "session sync switch", K::sessionSyncEnabled.name(),
-            [](int v) { writeSetting(K::sessionSyncEnabled, v == 1); },
-            [] { return readSetting(K::sessionSyncEnabled) ? QStringLiteral("on") : QStringLiteral("off"); },
+            [](int v) { writeSetting(UserDefaults::standard(), K::sessionSyncEnabled, v == 1); },
+            [] { return readSetting(UserDefaults::standard(), K::sessionSyncEnabled) ? QStringLiteral("on") : QStringLiteral("off"); },
             QStringLiteral("off") },
         { "connector terms", K::connectorTerms.name(),
-            [](int v) { writeSetting(K::connectorTerms, QStringList { QStringLiteral("Termine%1").arg(v) }); },
-            [] { return readSetting(K::connectorTerms).join(u','); }, QString() },
-        { "consent date", K::syncConsentDate.name(), [day](int v) { writeSetting(K::syncConsentDate, day.addDays(v)); },
+            [](int v) { writeSetting(UserDefaults::standard(), K::connectorTerms, QStringList { QStringLiteral("Termine%1").arg(v) }); },
+            [] { return readSetting(UserDefaults::standard(), K::connectorTerms).join(u','); }, QString() },
+        { "consent date", K::syncConsentDate.name(), [day](int v) { writeSetting(UserDefaults::standard(), K::syncConsentDate, day.addDays(v)); },
             [] {
-                const auto when = readSetting(standardDefaults(), K::syncConsentDate);
+                const auto when = readSetting(UserDefaults::standard(), K::syncConsentDate);
                 return when ? when->toString(Qt::ISODate) : QString();
             },
             QString() },
@@ -117,9 +118,9 @@ TEST_F(SettingsFollowTheAccount, APerAccountKeyFollowsTheSignedInAccountByItself
 TEST_F(SettingsFollowTheAccount, ASharedKeyIsTheSameForEveryAccount)
 {
     signIn(QStringLiteral("utente-a"));
-    writeSetting(SettingsKeys::overlayScale, 1.5);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 1.5);
     signIn(QStringLiteral("utente-b"));
-    EXPECT_DOUBLE_EQ(readSetting(SettingsKeys::overlayScale), 1.5);
+    EXPECT_DOUBLE_EQ(readSetting(UserDefaults::standard(), SettingsKeys::overlayScale), 1.5);
     EXPECT_TRUE(namesOnDisk().contains(SettingsKeys::overlayScale.name()));
 }
 
@@ -130,9 +131,9 @@ TEST_F(SettingsFollowTheAccount, ANameGivenExactlyIsNotMovedIntoTheAccount)
     signIn(QStringLiteral("utente-b"));
     writeSetting(defaults(), inScope(SettingsKeys::dictationCount, scopeA), qint64(4));
     writeSetting(defaults(), plainName(SettingsKeys::accountFirstName), QStringLiteral("Prima"));
-    EXPECT_EQ(dictationCount(), 0);
-    EXPECT_EQ(readSetting(SettingsKeys::accountFirstName), QString());
+    EXPECT_EQ(dictationCount(UserDefaults::standard()), 0);
+    EXPECT_EQ(readSetting(UserDefaults::standard(), SettingsKeys::accountFirstName), QString());
     EXPECT_TRUE(namesOnDisk().contains(SettingsKeys::accountFirstName.name()));
     signIn(QStringLiteral("utente-a"));
-    EXPECT_EQ(dictationCount(), 4);
+    EXPECT_EQ(dictationCount(UserDefaults::standard()), 4);
 }

@@ -1,6 +1,7 @@
 #include "core/SettingsKeys.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 #include "support/PlantedDefaults.h"
 
 #include <QDirIterator>
@@ -65,28 +66,28 @@ TEST_F(SettingsKeysTest, TypedKeysReadTheirDeclaredDefaultOrTheStoredValue)
 {
     for (const TextSetting& setting : SettingsKeys::allText()) {
         SCOPED_TRACE(setting.key);
-        EXPECT_EQ(readSetting(setting), QString::fromUtf8(setting.defaultValue));
-        writeSetting(setting, QStringLiteral("stored value"));
+        EXPECT_EQ(readSetting(UserDefaults::standard(), setting), QString::fromUtf8(setting.defaultValue));
+        writeSetting(UserDefaults::standard(), setting, QStringLiteral("stored value"));
         EXPECT_EQ(readSetting(defaults(), setting), QStringLiteral("stored value"));
     }
     for (const IntegerSetting& setting : SettingsKeys::allInteger()) {
         SCOPED_TRACE(setting.key);
-        EXPECT_EQ(readSetting(setting), setting.defaultValue);
-        writeSetting(setting, setting.defaultValue + 7);
+        EXPECT_EQ(readSetting(UserDefaults::standard(), setting), setting.defaultValue);
+        writeSetting(UserDefaults::standard(), setting, setting.defaultValue + 7);
         EXPECT_EQ(readSetting(defaults(), setting), setting.defaultValue + 7);
     }
     for (const RealSetting& setting : SettingsKeys::allReal()) {
         SCOPED_TRACE(setting.key);
-        EXPECT_DOUBLE_EQ(readSetting(setting), setting.defaultValue);
-        writeSetting(setting, setting.defaultValue + 0.25);
+        EXPECT_DOUBLE_EQ(readSetting(UserDefaults::standard(), setting), setting.defaultValue);
+        writeSetting(UserDefaults::standard(), setting, setting.defaultValue + 0.25);
         EXPECT_DOUBLE_EQ(readSetting(defaults(), setting), setting.defaultValue + 0.25);
     }
     // The defaults the views and engines relied on before they were declared here.
     EXPECT_EQ(readSetting(defaults(), SettingsKeys::restingBarColor), QStringLiteral("stored value"));
     removeSetting(defaults(), SettingsKeys::restingBarColor);
-    EXPECT_EQ(readSetting(SettingsKeys::restingBarColor), QStringLiteral("#1B1C1E"));
+    EXPECT_EQ(readSetting(UserDefaults::standard(), SettingsKeys::restingBarColor), QStringLiteral("#1B1C1E"));
     removeSetting(defaults(), SettingsKeys::hotkeyCustomKeyCode);
-    EXPECT_EQ(readSetting(SettingsKeys::hotkeyCustomKeyCode), -1);
+    EXPECT_EQ(readSetting(UserDefaults::standard(), SettingsKeys::hotkeyCustomKeyCode), -1);
 }
 
 TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue)
@@ -96,12 +97,12 @@ TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue
         SCOPED_TRACE(setting.key);
         EXPECT_FALSE(names.contains(setting.name())) << "declared twice";
         names.insert(setting.name());
-        EXPECT_EQ(readSetting(setting), setting.defaultValue);
-        writeSetting(setting, !setting.defaultValue);
-        EXPECT_EQ(readSetting(setting), !setting.defaultValue);
+        EXPECT_EQ(readSetting(UserDefaults::standard(), setting), setting.defaultValue);
+        writeSetting(UserDefaults::standard(), setting, !setting.defaultValue);
+        EXPECT_EQ(readSetting(UserDefaults::standard(), setting), !setting.defaultValue);
         EXPECT_EQ(readSetting(defaults(), setting), !setting.defaultValue);
         plantStoredValue(defaults(), setting.name(), QStringLiteral("1"));
-        EXPECT_TRUE(readSetting(setting)) << "the store's own conversion";
+        EXPECT_TRUE(readSetting(UserDefaults::standard(), setting)) << "the store's own conversion";
     }
     EXPECT_EQ(SettingsKeys::shareWordsEnabled.scope, SettingScope::perEmail);
     EXPECT_TRUE(SettingsKeys::audioSyncEnabled.defaultValue);

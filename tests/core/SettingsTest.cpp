@@ -4,6 +4,7 @@
 #include "DefaultsFixture.h"
 #include "core/AccountScope.h"
 #include "core/DictationLanguageCheck.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeNotchedScreen.h"
 #include "support/FakeStylePack.h"
 #include "support/PlantedDefaults.h"
@@ -57,8 +58,8 @@ TEST_F(Settings, GenericReadersConvertAsTheStoreDoesAndDefaultOnlyWhenAbsent)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         store(QStringLiteral("k"), row.stored);
-        EXPECT_EQ(defaultsBool(QStringLiteral("k"), row.defaultBool), row.expectedBool);
-        EXPECT_FLOAT_EQ(defaultsFloat(QStringLiteral("k"), row.defaultFloat), row.expectedFloat);
+        EXPECT_EQ(defaultsBool(UserDefaults::standard(), QStringLiteral("k"), row.defaultBool), row.expectedBool);
+        EXPECT_FLOAT_EQ(defaultsFloat(UserDefaults::standard(), QStringLiteral("k"), row.defaultFloat), row.expectedFloat);
     }
 }
 
@@ -73,44 +74,44 @@ TEST_F(Settings, NumericAccessorsWithDefaults)
     };
     const Row rows[] = {
         { "cleanupMinChars absent", SettingsKeys::cleanupMinChars.name(), std::nullopt,
-            [] { return double(cleanupMinChars()); }, 50 },
+            [] { return double(cleanupMinChars(UserDefaults::standard())); }, 50 },
         { "cleanupMinChars zero", SettingsKeys::cleanupMinChars.name(), QVariant(0),
-            [] { return double(cleanupMinChars()); }, 0 },
+            [] { return double(cleanupMinChars(UserDefaults::standard())); }, 0 },
         { "cleanupMinChars text", SettingsKeys::cleanupMinChars.name(), QVariant(QStringLiteral("80")),
-            [] { return double(cleanupMinChars()); }, 80 },
+            [] { return double(cleanupMinChars(UserDefaults::standard())); }, 80 },
         { "restingBarLength absent", SettingsKeys::restingBarLength.name(), std::nullopt,
-            [] { return restingBarLength(); }, 44 },
+            [] { return restingBarLength(UserDefaults::standard()); }, 44 },
         { "restingBarThickness absent", SettingsKeys::restingBarThickness.name(), std::nullopt,
-            [] { return restingBarThickness(); }, 8 },
+            [] { return restingBarThickness(UserDefaults::standard()); }, 8 },
         { "restingBarRounding absent", SettingsKeys::restingBarRounding.name(), std::nullopt,
-            [] { return restingBarRounding(); }, 1 },
+            [] { return restingBarRounding(UserDefaults::standard()); }, 1 },
         { "restingBarEdgeMargin absent", SettingsKeys::restingBarEdgeMargin.name(), std::nullopt,
-            [] { return restingBarEdgeMargin(); }, 3 },
+            [] { return restingBarEdgeMargin(UserDefaults::standard()); }, 3 },
         { "restingBarOpacity absent", SettingsKeys::restingBarOpacity.name(), std::nullopt,
-            [] { return restingBarOpacity(); }, 0.98 },
+            [] { return restingBarOpacity(UserDefaults::standard()); }, 0.98 },
         { "restingBarOpacity stored 0", SettingsKeys::restingBarOpacity.name(), QVariant(0),
-            [] { return restingBarOpacity(); }, 0 },
-        { "overlayScale absent", SettingsKeys::overlayScale.name(), std::nullopt, [] { return overlayScale(); }, 1 },
-        { "overlayScale bool", SettingsKeys::overlayScale.name(), QVariant(true), [] { return overlayScale(); }, 1 },
+            [] { return restingBarOpacity(UserDefaults::standard()); }, 0 },
+        { "overlayScale absent", SettingsKeys::overlayScale.name(), std::nullopt, [] { return overlayScale(UserDefaults::standard()); }, 1 },
+        { "overlayScale bool", SettingsKeys::overlayScale.name(), QVariant(true), [] { return overlayScale(UserDefaults::standard()); }, 1 },
         { "hotkeyCustomKeyCode absent", SettingsKeys::hotkeyCustomKeyCode.name(), std::nullopt,
-            [] { return double(hotkeyCustomKeyCode()); }, -1 },
+            [] { return double(hotkeyCustomKeyCode(UserDefaults::standard())); }, -1 },
         { "hotkeyCustomKeyCode 49", SettingsKeys::hotkeyCustomKeyCode.name(), QVariant(49),
-            [] { return double(hotkeyCustomKeyCode()); }, 49 },
+            [] { return double(hotkeyCustomKeyCode(UserDefaults::standard())); }, 49 },
         { "vadMinSpeechMs absent", SettingsKeys::vadMinSpeechMs.name(), std::nullopt,
-            [] { return double(vadMinSpeechMs()); }, 120 },
-        { "vadMinSpeechMs 0", SettingsKeys::vadMinSpeechMs.name(), QVariant(0), [] { return double(vadMinSpeechMs()); },
+            [] { return double(vadMinSpeechMs(UserDefaults::standard())); }, 120 },
+        { "vadMinSpeechMs 0", SettingsKeys::vadMinSpeechMs.name(), QVariant(0), [] { return double(vadMinSpeechMs(UserDefaults::standard())); },
             120 },
-        { "vadMinSpeechMs -5", SettingsKeys::vadMinSpeechMs.name(), QVariant(-5), [] { return double(vadMinSpeechMs()); },
+        { "vadMinSpeechMs -5", SettingsKeys::vadMinSpeechMs.name(), QVariant(-5), [] { return double(vadMinSpeechMs(UserDefaults::standard())); },
             120 },
         { "vadMinSpeechMs text", SettingsKeys::vadMinSpeechMs.name(), QVariant(QStringLiteral("300")),
-            [] { return double(vadMinSpeechMs()); }, 120 },
+            [] { return double(vadMinSpeechMs(UserDefaults::standard())); }, 120 },
         { "vadMinSpeechMs fraction", SettingsKeys::vadMinSpeechMs.name(), QVariant(150.5),
-            [] { return double(vadMinSpeechMs()); }, 120 },
+            [] { return double(vadMinSpeechMs(UserDefaults::standard())); }, 120 },
         { "vadMinSpeechMs 250", SettingsKeys::vadMinSpeechMs.name(), QVariant(250),
-            [] { return double(vadMinSpeechMs()); }, 250 },
+            [] { return double(vadMinSpeechMs(UserDefaults::standard())); }, 250 },
         { "vadSpeechPadMs absent", SettingsKeys::vadSpeechPadMs.name(), std::nullopt,
-            [] { return double(vadSpeechPadMs()); }, 200 },
-        { "vadSpeechPadMs 40", SettingsKeys::vadSpeechPadMs.name(), QVariant(40), [] { return double(vadSpeechPadMs()); },
+            [] { return double(vadSpeechPadMs(UserDefaults::standard())); }, 200 },
+        { "vadSpeechPadMs 40", SettingsKeys::vadSpeechPadMs.name(), QVariant(40), [] { return double(vadSpeechPadMs(UserDefaults::standard())); },
             40 },
     };
     for (const auto& row : rows) {
@@ -153,11 +154,11 @@ TEST_F(Settings, DictationLanguages)
         SCOPED_TRACE(row.name);
         store(SettingsKeys::language.name(), row.language);
         store(SettingsKeys::spokenLanguages.name(), row.spoken);
-        EXPECT_EQ(dictationLanguage(), row.expectedLanguage);
-        EXPECT_EQ(spokenLanguages(), row.expectedSpoken);
-        EXPECT_EQ(primaryDictationLanguage(), row.expectedPrimary);
+        EXPECT_EQ(dictationLanguage(UserDefaults::standard()), row.expectedLanguage);
+        EXPECT_EQ(spokenLanguages(UserDefaults::standard()), row.expectedSpoken);
+        EXPECT_EQ(primaryDictationLanguage(UserDefaults::standard()), row.expectedPrimary);
     }
-    setSpokenLanguages({ QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it") });
+    setSpokenLanguages(UserDefaults::standard(), { QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it") });
     EXPECT_EQ(defaults().stringArray(SettingsKeys::spokenLanguages.name()),
         (QStringList { QStringLiteral("en"), QStringLiteral("it") }));
 }
@@ -187,75 +188,75 @@ TEST_F(Settings, EnglishDictation)
 TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 {
     writeSetting(defaults(), SettingsKeys::dictionary, QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
-    EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
+    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    EXPECT_TRUE(dictionaryTerms().isEmpty()) << "a signed-in account has its own dictionary";
+    EXPECT_TRUE(dictionaryTerms(UserDefaults::standard()).isEmpty()) << "a signed-in account has its own dictionary";
 }
 
 TEST_F(Settings, StyleTonesArePerAccount)
 {
     const NullStylePackView noPack;
     EXPECT_EQ(styleToneSetting(StyleCategory::work).storedName(defaults()), QStringLiteral("styleTone-work"));
-    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
-    setStyleTone(StyleCategory::work, StyleTone::formal);
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, noPack), StyleTone::casual);
+    setStyleTone(UserDefaults::standard(), StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
-    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::formal);
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, noPack), StyleTone::formal);
 
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
     EXPECT_EQ(styleToneSetting(StyleCategory::work).storedName(defaults()),
         QStringLiteral("styleTone-work.u7ce9b450de12eea"));
-    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, noPack), StyleTone::casual);
     plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
-    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual);
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, noPack), StyleTone::casual);
     plantStoredValue(defaults(), QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("imported"));
-    EXPECT_EQ(styleTone(StyleCategory::work, noPack), StyleTone::casual) << "no style pack installed";
-    EXPECT_EQ(styleTone(StyleCategory::work, FakeStylePack()), StyleTone::imported);
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, noPack), StyleTone::casual) << "no style pack installed";
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::work, FakeStylePack()), StyleTone::imported);
 }
 
 TEST_F(Settings, StringSettings)
 {
-    EXPECT_TRUE(localDataStorageEnabled());
+    EXPECT_TRUE(localDataStorageEnabled(UserDefaults::standard()));
     writeSetting(defaults(), SettingsKeys::localDataStorage, QStringLiteral("None"));
-    EXPECT_TRUE(localDataStorageEnabled());
+    EXPECT_TRUE(localDataStorageEnabled(UserDefaults::standard()));
     writeSetting(defaults(), SettingsKeys::localDataStorage, QStringLiteral("none"));
-    EXPECT_FALSE(localDataStorageEnabled());
+    EXPECT_FALSE(localDataStorageEnabled(UserDefaults::standard()));
 
-    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("it"));
     writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("ja"));
-    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("it"));
     writeSetting(defaults(), SettingsKeys::appLanguage, QStringLiteral("pt"));
-    EXPECT_EQ(appLanguage(), QStringLiteral("pt"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("pt"));
 
-    EXPECT_EQ(modelMirrorBase(), std::nullopt);
+    EXPECT_EQ(modelMirrorBase(UserDefaults::standard()), std::nullopt);
     writeSetting(defaults(), SettingsKeys::modelMirrorBase, QStringLiteral(" \t "));
-    EXPECT_EQ(modelMirrorBase(), std::nullopt);
+    EXPECT_EQ(modelMirrorBase(UserDefaults::standard()), std::nullopt);
     writeSetting(defaults(), SettingsKeys::modelMirrorBase, QStringLiteral("\thttps://mirror.test/m \n"));
-    EXPECT_EQ(modelMirrorBase(), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
+    EXPECT_EQ(modelMirrorBase(UserDefaults::standard()), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
 
     writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("notch"));
     FakeNotchedScreen screens;
-    EXPECT_FALSE(homeIsNotch(screens)) << "no notched screen";
+    EXPECT_FALSE(homeIsNotch(UserDefaults::standard(), screens)) << "no notched screen";
     EXPECT_FALSE(notchHomeExists(screens));
     screens.setPresent(true);
-    EXPECT_TRUE(homeIsNotch(screens));
+    EXPECT_TRUE(homeIsNotch(UserDefaults::standard(), screens));
     EXPECT_TRUE(notchHomeExists(screens));
     writeSetting(defaults(), SettingsKeys::uiHome, QStringLiteral("bar"));
-    EXPECT_FALSE(homeIsNotch(screens));
+    EXPECT_FALSE(homeIsNotch(UserDefaults::standard(), screens));
     EXPECT_TRUE(notchHomeExists(screens)) << "the notch exists whatever the home chosen";
-    EXPECT_FALSE(homeIsNotch(NullNotchedScreen())) << "no reading of the screens: no notch";
+    EXPECT_FALSE(homeIsNotch(UserDefaults::standard(), NullNotchedScreen())) << "no reading of the screens: no notch";
 }
 
 TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
 {
-    EXPECT_TRUE(contextOverrides().isEmpty());
+    EXPECT_TRUE(contextOverrides(UserDefaults::standard()).isEmpty());
     writeSetting(defaults(), SettingsKeys::contextOverrides,
         QMap<QString, QString> { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
-    EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
+    EXPECT_EQ(contextOverrides(UserDefaults::standard()).value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
     plantStoredValue(defaults(), SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
-    EXPECT_TRUE(contextOverrides().isEmpty());
+    EXPECT_TRUE(contextOverrides(UserDefaults::standard()).isEmpty());
     plantStoredValue(defaults(), SettingsKeys::contextOverrideNames.name(), QStringLiteral("not a map"));
-    EXPECT_TRUE(contextOverrideNames().isEmpty());
+    EXPECT_TRUE(contextOverrideNames(UserDefaults::standard()).isEmpty());
 }
 
 TEST_F(Settings, OnboardingIsPerEmail)
@@ -272,22 +273,22 @@ TEST_F(Settings, OnboardingIsPerEmail)
 
 TEST_F(Settings, CountersDatesAndTheDictationSwitch)
 {
-    EXPECT_EQ(dictationCount(), 0);
-    setDictationCount(4);
+    EXPECT_EQ(dictationCount(UserDefaults::standard()), 0);
+    setDictationCount(UserDefaults::standard(), 4);
     EXPECT_EQ(defaults().integerValue(SettingsKeys::dictationCount.name()), 4);
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    EXPECT_EQ(dictationCount(), 0);
-    setDictationCount(9);
+    EXPECT_EQ(dictationCount(UserDefaults::standard()), 0);
+    setDictationCount(UserDefaults::standard(), 9);
     EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 9);
 
-    EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
+    EXPECT_EQ(feedbackPromptLastShown(UserDefaults::standard()), std::nullopt);
     plantStoredValue(defaults(), SettingsKeys::feedbackPromptLastShown.name(), QStringLiteral("2025-01-01"));
-    EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
+    EXPECT_EQ(feedbackPromptLastShown(UserDefaults::standard()), std::nullopt);
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T09:26:53Z"), Qt::ISODate);
     writeSetting(defaults(), SettingsKeys::feedbackPromptLastShown, when);
-    EXPECT_EQ(feedbackPromptLastShown(), when);
+    EXPECT_EQ(feedbackPromptLastShown(UserDefaults::standard()), when);
 
-    EXPECT_TRUE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
-    setDictationEnabled(false);
-    EXPECT_FALSE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
+    EXPECT_TRUE(defaultsBool(UserDefaults::standard(), SettingsKeys::dictationEnabled.name(), true));
+    setDictationEnabled(UserDefaults::standard(), false);
+    EXPECT_FALSE(defaultsBool(UserDefaults::standard(), SettingsKeys::dictationEnabled.name(), true));
 }

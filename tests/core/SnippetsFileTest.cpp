@@ -2,6 +2,7 @@
 #include "core/SnippetsFile.h"
 
 #include "DefaultsFixture.h"
+#include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
 #include "core/AppFolders.h"
 
@@ -109,6 +110,6 @@ TEST_F(SnippetsOfAccount, EachAccountHasItsOwnFile)
     (void)loadSnippetsFile();
     EXPECT_TRUE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/snippets.json")));
     writeSetting(defaults(), SettingsKeys::authUserId, QStringLiteral("abc"));
-    writeFile(userDataDirectory() + QStringLiteral("/snippets.json"), "{\"x\": \"y\"}");
+    writeFile(userDataDirectory(UserDefaults::standard()) + QStringLiteral("/snippets.json"), "{\"x\": \"y\"}");
     EXPECT_EQ(loadSnippetsFile(), (Snippets { { QStringLiteral("x"), QStringLiteral("y") } }));
 }

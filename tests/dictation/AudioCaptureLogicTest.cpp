@@ -312,7 +312,7 @@ TEST(AudioArchive, FollowsTheSignedInAccount)
     const QString userKey = SettingsKeys::authUserId.name();
     const auto signedIn = defaults.stringValue(userKey);
     auto tools = std::make_shared<FakeAudioTools>();
-    AudioArchive archive([] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); }, tools);
+    AudioArchive archive([] { return QDir(userDataDirectory(UserDefaults::standard())).filePath(QStringLiteral("audio")); }, tools);
     const QString source = testHome() + QStringLiteral("/follow.wav");
     QFile s(source);
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
@@ -320,18 +320,18 @@ TEST(AudioArchive, FollowsTheSignedInAccount)
     s.close();
 
     plantStoredValue(defaults, userKey, QStringLiteral("archive-first"));
-    const QString first = userDataDirectory() + QStringLiteral("/audio");
+    const QString first = userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio");
     ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r1")));
     const AudioArchive::RecordRef r1 { QStringLiteral("r1"), QStringLiteral("r1.m4a") };
     EXPECT_EQ(archive.audioURL(r1), first + QStringLiteral("/r1.m4a"));
 
     // Another account: its own folder, where the first account's audio is not found.
     plantStoredValue(defaults, userKey, QStringLiteral("archive-second"));
-    EXPECT_EQ(archive.directory(), userDataDirectory() + QStringLiteral("/audio"));
+    EXPECT_EQ(archive.directory(), userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio"));
     EXPECT_NE(archive.directory(), first);
     EXPECT_EQ(archive.audioURL(r1), std::nullopt);
     ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r2")));
-    EXPECT_TRUE(QFileInfo::exists(userDataDirectory() + QStringLiteral("/audio/r2.m4a")));
+    EXPECT_TRUE(QFileInfo::exists(userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio/r2.m4a")));
     EXPECT_FALSE(QFileInfo::exists(first + QStringLiteral("/r2.m4a")));
 
     plantStoredValue(defaults, userKey, signedIn ? QVariant(*signedIn) : QVariant());
@@ -348,7 +348,7 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
     MusicMuter::restoreOutputMute(*outputs);
     EXPECT_TRUE(outputs->writes.isEmpty());
 
-    writeSetting(SettingsKeys::betaMuteMusic, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::betaMuteMusic, true);
     MusicMuter::muteOutputForDictation(*outputs);
     MusicMuter::muteOutputForDictation(*outputs); // a second start keeps the first saved value
     outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
@@ -376,7 +376,7 @@ TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
     MusicMuter::setStateFilePath(state);
     outputs->outputs = { { QStringLiteral("speakers"), false } };
     outputs->defaultName = QStringLiteral("speakers");
-    writeSetting(SettingsKeys::betaMuteMusic, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::betaMuteMusic, true);
     MusicMuter::muteOutputForDictation(*outputs);
     EXPECT_TRUE(QFileInfo::exists(state));
     MusicMuter::restoreAfterCrash(*outputs); // as the next launch would

@@ -100,13 +100,13 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
             QStringLiteral("agent down"), QStringLiteral("dictation down"), QStringLiteral("dictation up") }));
 
     keys->taken.insert({ 49, 0x1800 });
-    writeSetting(SettingsKeys::hotkeyPreset, QStringLiteral("ctrl-opt-space"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::hotkeyPreset, QStringLiteral("ctrl-opt-space"));
     EXPECT_FALSE(dictation.installHotKey());
     EXPECT_FALSE(keys->registered.contains(HotKeyManager::dictationHotKeyId)); // the old one is gone too
 
     // The agent's shortcut is the one the dictation asks for: refused, and the agent keeps it.
     keys->taken.clear();
-    writeSetting(SettingsKeys::hotkeyPreset, QStringLiteral("opt-space"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::hotkeyPreset, QStringLiteral("opt-space"));
     ASSERT_TRUE(dictation.installHotKey());
     EXPECT_FALSE(agent.registerHotKey(49, 0x800));
     agent.unregisterHotKey();

@@ -83,7 +83,7 @@ TEST_F(PlaceholderHidingTest, NothingTypedWhenItWouldTouchTheUsersText)
     fakes.front->setFrontmost(app);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::hidePlaceholderWhileDictating, row.settingOn);
+        writeSetting(UserDefaults::standard(), SettingsKeys::hidePlaceholderWhileDictating, row.settingOn);
         fakes.ax->setFocused(row.focused);
         PlaceholderHiding::typePlaceholderSpace(*fakes.injector, app, row.fallback);
         EXPECT_EQ(lastLogLine(), row.log);

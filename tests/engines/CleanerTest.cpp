@@ -65,12 +65,12 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::cleanupLevel, row.level);
+        writeSetting(UserDefaults::standard(), SettingsKeys::cleanupLevel, row.level);
         const int before = backend.count("/api/clean");
         EXPECT_EQ(Cleaner::clean(env(), row.text, row.context, row.category), row.expected);
         EXPECT_EQ(backend.count("/api/clean") - before, row.cloudCalls);
     }
-    EXPECT_TRUE(Cleaner::needsCleanup(QString(51, QLatin1Char('a')), CleanupContext::standard));
+    EXPECT_TRUE(Cleaner::needsCleanup(UserDefaults::standard(), QString(51, QLatin1Char('a')), CleanupContext::standard));
 }
 
 TEST_F(CleanerTest, ARejectedCloudAnswerLeavesTheRawTextWithoutTouchingLocalEngines)
@@ -100,7 +100,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::language, row.language);
+        writeSetting(UserDefaults::standard(), SettingsKeys::language, row.language);
         const int before = backend.count("/api/generate");
         EXPECT_EQ(Cleaner::clean(env(), kRaw, CleanupContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);
@@ -132,10 +132,10 @@ TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
 TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTheText)
 {
     ollamaAnswers = {kClean, kClean, kClean};
-    writeSetting(SettingsKeys::candidatePromptEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::candidatePromptEnabled, true);
     Cleaner::clean(env(), kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Prompt candidato:\n") + kRaw);
-    writeSetting(SettingsKeys::customPromptEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::customPromptEnabled, true);
     env().customPrompt = QStringLiteral("Sistema il testo che segue.");
     Cleaner::clean(env(), kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Sistema il testo che segue.\n\n") + kRaw);
@@ -175,8 +175,8 @@ TEST_F(CleanerTest, NeedsLocalEngine)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::cleanupLevel, row.level);
-        writeSetting(SettingsKeys::cleanupCloud, row.cloud);
+        writeSetting(UserDefaults::standard(), SettingsKeys::cleanupLevel, row.level);
+        writeSetting(UserDefaults::standard(), SettingsKeys::cleanupCloud, row.cloud);
         env().token = row.signedIn ? std::optional<QString>(QStringLiteral("t")) : std::nullopt;
         EXPECT_EQ(Cleaner::needsLocalEngine(env()), row.expected);
     }

@@ -80,7 +80,7 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
     backend.post("/api/generate", [&](const httplib::Request&, httplib::Response& response) { respondJson(response, reply); });
     startBackend();
     EXPECT_EQ(OllamaClient::ollamaGenerate(env(), QStringLiteral("prompt uno")), QStringLiteral("Ciao mondo."));
-    writeSetting(SettingsKeys::cleanupModel, QStringLiteral("qwen2.5:7b"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::cleanupModel, QStringLiteral("qwen2.5:7b"));
     reply = R"({"response":""})";
     EXPECT_EQ(OllamaClient::ollamaGenerate(env(), QStringLiteral("prompt due")), QString());
     reply = R"({"error":"model not found"})";
@@ -98,7 +98,7 @@ TEST_F(CloudCleanupTest, OllamaBodiesAndReplies)
               QStringLiteral("qwen2.5:7b"));
     EXPECT_EQ(received[0].headers.value("content-type"), QByteArray("application/json"));
     EXPECT_FALSE(received[0].headers.contains("authorization"));
-    EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::warmUpBody()).object(),
+    EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::warmUpBody(UserDefaults::standard())).object(),
               (QJsonObject{{QStringLiteral("model"), QStringLiteral("qwen2.5:7b")},
                            {QStringLiteral("keep_alive"), QStringLiteral("60m")}}));
     EXPECT_EQ(QJsonDocument::fromJson(OllamaClient::ollamaRequest(env(), QStringLiteral("x")).body)

@@ -24,7 +24,7 @@ void makeSized(const QString& path, qint64 size)
 TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
 {
     qputenv("QUENVALE_RESOURCES", (testHome() + QStringLiteral("/vuoto")).toUtf8());
-    const auto environment = EngineEnvironment::makeNull();
+    const auto environment = EngineEnvironment::makeNull(UserDefaults::standard());
     auto& defaults = UserDefaults::standard();
     const QString models = testHome() + QStringLiteral("/modelli");
     // What an earlier repetition left: its model files and tiers.
@@ -63,7 +63,7 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
 
 TEST(EngineEnvironment, PromptsComeFromTheCore)
 {
-    const auto environment = EngineEnvironment::makeNull();
+    const auto environment = EngineEnvironment::makeNull(UserDefaults::standard());
     const QString rules = environment->cleanupLevelRules(QStringLiteral("medium"), CleanupContext::message, std::nullopt,
                                                          QStringLiteral("ciao"));
     EXPECT_TRUE(rules.contains(QStringLiteral("{TEXT}")));
@@ -77,7 +77,7 @@ TEST(EngineEnvironment, NeutralAnswersAreLoggedOncePerEnvironment)
 {
     const QString line = QStringLiteral("ambiente motori: %1 ancora neutro (nessun sottosistema lo fornisce)");
     const LogMark mark;
-    const auto environment = EngineEnvironment::makeNull();
+    const auto environment = EngineEnvironment::makeNull(UserDefaults::standard());
     EXPECT_FALSE(environment->authToken().has_value());
     EXPECT_FALSE(environment->authToken().has_value());
     EXPECT_EQ(environment->applyStyle(QStringLiteral("testo"), StyleCategory::personal), QStringLiteral("testo"));
@@ -91,9 +91,10 @@ TEST(EngineEnvironment, NeutralAnswersAreLoggedOncePerEnvironment)
     // An environment that provides the input logs nothing for it.
     class WithToken final : public EngineEnvironment {
     public:
+        using EngineEnvironment::EngineEnvironment;
         std::optional<QString> authToken() const override { return QStringLiteral("t"); }
     };
     const LogMark second;
-    EXPECT_EQ(WithToken().authToken(), QStringLiteral("t"));
+    EXPECT_EQ(WithToken(UserDefaults::standard()).authToken(), QStringLiteral("t"));
     EXPECT_FALSE(second.since().contains(QStringLiteral("authToken")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineTestSupport.h"
+#include "platform/UserDefaults.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/LlamaServer.h"
 #include "engines/WhisperServer.h"
@@ -21,8 +22,8 @@ class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_environment = audioTools ? std::make_shared<FakeEngineEnvironment>(audioTools)
-                                   : std::make_shared<FakeEngineEnvironment>();
+        m_environment = audioTools ? std::make_shared<FakeEngineEnvironment>(UserDefaults::standard(), audioTools)
+                                   : std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
         // Waits for the stand-in servers end as soon as they answer; the bound allows for a loaded machine.
         EngineTimeouts timeouts;
         timeouts.engineReadyWait = peerDeadline;

@@ -1,4 +1,5 @@
 #include "engines/OrphanServers.h"
+#include "platform/UserDefaults.h"
 
 #include "EngineTestSupport.h"
 #include "platform/Facility.h"
@@ -38,7 +39,7 @@ TEST(OrphanServers, OnlyOwnOrphansMatchingTheServerPathsAreSignalled)
     };
     QList<pid_t> signalled;
     const auto result = OrphanServers::killOrphanServers(
-        *EngineEnvironment::makeNull(), table, [](pid_t parent) { return parent == 1; }, 1000,
+        *EngineEnvironment::makeNull(UserDefaults::standard()), table, [](pid_t parent) { return parent == 1; }, 1000,
         [&](pid_t pid) { signalled << pid; });
     EXPECT_EQ(signalled, (QList<pid_t>{101, 106, 102}));
     EXPECT_EQ(result, signalled);
@@ -65,7 +66,7 @@ TEST(OrphanServers, AServerStartedFromPathIsKnownByTheFileItRuns)
     ASSERT_TRUE(QFile::link(real, folder + QStringLiteral("/bin/whisper-server")));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder + QStringLiteral("/bin:")) + path);
-    auto environment = std::make_shared<FakeEngineEnvironment>();
+    auto environment = std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
     environment->whisperPath = QStringLiteral("whisper-server");
     EXPECT_EQ(OrphanServers::serverExecutable(*environment, QStringLiteral("whisper-server")),
         QFileInfo(real).canonicalFilePath());
@@ -134,7 +135,7 @@ TEST(OrphanServers, ARealLeftoverServerIsStoppedAndALiveOneIsLeftAlone)
 
     const pid_t self = ::getpid();
     const auto signalled = OrphanServers::killOrphanServers(
-        *EngineEnvironment::makeNull(), OrphanServers::processTable(),
+        *EngineEnvironment::makeNull(UserDefaults::standard()), OrphanServers::processTable(),
         [&](pid_t parent) { return parent == 1 || parent == self; }, ::getuid(),
         [](pid_t pid) { ::kill(pid, SIGTERM); });
     EXPECT_EQ(signalled, QList<pid_t>{orphan->pid});

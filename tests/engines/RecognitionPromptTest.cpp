@@ -34,7 +34,7 @@ TEST(RecognitionPrompt, SentenceAndGlossary)
 
 TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
 {
-    auto fake = std::make_shared<FakeEngineEnvironment>();
+    auto fake = std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
     auto& defaults = UserDefaults::standard();
 
     fake->hints = numbered(QStringLiteral("hint"), 15);
@@ -107,8 +107,8 @@ TEST(RecognitionPrompt, WavDuration)
 
 TEST(RecognitionPrompt, FormFieldsAndBoundary)
 {
-    auto fake = std::make_shared<FakeEngineEnvironment>();
-    writeSetting(SettingsKeys::language, QStringLiteral("en"));
+    auto fake = std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("en"));
     auto fields = recognitionFormFields(*fake, makeWav(1));
     ASSERT_EQ(fields.size(), 1); // no prompt for English without terms
     EXPECT_EQ(fields[0], (QPair<QByteArray, QByteArray>{"language", "en"}));

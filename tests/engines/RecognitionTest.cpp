@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RecognitionTest, CloudBodyForASmallClip)
 {
-    writeSetting(SettingsKeys::language, QStringLiteral("it"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("it"));
     const QByteArray clip = makeWav(2);
     const QByteArray expected = "--Quenvale-T"
         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
@@ -117,7 +117,7 @@ TEST_F(RecognitionTest, RealEncoderMakesASmallerUpload)
     if (!haveProgram(QStringLiteral("ffmpeg")))
         FAIL() << "ffmpeg is needed for this test (Debian package ffmpeg)";
     // An environment given no audio tools has ones that say unavailable: the upload is encoded by ffmpeg itself.
-    const FakeEngineEnvironment plain;
+    const FakeEngineEnvironment plain(UserDefaults::standard());
     ASSERT_FALSE(plain.audioTools()->isAvailable());
     const QByteArray clip = makeWav(10);
     const auto compressed = CloudRecognition::compressForUpload(plain, clip);
@@ -161,8 +161,8 @@ TEST_F(RecognitionTest, CloudFailuresCarryTheStatus)
 
 TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
 {
-    writeSetting(SettingsKeys::debugMode, true);
-    writeSetting(SettingsKeys::language, QStringLiteral("en"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::debugMode, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("en"));
     qputenv("STANDIN_WHISPER_REPLY", R"({"text":" dal server locale "})");
 
     auto result = SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1)));
@@ -185,11 +185,11 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     EXPECT_EQ(SpeechRecognizer::transcribe(environment(), writeClip(limit)).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (clip troppo grande (20971521 byte))")));
 
-    writeSetting(SettingsKeys::asrEngine, QStringLiteral("locale"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::asrEngine, QStringLiteral("locale"));
     EXPECT_EQ(
         SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (asrEngine=locale)")));
-    removeSetting(SettingsKeys::asrEngine);
+    removeSetting(UserDefaults::standard(), SettingsKeys::asrEngine);
 
     {
         std::lock_guard lock(mutex);
@@ -200,7 +200,7 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
         SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1))).text, QStringLiteral("dal server locale"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: cloud fallito (worker asr HTTP 500) → locale")));
 
-    writeSetting(SettingsKeys::asrCloudFallbackLocal, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::asrCloudFallbackLocal, false);
     WhisperServer::stop();
     result = SpeechRecognizer::transcribe(environment(), writeClip(makeWav(1)));
     EXPECT_EQ(result.error.code, EngineError::cloudHttp);

@@ -49,7 +49,7 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 
     WhisperServer::stop();
     EXPECT_FALSE(WhisperServer::vadActive());
-    writeSetting(SettingsKeys::vadEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::vadEnabled, false);
     forget(QStringLiteral("whisper-server.args"));
     WhisperServer::start(environment());
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
@@ -57,11 +57,11 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     EXPECT_FALSE(WhisperServer::vadActive());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)")));
 
-    writeSetting(SettingsKeys::vadEnabled, true);
-    writeSetting(SettingsKeys::vadThreshold, 0.35);
-    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 9),
+    writeSetting(UserDefaults::standard(), SettingsKeys::vadEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::vadThreshold, 0.35);
+    EXPECT_EQ(WhisperServer::launchArguments(UserDefaults::standard(), QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 9),
               (QStringList{"8765", "-bs", "5", "-t", threads, "--vad", "-vm", "v", "-vt"}));
-    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(14),
+    EXPECT_EQ(WhisperServer::launchArguments(UserDefaults::standard(), QStringLiteral("m"), 8765, QStringLiteral("v")).value(14),
               QStringLiteral("0.35"));
 
     // Half the cores, at least one and at most four.
@@ -137,7 +137,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
 
 TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 {
-    writeSetting(SettingsKeys::language, QStringLiteral("it"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("it"));
     const QByteArray clip = makeWav(1.5);
     const QByteArray expected
         = "--Quenvale-T"
@@ -160,7 +160,7 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
     EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
 
     // An empty prompt leaves the others.
-    writeSetting(SettingsKeys::language, QStringLiteral("en"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("en"));
     ASSERT_TRUE(transcribeLocal(environment(), clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
         QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\ntoken_timestamps;;\n"));
@@ -215,10 +215,10 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
 
 TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
 {
-    writeSetting(SettingsKeys::vadEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::vadEnabled, false);
     WhisperServer::ensureVADModel(environment(), Scheduler::main());
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
-    writeSetting(SettingsKeys::vadEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::vadEnabled, true);
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     WhisperServer::ensureVADModel(environment(), Scheduler::main()); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());

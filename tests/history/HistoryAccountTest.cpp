@@ -122,7 +122,7 @@ TEST(HistoryAccount, TheProgramsStoresReadOneHistory)
     EXPECT_EQ(sources->records().size(), shown + 1);
     EXPECT_EQ(dictations(stores.stats->snapshot(rome)), counted + 1);
     EXPECT_EQ(dictations(sources->localStats()), counted + 1);
-    EXPECT_EQ(stores.history->fileURL(), TranscriptionHistoryStore::accountHistoryFile());
+    EXPECT_EQ(stores.history->fileURL(), TranscriptionHistoryStore::accountHistoryFile(UserDefaults::standard()));
 }
 
 namespace {

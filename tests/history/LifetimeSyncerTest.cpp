@@ -400,8 +400,8 @@ TEST(HistoryProductionStores, FollowTheCoreFoldersAndEndpoint)
     const LogMark logWatch;
     const HistoryStores stores
         = HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main());
-    EXPECT_EQ(stores.history->fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
-    EXPECT_EQ(stores.stats->filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
+    EXPECT_EQ(stores.history->fileURL(), userDataDirectory(UserDefaults::standard()) + QStringLiteral("/history.jsonl"));
+    EXPECT_EQ(stores.stats->filePath(), userDataDirectory(UserDefaults::standard()) + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),
         appSupportDirectory() + QStringLiteral("/lifetime-remote.json"));
     // Without the account subsystem's token nobody is signed in: nothing is sent.

@@ -243,8 +243,9 @@ TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
     const QString userKey = SettingsKeys::authUserId.name();
     const auto signedIn = defaults.stringValue(userKey);
     plantStoredValue(defaults, userKey, QStringLiteral("history-first-") + QUuid::createUuid().toString(QUuid::Id128));
-    TranscriptionHistoryStore store(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
-    const QString first = TranscriptionHistoryStore::accountHistoryFile();
+    TranscriptionHistoryStore store(
+        [] { return TranscriptionHistoryStore::accountHistoryFile(UserDefaults::standard()); }, 2000, 30);
+    const QString first = TranscriptionHistoryStore::accountHistoryFile(UserDefaults::standard());
     store.append(recordAt(base, QStringLiteral("first account")));
     EXPECT_EQ(store.records().size(), 1u); // read early, as the pipeline does
 
@@ -252,7 +253,7 @@ TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
     EXPECT_NE(store.fileURL(), first);
     EXPECT_TRUE(store.records().empty());
     store.append(recordAt(base, QStringLiteral("second account")));
-    EXPECT_EQ(store.fileURL(), TranscriptionHistoryStore::accountHistoryFile());
+    EXPECT_EQ(store.fileURL(), TranscriptionHistoryStore::accountHistoryFile(UserDefaults::standard()));
     EXPECT_EQ(TranscriptionHistoryStore(first).records().size(), 1u);
 
     plantStoredValue(defaults, userKey, signedIn ? QVariant(*signedIn) : QVariant());

@@ -11,9 +11,13 @@
 // the test's when it gives them; otherwise the neutral ones, which say unavailable (ffmpeg encodes the upload).
 class FakeEngineEnvironment final : public EngineEnvironment {
 public:
-    FakeEngineEnvironment() = default;
-    explicit FakeEngineEnvironment(std::shared_ptr<AudioTools> audioTools)
-        : EngineEnvironment(std::move(audioTools))
+    // The engines' settings are read from the store given.
+    explicit FakeEngineEnvironment(UserDefaults& defaults)
+        : EngineEnvironment(defaults)
+    {
+    }
+    FakeEngineEnvironment(UserDefaults& defaults, std::shared_ptr<AudioTools> audioTools)
+        : EngineEnvironment(defaults, std::move(audioTools))
     {
     }
 

@@ -9,8 +9,8 @@
 
 TEST(CurrentAccount, SettingsReachTheLearnedCorrectionsContext)
 {
-    writeSetting(SettingsKeys::historyEnabled, false);
-    const auto context = CurrentAccount::learnedCorrectionsContext({ QStringLiteral("Team") }, {});
+    writeSetting(UserDefaults::standard(), SettingsKeys::historyEnabled, false);
+    const auto context = CurrentAccount::learnedCorrectionsContext(UserDefaults::standard(), { QStringLiteral("Team") }, {});
     EXPECT_FALSE(context.historyEnabled);
     EXPECT_TRUE(context.file.endsWith(QStringLiteral("/learned-corrections.json")));
     EXPECT_EQ(context.teamTerms, QStringList { QStringLiteral("Team") });

@@ -4,15 +4,16 @@
 #include "dictation/pipeline/TermCorrections.h"
 #include "textproc/TextCorrector.h"
 
-AccountTypingCorrections::AccountTypingCorrections(AppContext context)
-    : m_context(context)
-    , m_learned(TermCorrections::activeLearnedRules())
+AccountTypingCorrections::AccountTypingCorrections(const UserDefaults& defaults, AppContext context)
+    : m_defaults(defaults)
+    , m_context(context)
+    , m_learned(TermCorrections::activeLearnedRules(defaults))
 {
 }
 
 QString AccountTypingCorrections::correctTerms(const QString& text) const
 {
-    return TermCorrections::correctTerms(text, m_context);
+    return TermCorrections::correctTerms(m_defaults, text, m_context);
 }
 
 QString AccountTypingCorrections::correctSentence(const QString& text, bool wholeText) const

@@ -342,7 +342,7 @@ bool DictationPipeline::filterTranscript(Values& v)
     using TranscriptTransforms::Stage;
     const TranscriptTransforms::StepLog logStep
         = [this](const QString& name, const QString& before, const QString& after) { logChange(name, before, after); };
-    v.steps.language = dictationLanguage();
+    v.steps.language = dictationLanguage(m_defaults);
     v.filtered = TranscriptTransforms::run(Stage::recognised, *m_services.transforms, v.raw, v.steps, logStep);
     const bool vad = m_services.engine->voiceActivityDetection();
     if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
@@ -404,7 +404,7 @@ bool DictationPipeline::cleanup(Values& v)
     conditions.snippetTrigger = v.snippetTrigger;
     // The stored tone as it is: a style pack only decides the imported one.
     conditions.personalExcited = in.category == StyleCategory::personal
-        && styleToneFromRaw(storedStyleTone(StyleCategory::personal).value_or(QString())) == StyleTone::excited;
+        && styleToneFromRaw(storedStyleTone(StyleCategory::personal, m_defaults).value_or(QString())) == StyleTone::excited;
     conditions.agentPlan = in.agentSessionId.has_value();
     const auto needsCleanup = [&] { return m_services.engine->needsCleanup(v.filtered, in.context); };
 
@@ -518,7 +518,7 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
     }
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
-    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled(m_defaults);
     const bool sync = readSetting(m_defaults, SettingsKeys::shareWordsEnabled) && m_services.records->syncsSessions();
     const bool mayLearn = history && !readSetting(m_defaults, SettingsKeys::werCapture);
     const bool reward = readSetting(m_defaults, SettingsKeys::rewardCaptureEnabled);
@@ -544,7 +544,7 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
 void DictationPipeline::recordDictation(const Values& v)
 {
     const PipelineRun& in = v.in;
-    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled(m_defaults);
     const bool keepAudio = history && readSetting(m_defaults, SettingsKeys::keepDictationAudio) && v.wav;
     // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
     m_recordQueue->async([records = m_services.records, unarchived = m_unarchived, record = v.record, history,
@@ -578,7 +578,7 @@ DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v, co
 {
     const PipelineRun& in = v.in;
     if (!QFileInfo::exists(speech) || !readSetting(m_defaults, SettingsKeys::historyEnabled)
-        || !localDataStorageEnabled())
+        || !localDataStorageEnabled(m_defaults))
         return Kept::no;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const std::optional<QString> audio = m_services.records->archiveAudio(speech, id);
@@ -606,7 +606,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
     QPointer<QObject> context = m_context;
     if (!context)
         return;
-    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool history = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled(m_defaults);
     const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
     PipelineHost* host = m_host;
     const auto records = m_services.records;

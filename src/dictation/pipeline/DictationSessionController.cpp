@@ -17,7 +17,7 @@ using Command = DictationHotkeyController::Command;
 using Event = DictationHotkeyController::Event;
 
 DictationSessionController::DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
-    const UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent)
+    UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_clock(clock)
@@ -608,6 +608,6 @@ void DictationSessionController::setState(DictationState state)
 
 void DictationSessionController::countDelivery(const QString& finalText, double duration)
 {
-    setDictationCount(dictationCount() + 1);
+    setDictationCount(m_defaults, dictationCount(m_defaults) + 1);
     Q_EMIT dictationDelivered(finalText, duration);
 }

@@ -42,7 +42,7 @@ public:
     // runPipeline is called on the pipeline queue with the hand-over of a finished capture; defaults: the settings
     // store the shortcut's and the session's switches are read from.
     DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
-        const UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent = nullptr);
+        UserDefaults& defaults, std::function<void(const PipelineRun&)> runPipeline, QObject* parent = nullptr);
     ~DictationSessionController() override;
 
     // Event intake.
@@ -124,7 +124,7 @@ private:
     SessionServices m_services;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    const UserDefaults& m_defaults;
+    UserDefaults& m_defaults;
     std::function<void(const PipelineRun&)> m_runPipeline;
     DictationHotkeyController m_dictationController;
     std::optional<quint64> m_pendingBareStart;

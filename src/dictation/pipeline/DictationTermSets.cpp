@@ -8,13 +8,13 @@
 #include "textproc/CurrentAccount.h"
 #include "textproc/DictionaryTerms.h"
 
-DictationTermSets DictationTermSets::current()
+DictationTermSets DictationTermSets::current(const UserDefaults& defaults)
 {
     DictationTermSets sets;
-    sets.user = dictionaryTerms();
-    sets.team = storedTeamTerms();
+    sets.user = dictionaryTerms(defaults);
+    sets.team = storedTeamTerms(defaults);
     sets.pack = DictionaryPacks::currentTerms();
-    sets.autoTerms = CurrentAccount::autoDictionaryTerms();
+    sets.autoTerms = CurrentAccount::autoDictionaryTerms(defaults);
     return sets;
 }
 
@@ -31,9 +31,9 @@ QSet<QString> DictationTermSets::autoLowercased() const
     return DictionaryTerms::knownTermsLowercased(user, team, packLowercased, autoTerms);
 }
 
-LearnedCorrections::Context DictationTermSets::learnedCorrectionsContext() const
+LearnedCorrections::Context DictationTermSets::learnedCorrectionsContext(const UserDefaults& defaults) const
 {
-    LearnedCorrections::Context context = CurrentAccount::learnedCorrectionsContext(team, pack);
+    LearnedCorrections::Context context = CurrentAccount::learnedCorrectionsContext(defaults, team, pack);
     context.userTerms = user;
     return context;
 }

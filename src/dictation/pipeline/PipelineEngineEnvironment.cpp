@@ -19,8 +19,8 @@
 PipelineEngineEnvironment::PipelineEngineEnvironment(UserDefaults& defaults,
     std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<const StylePackView> stylePack,
     std::shared_ptr<const DictationLanguageCheck> languageCheck, std::shared_ptr<AudioTools> audioTools)
-    : EngineEnvironment(
-        std::make_shared<CatalogModelLookup>(), std::move(stylePack), std::move(languageCheck), std::move(audioTools))
+    : EngineEnvironment(defaults, std::make_shared<CatalogModelLookup>(defaults), std::move(stylePack),
+        std::move(languageCheck), std::move(audioTools))
     , m_defaults(defaults)
     , m_history(std::move(history))
 {
@@ -43,21 +43,22 @@ QStringList PipelineEngineEnvironment::connectorBiasTerms(const QSet<QString>& s
 
 QStringList PipelineEngineEnvironment::vocabularyHints() const
 {
-    const DictationTermSets terms = DictationTermSets::current();
+    const DictationTermSets terms = DictationTermSets::current(m_defaults);
+    const auto known = [this](const QString& word) { return RawTranscriptFilters::isKnownWord(m_defaults, word); };
     VocabularyHints::Inputs inputs;
     inputs.dictionary = terms.all();
     for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
-    inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext(), CurrentAccount::isCommonWord);
-    inputs.historyUsable = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled()
+    inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext(m_defaults), known);
+    inputs.historyUsable = readSetting(m_defaults, SettingsKeys::historyEnabled) && localDataStorageEnabled(m_defaults)
         && !readSetting(m_defaults, SettingsKeys::werCapture);
     return VocabularyHints::vocabularyHints(
-        inputs, allRecords(), RawTranscriptFilters::isKnownWord, QDateTime::currentDateTimeUtc());
+        inputs, allRecords(), known, QDateTime::currentDateTimeUtc());
 }
 
 QStringList PipelineEngineEnvironment::allDictionaryTerms() const
 {
-    return DictationTermSets::current().all();
+    return DictationTermSets::current(m_defaults).all();
 }
 
 QString PipelineEngineEnvironment::applyStyle(const QString& text, StyleCategory category) const

@@ -3,6 +3,7 @@
 #include "dictation/pipeline/InjectorTextDelivery.h"
 #include "dictation/pipeline/ProductionTextTransforms.h"
 #include "dictation/pipeline/ServerTranscriptionEngine.h"
+#include "engines/EngineEnvironment.h"
 #include "personalization/StoredStylePack.h"
 #include "platform/Clock.h"
 
@@ -12,8 +13,8 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder, std::shar
     PipelineServices s;
     // The style pack installed in the account's folder, for the tone's finishing of the text and of its ending.
     const auto stylePack = std::make_shared<StoredStylePack>();
+    s.transforms = std::make_shared<ProductionTextTransforms>(engines->defaults(), stylePack);
     s.engine = std::make_shared<ServerTranscriptionEngine>(recorder, stylePack, injector, std::move(engines));
-    s.transforms = std::make_shared<ProductionTextTransforms>(stylePack);
     s.records = std::move(records);
     s.delivery = std::make_shared<InjectorTextDelivery>(std::move(injector));
     s.clock = &Clock::system();

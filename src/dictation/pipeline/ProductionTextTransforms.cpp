@@ -13,8 +13,10 @@
 #include "textproc/TextCorrector.h"
 #include "textproc/VoiceCommands.h"
 
-ProductionTextTransforms::ProductionTextTransforms(std::shared_ptr<const StylePackView> stylePack)
-    : m_stylePack(std::move(stylePack))
+ProductionTextTransforms::ProductionTextTransforms(
+    const UserDefaults& defaults, std::shared_ptr<const StylePackView> stylePack)
+    : m_defaults(defaults)
+    , m_stylePack(std::move(stylePack))
 {
 }
 
@@ -35,7 +37,7 @@ QString ProductionTextTransforms::resolveHomophones(const QString& text) const
 
 QMap<QString, QString> ProductionTextTransforms::loadSnippets() const
 {
-    return loadSnippetsFile();
+    return loadSnippetsFile(m_defaults);
 }
 
 bool ProductionTextTransforms::containsSnippetTrigger(const QString& text, const QMap<QString, QString>& snippets) const
@@ -46,8 +48,8 @@ bool ProductionTextTransforms::containsSnippetTrigger(const QString& text, const
 QString ProductionTextTransforms::finalCorrections(const QString& text, AppContext context) const
 {
     QString out = TextCorrector::replacePhrases(text, asrCorrections());
-    out = TermCorrections::correctTerms(out, context);
-    out = LearnedCorrections::apply(out, TermCorrections::activeLearnedRules(), true, true);
+    out = TermCorrections::correctTerms(m_defaults, out, context);
+    out = LearnedCorrections::apply(out, TermCorrections::activeLearnedRules(m_defaults), true, true);
     return ProgressiveTyper::dropSelfCorrectionComma(out);
 }
 
@@ -74,5 +76,5 @@ QString ProductionTextTransforms::formatTone(const QString& text, StyleCategory 
 
 QString ProductionTextTransforms::adjustCaseToCaret(const QString& text, const QString& before) const
 {
-    return ::adjustCaseToCaret(text, before, DictationTermSets::current().all());
+    return ::adjustCaseToCaret(text, before, DictationTermSets::current(m_defaults).all());
 }

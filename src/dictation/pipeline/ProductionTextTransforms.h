@@ -4,11 +4,14 @@
 
 #include <memory>
 
+class UserDefaults;
+
 // The program's transforms, with the account's terms, corrections and snippets; the style pack decides the
 // imported tone.
 class ProductionTextTransforms : public TextTransforms {
 public:
-    explicit ProductionTextTransforms(std::shared_ptr<const StylePackView> stylePack);
+    // The account's terms, corrections and snippets are read from the store given, which must outlive the transforms.
+    ProductionTextTransforms(const UserDefaults& defaults, std::shared_ptr<const StylePackView> stylePack);
     [[nodiscard]] QString dedupRepeatedWords(const QString& text) const override;
     [[nodiscard]] QString voiceCommands(const QString& text, const QString& language) const override;
     [[nodiscard]] QString resolveHomophones(const QString& text) const override;
@@ -25,5 +28,6 @@ public:
     [[nodiscard]] const std::shared_ptr<const StylePackView>& stylePack() const { return m_stylePack; }
 
 private:
+    const UserDefaults& m_defaults;
     std::shared_ptr<const StylePackView> m_stylePack;
 };

@@ -62,9 +62,9 @@ bool filterHallucinations(const QString& text, bool voiceActivityDetection)
     return shortPhrases().contains(words.join(u' '));
 }
 
-bool isKnownWord(const QString& word)
+bool isKnownWord(const UserDefaults& defaults, const QString& word)
 {
-    return CurrentAccount::isCommonWord(word);
+    return CurrentAccount::isCommonWord(defaults, word);
 }
 
 QString defaultCaptureDirectory()

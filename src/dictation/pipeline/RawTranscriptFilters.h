@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class UserDefaults;
+
 // The checks between recognition and cleanup that the pipeline owns itself: the recognizer-artefact
 // test and the developer capture of clips with their raw transcripts.
 namespace RawTranscriptFilters {
@@ -11,7 +13,7 @@ namespace RawTranscriptFilters {
 bool filterHallucinations(const QString& text, bool voiceActivityDetection);
 
 // Whether the spell checker knows the word in the dictation language, else Italian, else English.
-bool isKnownWord(const QString& word);
+bool isKnownWord(const UserDefaults& defaults, const QString& word);
 
 // The developer capture folder outside the application data.
 QString defaultCaptureDirectory();

@@ -7,6 +7,7 @@
 #include "dictation/ProgressiveTyper.h"
 #include "dictation/pipeline/AccountTypingCorrections.h"
 #include "engines/Cleaner.h"
+#include "engines/EngineEnvironment.h"
 #include "engines/SpeechRecognizer.h"
 #include "engines/WhisperServer.h"
 #include "personalization/StyleFormatting.h"
@@ -42,7 +43,7 @@ bool ServerTranscriptionEngine::voiceActivityDetection() const
 
 bool ServerTranscriptionEngine::needsCleanup(const QString& text, AppContext context)
 {
-    return Cleaner::needsCleanup(text, CleanupContext(int(AppContext::Value(context))));
+    return Cleaner::needsCleanup(m_environment->defaults(), text, CleanupContext(int(AppContext::Value(context))));
 }
 
 QString ServerTranscriptionEngine::clean(const QString& text, AppContext context, StyleCategory category)
@@ -54,7 +55,7 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
     StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
 {
     auto typer = ProgressiveTyper::create(
-        m_injector, context, std::make_shared<AccountTypingCorrections>(context), target,
+        m_injector, context, std::make_shared<AccountTypingCorrections>(m_environment->defaults(), context), target,
         [target, injector = m_injector] {
             PlaceholderHiding::removePlaceholderSpace(*injector, target, QStringLiteral("prima del testo"));
         },
@@ -70,8 +71,8 @@ StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, A
     result.cleaned = outcome->text;
     result.incomplete = outcome->incomplete;
     // What is left to type gets the tone's ending; the typed part already went out.
-    result.finalText = typer->finish(outcome->quoteOpened, [category, pack = m_stylePack](const QString& rest) {
-        return StyleFormatting::finishEnding(rest, category, styleTone(category, *pack));
+    result.finalText = typer->finish(outcome->quoteOpened, [category, pack = m_stylePack, environment = m_environment](const QString& rest) {
+        return StyleFormatting::finishEnding(rest, category, styleTone(environment->defaults(), category, *pack));
     });
     result.block = typer->block();
     return result;

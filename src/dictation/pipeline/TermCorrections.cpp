@@ -8,17 +8,19 @@
 
 namespace TermCorrections {
 
-LearnedCorrections::Rules activeLearnedRules()
+LearnedCorrections::Rules activeLearnedRules(const UserDefaults& defaults)
 {
-    return LearnedCorrections::activeRules(DictationTermSets::current().learnedCorrectionsContext(),
-        CurrentAccount::isCommonWord, [] { return QStringList(asrCorrections().values()); });
+    return LearnedCorrections::activeRules(DictationTermSets::current(defaults).learnedCorrectionsContext(defaults),
+        [&defaults](const QString& word) { return CurrentAccount::isCommonWord(defaults, word); },
+        [] { return QStringList(asrCorrections().values()); });
 }
 
-QString correctTerms(const QString& text, AppContext context)
+QString correctTerms(const UserDefaults& defaults, const QString& text, AppContext context)
 {
-    const DictationTermSets terms = DictationTermSets::current();
+    const DictationTermSets terms = DictationTermSets::current(defaults);
     const bool code = context == AppContext::code || context == AppContext::terminal;
-    return TextCorrector::correct(text, terms.all(), terms.autoLowercased(), RawTranscriptFilters::isKnownWord, code, 0.34);
+    const auto known = [&defaults](const QString& word) { return RawTranscriptFilters::isKnownWord(defaults, word); };
+    return TextCorrector::correct(text, terms.all(), terms.autoLowercased(), known, code, 0.34);
 }
 
 } // namespace TermCorrections

@@ -39,7 +39,7 @@ protected:
         RecentContext::reset();
         SeparatingSpace::reset();
         world.folder = dir.path();
-        removeSetting(SettingsKeys::typingSpeed);
+        removeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed);
     }
 
     PipelineRun runFor(const QString& clip)
@@ -243,8 +243,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::rewardCaptureEnabled, row.reward);
-        writeSetting(SettingsKeys::shareWordsEnabled, row.shareWords);
+        writeSetting(UserDefaults::standard(), SettingsKeys::rewardCaptureEnabled, row.reward);
+        writeSetting(UserDefaults::standard(), SettingsKeys::shareWordsEnabled, row.shareWords);
         QStringList queued;
         int watched = 0;
         PipelineServices::WatchEnded ended;
@@ -281,8 +281,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
                                "mondo | 0.25"));
         }
     }
-    removeSetting(SettingsKeys::rewardCaptureEnabled);
-    removeSetting(SettingsKeys::shareWordsEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::rewardCaptureEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::shareWordsEnabled);
 }
 
 TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
@@ -726,7 +726,7 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
-    writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, QStringLiteral("natural"));
     world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
     world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
     runOnce(runFor(world.makeClip()));
@@ -745,7 +745,7 @@ TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 
 TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 {
-    writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, QStringLiteral("natural"));
     world.streamed = StreamedCleanup {};
     struct Row {
         const char* name;
@@ -878,13 +878,13 @@ TEST_F(DictationPipelineTest, TheRunStreamsWhereTheGateSaysAndAsksAboutTheCleanu
     const Row rows[] = {
         {"all met", [](FakePipelineWorld&, PipelineRun&) {}, true, true},
         {"no cleanup needed", [](FakePipelineWorld& w, PipelineRun&) { w.needsCleanup = false; }, false, true},
-        {"typing speed absent", [](FakePipelineWorld&, PipelineRun&) { removeSetting(SettingsKeys::typingSpeed); },
+        {"typing speed absent", [](FakePipelineWorld&, PipelineRun&) { removeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed); },
             false, false},
         {"instant",
-            [](FakePipelineWorld&, PipelineRun&) { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("instant")); },
+            [](FakePipelineWorld&, PipelineRun&) { writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, QStringLiteral("instant")); },
             false, false},
         {"no trust", [](FakePipelineWorld& w, PipelineRun&) { w.trusted = false; }, false, false},
-        {"switched off", [](FakePipelineWorld&, PipelineRun&) { writeSetting(SettingsKeys::streamingInjection, false); },
+        {"switched off", [](FakePipelineWorld&, PipelineRun&) { writeSetting(UserDefaults::standard(), SettingsKeys::streamingInjection, false); },
             false, false},
         {"mail layout", [](FakePipelineWorld&, PipelineRun& run) { run.emailMode = true; }, false, false},
         {"snippet trigger",
@@ -899,13 +899,13 @@ TEST_F(DictationPipelineTest, TheRunStreamsWhereTheGateSaysAndAsksAboutTheCleanu
         {"excited personal tone",
             [](FakePipelineWorld&, PipelineRun& run) {
                 run.category = StyleCategory::personal;
-                setStyleTone(StyleCategory::personal, StyleTone::excited);
+                setStyleTone(UserDefaults::standard(), StyleCategory::personal, StyleTone::excited);
             },
             false, false},
         {"excited tone of another category",
             [](FakePipelineWorld&, PipelineRun& run) {
                 run.category = StyleCategory::work;
-                setStyleTone(StyleCategory::personal, StyleTone::excited);
+                setStyleTone(UserDefaults::standard(), StyleCategory::personal, StyleTone::excited);
             },
             true, true},
         {"voice to agent", [](FakePipelineWorld&, PipelineRun& run) { run.agentSessionId = QStringLiteral("s1"); },
@@ -914,7 +914,7 @@ TEST_F(DictationPipelineTest, TheRunStreamsWhereTheGateSaysAndAsksAboutTheCleanu
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UserDefaults::standard().removeAll();
-        writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, QStringLiteral("natural"));
         SeparatingSpace::reset();
         world.calls.clear();
         world.cleanupAsked = 0;

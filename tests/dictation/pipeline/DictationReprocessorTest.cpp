@@ -29,7 +29,7 @@ struct Reprocessor : ::testing::Test {
     {
         RecentContext::reset();
         // A typing speed left by another case would send the dictation road through the streamed cleanup.
-        removeSetting(SettingsKeys::typingSpeed);
+        removeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed);
         world.folder = dir.path();
         world.cleaner = [](const QString& t) { return QStringLiteral("Pulito: ") + t + QLatin1Char('.'); };
     }

@@ -22,7 +22,7 @@ class DictationSessionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        removeSetting(SettingsKeys::dictationEnabled);
+        removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
         clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
         controller = std::make_unique<DictationSessionController>(services(), clock, clock, UserDefaults::standard(),
             [this](const PipelineRun& run) { runs.push_back(run); });
@@ -276,11 +276,11 @@ TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)
         [&usage](const QString& text, double duration) {
             usage.append(text + QStringLiteral(" ") + QString::number(duration));
         });
-    const qint64 before = dictationCount();
+    const qint64 before = dictationCount(UserDefaults::standard());
     PipelineHost& host = counted;
     host.countDelivery(QStringLiteral("ciao mondo"), 2.5);
     EXPECT_EQ(usage, QStringList {QStringLiteral("ciao mondo 2.5")});
-    EXPECT_EQ(dictationCount(), before + 1);
+    EXPECT_EQ(dictationCount(UserDefaults::standard()), before + 1);
 }
 
 TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
@@ -308,7 +308,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         events.clear();
-        writeSetting(SettingsKeys::dictationEnabled, row.enabled);
+        writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, row.enabled);
         modelPresent = row.model;
         recorderError = row.recorderError;
         clock.advance(20s); // past the paused notice's throttle
@@ -323,7 +323,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
 
 TEST_F(DictationSessionControllerTest, PausedNoticeIsShownOnceInTenSeconds)
 {
-    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
     controller->hotkeyPressed();
     controller->hotkeyReleased();
     clock.advance(5s);
@@ -568,12 +568,12 @@ TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
     timed.hotkeyReleased();
     EXPECT_FALSE(logSince(offset).contains(QStringLiteral("DIAG"))) << "nothing without the debug mode";
 
-    writeSetting(SettingsKeys::debugMode, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::debugMode, true);
     clock.advance(1s);
     offset = logSize();
     timed.hotkeyPressed();
     const QString text = logSince(offset);
-    removeSetting(SettingsKeys::debugMode);
+    removeSetting(UserDefaults::standard(), SettingsKeys::debugMode);
     for (const QString& line : { QStringLiteral("DIAG guard gate riquadro connessione +0.000s"),
              QStringLiteral("DIAG guard hasUsableModel +0.000s"),
              QStringLiteral("DIAG guard frontmostApplication +0.000s"),

@@ -34,10 +34,10 @@ protected:
 
 TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
 {
-    const DictationTermSets sets = DictationTermSets::current();
+    const DictationTermSets sets = DictationTermSets::current(UserDefaults::standard());
     EXPECT_EQ(sets.all(), (QStringList{QStringLiteral("Quenvale"), QStringLiteral("kubernetes"), QStringLiteral("Zanforlin")}));
     EXPECT_EQ(sets.autoLowercased(), QSet<QString>{QStringLiteral("zanforlin")});
-    EXPECT_EQ(sets.learnedCorrectionsContext().userTerms, sets.user);
+    EXPECT_EQ(sets.learnedCorrectionsContext(UserDefaults::standard()).userTerms, sets.user);
 }
 
 // The recognizer can echo any glossary term, and the glossary holds the automatic terms: the label stripping
@@ -48,7 +48,7 @@ TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
         HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
             .history,
         std::make_shared<StoredStylePack>(), std::make_shared<NullDictationLanguageCheck>(), AudioTools::makeNull());
-    EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
+    EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current(UserDefaults::standard()).all());
     EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
     EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(
                   *environment, QStringLiteral("Glossario: Zanforlin, ci vediamo domani")),

@@ -42,7 +42,7 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     const PipelineServices services = PipelineServices::production(recorder,
         HistoryDictationRecords::production(
             stores, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
-        std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
+        std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull(UserDefaults::standard()));
     stores.history->clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
@@ -63,7 +63,7 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
         redictation);
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const PipelineServices services = PipelineServices::production(
-        recorder, records, std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
+        recorder, records, std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull(UserDefaults::standard()));
     EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");

@@ -174,7 +174,7 @@ TEST_F(PulseCaptureTest, ListsInputsWithoutMonitorsAndSwitchesTheDefault)
 TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
 {
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
-    writeSetting(SettingsKeys::betaMuteMusic, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::betaMuteMusic, true);
     auto speakersMuted = [&] {
         return server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("speakers") })
             .value_or(QString())
@@ -243,7 +243,7 @@ TEST_F(PulseCaptureTest, TheUploadsEncodeIsTheArchivesToo)
     qputenv("PATH", bin.toUtf8() + ':' + path);
 
     const auto uploaded
-        = CloudRecognition::compressForUpload(EngineEnvironment(tools), readWholeFile(tone).value_or(QByteArray()));
+        = CloudRecognition::compressForUpload(EngineEnvironment(UserDefaults::standard(), tools), readWholeFile(tone).value_or(QByteArray()));
     AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
     const auto name = archive.archiveAudio(tone, QStringLiteral("rec-shared"));
     qputenv("PATH", path);

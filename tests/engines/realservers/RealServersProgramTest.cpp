@@ -118,9 +118,9 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     ASSERT_FALSE(resources.isEmpty()) << error.toStdString();
     // The light cleanup model, where the catalogue expects it and of its size.
     const ModelCatalog::Entry& cleanup = ModelCatalog::cleanupModel(QStringLiteral("light"));
-    QDir().mkpath(modelsDirectory());
+    QDir().mkpath(modelsDirectory(UserDefaults::standard()));
     ASSERT_TRUE(
-        writeTinyLanguageModel(modelsDirectory() + QLatin1Char('/') + cleanup.fileName, cleanup.expectedSize, &error))
+        writeTinyLanguageModel(modelsDirectory(UserDefaults::standard()) + QLatin1Char('/') + cleanup.fileName, cleanup.expectedSize, &error))
         << error.toStdString();
 
     QProcessEnvironment environment = desktop.environment();

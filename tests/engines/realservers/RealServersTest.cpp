@@ -27,7 +27,7 @@ protected:
     {
         const QString missing = missingRealServers();
         ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
-        m_environment = std::make_shared<FakeEngineEnvironment>();
+        m_environment = std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
         env().whisperPath = realServerBin() + QStringLiteral("/whisper-server");
         env().llamaPath = realServerBin() + QStringLiteral("/llama-server");
         env().whisperPort = freeLoopbackPort();
@@ -40,7 +40,7 @@ protected:
         // The tiny model answers at once; a machine busy with other work may still take its time.
         timeouts.cloudRecognition = peerDeadline;
         env().limits = timeouts;
-        writeSetting(SettingsKeys::language, QStringLiteral("it"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("it"));
     }
     void TearDown() override
     {
@@ -77,7 +77,7 @@ TEST_F(RealServersTest, TheSpeechServerAnswersTheWholeSentence)
     EXPECT_TRUE(mark.since().contains(QStringLiteral("whisper-server spawn pid=")));
 
     // An unknown language is transcribed anyway, as a user's stored one that the server lacks would be.
-    writeSetting(SettingsKeys::language, QStringLiteral("xx"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("xx"));
     const RecognitionResult unknown = transcribeLocal(environment(), makeWav(2), false);
     ASSERT_TRUE(unknown.ok()) << unknown.error.description.toStdString();
     EXPECT_EQ(*unknown.text, tinyModelSentence);

@@ -81,7 +81,7 @@ protected:
         store.upsert(session);
 
         VoceAI::Dependencies d = VoceAI::production(store, router, desktopReads(), Facility<Clipboard>::get(),
-            Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull(), UserDefaults::standard(), Scheduler::main());
+            Facility<GlobalHotKeys>::get(), EngineEnvironment::makeNull(UserDefaults::standard()), UserDefaults::standard(), Scheduler::main());
         d.sessions = std::make_shared<StoreSessionSource>(store);
         d.structurer = std::make_shared<ClientInstructionStructurer>(
             std::make_shared<TestStructurePeers>(token, backend.baseUrl()));

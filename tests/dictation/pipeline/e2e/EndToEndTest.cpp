@@ -87,7 +87,7 @@ class SignedInGate final : public StartGate {
 public:
     bool agentConnectPromptShowing() const override { return false; }
     bool hasAuthToken() const override { return true; }
-    bool welcomeShown() const override { return restingHintWelcomeShown(); }
+    bool welcomeShown() const override { return restingHintWelcomeShown(UserDefaults::standard()); }
     bool hasUsableASRModel() const override { return true; }
     std::optional<QString> frontmostApplication() const override
     {
@@ -260,7 +260,7 @@ protected:
         injector = std::make_shared<Injector>(Injector::Facilities { nullptr, front, typer, clipboard });
 
         // The engines: the stand-in programs on free loopback ports, with model files that exist.
-        environment = std::make_shared<FakeEngineEnvironment>();
+        environment = std::make_shared<FakeEngineEnvironment>(UserDefaults::standard());
         const QString bin = qEnvironmentVariable("QV_STANDIN_BIN");
         environment->whisperPath = bin + QStringLiteral("/whisper-server");
         environment->llamaPath = bin + QStringLiteral("/llama-server");
@@ -278,7 +278,7 @@ protected:
         environment->limits = timeouts;
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
-        writeSetting(SettingsKeys::restingHintWelcomeShown, true);
+        writeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown, true);
 
         archive = AudioArchive::ofSignedInAccount(Facility<AudioTools>::get());
 
@@ -608,7 +608,7 @@ TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskThenAQuitKeepsTheSpeechFor
     qputenv("STANDIN_WHISPER_REPLY", "internal error");
     restartSpeechServer();
     startReceiver();
-    const QString folder = userDataDirectory();
+    const QString folder = userDataDirectory(UserDefaults::standard());
     ASSERT_TRUE(QDir().mkpath(folder));
     // One run of the program: its history, counters and pipeline over the data folder as it is at its start.
     const auto startRun = [&] {
@@ -761,7 +761,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 {
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
     restartSpeechServer();
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer bridge { store };
     AgentHUDController hud(store, Clock::system(), nullptr, {}, Scheduler::main(), UserDefaults::standard());
@@ -1036,7 +1036,7 @@ TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
         qputenv("STANDIN_WHISPER_REPLY",
             (QStringLiteral("{\"text\":\" ") + (streamed ? spoken : shortSpeech) + QStringLiteral("\"}")).toUtf8());
         restartSpeechServer();
-        writeSetting(SettingsKeys::typingSpeed, streamed ? QStringLiteral("fast") : QStringLiteral("instant"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, streamed ? QStringLiteral("fast") : QStringLiteral("instant"));
     };
     qputenv("STANDIN_LLAMA_STREAM", "Allora, domani mattina porto| il rapporto in ufficio| e poi chiamo il cliente.");
     queue.sync([this] {
@@ -1051,7 +1051,7 @@ TEST_F(EndToEndTest, TheFinalFullStopFollowsTheKindOfWindowAndTheTone)
             speak(row.streamed);
             spokenStreamed = row.streamed;
         }
-        setStyleTone(StyleCategory::other, row.tone);
+        setStyleTone(UserDefaults::standard(), StyleCategory::other, row.tone);
         out = testHome() + QStringLiteral("/received-%1.txt").arg(++n);
         QFile::remove(out);
         receiver = startTextReceiver(xvfb, *front, out, row.windowClass);
