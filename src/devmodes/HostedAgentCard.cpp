@@ -16,7 +16,7 @@ HostedAgentCard::HostedAgentCard(UserDefaults& defaults, Scheduler& scheduler, s
     : overlay(defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler)
     , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
           AgentCardHosting::Roles {
-              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings), scheduler) },
+              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(defaults, std::move(wings), scheduler) },
           std::move(hotKeys), std::move(keyTap), Clock::system(), scheduler)
 {
 }

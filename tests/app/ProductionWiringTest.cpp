@@ -2560,7 +2560,7 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement"), QStringLiteral("wings") } },
         { "hint card with a Null placement nobody hears",
-            [] { return SignedOutCard(nullptr, Clock::system(), Scheduler::main()).slotInventory(); },
+            [] { return SignedOutCard(UserDefaults::standard(), nullptr, Clock::system(), Scheduler::main()).slotInventory(); },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();

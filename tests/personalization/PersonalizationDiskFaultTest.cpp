@@ -5,6 +5,7 @@
 #include "personalization/sections/SnippetsModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
 #include "support/StoreFailureCounter.h"
@@ -106,6 +107,6 @@ TEST(PersonalizationDiskFault, aStylePackTheDiskRefusedIsInUseAndWrittenWhenTheD
         EXPECT_TRUE(
             waitFor([&] { return readWholeFile(path).value_or(QByteArray()).contains("Tono cordiale."); }, 60000))
             << "the refused pack never reached the file";
-        StylePacks::remove();
+        StylePacks::remove(UserDefaults::standard());
     }
 }

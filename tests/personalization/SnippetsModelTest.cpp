@@ -1,6 +1,7 @@
 #include "core/SnippetsFile.h"
 #include "personalization/sections/SnippetsModel.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ protected:
     }
     SnippetsModel model()
     {
-        return SnippetsModel(std::nullopt, [this] { return path(); });
+        return SnippetsModel(UserDefaults::standard(), std::nullopt, [this] { return path(); });
     }
     QTemporaryDir dir;
 };

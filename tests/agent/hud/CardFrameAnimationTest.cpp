@@ -289,7 +289,7 @@ namespace {
 // frame; one within the snap distance stays glued to it; the way the panel left is logged.
 TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
 {
-    writeSetting(SettingsKeys::bordoDiag, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag, true);
     const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
     ASSERT_FALSE(boxes.isEmpty());
     const double top = boxes.first().frame.bottom();
@@ -329,6 +329,6 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         clock.advance(1s);
         EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));
     }
-    removeSetting(SettingsKeys::bordoDiag);
+    removeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag);
 }
 } // namespace

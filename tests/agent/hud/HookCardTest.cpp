@@ -87,7 +87,7 @@ struct HookCard : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(haveProgram(QStringLiteral("dash"))) << "dash runs the shipped hook script";
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         script = QDir(testHome()).filePath(QStringLiteral("hooks/qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));

@@ -2,6 +2,7 @@
 #include "onboarding/showcase/AgenticModeAnimation.h"
 
 #include "agent/hud/AgentHUDView.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeNotchedScreen.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
@@ -252,7 +253,8 @@ TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* explainer = new AgenticModeAnimation(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    auto* explainer = new AgenticModeAnimation(
+        std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     layout->addWidget(explainer);
     EXPECT_LT(column.minimumSizeHint().width(), 640);
     column.resize(520, 900);

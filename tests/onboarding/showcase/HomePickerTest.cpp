@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "overlay/OverlayHelpers.h"
+#include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
 
@@ -198,7 +199,7 @@ TEST(HomePickerView, RedrawsOnlyWhileShown)
     EXPECT_TRUE(view.isAnimating());
     view.hide();
     EXPECT_FALSE(view.isAnimating());
-    auto* made = QVHomeMiniPreview::make(QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
+    auto* made = QVHomeMiniPreview::make(UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
     EXPECT_EQ(made->mode(), QVHomeMode::notch);
     EXPECT_EQ(made->hex(), QStringLiteral("#F1DBFC"));
     EXPECT_TRUE(made->isDark());

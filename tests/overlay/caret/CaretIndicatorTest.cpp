@@ -33,14 +33,14 @@ struct IndicatorFixture : ::testing::Test {
 
     IndicatorFixture()
     {
-        removeSetting(SettingsKeys::caretIndicator);
-        removeSetting(SettingsKeys::appLanguage);
+        removeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator);
+        removeSetting(UserDefaults::standard(), SettingsKeys::appLanguage);
         QObject::connect(&indicator, &CaretIndicator::fellBack,
             [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) { fallbacks.push_back({ phase, at }); });
         QObject::connect(&indicator, &CaretIndicator::fallbackWordsChanged,
             [this](std::optional<int> words) { fallbackWords.push_back(words); });
     }
-    ~IndicatorFixture() override { removeSetting(SettingsKeys::caretIndicator); }
+    ~IndicatorFixture() override { removeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator); }
 
     static CaretPlacement at(QRectF rect, double lineHeight = 18)
     {
@@ -133,11 +133,11 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
         diagnosis.placement = at(QRectF(100, 300, 1, 18));
         return diagnosis;
     };
-    writeSetting(SettingsKeys::caretIndicator, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, false);
     EXPECT_FALSE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 0);
     EXPECT_FALSE(indicator.isShown());
-    writeSetting(SettingsKeys::caretIndicator, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, true);
     EXPECT_TRUE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 1);
     EXPECT_TRUE(indicator.isShown());
@@ -193,9 +193,9 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.barColour)
-            writeSetting(SettingsKeys::restingBarColor, *row.barColour);
+            writeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor, *row.barColour);
         else
-            removeSetting(SettingsKeys::restingBarColor);
+            removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
         CaretIndicatorView view(nullptr, Clock::system(), Scheduler::main());
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
@@ -214,5 +214,5 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             }
         EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << darkest << " … " << lightest;
     }
-    removeSetting(SettingsKeys::restingBarColor);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
 }

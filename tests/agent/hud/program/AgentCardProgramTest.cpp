@@ -207,7 +207,7 @@ void startAgentDesktop(AgentDesktop& desktop)
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     QProcessEnvironment env = desktop.user.environment();
     if (desktop.notch) {
-        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
         env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
     }
     if (!desktop.accessibilityBus.isEmpty()) {
