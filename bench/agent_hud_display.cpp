@@ -107,8 +107,8 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct CardOnScreen {
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
-    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("bench"), std::make_shared<FakeCardPlacement>(),
-        Clock::system(), Scheduler::main() };
+    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("bench"),
+        std::make_shared<FakeCardPlacement>(), Clock::system(), Scheduler::main() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
         UserDefaults::standard() };
     QString script;

@@ -48,8 +48,7 @@ QString stamp()
 }
 } // namespace
 
-void install(
-    const UserDefaults& defaults, std::function<void(const QString&)> onPointer, std::function<void()> onClick)
+void install(const UserDefaults& defaults, std::function<void(const QString&)> onPointer, std::function<void()> onClick)
 {
     Callbacks& c = callbacks();
     if (c.installed)

@@ -261,7 +261,8 @@ QWidget* OnboardingView::chooseHomePage()
         frame->setFixedSize(int(previewWidth), previewHeight);
         frame->setObjectName(QStringLiteral("home-") + value);
         auto* preview = QVHomeMiniPreview::make(m_host->defaults(),
-            value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch, hex, false, m_host->scheduler(), frame);
+            value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch, hex, false, m_host->scheduler(),
+            frame);
         preview->setGeometry(3, 3, int(previewWidth) - 6, previewHeight - 6);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (!enabled) {

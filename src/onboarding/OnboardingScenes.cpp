@@ -86,8 +86,9 @@ public:
         auto* rows = new QVBoxLayout(m_card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        rows->addWidget(new QVHomeSelectorRow(defaults, std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens, scheduler));
+        rows->addWidget(
+            new QVHomeSelectorRow(defaults, std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
+                std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens, scheduler));
         rows->addWidget(
             new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {}));
     }
@@ -145,11 +146,9 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler, std::
     list.append({ QStringLiteral("picker-home-row"), 640, 480,
         [&defaults, screens, &scheduler](ColorScheme) { return homeRow(defaults, *screens, scheduler); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
-    list.append(
-        { QStringLiteral("settings-appearance-tema"), 650, 640,
-            [&defaults, screens, &scheduler](ColorScheme scheme) -> QWidget* {
-                return new AppearanceRows(scheme, defaults, *screens, scheduler);
-         } });
+    list.append({ QStringLiteral("settings-appearance-tema"), 650, 640,
+        [&defaults, screens, &scheduler](
+            ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme, defaults, *screens, scheduler); } });
     for (const auto& entry : QVPanelsPreview::entries(defaults))
         list.append(
             { QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens, &defaults](ColorScheme scheme) {

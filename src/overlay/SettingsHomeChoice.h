@@ -7,8 +7,8 @@
 class NotchedScreen;
 class UserDefaults;
 
-// The home the user's settings in defaults (which outlive it) name, the notch only while a screen has one. An empty screens role gets its Null
-// (no notch, logged).
+// The home the user's settings in defaults (which outlive it) name, the notch only while a screen has one. An empty
+// screens role gets its Null (no notch, logged).
 class SettingsHomeChoice final : public HomeChoice {
 public:
     SettingsHomeChoice(const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens);

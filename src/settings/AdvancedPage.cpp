@@ -70,8 +70,8 @@ AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
 void AdvancedPage::chooseModelsFolder()
 {
     const QString chosen = QFileDialog::getExistingDirectory(this,
-        translate(QStringLiteral("Usa questa cartella"), QStringLiteral("Use this folder")), modelsDirectory(m_host.defaults()),
-        QFileDialog::ShowDirsOnly);
+        translate(QStringLiteral("Usa questa cartella"), QStringLiteral("Use this folder")),
+        modelsDirectory(m_host.defaults()), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
     moveModelsTo(chosen);

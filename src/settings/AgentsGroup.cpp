@@ -13,8 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, const UserDefaults& defaults, Scheduler& scheduler,
-    AgentHookSwitch::Locations locations, QWidget* parent)
+AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, const UserDefaults& defaults,
+    Scheduler& scheduler, AgentHookSwitch::Locations locations, QWidget* parent)
     : QWidget(parent)
     , m_locations(std::move(locations))
     , m_hooksInstalled(AgentHookSwitch::agentHooksInPlace(m_locations))

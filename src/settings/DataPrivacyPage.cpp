@@ -210,7 +210,8 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
     if (!syncAvailable)
         syncCaption = translate(QStringLiteral("Non disponibile in questa versione: niente viene caricato."),
             QStringLiteral("Not available in this version: nothing is uploaded."));
-    else if (readSetting(m_host.defaults(), SettingsKeys::audiosSyncRemoteWipeOff) && !audioSyncEnabled(m_host.defaults()))
+    else if (readSetting(m_host.defaults(), SettingsKeys::audiosSyncRemoteWipeOff)
+        && !audioSyncEnabled(m_host.defaults()))
         syncCaption += QLatin1Char(' ')
             + translate(QStringLiteral("La sincronizzazione è stata spenta perché gli audio sincronizzati sono stati "
                                        "eliminati da un altro dispositivo."),

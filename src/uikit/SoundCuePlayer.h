@@ -19,7 +19,8 @@ public:
     static constexpr int momentLimit = 64;
 
     // output: where the cues sound (none: the platform's Null output, which plays nothing and says why). switches: the
-    // store the sound switches are read in, which outlives the player (none: the switches' declared defaults, said once).
+    // store the sound switches are read in, which outlives the player (none: the switches' declared defaults, said
+    // once).
     explicit SoundCuePlayer(std::shared_ptr<SoundOutput> output = nullptr, const UserDefaults* switches = nullptr);
     ~SoundCuePlayer();
     SoundCuePlayer(const SoundCuePlayer&) = delete;

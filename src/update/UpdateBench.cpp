@@ -60,8 +60,8 @@ void writeUpdateBenchResult(const QString& outcome)
     if (s.written)
         return;
     s.written = true;
-    const QString line = QStringLiteral("feed=") + s.feed.toString() + QStringLiteral(" attuale=") + s.current
-        + u' ' + outcome + u'\n';
+    const QString line = QStringLiteral("feed=") + s.feed.toString() + QStringLiteral(" attuale=") + s.current + u' '
+        + outcome + u'\n';
     std::fputs(("update-bench: " + line.toUtf8()).constData(), stdout);
     std::fflush(stdout);
     (void)writeFileAtomically(QDir(s.folder).filePath(QStringLiteral("update-bench.txt")), line.toUtf8());

@@ -119,7 +119,8 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
     remove.term = QStringLiteral("zig");
     EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
-    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
+    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()),
+        (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
     EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
 }

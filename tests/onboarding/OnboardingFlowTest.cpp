@@ -108,7 +108,8 @@ TEST_F(OnboardingFlowTest, InitialSpokenLanguagesFallBackToTheInterfaceForAutoAn
     writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("es"));
     EXPECT_EQ(initialSpokenLanguages(UserDefaults::standard()), QStringList { QStringLiteral("es") });
     setSpokenLanguages(UserDefaults::standard(), { QStringLiteral("pt"), QStringLiteral("en") });
-    EXPECT_EQ(initialSpokenLanguages(UserDefaults::standard()), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
+    EXPECT_EQ(
+        initialSpokenLanguages(UserDefaults::standard()), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
     setAppLanguage(QStringLiteral("it"));
 }
 

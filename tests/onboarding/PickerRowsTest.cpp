@@ -154,7 +154,8 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 {
     const auto home = recorded(QStringLiteral("dock"));
-    QVHomeSelectorRow row(UserDefaults::standard(), home, recorded(QStringLiteral("#141516")), FakeNotchedScreen(), Scheduler::main());
+    QVHomeSelectorRow row(
+        UserDefaults::standard(), home, recorded(QStringLiteral("#141516")), FakeNotchedScreen(), Scheduler::main());
     EXPECT_FALSE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     for (int i = 0; i < 3; ++i)
@@ -198,8 +199,8 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
 {
     for (const bool notched : { false, true }) {
         SCOPED_TRACE(notched ? "notched screen" : "no notch");
-        QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")),
-            FakeNotchedScreen(notched), Scheduler::main());
+        QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")),
+            recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(notched), Scheduler::main());
         row.resize(640, 420);
         row.show();
         row.layout()->activate();
@@ -213,8 +214,8 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
 {
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
-    QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true),
-        Scheduler::main());
+    QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")),
+        recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true), Scheduler::main());
     row.resize(640, 420);
     row.show();
     row.layout()->activate();

@@ -296,7 +296,8 @@ TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
     ASSERT_TRUE(settle(model));
     pump(300);
     EXPECT_FALSE(model.team());
-    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty()) << storedTeamTerms(UserDefaults::standard()).join(u',').toStdString();
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty())
+        << storedTeamTerms(UserDefaults::standard()).join(u',').toStdString();
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
 }
 

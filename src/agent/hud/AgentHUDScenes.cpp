@@ -100,8 +100,8 @@ std::optional<QRectF> wingLogo(const QRectF& wings)
 // presenter steps it.
 class NotchCloseScene final : public ScreenTop {
 public:
-    NotchCloseScene(const UserDefaults& defaults, ColorScheme scheme, const AgentHUDScenes::Shot& shot, double cardHeight,
-        bool intoWings, double t)
+    NotchCloseScene(const UserDefaults& defaults, ColorScheme scheme, const AgentHUDScenes::Shot& shot,
+        double cardHeight, bool intoWings, double t)
         : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
     {
         const double sceneHeight = cardHeight + 40;
@@ -615,7 +615,8 @@ void appendInItalian(
     };
     list.append({ QStringLiteral("notch-aperta-permesso-comando-lungo") + s, openSceneWidth,
         InItalian::openHeightInItalian(defaults, command), scheme,
-        italian.build([&defaults, scheme, command] { return openCardScene(defaults, scheme, command); }), italian.back() });
+        italian.build([&defaults, scheme, command] { return openCardScene(defaults, scheme, command); }),
+        italian.back() });
     for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
         list.append({ QStringLiteral("notch-puntino-") + agentAlertKindRawValue(kind) + s, 480, 44, scheme,
             italian.build([scheme, kind] {

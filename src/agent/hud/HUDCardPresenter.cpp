@@ -48,8 +48,9 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
-HUDCardPresenter::HUDCardPresenter(const UserDefaults& defaults, QString name, std::shared_ptr<AgentCardPlacement> placement,
-    Clock& clock, Scheduler& scheduler, std::shared_ptr<NotchWingsView> wings)
+HUDCardPresenter::HUDCardPresenter(const UserDefaults& defaults, QString name,
+    std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler,
+    std::shared_ptr<NotchWingsView> wings)
     : m_defaults(defaults)
     , m_name(std::move(name))
     , m_placement(std::move(placement))
@@ -149,8 +150,8 @@ void HUDCardPresenter::buildPanelIfNeeded()
     m_builtNotch = m_placement->wantsNotchCard();
     m_panel = std::make_unique<NonActivatingPanel>(NonActivatingPanel::Mouse::Received);
     m_panel->setObjectName(QStringLiteral("agent-card-") + m_name);
-    auto* card
-        = new AgentHUDView(m_defaults, m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
+    auto* card = new AgentHUDView(
+        m_defaults, m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
     m_view = card;
     QObject::connect(card, &AgentHUDView::actionChosen, this, &HUDCardPresenter::actionChosen);
     QObject::connect(card, &AgentHUDView::hoverChanged, this, [this](bool inside) { hoverChanged(inside); });

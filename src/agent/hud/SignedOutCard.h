@@ -26,8 +26,8 @@ public:
 
     // An empty placement gets its Null implementation (logged). defaults: the user's settings the card's colours
     // follow (outlive it).
-    SignedOutCard(
-        const UserDefaults& defaults, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler);
+    SignedOutCard(const UserDefaults& defaults, std::shared_ptr<AgentCardPlacement> placement, Clock& clock,
+        Scheduler& scheduler);
     ~SignedOutCard() override;
     SignedOutCard(const SignedOutCard&) = delete;
     SignedOutCard& operator=(const SignedOutCard&) = delete;

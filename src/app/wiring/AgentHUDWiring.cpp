@@ -84,7 +84,8 @@ void startAgentHUD(const AgentObjects& objects)
     const HostedAgentCardPanel& card = *objects.cardPanel;
     observeScreens(hud, *objects.wings, card);
     // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
-    BordoProbeObservers::install(UserDefaults::standard(),
+    BordoProbeObservers::install(
+        UserDefaults::standard(),
         [&card](const QString&) {
             AgentCardHosting* hosting = card.hosting();
             const AgentCardPresenter* p = card.presenterWithPanel();

@@ -265,7 +265,9 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::updateBench:
-        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, UserDefaults::standard(), Scheduler::main()); };
+        return [](const DeveloperSwitch& chosen) {
+            UpdateBench::runUpdateBench(chosen.value, UserDefaults::standard(), Scheduler::main());
+        };
     case DeveloperMode::caretSelfTest:
         return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::styleToneSelfTest:

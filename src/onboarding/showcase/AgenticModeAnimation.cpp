@@ -80,8 +80,8 @@ AgenticModeAnimation::AgenticModeAnimation(std::shared_ptr<const NotchedScreen> 
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_film = AgenticDemoRepresentable::make(
-        AgenticDemoTimeline::frozenTime(), &m_clock, this, QSize(int(filmWidth), int(filmHeight)), defaults, clock, scheduler);
+    m_film = AgenticDemoRepresentable::make(AgenticDemoTimeline::frozenTime(), &m_clock, this,
+        QSize(int(filmWidth), int(filmHeight)), defaults, clock, scheduler);
     // The legend's items ease into their new look over 0.2 s after each step change.
     m_legendTicker = new Showcase::VisibleTicker(this, clock, scheduler, [this] {
         if (m_stepChangedAt >= 0 && m_legendTicker->seconds() - m_stepChangedAt < legendEase + 0.05)

@@ -570,8 +570,8 @@ void QVHomeMiniView::paintEvent(QPaintEvent*)
 }
 
 namespace QVHomeMiniPreview {
-QVHomeMiniView* make(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark, Scheduler& scheduler,
-    QWidget* parent)
+QVHomeMiniView* make(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark,
+    Scheduler& scheduler, QWidget* parent)
 {
     auto* view = new QVHomeMiniView(
         defaults, QVHomeMode::bar, QStringLiteral("#141516"), false, parent, Clock::system(), scheduler);

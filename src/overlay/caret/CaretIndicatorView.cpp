@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-CaretIndicatorView::CaretIndicatorView(QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
+CaretIndicatorView::CaretIndicatorView(
+    QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
     , m_defaults(defaults)
     , m_clock(clock)

@@ -274,8 +274,8 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
         return backendItem(page, dictationId).value(QStringLiteral("has_audio")).toBool();
     })) << QJsonDocument(page).toJson().toStdString()
         << mark.linesWith(QStringLiteral("audios")).join(u'\n').toStdString();
-    QFile archived(
-        userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio/") + dictation.value(QStringLiteral("audio")).toString());
+    QFile archived(userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio/")
+        + dictation.value(QStringLiteral("audio")).toString());
     ASSERT_TRUE(archived.open(QIODevice::ReadOnly)) << "the dictation's audio is not in the archive";
     const HttpResult audio
         = askBackend(backend, token, QStringLiteral("/api/audios/%1/audio").arg(dictationId.toLower()));

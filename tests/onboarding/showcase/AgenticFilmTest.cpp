@@ -108,7 +108,7 @@ TEST(AgentFilmScene, VoiceLevelAndBadges)
 TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.resize(640, 400);
     QList<Step> steps;
     QObject::connect(&view, &AgenticDemoView::stepReached, [&](Step s) { steps << s; });
@@ -142,7 +142,7 @@ TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
 TEST(AgentFilmView, RunsOnlyWhileShown)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.resize(640, 400);
     view.refresh();
     EXPECT_FALSE(view.isTicking()) << "not shown: no ticker";
@@ -172,7 +172,7 @@ TEST(AgentFilmView, RunsOnlyWhileShown)
 TEST(AgentFilmView, LoopWrapsAtSixteenSeconds)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.show();
     for (int i = 0; i < 16 * 30 + 10; ++i)
         view.tick(1.0 / 30);

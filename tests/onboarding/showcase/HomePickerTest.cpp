@@ -199,7 +199,8 @@ TEST(HomePickerView, RedrawsOnlyWhileShown)
     EXPECT_TRUE(view.isAnimating());
     view.hide();
     EXPECT_FALSE(view.isAnimating());
-    auto* made = QVHomeMiniPreview::make(UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
+    auto* made = QVHomeMiniPreview::make(
+        UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
     EXPECT_EQ(made->mode(), QVHomeMode::notch);
     EXPECT_EQ(made->hex(), QStringLiteral("#F1DBFC"));
     EXPECT_TRUE(made->isDark());

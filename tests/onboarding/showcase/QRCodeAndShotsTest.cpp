@@ -116,7 +116,8 @@ TEST(ShowcaseShots, EveryStillRendersInBothSchemes)
     qputenv("QUENVALE_UI_SHOTS", directory.toUtf8());
     const LogMark mark;
     const auto scenes = ShowcaseScenes::scenes(UserDefaults::standard(), nullptr, Scheduler::main());
-    EXPECT_EQ(ShowcaseScenes::render(directory, UserDefaults::standard(), nullptr, Scheduler::main()), 2 * scenes.size());
+    EXPECT_EQ(
+        ShowcaseScenes::render(directory, UserDefaults::standard(), nullptr, Scheduler::main()), 2 * scenes.size());
     qunsetenv("QUENVALE_UI_SHOTS");
     EXPECT_FALSE(AgenticDemoTimeline::frozenTime()) << "the renderer clears the frozen moment";
     EXPECT_TRUE(mark.linesWith(QStringLiteral("mancante")).isEmpty()) << "every image of the illustrations is present";

@@ -27,7 +27,7 @@ struct Fallback {
 
 struct IndicatorFixture : ::testing::Test {
     ManualClock clock;
-    CaretIndicator indicator { clock, clock };
+    CaretIndicator indicator { UserDefaults::standard(), clock, clock };
     std::vector<Fallback> fallbacks;
     std::vector<std::optional<int>> fallbackWords;
 
@@ -148,7 +148,7 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
 
 TEST_F(IndicatorFixture, TheHomeDrivesTheIndicatorThroughItsControl)
 {
-    auto shared = std::make_shared<CaretIndicator>(clock, clock);
+    auto shared = std::make_shared<CaretIndicator>(UserDefaults::standard(), clock, clock);
     CaretPlacement next = CaretPlacement::pill();
     CaretIndicatorHome home(shared, [&] {
         CaretLocator::CaretDiagnosis diagnosis;
@@ -196,7 +196,7 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             writeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor, *row.barColour);
         else
             removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
-        CaretIndicatorView view(nullptr, Clock::system(), Scheduler::main());
+        CaretIndicatorView view(nullptr, UserDefaults::standard(), Clock::system(), Scheduler::main());
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
         view.setWords(8);
