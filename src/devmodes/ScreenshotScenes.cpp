@@ -451,15 +451,15 @@ QList<Shot> mcpShots(
     }
     // The film's frames, in the light scheme only.
     for (double time : { 1.5, 3.3, 4.75, 5.3, 7.0, 9.0, 9.8, 10.05, 10.6, 12.4, 14.0 }) {
-        shots.append(
-            { QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light, [&defaults, time, &scheduler] {
-                 auto* frame = new QWidget;
-                 frame->setFixedSize(1280, 800);
-                 auto* clock = new AgenticDemoClock(frame);
-                 (void)AgenticDemoRepresentable::make(
-                     time, clock, frame, QSize(1280, 800), defaults, Clock::system(), scheduler);
-                 return frame;
-             } });
+        shots.append({ QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light,
+            [&defaults, time, &scheduler] {
+                auto* frame = new QWidget;
+                frame->setFixedSize(1280, 800);
+                auto* clock = new AgenticDemoClock(frame);
+                (void)AgenticDemoRepresentable::make(
+                    time, clock, frame, QSize(1280, 800), defaults, Clock::system(), scheduler);
+                return frame;
+            } });
     }
     return shots;
 }

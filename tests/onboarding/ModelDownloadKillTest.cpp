@@ -88,7 +88,8 @@ private:
 // The files the models folder holds for one model: the model itself and its download temporaries.
 QStringList filesOf(const ModelCatalog::Entry& model)
 {
-    return QDir(modelsDirectory(UserDefaults::standard())).entryList({ model.fileName + QLatin1Char('*') }, QDir::Files);
+    return QDir(modelsDirectory(UserDefaults::standard()))
+        .entryList({ model.fileName + QLatin1Char('*') }, QDir::Files);
 }
 
 // A file with the hub's bytes at its start, middle and end and the catalogue's size.

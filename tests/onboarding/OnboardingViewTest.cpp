@@ -818,7 +818,8 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     EXPECT_EQ(titles,
         (QStringList { QStringLiteral("Hint — ready"), QStringLiteral("Hint — welcome"),
             QStringLiteral("Hint — signed out"), QStringLiteral("What's new") }));
-    EXPECT_EQ(QVPanelsPreview::selectedEntry(UserDefaults::standard(), QStringLiteral("nothing")).id, QStringLiteral("hint-pronto"));
+    EXPECT_EQ(QVPanelsPreview::selectedEntry(UserDefaults::standard(), QStringLiteral("nothing")).id,
+        QStringLiteral("hint-pronto"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(380, 480)), QStringLiteral("380×480"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(200.9, 10.2)), QStringLiteral("200×10"));
 

@@ -252,7 +252,8 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(sync.running());
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
-    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()),
+        (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
     const auto engines = std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(),
         HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())

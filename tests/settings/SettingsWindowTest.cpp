@@ -619,8 +619,10 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     };
     auto& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("1"));
-    plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(UserDefaults::standard()), QStringLiteral(" Marta "));
-    plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(UserDefaults::standard()), QStringLiteral("Neri"));
+    plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(UserDefaults::standard()),
+        QStringLiteral(" Marta "));
+    plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(UserDefaults::standard()),
+        QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
     SettingsHost scripted(UserDefaults::standard(), Scheduler::main(), { .account = account });
     AccountPage page(scripted, accountSession);

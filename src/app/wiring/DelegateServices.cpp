@@ -205,9 +205,9 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
     NotchOverlay& wings = *agent->wings;
-    auto caret
-        = std::make_shared<CaretIndicatorHome>(std::make_shared<CaretIndicator>(UserDefaults::standard(), Clock::system(), Scheduler::main()),
-            CaretIndicatorHome::accessLocator(desktop.caret));
+    auto caret = std::make_shared<CaretIndicatorHome>(
+        std::make_shared<CaretIndicator>(UserDefaults::standard(), Clock::system(), Scheduler::main()),
+        CaretIndicatorHome::accessLocator(desktop.caret));
     SlotAudit::check(caret->slotInventory());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {

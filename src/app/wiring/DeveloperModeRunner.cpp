@@ -228,7 +228,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
     case DeveloperMode::caretProbe:
         return [](const DeveloperSwitch&) { CaretModes::runProbe(loadModeDesktop().caret); };
     case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) { CaretModes::runShow(loadModeDesktop().caret, UserDefaults::standard(), Scheduler::main()); };
+        return [](const DeveloperSwitch&) {
+            CaretModes::runShow(loadModeDesktop().caret, UserDefaults::standard(), Scheduler::main());
+        };
     case DeveloperMode::hudDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:

@@ -44,8 +44,8 @@ QWidget* padded(QWidget* inner, int margin)
 
 QWidget* film(const UserDefaults& defaults, double t)
 {
-    auto* view = new AgenticDemoView(nullptr, defaults, stillClockAt(QDateTime::currentDateTime()),
-        stillClockAt(QDateTime::currentDateTime()));
+    auto* view = new AgenticDemoView(
+        nullptr, defaults, stillClockAt(QDateTime::currentDateTime()), stillClockAt(QDateTime::currentDateTime()));
     view->setFixedSize(1280, 800);
     view->frozenTime = t;
     view->refresh();
@@ -107,7 +107,8 @@ QList<UIShots::Scene> scenes(
         });
     }
     for (double t : { 0.2, 2.5, 3.3, 4.55, 7.0, 9.7, 10.2, 10.8, 12.0, 14.0 })
-        list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800, [&defaults, t] { return film(defaults, t); });
+        list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800,
+            [&defaults, t] { return film(defaults, t); });
     for (double t : { 4.6, 7.0 })
         list << scene(QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480,
             [&defaults, t, screens] { return explainer(defaults, screens, t); });

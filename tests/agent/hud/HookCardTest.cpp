@@ -77,8 +77,8 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct HookCard : ::testing::Test {
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
-    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("prova"), std::make_shared<FakeCardPlacement>(), Clock::system(),
-        Scheduler::main() };
+    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("prova"),
+        std::make_shared<FakeCardPlacement>(), Clock::system(), Scheduler::main() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
         UserDefaults::standard() };
     QString script;

@@ -61,8 +61,8 @@ protected:
         desktop->applications = { App { tree.shellPID(), QStringLiteral("net.kovidgoyal.kitty") },
             App { 4242424, QStringLiteral("org.mozilla.firefox") },
             App { 4242425, QStringLiteral("com.example.editor") } };
-        router = TerminalRouter::make(UserDefaults::standard(),
-            desktop, std::make_shared<InstantWorkerPause>(), nullptr, QStringLiteral("/nonexistent"));
+        router = TerminalRouter::make(UserDefaults::standard(), desktop, std::make_shared<InstantWorkerPause>(),
+            nullptr, QStringLiteral("/nonexistent"));
     }
 
     TerminalTarget target(std::optional<QString> program) const
