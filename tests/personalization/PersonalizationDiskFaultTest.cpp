@@ -39,7 +39,7 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         const QString path = disk.path() + QStringLiteral("/Quenvale/snippets.json");
         const StoreFailureCounter failures(QStringLiteral("snippets"), path);
         ASSERT_TRUE(writeFileAtomically(path, "{}"));
-        SnippetsModel model(std::nullopt, [path] { return path; });
+        SnippetsModel model(UserDefaults::standard(), std::nullopt, [path] { return path; });
         ASSERT_EQ(model.save(QStringLiteral("firma"), QStringLiteral("Un saluto")), std::nullopt);
         const QByteArray before = readWholeFile(path).value_or(QByteArray());
         ASSERT_TRUE(breakDisk(disk, fault));

@@ -75,7 +75,7 @@ TEST(SnippetsWrites, AFailedWriteIsReported)
 {
     // Nothing can be created under /proc, whoever runs the test.
     const QString path = QStringLiteral("/proc/quenvale-non-esiste/snippets.json");
-    SnippetsModel m(std::nullopt, [path] { return path; });
+    SnippetsModel m(UserDefaults::standard(), std::nullopt, [path] { return path; });
     const auto error = m.save(QStringLiteral("nuovo"), QStringLiteral("testo"));
     // Its retry could never land: left waiting, it would keep every later case's retries from all landing.
     UnsavedWrites::shared().forget(QStringLiteral("snippets:") + path);
@@ -86,7 +86,8 @@ TEST(SnippetsWrites, AFailedWriteIsReported)
 TEST_F(SnippetsModelTest, DemonstrationSnippetsNeverTouchTheFile)
 {
     write("{\"vero\": \"sì\"}");
-    SnippetsModel m(QList<Pair> { { QStringLiteral("demo"), QStringLiteral("x") } }, [this] { return path(); });
+    SnippetsModel m(UserDefaults::standard(), QList<Pair> { { QStringLiteral("demo"), QStringLiteral("x") } },
+        [this] { return path(); });
     m.load();
     EXPECT_EQ(m.save(QStringLiteral("altro"), QStringLiteral("y")), std::nullopt);
     EXPECT_EQ(m.remove(QStringLiteral("demo")), std::nullopt);

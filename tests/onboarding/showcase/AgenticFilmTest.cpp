@@ -205,14 +205,14 @@ TEST(AgentModeExplainer, LegendFollowsTheFrozenMomentOrTheClock)
 TEST(AgentModeExplainer, TheClockHearsTheFilmOnTheMainQueue)
 {
     ManualClock clock;
-    AgenticModeAnimation explainer(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    AgenticModeAnimation explainer(std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     EXPECT_EQ(explainer.clock().step(), Step::works);
     explainer.film().apply(4.0);
     // Never inside the beat: the step arrives once the queue runs.
     EXPECT_EQ(explainer.clock().step(), Step::works);
     EXPECT_TRUE(waitFor([&] { return explainer.clock().step() == Step::notch; }, 2000));
     // Two explainers run independent films.
-    AgenticModeAnimation other(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    AgenticModeAnimation other(std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     other.film().apply(7.0);
     EXPECT_TRUE(waitFor([&] { return other.clock().step() == Step::reply; }, 2000));
     EXPECT_EQ(explainer.clock().step(), Step::notch);

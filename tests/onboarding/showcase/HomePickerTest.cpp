@@ -192,7 +192,7 @@ TEST(HomePickerLine, PhaseLabelInOneFaceInEveryLanguage)
 TEST(HomePickerView, RedrawsOnlyWhileShown)
 {
     ManualClock clock;
-    QVHomeMiniView view(QVHomeMode::notch, QStringLiteral("#78A0C8"), true, nullptr, clock, clock);
+    QVHomeMiniView view(UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#78A0C8"), true, nullptr, clock, clock);
     view.resize(240, 150);
     EXPECT_FALSE(view.isAnimating());
     view.show();
@@ -207,7 +207,7 @@ TEST(HomePickerView, RedrawsOnlyWhileShown)
     delete made;
     // In the screenshot mode no timer ever starts.
     qputenv("QUENVALE_UI_SHOTS", "/nowhere");
-    QVHomeMiniView still(QVHomeMode::bar, QStringLiteral("#141516"), false, nullptr, clock, clock);
+    QVHomeMiniView still(UserDefaults::standard(), QVHomeMode::bar, QStringLiteral("#141516"), false, nullptr, clock, clock);
     still.resize(240, 150);
     still.show();
     EXPECT_FALSE(still.isAnimating());
