@@ -107,8 +107,8 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct CardOnScreen {
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
-    HUDCardPresenter presenter { QStringLiteral("bench"), std::make_shared<FakeCardPlacement>(), Clock::system(),
-        Scheduler::main() };
+    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("bench"),
+        std::make_shared<FakeCardPlacement>(), Clock::system(), Scheduler::main() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
         UserDefaults::standard() };
     QString script;
@@ -116,7 +116,7 @@ struct CardOnScreen {
 
     bool start(const QString& home)
     {
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         script = QDir(home).filePath(QStringLiteral("hooks/qv-hook.sh"));
         if (!AgentHooksInstaller::installHookScript(script))
             return false;

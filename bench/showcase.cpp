@@ -3,6 +3,7 @@
 
 #include "onboarding/showcase/AgenticDemoView.h"
 #include "onboarding/showcase/StillClock.h"
+#include "platform/UserDefaults.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,7 +12,7 @@ namespace {
 void BM_AgentFilmFrame(benchmark::State& state)
 {
     StillClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.resize(512, 320);
     QImage image(QSize(1024, 640), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);

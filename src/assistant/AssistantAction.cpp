@@ -164,9 +164,9 @@ QString AssistantAction::summary() const
     return {};
 }
 
-QString currentSnippetsPath()
+QString currentSnippetsPath(const UserDefaults& defaults)
 {
-    return QDir(userDataDirectory()).filePath(QStringLiteral("snippets.json"));
+    return QDir(userDataDirectory(defaults)).filePath(QStringLiteral("snippets.json"));
 }
 
 bool storeSnippet(const QString& path, const QString& trigger, const QString& text, QString* error)
@@ -220,7 +220,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections, Use
                 QStringLiteral("AI cleanup set to ") + cleanupLevelLabel(level) + QStringLiteral(".")));
     }
     case Kind::addDictionaryTerms: {
-        const QStringList current = dictionaryTerms();
+        const QStringList current = dictionaryTerms(defaults);
         QStringList added;
         for (const QString& proposed : terms) {
             const bool known = std::any_of(current.begin(), current.end(),
@@ -239,7 +239,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections, Use
                 QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral(".")));
     }
     case Kind::removeDictionaryTerm: {
-        const QStringList current = dictionaryTerms();
+        const QStringList current = dictionaryTerms(defaults);
         QStringList remaining;
         for (const QString& entry : current)
             if (entry.compare(term, Qt::CaseInsensitive) != 0)
@@ -255,7 +255,7 @@ AssistantActionResult AssistantAction::perform(MainSectionRouting& sections, Use
     }
     case Kind::addSnippet: {
         QString error;
-        if (!storeSnippet(currentSnippetsPath(), trigger, text, &error)) {
+        if (!storeSnippet(currentSnippetsPath(defaults), trigger, text, &error)) {
             qv::log(QStringLiteral("assistente: snippet «") + trigger + QStringLiteral("» non salvato — ") + error);
             return AssistantActionResult::failed(
                 pair(QStringLiteral("Non sono riuscito a salvare lo snippet «") + trigger + QStringLiteral("»."),

@@ -53,4 +53,4 @@ struct AssistantAction {
 // Sets one snippet in the current account's snippets file, written atomically. A file that holds
 // something other than snippets is never overwritten: false with the reason then.
 [[nodiscard]] bool storeSnippet(const QString& path, const QString& trigger, const QString& text, QString* error);
-[[nodiscard]] QString currentSnippetsPath();
+[[nodiscard]] QString currentSnippetsPath(const UserDefaults& defaults);

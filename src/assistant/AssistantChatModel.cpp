@@ -109,7 +109,7 @@ QJsonObject AssistantChatModel::settingsSnapshot(MainSection shownSection, const
     return QJsonObject {
         { QStringLiteral("section"), MainSections::rawValue(shownSection) },
         { QStringLiteral("styleLevel"), level },
-        { QStringLiteral("dictionaryCount"), int(dictionaryTerms().size()) },
+        { QStringLiteral("dictionaryCount"), int(dictionaryTerms(defaults).size()) },
         { QStringLiteral("snippetCount"), int(loadSnippetsFile().size()) },
         { QStringLiteral("language"), L10nState::shared().lang() },
         { QStringLiteral("appVersion"), appVersion() },

@@ -132,8 +132,8 @@ void runHUDDemo(UserDefaults& defaults, Scheduler& scheduler)
     static DictationOverlay* overlay = new DictationOverlay(
         defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler);
     // Placed as the bar home places the agent's card: beside the bar, or centred where the bar would be.
-    static HUDCardPresenter* presenter = new HUDCardPresenter(
-        QStringLiteral("demo"), std::make_shared<BarCardPlacement>(*overlay, false), Clock::system(), scheduler);
+    static HUDCardPresenter* presenter = new HUDCardPresenter(defaults, QStringLiteral("demo"),
+        std::make_shared<BarCardPlacement>(*overlay, false), Clock::system(), scheduler);
     const bool wave = qEnvironmentVariable("QUENVALE_HUD_DEMO_WAVE") == QLatin1String("1");
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -216,7 +216,8 @@ void later(double seconds, const std::function<void()>& action)
 SignedOutCard& hintCardBeside(DictationOverlay& overlay, Scheduler& scheduler)
 {
     static SignedOutCard* card = [&overlay, &scheduler] {
-        auto* hint = new SignedOutCard(std::make_shared<BarCardPlacement>(overlay, false), Clock::system(), scheduler);
+        auto* hint = new SignedOutCard(
+            overlay.defaults(), std::make_shared<BarCardPlacement>(overlay, false), Clock::system(), scheduler);
         QObject::connect(hint, &SignedOutCard::aboutToOpen, hint, [&overlay] { overlay.settleBar(); });
         auto barWasVisible = std::make_shared<bool>(false);
         QObject::connect(hint, &SignedOutCard::barTakenOver, hint, [&overlay, barWasVisible] {

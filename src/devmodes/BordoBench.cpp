@@ -264,7 +264,7 @@ void run(const QString& folder, NotchOverlay& wings, std::shared_ptr<AgentCardNo
     UserDefaults& defaults, Scheduler& scheduler)
 {
     (void)QDir().mkpath(folder);
-    if (!homeIsNotch(screens)) {
+    if (!homeIsNotch(defaults, screens)) {
         DevModes::printOutput(QStringLiteral("BORDOBENCH: serve la casa notch (lancia con -uiHome notch)"));
         DevModes::endProcess(2);
     }
@@ -339,11 +339,11 @@ void runLiveMeasure(AgentBridgeServer& server, NotchOverlay& wings, const Notche
         DevModes::printError(QStringLiteral("BORDOREALE: serve QUENVALE_AGENT_SOCK (socket temporaneo)"));
         DevModes::endProcess(2);
     }
-    if (!homeIsNotch(screens)) {
+    if (!homeIsNotch(defaults, screens)) {
         DevModes::printError(QStringLiteral("BORDOREALE: serve la casa notch (-uiHome notch)"));
         DevModes::endProcess(2);
     }
-    if (!OverlayHelpers::bordoDiagEnabled()) {
+    if (!OverlayHelpers::bordoDiagEnabled(defaults)) {
         DevModes::printError(QStringLiteral("BORDOREALE: serve QUENVALE_BORDO_DIAG=1"));
         DevModes::endProcess(2);
     }

@@ -15,6 +15,7 @@ namespace BordoProbeObservers {
 namespace {
 struct Callbacks {
     bool installed = false;
+    const UserDefaults* defaults = nullptr;
     std::function<void(const QString&)> onPointer;
     std::function<void()> onClick;
 };
@@ -23,6 +24,12 @@ Callbacks& callbacks()
 {
     static Callbacks c;
     return c;
+}
+
+bool diagnosticsOn()
+{
+    const UserDefaults* defaults = callbacks().defaults;
+    return defaults && OverlayHelpers::bordoDiagEnabled(*defaults);
 }
 
 // The notched screen's frame, else the main screen's, else the zero rectangle (y-up).
@@ -41,15 +48,16 @@ QString stamp()
 }
 } // namespace
 
-void install(std::function<void(const QString&)> onPointer, std::function<void()> onClick)
+void install(const UserDefaults& defaults, std::function<void(const QString&)> onPointer, std::function<void()> onClick)
 {
     Callbacks& c = callbacks();
     if (c.installed)
         return;
     c.installed = true;
+    c.defaults = &defaults;
     c.onPointer = std::move(onPointer);
     c.onClick = std::move(onClick);
-    if (!OverlayHelpers::bordoDiagEnabled() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!diagnosticsOn() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -71,7 +79,7 @@ bool installed()
 
 void pointer(const QString& payload)
 {
-    if (!OverlayHelpers::bordoDiagEnabled())
+    if (!diagnosticsOn())
         return;
     const std::optional<QPointF> point = BordoBench::pointerTarget(payload, referenceFrame());
     BordoBench::simulatedPointer() = point;
@@ -82,13 +90,13 @@ void pointer(const QString& payload)
 
 void phase(const QString& name)
 {
-    if (OverlayHelpers::bordoDiagEnabled())
+    if (diagnosticsOn())
         qv::log(QStringLiteral("BORDOMISURA t=%1 fase %2").arg(stamp(), name));
 }
 
 void click()
 {
-    if (!OverlayHelpers::bordoDiagEnabled())
+    if (!diagnosticsOn())
         return;
     qv::log(QStringLiteral("BORDOMISURA t=%1 clic sulla card").arg(stamp()));
     if (callbacks().onClick)

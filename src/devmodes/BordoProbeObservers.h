@@ -5,14 +5,18 @@
 
 #include <functional>
 
+class UserDefaults;
+
 // The edge measurement's probe notifications, session-bus signals that an outside script sends to
 // annotate a run: a simulated pointer, a phase marker and a click on the card. Observed once per
 // process, when the agent card starts on an overlay; they act only while the edge diagnostics are
 // on, and without them no bus connection is made at all.
 namespace BordoProbeObservers {
 
-// onPointer runs with the payload after the simulated pointer was set; onClick as a click on the card.
-void install(std::function<void(const QString&)> onPointer, std::function<void()> onClick);
+// The diagnostics are on as defaults says (the store outlives the process's observers); onPointer runs with the
+// payload after the simulated pointer was set; onClick as a click on the card.
+void install(
+    const UserDefaults& defaults, std::function<void(const QString&)> onPointer, std::function<void()> onClick);
 [[nodiscard]] bool installed();
 
 // What each notification does; the bus calls these.

@@ -164,7 +164,7 @@ void viewChecks(CheckTally& tally, const UserDefaults& defaults, Scheduler& sche
     pill.setThinking(std::nullopt, now);
     tally.check(QStringLiteral("pillola-torna-normale"), !pill.thinkingPhase());
 
-    CaretIndicatorView view(nullptr, Clock::system(), scheduler);
+    CaretIndicatorView view(nullptr, defaults, Clock::system(), scheduler);
     view.resize(200, 22);
     view.setLineHeight(18);
     view.setFontChoice(std::nullopt);
@@ -202,7 +202,7 @@ void run(const UserDefaults& defaults, Scheduler& scheduler)
     modelChecks(tally);
     // Held until the exit, as the dictation path holds its indicator.
     static auto recorder = std::make_shared<FallbackRecorder>();
-    static CaretIndicator indicator(Clock::system(), scheduler);
+    static CaretIndicator indicator(defaults, Clock::system(), scheduler);
     indicator.setLevelProvider([] { return 0.5f; });
     QObject::connect(&indicator, &CaretIndicator::fellBack, [](std::optional<CaretIndicatorPhase> phase, const QDateTime&) {
         recorder->called = true;

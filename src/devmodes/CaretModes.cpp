@@ -171,7 +171,7 @@ void runProbe(std::shared_ptr<CaretAccess> access)
     timer->start(1000);
 }
 
-void runShow(std::shared_ptr<CaretAccess> access, Scheduler& scheduler)
+void runShow(std::shared_ptr<CaretAccess> access, const UserDefaults& defaults, Scheduler& scheduler)
 {
     const double delay = envDouble("QUENVALE_CARET_DELAY", 1.2);
     const double hold = envDouble("QUENVALE_CARET_HOLD", 2.5);
@@ -179,9 +179,9 @@ void runShow(std::shared_ptr<CaretAccess> access, Scheduler& scheduler)
         ? CaretIndicatorPhase::writing
         : CaretIndicatorPhase::listening;
     static std::unique_ptr<CaretIndicator> indicator;
-    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold, access, &scheduler] {
+    QTimer::singleShot(int(std::max(0.0, delay) * 1000), [phase, hold, access, &defaults, &scheduler] {
         const CaretLocator::CaretDiagnosis diagnosis = locate(*access);
-        indicator = std::make_unique<CaretIndicator>(Clock::system(), scheduler);
+        indicator = std::make_unique<CaretIndicator>(defaults, Clock::system(), scheduler);
         indicator->setLevelProvider([] { return 0.55f; });
         indicator->update(phase, diagnosis.placement);
         const double primaryTop = CaretLocator::currentScreens().primaryTop;

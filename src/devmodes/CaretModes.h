@@ -10,6 +10,7 @@
 
 class CaretAccess;
 class Scheduler;
+class UserDefaults;
 
 // The caret probe (where the locator finds the focused caret, round after round) and the caret show
 // (the real indicator placed once at the caret), each printing one JSON record per finding.
@@ -24,8 +25,8 @@ QString recordText(const QJsonObject& record);
 double envDouble(const char* name, double fallback);
 
 // Both schedule their work on the running event loop and end the process themselves; they read the caret through
-// the given facility. The show's indicator animates on the scheduler.
+// the given facility. The show's indicator animates on the scheduler and follows the settings in defaults.
 void runProbe(std::shared_ptr<CaretAccess> access);
-void runShow(std::shared_ptr<CaretAccess> access, Scheduler& scheduler);
+void runShow(std::shared_ptr<CaretAccess> access, const UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace CaretModes

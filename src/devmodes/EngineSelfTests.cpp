@@ -127,7 +127,7 @@ bool isSubset(const QSet<QString>& part, const QSet<QString>& whole)
 
 QString engineLabel(const ModelCatalogLookup& models, const UserDefaults& defaults)
 {
-    if (const auto model = cleanupModelURL(models))
+    if (const auto model = cleanupModelURL(defaults, models))
         return QStringLiteral("embedded (") + QFileInfo(*model).fileName() + QLatin1Char(')');
     return QStringLiteral("Ollama ") + readSetting(defaults, SettingsKeys::cleanupModel);
 }
@@ -394,7 +394,7 @@ void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests
     print(QStringLiteral("=== SELF-TEST LIVELLI DI PULIZIA AI ==="));
     const CatalogModelLookup models;
     print(QStringLiteral("motore di pulizia: ") + engineLabel(models, defaults));
-    if (!cleanupModelURL(models)) {
+    if (!cleanupModelURL(defaults, models)) {
         print(QStringLiteral("ATTENZIONE: nessun modello embedded scaricato (cleanupTier = %1).")
                   .arg(readSetting(defaults, SettingsKeys::cleanupTier)));
         print(QStringLiteral("Senza Ollama in ascolto tutti i livelli restituiscono il grezzo e il test è rosso."));
@@ -561,7 +561,7 @@ void run(const EngineSelfTests::EnvironmentMaker& engines, const EngineSelfTests
         print();
         QHash<QString, QString> firstOutputs;
         for (const StyleTone tone : tones) {
-            setStyleTone(sample.category, tone);
+            setStyleTone(defaults, sample.category, tone);
             QStringList outputs;
             // Tallies by check name: the signature check shows only for outputs with a closing.
             QStringList names;

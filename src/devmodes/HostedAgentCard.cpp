@@ -12,11 +12,12 @@
 
 // No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
 HostedAgentCard::HostedAgentCard(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<GlobalHotKeys> hotKeys,
-    std::shared_ptr<KeyTap> keyTap, std::shared_ptr<AgentCardNotchPlaces> notchPlaces, std::shared_ptr<NotchWingsView> wings)
+    std::shared_ptr<KeyTap> keyTap, std::shared_ptr<AgentCardNotchPlaces> notchPlaces,
+    std::shared_ptr<NotchWingsView> wings)
     : overlay(defaults, std::make_shared<DesktopNotchedScreen>(), OverlayDesktop::makeQt(), Clock::system(), scheduler)
     , hosting(overlay, overlay.desktop(), NotchOverlayControl::makeNull(),
-          AgentCardHosting::Roles {
-              std::move(notchPlaces), nullptr, std::make_shared<HUDCardPresenters>(std::move(wings), scheduler) },
+          AgentCardHosting::Roles { std::move(notchPlaces), nullptr,
+              std::make_shared<HUDCardPresenters>(defaults, std::move(wings), scheduler) },
           std::move(hotKeys), std::move(keyTap), Clock::system(), scheduler)
 {
 }

@@ -19,10 +19,10 @@ namespace OverlayShots {
 namespace {
 constexpr QSizeF pillPoints(70, 28);
 
-QSizeF lineSize(const QString& edge)
+QSizeF lineSize(const UserDefaults& defaults, const QString& edge)
 {
-    const double length = restingBarLength();
-    const double thickness = restingBarThickness() + 8;
+    const double length = restingBarLength(defaults);
+    const double thickness = restingBarThickness(defaults) + 8;
     return edge == QLatin1String("bottom") ? QSizeF(length, thickness) : QSizeF(thickness, length);
 }
 
@@ -101,7 +101,7 @@ QList<std::pair<QString, QSizeF>> expectedFiles(const UserDefaults& defaults)
         files.append({ QStringLiteral("overlay-pill-") + size.name, pillPoints * size.scale });
     files.append({ QStringLiteral("overlay-pill-vertical"), pillPoints.transposed() });
     for (const QString& edge : lineEdges())
-        files.append({ QStringLiteral("overlay-line-") + edge, lineSize(edge) });
+        files.append({ QStringLiteral("overlay-line-") + edge, lineSize(defaults, edge) });
     files.append({ QStringLiteral("overlay-dictate-box"), dictateBoxSize(defaults) });
     return files;
 }
@@ -122,7 +122,7 @@ int render(const UserDefaults& defaults, Scheduler& scheduler)
     failed
         += renderAlone(pill(defaults, scheduler, 1.0, -90), QStringLiteral("overlay-pill-vertical"), directory) ? 0 : 1;
     for (const QString& edge : lineEdges())
-        failed += UIShots::renderOnBackdrop(restingBar(defaults, scheduler, edge, lineSize(edge), 0),
+        failed += UIShots::renderOnBackdrop(restingBar(defaults, scheduler, edge, lineSize(defaults, edge), 0),
                       QStringLiteral("overlay-line-") + edge, directory)
             ? 0
             : 1;

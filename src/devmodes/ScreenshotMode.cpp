@@ -59,7 +59,7 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         = { QStringLiteral("mcp"), QStringLiteral("audios"), QStringLiteral("correggi"), QStringLiteral("notch") };
     const int notchFailed = otherGroups.contains(only)
         ? 0
-        : ScreenshotScenes::render(ScreenshotScenes::notchCardShots(scheduler), directory);
+        : ScreenshotScenes::render(ScreenshotScenes::notchCardShots(defaults, scheduler), directory);
     if (only == QLatin1String("notch-card"))
         return notchFailed;
     if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
@@ -77,18 +77,19 @@ int renderScenes(const QString& only, const ScreenshotScenes::ProgramParts& prog
         return UIShots::run(stoppable(HomeScenes::scenes()), false)
             + ScreenshotScenes::render(ScreenshotScenes::correctionShots(program), directory);
     if (only == QLatin1String("notch"))
-        return UIShots::run(stoppable(NotchScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)), false);
+        return UIShots::run(
+            stoppable(NotchScenes::scenes(defaults, scheduler) + AgentHUDScenes::scenes(defaults, scheduler)), false);
     qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
     // The first scene comes before any account exists: the sign-up step as a new user meets it.
     const bool signedOutShot = UIShots::renderHostedView(
         new OnboardingView(OnboardingHost::makeNull(defaults, scheduler), {}, OnboardingFlow::Step::signUp, false),
         ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
     ScreenshotWorld::signInDemo(session, defaults);
-    const QList<UIShots::Scene> scenes = OverlayScenes::scenes(defaults, scheduler) + NotchScenes::scenes(scheduler)
-        + CaretScenes::scenes(scheduler) + AgentHUDScenes::scenes(scheduler)
-        + SettingsScenes::scenes(defaults, scheduler, session, screens) + ShowcaseScenes::scenes(screens, scheduler)
-        + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
-        + MainWindowScenes::scenes(defaults, program.parts) + InsightsScenes::scenes()
+    const QList<UIShots::Scene> scenes = OverlayScenes::scenes(defaults, scheduler)
+        + NotchScenes::scenes(defaults, scheduler) + CaretScenes::scenes(defaults, scheduler)
+        + AgentHUDScenes::scenes(defaults, scheduler) + SettingsScenes::scenes(defaults, scheduler, session, screens)
+        + ShowcaseScenes::scenes(defaults, screens, scheduler) + BlockScenes::scenes() + HomeScenes::scenes()
+        + AudiosScenes::scenes() + MainWindowScenes::scenes(defaults, program.parts) + InsightsScenes::scenes()
         + AssistantScenes::scenes(scheduler) + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes(defaults, scheduler, screens) + PersonalizationScenes::scenes(defaults, scheduler)
         + AdminScenes::scenes();

@@ -441,30 +441,32 @@ QList<Shot> mcpShots(
             }
         }
         shots.append({ QStringLiteral("agentic-gruppo-") + v, 720, 520, scheme,
-            [screens, &scheduler] {
+            [&defaults, screens, &scheduler] {
                 AgenticDemoTimeline::setFrozenTime(7.0);
-                return new FilledBackground(new AgenticModeAnimation(screens, nullptr, Clock::system(), scheduler),
+                return new FilledBackground(
+                    new AgenticModeAnimation(screens, nullptr, defaults, Clock::system(), scheduler),
                     [](ColorScheme scheme) { return settingsFieldColor(scheme); });
             },
             closeGuide });
     }
     // The film's frames, in the light scheme only.
     for (double time : { 1.5, 3.3, 4.75, 5.3, 7.0, 9.0, 9.8, 10.05, 10.6, 12.4, 14.0 }) {
-        shots.append(
-            { QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light, [time, &scheduler] {
-                 auto* frame = new QWidget;
-                 frame->setFixedSize(1280, 800);
-                 auto* clock = new AgenticDemoClock(frame);
-                 (void)AgenticDemoRepresentable::make(time, clock, frame, QSize(1280, 800), Clock::system(), scheduler);
-                 return frame;
-             } });
+        shots.append({ QStringLiteral("agentic-") + timePart(time, 100), 1280, 800, ColorScheme::light,
+            [&defaults, time, &scheduler] {
+                auto* frame = new QWidget;
+                frame->setFixedSize(1280, 800);
+                auto* clock = new AgenticDemoClock(frame);
+                (void)AgenticDemoRepresentable::make(
+                    time, clock, frame, QSize(1280, 800), defaults, Clock::system(), scheduler);
+                return frame;
+            } });
     }
     return shots;
 }
 
-QList<Shot> notchCardShots(Scheduler& scheduler)
+QList<Shot> notchCardShots(const UserDefaults& defaults, Scheduler& scheduler)
 {
-    return AgentHUDScenes::notchShots(scheduler);
+    return AgentHUDScenes::notchShots(defaults, scheduler);
 }
 
 int render(const QList<Shot>& shots, const QString& directory)

@@ -54,7 +54,7 @@ bool writeCensoredProbe(const QString& directory);
 
 // The agent card at the notch: the wings with each alert, the card leaving and closing, the open card in
 // each content state and the resting dot; the wings animate on the scheduler.
-[[nodiscard]] QList<Shot> notchCardShots(Scheduler& scheduler);
+[[nodiscard]] QList<Shot> notchCardShots(const UserDefaults& defaults, Scheduler& scheduler);
 
 // Renders the shots in order into the folder, stopping the process between two shots when it was
 // interrupted. The number of files that could not be written.

@@ -8,14 +8,14 @@
 
 #include <optional>
 
-DesktopAppNames::DesktopAppNames(UserNames userNames)
+DesktopAppNames::DesktopAppNames(const UserDefaults* userNames)
     : m_userNames(userNames)
 {
 }
 
 QString DesktopAppNames::nameOf(const QString& bundleID) const
 {
-    const QMap<QString, QString> names = m_userNames == UserNames::read ? contextOverrideNames() : QMap<QString, QString>();
+    const QMap<QString, QString> names = m_userNames ? contextOverrideNames(*m_userNames) : QMap<QString, QString>();
     // The desktop entries are read once per identifier.
     static QHash<QString, std::optional<QString>> desktopNames;
     return AnalyticsSummary::appDisplayName(bundleID, names, [](const QString& id) {

@@ -2,14 +2,15 @@
 
 #include "insights/AppNames.h"
 
-// The user's names for applications (unless left out), then the well-known names, then this machine's desktop
-// entries (each read once per identifier for the run).
+class UserDefaults;
+
+// The user's names for applications stored in userNames (none: left out; the store outlives it), then the well-known
+// names, then this machine's desktop entries (each read once per identifier for the run).
 class DesktopAppNames final : public AppNames {
 public:
-    enum class UserNames { read, leftOut };
-    explicit DesktopAppNames(UserNames userNames = UserNames::read);
+    explicit DesktopAppNames(const UserDefaults* userNames);
     [[nodiscard]] QString nameOf(const QString& bundleID) const override;
 
 private:
-    UserNames m_userNames;
+    const UserDefaults* m_userNames;
 };

@@ -42,7 +42,7 @@ InsightsView::Services sceneServices()
     s.scheduler = &sceneClock();
     s.zone = QTimeZone::utc();
     s.firstWeekday = Qt::Monday;
-    s.appNames = std::make_shared<DesktopAppNames>(DesktopAppNames::UserNames::leftOut);
+    s.appNames = std::make_shared<DesktopAppNames>(nullptr);
     s.highlights = std::make_shared<NullHighlightsPresenter>();
     s.screenshotMode = true;
     return s;

@@ -38,7 +38,7 @@ InsightsView::Services InsightsView::Services::program(
     s.scheduler = &scheduler;
     s.defaults = &defaults;
     s.firstWeekday = QLocale().firstDayOfWeek();
-    s.appNames = std::make_shared<DesktopAppNames>();
+    s.appNames = std::make_shared<DesktopAppNames>(&defaults);
     s.appIcons = std::make_shared<DesktopAppIcons>();
     s.highlights = std::make_shared<DialogHighlightsPresenter>(defaults, scheduler);
     s.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");

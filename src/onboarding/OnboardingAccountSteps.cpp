@@ -231,7 +231,7 @@ void OnboardingView::endHomeCheck()
 QWidget* OnboardingView::chooseHomePage()
 {
     const bool hasNotch = m_host->hasNotchedScreen();
-    const QString hex = restingBarColor();
+    const QString hex = restingBarColor(m_host->defaults());
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 0, 40, 0);
@@ -260,8 +260,9 @@ QWidget* OnboardingView::chooseHomePage()
         auto* frame = new Framed(14, Qt::transparent, ink12(), 1);
         frame->setFixedSize(int(previewWidth), previewHeight);
         frame->setObjectName(QStringLiteral("home-") + value);
-        auto* preview = QVHomeMiniPreview::make(value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch,
-            hex, false, m_host->scheduler(), frame);
+        auto* preview = QVHomeMiniPreview::make(m_host->defaults(),
+            value == QLatin1String("bar") ? QVHomeMode::bar : QVHomeMode::notch, hex, false, m_host->scheduler(),
+            frame);
         preview->setGeometry(3, 3, int(previewWidth) - 6, previewHeight - 6);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (!enabled) {
@@ -463,7 +464,7 @@ QWidget* OnboardingView::languageColumn()
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(5);
-    for (const auto& row : OnboardingFlow::languageRowsInDisplayOrder(appLanguage())) {
+    for (const auto& row : OnboardingFlow::languageRowsInDisplayOrder(appLanguage(m_host->defaults()))) {
         auto* rowView = new Framed(10, sand(), ink12(), 1);
         rowView->setObjectName(QStringLiteral("language-") + row.code);
         rowView->setCursor(Qt::PointingHandCursor);

@@ -150,15 +150,15 @@ HomeCall homeCallFor(Step step)
     return HomeCall::none;
 }
 
-QStringList initialSpokenLanguages()
+QStringList initialSpokenLanguages(const UserDefaults& defaults)
 {
-    const QStringList spoken = spokenLanguages();
+    const QStringList spoken = spokenLanguages(defaults);
     if (!spoken.isEmpty())
         return spoken;
-    const QString dictation = dictationLanguage();
+    const QString dictation = dictationLanguage(defaults);
     if (supportedLanguageCodes().contains(dictation))
         return { dictation };
-    return { appLanguage() };
+    return { appLanguage(defaults) };
 }
 
 const QList<LanguageRow>& languageRows()
@@ -202,9 +202,9 @@ bool commitPickedLanguage(UserDefaults& defaults, const std::optional<QString>& 
     if (!picked || !supportedLanguageCodes().contains(*picked))
         return false;
     const QString& code = *picked;
-    if (appLanguage() == code && dictationLanguage() == code)
+    if (appLanguage(defaults) == code && dictationLanguage(defaults) == code)
         return false;
-    setSpokenLanguages({ code });
+    setSpokenLanguages(defaults, { code });
     writeSetting(defaults, SettingsKeys::language, code);
     setAppLanguage(code);
     writeSetting(defaults, SettingsKeys::languageChosenByUser, true);

@@ -45,7 +45,7 @@ enum class HomeCall { none, languageTitle, reset, resetForMicTest, doneTitle };
 [[nodiscard]] HomeCall homeCallFor(Step step);
 
 // The spoken languages the language step starts from.
-[[nodiscard]] QStringList initialSpokenLanguages();
+[[nodiscard]] QStringList initialSpokenLanguages(const UserDefaults& defaults);
 
 struct LanguageRow {
     QString code;

@@ -30,7 +30,7 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
         QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
                        "Support)")
             .arg(readSetting(defaults, SettingsKeys::asrTier), readSetting(defaults, SettingsKeys::cleanupTier),
-                readSetting(defaults, SettingsKeys::cleanupLevel), dictationLanguage()));
+                readSetting(defaults, SettingsKeys::cleanupLevel), dictationLanguage(defaults)));
 }
 
 QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QString& modelsDirectory)

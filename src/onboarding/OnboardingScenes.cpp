@@ -63,9 +63,9 @@ QWidget* kit()
 }
 
 // The picker rows on values of their own, as the appearance page binds them to the defaults.
-QWidget* homeRow(const NotchedScreen& screens, Scheduler& scheduler)
+QWidget* homeRow(const UserDefaults& defaults, const NotchedScreen& screens, Scheduler& scheduler)
 {
-    return new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
+    return new QVHomeSelectorRow(defaults, std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
         std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#78a0c8")), screens, scheduler);
 }
 
@@ -77,7 +77,7 @@ QWidget* themeRow(ColorScheme scheme)
 // background: the bar home in the darkest colour, the theme tile of the scheme lit.
 class AppearanceRows final : public QWidget {
 public:
-    AppearanceRows(ColorScheme scheme, const NotchedScreen& screens, Scheduler& scheduler)
+    AppearanceRows(ColorScheme scheme, const UserDefaults& defaults, const NotchedScreen& screens, Scheduler& scheduler)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The rows read in the direction the settings window would give them.
@@ -86,8 +86,9 @@ public:
         auto* rows = new QVBoxLayout(m_card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        rows->addWidget(new QVHomeSelectorRow(std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
-            std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens, scheduler));
+        rows->addWidget(
+            new QVHomeSelectorRow(defaults, std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("bar")),
+                std::make_shared<QVHeldPickerValue<QString>>(QStringLiteral("#141516")), screens, scheduler));
         rows->addWidget(
             new QVThemeSelectorRow(std::make_shared<QVHeldPickerValue<bool>>(scheme == ColorScheme::dark), {}));
     }
@@ -143,13 +144,12 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler, std::
                 return UIShots::padded(notice, 16);
             } });
     list.append({ QStringLiteral("picker-home-row"), 640, 480,
-        [screens, &scheduler](ColorScheme) { return homeRow(*screens, scheduler); } });
+        [&defaults, screens, &scheduler](ColorScheme) { return homeRow(defaults, *screens, scheduler); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
-    list.append(
-        { QStringLiteral("settings-appearance-tema"), 650, 640, [screens, &scheduler](ColorScheme scheme) -> QWidget* {
-             return new AppearanceRows(scheme, *screens, scheduler);
-         } });
-    for (const auto& entry : QVPanelsPreview::entries())
+    list.append({ QStringLiteral("settings-appearance-tema"), 650, 640,
+        [&defaults, screens, &scheduler](
+            ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme, defaults, *screens, scheduler); } });
+    for (const auto& entry : QVPanelsPreview::entries(defaults))
         list.append(
             { QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens, &defaults](ColorScheme scheme) {
                  return new QVPanelsPreview(id, scheme == ColorScheme::dark, defaults, screens);

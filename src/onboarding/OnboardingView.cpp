@@ -58,7 +58,7 @@ OnboardingView::OnboardingView(std::shared_ptr<OnboardingHost> host, std::functi
     , m_ptt(new OnbPushToTalk(m_host->defaults(), m_host->dictationKeyClaims(), this))
 {
     setFixedSize(windowWidth, windowHeight);
-    m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages();
+    m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages(m_host->defaults());
     m_state.homeChoice = readSetting(m_host->defaults(), SettingsKeys::uiHome);
     m_state.step = stepShown(step);
     const auto ax = m_host->accessibility();

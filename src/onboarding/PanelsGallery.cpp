@@ -29,9 +29,9 @@
 namespace {
 constexpr int sidebarWidth = 250;
 
-QWidget* hintCard(const QVHintKind& kind)
+QWidget* hintCard(const UserDefaults& defaults, const QVHintKind& kind)
 {
-    auto* view = new AgentHUDView(AgentHUDView::Style::offscreen);
+    auto* view = new AgentHUDView(defaults, AgentHUDView::Style::offscreen);
     view->setRender(kind.render());
     view->setExpanded(true);
     view->setAnswersAlpha(1);
@@ -45,7 +45,7 @@ AgentHUDGlass stageGlass(bool dark, const UserDefaults& defaults)
     const QString look = readSetting(defaults, SettingsKeys::agentHUDGlass).toLower();
     const bool automatic
         = look != QLatin1String("scuro") && look != QLatin1String("chiaro") && look != QLatin1String("tinto");
-    return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current();
+    return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current(defaults);
 }
 
 // One sidebar row: title and size line on the selection highlight. A title longer than the row wraps
@@ -101,34 +101,35 @@ private:
 };
 } // namespace
 
-QList<QVPanelsPreview::Entry> QVPanelsPreview::entries()
+QList<QVPanelsPreview::Entry> QVPanelsPreview::entries(const UserDefaults& defaults)
 {
-    const QSizeF hint = SignedOutCard::measureCard();
+    const QSizeF hint = SignedOutCard::measureCard(defaults);
     return {
         { QStringLiteral("hint-pronto"),
             translate(QStringLiteral("Avviso — sei pronto (fine onboarding)"), QStringLiteral("Hint — ready")), hint,
             QVHintKind::pronto() },
         { QStringLiteral("hint-benvenuto"),
             translate(QStringLiteral("Avviso — benvenuto"), QStringLiteral("Hint — welcome")),
-            SignedOutCard::measureCard(), QVHintKind::benvenuto() },
+            SignedOutCard::measureCard(defaults), QVHintKind::benvenuto() },
         { QStringLiteral("hint-disconnesso"),
             translate(QStringLiteral("Avviso — disconnesso"), QStringLiteral("Hint — signed out")),
-            SignedOutCard::measureCard(), QVHintKind::signedOut(true) },
+            SignedOutCard::measureCard(defaults), QVHintKind::signedOut(true) },
         { QStringLiteral("whats-new"), translate(QStringLiteral("Novità (changelog)"), QStringLiteral("What's new")),
             QSizeF(380, 480), std::nullopt },
     };
 }
 
-QWidget* QVPanelsPreview::makePanel(const Entry& entry, std::shared_ptr<const NotchedScreen> screens)
+QWidget* QVPanelsPreview::makePanel(
+    const UserDefaults& defaults, const Entry& entry, std::shared_ptr<const NotchedScreen> screens)
 {
     if (entry.hint)
-        return hintCard(*entry.hint);
+        return hintCard(defaults, *entry.hint);
     return new WhatsNewPanel(std::move(screens));
 }
 
-QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const QString& selection)
+QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const UserDefaults& defaults, const QString& selection)
 {
-    const QList<Entry> all = entries();
+    const QList<Entry> all = entries(defaults);
     for (const Entry& entry : all)
         if (entry.id == selection)
             return entry;
@@ -190,7 +191,7 @@ void QVPanelsPreview::rebuildSidebar()
         delete item->widget();
         delete item;
     }
-    for (const Entry& entry : entries()) {
+    for (const Entry& entry : entries(m_defaults)) {
         auto* row = new GalleryRow(entry.title, sizeLine(entry.size), entry.id == m_selection);
         row->setObjectName(QStringLiteral("panel-row-") + entry.id);
         connect(row, &QAbstractButton::clicked, this, [this, id = entry.id] { select(id); });
@@ -202,8 +203,8 @@ void QVPanelsPreview::rebuildSidebar()
 void QVPanelsPreview::rebuildStage()
 {
     delete m_panel;
-    const Entry entry = selectedEntry(m_selection);
-    m_panel = makePanel(entry, m_screens);
+    const Entry entry = selectedEntry(m_defaults, m_selection);
+    m_panel = makePanel(m_defaults, entry, m_screens);
     m_panel->setParent(this);
     QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
     if (auto* card = qobject_cast<AgentHUDView*>(m_panel))

@@ -32,11 +32,12 @@ public:
         std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr);
 
     // Built anew on every call, in the current UI language.
-    [[nodiscard]] static QList<Entry> entries();
+    [[nodiscard]] static QList<Entry> entries(const UserDefaults& defaults);
     // The entry named by the selection; the first one when none is.
-    [[nodiscard]] static Entry selectedEntry(const QString& selection);
+    [[nodiscard]] static Entry selectedEntry(const UserDefaults& defaults, const QString& selection);
     // A new panel for the entry, without a parent.
-    [[nodiscard]] static QWidget* makePanel(const Entry& entry, std::shared_ptr<const NotchedScreen> screens);
+    [[nodiscard]] static QWidget* makePanel(
+        const UserDefaults& defaults, const Entry& entry, std::shared_ptr<const NotchedScreen> screens);
     // "380×480": whole points, fractions cut off.
     [[nodiscard]] static QString sizeLine(QSizeF size);
     // The stage's backdrop.

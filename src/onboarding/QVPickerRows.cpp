@@ -208,7 +208,7 @@ void QVChoiceTile::paintEvent(QPaintEvent*)
 
 // MARK: home row
 
-QVHomeSelectorRow::QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome,
+QVHomeSelectorRow::QVHomeSelectorRow(const UserDefaults& defaults, std::shared_ptr<QVPickerValue<QString>> uiHome,
     std::shared_ptr<QVPickerValue<QString>> colorHex, const NotchedScreen& screens, Scheduler& scheduler,
     QWidget* parent)
     : QWidget(parent)
@@ -229,8 +229,8 @@ QVHomeSelectorRow::QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiH
     column->addLayout(header);
 
     const QString hex = m_colorHex->get();
-    m_barPicture = QVHomeMiniPreview::make(QVHomeMode::bar, hex, false, scheduler);
-    m_notchPicture = QVHomeMiniPreview::make(QVHomeMode::notch, hex, false, scheduler);
+    m_barPicture = QVHomeMiniPreview::make(defaults, QVHomeMode::bar, hex, false, scheduler);
+    m_notchPicture = QVHomeMiniPreview::make(defaults, QVHomeMode::notch, hex, false, scheduler);
     m_bar = new QVChoiceTile(m_barPicture, {}, false, [this] { selectHome(QStringLiteral("bar")); });
     m_bar->setObjectName(QStringLiteral("home-tile-bar"));
     m_notch = new QVChoiceTile(m_notchPicture, {}, false, [this] { selectHome(QStringLiteral("notch")); });

@@ -15,6 +15,7 @@ class NotchedScreen;
 class QVAppWindowMini;
 class QVHomeMiniView;
 class Scheduler;
+class UserDefaults;
 
 // The aspect of the main screen's frame (1512 × 982 without a screen; 1.54 when the height is not above 1).
 [[nodiscard]] double mainScreenAspect();
@@ -59,9 +60,10 @@ private:
 class QVHomeSelectorRow final : public QWidget {
     Q_OBJECT
 public:
-    // The pictures move on scheduler, which outlives the row.
-    QVHomeSelectorRow(std::shared_ptr<QVPickerValue<QString>> uiHome, std::shared_ptr<QVPickerValue<QString>> colorHex,
-        const NotchedScreen& screens, Scheduler& scheduler, QWidget* parent = nullptr);
+    // The pictures move on scheduler and draw the bar as stored in defaults, which both outlive the row.
+    QVHomeSelectorRow(const UserDefaults& defaults, std::shared_ptr<QVPickerValue<QString>> uiHome,
+        std::shared_ptr<QVPickerValue<QString>> colorHex, const NotchedScreen& screens, Scheduler& scheduler,
+        QWidget* parent = nullptr);
 
     // A home value: written only when it differs from the bound one.
     void selectHome(const QString& home);

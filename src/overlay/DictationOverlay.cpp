@@ -90,7 +90,7 @@ DictationOverlay* DictationOverlay::current()
 
 bool DictationOverlay::notchIsHome() const
 {
-    return homeIsNotch(*m_screens);
+    return homeIsNotch(m_defaults, *m_screens);
 }
 
 bool DictationOverlay::barWanted() const
@@ -148,8 +148,8 @@ void DictationOverlay::activate()
 
 void DictationOverlay::buildRestingBar()
 {
-    const double length = restingBarLength();
-    const double thickness = restingBarThickness();
+    const double length = restingBarLength(m_defaults);
+    const double thickness = restingBarThickness(m_defaults);
     m_restingPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
     // The bar at rest stays over everything: the windows we place keep clear of it.
     KeptClearPanels::keep(m_restingPanel);
@@ -213,7 +213,7 @@ void DictationOverlay::layoutRestingBar()
     const double e = smoothstep(m_morphT);
     const QSizeF target = m_dictationMorph ? QSizeF(70, 28) : RestingMorphView::buttonTarget(m_defaults);
     setRestingFrame(OverlayGeometry::restingPanelFrame(
-        m_restingPosition, screen->box, e, target, OverlayGeometry::BarMetrics::current()));
+        m_restingPosition, screen->box, e, target, OverlayGeometry::BarMetrics::current(m_defaults)));
     m_restingView->setEdge(m_restingPosition);
     m_restingView->setProgress(e);
     m_restingView->setActiveTarget(target);
@@ -227,7 +227,7 @@ void DictationOverlay::buildPillPanel()
 {
     orderOutPill();
     delete m_pillPanel;
-    const double scale = overlayScale();
+    const double scale = overlayScale(m_defaults);
     const QString position = overlayPosition(m_defaults);
     const int rotation = position == QLatin1String("left") ? 90 : position == QLatin1String("right") ? -90 : 0;
     m_pillPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
@@ -395,7 +395,7 @@ void DictationOverlay::showDictating()
         hideForNotch();
         return;
     }
-    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition(m_defaults))
+    if (!m_pillPanel || m_builtScale != overlayScale(m_defaults) || m_builtPosition != overlayPosition(m_defaults))
         buildPillPanel();
     m_currentFunction = Function::dictation;
     placePillPanel();
@@ -453,7 +453,7 @@ void DictationOverlay::showFailure()
 {
     if (m_dictating || !barWanted())
         return;
-    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition(m_defaults))
+    if (!m_pillPanel || m_builtScale != overlayScale(m_defaults) || m_builtPosition != overlayPosition(m_defaults))
         buildPillPanel();
     m_freeDragging = false;
     clearDrag();
@@ -585,7 +585,7 @@ void DictationOverlay::beginFreeDrag()
     m_restingView->setProgress(1);
     m_restingView->setActiveTarget(RestingMorphView::buttonTarget(m_defaults));
     m_restingView->setDragBadge(true);
-    const double side = 56 * overlayScale() + 8;
+    const double side = 56 * overlayScale(m_defaults) + 8;
     const QPointF pointer = m_desktop->pointer();
     setRestingFrame(QRectF(pointer.x() - side / 2, pointer.y() - side / 2, side, side));
     m_restingPanel->setRoundedMask(QRectF(0, 0, side, side).adjusted(3, 3, -3, -3), side / 2 - 3);
@@ -664,7 +664,7 @@ QRectF DictationOverlay::barFrameForCard(const QRectF& fallback) const
     if (m_restingPanel && m_restingFrame && m_restingFrame->width() > 0) {
         if (m_morphT > 0)
             return OverlayGeometry::restingBarRect(
-                m_restingPosition, *m_restingFrame, OverlayGeometry::BarMetrics::current());
+                m_restingPosition, *m_restingFrame, OverlayGeometry::BarMetrics::current(m_defaults));
         return *m_restingFrame;
     }
     return OverlayGeometry::cardStub(fallback);

@@ -8,9 +8,9 @@
 
 namespace OverlayGeometry {
 
-BarMetrics BarMetrics::current()
+BarMetrics BarMetrics::current(const UserDefaults& defaults)
 {
-    return { overlayScale(), restingBarLength(), restingBarThickness() };
+    return { overlayScale(defaults), restingBarLength(defaults), restingBarThickness(defaults) };
 }
 
 QString normalizedEdge(const QString& edge)

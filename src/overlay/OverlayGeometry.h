@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The bar home's geometry, pure, in the y-up screen space (points, origin at the main screen's
 // bottom-left corner). Edges are "top", "bottom", "left", "right"; anything else counts as "bottom".
 namespace OverlayGeometry {
@@ -19,7 +21,7 @@ struct BarMetrics {
     double scale = 1; // overlayScale
     double length = 44; // restingBarLength
     double thickness = 8; // restingBarThickness
-    [[nodiscard]] static BarMetrics current();
+    [[nodiscard]] static BarMetrics current(const UserDefaults& defaults);
 };
 
 [[nodiscard]] QString normalizedEdge(const QString& edge);

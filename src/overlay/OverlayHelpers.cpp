@@ -70,11 +70,11 @@ bool restingBarIsLight(const UserDefaults& defaults)
     return isLightColor(readSetting(defaults, SettingsKeys::restingBarColor));
 }
 
-bool bordoDiagEnabled()
+bool bordoDiagEnabled(const UserDefaults& defaults)
 {
     if (qgetenv("QUENVALE_BORDO_DIAG") == "1")
         return true;
-    return readSetting(SettingsKeys::bordoDiag);
+    return readSetting(defaults, SettingsKeys::bordoDiag);
 }
 
 std::optional<DockInfo> dockFromWindowList(const QList<ListedWindow>& windows, double mainScreenHeight, bool autohide)

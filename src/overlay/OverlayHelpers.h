@@ -24,7 +24,7 @@ namespace OverlayHelpers {
 [[nodiscard]] bool restingBarIsLight(const UserDefaults& defaults);
 [[nodiscard]] bool isLightColor(const QString& hex);
 // QUENVALE_BORDO_DIAG equal to "1", else the user default "bordoDiag".
-[[nodiscard]] bool bordoDiagEnabled();
+[[nodiscard]] bool bordoDiagEnabled(const UserDefaults& defaults);
 
 struct DockInfo {
     QRectF frame; // y-up screen space

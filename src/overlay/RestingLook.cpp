@@ -37,13 +37,13 @@ QFont scaledFont(QFont font, double factor)
 Settings Settings::current(const UserDefaults& defaults)
 {
     Settings s;
-    s.scale = overlayScale();
-    s.length = restingBarLength();
-    s.thickness = restingBarThickness();
+    s.scale = overlayScale(defaults);
+    s.length = restingBarLength(defaults);
+    s.thickness = restingBarThickness(defaults);
     s.colour = readSetting(defaults, SettingsKeys::restingBarColor);
-    s.rounding = restingBarRounding();
-    s.edgeMargin = restingBarEdgeMargin();
-    s.opacity = restingBarOpacity();
+    s.rounding = restingBarRounding(defaults);
+    s.edgeMargin = restingBarEdgeMargin(defaults);
+    s.opacity = restingBarOpacity(defaults);
     s.keyCaps = OverlayHelpers::restingBarKeyCaps(defaults);
     s.label = translate(QStringLiteral("Detta"), QStringLiteral("Dictate"));
     return s;

@@ -278,7 +278,7 @@ std::variant<StylePack, QString> StylePacks::installFromFile(const QString& path
     return refusal.message();
 }
 
-void StylePacks::remove()
+void StylePacks::remove(UserDefaults& defaults)
 {
     {
         std::lock_guard guard(packLock());
@@ -289,8 +289,8 @@ void StylePacks::remove()
         styleCache().pack.reset();
     }
     for (const StyleCategory category : allStyleCategories)
-        if (storedStyleTone(category) == rawValue(StyleTone::imported))
-            setStyleTone(category, StyleTone::casual);
+        if (storedStyleTone(category, defaults) == rawValue(StyleTone::imported))
+            setStyleTone(defaults, category, StyleTone::casual);
 }
 
 std::optional<StylePack> StylePacks::current()

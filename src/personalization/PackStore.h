@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The installed style pack and dictionary pack: the files directly in the Application Support folder,
 // shared by every account, read at most once per run into caches behind one recursive lock. Safe on any
 // thread (the sections read them on the main thread, the dictation road on its queue).
@@ -35,11 +37,11 @@ inline const QString kFileName = QStringLiteral("pacchetto-stile.qvstyle");
 // as they were. A write the disk refuses leaves the old file whole: the pack is in use from memory, the user is
 // told, and it is written when the disk allows (the write's failure comes back in *writeError).
 [[nodiscard]] std::optional<StylePack> install(const QByteArray& bytes, PackError* refusal, QString* writeError);
-// Deletes the file, caches none and turns the current account's stored imported tones into casual.
+// Deletes the file, caches none and turns the stored imported tones of the account signed in to defaults into casual.
 // The import of a chosen file: a file over the cap is refused from its size, before it is read; an
 // unreadable file gives "The file could not be read."; otherwise install. The message on failure.
 [[nodiscard]] std::variant<StylePack, QString> installFromFile(const QString& path);
-void remove();
+void remove(UserDefaults& defaults);
 [[nodiscard]] std::optional<StylePack> current();
 [[nodiscard]] bool isInstalled();
 [[nodiscard]] std::optional<QString> rules(StyleCategory category);

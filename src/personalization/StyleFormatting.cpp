@@ -199,9 +199,15 @@ QString format(const QString& text, StyleCategory category, StyleTone tone)
     return finishedCore + separator + trimClosingPunctuation(closing);
 }
 
+QString formatWithStoredTone(
+    const UserDefaults& defaults, const QString& text, StyleCategory category, const StylePackView& pack)
+{
+    return format(text, category, styleTone(defaults, category, pack));
+}
+
 QString formatWithStoredTone(const QString& text, StyleCategory category, const StylePackView& pack)
 {
-    return format(text, category, styleTone(category, pack));
+    return formatWithStoredTone(standardDefaults(), text, category, pack);
 }
 
 } // namespace StyleFormatting

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // The style category of a target application and the deterministic finishing pass of a tone. Plain
 // functions of their arguments, safe on any thread.
 namespace StyleFormatting {
@@ -22,7 +24,11 @@ namespace StyleFormatting {
 // Only (personal, excited): such a dictation is not typed progressively.
 [[nodiscard]] bool isAllLowercase(StyleCategory category, StyleTone tone);
 
-// The finishing pass with the tone the current account stored for the category (imported while the pack is installed).
+// The finishing pass with the tone the account signed in to defaults stored for the category (imported while the pack
+// is installed).
+[[nodiscard]] QString formatWithStoredTone(
+    const UserDefaults& defaults, const QString& text, StyleCategory category, const StylePackView& pack);
+// The same in the standard store, for the callers not handed one yet.
 [[nodiscard]] QString formatWithStoredTone(const QString& text, StyleCategory category, const StylePackView& pack);
 
 [[nodiscard]] QString capitalizeFirstLetter(const QString& text);

@@ -17,16 +17,16 @@
 VoiceImprint VoiceImprint::current(const UserDefaults& defaults, const QDateTime& now)
 {
     VoiceImprint imprint;
-    const QString folder = userDataDirectory();
+    const QString folder = userDataDirectory(defaults);
     ensureDirectory(folder);
     for (const StyleCategory category : allStyleCategories)
         imprint.styleRules.insert(rawValue(category), ::styleRules(category, folder));
     imprint.exportedAt = now;
     if (const QString email = readSetting(defaults, SettingsKeys::authEmail); !email.isEmpty())
         imprint.account = email;
-    imprint.language = dictationLanguage();
+    imprint.language = dictationLanguage(defaults);
     imprint.cleanupLevel = readSetting(defaults, SettingsKeys::cleanupLevel);
-    imprint.dictionary = dictionaryTerms();
+    imprint.dictionary = dictionaryTerms(defaults);
     imprint.autoDictionary = CurrentAccount::autoDictionaryTerms();
     imprint.snippets = loadSnippetsFile();
     return imprint;

@@ -295,7 +295,7 @@ void AccountPage::save()
     m_saving = true;
     m_saveStatus.reset();
     updateState();
-    const AccountReplyGuard guard(QStringLiteral("profilo"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("profilo"));
     const QPointer<AccountPage> self(this);
     requestQueue().async([self, full, token = *token, guard, account = m_host.roles().account] {
         const bool ok = account->updateProfile(full, token);
@@ -345,7 +345,7 @@ void AccountPage::performDelete()
         return;
     }
     updateState();
-    const AccountReplyGuard guard(QStringLiteral("eliminazione account"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("eliminazione account"));
     const QPointer<AccountPage> self(this);
     m_session.deleteAccount([self, guard](bool ok) {
         if (!self)

@@ -34,7 +34,7 @@ AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
         translate(QStringLiteral("Modifica"), QStringLiteral("Change")), [this] { chooseModelsFolder(); });
     controlColumn->addWidget(m_changeButton, 0, Qt::AlignRight);
     m_folderRow = new QVPanelRow({ translate(QStringLiteral("Cartella dei modelli"), QStringLiteral("Models folder")),
-                                     modelsDirectory(), {}, false },
+                                     modelsDirectory(m_host.defaults()), {}, false },
         control);
     models->addRow(m_folderRow);
     m_status = SettingsWidgets::quietText({}, 12, true);
@@ -70,8 +70,8 @@ AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
 void AdvancedPage::chooseModelsFolder()
 {
     const QString chosen = QFileDialog::getExistingDirectory(this,
-        translate(QStringLiteral("Usa questa cartella"), QStringLiteral("Use this folder")), modelsDirectory(),
-        QFileDialog::ShowDirsOnly);
+        translate(QStringLiteral("Usa questa cartella"), QStringLiteral("Use this folder")),
+        modelsDirectory(m_host.defaults()), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
     moveModelsTo(chosen);
@@ -110,7 +110,7 @@ void AdvancedPage::showOutcome(bool ok, const QString& folder, FileFault::Kind f
     // The cause in the interface language; the system's own words (in the desktop's language) stay a hover away.
     m_status->setText(translate(QStringLiteral("Spostamento non riuscito (%1): i modelli restano in %2."),
         QStringLiteral("Couldn't move the models (%1): they stay in %2."))
-                          .arg(FileFault::clause(fault), modelsDirectory()));
+                          .arg(FileFault::clause(fault), modelsDirectory(m_host.defaults())));
     m_status->setToolTip(failure);
     m_status->show();
 }

@@ -13,8 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler,
-    AgentHookSwitch::Locations locations, QWidget* parent)
+AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, const UserDefaults& defaults,
+    Scheduler& scheduler, AgentHookSwitch::Locations locations, QWidget* parent)
     : QWidget(parent)
     , m_locations(std::move(locations))
     , m_hooksInstalled(AgentHookSwitch::agentHooksInPlace(m_locations))
@@ -22,7 +22,7 @@ AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, Scheduler
     auto* layout = SettingsWidgets::column(this, 0);
     auto* group = new QVPanelGroup(translate(QStringLiteral("Modalità Agentica"), QStringLiteral("Agentic Mode")));
     group->addRow(PanelTexts::block(
-        SettingsShowcase::AgenticModeAnimation(std::move(screens), QVTheme::schemeOf(this), scheduler)));
+        SettingsShowcase::AgenticModeAnimation(std::move(screens), QVTheme::schemeOf(this), defaults, scheduler)));
     group->addRow(new QVPanelSep);
     m_toggle
         = new QVPanelToggle(translate(QStringLiteral("Collega i tuoi agenti"), QStringLiteral("Connect your agents")),

@@ -8,6 +8,7 @@
 
 class NotchedScreen;
 class Scheduler;
+class UserDefaults;
 class QVPanelToggle;
 
 // "Agentic Mode": the agent-mode explainer (which names the notch only where the screens have one) and the one
@@ -15,7 +16,8 @@ class QVPanelToggle;
 class AgentsGroup final : public QWidget {
     Q_OBJECT
 public:
-    AgentsGroup(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler,
+    // defaults: the user's settings the film's colours follow (outlive the group).
+    AgentsGroup(std::shared_ptr<const NotchedScreen> screens, const UserDefaults& defaults, Scheduler& scheduler,
         AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(), QWidget* parent = nullptr);
 
     [[nodiscard]] bool hooksInstalled() const { return m_hooksInstalled; }

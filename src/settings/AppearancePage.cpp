@@ -26,7 +26,7 @@ namespace {
 // the page holds, so it redraws the page; a new colour shows in the row's own pictures.
 QWidget* homeSelectorRow(const SettingsHost& host, std::function<void()> changed)
 {
-    auto* row = new QVHomeSelectorRow(
+    auto* row = new QVHomeSelectorRow(host.defaults(),
         std::make_shared<StoredPickerValue<QString, const char*>>(host.defaults(), SettingsKeys::uiHome),
         std::make_shared<StoredPickerValue<QString, const char*>>(host.defaults(), SettingsKeys::restingBarColor),
         *host.notchedScreen(), host.scheduler());

@@ -109,7 +109,7 @@ void ConnectorsPage::load()
     }
     m_loading = true;
     render();
-    const AccountReplyGuard guard(QStringLiteral("connettori"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("connettori"));
     const QPointer<ConnectorsPage> self(this);
     runInBackground([self, guard, connectors = m_host.roles().connectors, token = *token] {
         const auto reply = connectors->list(token);
@@ -134,7 +134,7 @@ void ConnectorsPage::beginConnect(const ConnectorsClient::Connector& connector)
     m_busy = connector.provider;
     m_note.reset();
     render();
-    const AccountReplyGuard guard(QStringLiteral("collegamento"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("collegamento"));
     const QPointer<ConnectorsPage> self(this);
     runInBackground([self, guard, connectors = m_host.roles().connectors, connector, token = *token] {
         const auto started = connectors->start(connector.provider, token);
@@ -166,7 +166,7 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
     const auto token = m_host.roles().connectors->token();
     if (!token)
         return;
-    const AccountReplyGuard guard(QStringLiteral("scollegamento"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("scollegamento"));
     const QPointer<ConnectorsPage> self(this);
     runInBackground([self, guard, connectors = m_host.roles().connectors, connector, token = *token] {
         const bool done = connectors->disconnect(connector.provider, token);

@@ -210,12 +210,13 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
     if (!syncAvailable)
         syncCaption = translate(QStringLiteral("Non disponibile in questa versione: niente viene caricato."),
             QStringLiteral("Not available in this version: nothing is uploaded."));
-    else if (readSetting(m_host.defaults(), SettingsKeys::audiosSyncRemoteWipeOff) && !audioSyncEnabled())
+    else if (readSetting(m_host.defaults(), SettingsKeys::audiosSyncRemoteWipeOff)
+        && !audioSyncEnabled(m_host.defaults()))
         syncCaption += QLatin1Char(' ')
             + translate(QStringLiteral("La sincronizzazione è stata spenta perché gli audio sincronizzati sono stati "
                                        "eliminati da un altro dispositivo."),
                 QStringLiteral("Sync was turned off because synced audios were deleted from another device."));
-    auto* sync = plainSwitch(syncAvailable && audioSyncEnabled());
+    auto* sync = plainSwitch(syncAvailable && audioSyncEnabled(m_host.defaults()));
     sync->setEnabled(syncAvailable);
     connect(sync, &QVM3Switch::toggled, this, [this](bool on) { setAudioSync(on); });
     yours->addRow(new QVPanelRow({ translate(QStringLiteral("Sincronizza gli audio con l'iPhone"),
@@ -331,7 +332,7 @@ void DataPrivacyPage::sendPendingNow()
     m_syncDone = false;
     m_syncFailure.clear();
     updateState();
-    const AccountReplyGuard guard(QStringLiteral("invio dettature"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("invio dettature"));
     const QPointer<DataPrivacyPage> self(this);
     m_host.privacyData().sendPendingSessions([self, guard](int, int remaining) {
         onMain([self, guard, remaining] {
@@ -397,7 +398,7 @@ void DataPrivacyPage::confirmWipeSyncedAudios()
         return;
     m_wiping = true;
     updateState();
-    const AccountReplyGuard guard(QStringLiteral("eliminazione audio"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("eliminazione audio"));
     const QPointer<DataPrivacyPage> self(this);
     m_host.privacyData().wipeRemoteAudios([self, guard, notices = m_host.roles().notices](bool ok) {
         if (self) {

@@ -175,7 +175,7 @@ void DevPage::rebuild()
         button(QStringLiteral("Mostra"), QV_L10N(QStringLiteral("Show")), [this] { revealLog(); })));
     files->addRow(new QVPanelSep);
     files->addRow(new QVPanelRow({ translate(QStringLiteral("Cartella dei modelli"), QStringLiteral("Models folder")),
-                                     modelsDirectory(), {}, false },
+                                     modelsDirectory(m_host.defaults()), {}, false },
         button(QStringLiteral("Apri"), QV_L10N(QStringLiteral("Open")), [this] { openModelsFolder(); })));
     page->addContent(files);
     m_flashGroup = new QVPanelGroup;
@@ -230,5 +230,5 @@ void DevPage::revealLog()
 
 void DevPage::openModelsFolder()
 {
-    (void)m_host.desktop().openUrl(QUrl::fromLocalFile(modelsDirectory()));
+    (void)m_host.desktop().openUrl(QUrl::fromLocalFile(modelsDirectory(m_host.defaults())));
 }

@@ -212,7 +212,7 @@ void MCPPage::refreshOnAppear()
     const auto token = m_host.roles().mcp->token();
     if (!token)
         return;
-    const AccountReplyGuard guard(QStringLiteral("stato MCP"));
+    const AccountReplyGuard guard(m_host.defaults(), QStringLiteral("stato MCP"));
     const QPointer<MCPPage> self(this);
     QThreadPool::globalInstance()->start([self, guard, mcp = m_host.roles().mcp, token = *token] {
         const auto status = mcp->status(token);
@@ -355,7 +355,7 @@ void MCPPage::render()
     assistants->addRow(addressRow());
     page->addContent(assistants);
     if (readSetting(m_host.defaults(), SettingsKeys::agentBridge)) {
-        auto* agents = new AgentsGroup(m_host.notchedScreen(), m_host.scheduler());
+        auto* agents = new AgentsGroup(m_host.notchedScreen(), m_host.defaults(), m_host.scheduler());
         connect(agents, &AgentsGroup::hooksChanged, this, &MCPPage::agentFilesChanged);
         page->addContent(agents);
     }

@@ -43,7 +43,7 @@ bool ModelsFolderMover::start(const QString& folder, std::function<void()> moved
         return false;
     m_running = true;
     m_percent = 0;
-    const QString oldFolder = modelsDirectory();
+    const QString oldFolder = modelsDirectory(m_defaults);
     QDir().mkpath(folder);
     qv::log(QStringLiteral("modelli: sposto da ") + oldFolder + QStringLiteral(" a ") + folder);
     if (!m_queue)

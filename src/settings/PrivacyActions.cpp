@@ -45,10 +45,10 @@ bool setSessionSync(bool on, UserDefaults& defaults, SettingsPrivacyData& data)
     return enabled;
 }
 
-ClearOutcome clearLocalHistory(TranscriptionHistoryStore& store)
+ClearOutcome clearLocalHistory(const UserDefaults& defaults, TranscriptionHistoryStore& store)
 {
     store.clear();
-    const QString audioFolder = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
+    const QString audioFolder = QDir(userDataDirectory(defaults)).filePath(QStringLiteral("audio"));
     AudioArchive(audioFolder).deleteAll();
     if (QFileInfo::exists(store.fileURL()))
         return { false, QStringLiteral("history file still there") };

@@ -28,7 +28,7 @@ struct ClearOutcome {
 };
 // Removes the account's history and its archived audio (blocking: run it off the main thread), then checks
 // that both are gone. The lifetime statistics stay.
-[[nodiscard]] ClearOutcome clearLocalHistory(TranscriptionHistoryStore& store);
+[[nodiscard]] ClearOutcome clearLocalHistory(const UserDefaults& defaults, TranscriptionHistoryStore& store);
 
 // "Quenvale-impronta-vocale-yyyy-MM-dd.json", whatever the language and region.
 [[nodiscard]] QString suggestedImprintFileName(const QDate& date);

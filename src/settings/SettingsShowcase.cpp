@@ -12,10 +12,11 @@ namespace SettingsShowcase {
     return new ::AICleanupAnimation(enabled, nullptr, Clock::system(), scheduler);
 }
 
-QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme, Scheduler& scheduler)
+QWidget* AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, ColorScheme scheme,
+    const UserDefaults& defaults, Scheduler& scheduler)
 {
     Q_UNUSED(scheme);
-    return new ::AgenticModeAnimation(std::move(screens), nullptr, Clock::system(), scheduler);
+    return new ::AgenticModeAnimation(std::move(screens), nullptr, defaults, Clock::system(), scheduler);
 }
 
 } // namespace SettingsShowcase

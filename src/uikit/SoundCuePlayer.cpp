@@ -7,7 +7,10 @@
 
 #include <QFileInfo>
 
-SoundCuePlayer::SoundCuePlayer(std::shared_ptr<SoundOutput> output)
+#include <utility>
+
+SoundCuePlayer::SoundCuePlayer(std::shared_ptr<SoundOutput> output, const UserDefaults* switches)
+    : m_switches(switches)
 {
     setOutput(std::move(output));
 }
@@ -26,9 +29,18 @@ SoundCuePlayer& SoundCuePlayer::shared()
     return player;
 }
 
+bool SoundCuePlayer::switchedOn(SoundCue cue)
+{
+    if (m_switches)
+        return readSetting(*m_switches, soundCueSwitch(cue));
+    if (!std::exchange(m_saidNoSwitches, true))
+        qv::log(QStringLiteral("suoni: nessuna impostazione, valgono gli interruttori predefiniti"));
+    return soundCueSwitch(cue).defaultValue;
+}
+
 void SoundCuePlayer::playSound(SoundCue cue, const QString& moment)
 {
-    if (readSetting(soundCueSwitch(cue))) {
+    if (switchedOn(cue)) {
         playSoundNow(cue, moment);
         return;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class SoundOutput;
+class UserDefaults;
 struct SoundClip;
 
 // Plays the cues: applies the user's two sound switches, logs every decision and keeps the last 64
@@ -17,8 +18,10 @@ class SoundCuePlayer final {
 public:
     static constexpr int momentLimit = 64;
 
-    // output: where the cues sound (none: the platform's Null output, which plays nothing and says why).
-    explicit SoundCuePlayer(std::shared_ptr<SoundOutput> output = nullptr);
+    // output: where the cues sound (none: the platform's Null output, which plays nothing and says why). switches: the
+    // store the sound switches are read in, which outlives the player (none: the switches' declared defaults, said
+    // once).
+    explicit SoundCuePlayer(std::shared_ptr<SoundOutput> output = nullptr, const UserDefaults* switches = nullptr);
     ~SoundCuePlayer();
     SoundCuePlayer(const SoundCuePlayer&) = delete;
     SoundCuePlayer& operator=(const SoundCuePlayer&) = delete;
@@ -29,6 +32,8 @@ public:
     // read again. The program's start gives the shared player the desktop's output once.
     void setOutput(std::shared_ptr<SoundOutput> output);
     [[nodiscard]] const std::shared_ptr<SoundOutput>& output() const { return m_output; }
+    // The store the switches are read in from now on; the program's start gives the shared player its own once.
+    void setSwitches(const UserDefaults& defaults) { m_switches = &defaults; }
 
     // Plays the cue when its switch is on; otherwise only logs that it was suppressed.
     void playSound(SoundCue cue, const QString& moment);
@@ -41,7 +46,11 @@ public:
     void clearPlayedSoundMoments() { m_moments.clear(); }
 
 private:
+    [[nodiscard]] bool switchedOn(SoundCue cue);
+
     std::shared_ptr<SoundOutput> m_output;
+    const UserDefaults* m_switches;
+    bool m_saidNoSwitches = false;
     std::map<QString, std::shared_ptr<const SoundClip>> m_cache;
     QStringList m_moments;
 };

@@ -79,12 +79,6 @@ void FeedbackClient::sendFeedback(int rating, const QString& text, const QString
     sendFeedback(webPagesBaseURL(), rating, text, email, markGivenIn, std::move(completion));
 }
 
-void FeedbackClient::sendFeedback(
-    int rating, const QString& text, const QString& email, bool markGiven, std::function<void(bool)> completion)
-{
-    sendFeedback(rating, text, email, markGiven ? &standardDefaults() : nullptr, std::move(completion));
-}
-
 void FeedbackClient::sendFeedback(const QUrl& pagesBase, int rating, const QString& text, const QString& email,
     UserDefaults* markGivenIn, std::function<void(bool)> completion)
 {

@@ -32,9 +32,6 @@ inline constexpr qsizetype kReportLimit = 4000;
 // success stores feedbackGiven in markGivenIn (none: nothing is marked), and every success is logged.
 void sendFeedback(int rating, const QString& text, const QString& email, UserDefaults* markGivenIn,
     std::function<void(bool)> completion);
-// The same, marked in the standard store, for the callers that are not handed one.
-void sendFeedback(
-    int rating, const QString& text, const QString& email, bool markGiven, std::function<void(bool)> completion);
 // The same to a given pages base (tests point it at the backend they started).
 void sendFeedback(const QUrl& pagesBase, int rating, const QString& text, const QString& email,
     UserDefaults* markGivenIn, std::function<void(bool)> completion);

@@ -107,11 +107,11 @@ KitText* line(const QString& text, const QFont& font, KitText::Ink ink, QWidget*
 }
 } // namespace
 
-FeedbackView::FeedbackView(std::function<void()> onClose, QWidget* parent)
+FeedbackView::FeedbackView(UserDefaults* markGivenIn, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
-    , m_sender([](int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
-        FeedbackClient::sendFeedback(rating, text, email, true, std::move(done));
+    , m_sender([markGivenIn](int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
+        FeedbackClient::sendFeedback(rating, text, email, markGivenIn, std::move(done));
     })
 {
     setFixedSize(viewWidth, viewHeight);
@@ -330,7 +330,7 @@ void FeedbackWindowController::show()
         m_window->setWindowTitle(
             translate(QStringLiteral("Il tuo parere su Quenvale"), QStringLiteral("Your feedback on Quenvale")));
         QWidget* window = m_window;
-        m_view = new FeedbackView([window] { window->hide(); });
+        m_view = new FeedbackView(&m_defaults, [window] { window->hide(); });
         // Its size where the screen has room for it; on a smaller screen or at a larger scale the view scrolls.
         const QSize size(FeedbackView::viewWidth, FeedbackView::viewHeight);
         WindowFit::holdScrolling(m_window, m_view);

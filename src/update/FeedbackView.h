@@ -10,6 +10,7 @@ class KitTextField;
 class QPlainTextEdit;
 class QStackedLayout;
 class QVButton;
+class UserDefaults;
 
 // The feedback form: five stars, a message, an optional e-mail address and the send button; after a
 // successful send, the thanks page for the rest of the run. Texts follow the UI language live.
@@ -22,7 +23,8 @@ public:
     // rating, text, e-mail, then the completion with the success flag (the feedback request by default).
     using Sender = std::function<void(int, const QString&, const QString&, std::function<void(bool)>)>;
 
-    explicit FeedbackView(std::function<void()> onClose, QWidget* parent = nullptr);
+    // markGivenIn: where the default sender remembers a sent feedback (none: nowhere), which outlives the view.
+    FeedbackView(UserDefaults* markGivenIn, std::function<void()> onClose, QWidget* parent = nullptr);
     void setSender(Sender sender) { m_sender = std::move(sender); }
 
     void setRating(int stars);
@@ -72,7 +74,11 @@ private:
 // hidden (not destroyed) when closed, so a request under way still lands in its form. It goes with its owner.
 class FeedbackWindowController final {
 public:
-    FeedbackWindowController() = default;
+    // defaults: where a sent feedback is remembered (outlives the controller).
+    explicit FeedbackWindowController(UserDefaults& defaults)
+        : m_defaults(defaults)
+    {
+    }
     ~FeedbackWindowController();
     FeedbackWindowController(const FeedbackWindowController&) = delete;
     FeedbackWindowController& operator=(const FeedbackWindowController&) = delete;
@@ -83,6 +89,7 @@ public:
     [[nodiscard]] FeedbackView* view() const { return m_view; }
 
 private:
+    UserDefaults& m_defaults;
     QWidget* m_window = nullptr;
     FeedbackView* m_view = nullptr;
 };

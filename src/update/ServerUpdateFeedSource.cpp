@@ -5,7 +5,7 @@
 
 QUrl ServerUpdateFeedSource::address()
 {
-    return updateFeedURL();
+    return updateFeedURL(m_defaults);
 }
 
 void ServerUpdateFeedSource::fetch(

@@ -23,6 +23,7 @@
 namespace {
 struct BenchState {
     QString folder;
+    QUrl feed;
     QString current;
     QElapsedTimer clock;
     double busySeconds = 0;
@@ -59,8 +60,8 @@ void writeUpdateBenchResult(const QString& outcome)
     if (s.written)
         return;
     s.written = true;
-    const QString line = QStringLiteral("feed=") + updateFeedURL().toString() + QStringLiteral(" attuale=") + s.current
-        + u' ' + outcome + u'\n';
+    const QString line = QStringLiteral("feed=") + s.feed.toString() + QStringLiteral(" attuale=") + s.current + u' '
+        + outcome + u'\n';
     std::fputs(("update-bench: " + line.toUtf8()).constData(), stdout);
     std::fflush(stdout);
     (void)writeFileAtomically(QDir(s.folder).filePath(QStringLiteral("update-bench.txt")), line.toUtf8());
@@ -126,7 +127,7 @@ private:
 };
 } // namespace
 
-void UpdateBench::runUpdateBench(const QString& folder, Scheduler& scheduler)
+void UpdateBench::runUpdateBench(const QString& folder, const UserDefaults& defaults, Scheduler& scheduler)
 {
     BenchState& s = state();
     s.folder = folder;
@@ -137,7 +138,8 @@ void UpdateBench::runUpdateBench(const QString& folder, Scheduler& scheduler)
     bool ok = false;
     const double busy = qEnvironmentVariable("QUENVALE_UPDATE_BUSY").toDouble(&ok);
     s.busySeconds = ok && busy > 0 ? busy : 0;
-    const QUrl feed = updateFeedURL();
+    s.feed = updateFeedURL(defaults);
+    const QUrl feed = s.feed;
 
     s.check = UpdateLaunchCheck::make(std::make_shared<BenchLaunchHost>(feed), scheduler, s.current, std::nullopt);
     QObject::connect(s.check.get(), &UpdateLaunchCheck::offerDue, QCoreApplication::instance(), &benchPresent);

@@ -35,7 +35,7 @@ UIShots::Scene alertScene(const QString& name, std::function<UpdateAlert()> make
 // A form that never sends: the scenes show its states.
 FeedbackView* feedbackForm()
 {
-    auto* view = new FeedbackView([] {});
+    auto* view = new FeedbackView(nullptr, [] {});
     view->setSender([](int, const QString&, const QString&, std::function<void(bool)>) {});
     return view;
 }

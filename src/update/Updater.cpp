@@ -28,7 +28,7 @@
 Updater::Roles Updater::Roles::production(UserDefaults& defaults, Scheduler& scheduler)
 {
     Roles roles;
-    roles.feed = std::make_shared<ServerUpdateFeedSource>();
+    roles.feed = std::make_shared<ServerUpdateFeedSource>(defaults);
     roles.alerts = std::make_shared<WindowAlertPresenter>();
     roles.preferences = std::make_shared<SettingsUpdatePreferences>(defaults);
     roles.install = std::make_shared<RunningInstallPlace>();

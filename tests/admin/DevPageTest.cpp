@@ -29,7 +29,7 @@ TEST_F(DevPageTest, ToolsAskTheProgramAndConfirmWithAFlash)
     EXPECT_EQ(replays, 1);
     EXPECT_TRUE(page.flash().isEmpty());
 
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     page.resetOnboarding();
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::onboardingDone.name()));
     EXPECT_EQ(page.flash(), QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."));

@@ -14,7 +14,7 @@
 // say (asked afresh each time), and while no other window occupies the band around the notch.
 TEST(NotchAlertWings, AreInUseOnlyInTheNotchHomeOnTheGivenNotchedScreenWithAFreeBand)
 {
-    NotchOverlay notch { NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
+    NotchOverlay notch { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
     const auto screens = std::make_shared<FakeNotchedScreen>();
     const NotchAlertWings wings(notch, screens);
     NotchOccupancy& band = NotchOccupancy::shared();
@@ -51,7 +51,7 @@ TEST(NotchAlertWings, AreInUseOnlyInTheNotchHomeOnTheGivenNotchedScreenWithAFree
 // Wings given no screens never count as on a notched screen.
 TEST(NotchAlertWings, WithoutScreensAreNeverInUse)
 {
-    NotchOverlay notch { NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
+    NotchOverlay notch { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
     const NotchAlertWings wings(notch, nullptr);
     writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
     EXPECT_FALSE(wings.enabled());

@@ -2330,7 +2330,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             { QStringLiteral("wings"), QStringLiteral("desktop"), QStringLiteral("replies") } },
         { "notch wings with Null roles nobody listens to",
             [] {
-                const NotchOverlay unheard { NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
+                const NotchOverlay unheard { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(),
+                    Scheduler::main() };
                 return unheard.slotInventory();
             },
             [&delegate] { return programsWings(*delegate).slotInventory(); },
@@ -2547,7 +2548,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("cardAboutToShow") } },
         { "agent card presenter with a Null placement nobody hears",
             [] {
-                return HUDCardPresenter(QStringLiteral("prova"), nullptr, Clock::system(), Scheduler::main())
+                return HUDCardPresenter(
+                    UserDefaults::standard(), QStringLiteral("prova"), nullptr, Clock::system(), Scheduler::main())
                     .slotInventory();
             },
             [&delegate] {
@@ -2560,7 +2562,10 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("hovered"), QStringLiteral("swipedAway"), QStringLiteral("clicked"),
                 QStringLiteral("resizeStepped"), QStringLiteral("placement"), QStringLiteral("wings") } },
         { "hint card with a Null placement nobody hears",
-            [] { return SignedOutCard(nullptr, Clock::system(), Scheduler::main()).slotInventory(); },
+            [] {
+                return SignedOutCard(UserDefaults::standard(), nullptr, Clock::system(), Scheduler::main())
+                    .slotInventory();
+            },
             [&delegate] {
                 OverlayHomeControl& home = programsHome(*delegate);
                 home.showWelcomeCard();

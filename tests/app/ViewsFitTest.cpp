@@ -167,7 +167,8 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
             { "overlays",
                 OverlayScenes::scenes(UserDefaults::standard(), Scheduler::main())
-                    + NotchScenes::scenes(Scheduler::main()) + CaretScenes::scenes(Scheduler::main()),
+                    + NotchScenes::scenes(UserDefaults::standard(), Scheduler::main())
+                    + CaretScenes::scenes(UserDefaults::standard(), Scheduler::main()),
                 QSize() },
             { "onboarding", OnboardingScenes::scenes(UserDefaults::standard(), Scheduler::main(), nullptr), QSize() },
         };

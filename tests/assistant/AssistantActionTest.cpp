@@ -111,7 +111,7 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
         AssistantActionResult::done(QStringLiteral("Erano già nel dizionario.")));
     EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("Aggiunti al dizionario: Zig, ZIG.")));
-    EXPECT_EQ(dictionaryTerms(),
+    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()),
         (QStringList {
             QStringLiteral("Kubernetes"), QStringLiteral("GitLab"), QStringLiteral("Zig"), QStringLiteral("ZIG") }));
     AssistantAction remove;
@@ -119,7 +119,8 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
     remove.term = QStringLiteral("zig");
     EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
-    EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
+    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()),
+        (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
     EXPECT_EQ(remove.perform(sections, UserDefaults::standard()),
         AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
 }
@@ -136,7 +137,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setDictionaryText(saved.join(u'\n'), UserDefaults::standard());
-        writeSetting(SettingsKeys::cleanupLevel, QStringLiteral("medium"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::cleanupLevel, QStringLiteral("medium"));
         AssistantAction remove;
         remove.kind = AssistantAction::Kind::removeDictionaryTerm;
         remove.term = QStringLiteral("zig");
@@ -152,7 +153,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
             added = terms({ QStringLiteral("Helm") }).perform(sections, UserDefaults::standard());
             removed = remove.perform(sections, UserDefaults::standard());
             levelResult = level.perform(sections, UserDefaults::standard());
-            termsMeanwhile = dictionaryTerms();
+            termsMeanwhile = dictionaryTerms(UserDefaults::standard());
             levelMeanwhile = UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name());
         } else {
             const QString path = UserDefaults::standard().filePath();
@@ -176,7 +177,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
             AssistantActionResult::failed(QStringLiteral("Non sono riuscito a salvare il livello di pulizia.")));
         // A later save writes nothing of the failed changes, and takes nothing away.
         ASSERT_TRUE(plantStoredValue(UserDefaults::standard(), QStringLiteral("assistantTestLaterSave"), true));
-        EXPECT_EQ(dictionaryTerms(), saved);
+        EXPECT_EQ(dictionaryTerms(UserDefaults::standard()), saved);
         EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
         UserDefaults fromDisk(UserDefaults::standard().filePath());
         EXPECT_EQ(fromDisk.stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));

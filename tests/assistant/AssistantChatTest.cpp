@@ -155,7 +155,7 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     chat.applyPending(reply.id);
     EXPECT_TRUE(chat.messages()[2].pending.isEmpty());
     EXPECT_EQ(chat.messages()[2].done.size(), 3);
-    EXPECT_EQ(dictionaryTerms(), QStringList { QStringLiteral("Zig") });
+    EXPECT_EQ(dictionaryTerms(UserDefaults::standard()), QStringList { QStringLiteral("Zig") });
     chat.applyPending(reply.id);
     chat.cancelPending(reply.id);
     EXPECT_EQ(chat.messages()[2].done.size(), 3);

@@ -50,7 +50,7 @@ TEST(BordoBenchMode, everyPhaseOfTheScriptKeepsTheCardOnTheTopEdgeAndTheStatusSa
 {
     XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     const BenchRun bench = runBench(display, true);
     const Cleanup cleanup { bench.folder };
     ASSERT_TRUE(bench.run.finished) << bench.run.err.toStdString();
@@ -94,7 +94,7 @@ TEST(BordoBenchMode, withoutTheNotchHomeTheRunEndsWithStatusTwo)
         = { { "bar home", "bar", true }, { "capital N", "Notch", true }, { "no notched screen", "notch", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSetting(SettingsKeys::uiHome, QString::fromLatin1(c.home));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QString::fromLatin1(c.home));
         const BenchRun bench = runBench(display, c.notchedScreen);
         const Cleanup cleanup { bench.folder };
         ASSERT_TRUE(bench.run.finished);

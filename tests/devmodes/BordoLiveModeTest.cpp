@@ -88,7 +88,7 @@ TEST(BordoLiveMode, probeNotificationsAreLoggedOnTheCardsClockAndTheRunEndsWithS
     ASSERT_FALSE(folder.path.isEmpty());
     const PrivateBus bus(folder.path);
     ASSERT_FALSE(bus.address.isEmpty());
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     const QString socket = QDir(folder.path).filePath(QStringLiteral("agent.sock"));
     const LogMark mark;
     QProcess program;
@@ -151,7 +151,7 @@ TEST(BordoLiveMode, aMissingPreconditionEndsTheRunWithStatusTwo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSetting(SettingsKeys::uiHome, QString::fromLatin1(c.home));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QString::fromLatin1(c.home));
         const ModeRun run = runMode(liveEnvironment(display, c.variables));
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.status, 2) << run.err.toStdString();

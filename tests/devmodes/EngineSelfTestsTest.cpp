@@ -234,7 +234,8 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
         writeSetting(defaults, SettingsKeys::language, QString::fromLatin1(row.language));
         const auto prompt = [&](const char* level) {
             return cleanupLevelRules(QString::fromLatin1(level), QStringLiteral("message"), std::nullopt,
-                userDataDirectory(), row.raw, { NullStylePackView(), NullDictationLanguageCheck() });
+                userDataDirectory(UserDefaults::standard()), row.raw,
+                { NullStylePackView(), NullDictationLanguageCheck() });
         };
         const QString light = prompt("light");
         const QString medium = prompt("medium");

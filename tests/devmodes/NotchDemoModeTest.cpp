@@ -27,9 +27,9 @@ TEST(NotchDemoMode, showsTheNotchOnANotchedScreenAndFailsWithoutOne)
         { "the hover", QStringLiteral("hover"), true, 0, QStringLiteral("DEMO notch hover R=") },
         { "no notched screen", QStringLiteral("1"), false, 1, QStringLiteral("DEMO notch: notchWave spento") },
     };
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     // The hover look opens only where the user asked for it.
-    writeSetting(SettingsKeys::notchHoverExpand, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::notchHoverExpand, true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QProcessEnvironment environment = modeEnvironment({ { "QUENVALE_NOTCH_DEMO", row.value },

@@ -159,7 +159,8 @@ TEST(ScreenshotMode, theNotchCardGroupWritesEveryPictureInBothSchemes)
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("notch-card")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::notchCardShots(Scheduler::main());
+    const QList<ScreenshotScenes::Shot> shots
+        = ScreenshotScenes::notchCardShots(UserDefaults::standard(), Scheduler::main());
     QStringList names;
     for (const ScreenshotScenes::Shot& shot : shots)
         names.append(shot.name() + QStringLiteral(".png"));
@@ -328,7 +329,7 @@ QList<std::pair<QString, QSize>> listedFiles()
             { "pronto", QVHintKind::pronto() }, { "disconnesso", QVHintKind::signedOut(true) } };
         for (const auto& [key, kind] : hints)
             files.append({ named(QStringLiteral("hint-") + QLatin1String(key)),
-                (SignedOutCard::measureCard(kind) + QSizeF(40, 40)).toSize() });
+                (SignedOutCard::measureCard(UserDefaults::standard(), kind) + QSizeF(40, 40)).toSize() });
         files.append({ named(QStringLiteral("whats-new")), { 380, 480 } });
     }
     for (const char* colour : { "pink", "blue", "orange", "yellow" })
@@ -372,7 +373,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name() + QStringLiteral(".png"));
     expectShots(folder, demoShots);
-    const QList<ScreenshotScenes::Shot> notchCardShots = ScreenshotScenes::notchCardShots(Scheduler::main());
+    const QList<ScreenshotScenes::Shot> notchCardShots
+        = ScreenshotScenes::notchCardShots(UserDefaults::standard(), Scheduler::main());
     expectNotchCardShots(folder, notchCardShots);
     for (const ScreenshotScenes::Shot& shot : notchCardShots)
         demoNames.append(shot.name() + QStringLiteral(".png"));

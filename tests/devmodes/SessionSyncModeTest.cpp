@@ -59,7 +59,7 @@ TEST(SessionSyncSelfTestMode, passingRunsEndWithStatusZeroAndReachNoServer)
         << failure.toStdString();
     setSessionSyncEnabled(true, UserDefaults::standard());
     setSyncConsentGiven(true, UserDefaults::standard());
-    removeSetting(SettingsKeys::lastSessionSyncAt);
+    removeSetting(UserDefaults::standard(), SettingsKeys::lastSessionSyncAt);
     QProcessEnvironment environment = modeEnvironment({ { "QUENVALE_SYNC_SELFTEST", "1" } });
     for (const char* variable : { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE" })
         environment.insert(QString::fromLatin1(variable), backend.baseUrl().toString());

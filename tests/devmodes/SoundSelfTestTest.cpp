@@ -4,6 +4,7 @@
 #include "devmodes/ProgramDeveloperModes.h"
 #include "devmodes/SoundSelfTest.h"
 
+#include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 
 #include <QMap>

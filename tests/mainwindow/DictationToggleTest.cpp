@@ -56,7 +56,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
     QVDictationToggle toggle(UserDefaults::standard(), [&](bool on) {
         calls.push_back(on);
         // As the program's switch does: store, then tell everyone.
-        setDictationEnabled(on);
+        setDictationEnabled(UserDefaults::standard(), on);
     });
     toggle.resize(toggle.sizeHint());
     toggle.show();
@@ -67,7 +67,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
     QTest::mouseClick(toggle.switchControl(), Qt::LeftButton, {}, toggle.switchControl()->rect().center());
     ASSERT_EQ(calls, std::vector<bool>({ false }));
     EXPECT_FALSE(toggle.isOn());
-    EXPECT_FALSE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
+    EXPECT_FALSE(defaultsBool(UserDefaults::standard(), SettingsKeys::dictationEnabled.name(), true));
     EXPECT_EQ(QVToastCenter::shared().text(), QStringLiteral("Quenvale è in pausa"));
     EXPECT_EQ(QVToastCenter::shared().kind(), QVToastCenter::Kind::off);
     EXPECT_EQ(toggle.toolTip(), QStringLiteral("Quenvale è in pausa — clicca per riattivare la dettatura"));
@@ -87,7 +87,7 @@ TEST(QVDictationToggle, FollowsAChangeMadeElsewhereWithoutAToastOrACall)
     QVDictationToggle toggle(UserDefaults::standard(), [&](bool) { ++calls; });
     QVToastCenter::shared().showToast(QStringLiteral("prima"), QVToastCenter::Kind::success);
     // The tray's toggle action writes the setting and posts the change.
-    setDictationEnabled(false);
+    setDictationEnabled(UserDefaults::standard(), false);
     EXPECT_TRUE(waitFor([&] { return !toggle.isOn(); }));
     EXPECT_FALSE(toggle.switchControl()->isOn());
     EXPECT_EQ(toggle.look().label, QStringLiteral("In pausa"));

@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
-    writeSetting(SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
     MainWindowController third(UserDefaults::standard(), navigator, recordingParts());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));

@@ -99,7 +99,7 @@ TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
     const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     OwnStore own;
     UserDefaults& defaults = own.defaults;
-    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    removeSetting(UserDefaults::standard(), SettingsKeys::whatsNewLastSeenVersion);
     writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("9.9.9"));
     EXPECT_TRUE(hasUnseenWhatsNew(defaults, *notch)) << "a newer stored version is unseen too";
     int seen = 0;
@@ -150,7 +150,7 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
     OwnStore own;
     UserDefaults& defaults = own.defaults;
     // The standard store says seen: the bar reads the store it was given, where the notes are unseen.
-    writeSetting(SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
     {
         writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
         MainTopBar bar(defaults, notch, {});
@@ -176,7 +176,7 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
     // Once cleared, the dot stays away for the bar's life, even if the stored value changes.
     removeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     EXPECT_FALSE(bar->unseenNews());
-    removeSetting(SettingsKeys::whatsNewLastSeenVersion);
+    removeSetting(UserDefaults::standard(), SettingsKeys::whatsNewLastSeenVersion);
 }
 
 TEST(WhatsNewButton, TheDotSitsOnTheSymbolsTopTrailingCorner)

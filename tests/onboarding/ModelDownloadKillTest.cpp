@@ -88,7 +88,8 @@ private:
 // The files the models folder holds for one model: the model itself and its download temporaries.
 QStringList filesOf(const ModelCatalog::Entry& model)
 {
-    return QDir(modelsDirectory()).entryList({ model.fileName + QLatin1Char('*') }, QDir::Files);
+    return QDir(modelsDirectory(UserDefaults::standard()))
+        .entryList({ model.fileName + QLatin1Char('*') }, QDir::Files);
 }
 
 // A file with the hub's bytes at its start, middle and end and the catalogue's size.
@@ -130,8 +131,8 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartResumesAndInstallsAWholeMo
     ModelHub hub(model);
     ASSERT_TRUE(hub.start());
     UserDefaults::standard().removeAll();
-    QDir(modelsDirectory()).removeRecursively();
-    const QString destination = modelsDirectory() + QLatin1Char('/') + model.fileName;
+    QDir(modelsDirectory(UserDefaults::standard())).removeRecursively();
+    const QString destination = modelsDirectory(UserDefaults::standard()) + QLatin1Char('/') + model.fileName;
     const QString partial = destination + QStringLiteral(".download.part");
 
     QProcessEnvironment env = programEnvironment(session.displayName());
@@ -157,7 +158,7 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartResumesAndInstallsAWholeMo
         EXPECT_EQ(program.process.exitStatus(), QProcess::CrashExit);
     }
     EXPECT_FALSE(QFile::exists(destination)) << "a partial model is never left in place";
-    EXPECT_FALSE(ModelCatalog::isInstalled(model, modelsDirectory()));
+    EXPECT_FALSE(ModelCatalog::isInstalled(model, modelsDirectory(UserDefaults::standard())));
     EXPECT_FALSE(first.since().contains(QStringLiteral("download modelli in background COMPLETATO")));
     const qint64 kept = QFileInfo(partial).size();
     ASSERT_GT(kept, 0) << "the killed run's bytes are gone: " << filesOf(model).join(u' ').toStdString();
@@ -186,7 +187,7 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartResumesAndInstallsAWholeMo
     EXPECT_LT(hub.sent() - sentBefore, model.expectedSize) << "the whole model was sent again";
     QString why;
     EXPECT_TRUE(isTheServedModel(destination, model.expectedSize, &why)) << why.toStdString();
-    EXPECT_TRUE(ModelCatalog::isInstalled(model, modelsDirectory()));
+    EXPECT_TRUE(ModelCatalog::isInstalled(model, modelsDirectory(UserDefaults::standard())));
     EXPECT_EQ(filesOf(model), QStringList { model.fileName }) << "the killed run's temporary is gone";
     program.stop();
     QFile::remove(destination);

@@ -86,10 +86,10 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::languageChosenByUser.name()));
 
     EXPECT_TRUE(commitPickedLanguage(UserDefaults::standard(), QStringLiteral("de")));
-    EXPECT_EQ(spokenLanguages(), QStringList { QStringLiteral("de") });
+    EXPECT_EQ(spokenLanguages(UserDefaults::standard()), QStringList { QStringLiteral("de") });
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::language.name()), QStringLiteral("de"));
-    EXPECT_EQ(appLanguage(), QStringLiteral("de"));
-    EXPECT_EQ(dictationLanguage(), QStringLiteral("de"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("de"));
+    EXPECT_EQ(dictationLanguage(UserDefaults::standard()), QStringLiteral("de"));
     EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::languageChosenByUser.name()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: lingua scelta de → interfaccia e dettatura")).size(), 1);
 
@@ -103,12 +103,13 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
 TEST_F(OnboardingFlowTest, InitialSpokenLanguagesFallBackToTheInterfaceForAutoAndMixed)
 {
     setAppLanguage(QStringLiteral("fr"));
-    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
-    EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("fr") });
-    writeSetting(SettingsKeys::language, QStringLiteral("es"));
-    EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("es") });
-    setSpokenLanguages({ QStringLiteral("pt"), QStringLiteral("en") });
-    EXPECT_EQ(initialSpokenLanguages(), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("auto"));
+    EXPECT_EQ(initialSpokenLanguages(UserDefaults::standard()), QStringList { QStringLiteral("fr") });
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("es"));
+    EXPECT_EQ(initialSpokenLanguages(UserDefaults::standard()), QStringList { QStringLiteral("es") });
+    setSpokenLanguages(UserDefaults::standard(), { QStringLiteral("pt"), QStringLiteral("en") });
+    EXPECT_EQ(
+        initialSpokenLanguages(UserDefaults::standard()), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
     setAppLanguage(QStringLiteral("it"));
 }
 
@@ -162,7 +163,7 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
 TEST_F(OnboardingFlowTest, TheKeyLabelIsTheOptionSymbolByDefault)
 {
     EXPECT_EQ(dictationKeyLabel(UserDefaults::standard()), QStringLiteral("Alt"));
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
     EXPECT_NE(dictationKeyLabel(UserDefaults::standard()), QStringLiteral("Alt"));
     EXPECT_FALSE(dictationKeyLabel(UserDefaults::standard()).isEmpty());
 }

@@ -314,7 +314,7 @@ TEST_F(BackgroundDownloadsTest, AFailedDownloadIsShownWithARetryThatBringsTheMod
 // wraps whole beside the retry button, neither cut nor under it, and the row is mirrored in Arabic and Urdu.
 TEST(ModelDownloadNoticeLayout, FitsInEveryLanguageAtItsNarrowestWidth)
 {
-    const QString before = appLanguage();
+    const QString before = appLanguage(UserDefaults::standard());
     for (const QString& code : supportedLanguageCodes()) {
         SCOPED_TRACE(code.toStdString());
         setAppLanguage(code);

@@ -178,9 +178,9 @@ protected:
         front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &error);
         ASSERT_TRUE(front) << error.toStdString();
         UserDefaults::standard().removeAll();
-        QDir().mkpath(modelsDirectory());
+        QDir().mkpath(modelsDirectory(UserDefaults::standard()));
         const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+        QFile file(modelsDirectory(UserDefaults::standard()) + QLatin1Char('/') + model.fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(model.expectedSize));
     }
@@ -342,7 +342,7 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.") + email));
 
     // The first real dictation, into a real window (the one-time welcome card of a first press was seen).
-    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown, true);
     // The end of the onboarding brings up the main window: the receiving window comes up after it.
     EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); }))
         << mark.since().toStdString();

@@ -100,7 +100,7 @@ public:
     std::shared_ptr<DictationKeyClaims> dictationKeyClaims() const override { return keyClaims; }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
     {
-        writeSetting(SettingsKeys::holdOptionToDictate, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
         closed();
     }
     // The microphone list: one button per input, whose click makes it the default and tells its name.
@@ -159,7 +159,7 @@ TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
     OnboardingView view(
         host, [&] { ++done; }, Step::signUp, false);
     // The full onboarding always starts in English.
-    EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("en"));
     EXPECT_FALSE(view.state().waitingForBrowser);
     view.startSignIn();
     view.startSignIn(); // pressed again: the page opens again, still waiting
@@ -289,7 +289,7 @@ TEST(OnboardingView, TheSignInOnlyVariantEndsAtOnceWhenSignedInAndKeepsTheLangua
     int done = 0;
     OnboardingView view(
         host, [&] { ++done; }, Step::signUp, true);
-    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("it"));
     EXPECT_TRUE(waitFor([&] { return done == 1; }, 5000));
     pump(50);
     EXPECT_EQ(done, 1);
@@ -303,7 +303,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
     for (const Step start : { Step::signUp, Step::chooseHome }) {
         SCOPED_TRACE(int(start));
         clearKeys();
-        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
         auto host = std::make_shared<RecordingHost>();
         OnboardingView view(host, [] {}, start, false);
         if (start == Step::signUp) {
@@ -323,7 +323,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
 TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
 {
     clearKeys();
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     auto host = std::make_shared<RecordingHost>();
     host->notched = true;
     int done = 0;
@@ -359,8 +359,8 @@ TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
     EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::languageChosenByUser.name()));
     button(view.body(), "survey-continue")->click();
     EXPECT_EQ(view.step(), Step::controlData);
-    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
-    EXPECT_EQ(dictationLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("it"));
+    EXPECT_EQ(dictationLanguage(UserDefaults::standard()), QStringLiteral("it"));
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::onboardingDiscovery.name()), QStringLiteral("YouTube"));
     EXPECT_TRUE(host->calls.contains(QStringLiteral("save Ada/chemist")));
     EXPECT_TRUE(host->calls.contains(QStringLiteral("greet Ada")));
@@ -605,7 +605,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_EQ(controller.window()->size(),
         QSize(1200, 786).boundedTo(controller.window()->screen()->availableGeometry().size()));
 
-    writeSetting(SettingsKeys::authEmail, QStringLiteral("  Ada.L@Example.com "));
+    writeSetting(UserDefaults::standard(), SettingsKeys::authEmail, QStringLiteral("  Ada.L@Example.com "));
     OnboardingView* view = controller.view();
     // Straight to the last step's Continue.
     while (view->step() != Step::done)
@@ -619,7 +619,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_TRUE(controller.window()) << "the closed window is kept";
 
     // A sign-in of a new account continues at the home choice, and ends with the flags too.
-    removeSetting(SettingsKeys::onboardingDone);
+    removeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone);
     int continued = 0;
     controller.continueAfterSignIn([&] { ++continued; });
     ASSERT_TRUE(controller.view());
@@ -666,7 +666,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
         first.show(true);
         ASSERT_TRUE(first.view());
         EXPECT_EQ(first.view()->step(), Step::signUp) << "nothing to pick up on a first start";
-        EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+        EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("en"));
         OnboardingView* view = first.view();
         while (view->step() != Step::nameSurvey)
             view->advance();
@@ -676,7 +676,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
         ASSERT_EQ(view->step(), Step::controlData);
         view->advance();
         ASSERT_EQ(view->step(), Step::trustPrivacy);
-        ASSERT_EQ(appLanguage(), QStringLiteral("fr"));
+        ASSERT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("fr"));
     }
     // A later start, as the program shows the onboarding at launch.
     struct Row {
@@ -687,20 +687,20 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
     for (const Row& row : { Row { "left part-way", false, Step::trustPrivacy }, Row { "finished", true, Step::done } }) {
         SCOPED_TRACE(row.what);
         if (row.finished)
-            writeSetting(SettingsKeys::onboardingDone, true);
+            writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
         OnboardingWindowController later(host);
         later.show(true);
         ASSERT_TRUE(later.view());
         EXPECT_EQ(later.view()->step(), row.expected);
-        EXPECT_EQ(appLanguage(), QStringLiteral("fr")) << "the interface language was reset";
-        EXPECT_EQ(dictationLanguage(), QStringLiteral("fr"));
+        EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("fr")) << "the interface language was reset";
+        EXPECT_EQ(dictationLanguage(UserDefaults::standard()), QStringLiteral("fr"));
     }
     // A replay (show without resuming) starts over, in English.
     OnboardingWindowController replay(host);
     replay.show();
     ASSERT_TRUE(replay.view());
     EXPECT_EQ(replay.view()->step(), Step::signUp);
-    EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(appLanguage(UserDefaults::standard()), QStringLiteral("en"));
     clearKeys();
 }
 
@@ -810,7 +810,7 @@ TEST(OnboardingKit, ChipsAndTheBackLinkPaintFromTheReadingSide)
 TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
 {
     setAppLanguage(QStringLiteral("en"));
-    const auto entries = QVPanelsPreview::entries();
+    const auto entries = QVPanelsPreview::entries(UserDefaults::standard());
     ASSERT_EQ(entries.size(), 4);
     QStringList titles;
     for (const auto& entry : entries)
@@ -818,7 +818,8 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     EXPECT_EQ(titles,
         (QStringList { QStringLiteral("Hint — ready"), QStringLiteral("Hint — welcome"),
             QStringLiteral("Hint — signed out"), QStringLiteral("What's new") }));
-    EXPECT_EQ(QVPanelsPreview::selectedEntry(QStringLiteral("nothing")).id, QStringLiteral("hint-pronto"));
+    EXPECT_EQ(QVPanelsPreview::selectedEntry(UserDefaults::standard(), QStringLiteral("nothing")).id,
+        QStringLiteral("hint-pronto"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(380, 480)), QStringLiteral("380×480"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(200.9, 10.2)), QStringLiteral("200×10"));
 
@@ -868,9 +869,9 @@ TEST(PanelsGallery, HintCardsFollowTheStageScheme)
     };
     EXPECT_GT(lightness(false), 0.6);
     EXPECT_LT(lightness(true), 0.4);
-    writeSetting(SettingsKeys::agentHUDGlass, QStringLiteral("chiaro"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentHUDGlass, QStringLiteral("chiaro"));
     EXPECT_GT(lightness(true), 0.6);
-    removeSetting(SettingsKeys::agentHUDGlass);
+    removeSetting(UserDefaults::standard(), SettingsKeys::agentHUDGlass);
 }
 
 TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)

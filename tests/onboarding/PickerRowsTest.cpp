@@ -51,7 +51,7 @@ struct StoredDark final : Recorded<bool> {
     void set(const bool& v) override
     {
         Recorded::set(v);
-        writeSetting(SettingsKeys::darkMode, v);
+        writeSetting(UserDefaults::standard(), SettingsKeys::darkMode, v);
     }
 };
 } // namespace
@@ -120,7 +120,7 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 {
     const auto home = recorded(QStringLiteral("bar"));
     const auto hex = recorded(QStringLiteral("#78a0c8"));
-    QVHomeSelectorRow row(home, hex, FakeNotchedScreen(), Scheduler::main());
+    QVHomeSelectorRow row(UserDefaults::standard(), home, hex, FakeNotchedScreen(), Scheduler::main());
     QStringList told;
     QObject::connect(&row, &QVHomeSelectorRow::homeChanged, [&](const QString& h) { told << h; });
     EXPECT_TRUE(row.barTile()->selected());
@@ -154,7 +154,8 @@ TEST(PickerRows, HomeRowWritesOnlyChangesAndRingsTheSwatchIgnoringCase)
 TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 {
     const auto home = recorded(QStringLiteral("dock"));
-    QVHomeSelectorRow row(home, recorded(QStringLiteral("#141516")), FakeNotchedScreen(), Scheduler::main());
+    QVHomeSelectorRow row(
+        UserDefaults::standard(), home, recorded(QStringLiteral("#141516")), FakeNotchedScreen(), Scheduler::main());
     EXPECT_FALSE(row.barTile()->selected());
     EXPECT_FALSE(row.notchTile()->selected());
     for (int i = 0; i < 3; ++i)
@@ -166,7 +167,7 @@ TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 
 TEST(PickerRows, ThemeRowAppliesTheStoredLookOnlyOnAChange)
 {
-    writeSetting(SettingsKeys::darkMode, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::darkMode, false);
     const auto dark = std::make_shared<StoredDark>(false);
     QList<bool> applied;
     QVThemeSelectorRow row(dark, [&](bool look) { applied.append(look); });
@@ -198,8 +199,8 @@ TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
 {
     for (const bool notched : { false, true }) {
         SCOPED_TRACE(notched ? "notched screen" : "no notch");
-        QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")),
-            FakeNotchedScreen(notched), Scheduler::main());
+        QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")),
+            recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(notched), Scheduler::main());
         row.resize(640, 420);
         row.show();
         row.layout()->activate();
@@ -213,8 +214,8 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
 {
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
-    QVHomeSelectorRow row(recorded(QStringLiteral("bar")), recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true),
-        Scheduler::main());
+    QVHomeSelectorRow row(UserDefaults::standard(), recorded(QStringLiteral("bar")),
+        recorded(QStringLiteral("#1B1C1E")), FakeNotchedScreen(true), Scheduler::main());
     row.resize(640, 420);
     row.show();
     row.layout()->activate();

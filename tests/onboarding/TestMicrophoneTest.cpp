@@ -187,7 +187,7 @@ TEST(MicrophonePermission, AMissingMicrophoneIsSaidInTheInterfaceLanguageOnly)
         { "ar", QStringLiteral("لا يوجد ميكروفون صالح للاستخدام") },
         { "it", QStringLiteral("Nessun microfono utilizzabile") },
     };
-    const QString before = appLanguage();
+    const QString before = appLanguage(UserDefaults::standard());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
         setAppLanguage(QString::fromLatin1(row.language));

@@ -241,7 +241,7 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
     EXPECT_FALSE(overlay->restingVisible());
     EXPECT_TRUE(hosting->barWasVisible());
     // A settings change while the card is up keeps the bar out.
-    writeSetting(SettingsKeys::restingBarOpacity, 0.6);
+    writeSetting(UserDefaults::standard(), SettingsKeys::restingBarOpacity, 0.6);
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlay->restingVisible());
 
@@ -464,7 +464,7 @@ protected:
     void SetUp() override
     {
         AgentCardHostingTest::SetUp();
-        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
         screens->setPresent(true);
         places->hasNotch = true;
     }
@@ -507,7 +507,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         std::function<void()> arrange;
     };
     const QList<Case> cases {
-        { "bar home", [] { writeSetting(SettingsKeys::uiHome, QStringLiteral("bar")); } },
+        { "bar home", [] { writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("bar")); } },
         { "no notched screen", [this] { screens->setPresent(false); } },
         { "card built for the bar", [this] { card->notch = false; } },
         { "no wings on the target screen", [this] { places->wingsOpen = false; } },
@@ -525,7 +525,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         EXPECT_EQ(folded, 0);
         EXPECT_FALSE(hosting->birthAnchor());
         // Back to a card up in the notch home for the next case.
-        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
         screens->setPresent(true);
         places->wingsOpen = true;
         card->isClosing = false;

@@ -84,8 +84,8 @@ TEST_F(DictationOverlayTest, TheBarReadsAndStoresItsPlaceInTheStoreItWasGiven)
     QTemporaryDir folder;
     UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
     writeSetting(own, SettingsKeys::overlayPosition, QStringLiteral("left"));
-    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("right"));
-    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayPosition, QStringLiteral("right"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
     overlay = std::make_unique<DictationOverlay>(own, screens, desktop, clock, clock);
     overlay->activate();
     settle();
@@ -219,7 +219,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
     overlay->overlayRefresh();
     settle(250ms);
 
-    writeSetting(SettingsKeys::overlayEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayEnabled, false);
     overlay->showFailure();
     EXPECT_FALSE(overlay->failureShown());
     EXPECT_FALSE(overlay->pillVisible());
@@ -227,7 +227,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
 
 TEST_F(DictationOverlayTest, HiddenBarShowsThePillAtOnce)
 {
-    writeSetting(SettingsKeys::overlayEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayEnabled, false);
     overlay->activate();
     EXPECT_FALSE(overlay->restingVisible());
     overlay->showDictating();
@@ -255,7 +255,7 @@ TEST_F(DictationOverlayTest, TheBarStaysAwayOnlyWhereTheChosenNotchExists)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::uiHome, QString::fromLatin1(row.home));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QString::fromLatin1(row.home));
         screens->setPresent(row.notched);
         overlay = std::make_unique<DictationOverlay>(UserDefaults::standard(), screens, desktop, clock, clock);
         overlay->activate();
@@ -269,7 +269,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->activate();
     overlay->showDictating();
     settle();
-    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("top"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayPosition, QStringLiteral("top"));
     settle();
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("bottom"));
     EXPECT_TRUE(overlay->pillVisible());
@@ -278,8 +278,8 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("top"));
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 837, 52, 16));
 
-    writeSetting(SettingsKeys::overlayScale, 1.5);
-    writeSetting(SettingsKeys::overlayPosition, QStringLiteral("left"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 1.5);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayPosition, QStringLiteral("left"));
     settle();
     overlay->showDictating();
     settle();
@@ -288,7 +288,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->overlayRefresh();
     settle();
 
-    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
     settle();
     EXPECT_FALSE(overlay->restingVisible());
 }
@@ -327,7 +327,7 @@ TEST_F(DictationOverlayTest, SmallMovementIsAClickAndWritesNothing)
 
 TEST_F(DictationOverlayTest, DragShowsVeilsAndSnapsToTheScreenUnderThePointer)
 {
-    writeSetting(SettingsKeys::overlayScale, 1.25);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayScale, 1.25);
     int dictate = 0;
     QObject::connect(overlay.get(), &DictationOverlay::dictateRequested, [&] { ++dictate; });
     overlay->activate();
@@ -386,7 +386,7 @@ TEST_F(DictationOverlayTest, DictationStartEndsADrag)
 
 TEST_F(DictationOverlayTest, DisconnectedScreenFallsBackToTheMainOne)
 {
-    writeSetting(SettingsKeys::overlayScreen, 999);
+    writeSetting(UserDefaults::standard(), SettingsKeys::overlayScreen, 999);
     overlay->activate();
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 22, 52, 16));
     desktop->list.clear();
@@ -420,7 +420,7 @@ TEST_F(DictationOverlayTest, CardTakesTheBarsPlaceAndGivesItBack)
     cardUp = true;
     overlay->hideBarForCard();
     EXPECT_FALSE(overlay->restingVisible());
-    writeSetting(SettingsKeys::restingBarOpacity, 0.5);
+    writeSetting(UserDefaults::standard(), SettingsKeys::restingBarOpacity, 0.5);
     settle();
     EXPECT_FALSE(overlay->restingVisible()) << "a settings change keeps the card's place";
     cardUp = false;

@@ -72,15 +72,15 @@ TEST(OverlayHelpers, DockFromWindowList)
 
 TEST(OverlayHelpers, BordoDiagOnlyForOne)
 {
-    removeSetting(SettingsKeys::bordoDiag);
+    removeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag);
     qputenv("QUENVALE_BORDO_DIAG", "true");
-    EXPECT_FALSE(bordoDiagEnabled());
+    EXPECT_FALSE(bordoDiagEnabled(UserDefaults::standard()));
     qputenv("QUENVALE_BORDO_DIAG", "1");
-    EXPECT_TRUE(bordoDiagEnabled());
+    EXPECT_TRUE(bordoDiagEnabled(UserDefaults::standard()));
     qunsetenv("QUENVALE_BORDO_DIAG");
-    writeSetting(SettingsKeys::bordoDiag, true);
-    EXPECT_TRUE(bordoDiagEnabled());
-    removeSetting(SettingsKeys::bordoDiag);
+    writeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag, true);
+    EXPECT_TRUE(bordoDiagEnabled(UserDefaults::standard()));
+    removeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag);
 }
 
 TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)

@@ -63,7 +63,7 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)
 {
-    removeSetting(SettingsKeys::restingBarColor);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
     ManualClock clock;
     auto* view = new PillOverlayView(UserDefaults::standard(), QSizeF(210, 84), 0, clock, clock);
     view->setLevelProvider([] { return 1.0f; });

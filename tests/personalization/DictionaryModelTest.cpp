@@ -50,16 +50,16 @@ class DictionaryModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        removeSetting(SettingsKeys::authUserId);
+        removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
         setDictionaryText(QString(), UserDefaults::standard());
-        storeTeamTerms({});
+        storeTeamTerms(UserDefaults::standard(), {});
         DictionaryPacks::remove();
     }
     void TearDown() override
     {
         setDictionaryText(QString(), UserDefaults::standard());
-        storeTeamTerms({});
-        removeSetting(SettingsKeys::authUserId);
+        storeTeamTerms(UserDefaults::standard(), {});
+        removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
     }
     DictionaryModel::Roles roles(QStringList autoTerms = {})
     {
@@ -137,7 +137,7 @@ TEST_F(DictionaryModelTest, TheModelFollowsTheStoredDictionaryAndTheAccountSwitc
         const char* name;
         std::function<void()> change;
     } changesElsewhere[] = {
-        { "the team's copy", [] { storeTeamTerms({ QStringLiteral("Squadra") }); } },
+        { "the team's copy", [] { storeTeamTerms(UserDefaults::standard(), { QStringLiteral("Squadra") }); } },
         { "the account switch", [] { UserDefaults::standard().announceAccountSwitched(); } },
     };
     for (const auto& c : changesElsewhere) {
@@ -152,7 +152,7 @@ TEST_F(DictionaryModelTest, TheModelFollowsTheStoredDictionaryAndTheAccountSwitc
 // already learned in the list.
 TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
 {
-    removeSetting(SettingsKeys::historyEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::historyEnabled);
     DictionaryModel model(UserDefaults::standard(), roles({ QStringLiteral("Postgres") }), std::nullopt);
     model.load();
     EXPECT_TRUE(model.historyEnabled());
@@ -163,7 +163,7 @@ TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedT
     EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
-    removeSetting(SettingsKeys::historyEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::historyEnabled);
 }
 
 // The pack shown is the one the section's role holds, whatever file the program's store has.
@@ -253,7 +253,7 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
 
     model.submitTeamTerm(QStringLiteral("Kubernetes"));
     ASSERT_TRUE(settle(model));
-    EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Kubernetes") });
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()), QStringList { QStringLiteral("Kubernetes") });
     model.selectFilter(QStringLiteral("team"));
     EXPECT_EQ(model.rows(), (QList<Row> { { QStringLiteral("Kubernetes"), Source::team } }));
     model.copyInviteCode();
@@ -262,7 +262,7 @@ TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
     model.removeRow({ QStringLiteral("Kubernetes"), Source::team });
     EXPECT_TRUE(model.teamBusy());
     ASSERT_TRUE(settle(model));
-    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty());
 
     model.submitJoinTeam(QStringLiteral("abcdefgh "));
     ASSERT_TRUE(settle(model));
@@ -286,17 +286,18 @@ TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
     ASSERT_TRUE(settle(model));
     model.submitTeamTerm(QStringLiteral("Riservato"));
     ASSERT_TRUE(settle(model));
-    storeTeamTerms({});
+    storeTeamTerms(UserDefaults::standard(), {});
 
     // The fetch of account A is on its way when B signs in: its answer must not land under B.
     model.submitTeamTerm(QStringLiteral("Altro"));
-    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-b"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-b"));
     currentToken = other;
     model.identityChanged();
     ASSERT_TRUE(settle(model));
     pump(300);
     EXPECT_FALSE(model.team());
-    EXPECT_TRUE(storedTeamTerms().isEmpty()) << storedTeamTerms().join(u',').toStdString();
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty())
+        << storedTeamTerms(UserDefaults::standard()).join(u',').toStdString();
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
 }
 

@@ -59,16 +59,16 @@ class PackStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StylePacks::remove();
+        StylePacks::remove(UserDefaults::standard());
         DictionaryPacks::remove();
         resetPackCaches();
     }
     void TearDown() override
     {
-        StylePacks::remove();
+        StylePacks::remove(UserDefaults::standard());
         DictionaryPacks::remove();
         for (const StyleCategory c : allStyleCategories)
-            removeSetting(styleToneSetting(c));
+            removeSetting(UserDefaults::standard(), styleToneSetting(c));
     }
     static QString stylePath() { return QDir(appSupportDirectory()).filePath(StylePacks::kFileName); }
 };
@@ -230,18 +230,18 @@ TEST_F(PackStoreTest, InstallCachesRemoveResetsImportedTones)
     EXPECT_EQ(StylePacks::rules(StyleCategory::personal), QStringLiteral("Scrivi breve."));
 
     const StoredStylePack stored;
-    setStyleTone(StyleCategory::personal, StyleTone::imported);
-    setStyleTone(StyleCategory::email, StyleTone::imported);
-    setStyleTone(StyleCategory::work, StyleTone::formal);
+    setStyleTone(UserDefaults::standard(), StyleCategory::personal, StyleTone::imported);
+    setStyleTone(UserDefaults::standard(), StyleCategory::email, StyleTone::imported);
+    setStyleTone(UserDefaults::standard(), StyleCategory::work, StyleTone::formal);
     EXPECT_TRUE(
         stylePromptRule(StyleCategory::personal, StyleTone::imported, stored).endsWith(QStringLiteral("Scrivi breve.")));
     EXPECT_EQ(stored.name(), QStringLiteral("Acme"));
-    EXPECT_EQ(styleTone(StyleCategory::personal, stored), StyleTone::imported);
-    StylePacks::remove();
+    EXPECT_EQ(styleTone(UserDefaults::standard(), StyleCategory::personal, stored), StyleTone::imported);
+    StylePacks::remove(UserDefaults::standard());
     EXPECT_FALSE(StylePacks::isInstalled());
-    EXPECT_EQ(storedStyleTone(StyleCategory::personal), QStringLiteral("casual"));
-    EXPECT_EQ(storedStyleTone(StyleCategory::email), QStringLiteral("casual"));
-    EXPECT_EQ(storedStyleTone(StyleCategory::work), QStringLiteral("formal"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::personal, UserDefaults::standard()), QStringLiteral("casual"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::email, UserDefaults::standard()), QStringLiteral("casual"));
+    EXPECT_EQ(storedStyleTone(StyleCategory::work, UserDefaults::standard()), QStringLiteral("formal"));
 }
 
 TEST_F(PackStoreTest, HostilePacksChangeNothing)
@@ -314,7 +314,7 @@ TEST_F(PackStoreTest, AFailedSaveKeepsThePackInUseAndWritesItOnceTheDiskAllows)
     const auto cleanup = qScopeGuard([&] {
         QDir(stylePath()).removeRecursively();
         QFile::remove(source);
-        StylePacks::remove();
+        StylePacks::remove(UserDefaults::standard());
     });
     ASSERT_TRUE(QDir().mkpath(stylePath()));
     const StoreFailureCounter failures(QStringLiteral("style-pack"), stylePath());

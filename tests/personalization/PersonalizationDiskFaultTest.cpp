@@ -5,6 +5,7 @@
 #include "personalization/sections/SnippetsModel.h"
 #include "platform/AtomicFile.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
 #include "support/StoreFailureCounter.h"
@@ -38,7 +39,7 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         const QString path = disk.path() + QStringLiteral("/Quenvale/snippets.json");
         const StoreFailureCounter failures(QStringLiteral("snippets"), path);
         ASSERT_TRUE(writeFileAtomically(path, "{}"));
-        SnippetsModel model(std::nullopt, [path] { return path; });
+        SnippetsModel model(UserDefaults::standard(), std::nullopt, [path] { return path; });
         ASSERT_EQ(model.save(QStringLiteral("firma"), QStringLiteral("Un saluto")), std::nullopt);
         const QByteArray before = readWholeFile(path).value_or(QByteArray());
         ASSERT_TRUE(breakDisk(disk, fault));
@@ -106,6 +107,6 @@ TEST(PersonalizationDiskFault, aStylePackTheDiskRefusedIsInUseAndWrittenWhenTheD
         EXPECT_TRUE(
             waitFor([&] { return readWholeFile(path).value_or(QByteArray()).contains("Tono cordiale."); }, 60000))
             << "the refused pack never reached the file";
-        StylePacks::remove();
+        StylePacks::remove(UserDefaults::standard());
     }
 }

@@ -1,6 +1,7 @@
 #include "core/SnippetsFile.h"
 #include "personalization/sections/SnippetsModel.h"
 #include "platform/UnsavedWrites.h"
+#include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ protected:
     }
     SnippetsModel model()
     {
-        return SnippetsModel(std::nullopt, [this] { return path(); });
+        return SnippetsModel(UserDefaults::standard(), std::nullopt, [this] { return path(); });
     }
     QTemporaryDir dir;
 };
@@ -74,7 +75,7 @@ TEST(SnippetsWrites, AFailedWriteIsReported)
 {
     // Nothing can be created under /proc, whoever runs the test.
     const QString path = QStringLiteral("/proc/quenvale-non-esiste/snippets.json");
-    SnippetsModel m(std::nullopt, [path] { return path; });
+    SnippetsModel m(UserDefaults::standard(), std::nullopt, [path] { return path; });
     const auto error = m.save(QStringLiteral("nuovo"), QStringLiteral("testo"));
     // Its retry could never land: left waiting, it would keep every later case's retries from all landing.
     UnsavedWrites::shared().forget(QStringLiteral("snippets:") + path);
@@ -85,7 +86,8 @@ TEST(SnippetsWrites, AFailedWriteIsReported)
 TEST_F(SnippetsModelTest, DemonstrationSnippetsNeverTouchTheFile)
 {
     write("{\"vero\": \"sì\"}");
-    SnippetsModel m(QList<Pair> { { QStringLiteral("demo"), QStringLiteral("x") } }, [this] { return path(); });
+    SnippetsModel m(UserDefaults::standard(), QList<Pair> { { QStringLiteral("demo"), QStringLiteral("x") } },
+        [this] { return path(); });
     m.load();
     EXPECT_EQ(m.save(QStringLiteral("altro"), QStringLiteral("y")), std::nullopt);
     EXPECT_EQ(m.remove(QStringLiteral("demo")), std::nullopt);

@@ -2,6 +2,7 @@
 #include "personalization/PackStore.h"
 #include "personalization/StoredStylePack.h"
 #include "personalization/StyleFormatting.h"
+#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(StyleFormatting, SmallPassesAndScalars)
 TEST(StyleFormatting, StoredToneResolvesImportedOnlyWithAPack)
 {
     const StoredStylePack stored;
-    StylePacks::remove();
+    StylePacks::remove(UserDefaults::standard());
     EXPECT_EQ(resolveStyleTone(std::nullopt, stored), StyleTone::casual);
     EXPECT_EQ(resolveStyleTone(QString(), stored), StyleTone::casual);
     EXPECT_EQ(resolveStyleTone(QStringLiteral("Formal"), stored), StyleTone::casual);

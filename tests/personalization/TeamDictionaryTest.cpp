@@ -51,7 +51,7 @@ public:
     {
     }
     std::optional<QString> token() const override { return m_token; }
-    QString scope() const override { return currentAccountScope(); }
+    QString scope() const override { return currentAccountScope(UserDefaults::standard()); }
     void fetchTerms(const QString& token, Completion<Terms> done) override { m_fetch(token, std::move(done)); }
 
 private:
@@ -222,10 +222,10 @@ TEST_F(TeamBackendTest, AFullTeamRefusesMoreTerms)
 // stored: a colleague's shared words reach the recognition prompt and correct what the recognizer heard.
 TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
 {
-    removeSetting(SettingsKeys::authUserId);
-    removeSetting(SettingsKeys::authEmail);
-    storeTeamTerms({});
-    const auto forget = qScopeGuard([] { storeTeamTerms({}); });
+    removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
+    storeTeamTerms(UserDefaults::standard(), {});
+    const auto forget = qScopeGuard([] { storeTeamTerms(UserDefaults::standard(), {}); });
     const auto created = await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Studio"), owner, d); });
     ASSERT_TRUE(std::holds_alternative<Team>(created));
     ASSERT_TRUE(std::holds_alternative<Team>(
@@ -244,7 +244,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
         UserDefaults::standard(), clock);
     sync.start();
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
-    EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Zelvantor") });
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()), QStringList { QStringLiteral("Zelvantor") });
 
     share(QStringLiteral("Quarnebo"));
     clock.advance(std::chrono::seconds(599));
@@ -252,7 +252,8 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
     clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(sync.running());
     ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
-    EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()),
+        (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
 
     const auto engines = std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(),
         HistoryStores::production(std::make_shared<NullAccountToken>(), UserDefaults::standard(), Scheduler::main())
@@ -277,9 +278,9 @@ class TeamSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        removeSetting(SettingsKeys::authUserId);
-        removeSetting(SettingsKeys::authEmail);
-        storeTeamTerms({});
+        removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
+        removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
+        storeTeamTerms(UserDefaults::standard(), {});
         notices = 0;
         // Every write of a copy of the team's terms, whichever account's: a switch of account writes none.
         listener = std::make_unique<QObject>();
@@ -291,8 +292,8 @@ protected:
     void TearDown() override
     {
         listener.reset();
-        storeTeamTerms({});
-        removeSetting(SettingsKeys::authUserId);
+        storeTeamTerms(UserDefaults::standard(), {});
+        removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
     }
 
     std::unique_ptr<TeamDictionarySync> makeSync(std::optional<QString> token)
@@ -331,7 +332,7 @@ TEST_F(TeamSyncTest, RefreshesAtStartAndEvery600Seconds)
     sync->start();
     EXPECT_EQ(requests, 1);
     answer(terms({ QStringLiteral("A"), QStringLiteral("B") }));
-    EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
     EXPECT_EQ(notices, 1);
 
     clock.advance(std::chrono::seconds(599));
@@ -350,10 +351,10 @@ TEST_F(TeamSyncTest, RefreshesAtStartAndEvery600Seconds)
     // A failed refresh keeps the stored terms; only no team or a refused token empties them.
     clock.advance(std::chrono::seconds(600));
     answer(Failure::offline);
-    EXPECT_EQ(storedTeamTerms().size(), 2);
+    EXPECT_EQ(storedTeamTerms(UserDefaults::standard()).size(), 2);
     clock.advance(std::chrono::seconds(600));
     answer(Failure::unauthorized);
-    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty());
     EXPECT_EQ(notices, 3);
     clock.advance(std::chrono::seconds(600));
     answer(Failure::noTeam);
@@ -385,15 +386,15 @@ TEST_F(TeamSyncTest, WithoutASourceNothingIsAskedAndTheLogSaysWhyOnce)
 
 TEST_F(TeamSyncTest, AReplyAfterAnAccountSwitchIsDropped)
 {
-    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-a"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-a"));
     auto sync = makeSync(QStringLiteral("tok"));
     sync->start();
-    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-b"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-b"));
     answer(terms({ QStringLiteral("Segreto di A") }));
-    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty());
     EXPECT_FALSE(sync->running());
-    writeSetting(SettingsKeys::authUserId, QStringLiteral("utente-a"));
-    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("utente-a"));
+    EXPECT_TRUE(storedTeamTerms(UserDefaults::standard()).isEmpty());
     EXPECT_EQ(notices, 0);
 }
 

@@ -98,7 +98,7 @@ protected:
     {
         // The page's requests run on the shared pool and call back into this fixture: none may outlive it.
         QThreadPool::globalInstance()->waitForDone();
-        removeSetting(SettingsKeys::connectorBias);
+        removeSetting(UserDefaults::standard(), SettingsKeys::connectorBias);
     }
 
     std::optional<QString> token = QStringLiteral("t");
@@ -144,7 +144,7 @@ TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
 
 TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
 {
-    writeSetting(SettingsKeys::connectorTerms, QStringList { QStringLiteral("Zylo") });
+    writeSetting(UserDefaults::standard(), SettingsKeys::connectorTerms, QStringList { QStringLiteral("Zylo") });
     const auto made = makePage();
     ConnectorsPage& page = *made;
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
@@ -173,14 +173,14 @@ TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
     // The account changes while the list is on its way.
     const auto switching = connectors();
     switching->listOf = [this](const QString&) {
-        writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, 1 });
     };
     const auto madeOther = makePage(switching);
     ConnectorsPage& other = *madeOther;
     ASSERT_TRUE(waitUntil([&] { return !other.loading(); }));
     EXPECT_TRUE(other.connectors().isEmpty());
-    removeSetting(SettingsKeys::authUserId);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
 }
 
 TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)

@@ -145,7 +145,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
 {
     PageSetUp setUp;
     setUp.mcp->read = [](const QString&) {
-        writeSetting(SettingsKeys::authUserId, QStringLiteral("other-account"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::authUserId, QStringLiteral("other-account"));
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
@@ -157,7 +157,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
     while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    removeSetting(SettingsKeys::authUserId);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
     ASSERT_FALSE(mark.linesWith(dropped).isEmpty()) << "the reply was not dropped";
     EXPECT_FALSE(page.status().has_value());
     EXPECT_FALSE(uploaded);

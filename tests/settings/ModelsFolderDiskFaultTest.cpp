@@ -28,8 +28,8 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
     (void)g_modelsDiskMounts;
     SettingsHost host(UserDefaults::standard(), Scheduler::main());
     setAppLanguage(QStringLiteral("de"));
-    const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
-    QDir().mkpath(modelsDirectory());
+    const QString model = QDir(modelsDirectory(UserDefaults::standard())).filePath(QStringLiteral("ggml-small.bin"));
+    QDir().mkpath(modelsDirectory(UserDefaults::standard()));
     {
         QFile file(model);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -51,7 +51,7 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         EXPECT_FALSE(*outcome);
         EXPECT_EQ(page.statusText(),
             QStringLiteral("Die Modelle konnten nicht verschoben werden (%1): Sie bleiben in %2.")
-                .arg(QString::fromUtf8(cause), modelsDirectory()));
+                .arg(QString::fromUtf8(cause), modelsDirectory(UserDefaults::standard())));
         EXPECT_TRUE(QFile::exists(model));
         mendDisk(disk, fault);
     }

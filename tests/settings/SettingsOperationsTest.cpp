@@ -277,11 +277,13 @@ TEST(AccountProfile, InitialsNamesAndScopes)
     EXPECT_EQ(AccountProfile::loadNames(defaults), AccountProfile::Names {});
 }
 
-TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)
+TEST(AccountReplyGuard, AReplyForAnotherAccountOfItsStoreIsDropped)
 {
-    auto& defaults = UserDefaults::standard();
+    // A store of its own: the process's never changes account here, so only the store handed can tell.
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("1"));
-    const AccountReplyGuard same(QStringLiteral("prova"));
+    const AccountReplyGuard same(defaults, QStringLiteral("prova"));
     EXPECT_TRUE(same.stillCurrent());
     const LogMark mark;
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("2"));

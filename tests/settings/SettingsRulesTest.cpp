@@ -224,9 +224,9 @@ TEST(RestingPresets, NearestStyleAndWhatAChoiceWrites)
 // One default for the bar colour: the page and the overlays read the same accessor.
 TEST(RestingPresets, BarColourHasOneDefault)
 {
-    EXPECT_EQ(restingBarColor(), QStringLiteral("#1B1C1E"));
+    EXPECT_EQ(restingBarColor(UserDefaults::standard()), QStringLiteral("#1B1C1E"));
     // The audios sync's switch reads on when absent, as the syncer does (its notice asks before a first run).
-    EXPECT_TRUE(audioSyncEnabled());
+    EXPECT_TRUE(audioSyncEnabled(UserDefaults::standard()));
 }
 
 TEST(AppearanceRules, WritingAnimationAndHome)

@@ -415,7 +415,7 @@ TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
 {
     auto notices = std::make_shared<RecordingSettingsNotices>();
     SettingsHost recording(UserDefaults::standard(), Scheduler::main(), { .notices = notices });
-    writeSetting(SettingsKeys::agentBridge, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentBridge, false);
     SoundsPage page(recording);
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
     auto* row = toggleTitled(&page, QStringLiteral("Dictation sounds"));
@@ -432,11 +432,11 @@ struct ModelsMove : English {
     QTemporaryDir target;
     const QString modelName = QStringLiteral("ggml-small.bin");
 
-    QString oldModel() const { return QDir(modelsDirectory()).filePath(modelName); }
+    QString oldModel() const { return QDir(modelsDirectory(UserDefaults::standard())).filePath(modelName); }
     void writeModel(const QByteArray& bytes)
     {
         QObject::connect(&host, &SettingsHost::localEnginesStopRequested, [this] { ++stops; });
-        QDir().mkpath(modelsDirectory());
+        QDir().mkpath(modelsDirectory(UserDefaults::standard()));
         QFile file(oldModel());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -505,7 +505,7 @@ TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
     SettingsHost clearing(UserDefaults::standard(), Scheduler::main(), { .privacyData = privacyData });
     store.append(
         TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
-    const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
+    const QString audio = QDir(userDataDirectory(UserDefaults::standard())).filePath(QStringLiteral("audio"));
     QDir().mkpath(audio);
     QFile clip(QDir(audio).filePath(QStringLiteral("a.m4a")));
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
@@ -564,7 +564,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
     const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
         root.filePath(QStringLiteral("hooks")) };
     int refreshes = 0;
-    AgentsGroup group(nullptr, Scheduler::main(), locations);
+    AgentsGroup group(nullptr, UserDefaults::standard(), Scheduler::main(), locations);
     QObject::connect(&group, &AgentsGroup::hooksChanged, [&] { ++refreshes; });
     EXPECT_FALSE(group.hooksInstalled());
     group.toggleRow()->toggle()->setOn(true);
@@ -581,7 +581,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
 // explainer and switch lie inside it and nothing hides under the scroll bar.
 TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
 {
-    removeSetting(SettingsKeys::agentBridge);
+    removeSetting(UserDefaults::standard(), SettingsKeys::agentBridge);
     SettingsNavigator navigator;
     navigator.setTab(SettingsPageIds::mcp);
     SettingsView view(navigator, accountSession, host);
@@ -619,8 +619,10 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     };
     auto& defaults = UserDefaults::standard();
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("1"));
-    plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
-    plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
+    plantStoredValue(defaults, QStringLiteral("accountFirstName.") + currentAccountScope(UserDefaults::standard()),
+        QStringLiteral(" Marta "));
+    plantStoredValue(defaults, QStringLiteral("accountLastName.") + currentAccountScope(UserDefaults::standard()),
+        QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
     SettingsHost scripted(UserDefaults::standard(), Scheduler::main(), { .account = account });
     AccountPage page(scripted, accountSession);

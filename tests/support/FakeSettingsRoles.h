@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
 #include "settings/SettingsAccount.h"
 #include "settings/SettingsConnectors.h"
 #include "settings/SettingsDialogs.h"
@@ -72,7 +73,7 @@ public:
     void dropPendingSessions() override { ++drops; }
     [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override
     {
-        return history ? PrivacyActions::clearLocalHistory(*history)
+        return history ? PrivacyActions::clearLocalHistory(UserDefaults::standard(), *history)
                        : PrivacyActions::ClearOutcome { false, QStringLiteral("no history") };
     }
     void uploadMCPDictations(const ConnectorsClient::MCPStatus& status) override { upload(status); }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,13 @@ class SoundCues : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        removeSetting(SettingsKeys::soundsEnabled);
-        removeSetting(SettingsKeys::agentSounds);
+        removeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled);
+        removeSetting(UserDefaults::standard(), SettingsKeys::agentSounds);
     }
     void TearDown() override
     {
-        removeSetting(SettingsKeys::soundsEnabled);
-        removeSetting(SettingsKeys::agentSounds);
+        removeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled);
+        removeSetting(UserDefaults::standard(), SettingsKeys::agentSounds);
         qunsetenv("QUENVALE_RESOURCES");
     }
     // A label no other test uses, so log lines can be counted without interference.
@@ -34,7 +35,7 @@ protected:
     }
 
     std::shared_ptr<FakeSoundOutput> output = std::make_shared<FakeSoundOutput>();
-    SoundCuePlayer player { output };
+    SoundCuePlayer player { output, &UserDefaults::standard() };
 };
 
 TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)
@@ -70,7 +71,7 @@ TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)
 
 TEST_F(SoundCues, SwitchesGateTheirOwnCuesAndLogTheSuppressedOnes)
 {
-    writeSetting(SettingsKeys::soundsEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, false);
     const QString start = moment("dettatura-avviata");
     const QString agent = moment("agente-ti-cerca");
     player.playSound(SoundCue::tink, start);
@@ -79,8 +80,8 @@ TEST_F(SoundCues, SwitchesGateTheirOwnCuesAndLogTheSuppressedOnes)
     EXPECT_EQ(player.playedSoundMoments(), QStringList { agent });
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: Tink (%1) — suoni disattivati").arg(start)).size(), 1);
 
-    writeSetting(SettingsKeys::soundsEnabled, true);
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     for (SoundCue cue : { SoundCue::agentNeedsYou, SoundCue::agentDone, SoundCue::agentWarning })
         player.playSound(cue, moment("agente"));
     player.playSound(SoundCue::cardExpand, moment("card-espansa"));
@@ -92,8 +93,8 @@ TEST_F(SoundCues, WithNoKeyStoredEveryCuePlaysAndPlayNowIgnoresTheSwitches)
     for (SoundCue cue : { SoundCue::tink, SoundCue::purr, SoundCue::morse, SoundCue::agentDone, SoundCue::notice })
         player.playSound(cue, moment("tutti"));
     EXPECT_EQ(output->played.size(), 5);
-    writeSetting(SettingsKeys::soundsEnabled, false);
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     player.playSoundNow(SoundCue::agentDone, moment("anteprima-2-on"));
     EXPECT_EQ(output->played.last(), QStringLiteral("agent-done"));
 }
@@ -103,7 +104,7 @@ TEST_F(SoundCues, SilentNeverSoundsAndIsNeverRecorded)
     const QString on = moment("errore-dettatura");
     player.playSound(SoundCue::silent, on);
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono: (muto) (%1) — questo momento non suona").arg(on)).size(), 1);
-    writeSetting(SettingsKeys::soundsEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, false);
     const QString off = moment("errore-dettatura");
     player.playSound(SoundCue::silent, off);
     EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: (muto) (%1) — suoni disattivati").arg(off)).size(), 1);
@@ -161,3 +162,24 @@ TEST_F(SoundCues, MomentsKeepTheLastSixtyFourInOrderAndFilesLoadOnce)
 }
 
 } // namespace
+
+TEST_F(SoundCues, TheSwitchesAreReadInTheStoreThePlayerIsHandedAndNoneMeansTheirDefaults)
+{
+    QTemporaryDir folder;
+    UserDefaults own(folder.filePath(QStringLiteral("defaults.json")));
+    writeSetting(own, SettingsKeys::soundsEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
+    SoundCuePlayer ownPlayer { output, &own };
+    ownPlayer.playSound(SoundCue::tink, moment("proprio-spento"));
+    ownPlayer.playSound(SoundCue::agentDone, moment("proprio-acceso"));
+    EXPECT_EQ(output->played, QStringList { QStringLiteral("agent-done") });
+
+    // Handed none: neither store is read, the declared defaults (on) hold, and that is said once.
+    output->played.clear();
+    const LogMark mark;
+    SoundCuePlayer bare { output };
+    bare.playSound(SoundCue::tink, moment("senza-1"));
+    bare.playSound(SoundCue::agentDone, moment("senza-2"));
+    EXPECT_EQ(output->played, (QStringList { QStringLiteral("tink"), QStringLiteral("agent-done") }));
+    EXPECT_EQ(mark.linesWith(QStringLiteral("suoni: nessuna impostazione")).size(), 1);
+}

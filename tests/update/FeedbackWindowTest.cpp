@@ -21,7 +21,7 @@ namespace {
 struct Form {
     QList<std::function<void(bool)>> pending;
     QStringList sent; // "rating|text|email"
-    FeedbackView view { [] {} };
+    FeedbackView view { nullptr, [] {} };
     Form()
     {
         view.setSender([this](int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
@@ -89,7 +89,7 @@ TEST(FeedbackWindow, AFailedSendKeepsTheFormAndARetryClearsTheError)
 
 TEST(FeedbackWindow, TheWindowIsMadeOnceAndOnlyHiddenWhenClosed)
 {
-    FeedbackWindowController controller;
+    FeedbackWindowController controller(UserDefaults::standard());
     controller.show();
     QWidget* first = controller.window();
     ASSERT_TRUE(first);
@@ -109,7 +109,7 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QTemporaryDir settings;
     UserDefaults store(settings.filePath(QStringLiteral("defaults.json")));
-    FeedbackView view([] {});
+    FeedbackView view(&store, [] {});
     view.setSender([base = backend.baseUrl(), &store](
                        int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
         FeedbackClient::sendFeedback(base, rating, text, email, &store, std::move(done));

@@ -164,7 +164,7 @@ struct Harness final : UpdateFeedSource, AlertPresenter, UpdatePreferences, Inst
 
 class UpdaterTest : public ::testing::Test {
 protected:
-    void TearDown() override { removeSetting(SettingsKeys::pendingChangelog); }
+    void TearDown() override { removeSetting(UserDefaults::standard(), SettingsKeys::pendingChangelog); }
 };
 
 TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEnginesStopped)

@@ -3,8 +3,9 @@
 #include "core/AccountScope.h"
 #include "core/Settings.h"
 
-ProgramUsageContext::ProgramUsageContext(std::shared_ptr<const AccountToken> token)
+ProgramUsageContext::ProgramUsageContext(std::shared_ptr<const AccountToken> token, const UserDefaults& defaults)
     : m_token(token ? std::move(token) : std::make_shared<NullAccountToken>())
+    , m_defaults(defaults)
 {
 }
 
@@ -15,10 +16,10 @@ std::optional<QString> ProgramUsageContext::token() const
 
 QString ProgramUsageContext::scope() const
 {
-    return currentAccountScope();
+    return currentAccountScope(m_defaults);
 }
 
 QString ProgramUsageContext::locale() const
 {
-    return dictationLanguage();
+    return dictationLanguage(m_defaults);
 }

@@ -5,11 +5,13 @@
 
 #include <memory>
 
-// The program's account as session sync reads it (its token), the account scope of the stored identity, and the
-// dictation language of the settings.
+class UserDefaults;
+
+// The program's account as session sync reads it (its token), the account scope of the identity stored in defaults
+// (which outlive it), and the dictation language of those settings.
 class ProgramUsageContext final : public UsageContext {
 public:
-    explicit ProgramUsageContext(std::shared_ptr<const AccountToken> token);
+    ProgramUsageContext(std::shared_ptr<const AccountToken> token, const UserDefaults& defaults);
     [[nodiscard]] std::optional<QString> token() const override;
     [[nodiscard]] QString scope() const override;
     [[nodiscard]] QString locale() const override;
@@ -17,4 +19,5 @@ public:
 
 private:
     std::shared_ptr<const AccountToken> m_token;
+    const UserDefaults& m_defaults;
 };

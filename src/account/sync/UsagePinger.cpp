@@ -71,7 +71,7 @@ UsagePinger::Config UsagePinger::Config::production(std::shared_ptr<const Accoun
 {
     Config c;
     c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-    c.context = std::make_shared<ProgramUsageContext>(std::move(token));
+    c.context = std::make_shared<ProgramUsageContext>(std::move(token), defaults);
     c.url = usageStatsURL();
     c.defaults = &defaults;
     c.clock = &Clock::system();

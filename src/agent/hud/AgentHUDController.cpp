@@ -114,9 +114,9 @@ QDateTime AgentHUDController::now() const
     return m_clock.now();
 }
 
-bool AgentHUDController::notchAlertsAvailable(const NotchedScreen& screens)
+bool AgentHUDController::notchAlertsAvailable(const UserDefaults& defaults, const NotchedScreen& screens)
 {
-    return homeIsNotch(screens) && !NotchOccupancy::shared().occupancy().busy;
+    return homeIsNotch(defaults, screens) && !NotchOccupancy::shared().occupancy().busy;
 }
 
 QString AgentHUDController::logDescription(const AgentHUDState& state)

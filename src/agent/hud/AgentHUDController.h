@@ -144,9 +144,9 @@ public:
     // or an unknown terminal.
     [[nodiscard]] std::optional<QString> terminalAppID(const AgentHUDState& state) const;
     [[nodiscard]] bool hiddenForTerminal() const { return m_loggedHidden; }
-    // The notch alerts are in use by default: the notch home on a notched screen (as the given screens say) with a
-    // free band.
-    static bool notchAlertsAvailable(const NotchedScreen& screens);
+    // The notch alerts are in use by default: the notch home (as defaults names it) on a notched screen (as the given
+    // screens say) with a free band.
+    static bool notchAlertsAvailable(const UserDefaults& defaults, const NotchedScreen& screens);
 
 Q_SIGNALS:
     // A typed answer came back (for tests and the log).

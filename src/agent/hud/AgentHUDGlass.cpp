@@ -36,9 +36,9 @@ QColor lightInk()
 }
 
 // Only a stored text counts; anything else reads as the declared default.
-QString storedText(const TextSetting& setting)
+QString storedText(const UserDefaults& defaults, const TextSetting& setting)
 {
-    const QVariant value = storedValue(standardDefaults(), setting).value_or(QVariant());
+    const QVariant value = storedValue(defaults, setting).value_or(QVariant());
     return value.typeId() == QMetaType::QString ? value.toString() : QString::fromUtf8(setting.defaultValue);
 }
 } // namespace
@@ -83,24 +83,24 @@ AgentHUDGlass AgentHUDGlass::restingBarFor(const QColor& bar)
         luminance(bar) > 0.6 ? darkInk() : lightInk(), white(0.15), white(0.3), lightInk(), false };
 }
 
-QColor AgentHUDGlass::barColor()
+QColor AgentHUDGlass::barColor(const UserDefaults& defaults)
 {
-    return OverlayHelpers::contrastInkColor(storedText(SettingsKeys::restingBarColor));
+    return OverlayHelpers::contrastInkColor(storedText(defaults, SettingsKeys::restingBarColor));
 }
 
-AgentHUDGlass AgentHUDGlass::current()
+AgentHUDGlass AgentHUDGlass::current(const UserDefaults& defaults)
 {
-    const QString look = storedText(SettingsKeys::agentHUDGlass).toLower();
+    const QString look = storedText(defaults, SettingsKeys::agentHUDGlass).toLower();
     if (look == QLatin1String("scuro"))
         return preset(0);
     if (look == QLatin1String("chiaro"))
         return preset(1);
     if (look == QLatin1String("tinto"))
         return preset(2);
-    return autoVibrancy(barColor());
+    return autoVibrancy(barColor(defaults));
 }
 
-AgentHUDGlass AgentHUDGlass::restingBar()
+AgentHUDGlass AgentHUDGlass::restingBar(const UserDefaults& defaults)
 {
-    return restingBarFor(barColor());
+    return restingBarFor(barColor(defaults));
 }

@@ -2,9 +2,11 @@
 
 #include <QColor>
 
+class UserDefaults;
+
 // The colour set of the agent card: background, edge bands, ink, wordmark, activity dots and the
 // selected answer row. Chosen by "agentHUDGlass" (scuro, chiaro, tinto or automatic); the automatic
-// look and the notch card follow the resting bar's colour ("restingBarColor").
+// look and the notch card follow the resting bar's colour ("restingBarColor"), as the store given holds them.
 struct AgentHUDGlass {
     bool dark = true;
     QColor fill;
@@ -29,9 +31,9 @@ struct AgentHUDGlass {
     static AgentHUDGlass restingBarFor(const QColor& bar);
     // The bar colour from the stored "restingBarColor" (#1B1C1E when absent): itself when bright
     // (luminance above 0.45), white otherwise and when unreadable.
-    static QColor barColor();
-    static AgentHUDGlass current();
-    static AgentHUDGlass restingBar();
+    static QColor barColor(const UserDefaults& defaults);
+    static AgentHUDGlass current(const UserDefaults& defaults);
+    static AgentHUDGlass restingBar(const UserDefaults& defaults);
 
     bool operator==(const AgentHUDGlass&) const = default;
 };

@@ -100,7 +100,8 @@ std::optional<QRectF> wingLogo(const QRectF& wings)
 // presenter steps it.
 class NotchCloseScene final : public ScreenTop {
 public:
-    NotchCloseScene(ColorScheme scheme, const AgentHUDScenes::Shot& shot, double cardHeight, bool intoWings, double t)
+    NotchCloseScene(const UserDefaults& defaults, ColorScheme scheme, const AgentHUDScenes::Shot& shot,
+        double cardHeight, bool intoWings, double t)
         : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
     {
         const double sceneHeight = cardHeight + 40;
@@ -108,7 +109,7 @@ public:
         const QRectF wings = wingsFrame(sceneHeight);
         const QRectF notch((foldSceneWidth - notchWidth) / 2, sceneHeight - notchHeight, notchWidth, notchHeight);
         const QRectF into = intoWings ? wings : notch;
-        AgentHUDView* view = AgentHUDScenes::build(shot);
+        AgentHUDView* view = AgentHUDScenes::build(defaults, shot);
         view->setParent(this);
         view->show();
         const AgentHUDView::CloseMorph from { 0, 1, cardWidth, intoWings ? wingLogo(wings) : std::nullopt,
@@ -126,11 +127,11 @@ public:
 // The wings showing the question alert again where the card folded into them.
 class WingsAlertScene final : public ScreenTop {
 public:
-    WingsAlertScene(ColorScheme scheme, double cardHeight, Scheduler& scheduler)
+    WingsAlertScene(const UserDefaults& defaults, ColorScheme scheme, double cardHeight, Scheduler& scheduler)
         : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
     {
         const QRectF wings = wingsFrame(cardHeight + 40);
-        auto* view = new NotchOverlayView(this, nullptr, Clock::system(), scheduler);
+        auto* view = new NotchOverlayView(this, defaults, nullptr, Clock::system(), scheduler);
         view->notchWidth = notchWidth;
         view->notchHeight = notchHeight;
         view->wingsFrame = QRectF(QPointF(0, 0), wings.size());
@@ -143,15 +144,15 @@ public:
 // measured size.
 class HintCardScene final : public QWidget {
 public:
-    HintCardScene(ColorScheme scheme, const QVHintKind& kind)
+    HintCardScene(const UserDefaults& defaults, ColorScheme scheme, const QVHintKind& kind)
         : m_fill(scheme == ColorScheme::dark ? QColor(42, 43, 46) : QColor(216, 210, 198))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* card = new AgentHUDView(AgentHUDView::Style::offscreen, this);
+        auto* card = new AgentHUDView(defaults, AgentHUDView::Style::offscreen, this);
         card->setRender(kind.render());
         card->setExpanded(true);
         card->setAnswersAlpha(1);
-        card->setFixedSize(SignedOutCard::measureCard(kind).toSize());
+        card->setFixedSize(SignedOutCard::measureCard(defaults, kind).toSize());
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(card, 0, Qt::AlignCenter);
@@ -224,9 +225,9 @@ QList<Shot> shots()
     };
 }
 
-AgentHUDView* build(const Shot& shot)
+AgentHUDView* build(const UserDefaults& defaults, const Shot& shot)
 {
-    auto* view = new AgentHUDView(shot.style);
+    auto* view = new AgentHUDView(defaults, shot.style);
     view->setRender(shot.render);
     view->setExpanded(shot.expanded);
     view->setAnswersAlpha(1);
@@ -239,13 +240,13 @@ AgentHUDView* build(const Shot& shot)
     return view;
 }
 
-QList<UIShots::Scene> scenes(Scheduler& scheduler)
+QList<UIShots::Scene> scenes(const UserDefaults& defaults, Scheduler& scheduler)
 {
     QList<UIShots::Scene> list;
     for (const Shot& shot : shots()) {
-        const QSize size = std::unique_ptr<AgentHUDView>(build(shot))->size();
+        const QSize size = std::unique_ptr<AgentHUDView>(build(defaults, shot))->size();
         list.append({ QStringLiteral("agent-") + shot.name, size.width() + 40.0, size.height() + 40.0,
-            [shot](ColorScheme) { return build(shot); } });
+            [&defaults, shot](ColorScheme) { return build(defaults, shot); } });
     }
     // Only question and permission alerts rest as the dot.
     for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
@@ -256,28 +257,29 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
     for (const Shot& shot : shots()) {
         if (shot.name != QLatin1String("notch-question"))
             continue;
-        const double cardHeight = std::unique_ptr<AgentHUDView>(build(shot))->height();
+        const double cardHeight = std::unique_ptr<AgentHUDView>(build(defaults, shot))->height();
         for (const int percent : { 0, 20, 40, 60, 80, 100 }) {
             for (const bool intoWings : { true, false })
                 list.append({ QStringLiteral("agent-notch-%1-%2")
                                   .arg(intoWings ? QStringLiteral("fold") : QStringLiteral("close"))
                                   .arg(percent, 3, 10, QLatin1Char('0')),
-                    foldSceneWidth, cardHeight + 40, [shot, cardHeight, intoWings, percent](ColorScheme scheme) {
-                        return new NotchCloseScene(scheme, shot, cardHeight, intoWings, percent / 100.0);
+                    foldSceneWidth, cardHeight + 40,
+                    [&defaults, shot, cardHeight, intoWings, percent](ColorScheme scheme) {
+                        return new NotchCloseScene(defaults, scheme, shot, cardHeight, intoWings, percent / 100.0);
                     } });
         }
         list.append({ QStringLiteral("agent-notch-fold-wings"), foldSceneWidth, cardHeight + 40,
-            [cardHeight, &scheduler](
-                ColorScheme scheme) { return new WingsAlertScene(scheme, cardHeight, scheduler); } });
+            [&defaults, cardHeight, &scheduler](
+                ColorScheme scheme) { return new WingsAlertScene(defaults, scheme, cardHeight, scheduler); } });
     }
     // A notch card a fifth of the way into its close: the content fading, the logo on its way.
     for (const Shot& shot : shots()) {
         if (shot.name != QLatin1String("notch-question"))
             continue;
-        const QSize size = std::unique_ptr<AgentHUDView>(build(shot))->size();
+        const QSize size = std::unique_ptr<AgentHUDView>(build(defaults, shot))->size();
         list.append({ QStringLiteral("agent-notch-closing"), size.width() + 40.0, size.height() + 40.0,
-            [shot](ColorScheme) -> QWidget* {
-                AgentHUDView* view = build(shot);
+            [&defaults, shot](ColorScheme) -> QWidget* {
+                AgentHUDView* view = build(defaults, shot);
                 const AgentHUDView::CloseMorph from { 0, 1, double(view->width()), QRectF(14, 6, 20, 20), 32 };
                 view->setCloseMorph(AgentHUDView::CloseMorph::at(0.2, from));
                 return view;
@@ -286,9 +288,9 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
     const std::pair<const char*, QVHintKind> hints[] = { { "benvenuto", QVHintKind::benvenuto() },
         { "pronto", QVHintKind::pronto() }, { "disconnesso", QVHintKind::signedOut(true) } };
     for (const auto& [word, kind] : hints) {
-        const QSizeF card = SignedOutCard::measureCard(kind);
+        const QSizeF card = SignedOutCard::measureCard(defaults, kind);
         list.append({ QStringLiteral("hint-") + QLatin1String(word), card.width() + 40, card.height() + 40,
-            [kind](ColorScheme scheme) -> QWidget* { return new HintCardScene(scheme, kind); } });
+            [&defaults, kind](ColorScheme scheme) -> QWidget* { return new HintCardScene(defaults, scheme, kind); } });
     }
     return list;
 }
@@ -346,10 +348,10 @@ struct Backdrop {
     {
         (void)new ShotFill(widget, Qt::black, down(QRectF(origin, QSizeF(notchWidth, notchHeight))));
     }
-    void wings(QPointF origin, AgentAlertKind kind, Scheduler& scheduler) const
+    void wings(const UserDefaults& defaults, QPointF origin, AgentAlertKind kind, Scheduler& scheduler) const
     {
         const QRectF frame = down(QRectF(origin, QSizeF(notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight)));
-        auto* view = new NotchOverlayView(widget, nullptr, Clock::system(), scheduler);
+        auto* view = new NotchOverlayView(widget, defaults, nullptr, Clock::system(), scheduler);
         view->notchWidth = notchWidth;
         view->notchHeight = notchHeight;
         const double left = std::floor(frame.left());
@@ -360,10 +362,10 @@ struct Backdrop {
         view->update();
     }
     // A notch card in the rect (y-up, whole points) with the resting bar's glass.
-    [[nodiscard]] AgentHUDView* card(const QRectF& up, const AgentHUDRender& render) const
+    [[nodiscard]] AgentHUDView* card(const UserDefaults& defaults, const QRectF& up, const AgentHUDRender& render) const
     {
-        auto* view = new AgentHUDView(AgentHUDView::Style::notch, widget);
-        view->setGlass(AgentHUDGlass::restingBar());
+        auto* view = new AgentHUDView(defaults, AgentHUDView::Style::notch, widget);
+        view->setGlass(AgentHUDGlass::restingBar(defaults));
         view->setRender(render);
         view->setGeometry(down(up).toRect());
         return view;
@@ -385,10 +387,10 @@ struct OpenCard {
 };
 
 // The open card laid out as the notch shows it: expanded, answers shown, at least 345 points wide.
-std::unique_ptr<AgentHUDView> openCardView(const OpenCard& open)
+std::unique_ptr<AgentHUDView> openCardView(const UserDefaults& defaults, const OpenCard& open)
 {
-    auto view = std::make_unique<AgentHUDView>(AgentHUDView::Style::notch);
-    view->setGlass(AgentHUDGlass::restingBar());
+    auto view = std::make_unique<AgentHUDView>(defaults, AgentHUDView::Style::notch);
+    view->setGlass(AgentHUDGlass::restingBar(defaults));
     view->setRender(
         notchCardRender(open.state, QStringLiteral("k"), open.summary, open.revealed, false, open.hint, open.reply));
     view->setExpanded(true);
@@ -405,9 +407,9 @@ std::unique_ptr<AgentHUDView> openCardView(const OpenCard& open)
     return view;
 }
 
-QWidget* openCardScene(ColorScheme scheme, const OpenCard& open)
+QWidget* openCardScene(const UserDefaults& defaults, ColorScheme scheme, const OpenCard& open)
 {
-    std::unique_ptr<AgentHUDView> view = openCardView(open);
+    std::unique_ptr<AgentHUDView> view = openCardView(defaults, open);
     const Backdrop backdrop(scheme, openSceneWidth, view->height() + openBelow);
     view->setParent(backdrop.widget);
     view->move(int(nearest((openSceneWidth - view->width()) / 2)), 0);
@@ -436,38 +438,40 @@ QString schemeSuffix(ColorScheme scheme)
 }
 
 // The wings beside the notch with each alert.
-void appendWingAlerts(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, Scheduler& scheduler)
+void appendWingAlerts(
+    QList<AgentHUDScenes::NotchShot>& list, const UserDefaults& defaults, ColorScheme scheme, Scheduler& scheduler)
 {
     for (const AgentAlertKind kind : notchAlerts)
         list.append({ QStringLiteral("notch-avviso-") + agentAlertKindRawValue(kind) + schemeSuffix(scheme), 480, 72,
-            scheme, [scheme, kind, &scheduler] {
+            scheme, [&defaults, scheme, kind, &scheduler] {
                 const Backdrop backdrop(scheme, 480, 72);
                 backdrop.notch({ 147.5, 40 });
-                backdrop.wings({ 99.5, 40 }, kind, scheduler);
+                backdrop.wings(defaults, { 99.5, 40 }, kind, scheduler);
                 return backdrop.widget;
             } });
 }
 
 // The card leaving for the notch, half way and arrived (as the wings with each alert).
-void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, Scheduler& scheduler)
+void appendLeaving(
+    QList<AgentHUDScenes::NotchShot>& list, const UserDefaults& defaults, ColorScheme scheme, Scheduler& scheduler)
 {
     const auto leaving = AgentHUDState::waitingQuestion("s", "r", "T", "Procedo?", { "Sì", "No" });
     for (const AgentAlertKind kind : notchAlerts) {
         for (const auto& [phase, p] : { std::pair { "meta", 0.5 }, std::pair { "arrivo", 1.0 } }) {
             list.append({ QStringLiteral("notch-uscita-%1-%2").arg(QLatin1String(phase), agentAlertKindRawValue(kind))
                     + schemeSuffix(scheme),
-                600, 150, scheme, [scheme, kind, p, leaving, &scheduler] {
+                600, 150, scheme, [&defaults, scheme, kind, p, leaving, &scheduler] {
                     const Backdrop backdrop(scheme, 600, 150);
                     backdrop.notch(frameNotch);
                     if (p < 1) {
                         const double width = nearest(480 - 199 * p), height = nearest(112 - 80 * p);
                         AgentHUDView* card
-                            = backdrop.card(QRectF(nearest((600 - width) / 2), 150 - height, width, height),
+                            = backdrop.card(defaults, QRectF(nearest((600 - width) / 2), 150 - height, width, height),
                                 notchCardRender(leaving, QStringLiteral("k"), QStringLiteral("Chiede se procedere."),
                                     false, false, std::nullopt, std::nullopt));
                         card->setContentAlpha(0);
                     } else {
-                        backdrop.wings(wingsRect.topLeft(), kind, scheduler);
+                        backdrop.wings(defaults, wingsRect.topLeft(), kind, scheduler);
                     }
                     return backdrop.widget;
                 } });
@@ -476,13 +480,13 @@ void appendLeaving(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, S
 }
 
 // The open card closing into the notch, at points of the morph.
-void appendClosing(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
+void appendClosing(QList<AgentHUDScenes::NotchShot>& list, const UserDefaults& defaults, ColorScheme scheme)
 {
     const auto closing = AgentHUDState::done("s", "T", QStringLiteral("Fatto."), std::nullopt);
     for (const double p : { 0.0, 0.08, 0.16, 0.24, 0.32, 0.5, 0.8 }) {
         list.append({ QStringLiteral("notch-chiusura-%1").arg(int(p * 100), 3, 10, QLatin1Char('0'))
                 + schemeSuffix(scheme),
-            600, 150, scheme, [scheme, p, closing] {
+            600, 150, scheme, [&defaults, scheme, p, closing] {
                 const Backdrop backdrop(scheme, 600, 150);
                 const AgentHUDView::CloseMorph from { 0, 1, openRect.width(), wingLogo(wingsRect), wingsRect.height() };
                 const double e = AgentHUDView::CloseMorph::at(p, from).p;
@@ -492,7 +496,7 @@ void appendClosing(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme)
                     openRect.height() + (wingsRect.height() - openRect.height()) * e);
                 const QRectF whole(QPointF(std::floor(moved.left()), std::floor(moved.top())),
                     QPointF(std::ceil(moved.right()), std::ceil(moved.bottom())));
-                AgentHUDView* card = backdrop.card(whole,
+                AgentHUDView* card = backdrop.card(defaults, whole,
                     notchCardRender(closing, QStringLiteral("k"),
                         QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."), false, false,
                         std::nullopt, std::nullopt));
@@ -560,17 +564,17 @@ QList<std::pair<QString, OpenCard>> openCards()
     return cards;
 }
 
-double openHeight(const OpenCard& open)
+double openHeight(const UserDefaults& defaults, const OpenCard& open)
 {
-    return double(openCardView(open)->height()) + openBelow;
+    return double(openCardView(defaults, open)->height()) + openBelow;
 }
 
-void appendOpenCards(
-    QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, const QList<std::pair<QString, OpenCard>>& cards)
+void appendOpenCards(QList<AgentHUDScenes::NotchShot>& list, const UserDefaults& defaults, ColorScheme scheme,
+    const QList<std::pair<QString, OpenCard>>& cards)
 {
     for (const auto& [name, open] : cards)
-        list.append({ name + schemeSuffix(scheme), openSceneWidth, openHeight(open), scheme,
-            [scheme, open] { return openCardScene(scheme, open); } });
+        list.append({ name + schemeSuffix(scheme), openSceneWidth, openHeight(defaults, open), scheme,
+            [&defaults, scheme, open] { return openCardScene(defaults, scheme, open); } });
 }
 
 // The long command and the dots speak Italian; the interface language comes back after each.
@@ -588,11 +592,11 @@ public:
     {
         return [previous = m_previous] { L10nState::shared().setLang(*previous); };
     }
-    [[nodiscard]] static double openHeightInItalian(const OpenCard& open)
+    [[nodiscard]] static double openHeightInItalian(const UserDefaults& defaults, const OpenCard& open)
     {
         const QString lang = L10nState::shared().lang();
         L10nState::shared().setLang(QStringLiteral("it"));
-        const double height = openHeight(open);
+        const double height = openHeight(defaults, open);
         L10nState::shared().setLang(lang);
         return height;
     }
@@ -602,15 +606,17 @@ private:
 };
 
 // The open card asking to run a long command, and the resting dot of the alerts that wait for the user.
-void appendInItalian(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme, const InItalian& italian)
+void appendInItalian(
+    QList<AgentHUDScenes::NotchShot>& list, const UserDefaults& defaults, ColorScheme scheme, const InItalian& italian)
 {
     const QString s = schemeSuffix(scheme);
     const OpenCard command {
         AgentHUDState::waitingPermission("s", "r", "T", "Bash", italianLongCommand(), true, std::nullopt), std::nullopt
     };
     list.append({ QStringLiteral("notch-aperta-permesso-comando-lungo") + s, openSceneWidth,
-        InItalian::openHeightInItalian(command), scheme,
-        italian.build([scheme, command] { return openCardScene(scheme, command); }), italian.back() });
+        InItalian::openHeightInItalian(defaults, command), scheme,
+        italian.build([&defaults, scheme, command] { return openCardScene(defaults, scheme, command); }),
+        italian.back() });
     for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
         list.append({ QStringLiteral("notch-puntino-") + agentAlertKindRawValue(kind) + s, 480, 44, scheme,
             italian.build([scheme, kind] {
@@ -629,17 +635,17 @@ void appendInItalian(QList<AgentHUDScenes::NotchShot>& list, ColorScheme scheme,
 
 namespace AgentHUDScenes {
 
-QList<NotchShot> notchShots(Scheduler& scheduler)
+QList<NotchShot> notchShots(const UserDefaults& defaults, Scheduler& scheduler)
 {
     const auto cards = openCards();
     const InItalian italian;
     QList<NotchShot> list;
     for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-        appendWingAlerts(list, scheme, scheduler);
-        appendLeaving(list, scheme, scheduler);
-        appendClosing(list, scheme);
-        appendOpenCards(list, scheme, cards);
-        appendInItalian(list, scheme, italian);
+        appendWingAlerts(list, defaults, scheme, scheduler);
+        appendLeaving(list, defaults, scheme, scheduler);
+        appendClosing(list, defaults, scheme);
+        appendOpenCards(list, defaults, scheme, cards);
+        appendInItalian(list, defaults, scheme, italian);
     }
     return list;
 }

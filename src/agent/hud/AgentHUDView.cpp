@@ -140,10 +140,11 @@ double notchedScreenNotchWidth()
 
 } // namespace
 
-AgentHUDView::AgentHUDView(Style style, QWidget* parent)
+AgentHUDView::AgentHUDView(const UserDefaults& defaults, Style style, QWidget* parent)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_style(style)
-    , m_glass(style == Style::notch ? AgentHUDGlass::restingBar() : AgentHUDGlass::current())
+    , m_glass(style == Style::notch ? AgentHUDGlass::restingBar(defaults) : AgentHUDGlass::current(defaults))
 {
     // A floating card: the keyboard stays in the user's application, and the card's answers have keys of their own.
     setFocusPolicy(Qt::NoFocus);
@@ -377,7 +378,7 @@ void AgentHUDView::drawMorphHeader(QPainter& painter, const CloseMorph& morph, d
             // In the bar's ink, growing in as it lands.
             painter.setOpacity(morph.p * m_contentAlpha);
             painter.drawImage(QRectF(at.topLeft(), at.size().expandedTo(QSizeF(1, 1))),
-                silhouette(logo, at.size(), OverlayHelpers::contrastInkColor(restingBarColor()), ratio));
+                silhouette(logo, at.size(), OverlayHelpers::contrastInkColor(restingBarColor(m_defaults)), ratio));
         }
         wordX = at.right() + 5;
         wordMiddle = at.center().y() - 1;
@@ -567,7 +568,7 @@ void AgentHUDView::paintEvent(QPaintEvent*)
         return;
     painter.setOpacity(m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(OverlayHelpers::contrastInkColor(restingBarColor()));
+    painter.setBrush(OverlayHelpers::contrastInkColor(restingBarColor(m_defaults)));
     for (const QRectF& bar : wave)
         painter.drawRoundedRect(bar, 1, 1);
 }

@@ -41,7 +41,8 @@ public:
         bool operator==(const CloseMorph&) const = default;
     };
 
-    explicit AgentHUDView(Style style, QWidget* parent = nullptr);
+    // defaults: the user's settings its colours follow (outlive the view).
+    AgentHUDView(const UserDefaults& defaults, Style style, QWidget* parent = nullptr);
 
     void setGlass(const AgentHUDGlass& glass);
     // A new card clears the highlighted row and restarts the dots' phase; the same card keeps both.
@@ -140,6 +141,7 @@ private:
     [[nodiscard]] double secondsSinceStart() const;
     void updateTicker();
 
+    const UserDefaults& m_defaults;
     Style m_style;
     AgentHUDGlass m_glass;
     AgentHUDRender m_render = AgentHUDRender::hidden();

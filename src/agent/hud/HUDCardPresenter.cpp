@@ -6,7 +6,6 @@
 #include "overlay/AnimationCurves.h"
 #include "overlay/BordoHooks.h"
 #include "overlay/NonActivatingPanel.h"
-#include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -49,9 +48,11 @@ bool hoverDiagEnabled()
 }
 } // namespace
 
-HUDCardPresenter::HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock,
-    Scheduler& scheduler, std::shared_ptr<NotchWingsView> wings)
-    : m_name(std::move(name))
+HUDCardPresenter::HUDCardPresenter(const UserDefaults& defaults, QString name,
+    std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler,
+    std::shared_ptr<NotchWingsView> wings)
+    : m_defaults(defaults)
+    , m_name(std::move(name))
     , m_placement(std::move(placement))
     , m_wings(std::move(wings))
     , m_ticker(clock, scheduler)
@@ -149,8 +150,8 @@ void HUDCardPresenter::buildPanelIfNeeded()
     m_builtNotch = m_placement->wantsNotchCard();
     m_panel = std::make_unique<NonActivatingPanel>(NonActivatingPanel::Mouse::Received);
     m_panel->setObjectName(QStringLiteral("agent-card-") + m_name);
-    auto* card
-        = new AgentHUDView(m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
+    auto* card = new AgentHUDView(
+        m_defaults, m_builtNotch ? AgentHUDView::Style::notch : AgentHUDView::Style::glass, m_panel.get());
     m_view = card;
     QObject::connect(card, &AgentHUDView::actionChosen, this, &HUDCardPresenter::actionChosen);
     QObject::connect(card, &AgentHUDView::hoverChanged, this, [this](bool inside) { hoverChanged(inside); });
@@ -292,7 +293,7 @@ QString HUDCardPresenter::panelText() const
 
 void HUDCardPresenter::logFront() const
 {
-    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled())
+    if (m_builtNotch && m_wings->tracesMoves())
         qv::log(QStringLiteral("BORDODIAG t=%1 %2 fronte raw=0.000 %3")
                     .arg(mediaTime(), 0, 'f', 4)
                     .arg(m_name, panelText()));
@@ -300,7 +301,7 @@ void HUDCardPresenter::logFront() const
 
 void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const
 {
-    if (!m_builtNotch || !OverlayHelpers::bordoDiagEnabled())
+    if (!m_builtNotch || !m_wings->tracesMoves())
         return;
     const std::optional<double> top = screenTop();
     if (!top)
@@ -355,7 +356,7 @@ void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::F
 
 void HUDCardPresenter::logGone(const QString& way) const
 {
-    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled())
+    if (m_builtNotch && m_wings->tracesMoves())
         qv::log(QStringLiteral("BORDODIAG t=%1 %2 via %3").arg(mediaTime(), 0, 'f', 4).arg(m_name, way));
 }
 
@@ -375,7 +376,7 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
         playSound(SoundCue::cardExpand, QStringLiteral("card-espansa"));
     }
     m_view->setCloseMorph(std::nullopt);
-    m_view->setGlass(m_builtNotch ? AgentHUDGlass::restingBar() : AgentHUDGlass::current());
+    m_view->setGlass(m_builtNotch ? AgentHUDGlass::restingBar(m_defaults) : AgentHUDGlass::current(m_defaults));
     m_view->setRender(render);
     if (alwaysExpanded) {
         m_view->setExpanded(true);

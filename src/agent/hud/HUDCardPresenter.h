@@ -20,6 +20,7 @@ class Clock;
 class NonActivatingPanel;
 class NotchWingsView;
 class Scheduler;
+class UserDefaults;
 
 // Puts the agent card on screen in a floating panel that never takes the focus, and reports clicks,
 // hover and swipes back. The card grows out of the bar's rectangle to the frame the owner gives,
@@ -33,9 +34,9 @@ public:
     static constexpr double defaultBirthDuration = 0.55;
 
     // An empty placement or wings get their Null implementation (logged). wings: the notch wings a notch card's edge
-    // diagnostics describe.
-    HUDCardPresenter(QString name, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler,
-        std::shared_ptr<NotchWingsView> wings = nullptr);
+    // diagnostics describe. defaults: the user's settings the card's colours follow (outlive the presenter).
+    HUDCardPresenter(const UserDefaults& defaults, QString name, std::shared_ptr<AgentCardPlacement> placement,
+        Clock& clock, Scheduler& scheduler, std::shared_ptr<NotchWingsView> wings = nullptr);
     ~HUDCardPresenter() override;
     HUDCardPresenter(const HUDCardPresenter&) = delete;
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;
@@ -97,6 +98,7 @@ private:
     // Tells opened once per opening, whichever movement ends it.
     void finishOpening();
 
+    const UserDefaults& m_defaults;
     QString m_name;
     std::shared_ptr<AgentCardPlacement> m_placement;
     std::shared_ptr<NotchWingsView> m_wings;

@@ -4,8 +4,10 @@
 #include "agent/hud/NotchWingsView.h"
 #include "platform/Clock.h"
 
-HUDCardPresenters::HUDCardPresenters(std::shared_ptr<NotchWingsView> wings, Scheduler& scheduler)
-    : m_wings(std::move(wings))
+HUDCardPresenters::HUDCardPresenters(
+    const UserDefaults& defaults, std::shared_ptr<NotchWingsView> wings, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_wings(std::move(wings))
     , m_scheduler(scheduler)
 {
 }
@@ -13,5 +15,5 @@ HUDCardPresenters::HUDCardPresenters(std::shared_ptr<NotchWingsView> wings, Sche
 std::unique_ptr<AgentCardPresenter> HUDCardPresenters::make(std::shared_ptr<AgentCardPlacement> placement)
 {
     return std::make_unique<HUDCardPresenter>(
-        QStringLiteral("agente"), std::move(placement), Clock::system(), m_scheduler, m_wings);
+        m_defaults, QStringLiteral("agente"), std::move(placement), Clock::system(), m_scheduler, m_wings);
 }

@@ -16,3 +16,8 @@ QString NotchOverlayWingsView::diagnosticLine() const
 {
     return m_notch.diagnosticLine();
 }
+
+bool NotchOverlayWingsView::tracesMoves() const
+{
+    return m_notch.tracesMoves();
+}

@@ -11,6 +11,7 @@ public:
 
     [[nodiscard]] std::optional<NotchScreen> targetScreen() override;
     [[nodiscard]] QString diagnosticLine() const override;
+    [[nodiscard]] bool tracesMoves() const override;
 
     [[nodiscard]] const NotchOverlay& notch() const { return m_notch; }
 

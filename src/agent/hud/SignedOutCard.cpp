@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <utility>
 
-SignedOutCard::SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
+SignedOutCard::SignedOutCard(
+    const UserDefaults& defaults, std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler)
     : m_clock(clock)
     , m_scheduler(scheduler)
-    , m_presenter(std::make_unique<HUDCardPresenter>(QStringLiteral("hint"), std::move(placement), clock, scheduler))
+    , m_presenter(
+          std::make_unique<HUDCardPresenter>(defaults, QStringLiteral("hint"), std::move(placement), clock, scheduler))
 {
     // Connected once for every hint: what a close brings (the owner told, a dismissal's completion) is the card's.
     HUDCardPresenter* p = m_presenter.get();
@@ -224,12 +226,12 @@ QRectF SignedOutCard::defaultDestFrame(const QRectF& bar, QSizeF card, const QRe
     return { x, y, card.width(), card.height() };
 }
 
-QSizeF SignedOutCard::measureCard(const QVHintKind& kind)
+QSizeF SignedOutCard::measureCard(const UserDefaults& defaults, const QVHintKind& kind)
 {
-    AgentHUDView view(AgentHUDView::Style::offscreen);
+    AgentHUDView view(defaults, AgentHUDView::Style::offscreen);
     view.resize(300, 200);
     view.setExpanded(true);
-    view.setGlass(AgentHUDGlass::current());
+    view.setGlass(AgentHUDGlass::current(defaults));
     view.setRender(kind.render());
     return view.fittingSize();
 }

@@ -14,6 +14,7 @@
 
 class AgentCardPlacement;
 class HUDCardPresenter;
+class UserDefaults;
 
 // The hint card beside the dictation bar (sign in, welcome, ready, onboarding messages) with its
 // countdown ring. It draws nothing itself: the agent card's presenter and view show its render, where the
@@ -23,8 +24,10 @@ class SignedOutCard final : public QObject {
 public:
     static constexpr std::chrono::milliseconds ringInterval { 1000 / 30 };
 
-    // An empty placement gets its Null implementation (logged).
-    SignedOutCard(std::shared_ptr<AgentCardPlacement> placement, Clock& clock, Scheduler& scheduler);
+    // An empty placement gets its Null implementation (logged). defaults: the user's settings the card's colours
+    // follow (outlive it).
+    SignedOutCard(const UserDefaults& defaults, std::shared_ptr<AgentCardPlacement> placement, Clock& clock,
+        Scheduler& scheduler);
     ~SignedOutCard() override;
     SignedOutCard(const SignedOutCard&) = delete;
     SignedOutCard& operator=(const SignedOutCard&) = delete;
@@ -56,7 +59,8 @@ public:
     // Above the bar by 12 pt (below it when that passes the top), kept 12 pt inside the visible frame.
     [[nodiscard]] static QRectF defaultDestFrame(const QRectF& bar, QSizeF card, const QRectF& visibleFrame);
     // The size of the card of a kind; by default the signed-out card of a returning user.
-    [[nodiscard]] static QSizeF measureCard(const QVHintKind& kind = QVHintKind::signedOut(true));
+    [[nodiscard]] static QSizeF measureCard(
+        const UserDefaults& defaults, const QVHintKind& kind = QVHintKind::signedOut(true));
 
 Q_SIGNALS:
     // A hint starts to grow (not a replacement of the one on screen).

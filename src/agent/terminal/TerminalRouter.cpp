@@ -41,25 +41,36 @@ bool sameApplication(const QString& frontmost, const QString& expected)
         || AppIdentityTable::linuxIdsFor(expected.toLower()).contains(frontmost.toLower());
 }
 
-bool restoreFocusAfterRouting()
+bool restoreFocusAfterRouting(const UserDefaults* defaults)
 {
-    return readSetting(SettingsKeys::restoreFocusAfterRouting);
+    return defaults ? readSetting(*defaults, SettingsKeys::restoreFocusAfterRouting)
+                    : SettingsKeys::restoreFocusAfterRouting.defaultValue;
 }
 
 } // namespace
+
+std::shared_ptr<TerminalRouter> TerminalRouter::make(const UserDefaults& defaults,
+    std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
+    std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
+    std::optional<QStringList> fallbackDirectories)
+{
+    return std::make_shared<TerminalRouter>(Made {}, &defaults, std::move(desktop), std::move(pause),
+        std::move(scripts), std::move(pathValue), std::move(fallbackDirectories));
+}
 
 std::shared_ptr<TerminalRouter> TerminalRouter::make(std::shared_ptr<TerminalDesktop> desktop,
     std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
     std::optional<QStringList> fallbackDirectories)
 {
-    return std::make_shared<TerminalRouter>(Made {}, std::move(desktop), std::move(pause), std::move(scripts),
+    return std::make_shared<TerminalRouter>(Made {}, nullptr, std::move(desktop), std::move(pause), std::move(scripts),
         std::move(pathValue), std::move(fallbackDirectories));
 }
 
-TerminalRouter::TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
-    std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
+TerminalRouter::TerminalRouter(Made, const UserDefaults* defaults, std::shared_ptr<TerminalDesktop> desktop,
+    std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
     std::optional<QStringList> fallbackDirectories)
-    : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
+    : m_defaults(defaults)
+    , m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
     , m_scripts(scripts ? std::move(scripts) : AppleScriptRunner::makeNull())
     , m_pathValue(std::move(pathValue))
     , m_pathFromEnvironment(!m_pathValue)
@@ -369,7 +380,7 @@ std::optional<QString> TerminalRouter::waitForFrontmost(
 
 void TerminalRouter::giveFocusBack(const std::optional<TerminalDesktop::Application>& previous, bool previousIsTerminal)
 {
-    if (m_dryRun || !restoreFocusAfterRouting() || previousIsTerminal || !previous || previous->terminated)
+    if (m_dryRun || !restoreFocusAfterRouting(m_defaults) || previousIsTerminal || !previous || previous->terminated)
         return;
     sleep(150ms);
     onMainSync([this, previous] { return desktop()->activate(*previous, false); });

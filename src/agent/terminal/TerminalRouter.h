@@ -20,6 +20,8 @@
 #include <mutex>
 #include <optional>
 
+class UserDefaults;
+
 // Reaches the terminal in which a coding agent runs: tmux panes directly, other terminals by
 // bringing their window to the front and typing into it. Always a shared object (make()): its typing tasks, and
 // the card's typer, hold it until they end, so whoever built it may let it go at any time.
@@ -40,14 +42,20 @@ public:
     // pause: how the waits on the worker threads pause (none: the Null one, which sleeps and says so).
     // scripts: the desktop's script runner (none: the Null one, which runs none).
     // pathValue: the PATH searched for tmux (the process environment's when absent); then the
-    // fallback folders (tmuxFallbackDirectories() when absent).
+    // fallback folders (tmuxFallbackDirectories() when absent). defaults: the user's settings it follows (whether the
+    // focus goes back after typing), which outlive it.
+    [[nodiscard]] static std::shared_ptr<TerminalRouter> make(const UserDefaults& defaults,
+        std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
+        std::shared_ptr<AppleScriptRunner> scripts = nullptr, std::optional<QString> pathValue = std::nullopt,
+        std::optional<QStringList> fallbackDirectories = std::nullopt);
+    // Without settings: the declared defaults (the focus goes back).
     [[nodiscard]] static std::shared_ptr<TerminalRouter> make(std::shared_ptr<TerminalDesktop> desktop,
         std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts = nullptr,
         std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
     // Only make() can call it.
-    TerminalRouter(Made, std::shared_ptr<TerminalDesktop> desktop, std::shared_ptr<WorkerPause> pause,
-        std::shared_ptr<AppleScriptRunner> scripts, std::optional<QString> pathValue,
-        std::optional<QStringList> fallbackDirectories);
+    TerminalRouter(Made, const UserDefaults* defaults, std::shared_ptr<TerminalDesktop> desktop,
+        std::shared_ptr<WorkerPause> pause, std::shared_ptr<AppleScriptRunner> scripts,
+        std::optional<QString> pathValue, std::optional<QStringList> fallbackDirectories);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
 
@@ -130,6 +138,7 @@ private:
     template <class F> auto onMainSync(F fn) -> decltype(fn());
 
     mutable std::mutex m_lock; // guards m_desktop and m_lastStrategy
+    const UserDefaults* m_defaults;
     std::shared_ptr<TerminalDesktop> m_desktop;
     const std::shared_ptr<AppleScriptRunner> m_scripts;
     std::optional<TerminalRouteStrategy> m_lastStrategy;

@@ -52,15 +52,15 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the program's injector.
-    objects->router = TerminalRouter::make(
+    objects->router = TerminalRouter::make(UserDefaults::standard(),
         std::make_shared<InjectorTerminalDesktop>(desktop.frontmost, desktop.applications, injector),
         std::make_shared<SleepingWorkerPause>(), desktop.scripts);
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
-    static auto* const processWings = new NotchOverlay(
+    static auto* const processWings = new NotchOverlay(UserDefaults::standard(),
         NotchOverlay::Roles::production(UserDefaults::standard(), nullptr), Clock::system(), Scheduler::main());
     NotchOverlay& wings = *processWings;
-    wings.setHome(std::make_shared<SettingsHomeChoice>(objects->notchedScreen));
+    wings.setHome(std::make_shared<SettingsHomeChoice>(UserDefaults::standard(), objects->notchedScreen));
     objects->wings = std::shared_ptr<NotchOverlay>(&wings, [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();

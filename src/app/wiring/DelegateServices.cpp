@@ -117,6 +117,7 @@ void DelegateServices::installProcessHooks(const DesktopFacilities& desktop)
 void DelegateServices::giveKeptServicesTheDesktop(const DesktopFacilities& desktop)
 {
     SoundCuePlayer::shared().setOutput(desktop.soundOutput);
+    SoundCuePlayer::shared().setSwitches(UserDefaults::standard());
     SpellGuard::shared().setChecker(desktop.spellChecker);
     QuietMoments::shared().setNotifications(desktop.notifications);
     QuietMoments::shared().setFrontmost(desktop.frontmost);
@@ -204,15 +205,16 @@ DelegateServices DelegateServices::production(const DesktopFacilities& desktop)
     });
     // The program's one set of notch wings: the home shows the dictation in them, the agent card hangs from them.
     NotchOverlay& wings = *agent->wings;
-    auto caret
-        = std::make_shared<CaretIndicatorHome>(std::make_shared<CaretIndicator>(Clock::system(), Scheduler::main()),
-            CaretIndicatorHome::accessLocator(desktop.caret));
+    auto caret = std::make_shared<CaretIndicatorHome>(
+        std::make_shared<CaretIndicator>(UserDefaults::standard(), Clock::system(), Scheduler::main()),
+        CaretIndicatorHome::accessLocator(desktop.caret));
     SlotAudit::check(caret->slotInventory());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles {
             std::make_shared<DelegateBarReadiness>(services.account, services.engines, services.windows),
             std::make_shared<HUDAgentCardStatus>(agent->hud), std::make_shared<NotchCardPlaces>(wings),
-            std::make_shared<HUDCardPresenters>(std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
+            std::make_shared<HUDCardPresenters>(
+                UserDefaults::standard(), std::make_shared<NotchOverlayWingsView>(wings), Scheduler::main()) },
         std::make_shared<DictationOverlay>(
             UserDefaults::standard(), notchedScreen, OverlayDesktop::makeQt(), Clock::system(), Scheduler::main()),
         std::move(caret), std::make_shared<NotchOverlayHome>(wings), desktop.hotKeys, desktop.keyTap,

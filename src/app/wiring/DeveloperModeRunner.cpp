@@ -212,13 +212,13 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // The demos end the process themselves, with their own status; the wings are theirs alone, and they ask
             // the screens the demos' home asks.
             const auto screens = std::make_shared<DesktopNotchedScreen>();
-            static auto* wings = new NotchOverlay(
+            static auto* wings = new NotchOverlay(UserDefaults::standard(),
                 NotchOverlay::Roles::production(UserDefaults::standard(), screens), Clock::system(), Scheduler::main());
             static const NotchDemos::Host host {
                 *wings,
                 Clock::system(),
                 Scheduler::main(),
-                std::make_shared<SettingsHomeChoice>(screens),
+                std::make_shared<SettingsHomeChoice>(UserDefaults::standard(), screens),
                 std::make_shared<ProcessNotchDemoEnd>(),
                 screen ? double(screen->geometry().height()) : 0.0,
             };
@@ -228,7 +228,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
     case DeveloperMode::caretProbe:
         return [](const DeveloperSwitch&) { CaretModes::runProbe(loadModeDesktop().caret); };
     case DeveloperMode::caretShow:
-        return [](const DeveloperSwitch&) { CaretModes::runShow(loadModeDesktop().caret, Scheduler::main()); };
+        return [](const DeveloperSwitch&) {
+            CaretModes::runShow(loadModeDesktop().caret, UserDefaults::standard(), Scheduler::main());
+        };
     case DeveloperMode::hudDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:
@@ -265,7 +267,9 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::updateBench:
-        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value, Scheduler::main()); };
+        return [](const DeveloperSwitch& chosen) {
+            UpdateBench::runUpdateBench(chosen.value, UserDefaults::standard(), Scheduler::main());
+        };
     case DeveloperMode::caretSelfTest:
         return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(UserDefaults::standard(), Scheduler::main()); };
     case DeveloperMode::styleToneSelfTest:

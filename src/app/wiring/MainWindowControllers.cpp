@@ -25,7 +25,7 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> req
           std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer, std::move(screens))))
     , m_analytics(std::make_unique<AnalyticsWindowController>(
           InsightsLoader::of(m_objects->stores), UserDefaults::standard(), Scheduler::main()))
-    , m_feedback(std::make_unique<FeedbackWindowController>())
+    , m_feedback(std::make_unique<FeedbackWindowController>(UserDefaults::standard()))
 {
     // The window's switch turns the program's global dictation; its settings rows open the settings on their page.
     QObject::connect(m_mainWindow.get(), &MainWindowController::globalDictationSwitched, requests.get(),

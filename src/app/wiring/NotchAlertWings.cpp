@@ -4,6 +4,7 @@
 #include "agent/hud/NotchAlertOf.h"
 #include "core/NotchedScreen.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/UserDefaults.h"
 
 NotchAlertWings::NotchAlertWings(NotchOverlay& notch, std::shared_ptr<const NotchedScreen> screens)
     : m_notch(notch)
@@ -13,7 +14,7 @@ NotchAlertWings::NotchAlertWings(NotchOverlay& notch, std::shared_ptr<const Notc
 
 bool NotchAlertWings::enabled() const
 {
-    return AgentHUDController::notchAlertsAvailable(*m_screens);
+    return AgentHUDController::notchAlertsAvailable(UserDefaults::standard(), *m_screens);
 }
 
 bool NotchAlertWings::show(AgentAlertKind kind)

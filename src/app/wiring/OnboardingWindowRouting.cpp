@@ -211,7 +211,7 @@ OnboardingHost& OnboardingWindowRouting::host() const
 void OnboardingWindowRouting::reachHome(std::shared_ptr<HomeControl> home, std::shared_ptr<ListeningLevel> level)
 {
     m_hooks = std::make_unique<OnboardingHomeHooks>(
-        home, std::move(level), std::make_shared<SettingsHomeChoice>(m_screens));
+        home, std::move(level), std::make_shared<SettingsHomeChoice>(m_host->defaults(), m_screens));
     SlotAudit::check(m_hooks->slotInventory());
     m_host->home = std::move(home);
     m_host->hooks = m_hooks.get();

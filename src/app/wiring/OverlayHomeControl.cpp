@@ -307,7 +307,7 @@ SignedOutCard& OverlayHomeControl::hint()
         return *m_hint;
     // Under the notch only while no other window occupies its band; otherwise beside the bar.
     m_hint = std::make_unique<SignedOutCard>(
-        std::make_shared<BarCardPlacement>(*m_overlay, true), m_clock, m_scheduler);
+        m_defaults, std::make_shared<BarCardPlacement>(*m_overlay, true), m_clock, m_scheduler);
     DictationOverlay* overlay = m_overlay.get();
     SignedOutCard* card = m_hint.get();
     QObject::connect(card, &SignedOutCard::aboutToOpen, card, [overlay] { overlay->settleBar(); });

@@ -33,7 +33,7 @@ void ProgramPrivacyData::dropPendingSessions()
 
 PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
 {
-    return PrivacyActions::clearLocalHistory(*m_history);
+    return PrivacyActions::clearLocalHistory(UserDefaults::standard(), *m_history);
 }
 
 void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& status)

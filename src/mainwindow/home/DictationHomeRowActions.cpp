@@ -124,7 +124,7 @@ void DictationHomeView::saveCorrection(const TranscriptionRecord& record)
     if (demoMode() || !m_s.history)
         return;
     const bool learn = HomeRules::learnsFromCorrections(readSetting(*m_s.defaults, SettingsKeys::historyEnabled),
-        localDataStorageEnabled(), readSetting(*m_s.defaults, SettingsKeys::werCapture));
+        localDataStorageEnabled(*m_s.defaults), readSetting(*m_s.defaults, SettingsKeys::werCapture));
     const auto context = m_s.readings->learnContext();
     const auto outcome = ExplicitCorrection::saveExplicitCorrection(
         record.id, correction, *m_s.history, m_s.learnedCorrectionsFile, learn, now().toUTC(), *context);

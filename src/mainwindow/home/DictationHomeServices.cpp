@@ -21,7 +21,7 @@ DictationHomeServices DictationHomeServices::shared(std::shared_ptr<HomeAudioPla
     s.clipboard = std::move(clipboard);
     s.player = std::move(player);
     s.reporter = HomeProblemReporting::makeReal();
-    s.feedback = HomeFeedbackSending::makeReal();
+    s.feedback = HomeFeedbackSending::makeReal(defaults);
     s.clock = &Clock::system();
     s.scheduler = &scheduler;
     s.defaults = &defaults;

@@ -67,10 +67,17 @@ public:
 
 class FeedbackSeam final : public HomeFeedbackSending {
 public:
+    explicit FeedbackSeam(UserDefaults& defaults)
+        : m_defaults(defaults)
+    {
+    }
     void sendFeedback(int rating, const QString& text, std::function<void(bool)> done) override
     {
-        FeedbackClient::sendFeedback(rating, text, QString(), true, std::move(done));
+        FeedbackClient::sendFeedback(rating, text, QString(), &m_defaults, std::move(done));
     }
+
+private:
+    UserDefaults& m_defaults;
 };
 
 } // namespace
@@ -85,7 +92,7 @@ std::shared_ptr<HomeProblemReporting> HomeProblemReporting::makeReal()
     return std::make_shared<ReportSeam>();
 }
 
-std::shared_ptr<HomeFeedbackSending> HomeFeedbackSending::makeReal()
+std::shared_ptr<HomeFeedbackSending> HomeFeedbackSending::makeReal(UserDefaults& defaults)
 {
-    return std::make_shared<FeedbackSeam>();
+    return std::make_shared<FeedbackSeam>(defaults);
 }

@@ -227,14 +227,15 @@ AgenticDemoFrame frameAt(double t, const QSizeF& cardSize)
 
 } // namespace AgenticDemoScene
 
-AgenticDemoView::AgenticDemoView(QWidget* parent, Clock& clock, Scheduler& scheduler)
+AgenticDemoView::AgenticDemoView(QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_ticker(clock, scheduler)
     , m_claude(
           std::make_unique<AgenticTerminalView>(QStringLiteral("claude — tmux"), QStringLiteral("[app] 0:claude*")))
     , m_codex(std::make_unique<AgenticTerminalView>(QStringLiteral("codex — tmux"), QStringLiteral("[tests] 0:codex*")))
-    , m_wings(std::make_unique<NotchOverlayView>(nullptr, nullptr, clock, scheduler))
-    , m_card(std::make_unique<AgentHUDView>(AgentHUDView::Style::notch))
+    , m_wings(std::make_unique<NotchOverlayView>(nullptr, defaults, nullptr, clock, scheduler))
+    , m_card(std::make_unique<AgentHUDView>(defaults, AgentHUDView::Style::notch))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_claude->resize(AgenticDemoScene::claudeFrame.size().toSize());
@@ -350,7 +351,7 @@ void AgenticDemoView::updateCard(double t)
         reply = AgentHUDRender::ReplyRow { answer, true };
     const QString summary = translate(QStringLiteral("Chiede quale database usare per le sessioni: Postgres o SQLite."),
         QStringLiteral("Asks which database should store the sessions: Postgres or SQLite."));
-    m_card->setGlass(AgentHUDGlass::restingBar());
+    m_card->setGlass(AgentHUDGlass::restingBar(m_defaults));
     m_card->setRender(notchCardRender(state, QStringLiteral("q1"), summary, false, false, std::nullopt, reply));
     m_card->setExpanded(true);
     m_card->setAnswersAlpha(1);

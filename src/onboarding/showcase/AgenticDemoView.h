@@ -18,6 +18,7 @@
 
 class AgentHUDView;
 class NotchOverlayView;
+class UserDefaults;
 
 // Everything on the film's 1280 × 800 canvas at one moment t, with a top-left origin. Pure.
 struct AgenticDemoFrame {
@@ -80,7 +81,8 @@ inline const QRectF badgeRect { 598, 700, 84, 64 };
 class AgenticDemoView final : public QWidget {
     Q_OBJECT
 public:
-    AgenticDemoView(QWidget* parent, Clock& clock, Scheduler& scheduler);
+    // defaults: the user's settings the wings' and the card's colours follow (outlive the view).
+    AgenticDemoView(QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
     ~AgenticDemoView() override;
 
     std::optional<double> frozenTime;
@@ -119,6 +121,7 @@ private:
     void paintDesktop(QPainter& painter) const;
     void paintOverlay(QPainter& painter) const;
 
+    const UserDefaults& m_defaults;
     QVDisplayTicker m_ticker;
     double m_clock = 0;
     std::optional<AgenticDemoTimeline::Step> m_lastStep;

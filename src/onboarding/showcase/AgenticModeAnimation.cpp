@@ -47,9 +47,9 @@ QFont legendFont(bool active)
 namespace AgenticDemoRepresentable {
 
 AgenticDemoView* make(std::optional<double> frozenTime, AgenticDemoClock* clock, QWidget* parent, QSize frame,
-    Clock& time, Scheduler& scheduler)
+    const UserDefaults& defaults, Clock& time, Scheduler& scheduler)
 {
-    auto* view = new AgenticDemoView(parent, time, scheduler);
+    auto* view = new AgenticDemoView(parent, defaults, time, scheduler);
     view->resize(frame);
     QPointer<AgenticDemoClock> weak(clock);
     QObject::connect(view, &AgenticDemoView::stepReached, view, [weak](AgenticDemoTimeline::Step step) {
@@ -74,14 +74,14 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime)
 
 } // namespace AgenticDemoRepresentable
 
-AgenticModeAnimation::AgenticModeAnimation(
-    std::shared_ptr<const NotchedScreen> screens, QWidget* parent, Clock& clock, Scheduler& scheduler)
+AgenticModeAnimation::AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, QWidget* parent,
+    const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_film = AgenticDemoRepresentable::make(
-        AgenticDemoTimeline::frozenTime(), &m_clock, this, QSize(int(filmWidth), int(filmHeight)), clock, scheduler);
+    m_film = AgenticDemoRepresentable::make(AgenticDemoTimeline::frozenTime(), &m_clock, this,
+        QSize(int(filmWidth), int(filmHeight)), defaults, clock, scheduler);
     // The legend's items ease into their new look over 0.2 s after each step change.
     m_legendTicker = new Showcase::VisibleTicker(this, clock, scheduler, [this] {
         if (m_stepChangedAt >= 0 && m_legendTicker->seconds() - m_stepChangedAt < legendEase + 0.05)

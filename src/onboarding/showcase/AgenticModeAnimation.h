@@ -13,12 +13,13 @@
 
 class AgenticDemoView;
 class NotchedScreen;
+class UserDefaults;
 
 // Puts the film into a layout: a scene view whose steps reach the clock on the main queue.
 namespace AgenticDemoRepresentable {
 // A new scene of the frame size reporting to the clock; refreshed (frozen or running).
 [[nodiscard]] AgenticDemoView* make(std::optional<double> frozenTime, AgenticDemoClock* clock, QWidget* parent,
-    QSize frame, Clock& time, Scheduler& scheduler);
+    QSize frame, const UserDefaults& defaults, Clock& time, Scheduler& scheduler);
 // Stores a different frozen time and refreshes; the same one changes nothing.
 void update(AgenticDemoView* view, std::optional<double> frozenTime);
 } // namespace AgenticDemoRepresentable
@@ -30,8 +31,9 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime);
 class AgenticModeAnimation final : public QWidget {
     Q_OBJECT
 public:
-    AgenticModeAnimation(
-        std::shared_ptr<const NotchedScreen> screens, QWidget* parent, Clock& clock, Scheduler& scheduler);
+    // defaults: the user's settings the film's colours follow (outlive the animation).
+    AgenticModeAnimation(std::shared_ptr<const NotchedScreen> screens, QWidget* parent, const UserDefaults& defaults,
+        Clock& clock, Scheduler& scheduler);
 
     struct LegendItem {
         int number = 1;

@@ -132,10 +132,10 @@ double notchHeightEstimate(const Screen& screen)
     return screen.height * 0.0326;
 }
 
-BarSettings BarSettings::stored()
+BarSettings BarSettings::stored(const UserDefaults& defaults)
 {
-    return { restingBarLength(), restingBarThickness(), restingBarEdgeMargin(), restingBarRounding(),
-        restingBarOpacity() };
+    return { restingBarLength(defaults), restingBarThickness(defaults), restingBarEdgeMargin(defaults),
+        restingBarRounding(defaults), restingBarOpacity(defaults) };
 }
 
 double level(double t)
@@ -308,10 +308,11 @@ QFont phaseLabelFont(double size, const QString& label)
 
 } // namespace HomePreviewLook
 
-void drawBarIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex)
+void drawBarIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex,
+    const HomePreviewLook::BarSettings& settings)
 {
     using namespace HomePreviewLook;
-    const Bar b = bar(bounds, mainScreen().width, t, reveal, hex, BarSettings::stored());
+    const Bar b = bar(bounds, mainScreen().width, t, reveal, hex, settings);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = KitPaint::rounded(b.rect, b.radius);
@@ -490,8 +491,8 @@ QRectF drawApp(QPainter& painter, int scene, const QRectF& area)
 }
 } // namespace
 
-void QVHomeMiniView::drawScene(
-    QPainter& painter, const QRectF& bounds, QVHomeMode mode, const QString& hex, const HomePickerMoment& m, double t)
+void QVHomeMiniView::drawScene(QPainter& painter, const QRectF& bounds, QVHomeMode mode, const QString& hex,
+    const HomePreviewLook::BarSettings& bar, const HomePickerMoment& m, double t)
 {
     if (bounds.width() <= 4 || bounds.height() <= 4)
         return;
@@ -518,13 +519,14 @@ void QVHomeMiniView::drawScene(
     if (mode == QVHomeMode::notch)
         drawNotchIndicatorPreview(painter, bounds, t, m.reveal, hex);
     else
-        drawBarIndicatorPreview(painter, bounds, t, m.reveal, hex);
+        drawBarIndicatorPreview(painter, bounds, t, m.reveal, hex, bar);
     painter.restore();
 }
 
-QVHomeMiniView::QVHomeMiniView(
-    QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent, Clock& clock, Scheduler& scheduler)
+QVHomeMiniView::QVHomeMiniView(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark,
+    QWidget* parent, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_mode(mode)
     , m_hex(hex)
     , m_dark(isDark)
@@ -558,18 +560,21 @@ void QVHomeMiniView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (Showcase::uiShotsActive()) {
         const int scene = HomePickerTimeline::sceneFromEnvironment(qEnvironmentVariable("QUENVALE_UI_SCENE"));
-        drawScene(painter, QRectF(rect()), m_mode, m_hex, HomePickerTimeline::still(scene), 12.3);
+        drawScene(painter, QRectF(rect()), m_mode, m_hex, HomePreviewLook::BarSettings::stored(m_defaults),
+            HomePickerTimeline::still(scene), 12.3);
         return;
     }
     const double t = m_ticker->seconds() - m_start;
-    drawScene(painter, QRectF(rect()), m_mode, m_hex, HomePickerTimeline::at(t), t);
+    drawScene(painter, QRectF(rect()), m_mode, m_hex, HomePreviewLook::BarSettings::stored(m_defaults),
+        HomePickerTimeline::at(t), t);
 }
 
 namespace QVHomeMiniPreview {
-QVHomeMiniView* make(QVHomeMode mode, const QString& hex, bool isDark, Scheduler& scheduler, QWidget* parent)
+QVHomeMiniView* make(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark,
+    Scheduler& scheduler, QWidget* parent)
 {
-    auto* view
-        = new QVHomeMiniView(QVHomeMode::bar, QStringLiteral("#141516"), false, parent, Clock::system(), scheduler);
+    auto* view = new QVHomeMiniView(
+        defaults, QVHomeMode::bar, QStringLiteral("#141516"), false, parent, Clock::system(), scheduler);
     update(view, mode, hex, isDark);
     return view;
 }

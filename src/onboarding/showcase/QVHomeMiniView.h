@@ -14,6 +14,7 @@
 #include <optional>
 
 class QPainter;
+class UserDefaults;
 
 // The two homes of the dictation indicator as the home picker knows them ("bar", "notch").
 enum class QVHomeMode { bar, notch };
@@ -55,14 +56,14 @@ struct Screen {
 // The camera notch's size: Linux screens report no notch areas, so the share of the screen.
 [[nodiscard]] double notchWidthEstimate(const Screen& screen);
 [[nodiscard]] double notchHeightEstimate(const Screen& screen);
-// The resting bar's stored look.
+// The resting bar's look as stored in the store given.
 struct BarSettings {
     double length = 44;
     double thickness = 8;
     double edgeMargin = 3;
     double rounding = 1;
     double opacity = 0.98;
-    [[nodiscard]] static BarSettings stored();
+    [[nodiscard]] static BarSettings stored(const UserDefaults& defaults);
 };
 [[nodiscard]] double level(double t);
 
@@ -108,7 +109,8 @@ struct Line {
 
 } // namespace HomePreviewLook
 
-void drawBarIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex);
+void drawBarIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex,
+    const HomePreviewLook::BarSettings& settings);
 void drawNotchIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex);
 void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const QString& phrase, bool active,
     const QRectF& lineRect, double t, const QString& hex);
@@ -119,8 +121,9 @@ void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const
 class QVHomeMiniView final : public QWidget {
     Q_OBJECT
 public:
-    QVHomeMiniView(
-        QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent, Clock& clock, Scheduler& scheduler);
+    // defaults: the store of the bar's look the bar picture follows (outlives the view).
+    QVHomeMiniView(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark, QWidget* parent,
+        Clock& clock, Scheduler& scheduler);
 
     void setMode(QVHomeMode mode);
     void setHex(const QString& hex);
@@ -133,12 +136,13 @@ public:
 
     // The whole picture of a moment into the bounds.
     static void drawScene(QPainter& painter, const QRectF& bounds, QVHomeMode mode, const QString& hex,
-        const HomePickerMoment& moment, double t);
+        const HomePreviewLook::BarSettings& bar, const HomePickerMoment& moment, double t);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const UserDefaults& m_defaults;
     QVHomeMode m_mode;
     QString m_hex;
     bool m_dark;
@@ -148,7 +152,7 @@ private:
 
 // The picture as the home picker places it: mode, wave colour and scheme, set again on each update.
 namespace QVHomeMiniPreview {
-[[nodiscard]] QVHomeMiniView* make(
-    QVHomeMode mode, const QString& hex, bool isDark, Scheduler& scheduler, QWidget* parent = nullptr);
+[[nodiscard]] QVHomeMiniView* make(const UserDefaults& defaults, QVHomeMode mode, const QString& hex, bool isDark,
+    Scheduler& scheduler, QWidget* parent = nullptr);
 void update(QVHomeMiniView* view, QVHomeMode mode, const QString& hex, bool isDark);
 } // namespace QVHomeMiniPreview

@@ -42,29 +42,30 @@ QWidget* padded(QWidget* inner, int margin)
     return box;
 }
 
-QWidget* film(double t)
+QWidget* film(const UserDefaults& defaults, double t)
 {
     auto* view = new AgenticDemoView(
-        nullptr, stillClockAt(QDateTime::currentDateTime()), stillClockAt(QDateTime::currentDateTime()));
+        nullptr, defaults, stillClockAt(QDateTime::currentDateTime()), stillClockAt(QDateTime::currentDateTime()));
     view->setFixedSize(1280, 800);
     view->frozenTime = t;
     view->refresh();
     return view;
 }
 
-QWidget* explainer(const std::shared_ptr<const NotchedScreen>& screens, double t, int width = 680)
+QWidget* explainer(
+    const UserDefaults& defaults, const std::shared_ptr<const NotchedScreen>& screens, double t, int width = 680)
 {
     AgenticDemoTimeline::setFrozenTime(t);
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new AgenticModeAnimation(screens, nullptr, clock, clock);
+    auto* view = new AgenticModeAnimation(screens, nullptr, defaults, clock, clock);
     view->setFixedWidth(width);
     return view;
 }
 
-QWidget* homeMini(QVHomeMode mode, const QString& hex)
+QWidget* homeMini(const UserDefaults& defaults, QVHomeMode mode, const QString& hex)
 {
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new QVHomeMiniView(mode, hex, false, nullptr, clock, clock);
+    auto* view = new QVHomeMiniView(defaults, mode, hex, false, nullptr, clock, clock);
     view->setFixedSize(260, 170);
     return view;
 }
@@ -87,7 +88,8 @@ QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> launching)
 
 namespace ShowcaseScenes {
 
-QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
+QList<UIShots::Scene> scenes(
+    const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
 {
     QList<UIShots::Scene> list;
     const struct {
@@ -105,21 +107,22 @@ QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens, Sched
         });
     }
     for (double t : { 0.2, 2.5, 3.3, 4.55, 7.0, 9.7, 10.2, 10.8, 12.0, 14.0 })
-        list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800, [t] { return film(t); });
+        list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800,
+            [&defaults, t] { return film(defaults, t); });
     for (double t : { 4.6, 7.0 })
         list << scene(QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480,
-            [t, screens] { return explainer(screens, t); });
+            [&defaults, t, screens] { return explainer(defaults, screens, t); });
     // As wide as the settings window's agents group gives it.
     list << scene(QStringLiteral("showcase-agent-explainer-narrow-7.0"), 600, 520,
-        [screens] { return explainer(screens, 7.0, 540); });
-    list << scene(QStringLiteral("showcase-home-mini-bar"), 300, 200, [] {
-        return homeMini(QVHomeMode::bar, QStringLiteral("#141516"));
-    }) << scene(QStringLiteral("showcase-home-mini-notch"), 300, 200, [] {
-        return homeMini(QVHomeMode::notch, QStringLiteral("#141516"));
-    }) << scene(QStringLiteral("showcase-home-mini-notch-pink"), 300, 200, [] {
-        return homeMini(QVHomeMode::notch, QStringLiteral("#F1DBFC"));
-    }) << scene(QStringLiteral("showcase-home-mini-bar-blue"), 300, 200, [] {
-        return homeMini(QVHomeMode::bar, QStringLiteral("#78A0C8"));
+        [&defaults, screens] { return explainer(defaults, screens, 7.0, 540); });
+    list << scene(QStringLiteral("showcase-home-mini-bar"), 300, 200, [&defaults] {
+        return homeMini(defaults, QVHomeMode::bar, QStringLiteral("#141516"));
+    }) << scene(QStringLiteral("showcase-home-mini-notch"), 300, 200, [&defaults] {
+        return homeMini(defaults, QVHomeMode::notch, QStringLiteral("#141516"));
+    }) << scene(QStringLiteral("showcase-home-mini-notch-pink"), 300, 200, [&defaults] {
+        return homeMini(defaults, QVHomeMode::notch, QStringLiteral("#F1DBFC"));
+    }) << scene(QStringLiteral("showcase-home-mini-bar-blue"), 300, 200, [&defaults] {
+        return homeMini(defaults, QVHomeMode::bar, QStringLiteral("#78A0C8"));
     });
     list << scene(QStringLiteral("showcase-dock-rest"), 600, 220, [] { return dock(std::nullopt, std::nullopt); })
          << scene(QStringLiteral("showcase-dock-hover"), 600, 220, [] { return dock(2, std::nullopt); })
@@ -155,9 +158,10 @@ QList<UIShots::Scene> scenes(std::shared_ptr<const NotchedScreen> screens, Sched
     return list;
 }
 
-int render(const QString& directory, std::shared_ptr<const NotchedScreen> screens, Scheduler& scheduler)
+int render(const QString& directory, const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+    Scheduler& scheduler)
 {
-    const int written = UIShots::renderScenes(scenes(std::move(screens), scheduler), directory);
+    const int written = UIShots::renderScenes(scenes(defaults, std::move(screens), scheduler), directory);
     AgenticDemoTimeline::setFrozenTime(std::nullopt);
     return written;
 }

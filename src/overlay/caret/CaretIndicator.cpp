@@ -17,8 +17,9 @@ QString phaseName(CaretIndicatorPhase phase)
 }
 } // namespace
 
-CaretIndicator::CaretIndicator(Clock& clock, Scheduler& scheduler)
-    : m_clock(clock)
+CaretIndicator::CaretIndicator(const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_clock(clock)
     , m_scheduler(scheduler)
 {
 }
@@ -27,7 +28,7 @@ CaretIndicator::~CaretIndicator() = default;
 
 bool CaretIndicator::showWhileRecording(const std::function<CaretLocator::CaretDiagnosis()>& locate)
 {
-    if (!readSetting(SettingsKeys::caretIndicator))
+    if (!readSetting(m_defaults, SettingsKeys::caretIndicator))
         return false;
     const CaretPlacement placement = locate().placement;
     const bool found = placement.strategy != CaretStrategy::pill;
@@ -95,7 +96,7 @@ void CaretIndicator::ensurePanel()
     if (m_panel)
         return;
     m_panel = std::make_unique<NonActivatingPanel>(NonActivatingPanel::Mouse::Ignored);
-    m_view = new CaretIndicatorView(m_panel.get(), m_clock, m_scheduler);
+    m_view = new CaretIndicatorView(m_panel.get(), m_defaults, m_clock, m_scheduler);
     m_panel->resize(m_view->size());
 }
 

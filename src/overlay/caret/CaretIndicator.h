@@ -16,6 +16,7 @@
 
 class CaretIndicatorView;
 class NonActivatingPanel;
+class UserDefaults;
 
 // The indicator beside the text caret while the user dictates: level bars, the phase and the
 // word count. Without a caret it stays hidden and hands the phase to the pill or the bar
@@ -24,7 +25,8 @@ class CaretIndicator final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaretIndicator)
 public:
-    CaretIndicator(Clock& clock, Scheduler& scheduler);
+    // defaults: the user's settings it follows (outlives it).
+    CaretIndicator(const UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
     ~CaretIndicator() override;
 
     // The microphone level for the bars of the listening phase.
@@ -58,6 +60,7 @@ private:
     // What the panel beside the caret says and its size on the screen, for whoever reads the log.
     void logShown() const;
 
+    const UserDefaults& m_defaults;
     Clock& m_clock;
     Scheduler& m_scheduler;
     std::function<float()> m_levelProvider;

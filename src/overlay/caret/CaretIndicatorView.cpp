@@ -15,8 +15,10 @@
 
 #include <cmath>
 
-CaretIndicatorView::CaretIndicatorView(QWidget* parent, Clock& clock, Scheduler& scheduler)
+CaretIndicatorView::CaretIndicatorView(
+    QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_clock(clock)
     , m_startedAt(clock.now())
     , m_ticker(clock, scheduler)
@@ -101,7 +103,7 @@ void CaretIndicatorView::paintEvent(QPaintEvent*)
         m_level = CaretIndicatorLook::smoothLevel(m_level, m_levelProvider ? double(m_levelProvider()) : 0.0);
         level = m_level;
     }
-    const QString hex = readSetting(SettingsKeys::restingBarColor);
+    const QString hex = readSetting(m_defaults, SettingsKeys::restingBarColor);
     const QColor ink = OverlayHelpers::contrastInkColor(hex);
     // A plate under the bars and the label, dark under a light ink and light under a dark one: on a
     // composited desktop the panel is see-through and the ink alone would vanish on a text field of its

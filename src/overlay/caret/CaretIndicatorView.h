@@ -11,13 +11,16 @@
 #include <functional>
 #include <optional>
 
+class UserDefaults;
+
 // Four level bars and the phase label beside the caret, drawn on a transparent panel. Holds only
 // what it shows; the controller sets it.
 class CaretIndicatorView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaretIndicatorView)
 public:
-    CaretIndicatorView(QWidget* parent, Clock& clock, Scheduler& scheduler);
+    // defaults: the store of the bar's colour the ink contrasts with (outlives the view).
+    CaretIndicatorView(QWidget* parent, const UserDefaults& defaults, Clock& clock, Scheduler& scheduler);
 
     void setLineHeight(double lineHeight);
     void setFontChoice(const std::optional<CaretFontChoice>& choice);
@@ -45,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const UserDefaults& m_defaults;
     Clock& m_clock;
     double m_lineHeight = 22;
     std::optional<CaretFontChoice> m_fontChoice;

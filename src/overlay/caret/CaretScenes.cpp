@@ -16,7 +16,7 @@ constexpr double kHeight = 70;
 class TextLine final : public QWidget {
 public:
     TextLine(ColorScheme scheme, double width, double pixelSize, const std::function<void(CaretIndicatorView&)>& look,
-        Scheduler& scheduler)
+        const UserDefaults& defaults, Scheduler& scheduler)
         : m_theme(scheme)
     {
         setFixedSize(int(width), int(kHeight));
@@ -24,7 +24,7 @@ public:
         const QFontMetricsF metrics(m_font);
         m_caret
             = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
-        auto* view = new CaretIndicatorView(this, Clock::system(), scheduler);
+        auto* view = new CaretIndicatorView(this, defaults, Clock::system(), scheduler);
         view->setLineHeight(std::clamp(metrics.height(), 14.0, 40.0));
         view->setStartedAt(QDateTime::currentDateTime().addMSecs(-300));
         view->setLevelProvider([] { return 0.7f; });
@@ -57,34 +57,35 @@ private:
 };
 
 // The field is as wide as a line of that size needs to leave the indicator room on its right.
-UIShots::Scene scene(
-    Scheduler& scheduler, const QString& name, double pixelSize, std::function<void(CaretIndicatorView&)> look)
+UIShots::Scene scene(const UserDefaults& defaults, Scheduler& scheduler, const QString& name, double pixelSize,
+    std::function<void(CaretIndicatorView&)> look)
 {
     const double width = pixelSize > 20 ? 600 : 440;
     return { name, width, kHeight,
-        [&scheduler, width, pixelSize, look = std::move(look)](
-            ColorScheme scheme) -> QWidget* { return new TextLine(scheme, width, pixelSize, look, scheduler); } };
+        [&defaults, &scheduler, width, pixelSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+            return new TextLine(scheme, width, pixelSize, look, defaults, scheduler);
+        } };
 }
 } // namespace
 
 namespace CaretScenes {
 
-QList<UIShots::Scene> scenes(Scheduler& scheduler)
+QList<UIShots::Scene> scenes(const UserDefaults& defaults, Scheduler& scheduler)
 {
     return {
-        scene(scheduler, QStringLiteral("caret-listening"), 17,
+        scene(defaults, scheduler, QStringLiteral("caret-listening"), 17,
             [](CaretIndicatorView& v) { v.setPhase(CaretIndicatorPhase::listening); }),
-        scene(scheduler, QStringLiteral("caret-writing-words"), 17,
+        scene(defaults, scheduler, QStringLiteral("caret-writing-words"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(12);
             }),
-        scene(scheduler, QStringLiteral("caret-bars-only"), 17,
+        scene(defaults, scheduler, QStringLiteral("caret-bars-only"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::listening);
                 v.setBarsOnly(true);
             }),
-        scene(scheduler, QStringLiteral("caret-large-text"), 29,
+        scene(defaults, scheduler, QStringLiteral("caret-large-text"), 29,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(1);
@@ -92,9 +93,9 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
     };
 }
 
-int render(const QString& directory, Scheduler& scheduler)
+int render(const QString& directory, const UserDefaults& defaults, Scheduler& scheduler)
 {
-    return UIShots::renderScenes(scenes(scheduler), directory);
+    return UIShots::renderScenes(scenes(defaults, scheduler), directory);
 }
 
 } // namespace CaretScenes

@@ -7,12 +7,13 @@
 
 // The caret indicator beside a line of text, for the screenshot renderer.
 class Scheduler;
+class UserDefaults;
 
 namespace CaretScenes {
 
-// The views animate on the given scheduler, which outlives the scenes.
-[[nodiscard]] QList<UIShots::Scene> scenes(Scheduler& scheduler);
+// The views read the look's settings in defaults and animate on the given scheduler, which both outlive the scenes.
+[[nodiscard]] QList<UIShots::Scene> scenes(const UserDefaults& defaults, Scheduler& scheduler);
 // Every scene in both schemes as "<name>-light.png" and "<name>-dark.png"; the number written.
-int render(const QString& directory, Scheduler& scheduler);
+int render(const QString& directory, const UserDefaults& defaults, Scheduler& scheduler);
 
 } // namespace CaretScenes

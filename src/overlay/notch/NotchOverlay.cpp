@@ -61,7 +61,7 @@ NotchOverlay::Roles NotchOverlay::Roles::production(
     const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> notchedScreen)
 {
     std::shared_ptr<HomeChoice> home
-        = notchedScreen ? std::make_shared<SettingsHomeChoice>(std::move(notchedScreen)) : nullptr;
+        = notchedScreen ? std::make_shared<SettingsHomeChoice>(defaults, std::move(notchedScreen)) : nullptr;
     return { std::make_shared<DesktopNotchScreens>(), std::move(home), std::make_shared<SettingsNotchMotion>(defaults),
         std::make_shared<PlayerNotchSounds>() };
 }
@@ -82,8 +82,9 @@ private:
 };
 } // namespace
 
-NotchOverlay::NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler)
-    : m_roles(std::move(roles))
+NotchOverlay::NotchOverlay(const UserDefaults& defaults, Roles roles, Clock& clock, Scheduler& scheduler)
+    : m_defaults(defaults)
+    , m_roles(std::move(roles))
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_frameTicker(clock, scheduler)
@@ -168,7 +169,7 @@ void NotchOverlay::ensurePanel()
         m_panel->resize(10, 10);
     }
     if (!m_view) {
-        m_view = new NotchOverlayView(m_panel.get(), m_viewLevel, m_clock, m_scheduler);
+        m_view = new NotchOverlayView(m_panel.get(), m_defaults, m_viewLevel, m_clock, m_scheduler);
         m_view->setGeometry(0, 0, m_panel->width(), m_panel->height());
     }
 }
@@ -213,7 +214,7 @@ void NotchOverlay::adopt(const Display& d, const QRectF& panelFrame)
 
 void NotchOverlay::orderFront()
 {
-    if (OverlayHelpers::bordoDiagEnabled())
+    if (tracesMoves())
         qv::log(QStringLiteral("BORDODIAG t=%1 fascia fronte raw=0.000 %2")
                     .arg(QString::asprintf("%.4f", mediaTime()), diagnosticLine()));
     m_panel->orderFrontRegardless();
@@ -221,8 +222,13 @@ void NotchOverlay::orderFront()
 
 void NotchOverlay::goneLine(const QString& reason) const
 {
-    if (OverlayHelpers::bordoDiagEnabled() && isPanelVisible())
+    if (tracesMoves() && isPanelVisible())
         qv::log(QStringLiteral("BORDODIAG t=%1 fascia via %2").arg(QString::asprintf("%.4f", mediaTime()), reason));
+}
+
+bool NotchOverlay::tracesMoves() const
+{
+    return OverlayHelpers::bordoDiagEnabled(m_defaults);
 }
 
 QString NotchOverlay::diagnosticLine() const
@@ -288,7 +294,7 @@ void NotchOverlay::runFrame(Curve curve, const QRectF& target, double duration, 
         const QRectF frame(from.x() + e * (target.x() - from.x()), from.y() + e * (target.y() - from.y()),
             from.width() + e * (target.width() - from.width()), from.height() + e * (target.height() - from.height()));
         setViewFrame(NotchGeometry::pixelAlignedRect(frame, fixedTop, backingScale()));
-        if (OverlayHelpers::bordoDiagEnabled() && m_panel)
+        if (tracesMoves() && m_panel)
             qv::log(QStringLiteral("BORDODIAG t=%1 fascia corsa raw=%2 topFisso=%3 schermo.maxY=%4 %5")
                         .arg(QString::asprintf("%.4f", mediaTime()), QString::asprintf("%.3f", p),
                             fixedTop ? QString::asprintf("%.1f", *fixedTop) : QStringLiteral("nil"),

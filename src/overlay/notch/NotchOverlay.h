@@ -53,7 +53,8 @@ public:
             const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> notchedScreen);
     };
 
-    NotchOverlay(Roles roles, Clock& clock, Scheduler& scheduler);
+    // defaults: the user's settings the wings' look and diagnostics follow (outlives the wings).
+    NotchOverlay(const UserDefaults& defaults, Roles roles, Clock& clock, Scheduler& scheduler);
     ~NotchOverlay();
     NotchOverlay(const NotchOverlay&) = delete;
     NotchOverlay& operator=(const NotchOverlay&) = delete;
@@ -74,6 +75,8 @@ public:
     void showError();
     void setLevelProvider(std::function<float()> provider);
     [[nodiscard]] QString diagnosticLine() const;
+    // Whether the wings' moves are logged (the bar's diagnostics are on).
+    [[nodiscard]] bool tracesMoves() const;
     [[nodiscard]] std::optional<NotchScreen> targetScreen();
 
     // Agent alerts and the hover expansion.
@@ -137,6 +140,7 @@ private:
     [[nodiscard]] double backingScale() const;
     [[nodiscard]] QRectF fullLocal() const;
 
+    const UserDefaults& m_defaults;
     Roles m_roles;
     Clock& m_clock;
     Scheduler& m_scheduler;

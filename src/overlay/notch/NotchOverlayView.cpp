@@ -48,11 +48,12 @@ QRectF downward(const QRectF& up, double height)
 }
 } // namespace
 
-NotchOverlayView::NotchOverlayView(
-    QWidget* parent, std::shared_ptr<const ListeningLevel> level, Clock& clock, Scheduler& scheduler)
+NotchOverlayView::NotchOverlayView(QWidget* parent, const UserDefaults& defaults,
+    std::shared_ptr<const ListeningLevel> level, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
     , t0(clock.now())
     , logo(OverlayHelpers::overlayLogoImage())
+    , m_defaults(defaults)
     , m_level(level ? std::move(level) : std::make_shared<NullListeningLevel>())
     , m_clock(clock)
     , m_redraw(clock, scheduler)
@@ -168,7 +169,7 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
     lvl = NotchWingsLook::smoothLevel(lvl, double(m_level->level()));
     if (hovering)
         return;
-    const QColor ink = OverlayHelpers::contrastInkColor(readSetting(SettingsKeys::restingBarColor));
+    const QColor ink = OverlayHelpers::contrastInkColor(readSetting(m_defaults, SettingsKeys::restingBarColor));
     const auto l = NotchWingsLook::layout(b, notchWidth, notchHeight, extraLeft, extraRight, logoAspect());
 
     if (greeting) {

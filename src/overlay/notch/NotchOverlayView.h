@@ -15,6 +15,7 @@
 
 class ListeningLevel;
 class QPainter;
+class UserDefaults;
 
 // The listening waveform or the writing pulse.
 enum class NotchPhase { listening, writing };
@@ -27,7 +28,9 @@ class NotchOverlayView final : public QWidget {
     Q_DISABLE_COPY_MOVE(NotchOverlayView)
 public:
     // level: the microphone's while the wings listen; none draws a flat wave (logged once).
-    NotchOverlayView(QWidget* parent, std::shared_ptr<const ListeningLevel> level, Clock& clock, Scheduler& scheduler);
+    // defaults: the store of the bar's colour the ink contrasts with (outlives the view).
+    NotchOverlayView(QWidget* parent, const UserDefaults& defaults, std::shared_ptr<const ListeningLevel> level,
+        Clock& clock, Scheduler& scheduler);
     QRectF wingsFrame;
     double notchWidth = 0;
     double notchHeight = 32;
@@ -65,6 +68,7 @@ private:
     void drawWaveBars(QPainter& painter, const QColor& ink, const QRectF& rect, double opacity) const;
     void drawLogo(QPainter& painter, const QColor& ink, const QRectF& rect, double opacity) const;
 
+    const UserDefaults& m_defaults;
     std::shared_ptr<const ListeningLevel> m_level;
     Clock& m_clock;
     QVDisplayTicker m_redraw;

@@ -21,11 +21,12 @@ public:
 // The top edge of a screen in the scheme's colours with the wings hung from it.
 class ScreenTop final : public QWidget {
 public:
-    ScreenTop(ColorScheme scheme, const std::function<void(NotchOverlayView&)>& look, Scheduler& scheduler)
+    ScreenTop(ColorScheme scheme, const std::function<void(NotchOverlayView&)>& look, const UserDefaults& defaults,
+        Scheduler& scheduler)
         : m_theme(scheme)
     {
         setFixedSize(int(kWidth), int(kHeight));
-        auto* view = new NotchOverlayView(this, std::make_shared<SteadyLevel>(), Clock::system(), scheduler);
+        auto* view = new NotchOverlayView(this, defaults, std::make_shared<SteadyLevel>(), Clock::system(), scheduler);
         view->notchWidth = kNotch;
         view->notchHeight = kNotchHeight;
         view->lvl = 0.6;
@@ -49,10 +50,11 @@ private:
     QVTheme m_theme;
 };
 
-UIShots::Scene scene(Scheduler& scheduler, const QString& name, std::function<void(NotchOverlayView&)> look)
+UIShots::Scene scene(const UserDefaults& defaults, Scheduler& scheduler, const QString& name,
+    std::function<void(NotchOverlayView&)> look)
 {
-    return { name, kWidth, kHeight, [&scheduler, look = std::move(look)](ColorScheme scheme) -> QWidget* {
-                return new ScreenTop(scheme, look, scheduler);
+    return { name, kWidth, kHeight, [&defaults, &scheduler, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+                return new ScreenTop(scheme, look, defaults, scheduler);
             } };
 }
 
@@ -64,28 +66,28 @@ void open(NotchOverlayView& v)
 
 namespace NotchScenes {
 
-QList<UIShots::Scene> scenes(Scheduler& scheduler)
+QList<UIShots::Scene> scenes(const UserDefaults& defaults, Scheduler& scheduler)
 {
     return {
-        scene(scheduler, QStringLiteral("notch-listening"), [](NotchOverlayView& v) { open(v); }),
-        scene(scheduler, QStringLiteral("notch-writing"),
+        scene(defaults, scheduler, QStringLiteral("notch-listening"), [](NotchOverlayView& v) { open(v); }),
+        scene(defaults, scheduler, QStringLiteral("notch-writing"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.phase = NotchPhase::writing;
             }),
-        scene(scheduler, QStringLiteral("notch-half-open"),
+        scene(defaults, scheduler, QStringLiteral("notch-half-open"),
             [](NotchOverlayView& v) { v.wingsFrame = QRectF(0, 0, kNotch + 70, kNotchHeight); }),
-        scene(scheduler, QStringLiteral("notch-check"),
+        scene(defaults, scheduler, QStringLiteral("notch-check"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.checkProgress = 1.0;
             }),
-        scene(scheduler, QStringLiteral("notch-error"),
+        scene(defaults, scheduler, QStringLiteral("notch-error"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.errorProgress = 1.0;
             }),
-        scene(scheduler, QStringLiteral("notch-text"),
+        scene(defaults, scheduler, QStringLiteral("notch-text"),
             [](NotchOverlayView& v) {
                 const QFont font = OverlayFonts::system(17, QFont::DemiBold);
                 v.greeting = NotchText { QStringLiteral("Choose your language 🌍"), font, Qt::white };
@@ -93,32 +95,32 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
                 v.wingsFrame = QRectF(
                     0, 0, std::max(kNotch + 96, size.width() + 48), std::ceil(size.height()) + kNotchHeight + 20);
             }),
-        scene(scheduler, QStringLiteral("notch-text-wave"),
+        scene(defaults, scheduler, QStringLiteral("notch-text-wave"),
             [](NotchOverlayView& v) {
                 const QFont font = OverlayFonts::system(15);
                 v.greeting = NotchText { QStringLiteral("Step 2 of 4"), font, Qt::white };
                 v.waveInCard = true;
                 v.wingsFrame = QRectF(0, 0, kNotch + 96, std::ceil(v.greeting->size().height()) + kNotchHeight + 20);
             }),
-        scene(scheduler, QStringLiteral("notch-alert-question"),
+        scene(defaults, scheduler, QStringLiteral("notch-alert-question"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::question;
                 v.alertReduceMotion = true;
             }),
-        scene(scheduler, QStringLiteral("notch-alert-permission"),
+        scene(defaults, scheduler, QStringLiteral("notch-alert-permission"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::permission;
                 v.alertReduceMotion = true;
             }),
-        scene(scheduler, QStringLiteral("notch-alert-done"),
+        scene(defaults, scheduler, QStringLiteral("notch-alert-done"),
             [](NotchOverlayView& v) {
                 open(v);
                 v.agentAlert = NotchAlert::done;
                 v.alertReduceMotion = true;
             }),
-        scene(scheduler, QStringLiteral("notch-hover"),
+        scene(defaults, scheduler, QStringLiteral("notch-hover"),
             [](NotchOverlayView& v) {
                 v.hovering = true;
                 v.extraLeft = v.extraRight = 11.5;
@@ -127,9 +129,9 @@ QList<UIShots::Scene> scenes(Scheduler& scheduler)
     };
 }
 
-int render(const QString& directory, Scheduler& scheduler)
+int render(const QString& directory, const UserDefaults& defaults, Scheduler& scheduler)
 {
-    return UIShots::renderScenes(scenes(scheduler), directory);
+    return UIShots::renderScenes(scenes(defaults, scheduler), directory);
 }
 
 } // namespace NotchScenes

@@ -37,15 +37,16 @@ bool readsAsSnippets(const QString& path)
 }
 } // namespace
 
-SnippetsModel::SnippetsModel(std::optional<QList<Pair>> demoSnippets, std::function<QString()> path)
+SnippetsModel::SnippetsModel(
+    const UserDefaults& defaults, std::optional<QList<Pair>> demoSnippets, std::function<QString()> path)
     : m_demo(std::move(demoSnippets))
-    , m_path(path ? std::move(path) : &SnippetsModel::defaultPath)
+    , m_path(path ? std::move(path) : [&defaults] { return defaultPath(defaults); })
 {
 }
 
-QString SnippetsModel::defaultPath()
+QString SnippetsModel::defaultPath(const UserDefaults& defaults)
 {
-    return userDataDirectory() + QStringLiteral("/snippets.json");
+    return userDataDirectory(defaults) + QStringLiteral("/snippets.json");
 }
 
 QList<SnippetsModel::Pair> SnippetsModel::sortPairsByKey(QList<Pair> pairs)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class UserDefaults;
+
 // The rules of the snippets section: the account's snippets sorted by trigger, adding and deleting one.
 // Every change re-reads snippets.json right before writing the whole file back atomically; a file that
 // holds text the program cannot read as snippets is moved aside first, never overwritten. Demonstration
@@ -19,8 +21,10 @@ public:
     };
     static constexpr qsizetype snippetTextLimit = 4000;
 
-    // path: where snippets.json is read from each time (the current account's folder by default).
-    explicit SnippetsModel(std::optional<QList<Pair>> demoSnippets, std::function<QString()> path = {});
+    // path: where snippets.json is read from each time (by default the folder of the account signed in to defaults,
+    // which outlives the model).
+    SnippetsModel(
+        const UserDefaults& defaults, std::optional<QList<Pair>> demoSnippets, std::function<QString()> path = {});
 
     void load();
     [[nodiscard]] const QList<Pair>& snippets() const { return m_snippets; }
@@ -35,7 +39,7 @@ public:
     [[nodiscard]] std::optional<QString> save(const QString& trigger, const QString& text);
     [[nodiscard]] std::optional<QString> remove(const QString& trigger);
 
-    [[nodiscard]] static QString defaultPath();
+    [[nodiscard]] static QString defaultPath(const UserDefaults& defaults);
 
 private:
     std::optional<QString> change(const std::function<void(QMap<QString, QString>&)>& edit);

@@ -96,7 +96,7 @@ private:
 SnippetsSectionView::SnippetsSectionView(UserDefaults& defaults, std::optional<QList<SnippetsModel::Pair>> demoSnippets,
     QWidget* parent, std::function<QString()> path)
     : QWidget(parent)
-    , m_model(std::move(demoSnippets), std::move(path))
+    , m_model(defaults, std::move(demoSnippets), std::move(path))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

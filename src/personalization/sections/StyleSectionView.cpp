@@ -268,7 +268,7 @@ void StyleSectionView::setTab(const QString& id)
 void StyleSectionView::reloadTone()
 {
     if (const auto category = styleCategoryFromRaw(tab()))
-        m_tone = styleTone(*category, *m_stylePack);
+        m_tone = styleTone(m_defaults, *category, *m_stylePack);
 }
 
 void StyleSectionView::selectTone(const QString& id)
@@ -277,7 +277,7 @@ void StyleSectionView::selectTone(const QString& id)
     if (!category)
         return;
     m_tone = resolveStyleTone(id, *m_stylePack);
-    setStyleTone(*category, m_tone);
+    setStyleTone(m_defaults, *category, m_tone);
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
@@ -338,7 +338,7 @@ void StyleSectionView::openCreator()
 
 void StyleSectionView::removePack()
 {
-    StylePacks::remove();
+    StylePacks::remove(m_defaults);
     m_pack.reset();
     reloadTone();
     QVToastCenter::shared().showToast(translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")),

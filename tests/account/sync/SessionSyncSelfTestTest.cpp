@@ -19,7 +19,7 @@ QStringList selfTestFiles()
 TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
 {
     const QStringList before = selfTestFiles();
-    removeSetting(SettingsKeys::lastSessionSyncAt);
+    removeSetting(UserDefaults::standard(), SettingsKeys::lastSessionSyncAt);
     const LogMark mark;
     const QString verdict = runSessionSyncScenario({ 200, std::nullopt }, Scheduler::main());
     EXPECT_EQ(verdict, "session-sync SELFTEST: PASS (accodate 1, inviate 1, residue 0)");

@@ -3,6 +3,7 @@
 #include "agent/hud/AgentHUDScenes.h"
 #include "core/Localization.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ TEST(AgentCardsFit, EveryCardInEveryLanguage)
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
-        for (const UIShots::Scene& scene : AgentHUDScenes::scenes(Scheduler::main())) {
+        for (const UIShots::Scene& scene : AgentHUDScenes::scenes(UserDefaults::standard(), Scheduler::main())) {
             std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
             view->show();
             QCoreApplication::processEvents();

@@ -128,7 +128,7 @@ struct Controller : ::testing::Test {
 
     Controller()
     {
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         controller.start(false);
     }
     ~Controller() override { UserDefaults::standard().removeAll(); }
@@ -479,7 +479,7 @@ TEST_F(Controller, DictationWithoutAWaitingCardIsOrdinary)
 // router goes once it has ended.
 TEST(CardTypingLifetime, TheCardAndItsRouterMayGoWhileAClickBringsTheTerminalToTheFront)
 {
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     ManualClock clock;
     AgentSessionStore store { clock, std::make_shared<ProcessTableLiveness>() };
     // The terminal is the process that started this one; raising it never brings it to the front, so the router

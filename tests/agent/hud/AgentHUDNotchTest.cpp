@@ -168,7 +168,7 @@ struct NotchAlerts : ::testing::Test {
 
     NotchAlerts()
     {
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         controller.start(false);
     }
     ~NotchAlerts() override { UserDefaults::standard().removeAll(); }

@@ -31,7 +31,7 @@ TEST(AgentHUDShotsTest, EveryStateInBothSchemes)
         for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
             const char* schemeName = scheme == ColorScheme::dark ? "dark" : "light";
             SCOPED_TRACE(shot.name.toStdString() + "-" + schemeName);
-            AgentHUDView* view = AgentHUDScenes::build(shot);
+            AgentHUDView* view = AgentHUDScenes::build(UserDefaults::standard(), shot);
             const QSizeF size = view->size();
             ASSERT_GT(size.height(), 0);
             const QImage image = UIShots::renderToImage(view, scheme, size.width() + 40, size.height() + 40);
@@ -47,7 +47,7 @@ TEST(AgentHUDShotsTest, EveryStateInBothSchemes)
 
 TEST(AgentHUDShotsTest, NotchCardIsBlackAndTheSelectedRowTakesTheBarColour)
 {
-    auto* view = new AgentHUDView(AgentHUDView::Style::notch);
+    auto* view = new AgentHUDView(UserDefaults::standard(), AgentHUDView::Style::notch);
     const auto render = notchCardRender(AgentHUDState::waitingQuestion("s", "r", "l", "Quale?", { "build", "dist" }),
         QStringLiteral("req:q"), std::nullopt, true, false, std::nullopt, std::nullopt);
     view->setRender(render);
@@ -71,13 +71,13 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
 {
     const AgentHUDRender render = QVHintKind::benvenuto().render();
     for (const char* look : { "auto", "scuro", "chiaro" }) {
-        writeSetting(SettingsKeys::agentHUDGlass, QString::fromLatin1(look));
-        const bool dark = AgentHUDGlass::current().dark;
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentHUDGlass, QString::fromLatin1(look));
+        const bool dark = AgentHUDGlass::current(UserDefaults::standard()).dark;
         EXPECT_EQ(dark, QLatin1String(look) == QLatin1String("scuro"));
         for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
             SCOPED_TRACE(std::string(look) + (scheme == ColorScheme::dark ? " in dark" : " in light"));
-            auto* view = new AgentHUDView(AgentHUDView::Style::offscreen);
-            view->setGlass(AgentHUDGlass::current());
+            auto* view = new AgentHUDView(UserDefaults::standard(), AgentHUDView::Style::offscreen);
+            view->setGlass(AgentHUDGlass::current(UserDefaults::standard()));
             view->setRender(render);
             view->setExpanded(true);
             view->setFixedSize(view->fittingSize().toSize());
@@ -88,13 +88,13 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
             EXPECT_EQ(corner.lightnessF() < 0.5, dark) << corner.name().toStdString();
         }
     }
-    removeSetting(SettingsKeys::agentHUDGlass);
+    removeSetting(UserDefaults::standard(), SettingsKeys::agentHUDGlass);
 }
 
 namespace {
 std::optional<UIShots::Scene> scene(const QString& name)
 {
-    for (const UIShots::Scene& s : AgentHUDScenes::scenes(Scheduler::main()))
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes(UserDefaults::standard(), Scheduler::main()))
         if (s.name() == name)
             return s;
     return std::nullopt;
@@ -119,7 +119,7 @@ QRectF lightPixels(const QImage& image, const QRectF& region)
 TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
 {
     const QString folder = shotsFolder();
-    for (const UIShots::Scene& s : AgentHUDScenes::scenes(Scheduler::main()))
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes(UserDefaults::standard(), Scheduler::main()))
         if (s.name().startsWith(QLatin1String("agent-notch-fold"))
             || s.name().startsWith(QLatin1String("agent-notch-close")))
             for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {

@@ -3,6 +3,7 @@
 #include "agent/hud/AgentHUDCardLayout.h"
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/AgentHUDGlass.h"
+#include "platform/UserDefaults.h"
 #include "support/Contrast.h"
 #include "uikit/DisplayFonts.h"
 
@@ -23,7 +24,7 @@ AgentHUDRender fourOptions()
 
 // A card view sized to its content, expanded with its answers shown, recording its answers.
 struct Card {
-    AgentHUDView view { Style::offscreen };
+    AgentHUDView view { UserDefaults::standard(), Style::offscreen };
     QStringList actions;
     int cardClicks = 0;
     int swipes = 0;

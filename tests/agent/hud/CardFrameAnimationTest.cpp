@@ -117,7 +117,7 @@ TEST(CardPresenterMovement, OpensOutOfTheBarAndClosesIntoIt)
     place->bar = [bar](const QRectF&) { return bar; };
     place->dest = [card](QSizeF) { return card; };
     place->born = AgentCardPlacement::Birth { [](double t) { return t; }, 0.5 };
-    HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
+    HUDCardPresenter presenter(UserDefaults::standard(), QStringLiteral("prova"), place, clock, clock);
     QStringList events;
     QObject::connect(&presenter, &HUDCardPresenter::barTakenOver, [&] { events << QStringLiteral("bar hidden"); });
     QObject::connect(&presenter, &HUDCardPresenter::opened, [&] { events << QStringLiteral("opened"); });
@@ -178,7 +178,7 @@ TEST(CardPresenterMovement, AnUpdateDuringTheBirthStillOpensTheCardOnce)
         place->bar = [](const QRectF&) { return QRectF(600, 20, 120, 30); };
         QSizeF size(300, 96);
         place->dest = [&size](QSizeF) { return QRectF(QPointF(560, 62), size); };
-        HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
+        HUDCardPresenter presenter(UserDefaults::standard(), QStringLiteral("prova"), place, clock, clock);
         int opened = 0;
         QObject::connect(&presenter, &HUDCardPresenter::opened, [&] { ++opened; });
         AgentHUDRender render = AgentHUDRender::hidden();
@@ -260,7 +260,7 @@ TEST(CardCloseMorph, NotchCardFreezesItsContentWhileItFolds)
         place->notch = notch;
         place->bar = [](const QRectF&) { return QRectF(600, 868, 200, 32); };
         place->dest = [](QSizeF size) { return QRectF(QPointF(550, 900 - size.height()), size); };
-        HUDCardPresenter presenter(QStringLiteral("prova"), place, clock, clock);
+        HUDCardPresenter presenter(UserDefaults::standard(), QStringLiteral("prova"), place, clock, clock);
         AgentHUDRender render = AgentHUDRender::hidden();
         render.isVisible = true;
         render.body = QStringLiteral("Bash: npm test");
@@ -289,7 +289,7 @@ namespace {
 // frame; one within the snap distance stays glued to it; the way the panel left is logged.
 TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
 {
-    writeSetting(SettingsKeys::bordoDiag, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag, true);
     const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
     ASSERT_FALSE(boxes.isEmpty());
     const double top = boxes.first().frame.bottom();
@@ -311,7 +311,7 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         place->dest = [&](QSizeF size) {
             return QRectF(middle - size.width() / 2, top - size.height() - row.below, size.width(), size.height());
         };
-        HUDCardPresenter presenter(QStringLiteral("bordo"), place, clock, clock);
+        HUDCardPresenter presenter(UserDefaults::standard(), QStringLiteral("bordo"), place, clock, clock);
         AgentHUDRender render = AgentHUDRender::hidden();
         render.isVisible = true;
         render.body = QStringLiteral("Bash: npm test");
@@ -329,6 +329,6 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         clock.advance(1s);
         EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));
     }
-    removeSetting(SettingsKeys::bordoDiag);
+    removeSetting(UserDefaults::standard(), SettingsKeys::bordoDiag);
 }
 } // namespace

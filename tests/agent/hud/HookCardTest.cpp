@@ -77,8 +77,8 @@ AgentHUDController::Roles presentingOn(HUDCardPresenter& presenter)
 struct HookCard : ::testing::Test {
     AgentSessionStore store { Clock::system(), std::make_shared<ProcessTableLiveness>() };
     AgentBridgeServer server { store };
-    HUDCardPresenter presenter { QStringLiteral("prova"), std::make_shared<FakeCardPlacement>(), Clock::system(),
-        Scheduler::main() };
+    HUDCardPresenter presenter { UserDefaults::standard(), QStringLiteral("prova"),
+        std::make_shared<FakeCardPlacement>(), Clock::system(), Scheduler::main() };
     AgentHUDController controller { store, Clock::system(), nullptr, presentingOn(presenter), Scheduler::main(),
         UserDefaults::standard() };
     QString script;
@@ -87,7 +87,7 @@ struct HookCard : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(haveProgram(QStringLiteral("dash"))) << "dash runs the shipped hook script";
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         script = QDir(testHome()).filePath(QStringLiteral("hooks/qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));

@@ -7,6 +7,7 @@
 #include "agent/hud/SignedOutCard.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenSpace.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeCardPlacement.h"
 #include "support/ManualClock.h"
 
@@ -27,7 +28,7 @@ struct HintCard : ::testing::Test {
         placement->dest = [](QSizeF size) { return QRectF(QPointF(100, 100), size); };
         return placement;
     }();
-    SignedOutCard card { place, clock, clock };
+    SignedOutCard card { UserDefaults::standard(), place, clock, clock };
     QStringList events;
 
     HintCard()

@@ -61,8 +61,8 @@ protected:
         desktop->applications = { App { tree.shellPID(), QStringLiteral("net.kovidgoyal.kitty") },
             App { 4242424, QStringLiteral("org.mozilla.firefox") },
             App { 4242425, QStringLiteral("com.example.editor") } };
-        router = TerminalRouter::make(
-            desktop, std::make_shared<InstantWorkerPause>(), nullptr, QStringLiteral("/nonexistent"));
+        router = TerminalRouter::make(UserDefaults::standard(), desktop, std::make_shared<InstantWorkerPause>(),
+            nullptr, QStringLiteral("/nonexistent"));
     }
 
     TerminalTarget target(std::optional<QString> program) const
@@ -100,12 +100,12 @@ TEST_F(FocusRoutingTest, UserInATerminalKeepsTheAgentInFront)
 
 TEST_F(FocusRoutingTest, RestoreFocusCanBeSwitchedOff)
 {
-    writeSetting(SettingsKeys::restoreFocusAfterRouting, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::restoreFocusAfterRouting, false);
     desktop->frontPID = 4242424;
     EXPECT_TRUE(router->typeText(QStringLiteral("hello"), false, target(QStringLiteral("kitty"))).delivered);
     EXPECT_EQ(desktop->transcript,
         (QStringList { QStringLiteral("activate:net.kovidgoyal.kitty"), QStringLiteral("hello") }));
-    removeSetting(SettingsKeys::restoreFocusAfterRouting);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restoreFocusAfterRouting);
 }
 
 TEST_F(FocusRoutingTest, FocusThatNeverArrivesTypesNothing)

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     SettingsHost settingsHost(UserDefaults::standard(), Scheduler::main());
     SettingsNavigator navigator;
     MCPGuidePresenter guide(Facility<Clipboard>::get());
-    FeedbackWindowController feedback;
+    FeedbackWindowController feedback(UserDefaults::standard());
     AuthSession session { AuthSession::Collaborators { .defaults = &UserDefaults::standard() } };
     std::unique_ptr<SettingsWindowController> settings;
     std::unique_ptr<AnalyticsWindowController> analytics;

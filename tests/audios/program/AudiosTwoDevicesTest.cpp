@@ -93,7 +93,7 @@ struct SecondHome {
     // The account's data folder (same account, same scope as here).
     [[nodiscard]] QString accountFolder() const
     {
-        return support() + QStringLiteral("/users/") + currentAccountScope();
+        return support() + QStringLiteral("/users/") + currentAccountScope(UserDefaults::standard());
     }
     [[nodiscard]] QProcessEnvironment apply(QProcessEnvironment env) const
     {
@@ -195,7 +195,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
     QString failure;
-    writeSetting(SettingsKeys::accountFirstName, QStringLiteral("Giulia"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::accountFirstName, QStringLiteral("Giulia"));
     SecondHome home;
     ASSERT_TRUE(home.root.isValid());
     {
@@ -274,8 +274,8 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
         return backendItem(page, dictationId).value(QStringLiteral("has_audio")).toBool();
     })) << QJsonDocument(page).toJson().toStdString()
         << mark.linesWith(QStringLiteral("audios")).join(u'\n').toStdString();
-    QFile archived(
-        userDataDirectory() + QStringLiteral("/audio/") + dictation.value(QStringLiteral("audio")).toString());
+    QFile archived(userDataDirectory(UserDefaults::standard()) + QStringLiteral("/audio/")
+        + dictation.value(QStringLiteral("audio")).toString());
     ASSERT_TRUE(archived.open(QIODevice::ReadOnly)) << "the dictation's audio is not in the archive";
     const HttpResult audio
         = askBackend(backend, token, QStringLiteral("/api/audios/%1/audio").arg(dictationId.toLower()));

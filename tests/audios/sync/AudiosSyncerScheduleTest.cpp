@@ -2,6 +2,7 @@
 #include "AudiosSyncDevice.h"
 #include "core/SettingsKeys.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>

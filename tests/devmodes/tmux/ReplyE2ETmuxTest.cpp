@@ -67,7 +67,7 @@ protected:
     void start(const QString& screen)
     {
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-        writeSetting(SettingsKeys::agentSounds, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
         keys = tmux.folder() + QStringLiteral("/keys.log");
         QStringList command { TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"), screen,
             QStringLiteral("--log"), keys };

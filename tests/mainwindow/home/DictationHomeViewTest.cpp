@@ -193,8 +193,8 @@ struct HomePage : ::testing::Test {
     void SetUp() override
     {
         QDir().mkpath(folder);
-        writeSetting(SettingsKeys::homeFeedbackDismissed, false);
-        writeSetting(SettingsKeys::feedbackGiven, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::homeFeedbackDismissed, false);
+        writeSetting(UserDefaults::standard(), SettingsKeys::feedbackGiven, false);
         AuthSession::Collaborators c;
         c.tokens = &tokens;
         c.defaults = &accountDefaults;
@@ -761,7 +761,7 @@ TEST_F(HomePage, ClosingTheFeedbackCardKeepsItAwayAndTheBannerComesAndGoes)
     open();
     ASSERT_TRUE(page->feedbackCard());
     page->feedbackCard()->dismiss();
-    EXPECT_TRUE(defaultsBool(HomeFeedbackCard::dismissedKey, false));
+    EXPECT_TRUE(defaultsBool(UserDefaults::standard(), HomeFeedbackCard::dismissedKey, false));
     EXPECT_FALSE(page->feedbackCardShown());
     ASSERT_TRUE(page->bannerShown());
     ASSERT_TRUE(page->banner());
@@ -972,7 +972,7 @@ TEST_F(HomePage, SearchOpensAndClosesWithTheSpringAndTheTextGoesAtOnce)
 
 TEST_F(HomePage, ClosingTheBannerAnimatesItAwayAndAFinishedCardBringsItBack)
 {
-    writeSetting(SettingsKeys::homeFeedbackDismissed, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::homeFeedbackDismissed, true);
     add(QStringLiteral("Testo"));
     open();
     QPointer<HomeRevealBox> box = page->bannerBox();

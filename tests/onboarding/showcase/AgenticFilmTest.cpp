@@ -2,6 +2,7 @@
 #include "onboarding/showcase/AgenticModeAnimation.h"
 
 #include "agent/hud/AgentHUDView.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeNotchedScreen.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
@@ -107,7 +108,7 @@ TEST(AgentFilmScene, VoiceLevelAndBadges)
 TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.resize(640, 400);
     QList<Step> steps;
     QObject::connect(&view, &AgenticDemoView::stepReached, [&](Step s) { steps << s; });
@@ -141,7 +142,7 @@ TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
 TEST(AgentFilmView, RunsOnlyWhileShown)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.resize(640, 400);
     view.refresh();
     EXPECT_FALSE(view.isTicking()) << "not shown: no ticker";
@@ -171,7 +172,7 @@ TEST(AgentFilmView, RunsOnlyWhileShown)
 TEST(AgentFilmView, LoopWrapsAtSixteenSeconds)
 {
     ManualClock clock;
-    AgenticDemoView view(nullptr, clock, clock);
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
     view.show();
     for (int i = 0; i < 16 * 30 + 10; ++i)
         view.tick(1.0 / 30);
@@ -204,14 +205,14 @@ TEST(AgentModeExplainer, LegendFollowsTheFrozenMomentOrTheClock)
 TEST(AgentModeExplainer, TheClockHearsTheFilmOnTheMainQueue)
 {
     ManualClock clock;
-    AgenticModeAnimation explainer(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    AgenticModeAnimation explainer(std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     EXPECT_EQ(explainer.clock().step(), Step::works);
     explainer.film().apply(4.0);
     // Never inside the beat: the step arrives once the queue runs.
     EXPECT_EQ(explainer.clock().step(), Step::works);
     EXPECT_TRUE(waitFor([&] { return explainer.clock().step() == Step::notch; }, 2000));
     // Two explainers run independent films.
-    AgenticModeAnimation other(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    AgenticModeAnimation other(std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     other.film().apply(7.0);
     EXPECT_TRUE(waitFor([&] { return other.clock().step() == Step::reply; }, 2000));
     EXPECT_EQ(explainer.clock().step(), Step::notch);
@@ -252,7 +253,8 @@ TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* explainer = new AgenticModeAnimation(std::make_shared<FakeNotchedScreen>(), nullptr, clock, clock);
+    auto* explainer = new AgenticModeAnimation(
+        std::make_shared<FakeNotchedScreen>(), nullptr, UserDefaults::standard(), clock, clock);
     layout->addWidget(explainer);
     EXPECT_LT(column.minimumSizeHint().width(), 640);
     column.resize(520, 900);

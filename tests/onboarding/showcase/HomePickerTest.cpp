@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "overlay/OverlayHelpers.h"
+#include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
 
@@ -191,21 +192,22 @@ TEST(HomePickerLine, PhaseLabelInOneFaceInEveryLanguage)
 TEST(HomePickerView, RedrawsOnlyWhileShown)
 {
     ManualClock clock;
-    QVHomeMiniView view(QVHomeMode::notch, QStringLiteral("#78A0C8"), true, nullptr, clock, clock);
+    QVHomeMiniView view(UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#78A0C8"), true, nullptr, clock, clock);
     view.resize(240, 150);
     EXPECT_FALSE(view.isAnimating());
     view.show();
     EXPECT_TRUE(view.isAnimating());
     view.hide();
     EXPECT_FALSE(view.isAnimating());
-    auto* made = QVHomeMiniPreview::make(QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
+    auto* made = QVHomeMiniPreview::make(
+        UserDefaults::standard(), QVHomeMode::notch, QStringLiteral("#F1DBFC"), true, Scheduler::main());
     EXPECT_EQ(made->mode(), QVHomeMode::notch);
     EXPECT_EQ(made->hex(), QStringLiteral("#F1DBFC"));
     EXPECT_TRUE(made->isDark());
     delete made;
     // In the screenshot mode no timer ever starts.
     qputenv("QUENVALE_UI_SHOTS", "/nowhere");
-    QVHomeMiniView still(QVHomeMode::bar, QStringLiteral("#141516"), false, nullptr, clock, clock);
+    QVHomeMiniView still(UserDefaults::standard(), QVHomeMode::bar, QStringLiteral("#141516"), false, nullptr, clock, clock);
     still.resize(240, 150);
     still.show();
     EXPECT_FALSE(still.isAnimating());

@@ -4,6 +4,7 @@
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "platform/UserDefaults.h"
 #include "uikit/QVHeroMessage.h"
 
 #include "ShowcaseTestSupport.h"
@@ -82,7 +83,7 @@ TEST(DrawnWindows, TheHomePickersBrowserHasItsButtonsAtTheTrailingEnd)
     const QString directory = testHome() + QStringLiteral("/home-picker-browser");
     QDir(directory).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(directory));
-    const auto scenes = ShowcaseScenes::scenes(nullptr, Scheduler::main());
+    const auto scenes = ShowcaseScenes::scenes(UserDefaults::standard(), nullptr, Scheduler::main());
     const auto scene = std::find_if(scenes.begin(), scenes.end(),
         [](const UIShots::Scene& s) { return s.name() == QStringLiteral("showcase-home-mini-bar"); });
     ASSERT_NE(scene, scenes.end());

@@ -4,6 +4,7 @@
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "core/Localization.h"
 
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "uikit/UIShots.h"
@@ -114,8 +115,9 @@ TEST(ShowcaseShots, EveryStillRendersInBothSchemes)
     QDir().mkpath(directory);
     qputenv("QUENVALE_UI_SHOTS", directory.toUtf8());
     const LogMark mark;
-    const auto scenes = ShowcaseScenes::scenes(nullptr, Scheduler::main());
-    EXPECT_EQ(ShowcaseScenes::render(directory, nullptr, Scheduler::main()), 2 * scenes.size());
+    const auto scenes = ShowcaseScenes::scenes(UserDefaults::standard(), nullptr, Scheduler::main());
+    EXPECT_EQ(
+        ShowcaseScenes::render(directory, UserDefaults::standard(), nullptr, Scheduler::main()), 2 * scenes.size());
     qunsetenv("QUENVALE_UI_SHOTS");
     EXPECT_FALSE(AgenticDemoTimeline::frozenTime()) << "the renderer clears the frozen moment";
     EXPECT_TRUE(mark.linesWith(QStringLiteral("mancante")).isEmpty()) << "every image of the illustrations is present";

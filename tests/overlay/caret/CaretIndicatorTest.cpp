@@ -27,20 +27,20 @@ struct Fallback {
 
 struct IndicatorFixture : ::testing::Test {
     ManualClock clock;
-    CaretIndicator indicator { clock, clock };
+    CaretIndicator indicator { UserDefaults::standard(), clock, clock };
     std::vector<Fallback> fallbacks;
     std::vector<std::optional<int>> fallbackWords;
 
     IndicatorFixture()
     {
-        removeSetting(SettingsKeys::caretIndicator);
-        removeSetting(SettingsKeys::appLanguage);
+        removeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator);
+        removeSetting(UserDefaults::standard(), SettingsKeys::appLanguage);
         QObject::connect(&indicator, &CaretIndicator::fellBack,
             [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) { fallbacks.push_back({ phase, at }); });
         QObject::connect(&indicator, &CaretIndicator::fallbackWordsChanged,
             [this](std::optional<int> words) { fallbackWords.push_back(words); });
     }
-    ~IndicatorFixture() override { removeSetting(SettingsKeys::caretIndicator); }
+    ~IndicatorFixture() override { removeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator); }
 
     static CaretPlacement at(QRectF rect, double lineHeight = 18)
     {
@@ -133,11 +133,11 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
         diagnosis.placement = at(QRectF(100, 300, 1, 18));
         return diagnosis;
     };
-    writeSetting(SettingsKeys::caretIndicator, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, false);
     EXPECT_FALSE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 0);
     EXPECT_FALSE(indicator.isShown());
-    writeSetting(SettingsKeys::caretIndicator, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, true);
     EXPECT_TRUE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 1);
     EXPECT_TRUE(indicator.isShown());
@@ -148,7 +148,7 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
 
 TEST_F(IndicatorFixture, TheHomeDrivesTheIndicatorThroughItsControl)
 {
-    auto shared = std::make_shared<CaretIndicator>(clock, clock);
+    auto shared = std::make_shared<CaretIndicator>(UserDefaults::standard(), clock, clock);
     CaretPlacement next = CaretPlacement::pill();
     CaretIndicatorHome home(shared, [&] {
         CaretLocator::CaretDiagnosis diagnosis;
@@ -193,10 +193,10 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.barColour)
-            writeSetting(SettingsKeys::restingBarColor, *row.barColour);
+            writeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor, *row.barColour);
         else
-            removeSetting(SettingsKeys::restingBarColor);
-        CaretIndicatorView view(nullptr, Clock::system(), Scheduler::main());
+            removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
+        CaretIndicatorView view(nullptr, UserDefaults::standard(), Clock::system(), Scheduler::main());
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
         view.setWords(8);
@@ -214,5 +214,5 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             }
         EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << darkest << " … " << lightest;
     }
-    removeSetting(SettingsKeys::restingBarColor);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingBarColor);
 }

@@ -4,6 +4,7 @@
 
 #include "NotchTestRoles.h"
 #include "NotchTestScreens.h"
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -20,7 +21,7 @@ struct DemoFixture : ::testing::Test, NotchTestRoles {
     DemoFixture()
     {
         screens = { notchedLaptop() };
-        overlay = std::make_unique<NotchOverlay>(roles(), clock, clock);
+        overlay = std::make_unique<NotchOverlay>(UserDefaults::standard(), roles(), clock, clock);
     }
     ~DemoFixture() override { NotchOverlay::setPrintFrameStatistics(false); }
 

@@ -4,6 +4,7 @@
 
 #include "NotchTestRoles.h"
 #include "NotchTestScreens.h"
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -19,7 +20,7 @@ struct NotchFixture : ::testing::Test, NotchTestRoles {
     NotchFixture()
     {
         screens = { notchedLaptop() };
-        overlay = std::make_unique<NotchOverlay>(roles(), clock, clock);
+        overlay = std::make_unique<NotchOverlay>(UserDefaults::standard(), roles(), clock, clock);
     }
 
     // Frames come every 16 ms of the manual clock.

@@ -1,6 +1,7 @@
 #include "overlay/notch/NotchScenes.h"
 
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -13,8 +14,8 @@ TEST(NotchScenes, EveryLookRendersInBothSchemes)
 {
     const QString directory = qEnvironmentVariable("QV_KEEP_SHOTS", testHome() + QStringLiteral("/notch-shots"));
     QDir().mkpath(directory);
-    const auto scenes = NotchScenes::scenes(Scheduler::main());
-    EXPECT_EQ(NotchScenes::render(directory, Scheduler::main()), 2 * scenes.size());
+    const auto scenes = NotchScenes::scenes(UserDefaults::standard(), Scheduler::main());
+    EXPECT_EQ(NotchScenes::render(directory, UserDefaults::standard(), Scheduler::main()), 2 * scenes.size());
     for (const char* scheme : { "light", "dark" }) {
         SCOPED_TRACE(scheme);
         const QImage open(directory + QStringLiteral("/notch-listening-%1.png").arg(QLatin1String(scheme)));

@@ -74,7 +74,7 @@ void answer(const OverlayHomeControl& home)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     float level = 0.6f;
     const bool ready = true;
     const bool onboarding = false;

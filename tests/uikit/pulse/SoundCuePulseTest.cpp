@@ -61,14 +61,14 @@ protected:
         auto output = LinuxFacilities::makePulseSoundOutput(server.address(), &error);
         ASSERT_TRUE(output) << error.toStdString();
         player.setOutput(output);
-        removeSetting(SettingsKeys::soundsEnabled);
+        removeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled);
         startRecording();
     }
     void TearDown() override
     {
         recorder.reset();
         player.setOutput(nullptr);
-        removeSetting(SettingsKeys::soundsEnabled);
+        removeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled);
     }
 
     // Records the default sink's monitor as 48 kHz mono; waits until the server lists the recording.
@@ -117,7 +117,7 @@ protected:
     std::unique_ptr<ChildProcess> recorder;
     QString recording;
     int count = 0;
-    SoundCuePlayer player;
+    SoundCuePlayer player { nullptr, &UserDefaults::standard() };
 };
 
 TEST_F(SoundCuePulse, EachCueReachesTheSinkWithItsOwnLength)
@@ -138,7 +138,7 @@ TEST_F(SoundCuePulse, EachCueReachesTheSinkWithItsOwnLength)
 
 TEST_F(SoundCuePulse, ASwitchedOffCuePlaysNothingButIsLogged)
 {
-    writeSetting(SettingsKeys::soundsEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, false);
     const int before
         = loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size();
     player.playSound(SoundCue::notice, QStringLiteral("pulse-spento"));

@@ -160,7 +160,7 @@ void openCard(const XvfbSession& session, const LogMark& mark, qint64 pid, QProc
 // The card opened by the pointer and its allow row clicked until the hook ends.
 void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QProcess& hook)
 {
-    AgentHUDView card(AgentHUDView::Style::glass);
+    AgentHUDView card(UserDefaults::standard(), AgentHUDView::Style::glass);
     std::optional<Geometry> window;
     ASSERT_NO_FATAL_FAILURE(openCard(session, mark, pid, hook, card, window));
     QRectF allow;
@@ -207,7 +207,7 @@ void startAgentDesktop(AgentDesktop& desktop)
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     QProcessEnvironment env = desktop.user.environment();
     if (desktop.notch) {
-        writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
         env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
     }
     if (!desktop.accessibilityBus.isEmpty()) {
@@ -248,7 +248,7 @@ TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
 
     QProcess hook;
     ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload()));
-    AgentHUDView card(AgentHUDView::Style::glass);
+    AgentHUDView card(UserDefaults::standard(), AgentHUDView::Style::glass);
     std::optional<Geometry> window;
     ASSERT_NO_FATAL_FAILURE(openCard(desktop.session(), mark, pid, hook, card, window));
     const QList<AgentHUDRender::Button> buttons = card.render().buttons;

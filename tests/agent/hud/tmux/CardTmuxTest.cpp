@@ -90,7 +90,7 @@ bool pumpUntil(const std::function<bool()>& done)
 TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(
@@ -137,7 +137,7 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    writeSetting(SettingsKeys::agentSounds, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::agentSounds, false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(
