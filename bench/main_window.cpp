@@ -47,8 +47,8 @@ void openUntilFirstPaint(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
-                AccountObjects::production(
+                HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
+                AccountObjects::production(UserDefaults::standard(),
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
         FirstPaint paint;
@@ -84,8 +84,8 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
-                AccountObjects::production(
+                HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
+                AccountObjects::production(UserDefaults::standard(),
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
         controller.show(MainSection::dictation);

@@ -94,7 +94,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
             LearningDesktop { Facility<InputMonitor>::get(), Facility<FrontmostApplication>::get(),
                 Facility<Accessibility>::get(), Scheduler::main(), UserDefaults::standard() }),
         std::make_shared<Injector>(Injector::Facilities {}),
-        ProgramEngineEnvironment::production(stores.history, DesktopFacilities::loaded()));
+        ProgramEngineEnvironment::production(UserDefaults::standard(), stores.history, DesktopFacilities::loaded()));
     services.engine = std::make_shared<Engine>(services.engine, transcript);
     services.records = std::make_shared<NullDictationRecords>();
     services.delivery = std::make_shared<Delivery>();

@@ -181,8 +181,8 @@ void idleProgram(benchmark::State& state)
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
-                AccountObjects::production(
+                HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
+                AccountObjects::production(UserDefaults::standard(),
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
         layout.resize(found->second.size());

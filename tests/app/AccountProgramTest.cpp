@@ -88,8 +88,8 @@ bool becomeSignedOutReturningUser(QString* failure)
 {
     if (!becomeReturningUser(failure))
         return false;
-    removeSetting(SettingsKeys::authEmail);
-    removeSetting(SettingsKeys::authUserId);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authUserId);
     const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
     QFile::remove(secrets.filePath(AuthTokenStore::service, AuthTokenStore::account));
     return true;

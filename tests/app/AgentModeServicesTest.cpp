@@ -1,5 +1,6 @@
 #include "app/wiring/AgentModeServices.h"
 #include "platform/DesktopFacilities.h"
+#include "platform/UserDefaults.h"
 #include "engines/EngineEnvironment.h"
 
 #include "agent/bridge/AgentModeActivation.h"
@@ -28,8 +29,9 @@ public:
 TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
 {
     const auto desktop = std::make_shared<ExplainingDesktop>();
-    const auto objects = AgentObjects::production(makeDesktopInjector(DesktopFacilities::loaded()),
-        DesktopFacilities::loaded(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const auto objects
+        = AgentObjects::production(UserDefaults::standard(), makeDesktopInjector(DesktopFacilities::loaded()),
+            DesktopFacilities::loaded(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     {
         AgentModeServices services(objects, desktop);
         Q_EMIT objects->activation->bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));

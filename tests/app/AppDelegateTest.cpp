@@ -363,7 +363,7 @@ TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTh
         if (row.email)
             set("authEmail", *row.email);
         else
-            removeSetting(SettingsKeys::authEmail);
+            removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
         delegate->showSignInCard();
         EXPECT_EQ(fake->calls(), QStringList { row.call });
     }
@@ -378,7 +378,7 @@ TEST_F(AppDelegateTest, withoutASignInCardTheRefusedStartOpensTheSignInPageAndWa
 {
     auto delegate = makeDelegate();
     fake->hintCardVisible = false;
-    removeSetting(SettingsKeys::authEmail);
+    removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
     const LogMark mark;
     fake->clear();
     delegate->showSignInCard();
@@ -828,7 +828,7 @@ TEST_F(AppDelegateTest, thePipelinesCallsReachTheDelegateAndTheHomeThroughTheSes
     auto delegate = makeDelegate();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
-        makeSessionServices(recorder, delegate->services(), DesktopFacilities::loaded(),
+        makeSessionServices(UserDefaults::standard(), recorder, delegate->services(), DesktopFacilities::loaded(),
             std::make_shared<DictationKeyClaims>(), delegate->services().capture->sessionSignals()),
         clock, clock, UserDefaults::standard(), [](const PipelineRun&) {});
     PipelineHost& host = session;

@@ -18,12 +18,13 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                                         .uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     const AudiosSectionServices services = MainWindowPages::audiosServices(
-        *HistoryLearningObjects::production(
-            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        *HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+            UserDefaults::standard(), DesktopFacilities::loaded()),
         *account, nullptr);
     ASSERT_TRUE(services.signIn);
     services.signIn->openSignIn();

@@ -28,15 +28,15 @@ namespace {
 // No accessible caret in this process: the indicator hands its phase and count to the pill.
 TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
 {
-    writeSetting(SettingsKeys::caretIndicator, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, true);
     // The program's home, as the launch wires it (its caret indicator's fall-back reaches the pill).
-    DelegateServices services = DelegateServices::nulls();
-    services.home = DelegateServices::production(DesktopFacilities::loaded()).home;
-    AppDelegate delegate(services);
+    DelegateServices services = DelegateServices::nulls(UserDefaults::standard());
+    services.home = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()).home;
+    AppDelegate delegate(services, UserDefaults::standard());
     delegate.finishLaunching();
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     DictationSessionController session(
-        makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+        makeSessionServices(UserDefaults::standard(), recorder, delegate.services(), DesktopFacilities::loaded(),
             std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals()),
         Clock::system(), Scheduler::main(), UserDefaults::standard(), [](const PipelineRun&) {});
     auto* home = dynamic_cast<OverlayHomeControl*>(delegate.services().home.get());
@@ -61,7 +61,7 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     home->overlayRefresh();
     EXPECT_FALSE(pill->thinkingPhase().has_value());
     QCoreApplication::processEvents();
-    removeSetting(SettingsKeys::caretIndicator);
+    removeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator);
 }
 
 } // namespace

@@ -500,7 +500,8 @@ struct DictationIntoXterm {
 TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToTheTerminal)
 {
     DictationIntoXterm run;
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { removeSetting(SettingsKeys::audiosSyncIntroAnswered); }));
+    ASSERT_NO_FATAL_FAILURE(
+        run.setUp([] { removeSetting(UserDefaults::standard(), SettingsKeys::audiosSyncIntroAnswered); }));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     // The notice falls due four seconds after the launch, before or during the dictation.
@@ -531,7 +532,7 @@ TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToT
 TEST(DesktopCitizen, theFeedbackPromptAfterTheTwentiethDictationLeavesTheNextOneToTheTerminal)
 {
     DictationIntoXterm run;
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(UserDefaults::standard(), 19); }));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
@@ -623,7 +624,7 @@ TEST(DesktopCitizen, noticesTheProgramOpensByItselfLeaveTheKeyboardToTheTerminal
 {
     DictationIntoXterm run;
     ASSERT_NO_FATAL_FAILURE(run.setUp([] {
-        QFile history(userDataDirectory() + QStringLiteral("/history.jsonl"));
+        QFile history(userDataDirectory(UserDefaults::standard()) + QStringLiteral("/history.jsonl"));
         ASSERT_TRUE(history.open(QIODevice::WriteOnly));
         history.write("{\"id\": \"half a rec\n");
     }));
@@ -797,7 +798,8 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aFocusMovedToAnotherTerminalMidTypi
         words += (i ? QStringLiteral(" parola") : QStringLiteral("parola")) + QString::number(i);
     DictationIntoXterm run(words, GetParam());
     // Typed at the natural pace: long enough to click elsewhere in the middle.
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { writeSetting(SettingsKeys::typingSpeed, QStringLiteral("natural")); }));
+    ASSERT_NO_FATAL_FAILURE(run.setUp(
+        [] { writeSetting(UserDefaults::standard(), SettingsKeys::typingSpeed, QStringLiteral("natural")); }));
     const QString secondReceived = testHome() + QStringLiteral("/second-xterm-received.txt");
     QFile::remove(secondReceived);
     const auto second = run.desktop.session().spawn(QStringLiteral("xterm"),
@@ -847,7 +849,7 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aNoticeOverTheTerminalLeavesTheNext
 {
     ASSERT_TRUE(haveProgram(QStringLiteral("setxkbmap"))) << "setxkbmap is needed (scripts/setup installs it)";
     DictationIntoXterm run(GetParam());
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(UserDefaults::standard(), 19); }));
     const LogMark mark;
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));

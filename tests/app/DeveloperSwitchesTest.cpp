@@ -190,7 +190,7 @@ TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
 class KeptDefaults {
 public:
     KeptDefaults()
-        : m_language(appLanguage())
+        : m_language(appLanguage(UserDefaults::standard()))
     {
         UserDefaults& defaults = UserDefaults::standard();
         for (const QString& key : defaults.keys())
@@ -232,7 +232,7 @@ QPointer<QWidget> openOnboardingPreview()
 // run undone and the window open.
 TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
 {
-    removeSetting(SettingsKeys::onboardingDone);
+    removeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone);
     const KeptDefaults kept;
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
@@ -258,7 +258,7 @@ TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
 TEST(DeveloperModes, theOnboardingPreviewCanBeClosedAndItsChangeKeyOpensTheSheet)
 {
     const KeptDefaults kept;
-    writeSetting(SettingsKeys::holdOptionToDictate, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, true);
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a window with a close button";
@@ -288,7 +288,7 @@ TEST(DeveloperModes, theOnboardingPreviewCanBeClosedAndItsChangeKeyOpensTheSheet
         if (dialog->isVisible() && dialog->findChild<ShortcutsSheet*>())
             sheet = dialog;
     ASSERT_TRUE(sheet) << "\"Change key\" opened no shortcuts sheet";
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
     sheet->close();
     EXPECT_NE(cap->text(), before) << "the key cap follows the sheet";
     window->close();

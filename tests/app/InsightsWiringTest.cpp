@@ -31,11 +31,13 @@ namespace {
 // The main window's insights section and the insights window are the real screen.
 TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
 {
-    const auto objects = HistoryLearningObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded());
-    const auto account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                        .uploader);
+    const auto objects
+        = HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+            UserDefaults::standard(), DesktopFacilities::loaded());
+    const auto account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     std::unique_ptr<QWidget> page(ProgramMainWindowParts(objects, account, nullptr)
                                       .page(MainSection::insights, std::make_shared<MainNavigator>(), nullptr));
     auto* screen = qobject_cast<InsightsView*>(page.get());

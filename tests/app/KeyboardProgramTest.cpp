@@ -496,7 +496,7 @@ QStringList writeHistoryWithAudio()
     store.append(older);
     TranscriptionRecord later = TranscriptionRecord::make(earlierToday(600, 1200), texts[1], texts[1]);
     later.audioFile = later.id + QStringLiteral(".m4a");
-    const QDir audio(QDir(userDataDirectory()).filePath(QStringLiteral("audio")));
+    const QDir audio(QDir(userDataDirectory(UserDefaults::standard())).filePath(QStringLiteral("audio")));
     audio.mkpath(QStringLiteral("."));
     QFile file(audio.filePath(*later.audioFile));
     if (file.open(QIODevice::WriteOnly))

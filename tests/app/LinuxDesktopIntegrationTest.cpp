@@ -11,6 +11,7 @@
 #include "dictation/pipeline/HistoryDictationRecords.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
+#include "platform/UserDefaults.h"
 
 #include "support/InstalledLearningDesktop.h"
 
@@ -72,7 +73,8 @@ TEST(PipelineCaptureControl, purgeOfOldClipsRunsOnAWorkerAndRemovesThem)
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
     // The program's capture, as the start builds it.
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     CaptureControl& control = *services.capture;
     control.purgeTempRecordings(3600);
     QThreadPool::globalInstance()->waitForDone();

@@ -126,7 +126,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     const QString display = session.displayName();
     TrayHost& tray = desktop.tray();
     // A first name on record, so the page here and the program's show the same header.
-    writeSetting(SettingsKeys::accountFirstName, QStringLiteral("Storico"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::accountFirstName, QStringLiteral("Storico"));
     writeHistory();
     ASSERT_EQ(storedTexts().size(), 50);
 
@@ -192,7 +192,8 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     key(session, QStringLiteral("ctrl+Return"));
     EXPECT_TRUE(waitUntil([&] { return storedTexts().contains(corrected); })) << storedTexts().join(u'|').toStdString();
     EXPECT_FALSE(storedTexts().contains(misheard));
-    const QString learned = QDir(userDataDirectory()).filePath(QStringLiteral("learned-corrections.json"));
+    const QString learned
+        = QDir(userDataDirectory(UserDefaults::standard())).filePath(QStringLiteral("learned-corrections.json"));
     EXPECT_TRUE(waitUntil([&] { return readText(learned).contains(QStringLiteral("Marco")); }))
         << readText(learned).toStdString();
 

@@ -68,9 +68,9 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     // The same view, laid out here at the window's size, tells where its controls are.
     MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
         std::make_shared<ProgramMainWindowParts>(
-            HistoryLearningObjects::production(
-                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
-            AccountObjects::production(
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), DesktopFacilities::loaded()),
+            AccountObjects::production(UserDefaults::standard(),
                 SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
                     UserDefaults::standard(), Scheduler::main())
                     .uploader),

@@ -38,7 +38,7 @@ TEST(NotchAlertWings, AreInUseOnlyInTheNotchHomeOnTheGivenNotchedScreenWithAFree
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeSetting(SettingsKeys::uiHome, QString::fromLatin1(row.home));
+        writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QString::fromLatin1(row.home));
         screens->setPresent(row.notched);
         desktop->shown = row.windows;
         band.forgetCachedAnswer();
@@ -53,7 +53,7 @@ TEST(NotchAlertWings, WithoutScreensAreNeverInUse)
 {
     NotchOverlay notch { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
     const NotchAlertWings wings(notch, nullptr);
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     EXPECT_FALSE(wings.enabled());
     EXPECT_FALSE(wings.notchedScreen()->present());
     UserDefaults::standard().removeAll();

@@ -77,8 +77,8 @@ public:
 const std::shared_ptr<AgentHUDController>& programsCard()
 {
     static const auto* objects = new std::shared_ptr<const AgentObjects>(
-        AgentObjects::production(makeDesktopInjector(DesktopFacilities::loaded()), DesktopFacilities::loaded(),
-            std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
+        AgentObjects::production(UserDefaults::standard(), makeDesktopInjector(DesktopFacilities::loaded()),
+            DesktopFacilities::loaded(), std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull()));
     return (*objects)->hud;
 }
 
@@ -149,7 +149,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
         signedIn = row.signedIn;
         hasModel = row.hasModel;
         onboardingVisible = row.onboardingVisible;
-        writeSetting(SettingsKeys::onboardingDone, row.onboarded);
+        writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, row.onboarded);
         home->activateOverlayIfReady();
         EXPECT_EQ(overlay->restingVisible(), row.shows);
     }
@@ -157,7 +157,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
 
 TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     onboardingVisible = true;
@@ -168,7 +168,7 @@ TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 
 TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     overlay->restingView()->pressed(QPointF(720, 30));
     overlay->restingView()->released();
@@ -182,7 +182,7 @@ TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 
 TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     home->presentState(DictationState::recording);
     EXPECT_EQ(home->caretIndicatorPlace(), CaretIndicatorPlace::caret);
@@ -200,7 +200,7 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 // A failed dictation ends with the pill's cross on the bar home, not with the bar as after a delivery.
 TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     home->presentState(DictationState::recording);
     home->showDictating();
@@ -217,7 +217,7 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
-    writeSetting(SettingsKeys::caretIndicator, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::caretIndicator, false);
     home->presentState(DictationState::recording);
     EXPECT_EQ(home->caretIndicatorPlace(), CaretIndicatorPlace::none);
     home->presentState(DictationState::transcribing);
@@ -227,7 +227,7 @@ TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 {
     caret->caretFound = false;
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     // The session's order: the state first, then the dictating look (which builds the first pill).
     home->presentState(DictationState::recording);
@@ -301,7 +301,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
     EXPECT_FALSE(overlay->restingVisible()) << "a signed-out user has no bar to bring back";
 
     signedIn = true;
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showWelcomeCard();
@@ -318,7 +318,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
 TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 {
     screens->setPresent(true);
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     NotchOccupancy& band = NotchOccupancy::shared();
     const std::shared_ptr<NotchBandReader> before = band.reader();
     auto desktop = std::make_shared<FakeNotchBandReader>();
@@ -352,7 +352,7 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 // bar's top, in the screen's own coordinates.
 TEST_F(HomeTest, ConfettiRiseFromTheBar)
 {
-    writeSetting(SettingsKeys::onboardingDone, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::onboardingDone, true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showOnboardingConfetti();
@@ -421,7 +421,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
         UserDefaults::standard(), std::make_shared<FakeNotchedScreen>(), std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home(readyHome(), overlay, CaretIndicatorControl::makeNull(), notch, GlobalHotKeys::makeNull(),
         KeyTap::makeNull(), UserDefaults::standard(), clock, clock);
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("bar"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
     EXPECT_FALSE(notch->visible);
@@ -439,8 +439,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     // keeps the wings closed: this case starts with none in front.
     programsCard()->reset();
     ASSERT_FALSE(programsCard()->connectPromptShown());
-    writeSetting(SettingsKeys::uiHome, QStringLiteral("notch"));
-    writeSetting(SettingsKeys::notchHoverExpand, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::notchHoverExpand, true);
     ManualClock clock;
     auto desktop = std::make_shared<OneScreen>();
     auto notch = std::make_shared<RecordingNotch>();
@@ -474,7 +474,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     clock.advance(200ms);
     EXPECT_FALSE(notch->calls.contains(QStringLiteral("hoverExpand")));
 
-    writeSetting(SettingsKeys::notchHoverExpand, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::notchHoverExpand, false);
     home.applyNotchHover();
     EXPECT_FALSE(notch->monitoring);
     UserDefaults::standard().removeAll();

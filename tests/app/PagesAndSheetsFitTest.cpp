@@ -271,12 +271,13 @@ void PagesAndSheetsFit::checkSheet(
 
 std::shared_ptr<MainWindowParts> programParts(std::shared_ptr<const AccountObjects>& account)
 {
-    account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                             .uploader);
+    account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     return std::make_shared<ProgramMainWindowParts>(
-        HistoryLearningObjects::production(
-            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+        HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+            UserDefaults::standard(), DesktopFacilities::loaded()),
         account, nullptr);
 }
 

@@ -148,14 +148,15 @@ TEST(PressesAnswerTheKeyboard, TheCheckFindsAPlantedMouseOnlyWidgetAndPassesSoun
 TEST(PressesAnswerTheKeyboard, EveryRenderedWindowAndPage)
 {
     setAppLanguage(QStringLiteral("en"));
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                                         .uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     const QList<UIShots::Scene> scenes
         = MainWindowScenes::scenes(UserDefaults::standard(),
               std::make_shared<ProgramMainWindowParts>(
-                  HistoryLearningObjects::production(
-                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                      UserDefaults::standard(), DesktopFacilities::loaded()),
                   account, nullptr))
         + AssistantScenes::scenes(Scheduler::main())
         + SettingsScenes::scenes(UserDefaults::standard(), Scheduler::main(), *account->session, nullptr)

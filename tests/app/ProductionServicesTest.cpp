@@ -159,8 +159,8 @@ std::unique_ptr<DictationSessionController> productionSession(
 {
     SessionSignals& shell = delegate.services().capture->sessionSignals();
     auto session = std::make_unique<DictationSessionController>(
-        makeSessionServices(
-            recorder, delegate.services(), DesktopFacilities::loaded(), std::make_shared<DictationKeyClaims>(), shell),
+        makeSessionServices(UserDefaults::standard(), recorder, delegate.services(), DesktopFacilities::loaded(),
+            std::make_shared<DictationKeyClaims>(), shell),
         Clock::system(), Scheduler::main(), UserDefaults::standard(), [](const PipelineRun&) {});
     connectSessionBroadcasts(*session, delegate.services(), sync, shell);
     return session;
@@ -170,7 +170,8 @@ std::unique_ptr<DictationSessionController> productionSession(
 // disables a feature (the paste item stayed grey because the history seam was Null).
 TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     const auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     const auto* windows = dynamic_cast<MainWindowControllers*>(services.windows.get());
     const auto* capture = dynamic_cast<const PipelineCaptureControl*>(services.capture.get());
@@ -208,7 +209,8 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 
 TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     // The records the program's dictation road writes through.
     DictationRecords& pipeline = *dynamic_cast<const MainWindowControllers&>(*services.windows).objects()->records;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -222,8 +224,9 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 // The cues the delegate and the dictation road name reach the kit's player, which logs each decision.
 TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
-    writeSetting(SettingsKeys::soundsEnabled, false);
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
+    writeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled, false);
     const LogMark mark;
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
     services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
@@ -233,7 +236,7 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
         << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
-    removeSetting(SettingsKeys::soundsEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::soundsEnabled);
 }
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
@@ -241,7 +244,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     // The check over the guesser the platform loader installs in the program.
     const GuesserLanguageCheck check(std::make_shared<Cld2LanguageGuesser>());
     const NullStylePackView noPack;
-    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("auto"));
     const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
     EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english, NullDictationLanguageCheck()))
         << "no check, no guess";
@@ -251,14 +254,15 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     const QString prompt = cleanupLevelRules(
         QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english, { noPack, check });
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
-    removeSetting(SettingsKeys::language);
+    removeSetting(UserDefaults::standard(), SettingsKeys::language);
 }
 
 // The account token the session stores is the one the engines (cloud recognition and cleanup), the
 // agent summaries, the session uploader and the start gate read; signing out takes it from all of them.
 TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     // The engines' environment the start built, which every engine call runs in.
     const EngineEnvironment& engines = *services.engineEnvironment;
     AuthTokenStore::shared().deleteAuthToken();
@@ -288,7 +292,8 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
             QThread::msleep(10);
         return mark.linesWith(text).size();
     };
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
     const auto sync = programsSync(delegate);
@@ -353,7 +358,7 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
 {
     std::vector<std::pair<const char*, std::weak_ptr<const void>>> built;
     {
-        DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+        DelegateServices services = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
         built = { { "accountObjects", services.accountObjects }, { "account session", services.accountObjects->session },
             { "agentObjects", services.agentObjects }, { "engines", services.engines }, { "capture", services.capture },
             { "history", services.history }, { "account", services.account }, { "audios", services.audios },
@@ -363,7 +368,7 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
             { "desktop", services.desktop }, { "selfTests", services.selfTests },
             { "sessionSync.uploader", services.sessionSync.uploader }, { "audiosSyncer", services.audiosSyncer },
             { "audiosSummarizer", services.audiosSummarizer } };
-        auto delegate = std::make_unique<AppDelegate>(std::move(services));
+        auto delegate = std::make_unique<AppDelegate>(std::move(services), UserDefaults::standard());
         const auto sync = programsSync(*delegate);
         ASSERT_TRUE(sync);
         built.emplace_back("session sync wiring", sync);
@@ -377,7 +382,8 @@ TEST(ProductionServices, QuittingTheDelegateDestroysEverythingTheStartBuilt)
 // the real feedback window.
 TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIsReal)
 {
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -388,7 +394,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
                 return widget;
         return static_cast<QWidget*>(nullptr);
     };
-    setDictationCount(20);
+    setDictationCount(UserDefaults::standard(), 20);
     Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 1.0);
     // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
     QWidget* prompt = nullptr;
@@ -402,7 +408,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     EXPECT_TRUE(feedback->isVisible());
     delegate.services().windows->hideWindowsForSignIn();
     EXPECT_FALSE(feedback->isVisible());
-    setDictationCount(0);
+    setDictationCount(UserDefaults::standard(), 0);
 }
 
 // A session that the edit watch queues seconds after the delivery keeps what was true at delivery:
@@ -437,10 +443,11 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     const auto watch = std::make_shared<Watch>();
     const SessionSyncObjects sessions = SessionSyncObjects::production(
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main());
-    SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(sessions));
+    SyncedDictationRecords records(watch, SessionSyncWiring::makeProduction(UserDefaults::standard(), sessions));
     PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
-    const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
+    const QString deliveredFile
+        = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope(UserDefaults::standard()));
     QFile::remove(deliveredFile);
     sessions.queue->clear();
 
@@ -448,7 +455,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
     ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
     writeSetting(defaults, SettingsKeys::authUserId, QStringLiteral("another-account"));
-    const QString laterFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
+    const QString laterFile
+        = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope(UserDefaults::standard()));
     watchEnded(QStringLiteral("Ciao!"), 0.5);
     removeSetting(defaults, SettingsKeys::authUserId);
 
@@ -477,12 +485,14 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
     // The program's session store is one for the process: a session an earlier case left behind would show
     // as a connect prompt here.
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     delegate.services().agentObjects->sessions->reset();
     delegate.services().agentObjects->hud->refresh(QDateTime::currentDateTimeUtc());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     AuthTokenStore::shared().deleteAuthToken();
-    SessionServices session = makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+    SessionServices session
+        = makeSessionServices(UserDefaults::standard(), recorder, delegate.services(), DesktopFacilities::loaded(),
             std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals());
     EXPECT_TRUE(session.slotInventory().empty().isEmpty()) << session.slotInventory().empty().join(u',').toStdString();
     // The writing-style category is the personalization subsystem's, from the target's identifier.
@@ -491,17 +501,18 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     EXPECT_FALSE(session.gate->hasAuthToken());
     EXPECT_FALSE(session.gate->agentConnectPromptShowing());
     EXPECT_FALSE(session.gate->onboardingOwnsDictationKeys());
-    removeSetting(SettingsKeys::restingHintWelcomeShown);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown);
     EXPECT_FALSE(session.gate->welcomeShown());
-    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown, true);
     EXPECT_TRUE(session.gate->welcomeShown());
-    removeSetting(SettingsKeys::restingHintWelcomeShown);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown);
 }
 
 // The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
 TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDictionary)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     CurrentAccount::setAutoDictionaryTerms(UserDefaults::standard(), { QStringLiteral("casa"), QStringLiteral("Zentrix") });
     services.learning->startSelfImproveReviewer();
     dynamic_cast<const ReviewerLearningServices&>(*services.learning).reviewer().queue().sync([] {});
@@ -513,8 +524,9 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 // program through the delegate, so the real start gate then refuses with the paused message.
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
-    writeSetting(SettingsKeys::toggleSoundEnabled, false);
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    writeSetting(UserDefaults::standard(), SettingsKeys::toggleSoundEnabled, false);
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
 
@@ -525,8 +537,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
         << "the shell's factory gives the home page for dictation";
     {
         std::unique_ptr<QWidget> audios(ProgramMainWindowParts(
-            HistoryLearningObjects::production(
-                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), DesktopFacilities::loaded()),
             windows->account(), windows->audiosSyncer(), windows->audiosSummarizer())
                                             .page(MainSection::audios, windows->mainWindow().navigator(), nullptr));
         const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
@@ -567,8 +579,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.window(), window);
-    removeSetting(SettingsKeys::toggleSoundEnabled);
-    removeSetting(SettingsKeys::dictationEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::toggleSoundEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
 }
 
 } // namespace
@@ -577,7 +589,8 @@ namespace {
 // The start gate's sign-in card is the real hint card of the home, drawn by the card's presenter.
 TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
 {
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     ASSERT_NE(home, nullptr);
     bool signIn = false;
@@ -594,7 +607,8 @@ TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
 // refused start forgets it.
 TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -652,7 +666,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    const auto engines = ProgramEngineEnvironment::production(
+    const auto engines = ProgramEngineEnvironment::production(UserDefaults::standard(),
         HistoryStores::production(
             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
             .history,
@@ -671,7 +685,7 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 // the first account's come back with it, no caller naming an account.
 TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
 {
-    const auto engines = ProgramEngineEnvironment::production(
+    const auto engines = ProgramEngineEnvironment::production(UserDefaults::standard(),
         HistoryStores::production(
             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
             .history,
@@ -692,9 +706,11 @@ TEST(ProductionServices, TheRecognitionPromptsTermsFollowTheAccount)
 // names the live agent session, and the pipeline's delivery types the spoken command into its pane.
 TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 {
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     AudioRecorder recorder(Facility<AudioCapture>::get(), Facility<AudioTools>::get());
-    SessionServices seams = makeSessionServices(recorder, delegate.services(), DesktopFacilities::loaded(),
+    SessionServices seams
+        = makeSessionServices(UserDefaults::standard(), recorder, delegate.services(), DesktopFacilities::loaded(),
             std::make_shared<DictationKeyClaims>(), delegate.services().capture->sessionSignals());
     const auto sync = programsSync(delegate);
     ASSERT_TRUE(sync);
@@ -741,7 +757,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 // chosen last; the pages' global switch is the delegate's own.
 TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 {
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
@@ -755,7 +772,7 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     delegate.perform(MenuAction::openSettings);
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
 
-    writeSetting(SettingsKeys::dictationEnabled, true);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, true);
     const LogMark mark;
     Q_EMIT routing->host().globalDictationSwitched(false);
     EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
@@ -777,13 +794,13 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
                 UserDefaults::standard(), Scheduler::main()),
             AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), installedLearningDesktop()),
         std::make_shared<Injector>(Injector::Facilities {}), EngineEnvironment::makeNull());
-    setStyleTone(StyleCategory::work, StyleTone::excited);
+    setStyleTone(UserDefaults::standard(), StyleCategory::work, StyleTone::excited);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
-    setStyleTone(StyleCategory::work, StyleTone::formal);
+    setStyleTone(UserDefaults::standard(), StyleCategory::work, StyleTone::formal);
     EXPECT_EQ(pipeline.transforms->formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
-    removeSetting(styleToneSetting(StyleCategory::work));
+    removeSetting(UserDefaults::standard(), styleToneSetting(StyleCategory::work));
 
-    storeTeamTerms({ QStringLiteral("Girasole") });
+    storeTeamTerms(UserDefaults::standard(), { QStringLiteral("Girasole") });
     {
         QSaveFile pack(appSupportDirectory() + QStringLiteral("/pacchetto-dizionario.qvdict"));
         ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
@@ -795,7 +812,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const DictationTermSets sets = DictationTermSets::current(UserDefaults::standard());
     EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
     EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
-    const auto engines = ProgramEngineEnvironment::production(
+    const auto engines = ProgramEngineEnvironment::production(UserDefaults::standard(),
         HistoryStores::production(
             std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
             .history,
@@ -804,21 +821,23 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
     EXPECT_EQ(engines->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
-    storeTeamTerms({});
+    storeTeamTerms(UserDefaults::standard(), {});
     DictionaryPacks::remove();
 
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     services.account->startTeamDictionary();
     const auto& teamDictionary = dynamic_cast<const SessionAccountServices&>(*services.account).teamDictionary();
     ASSERT_NE(teamDictionary, nullptr);
     EXPECT_TRUE(teamDictionary->started());
 
     ProgramMainWindowParts parts(
-        HistoryLearningObjects::production(
-            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
-        AccountObjects::production(SessionSyncObjects::production(
-            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                       .uploader),
+        HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+            UserDefaults::standard(), DesktopFacilities::loaded()),
+        AccountObjects::production(UserDefaults::standard(),
+            SessionSyncObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), Scheduler::main())
+                .uploader),
         nullptr);
     QWidget parent;
     const auto sections = std::make_shared<MainNavigator>();
@@ -834,9 +853,9 @@ TEST(ProductionServices, AudiosStartTheLiveChannelOnTheirSyncer)
     const auto history = HistoryStores::production(
         std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
                              .history;
-    const auto audios = std::make_shared<ProductionAudiosServices>(history,
-        ProductionAudiosServices::makeSyncer(
-            history, AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), Facility<AudioTools>::get()));
+    const auto audios = std::make_shared<ProductionAudiosServices>(UserDefaults::standard(), history,
+        ProductionAudiosServices::makeSyncer(UserDefaults::standard(), history,
+            AudioArchive::ofSignedInAccount(Facility<AudioTools>::get()), Facility<AudioTools>::get()));
     audios->startAudiosSync();
     ASSERT_NE(audios->live(), nullptr);
     const auto* sync = dynamic_cast<const SyncerAudiosLiveSync*>(audios->live()->config().sync.get());
@@ -859,7 +878,8 @@ bool offersAdminDashboard(const AppDelegate& delegate)
 // else's menu has no entry and a request for the dashboard opens nothing. A sign-in hides it.
 TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
 {
-    AppDelegate delegate(DelegateServices::production(DesktopFacilities::loaded()));
+    AppDelegate delegate(
+        DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()), UserDefaults::standard());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
     ASSERT_TRUE(windows);
     auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
@@ -897,11 +917,11 @@ TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
 // bar's floating panels and the tray icon stay.
 TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
 {
-    DelegateServices services = DelegateServices::nulls();
-    services.home = DelegateServices::production(DesktopFacilities::loaded()).home;
+    DelegateServices services = DelegateServices::nulls(UserDefaults::standard());
+    services.home = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded()).home;
     auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     ASSERT_NE(home, nullptr);
-    AppDelegate delegate(services);
+    AppDelegate delegate(services, UserDefaults::standard());
     delegate.finishLaunching();
 
     // The section asks for the card through the hint function the settings window's routing gives the dashboard.

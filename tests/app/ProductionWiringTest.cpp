@@ -260,6 +260,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,7 @@ SettingsHost& programsSettingsHost(AppDelegate& delegate)
 // pinger, reviewer and edit monitor (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
-    auto delegate = makeWiredDelegate();
+    auto delegate = makeWiredDelegate(UserDefaults::standard());
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     (void)AuthSession::Collaborators::production(
         UserDefaults::standard(), delegate->services().sessionSync.uploader, programsAccountAudiosSync(*delegate));
@@ -609,10 +610,10 @@ TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageChe
     EXPECT_EQ(engine->stylePack(), transforms->stylePack()) << "one pack for the dictation road";
     EXPECT_NE(dynamic_cast<const GuesserLanguageCheck*>(&environment->languageCheck()), nullptr);
 
-    writeSetting(SettingsKeys::language, QStringLiteral("auto"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::language, QStringLiteral("auto"));
     const QString prompt = environment->cleanupLevelRules(
         QStringLiteral("medium"), CleanupContext::message, std::nullopt, QStringLiteral("this is an English sentence"));
-    removeSetting(SettingsKeys::language);
+    removeSetting(UserDefaults::standard(), SettingsKeys::language);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
 }
 
@@ -621,7 +622,7 @@ TEST(ProductionWiring, ThePromptAndTheToneReadTheProgramsStylePackAndLanguageChe
 // voice-to-agent shortcut's. A press nobody hears would start no dictation.
 TEST(ProductionWiring, TheShortcutsActOnTheSession)
 {
-    writeSetting(SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
     const auto delegate = buildTheProgramsWiring();
     PipelineCaptureControl& capture = programsCapture(*delegate);
     EXPECT_EQ(capture.slotInventory().empty(), QStringList());
@@ -647,7 +648,7 @@ TEST(ProductionWiring, TheShortcutsActOnTheSession)
     }
     // The refused start dropped the plan the voice-to-agent press armed.
     EXPECT_FALSE(voice->isArmed());
-    removeSetting(SettingsKeys::dictationEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
 }
 
 // The recorder's limit as the program's start builds it: a capture past its limit is finished by the program's own
@@ -659,10 +660,11 @@ TEST(ProductionWiring, TheRecordersLimitFinishesTheCapture)
     ScopedFacility<AudioCapture> installedMicrophone(microphone);
     ScopedFacility<AudioTools> installedTools(std::make_shared<FakeAudioTools>());
     ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-del-limite")));
-    writeSetting(SettingsKeys::restingHintWelcomeShown, true);
-    const ModelCatalog::Entry& model = ModelCatalog::speechModel(readSetting(SettingsKeys::asrTier));
-    ASSERT_TRUE(QDir().mkpath(modelsDirectory()));
-    const QString modelPath = modelsDirectory() + QLatin1Char('/') + model.fileName;
+    writeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown, true);
+    const ModelCatalog::Entry& model
+        = ModelCatalog::speechModel(readSetting(UserDefaults::standard(), SettingsKeys::asrTier));
+    ASSERT_TRUE(QDir().mkpath(modelsDirectory(UserDefaults::standard())));
+    const QString modelPath = modelsDirectory(UserDefaults::standard()) + QLatin1Char('/') + model.fileName;
     {
         QFile file(modelPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -679,7 +681,7 @@ TEST(ProductionWiring, TheRecordersLimitFinishesTheCapture)
         session.cancelDictation();
     }
     QFile::remove(modelPath);
-    removeSetting(SettingsKeys::restingHintWelcomeShown);
+    removeSetting(UserDefaults::standard(), SettingsKeys::restingHintWelcomeShown);
     AuthTokenStore::shared().deleteAuthToken();
 }
 
@@ -688,8 +690,8 @@ TEST(ProductionWiring, TheRecordersLimitFinishesTheCapture)
 // the onboarding holds the keys; once it stops, the shortcut is the dictation's again.
 TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
 {
-    writeSetting(SettingsKeys::dictationEnabled, false);
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
     const auto delegate = buildTheProgramsWiring();
     PipelineCaptureControl& capture = programsCapture(*delegate);
     GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
@@ -713,8 +715,8 @@ TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
     Q_EMIT keys.released(HotKeyManager::dictationHotKeyId);
     EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
     capture.session()->hotkeyController().reset();
-    removeSetting(SettingsKeys::holdOptionToDictate);
-    removeSetting(SettingsKeys::dictationEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate);
+    removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
 }
 
 // A shortcut being recorded anew, as a recorder of the program says: the dictation shortcut as the start built it is
@@ -722,8 +724,8 @@ TEST(ProductionWiring, ARunningMicrophoneTestTakesTheShortcutFromTheSession)
 // reaches the session's start again. A session that does not ask the recorders would start a dictation.
 TEST(ProductionWiring, AShortcutBeingRecordedKeepsThePressFromTheSession)
 {
-    writeSetting(SettingsKeys::dictationEnabled, false);
-    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled, false);
+    writeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate, false);
     const auto delegate = buildTheProgramsWiring();
     PipelineCaptureControl& capture = programsCapture(*delegate);
     GlobalHotKeys& keys = *capture.given().desktop.hotKeys;
@@ -744,8 +746,8 @@ TEST(ProductionWiring, AShortcutBeingRecordedKeepsThePressFromTheSession)
     EXPECT_EQ(mark.linesWith(refused).size(), 1) << mark.since().toStdString();
     capture.session()->hotkeyController().reset();
     capture.forgetPauseNotice();
-    removeSetting(SettingsKeys::holdOptionToDictate);
-    removeSetting(SettingsKeys::dictationEnabled);
+    removeSetting(UserDefaults::standard(), SettingsKeys::holdOptionToDictate);
+    removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
 }
 
 // The target a dictation is handed over with, noted through the program's session, is the application the engines'
@@ -1011,7 +1013,7 @@ TEST(ProductionWiring, TheAudiosSummarizerAndLiveChannelAreTheStartsOverItsSynce
     imported.id = QStringLiteral("imp-wiring");
     imported.kind = QStringLiteral("import");
     imported.text = QStringLiteral("Il testo importato.");
-    AudiosSyncStorage(userDataDirectory()).saveImports({ { imported.id, imported } });
+    AudiosSyncStorage(userDataDirectory(UserDefaults::standard())).saveImports({ { imported.id, imported } });
     QVToastCenter::shared().showToast(QStringLiteral("un altro avviso"), QVToastCenter::Kind::success);
     Q_EMIT built->summaryReady(imported.id, QStringLiteral("Il riassunto."), QStringLiteral("Titolo"));
     EXPECT_EQ(QVToastCenter::shared().text(), ImportedAudioSummarizer::readyNotice()) << "nobody toasts the summary";
@@ -1159,6 +1161,40 @@ TEST(ProductionWiring, TheBarAndTheMainWindowKeepTheProgramsSettings)
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate->services().windows);
     EXPECT_EQ(&programsHome(*delegate).overlay().defaults(), &UserDefaults::standard()) << "the bar home";
     EXPECT_EQ(&windows.mainWindow().defaults(), &UserDefaults::standard()) << "the main window";
+}
+
+// The start reads the settings store once and hands it on: every user built from it holds that store and reads it, so a
+// builder that opened the process's own store again would keep its settings where the rest of the program never looks.
+TEST(ProductionWiring, EverySettingsUserHoldsAndReadsTheStoreTheStartWasHanded)
+{
+    // Outlives the test: the process's one set of notch wings keeps the store it was first built over.
+    static QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    static auto* const handed = new UserDefaults(folder.filePath(QStringLiteral("handed.json")));
+    const auto delegate = makeWiredDelegate(*handed);
+    const DelegateServices& services = delegate->services();
+    const auto& windows = dynamic_cast<const MainWindowControllers&>(*services.windows);
+    const struct {
+        const char* user;
+        const UserDefaults* holds;
+    } users[] = {
+        { "the history and learning objects", programsObjects(*delegate).defaults },
+        { "the bar home", &programsHome(*delegate).overlay().defaults() },
+        { "the main window", &windows.mainWindow().defaults() },
+        { "the audios section", programsAudiosServices(*delegate).defaults },
+        { "the settings window", &programsSettingsHost(*delegate).defaults() },
+        { "the onboarding", &programsOnboarding(*delegate).host().defaults() },
+    };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.user);
+        EXPECT_EQ(user.holds, handed);
+    }
+    // The account seam reads the sign-in e-mail in the handed store, not in the process's.
+    removeSetting(UserDefaults::standard(), SettingsKeys::authEmail);
+    writeSetting(*handed, SettingsKeys::authEmail, QStringLiteral("consegnato@example.com"));
+    EXPECT_TRUE(services.account->hasStoredAuthEmail()) << "the account seam";
+    removeSetting(*handed, SettingsKeys::authEmail);
+    EXPECT_FALSE(services.account->hasStoredAuthEmail()) << "the account seam";
 }
 
 // Whether a screen has a notch, as the program's start hands it: one reading of the desktop's screens, none Null (a
@@ -1324,10 +1360,11 @@ TEST(ProductionWiring, TheSelfTestsDriveTheProgramsOwnKeysAndSwitch)
     EXPECT_EQ(roleTypes.value(QStringLiteral("log")), QStringLiteral("ProgramSelfTestLog"));
     SoundSelfTestProgram& program = *selfTests.host().program;
     program.setGlobalDictationEnabled(false);
-    EXPECT_FALSE(readSetting(SettingsKeys::dictationEnabled)) << "the sound run's switch did not turn dictation off";
+    EXPECT_FALSE(readSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled))
+        << "the sound run's switch did not turn dictation off";
     program.setGlobalDictationEnabled(true);
-    EXPECT_TRUE(readSetting(SettingsKeys::dictationEnabled));
-    removeSetting(SettingsKeys::dictationEnabled);
+    EXPECT_TRUE(readSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled));
+    removeSetting(UserDefaults::standard(), SettingsKeys::dictationEnabled);
 }
 
 // The updater as the program's start builds it: each role is the program's own, and once the launch starts it,
@@ -1867,7 +1904,8 @@ TEST(ProductionWiring, EveryDesktopUserHoldsTheFacilitiesTheStartWasHanded)
     struct KeptServicesBack {
         ~KeptServicesBack() { DelegateServices::giveKeptServicesTheDesktop(DesktopFacilities::loaded()); }
     } back;
-    const auto delegate = std::make_unique<AppDelegate>(DelegateServices::production(handed));
+    const auto delegate = std::make_unique<AppDelegate>(
+        DelegateServices::production(UserDefaults::standard(), handed), UserDefaults::standard());
     const DelegateServices& services = delegate->services();
     const HistoryLearningObjects& objects = programsObjects(*delegate);
     const Injector::Facilities typing = services.textInjector->facilities();
@@ -1997,11 +2035,12 @@ TEST(ProductionWiring, TheAudiosSectionsDownloadsRunOnThePoolAndReturnOnTheMainT
 TEST(ProductionWiring, EverySignInOpenerBeginsTheOneSignInTheReturnIsCheckedAgainst)
 {
     BrowserStandIn browser;
-    const DelegateServices services = DelegateServices::production(DesktopFacilities::loaded());
+    const DelegateServices services
+        = DelegateServices::production(UserDefaults::standard(), DesktopFacilities::loaded());
     const std::shared_ptr<const AccountObjects> objects = services.accountObjects;
     ASSERT_TRUE(objects && objects->pendingSignIn && objects->signInReturn && objects->session)
         << "the start left an account object empty";
-    AppDelegate delegate(services);
+    AppDelegate delegate(services, UserDefaults::standard());
     const auto& windows = dynamic_cast<const MainWindowControllers&>(*delegate.services().windows);
     EXPECT_EQ(windows.account(), objects) << "the main window's pages were given account objects of their own";
     const AudiosSectionServices audios = MainWindowPages::audiosServices(

@@ -87,8 +87,8 @@ struct HomePageLayout {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
         view = std::make_unique<MainAppView>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(token, DesktopFacilities::loaded()),
-                AccountObjects::production(
+                HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
+                AccountObjects::production(UserDefaults::standard(),
                     SessionSyncObjects::production(token, UserDefaults::standard(), Scheduler::main()).uploader),
                 nullptr));
         view->resize(size);

@@ -191,7 +191,7 @@ TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingA
     for (const QString& file : { locations.claudeSettings(), locations.claudeSettings() + backup,
              locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
         QFile::remove(file);
-    removeSetting(SettingsKeys::agentBridge);
+    removeSetting(UserDefaults::standard(), SettingsKeys::agentBridge);
 
     const LogMark mark;
     ASSERT_TRUE(desktop.launch()) << desktop.error().toStdString();

@@ -139,7 +139,7 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
     ASSERT_TRUE(first.process().waitForStarted(10000));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     // The language the second copy speaks is the user's choice (the first copy's start has made its own).
-    writeSetting(SettingsKeys::appLanguage, QStringLiteral("de"));
+    writeSetting(UserDefaults::standard(), SettingsKeys::appLanguage, QStringLiteral("de"));
     ASSERT_FALSE(UserDefaults::standard().hasUnsavedChanges()) << "the choice reached the file the second copy reads";
     QTemporaryDir otherSession;
     ASSERT_TRUE(QFile::setPermissions(otherSession.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -159,7 +159,7 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
                                           .arg(first.process().processId())
                                           .arg(applicationSupportDirectory())))
         << mark.since().toStdString();
-    removeSetting(SettingsKeys::appLanguage);
+    removeSetting(UserDefaults::standard(), SettingsKeys::appLanguage);
 }
 
 // The program on folders of its own (data, config, state, cache, runtime below root), so a test can prepare

@@ -8,6 +8,7 @@
 #include "history/TranscriptionRecord.h"
 #include "platform/AtomicFile.h"
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/LogLines.h"
 #include "support/SignedInDesktop.h"
@@ -46,7 +47,7 @@ protected:
         (void)g_unsavedProgramMounts;
         ASSERT_TRUE(haveProgram(QStringLiteral("ffmpeg"))) << "ffmpeg is needed (scripts/setup installs it)";
         ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
-        data = userDataDirectory();
+        data = userDataDirectory(UserDefaults::standard());
         ASSERT_TRUE(QDir().mkpath(data));
         disk = std::make_unique<SmallDisk>(data, 1024);
         if (!disk->mounted())

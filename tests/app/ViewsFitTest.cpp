@@ -146,9 +146,10 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
             && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
     }));
     QStringList faults;
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                                         .uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
         QCoreApplication::processEvents();
@@ -157,7 +158,8 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                 MainWindowScenes::scenes(UserDefaults::standard(),
                     std::make_shared<ProgramMainWindowParts>(
                         HistoryLearningObjects::production(
-                            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(),
+                            DesktopFacilities::loaded()),
                         account, nullptr))
                     + AssistantScenes::scenes(Scheduler::main()),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },

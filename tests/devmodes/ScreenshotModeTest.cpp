@@ -200,14 +200,15 @@ TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesThe
     const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                                         .uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     expectShots(folder,
         ScreenshotScenes::correctionShots(
             { std::make_shared<ProgramMainWindowParts>(
-                  HistoryLearningObjects::production(
-                      std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+                  HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                      UserDefaults::standard(), DesktopFacilities::loaded()),
                   account, nullptr),
                 *account->session, UserDefaults::standard() }));
     // The editing and the learned frames differ: the preset reached the row.
@@ -353,13 +354,14 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(SessionSyncObjects::production(
-        std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
-                                                                                         .uploader);
+    const std::shared_ptr<const AccountObjects> account = AccountObjects::production(UserDefaults::standard(),
+        SessionSyncObjects::production(
+            std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), UserDefaults::standard(), Scheduler::main())
+            .uploader);
     const ScreenshotScenes::ProgramParts program {
         std::make_shared<ProgramMainWindowParts>(
-            HistoryLearningObjects::production(
-                std::make_shared<StoreAccountToken>(AuthTokenStore::shared()), DesktopFacilities::loaded()),
+            HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
+                UserDefaults::standard(), DesktopFacilities::loaded()),
             account, nullptr),
         *account->session, UserDefaults::standard()
     };

@@ -88,7 +88,7 @@ bool SignedInDesktop::start()
     }
     }
     for (const UserSetting& setting : m_options.settings)
-        setting.write();
+        setting.write(UserDefaults::standard());
     return true;
 }
 

@@ -16,18 +16,18 @@
 #include <optional>
 #include <vector>
 
-// One of the user's own settings: a declared key and a value of its type, written when asked.
+// One of the user's own settings: a declared key and a value of its type, written in the store given when asked.
 class UserSetting final {
 public:
     template <typename T, typename V>
     UserSetting(const Setting<T>& key, V value) // NOLINT(google-explicit-constructor): written as { key, value }
-        : m_write([key, value = std::move(value)] { writeSetting(key, value); })
+        : m_write([key, value = std::move(value)](UserDefaults& defaults) { writeSetting(defaults, key, value); })
     {
     }
-    void write() const { m_write(); }
+    void write(UserDefaults& defaults) const { m_write(defaults); }
 
 private:
-    std::function<void()> m_write;
+    std::function<void(UserDefaults&)> m_write;
 };
 
 // A signed-in user's desktop for the tests that run the real program: a private display (Xvfb and a window manager,

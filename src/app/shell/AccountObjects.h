@@ -9,6 +9,7 @@ class AuthSession;
 class LoopbackSignInReturn;
 class PendingSignIn;
 class SessionSyncUploader;
+class UserDefaults;
 
 // The account subsystem's long-lived objects: built once by the program's start (production() is defined by the
 // wiring) and handed by constructor to those that use them. The program has one account session, which every window
@@ -27,10 +28,10 @@ struct AccountObjects {
     // The opener of the browser sign-in over these objects.
     [[nodiscard]] LoginRouter loginRouter() const { return LoginRouter(pendingSignIn, signInReturn); }
 
-    // uploader: the session sync's, through which the session deletes the account's synced sessions with the account;
-    // audios: the audios sync the session stops and pushes around a change of account (none where the caller runs no
-    // audios sync: the Null one).
-    [[nodiscard]] static std::shared_ptr<const AccountObjects> production(
+    // defaults: the store the session keeps the signed-in identity in; uploader: the session sync's, through which the
+    // session deletes the account's synced sessions with the account; audios: the audios sync the session stops and
+    // pushes around a change of account (none where the caller runs no audios sync: the Null one).
+    [[nodiscard]] static std::shared_ptr<const AccountObjects> production(UserDefaults& defaults,
         std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios = nullptr);
     // A sign-in nobody begins (every return link is refused), and no session: the delegate's Null services.
     [[nodiscard]] static std::shared_ptr<const AccountObjects> signInOnly();

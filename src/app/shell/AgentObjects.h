@@ -15,6 +15,7 @@ class Injector;
 class NotchOverlay;
 class NotchedScreen;
 class TerminalRouter;
+class UserDefaults;
 class VoceAI;
 struct DesktopFacilities;
 
@@ -45,13 +46,14 @@ struct AgentObjects {
     // road's delivery takes that plan.
     std::shared_ptr<VoceAI> voice;
 
-    // The terminal router types through the given injector, and the voice shortcut reads the screen through it; both
+    // Agent mode, the wings, the card and the voice shortcut keep their settings in defaults. The terminal router types
+    // through the given injector, and the voice shortcut reads the screen through it; both
     // reach the rest of the desktop (the application in front, the applications, the clipboard, the hot keys)
     // through the facilities given; the wings' home and the card's alerts ask the given screens; the voice shortcut's
     // structuring runs its local model in the engines' environment given. cardSummaries: where the card's summary lines
     // come from (none: the summary client above; a developer mode gives its own).
-    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(std::shared_ptr<Injector> injector,
-        const DesktopFacilities& desktop, std::shared_ptr<const NotchedScreen> notchedScreen,
-        std::shared_ptr<const EngineEnvironment> engines,
+    [[nodiscard]] static std::shared_ptr<const AgentObjects> production(UserDefaults& defaults,
+        std::shared_ptr<Injector> injector, const DesktopFacilities& desktop,
+        std::shared_ptr<const NotchedScreen> notchedScreen, std::shared_ptr<const EngineEnvironment> engines,
         std::shared_ptr<AgentSummaryRequester> cardSummaries = nullptr);
 };

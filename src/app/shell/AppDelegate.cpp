@@ -27,10 +27,9 @@
 
 using namespace std::chrono_literals;
 
-AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
+AppDelegate::AppDelegate(DelegateServices services, UserDefaults& defaults, QObject* parent)
     // A copy: the services' own objects, which the delegate keeps, hold the pending sign-in.
-    : AppDelegate(
-        services, UserDefaults::standard(), Scheduler::main(), *services.accountObjects->pendingSignIn, parent)
+    : AppDelegate(services, defaults, Scheduler::main(), *services.accountObjects->pendingSignIn, parent)
 {
 }
 

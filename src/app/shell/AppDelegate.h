@@ -34,10 +34,11 @@ class AppDelegate final : public QObject {
 public:
     using State = DictationState;
 
-    // Checks sign-in returns against the services' pending sign-in (services.accountObjects).
-    explicit AppDelegate(DelegateServices services, QObject* parent = nullptr);
-    // Tests drive time and the sign-in window. defaults: the settings the launch, the status item, the menus and
-    // the sign-in cards read and write.
+    // Checks sign-in returns against the services' pending sign-in (services.accountObjects). defaults: the settings
+    // the launch, the status item, the menus and the sign-in cards read and write (the store the services were built
+    // over).
+    AppDelegate(DelegateServices services, UserDefaults& defaults, QObject* parent = nullptr);
+    // Tests drive time and the sign-in window.
     AppDelegate(DelegateServices services, UserDefaults& defaults, Scheduler& scheduler, PendingSignIn& pendingSignIn,
         QObject* parent = nullptr);
     ~AppDelegate() override;

@@ -86,7 +86,7 @@ void AppDelegate::openSignIn()
 void AppDelegate::showSignInCard()
 {
     QPointer<AppDelegate> weak(this);
-    m_services.home->showSignInCard(ShellSettings::hasStoredAuthEmail(), [weak] {
+    m_services.home->showSignInCard(ShellSettings::hasStoredAuthEmail(m_defaults), [weak] {
         if (weak)
             weak->openSignIn();
     });

@@ -44,7 +44,7 @@ std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
         inputs.downloadingVersion = download->version;
         inputs.downloadPercent = download->percent;
     }
-    inputs.dictationLanguage = ShellSettings::dictationLanguage();
+    inputs.dictationLanguage = ShellSettings::dictationLanguage(m_defaults);
     inputs.administrator = m_services.account->signedInAsAdministrator();
     return StatusMenuModel::entries(inputs, &ShellSettings::translate);
 }

@@ -22,6 +22,7 @@
 #include "engines/EngineEnvironment.h"
 #include "platform/DesktopNotifications.h"
 
+#include <functional>
 #include <memory>
 
 struct AccountObjects;
@@ -30,6 +31,7 @@ struct DesktopFacilities;
 class AudiosSyncer;
 class DispatchQueue;
 class ImportedAudioSummarizer;
+class UserDefaults;
 
 // The other subsystems' objects the application delegate owns or drives, one small interface each.
 struct DelegateServices {
@@ -80,15 +82,18 @@ struct DelegateServices {
     // What the windows ask of the program: the ones the start handed the windows, which the delegate hears.
     std::shared_ptr<WindowRequests> windowRequests = std::make_shared<WindowRequests>();
 
-    // Every service answering as its Null implementation.
-    [[nodiscard]] static DelegateServices nulls();
+    // Every service answering as its Null implementation (the engines' model check reads the model's choice in
+    // defaults).
+    [[nodiscard]] static DelegateServices nulls(const UserDefaults& defaults);
     // What this build has: the real implementations that exist, the Null ones for the rest, over the desktop's
-    // facilities the start loaded. Opens the persistent token store and installs the process hooks below first.
-    // Defined by the wiring.
-    [[nodiscard]] static DelegateServices production(const DesktopFacilities& desktop);
-    // The process-wide hooks the services read (the token readers, the notch band's reader, the desktop's facilities
-    // of the kept services below): the normal start installs them through production(), a developer mode alone.
-    static void installProcessHooks(const DesktopFacilities& desktop);
+    // facilities the start loaded and the settings store the start read, which every service that reads settings
+    // is handed. Opens the persistent token store and installs the process hooks below first. Defined by the wiring.
+    [[nodiscard]] static DelegateServices production(UserDefaults& defaults, const DesktopFacilities& desktop);
+    // The process-wide hooks the services read (the token readers, the notch band's reader, which opens the settings
+    // store through openDefaults at its first read, the desktop's facilities of the kept services below): the normal
+    // start installs them through production(), a developer mode alone.
+    static void installProcessHooks(
+        std::function<const UserDefaults&()> openDefaults, const DesktopFacilities& desktop);
     // The desktop's facilities the kept process-wide services use, given to them: the cue player's sound output, the
     // spell guard's dictionaries, the quiet moments' notifications, the outside-click watchers' input monitor. The
     // hooks above give them; a developer mode that loads the desktop later gives them again.

@@ -5,6 +5,10 @@
 namespace {
 class NullEngineControl final : public EngineControl {
 public:
+    explicit NullEngineControl(const UserDefaults& defaults)
+        : m_defaults(defaults)
+    {
+    }
     void startSpeechServer() override { }
     void stopSpeechServer() override { }
     void startLanguageModelServer() override { }
@@ -13,14 +17,15 @@ public:
     void killOrphanServers() override { }
     void ensureVADModel() override { }
     // Without the engines there is no catalog: only a bundled model counts.
-    bool hasUsableASRModel() const override { return ::hasUsableASRModel(m_models); }
+    bool hasUsableASRModel() const override { return ::hasUsableASRModel(m_defaults, m_models); }
 
 private:
+    const UserDefaults& m_defaults;
     NullModelCatalogLookup m_models;
 };
 } // namespace
 
-std::shared_ptr<EngineControl> EngineControl::makeNull()
+std::shared_ptr<EngineControl> EngineControl::makeNull(const UserDefaults& defaults)
 {
-    return std::make_shared<NullEngineControl>();
+    return std::make_shared<NullEngineControl>(defaults);
 }

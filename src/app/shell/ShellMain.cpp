@@ -139,9 +139,8 @@ bool registerLinkHandler()
 }
 
 // A new user is greeted in the desktop's language from the first window on, the onboarding included.
-void speakTheDesktopsLanguageOnTheFirstStart()
+void speakTheDesktopsLanguageOnTheFirstStart(const UserDefaults& defaults)
 {
-    UserDefaults& defaults = UserDefaults::standard();
     if (storedValue(defaults, SettingsKeys::appLanguage) || readSetting(defaults, SettingsKeys::onboardingDone))
         return;
     const QString code = desktopInterfaceLanguage();
@@ -212,12 +211,15 @@ int runQuenvale(int argc, char** argv)
     // Where the sounds, icons and translation tables come from: an installation's own, or a checkout's.
     qv::log(QStringLiteral("avvio Quenvale %1, risorse in %2").arg(appVersion(), resourcesDirectory()));
     const bool linkHandlerRegistered = registerLinkHandler();
-    speakTheDesktopsLanguageOnTheFirstStart();
+    // The program's one reading of the settings store, once what the last run left unsaved has landed: everything
+    // the start builds is handed this one.
+    UserDefaults& defaults = UserDefaults::standard();
+    speakTheDesktopsLanguageOnTheFirstStart(defaults);
     // The desktop portal's permission to type (GNOME, KDE Plasma) lasts across starts through its token.
     loadPlatformFacilities(
-        std::make_shared<SettingStoredToken>(UserDefaults::standard(), SettingsKeys::portalRemoteDesktopRestoreToken));
+        std::make_shared<SettingStoredToken>(defaults, SettingsKeys::portalRemoteDesktopRestoreToken));
     TerminationSignals signals;
-    const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
+    const std::unique_ptr<AppDelegate> wired = makeWiredDelegate(defaults);
     AppDelegate& delegate = *wired;
     // The sign-in page then hands the return link back over loopback, to the same handler.
     if (!linkHandlerRegistered)

@@ -22,9 +22,9 @@ QStringList ShellSettings::supportedLanguageCodes()
     return ::supportedLanguageCodes();
 }
 
-QString ShellSettings::dictationLanguage()
+QString ShellSettings::dictationLanguage(const UserDefaults& defaults)
 {
-    return ::dictationLanguage();
+    return ::dictationLanguage(defaults);
 }
 
 void ShellSettings::setDictationLanguageChosen(UserDefaults& defaults, const QString& code)
@@ -33,9 +33,9 @@ void ShellSettings::setDictationLanguageChosen(UserDefaults& defaults, const QSt
     writeSetting(defaults, SettingsKeys::languageChosenByUser, true);
 }
 
-QString ShellSettings::appLanguage()
+QString ShellSettings::appLanguage(const UserDefaults& defaults)
 {
-    return ::appLanguage();
+    return ::appLanguage(defaults);
 }
 
 void ShellSettings::markUserOnboarded(UserDefaults& defaults)
@@ -74,7 +74,7 @@ void ShellSettings::markRestingHintWelcomeShown(UserDefaults& defaults)
     writeSetting(defaults, SettingsKeys::restingHintWelcomeShown, true);
 }
 
-bool ShellSettings::hasStoredAuthEmail()
+bool ShellSettings::hasStoredAuthEmail(const UserDefaults& defaults)
 {
-    return ::hasStoredAuthEmail();
+    return ::hasStoredAuthEmail(defaults);
 }

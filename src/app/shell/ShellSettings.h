@@ -13,15 +13,15 @@ public:
     [[nodiscard]] static bool dictationEnabled(const UserDefaults& defaults);
     // Stores the switch (heard as the key's change).
     static void setDictationEnabled(UserDefaults& defaults, bool enabled);
-    [[nodiscard]] static QString dictationLanguage();
+    [[nodiscard]] static QString dictationLanguage(const UserDefaults& defaults);
     static void setDictationLanguageChosen(UserDefaults& defaults, const QString& code);
-    [[nodiscard]] static QString appLanguage();
+    [[nodiscard]] static QString appLanguage(const UserDefaults& defaults);
     // Marks the signed-in e-mail's account as onboarded.
     static void markUserOnboarded(UserDefaults& defaults);
     [[nodiscard]] static bool isUserOnboarded(const UserDefaults& defaults);
     [[nodiscard]] static bool restingHintWelcomeShown(const UserDefaults& defaults);
     static void markRestingHintWelcomeShown(UserDefaults& defaults);
-    [[nodiscard]] static bool hasStoredAuthEmail();
+    [[nodiscard]] static bool hasStoredAuthEmail(const UserDefaults& defaults);
 
     // The help page, "/aiuto" of the product's web site.
     [[nodiscard]] static QUrl helpCenterUrl();

@@ -17,11 +17,11 @@ std::shared_ptr<AccountObjects> signInObjects()
 } // namespace
 
 std::shared_ptr<const AccountObjects> AccountObjects::production(
-    std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
+    UserDefaults& defaults, std::shared_ptr<SessionSyncUploader> uploader, std::shared_ptr<AccountAudiosSync> audios)
 {
     auto objects = signInObjects();
     objects->session = std::make_shared<AuthSession>(
-        AuthSession::Collaborators::production(UserDefaults::standard(), std::move(uploader), std::move(audios)));
+        AuthSession::Collaborators::production(defaults, std::move(uploader), std::move(audios)));
     return objects;
 }
 

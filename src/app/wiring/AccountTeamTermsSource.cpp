@@ -8,9 +8,14 @@ std::optional<QString> AccountTeamTermsSource::token() const
     return ::authToken();
 }
 
+AccountTeamTermsSource::AccountTeamTermsSource(const UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+}
+
 QString AccountTeamTermsSource::scope() const
 {
-    return currentAccountScope();
+    return currentAccountScope(m_defaults);
 }
 
 void AccountTeamTermsSource::fetchTerms(const QString& token, TeamDictionaryClient::Completion<Terms> done)

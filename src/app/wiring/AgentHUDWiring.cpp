@@ -59,20 +59,19 @@ void observeScreens(AgentHUDController& hud, NotchOverlay& wings, const HostedAg
 namespace AgentHUDWiring {
 
 std::shared_ptr<AgentHUDController> makeController(
-    const AgentObjects& objects, std::shared_ptr<AgentSummaryRequester> cardSummaries)
+    UserDefaults& defaults, const AgentObjects& objects, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     AgentHUDController::Roles roles;
     roles.card = objects.cardPanel;
-    roles.wings = std::make_shared<NotchAlertWings>(*objects.wings, objects.notchedScreen);
+    roles.wings = std::make_shared<NotchAlertWings>(defaults, *objects.wings, objects.notchedScreen);
     roles.dot = std::make_shared<ScreenRestingDot>(*objects.restingDot);
     roles.desktop = std::make_shared<ProgramAgentHUDDesktop>(*objects.router);
-    roles.summaries = cardSummaries
-        ? std::move(cardSummaries)
-        : std::make_shared<ClientSummaryRequester>(objects.summaries, UserDefaults::standard());
+    roles.summaries = cardSummaries ? std::move(cardSummaries)
+                                    : std::make_shared<ClientSummaryRequester>(objects.summaries, defaults);
     auto typer = std::make_shared<RouterTerminalTyper>(*objects.router);
     roles.replies = std::make_shared<TypingReplyRunner>(typer);
     auto hud = std::make_shared<AgentHUDController>(
-        *objects.sessions, Clock::system(), typer, std::move(roles), Scheduler::main(), UserDefaults::standard());
+        *objects.sessions, Clock::system(), typer, std::move(roles), Scheduler::main(), defaults);
     objects.cardPanel->answerTo(*hud);
     wireNotch(*objects.wings, *hud);
     return hud;

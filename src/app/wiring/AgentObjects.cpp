@@ -39,7 +39,7 @@ template <class T> std::shared_ptr<T> keepingWhatItReaches(std::shared_ptr<T> ob
 }
 } // namespace
 
-std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Injector> injector,
+std::shared_ptr<const AgentObjects> AgentObjects::production(UserDefaults& defaults, std::shared_ptr<Injector> injector,
     const DesktopFacilities& desktop, std::shared_ptr<const NotchedScreen> notchedScreen,
     std::shared_ptr<const EngineEnvironment> engines, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
@@ -47,28 +47,29 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(std::shared_ptr<Inj
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);
-    objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge, UserDefaults::standard());
+    objects->activation = std::make_shared<AgentModeActivation>(*objects->bridge, defaults);
     // Summaries are asked of the backend with the account's token.
     objects->summaries = std::make_shared<AgentSummaryClient>(
         std::make_shared<ProgramAgentSummaryContext>(), std::make_shared<HttpAgentSummaryTransport>());
     // The card and the voice shortcut type into terminals through the program's injector.
-    objects->router = TerminalRouter::make(UserDefaults::standard(),
+    objects->router = TerminalRouter::make(defaults,
         std::make_shared<InjectorTerminalDesktop>(desktop.frontmost, desktop.applications, injector),
         std::make_shared<SleepingWorkerPause>(), desktop.scripts);
     // The process's one panel over the notch, which the home may keep after the bundle goes; never released. It opens
     // as the home the settings name while the objects' screens have a notch.
-    static auto* const processWings = new NotchOverlay(UserDefaults::standard(),
-        NotchOverlay::Roles::production(UserDefaults::standard(), nullptr), Clock::system(), Scheduler::main());
+    static auto* const processWings = new NotchOverlay(
+        defaults, NotchOverlay::Roles::production(defaults, nullptr), Clock::system(), Scheduler::main());
     NotchOverlay& wings = *processWings;
-    wings.setHome(std::make_shared<SettingsHomeChoice>(UserDefaults::standard(), objects->notchedScreen));
+    wings.setHome(std::make_shared<SettingsHomeChoice>(defaults, objects->notchedScreen));
     objects->wings = std::shared_ptr<NotchOverlay>(&wings, [](NotchOverlay*) {});
     objects->restingDot = std::make_shared<AgentRestingDot>(std::make_shared<NotchOverlayWingsView>(*objects->wings));
     objects->cardPanel = std::make_shared<HostedAgentCardPanel>();
-    objects->hud = keepingWhatItReaches(AgentHUDWiring::makeController(*objects, std::move(cardSummaries)), *objects);
+    objects->hud
+        = keepingWhatItReaches(AgentHUDWiring::makeController(defaults, *objects, std::move(cardSummaries)), *objects);
     // The voice shortcut reads the screen through the same injector.
     objects->voice = keepingWhatItReaches(
         std::make_shared<VoceAI>(VoceAI::production(*objects->sessions, *objects->router, std::move(injector),
-            desktop.clipboard, desktop.hotKeys, std::move(engines), UserDefaults::standard(), Scheduler::main())),
+            desktop.clipboard, desktop.hotKeys, std::move(engines), defaults, Scheduler::main())),
         *objects);
     return objects;
 }

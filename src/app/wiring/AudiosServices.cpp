@@ -40,7 +40,7 @@ public:
         return readSetting(m_defaults, SettingsKeys::authEmail).toLower();
     }
     [[nodiscard]] QString deviceID() const override { return LifetimeSyncer::lifetimeDeviceID(m_defaults); }
-    [[nodiscard]] QString storageDir() const override { return userDataDirectory(); }
+    [[nodiscard]] QString storageDir() const override { return userDataDirectory(m_defaults); }
 
 private:
     UserDefaults& m_defaults;
@@ -75,10 +75,10 @@ std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarize
     return summarizer;
 }
 
-std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_ptr<TranscriptionHistoryStore> history,
-    std::shared_ptr<AudioArchive> archive, std::shared_ptr<AudioTools> audioTools)
+std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(UserDefaults& defaults,
+    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudioArchive> archive,
+    std::shared_ptr<AudioTools> audioTools)
 {
-    auto& defaults = UserDefaults::standard();
     AudiosSyncer::Config c;
     c.transport = std::make_shared<HttpAudiosTransport>(std::chrono::seconds(60));
     c.baseURL = apiBaseURL();
@@ -97,11 +97,11 @@ std::shared_ptr<AudiosSyncer> ProductionAudiosServices::makeSyncer(std::shared_p
 }
 
 ProductionAudiosServices::ProductionAudiosServices(
-    std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudiosSyncer> syncer)
-    : m_history(std::move(history))
+    UserDefaults& defaults, std::shared_ptr<TranscriptionHistoryStore> history, std::shared_ptr<AudiosSyncer> syncer)
+    : m_defaults(defaults)
+    , m_history(std::move(history))
     , m_syncer(std::move(syncer))
 {
-    auto& defaults = UserDefaults::standard();
     m_intro = std::make_unique<AudiosSyncIntro>(
         defaults, [] { return !authToken().value_or(QString()).isEmpty(); }, m_syncer, AudiosSyncIntro::dialog());
 }
@@ -112,7 +112,7 @@ void ProductionAudiosServices::startAudiosSync()
 {
     m_syncer->applySyncIdentity(false);
     m_syncer->scheduleSync(3);
-    m_live = makeLive(m_syncer);
+    m_live = makeLive(m_defaults, m_syncer);
     // On the thread that changed the state, as the channel expects; one channel at a time hears it.
     QObject::disconnect(m_liveState);
     m_liveState = QObject::connect(
@@ -126,14 +126,15 @@ void ProductionAudiosServices::startAudiosSync()
 }
 
 // The live channel opens while the syncer could run, and asks it for a run when the backend announces a change.
-std::shared_ptr<AudiosLive> ProductionAudiosServices::makeLive(std::shared_ptr<AudiosSyncer> syncer)
+std::shared_ptr<AudiosLive> ProductionAudiosServices::makeLive(
+    UserDefaults& defaults, std::shared_ptr<AudiosSyncer> syncer)
 {
     AudiosLive::Config c;
     c.factory = std::make_shared<QtAudiosSocketFactory>();
     c.scheduler = std::make_shared<DispatchAudiosLiveScheduler>();
     c.url = audiosLiveURL();
     c.sync = std::make_shared<SyncerAudiosLiveSync>(std::move(syncer));
-    c.device = LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard());
+    c.device = LifetimeSyncer::lifetimeDeviceID(defaults);
     SlotAudit::check(c.slotInventory(), { { "clock", "the channel's own clock, the system's" } });
     return AudiosLive::make(std::move(c));
 }

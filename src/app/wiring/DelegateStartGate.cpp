@@ -7,10 +7,11 @@
 #include "dictation/DictationKeyClaims.h"
 #include "platform/FrontmostApplication.h"
 
-DelegateStartGate::DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
-    std::shared_ptr<const DictationKeyClaims> keyClaims, std::shared_ptr<const ModelCatalogLookup> models,
-    std::shared_ptr<FrontmostApplication> frontmost)
-    : m_account(std::move(account))
+DelegateStartGate::DelegateStartGate(const UserDefaults& defaults, std::shared_ptr<AccountServices> account,
+    std::shared_ptr<HomeControl> home, std::shared_ptr<const DictationKeyClaims> keyClaims,
+    std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<FrontmostApplication> frontmost)
+    : m_defaults(defaults)
+    , m_account(std::move(account))
     , m_home(std::move(home))
     , m_keyClaims(std::move(keyClaims))
     , m_models(std::move(models))
@@ -30,12 +31,12 @@ bool DelegateStartGate::hasAuthToken() const
 
 bool DelegateStartGate::welcomeShown() const
 {
-    return restingHintWelcomeShown();
+    return restingHintWelcomeShown(m_defaults);
 }
 
 bool DelegateStartGate::hasUsableASRModel() const
 {
-    return ::hasUsableASRModel(*m_models);
+    return ::hasUsableASRModel(m_defaults, *m_models);
 }
 
 std::optional<QString> DelegateStartGate::frontmostApplication() const

@@ -94,17 +94,19 @@ std::shared_ptr<const AccountToken> modeAccountToken()
     return std::make_shared<const StoreAccountToken>(AuthTokenStore::shared());
 }
 
-// The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
-// The settings store, opened when a mode asks: the modes with a private world of their own ask inside it.
+// The settings store, opened when a mode asks: the modes with a private world of their own ask inside it. A mode's
+// one reading of the store, as the program's start has its own.
 UserDefaults& openModeDefaults()
 {
     return UserDefaults::standard();
 }
 
+// The engine self-tests' environment: the program's, over its history, built inside the run's private settings.
 std::shared_ptr<const EngineEnvironment> engineSelfTestEnvironment()
 {
-    return ProgramEngineEnvironment::production(
-        HistoryStores::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main()).history,
+    UserDefaults& defaults = openModeDefaults();
+    return ProgramEngineEnvironment::production(defaults,
+        HistoryStores::production(modeAccountToken(), defaults, Scheduler::main()).history,
         DesktopFacilities::loaded());
 }
 
@@ -115,8 +117,8 @@ std::shared_ptr<const AgentObjects> buildModeAgentObjects(std::shared_ptr<AgentS
     const DesktopFacilities desktop = loadModeDesktop();
     // The modes run no dictation and keep no history: the voice shortcut's structuring reaches the local model in the
     // neutral environment (no token, no vocabulary, each said once in the log).
-    return AgentObjects::production(makeDesktopInjector(desktop), desktop, std::make_shared<DesktopNotchedScreen>(),
-        EngineEnvironment::makeNull(), std::move(cardSummaries));
+    return AgentObjects::production(openModeDefaults(), makeDesktopInjector(desktop), desktop,
+        std::make_shared<DesktopNotchedScreen>(), EngineEnvironment::makeNull(), std::move(cardSummaries));
 }
 
 // A mode's agent objects, built as the program's start builds them; kept to the end of the process, which the mode
@@ -152,8 +154,8 @@ private:
     {
         if (!m_real)
             m_real = std::make_unique<ProgramMainWindowParts>(
-                HistoryLearningObjects::production(modeAccountToken(), DesktopFacilities::loaded()), m_account(),
-                nullptr, nullptr, m_screens);
+                HistoryLearningObjects::production(modeAccountToken(), openModeDefaults(), DesktopFacilities::loaded()),
+                m_account(), nullptr, nullptr, m_screens);
         return *m_real;
     }
 
@@ -173,9 +175,9 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             auto account = std::make_shared<std::shared_ptr<const AccountObjects>>();
             const auto accountObjects = [account] {
                 if (!*account) {
-                    *account = AccountObjects::production(
-                        SessionSyncObjects::production(modeAccountToken(), UserDefaults::standard(), Scheduler::main())
-                            .uploader);
+                    UserDefaults& defaults = openModeDefaults();
+                    *account = AccountObjects::production(defaults,
+                        SessionSyncObjects::production(modeAccountToken(), defaults, Scheduler::main()).uploader);
                     // No delegate's seams: an account change only moves the per-account data.
                     new AccountChangeFollower(*(*account)->session, std::make_shared<NullAccountChangeSteps>());
                 }
@@ -194,16 +196,16 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
             OnboardingWindowController::openPreview(OnboardingHost::makeNull(
-                UserDefaults::standard(), Scheduler::main(),
+                openModeDefaults(), Scheduler::main(),
                 [](QWidget* window, std::function<void()> closed) {
                     ShortcutsSheetDialog::open(
-                        window, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
+                        window, openModeDefaults(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
                 },
                 Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) {
-            QVPanelsPreview::openWindow(UserDefaults::standard(), std::make_shared<DesktopNotchedScreen>());
+            QVPanelsPreview::openWindow(openModeDefaults(), std::make_shared<DesktopNotchedScreen>());
         };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
@@ -212,13 +214,13 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
             // The demos end the process themselves, with their own status; the wings are theirs alone, and they ask
             // the screens the demos' home asks.
             const auto screens = std::make_shared<DesktopNotchedScreen>();
-            static auto* wings = new NotchOverlay(UserDefaults::standard(),
-                NotchOverlay::Roles::production(UserDefaults::standard(), screens), Clock::system(), Scheduler::main());
+            static auto* wings = new NotchOverlay(openModeDefaults(),
+                NotchOverlay::Roles::production(openModeDefaults(), screens), Clock::system(), Scheduler::main());
             static const NotchDemos::Host host {
                 *wings,
                 Clock::system(),
                 Scheduler::main(),
-                std::make_shared<SettingsHomeChoice>(UserDefaults::standard(), screens),
+                std::make_shared<SettingsHomeChoice>(openModeDefaults(), screens),
                 std::make_shared<ProcessNotchDemoEnd>(),
                 screen ? double(screen->geometry().height()) : 0.0,
             };
@@ -229,16 +231,16 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) { CaretModes::runProbe(loadModeDesktop().caret); };
     case DeveloperMode::caretShow:
         return [](const DeveloperSwitch&) {
-            CaretModes::runShow(loadModeDesktop().caret, UserDefaults::standard(), Scheduler::main());
+            CaretModes::runShow(loadModeDesktop().caret, openModeDefaults(), Scheduler::main());
         };
     case DeveloperMode::hudDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(UserDefaults::standard(), Scheduler::main()); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(openModeDefaults(), Scheduler::main()); };
     case DeveloperMode::hudHintDemo:
-        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(UserDefaults::standard(), Scheduler::main()); };
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(openModeDefaults(), Scheduler::main()); };
     case DeveloperMode::hudHoverDemo:
         return [](const DeveloperSwitch&) {
-            AgentCardDemo::runHoverDemo(DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(),
-                UserDefaults::standard(), Scheduler::main());
+            AgentCardDemo::runHoverDemo(
+                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), openModeDefaults(), Scheduler::main());
         };
     default:
         return {};
@@ -253,7 +255,7 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) {
-            if (!SelfImproveSelfTest::runSelfImproveSelfTest(UserDefaults::standard(), Scheduler::main()))
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest(openModeDefaults(), Scheduler::main()))
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::sessionSyncSelfTest:
@@ -268,10 +270,10 @@ DeveloperModeRunner::Mode selfTestRoutine(DeveloperMode mode)
         };
     case DeveloperMode::updateBench:
         return [](const DeveloperSwitch& chosen) {
-            UpdateBench::runUpdateBench(chosen.value, UserDefaults::standard(), Scheduler::main());
+            UpdateBench::runUpdateBench(chosen.value, openModeDefaults(), Scheduler::main());
         };
     case DeveloperMode::caretSelfTest:
-        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(UserDefaults::standard(), Scheduler::main()); };
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(openModeDefaults(), Scheduler::main()); };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(&engineSelfTestEnvironment, &openModeDefaults); };
     case DeveloperMode::cleanupLevelSelfTest:
@@ -300,7 +302,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             const AgentObjects& agent = modeAgentObjects(); // loads the desktop first
             AgentHUDSelfTest::run(*agent.sessions, DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(),
-                UserDefaults::standard(), Scheduler::main());
+                openModeDefaults(), Scheduler::main());
         };
     case DeveloperMode::replyE2E:
         // A card controller of the program's sessions, terminal typer and desktop, on the harness's card.
@@ -310,7 +312,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
                 = AgentReplyE2E::headlessRoles(std::make_shared<ProgramAgentHUDDesktop>(*agent.router));
             static auto* controller = new AgentHUDController(*agent.sessions, Clock::system(),
                 std::make_shared<RouterTerminalTyper>(*agent.router), std::move(roles), Scheduler::main(),
-                UserDefaults::standard());
+                openModeDefaults());
             AgentReplyE2E::run(*controller, *agent.bridge);
         };
     case DeveloperMode::bordoBench:
@@ -319,8 +321,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
             const AgentObjects& agent = modeAgentObjects();
             NotchOverlay& wings = *agent.wings;
             BordoBench::run(chosen.value, wings, std::make_shared<NotchCardPlaces>(wings), *agent.notchedScreen,
-                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), UserDefaults::standard(),
-                Scheduler::main());
+                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), openModeDefaults(), Scheduler::main());
         };
     case DeveloperMode::bordoLiveMeasure:
         return [](const DeveloperSwitch&) {
@@ -334,8 +335,7 @@ DeveloperModeRunner::Mode agentModeRoutine(DeveloperMode mode)
                     agent.cardPanel->host(hosting);
                     AgentHUDWiring::startAgentHUD(agent);
                 },
-                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), UserDefaults::standard(),
-                Scheduler::main());
+                DeveloperModeRunner::hotKeys(), DeveloperModeRunner::keyTap(), openModeDefaults(), Scheduler::main());
         };
     default:
         return {};
@@ -464,7 +464,7 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
         kind = ModeApplication::core;
     const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
     // The same process hooks as the normal start: a mode meets the program's services as they are.
-    DelegateServices::installProcessHooks(DesktopFacilities::loaded());
+    DelegateServices::installProcessHooks(&openModeDefaults, DesktopFacilities::loaded());
 
     qv::log(QStringLiteral("sviluppo: avvio %1 (%2)").arg(developerModeName(chosen.mode), chosen.variable));
     if (chosen.start == ModeStart::queued)

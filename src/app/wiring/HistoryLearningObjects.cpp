@@ -10,15 +10,16 @@
 #include "platform/UserDefaults.h"
 
 std::shared_ptr<const HistoryLearningObjects> HistoryLearningObjects::production(
-    std::shared_ptr<const AccountToken> token, const DesktopFacilities& desktop)
+    std::shared_ptr<const AccountToken> token, UserDefaults& defaults, const DesktopFacilities& desktop)
 {
     auto objects = std::make_shared<HistoryLearningObjects>();
     objects->desktop = desktop;
-    objects->stores = HistoryStores::production(std::move(token), UserDefaults::standard(), Scheduler::main());
+    objects->defaults = &defaults;
+    objects->stores = HistoryStores::production(std::move(token), defaults, Scheduler::main());
     objects->archive = AudioArchive::ofSignedInAccount(desktop.audioTools);
     objects->records = HistoryDictationRecords::production(objects->stores, objects->archive,
-        { desktop.input, desktop.frontmost, desktop.accessibility, Scheduler::main(), UserDefaults::standard() });
+        { desktop.input, desktop.frontmost, desktop.accessibility, Scheduler::main(), defaults });
     objects->player = std::make_shared<QVDictationPlayer>(desktop.soundOutput, desktop.audioTools);
-    objects->engines = ProgramEngineEnvironment::production(objects->stores.history, desktop);
+    objects->engines = ProgramEngineEnvironment::production(defaults, objects->stores.history, desktop);
     return objects;
 }

@@ -10,6 +10,7 @@ class AudioArchive;
 class EngineEnvironment;
 class HistoryDictationRecords;
 class QVDictationPlayer;
+class UserDefaults;
 
 // The history and learning subsystems' long-lived objects: built once by the program's start and handed by
 // constructor to those that use them, so the pipeline, the home page, the audios sync, the privacy actions and
@@ -26,9 +27,12 @@ struct HistoryLearningObjects {
     std::shared_ptr<const EngineEnvironment> engines;
     // The desktop these were built over, which the pages built on them play, copy and convert through too.
     DesktopFacilities desktop;
+    // The settings store these were built over, which the pages built on them read too (never null once built).
+    UserDefaults* defaults = nullptr;
 
-    // The stores send the statistics for the account of this token; the archive, the edit watch, the player and the
-    // engines reach the desktop through the facilities given (the start's one reading).
+    // The stores send the statistics for the account of this token and keep their settings in defaults; the archive,
+    // the edit watch, the player and the engines reach the desktop through the facilities given (the start's one
+    // reading).
     [[nodiscard]] static std::shared_ptr<const HistoryLearningObjects> production(
-        std::shared_ptr<const AccountToken> token, const DesktopFacilities& desktop);
+        std::shared_ptr<const AccountToken> token, UserDefaults& defaults, const DesktopFacilities& desktop);
 };

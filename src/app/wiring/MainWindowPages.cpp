@@ -65,9 +65,10 @@ DictationHomeServices MainWindowPages::homeServices(
     const HistoryLearningObjects& objects, const AccountObjects& account, std::shared_ptr<MainSectionRouting> sections)
 {
     DictationHomeServices services = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), objects.desktop.clipboard, Scheduler::main(), UserDefaults::standard());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main(), *objects.defaults);
     services.history = objects.stores.history.get();
-    services.readings = std::make_shared<ProgramHomeReadings>(objects.stores.stats, objects.stores.syncer);
+    services.readings
+        = std::make_shared<ProgramHomeReadings>(*objects.defaults, objects.stores.stats, objects.stores.syncer);
     services.audio = std::make_shared<ArchiveHomeDictationAudio>(
         objects.records, objects.archive, objects.engines, objects.desktop);
     services.audioTools = objects.desktop.audioTools;
@@ -82,7 +83,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     const AccountObjects& account, std::shared_ptr<AudiosSyncer> syncer, std::shared_ptr<ImportedAudioSummarizer> summarizer)
 {
     const DictationHomeServices home = DictationHomeServices::shared(HomeAudioPlaying::makeReal(objects.player),
-        account.session.get(), objects.desktop.clipboard, Scheduler::main(), UserDefaults::standard());
+        account.session.get(), objects.desktop.clipboard, Scheduler::main(), *objects.defaults);
     AudiosSectionServices services;
     services.history = objects.stores.history.get();
     services.syncer = std::move(syncer);
@@ -94,7 +95,7 @@ AudiosSectionServices MainWindowPages::audiosServices(const HistoryLearningObjec
     services.audioTools = objects.desktop.audioTools;
     services.savePanel = std::make_shared<DialogHomeSavePanel>();
     services.player = home.player;
-    services.defaults = &UserDefaults::standard();
+    services.defaults = objects.defaults;
     // The downloads and exports block: they run on the pool, their results on the main thread.
     services.background = std::make_shared<PoolScheduler>();
     services.mainThread = &Scheduler::main();

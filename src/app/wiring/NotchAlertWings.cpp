@@ -4,17 +4,18 @@
 #include "agent/hud/NotchAlertOf.h"
 #include "core/NotchedScreen.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "platform/UserDefaults.h"
 
-NotchAlertWings::NotchAlertWings(NotchOverlay& notch, std::shared_ptr<const NotchedScreen> screens)
-    : m_notch(notch)
+NotchAlertWings::NotchAlertWings(
+    const UserDefaults& defaults, NotchOverlay& notch, std::shared_ptr<const NotchedScreen> screens)
+    : m_defaults(defaults)
+    , m_notch(notch)
     , m_screens(screens ? std::move(screens) : std::make_shared<const NullNotchedScreen>())
 {
 }
 
 bool NotchAlertWings::enabled() const
 {
-    return AgentHUDController::notchAlertsAvailable(UserDefaults::standard(), *m_screens);
+    return AgentHUDController::notchAlertsAvailable(m_defaults, *m_screens);
 }
 
 bool NotchAlertWings::show(AgentAlertKind kind)

@@ -36,10 +36,10 @@
 // and the program through its window requests.
 class AppOnboardingHost final : public OnboardingHost {
 public:
-    AppOnboardingHost(AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
+    AppOnboardingHost(UserDefaults& defaults, AuthSession& session, std::shared_ptr<const NotchedScreen> screens,
         const DesktopFacilities& facilities, std::shared_ptr<DictationKeyClaims> keyClaims,
         std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<WindowRequests> requests)
-        : OnboardingHost(UserDefaults::standard(), Scheduler::main())
+        : OnboardingHost(defaults, Scheduler::main())
         , m_session(session)
         , m_screens(std::move(screens))
         , m_capture(facilities.audioCapture ? facilities.audioCapture : AudioCapture::makeNull())
@@ -147,7 +147,7 @@ public:
     {
         // The program reinstalls the shortcut once the sheet, still recording when it tells, has stopped.
         const auto reinstall = [requests = m_requests] { Q_EMIT requests->hotKeyChanged(); };
-        ShortcutsSheetDialog::open(window, UserDefaults::standard(), m_input, reinstall, std::move(closed));
+        ShortcutsSheetDialog::open(window, defaults(), m_input, reinstall, std::move(closed));
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {
@@ -166,15 +166,15 @@ private:
     std::shared_ptr<WindowRequests> m_requests;
 };
 
-OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
-    std::shared_ptr<const NotchedScreen> screens, const DesktopFacilities& facilities,
+OnboardingWindowRouting::OnboardingWindowRouting(UserDefaults& defaults, std::shared_ptr<WindowRequests> requests,
+    AuthSession& session, std::shared_ptr<const NotchedScreen> screens, const DesktopFacilities& facilities,
     std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
     std::shared_ptr<WindowControllers> others)
     : ForwardingWindowControllers(requests, std::move(others))
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
     , m_keyClaims(keyClaims ? std::move(keyClaims) : std::make_shared<DictationKeyClaims>())
     , m_host(std::make_shared<AppOnboardingHost>(
-          session, m_screens, facilities, m_keyClaims, std::move(desktop), std::move(requests)))
+          defaults, session, m_screens, facilities, m_keyClaims, std::move(desktop), std::move(requests)))
 {
     adoptController();
 }
@@ -188,15 +188,16 @@ void OnboardingWindowRouting::adoptController()
             m_finished();
     });
     // The models the first show starts downloading in the background: the speech server starts over them.
-    QObject::connect(controller, &OnboardingWindowController::firstShowOfProcess, controller, [requests = requests()] {
-        OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
-        static BackgroundModelDownloads* downloads = nullptr;
-        if (!downloads)
-            downloads = new BackgroundModelDownloads(
-                modelsDirectory(), [requests] { Q_EMIT requests->speechModelsDownloaded(); }, Scheduler::main(), {},
-                qApp);
-        downloads->start(UserDefaults::standard());
-    });
+    QObject::connect(controller, &OnboardingWindowController::firstShowOfProcess, controller,
+        [requests = requests(), &defaults = m_host->defaults()] {
+            OnboardingModels::applyOnboardingModelDefaults(defaults);
+            static BackgroundModelDownloads* downloads = nullptr;
+            if (!downloads)
+                downloads = new BackgroundModelDownloads(
+                    modelsDirectory(defaults), [requests] { Q_EMIT requests->speechModelsDownloaded(); },
+                    Scheduler::main(), {}, qApp);
+            downloads->start(defaults);
+        });
     QObject::connect(controller, &OnboardingWindowController::audiosSyncIntroDue, requests().get(),
         &WindowRequests::audiosSyncIntroDue);
 }

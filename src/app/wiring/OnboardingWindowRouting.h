@@ -14,6 +14,7 @@ class NotchedScreen;
 class OnboardingHomeHooks;
 class OnboardingWindowController;
 class AppOnboardingHost;
+class UserDefaults;
 struct DesktopFacilities;
 
 // The program's windows with the real onboarding window: the onboarding calls go to its controller,
@@ -21,7 +22,8 @@ struct DesktopFacilities;
 // the dictation keys.
 class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
-    // session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
+    // defaults: the settings store the onboarding's steps, its shortcuts editor and its model downloads read and
+    // write; session: the account the onboarding signs in and greets; screens: whether the notch can be the home, which
     // the home step and the onboarding's home choice follow; facilities: the desktop's capture, the microphone its
     // permission row reads and its microphone test records from (none: the platform's Null one), the input devices its
     // microphone picker lists and the input monitor its shortcuts editor records with; keyClaims: where the microphone
@@ -29,7 +31,7 @@ public:
     // desktop: what its microphone picker opens the sound settings with. What it asks of the program as a whole (the
     // sign-in, the shortcut's reinstall, the speech server over downloaded models, the audios sync's introduction) goes
     // to requests.
-    OnboardingWindowRouting(std::shared_ptr<WindowRequests> requests, AuthSession& session,
+    OnboardingWindowRouting(UserDefaults& defaults, std::shared_ptr<WindowRequests> requests, AuthSession& session,
         std::shared_ptr<const NotchedScreen> screens, const DesktopFacilities& facilities,
         std::shared_ptr<DictationKeyClaims> keyClaims, std::shared_ptr<DesktopIntegration> desktop,
         std::shared_ptr<WindowControllers> others);

@@ -25,12 +25,14 @@
 #include <utility>
 
 struct PipelineCaptureControl::Parts {
-    explicit Parts(Given handed)
-        : given(std::move(handed))
+    Parts(UserDefaults& store, Given handed)
+        : defaults(store)
+        , given(std::move(handed))
         , recorder(given.desktop.audioCapture, given.desktop.audioTools)
         , hotKey(HotKeyManager::dictationHotKeyId, given.desktop.hotKeys)
     {
     }
+    UserDefaults& defaults;
     Given given;
     AudioRecorder recorder;
     HotKeyManager hotKey;
@@ -41,8 +43,8 @@ struct PipelineCaptureControl::Parts {
     [[nodiscard]] bool hearsRealInput() const { return !given.modes->drivesShortcut(); }
 };
 
-PipelineCaptureControl::PipelineCaptureControl(const DelegateServices& services, Given given)
-    : m_parts(std::make_unique<Parts>(std::move(given)))
+PipelineCaptureControl::PipelineCaptureControl(UserDefaults& defaults, const DelegateServices& services, Given given)
+    : m_parts(std::make_unique<Parts>(defaults, std::move(given)))
 {
     Parts* parts = m_parts.get();
     if (!parts->given.modes)
@@ -50,8 +52,9 @@ PipelineCaptureControl::PipelineCaptureControl(const DelegateServices& services,
     if (!parts->given.keyClaims)
         parts->given.keyClaims = std::make_shared<DictationKeyClaims>();
     parts->controller = std::make_unique<DictationSessionController>(
-        makeSessionServices(parts->recorder, services, parts->given.desktop, parts->given.keyClaims, sessionSignals()),
-        Clock::system(), Scheduler::main(), UserDefaults::standard(), [parts](const PipelineRun& run) {
+        makeSessionServices(
+            defaults, parts->recorder, services, parts->given.desktop, parts->given.keyClaims, sessionSignals()),
+        Clock::system(), Scheduler::main(), defaults, [parts](const PipelineRun& run) {
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
@@ -59,7 +62,7 @@ PipelineCaptureControl::PipelineCaptureControl(const DelegateServices& services,
     parts->pipeline = std::make_unique<DictationPipeline>(parts->controller.get(), parts->controller.get(),
         makePipelineServices(parts->recorder, parts->given.records, parts->given.sync, *services.agentObjects,
             services.textInjector, services.engineEnvironment),
-        UserDefaults::standard());
+        defaults);
     // Heard once, for the life of the parts: the shortcut, the voice-to-agent shortcut (which drives a dictation
     // as the shortcut does), the recorder past its limit and the home's bar.
     DictationSessionController* session = parts->controller.get();
@@ -152,7 +155,7 @@ QString PipelineCaptureControl::hotKeyUnavailableReason() const
 
 QString PipelineCaptureControl::hotKeyLabel() const
 {
-    return HotKeyManager::currentHotKey(appLanguage()).label;
+    return HotKeyManager::currentHotKey(appLanguage(m_parts->defaults)).label;
 }
 
 void PipelineCaptureControl::installEventMonitors()

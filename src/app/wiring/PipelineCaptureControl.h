@@ -14,6 +14,7 @@ class DictationRecords;
 class DictationPipeline;
 class DictationSessionController;
 class SessionSyncWiring;
+class UserDefaults;
 
 // The dictation road: the recorder, the shortcut, the global key monitors, the session controller and the
 // pipeline on the pipeline's queue. It hears the dictation shortcut, the voice-to-agent shortcut, the recorder's
@@ -33,9 +34,10 @@ public:
         std::shared_ptr<const DeveloperModes> modes;
         DesktopFacilities desktop;
     };
-    // services: the agent objects and seams, the account, the home, the windows, the sounds, the updater, the
+    // defaults: the settings store the session, the pipeline and the shortcut's label read; services: the agent
+    // objects and seams, the account, the home, the windows, the sounds, the updater, the
     // injector, the engines' environment, the models and the pipeline's queue the session and the pipeline use.
-    PipelineCaptureControl(const DelegateServices& services, Given given);
+    PipelineCaptureControl(UserDefaults& defaults, const DelegateServices& services, Given given);
     ~PipelineCaptureControl() override;
 
     void purgeTempRecordings(int maxAgeSeconds) override;

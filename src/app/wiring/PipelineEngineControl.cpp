@@ -7,9 +7,10 @@
 #include "engines/WhisperServer.h"
 #include "platform/Clock.h"
 
-PipelineEngineControl::PipelineEngineControl(
+PipelineEngineControl::PipelineEngineControl(const UserDefaults& defaults,
     std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> environment)
-    : m_models(std::move(models))
+    : m_defaults(defaults)
+    , m_models(std::move(models))
     , m_environment(std::move(environment))
 {
 }
@@ -51,5 +52,5 @@ void PipelineEngineControl::ensureVADModel()
 
 bool PipelineEngineControl::hasUsableASRModel() const
 {
-    return ::hasUsableASRModel(*m_models);
+    return ::hasUsableASRModel(m_defaults, *m_models);
 }

@@ -8,11 +8,11 @@ class EngineEnvironment;
 class ModelCatalogLookup;
 
 // The local speech and language-model servers as child processes, started and stopped by the delegate in the
-// engines' environment given (the program's one).
+// engines' environment given (the program's one); the model check reads the model's choice in the store given.
 class PipelineEngineControl final : public EngineControl {
 public:
-    PipelineEngineControl(
-        std::shared_ptr<const ModelCatalogLookup> models, std::shared_ptr<const EngineEnvironment> environment);
+    PipelineEngineControl(const UserDefaults& defaults, std::shared_ptr<const ModelCatalogLookup> models,
+        std::shared_ptr<const EngineEnvironment> environment);
     void startSpeechServer() override;
     void stopSpeechServer() override;
     void startLanguageModelServer() override;
@@ -25,6 +25,7 @@ public:
     [[nodiscard]] const std::shared_ptr<const EngineEnvironment>& environment() const { return m_environment; }
 
 private:
+    const UserDefaults& m_defaults;
     std::shared_ptr<const ModelCatalogLookup> m_models;
     std::shared_ptr<const EngineEnvironment> m_environment;
 };

@@ -18,13 +18,14 @@
 
 #include <QPointer>
 
-SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServices& services,
-    const DesktopFacilities& desktop, std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell)
+SessionServices makeSessionServices(const UserDefaults& defaults, AudioRecorder& recorder,
+    const DelegateServices& services, const DesktopFacilities& desktop,
+    std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell)
 {
     SessionServices s = SessionServices::production(
         recorder, *services.pipelineQueue, services.textInjector, desktop.outputMute, services.engineEnvironment);
     s.gate = std::make_shared<DelegateStartGate>(
-        services.account, services.home, std::move(keyClaims), services.models, desktop.frontmost);
+        defaults, services.account, services.home, std::move(keyClaims), services.models, desktop.frontmost);
     s.target = std::make_shared<AgentDictationTarget>(services.agent, services.textInjector);
     s.shortcutRecording = std::make_shared<RecordersShortcutRecording>();
     const auto ui = std::make_shared<ShellDictationUi>(shell, services.home, services.sounds);

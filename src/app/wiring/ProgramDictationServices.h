@@ -11,16 +11,19 @@ class AudioRecorder;
 class DictationSessionController;
 class SessionSignals;
 class SessionSyncWiring;
+class UserDefaults;
 class VoceAI;
 
 // The dictation session's services in the program: the dictation side's own (recorder, model check,
 // frontmost application, welcome flag; the cleaner's warm-up in the engines' environment) over the pipeline's queue,
 // and, for the rest, the services the start built before it (account, home, sounds, agent, windows) and the shell's
-// signals; the gate reads the claims on the dictation keys and the desktop's application in front, and a press asks
+// signals; the gate reads the claims on the dictation keys, the desktop's application in front and its settings in
+// defaults, and a press asks
 // the program's shortcut recorders. Seams whose
 // subsystem is not in this build stay empty and get their Null answer.
-[[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, const DelegateServices& services,
-    const DesktopFacilities& desktop, std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell);
+[[nodiscard]] SessionServices makeSessionServices(const UserDefaults& defaults, AudioRecorder& recorder,
+    const DelegateServices& services, const DesktopFacilities& desktop,
+    std::shared_ptr<const DictationKeyClaims> keyClaims, SessionSignals& shell);
 
 // What hears of the session's dictations, in this order: the agent card and voice-to-agent of a start or a
 // dropped plan (the card open at the start is captured first), and of a delivery the usage counters, the

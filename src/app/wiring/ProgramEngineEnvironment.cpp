@@ -7,11 +7,11 @@
 #include "textproc/GuesserLanguageCheck.h"
 
 std::shared_ptr<const EngineEnvironment> ProgramEngineEnvironment::production(
-    std::shared_ptr<TranscriptionHistoryStore> history, const DesktopFacilities& desktop)
+    UserDefaults& defaults, std::shared_ptr<TranscriptionHistoryStore> history, const DesktopFacilities& desktop)
 {
     // The cleanup prompt's readers: the account's style pack, and the language check that tells an "auto" dictation
     // in English.
-    return std::make_shared<PipelineEngineEnvironment>(UserDefaults::standard(), std::move(history),
+    return std::make_shared<PipelineEngineEnvironment>(defaults, std::move(history),
         std::make_shared<StoredStylePack>(), std::make_shared<GuesserLanguageCheck>(desktop.languageGuesser),
         desktop.audioTools);
 }

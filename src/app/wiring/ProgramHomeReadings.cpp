@@ -7,8 +7,9 @@
 #include "textproc/CurrentAccount.h"
 
 ProgramHomeReadings::ProgramHomeReadings(
-    std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<LifetimeSyncer> syncer)
-    : m_stats(std::move(stats))
+    UserDefaults& defaults, std::shared_ptr<LifetimeStatsStore> stats, std::shared_ptr<LifetimeSyncer> syncer)
+    : m_defaults(defaults)
+    , m_stats(std::move(stats))
     , m_syncer(std::move(syncer))
 {
 }
@@ -25,10 +26,10 @@ std::optional<LifetimeStats> ProgramHomeReadings::localStats() const
 
 QString ProgramHomeReadings::remoteCacheFile() const
 {
-    return LifetimeSyncer::remoteCacheURL(currentAccountScope());
+    return LifetimeSyncer::remoteCacheURL(currentAccountScope(m_defaults));
 }
 
 std::shared_ptr<const LearnedCorrections::LearnContext> ProgramHomeReadings::learnContext() const
 {
-    return CurrentAccount::learnContext(UserDefaults::standard());
+    return CurrentAccount::learnContext(m_defaults);
 }

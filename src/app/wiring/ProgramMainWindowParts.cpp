@@ -40,18 +40,18 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
     if (section == MainSection::insights)
         return new InsightsView(std::nullopt, true,
             InsightsView::Services::program(
-                InsightsLoader::of(m_objects->stores), UserDefaults::standard(), Scheduler::main()),
+                InsightsLoader::of(m_objects->stores), *m_objects->defaults, Scheduler::main()),
             parent);
     if (section == MainSection::audios)
         return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer, m_summarizer), parent);
     if (section == MainSection::dictionary)
         return new DictionarySectionView(
-            UserDefaults::standard(), MainWindowPages::dictionaryRoles(), std::nullopt, parent);
+            *m_objects->defaults, MainWindowPages::dictionaryRoles(), std::nullopt, parent);
     if (section == MainSection::snippets)
-        return new SnippetsSectionView(UserDefaults::standard(), std::nullopt, parent);
+        return new SnippetsSectionView(*m_objects->defaults, std::nullopt, parent);
     if (section == MainSection::style)
         return new StyleSectionView(
-            m_stylePack, std::make_shared<StoredPacks>(), UserDefaults::standard(), Scheduler::main(),
+            m_stylePack, std::make_shared<StoredPacks>(), *m_objects->defaults, Scheduler::main(),
             [engines = m_objects->engines](const QString& text, const QString& instruction) {
                 return Cleaner::transform(*engines, text, instruction);
             },
@@ -61,7 +61,7 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
 
 QWidget* ProgramMainWindowParts::assistant(std::shared_ptr<MainNavigator> navigator, QWidget* parent)
 {
-    return AssistantOverlay::overMainWindow(std::move(navigator), parent, UserDefaults::standard(), Scheduler::main());
+    return AssistantOverlay::overMainWindow(std::move(navigator), parent, *m_objects->defaults, Scheduler::main());
 }
 
 QWidget* ProgramMainWindowParts::modelDownloadNotice(QWidget* parent)

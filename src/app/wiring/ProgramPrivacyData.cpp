@@ -13,9 +13,10 @@
 
 #include <thread>
 
-ProgramPrivacyData::ProgramPrivacyData(std::shared_ptr<TranscriptionHistoryStore> history,
+ProgramPrivacyData::ProgramPrivacyData(UserDefaults& defaults, std::shared_ptr<TranscriptionHistoryStore> history,
     SessionSyncObjects sessionSync, std::shared_ptr<AudiosSyncer> syncer)
-    : m_history(std::move(history))
+    : m_defaults(defaults)
+    , m_history(std::move(history))
     , m_sessionSync(std::move(sessionSync))
     , m_syncer(std::move(syncer))
 {
@@ -38,7 +39,7 @@ PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
 
 void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& status)
 {
-    MCPSync::uploadPending(status, MCPSync::production(m_history, UserDefaults::standard()));
+    MCPSync::uploadPending(status, MCPSync::production(m_history, m_defaults));
 }
 
 bool ProgramPrivacyData::audiosSyncAvailable() const
@@ -62,5 +63,5 @@ void ProgramPrivacyData::wipeRemoteAudios(std::function<void(bool ok)> done)
 
 std::optional<QByteArray> ProgramPrivacyData::voiceImprint() const
 {
-    return VoiceImprint::current(UserDefaults::standard(), QDateTime::currentDateTime()).jsonData();
+    return VoiceImprint::current(m_defaults, QDateTime::currentDateTime()).jsonData();
 }

@@ -7,14 +7,16 @@
 
 class AudiosSyncer;
 class TranscriptionHistoryStore;
+class UserDefaults;
 
 // The data page's history (the program's one), its session sync queue and uploader, audios sync through the
-// program's audios syncer (when this build made one), and the voice imprint of the user's dictations.
+// program's audios syncer (when this build made one), and the voice imprint of the user's dictations; the MCP upload
+// and the imprint read the settings store given.
 class ProgramPrivacyData final : public SettingsPrivacyData {
 public:
     // syncer: none in a build without audios sync.
-    ProgramPrivacyData(std::shared_ptr<TranscriptionHistoryStore> history, SessionSyncObjects sessionSync,
-        std::shared_ptr<AudiosSyncer> syncer);
+    ProgramPrivacyData(UserDefaults& defaults, std::shared_ptr<TranscriptionHistoryStore> history,
+        SessionSyncObjects sessionSync, std::shared_ptr<AudiosSyncer> syncer);
     void sendPendingSessions(SendDone done) override;
     void dropPendingSessions() override;
     [[nodiscard]] PrivacyActions::ClearOutcome clearLocalHistory() override;
@@ -30,6 +32,7 @@ public:
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
 
 private:
+    UserDefaults& m_defaults;
     std::shared_ptr<TranscriptionHistoryStore> m_history;
     SessionSyncObjects m_sessionSync;
     std::shared_ptr<AudiosSyncer> m_syncer;

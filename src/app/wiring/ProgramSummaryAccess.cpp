@@ -22,5 +22,5 @@ std::optional<QString> ProgramSummaryAccess::token() const
 
 QString ProgramSummaryAccess::dictationLanguage() const
 {
-    return ::dictationLanguage();
+    return ::dictationLanguage(m_defaults);
 }

@@ -17,9 +17,11 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/linux/LinuxFacilities.h"
 
-SessionAccountServices::SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync,
-    MCPSync::Services mcp, LoginRouter router, std::shared_ptr<TeamDictionarySync> teamDictionary)
-    : m_session(session)
+SessionAccountServices::SessionAccountServices(UserDefaults& defaults, AuthSession& session,
+    std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp, LoginRouter router,
+    std::shared_ptr<TeamDictionarySync> teamDictionary)
+    : m_defaults(defaults)
+    , m_session(session)
     , m_sync(std::move(sync))
     , m_mcp(std::move(mcp))
     , m_router(std::move(router))
@@ -47,7 +49,7 @@ void SessionAccountServices::notBuilt(const char* piece) const
 
 void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 {
-    ConnectorTerms::refreshConnectorTermsIfDue(force, UserDefaults::standard());
+    ConnectorTerms::refreshConnectorTermsIfDue(force, m_defaults);
 }
 void SessionAccountServices::startMCPSync()
 {
@@ -87,7 +89,7 @@ bool SessionAccountServices::hasAuthToken() const
 
 bool SessionAccountServices::hasStoredAuthEmail() const
 {
-    return ::hasStoredAuthEmail();
+    return ::hasStoredAuthEmail(m_defaults);
 }
 
 bool SessionAccountServices::signedInAsAdministrator() const

@@ -11,6 +11,7 @@ class AuthSession;
 class SecretStore;
 class SessionSyncWiring;
 class TeamDictionarySync;
+class UserDefaults;
 
 // The account seam of the delegate on the real account session: launch restore, browser sign-in and
 // its return, the signed-in checks of the start gate. It also hands the account token to the
@@ -18,10 +19,11 @@ class TeamDictionarySync;
 // connectivity, usage and team pieces are other subsystems': until they land they log and do nothing.
 class SessionAccountServices final : public AccountServices {
 public:
-    // mcp: what the MCP rounds and upload passes reach (the program's history among them); router: the program's
-    // opener of the browser sign-in; teamDictionary: the program's refresher of the stored team terms.
-    SessionAccountServices(AuthSession& session, std::shared_ptr<SessionSyncWiring> sync, MCPSync::Services mcp,
-        LoginRouter router, std::shared_ptr<TeamDictionarySync> teamDictionary);
+    // defaults: the settings store the account's stored e-mail and the connectors' terms are kept in; mcp: what the MCP
+    // rounds and upload passes reach (the program's history among them); router: the program's opener of the browser
+    // sign-in; teamDictionary: the program's refresher of the stored team terms.
+    SessionAccountServices(UserDefaults& defaults, AuthSession& session, std::shared_ptr<SessionSyncWiring> sync,
+        MCPSync::Services mcp, LoginRouter router, std::shared_ptr<TeamDictionarySync> teamDictionary);
 
     void refreshConnectorTermsIfDue(bool force) override;
     void startMCPSync() override;
@@ -48,6 +50,7 @@ public:
 private:
     void notBuilt(const char* piece) const;
 
+    UserDefaults& m_defaults;
     AuthSession& m_session;
     std::shared_ptr<SessionSyncWiring> m_sync;
     MCPSync::Services m_mcp;

@@ -18,7 +18,8 @@ namespace {
 // What a session keeps of the moment of delivery: the account it was made under and the application
 // that received it. A session queued after the edit watch (seconds later) must not take the account or
 // the window of that later moment.
-FinishedDictation delivered(const QString& raw, const QString& finalText, const std::optional<QString>& target)
+FinishedDictation delivered(
+    const UserDefaults& defaults, const QString& raw, const QString& finalText, const std::optional<QString>& target)
 {
     FinishedDictation dictation;
     dictation.raw = raw;
@@ -26,7 +27,7 @@ FinishedDictation delivered(const QString& raw, const QString& finalText, const 
     dictation.target = target;
     if (target)
         dictation.appName = ApplicationDisplayName::forApplicationId(*target);
-    dictation.scope = currentAccountScope();
+    dictation.scope = currentAccountScope(defaults);
     return dictation;
 }
 
@@ -36,9 +37,10 @@ void enqueue(const FinishedDictation& dictation, SessionSyncQueue& queue, Sessio
 }
 } // namespace
 
-SessionSyncWiring::SessionSyncWiring(
-    SessionSyncObjects sync, std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor)
-    : m_sync(std::move(sync))
+SessionSyncWiring::SessionSyncWiring(UserDefaults& defaults, SessionSyncObjects sync,
+    std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor)
+    : m_defaults(defaults)
+    , m_sync(std::move(sync))
     , m_pinger(std::move(pinger))
     , m_monitor(std::move(monitor))
 {
@@ -46,19 +48,19 @@ SessionSyncWiring::SessionSyncWiring(
 
 SessionSyncWiring::~SessionSyncWiring() = default;
 
-std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction(SessionSyncObjects sync)
+std::shared_ptr<SessionSyncWiring> SessionSyncWiring::makeProduction(UserDefaults& defaults, SessionSyncObjects sync)
 {
-    auto pinger = std::make_unique<UsagePinger>(UsagePinger::Config::production(sync.token, UserDefaults::standard()));
-    return std::make_shared<SessionSyncWiring>(std::move(sync), std::move(pinger),
+    auto pinger = std::make_unique<UsagePinger>(UsagePinger::Config::production(sync.token, defaults));
+    return std::make_shared<SessionSyncWiring>(defaults, std::move(sync), std::move(pinger),
         std::make_unique<ConnectivityMonitor>(3.0, std::make_unique<SystemNetworkPathSource>(), Clock::system()));
 }
 
 void SessionSyncWiring::enqueueDelivered(const QString& raw, const QString& finalText,
     const std::optional<QString>& target, const std::optional<QString>& corrected, std::optional<double> editRatio)
 {
-    if (!isSessionSyncEnabled(UserDefaults::standard()))
+    if (!isSessionSyncEnabled(m_defaults))
         return;
-    FinishedDictation dictation = delivered(raw, finalText, target);
+    FinishedDictation dictation = delivered(m_defaults, raw, finalText, target);
     dictation.corrected = corrected;
     dictation.editRatio = editRatio;
     enqueue(dictation, *m_sync.queue, *m_sync.uploader);
@@ -68,9 +70,9 @@ DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
     const QString& raw, const QString& finalText, const std::optional<QString>& target)
 {
     // Whether the account shares its sessions is also a question for the moment of delivery.
-    if (!isSessionSyncEnabled(UserDefaults::standard()))
+    if (!isSessionSyncEnabled(m_defaults))
         return {};
-    return [dictation = delivered(raw, finalText, target), sync = m_sync](
+    return [dictation = delivered(m_defaults, raw, finalText, target), sync = m_sync](
                const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
         dictation.corrected = corrected;
         dictation.editRatio = editRatio;

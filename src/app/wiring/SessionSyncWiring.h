@@ -8,19 +8,22 @@
 class ConnectivityMonitor;
 class DictationSessionController;
 class UsagePinger;
+class UserDefaults;
 
 // How the dictation road and the launch reach session sync and the usage ping. Built once by the program's
-// start, which owns the usage pinger and the connectivity monitor through it.
+// start, which owns the usage pinger and the connectivity monitor through it. Whether the account shares its sessions,
+// and which account a session is made under, are read in the store given.
 class SessionSyncWiring final {
 public:
-    SessionSyncWiring(
-        SessionSyncObjects sync, std::unique_ptr<UsagePinger> pinger, std::unique_ptr<ConnectivityMonitor> monitor);
+    SessionSyncWiring(UserDefaults& defaults, SessionSyncObjects sync, std::unique_ptr<UsagePinger> pinger,
+        std::unique_ptr<ConnectivityMonitor> monitor);
     ~SessionSyncWiring();
     Q_DISABLE_COPY_MOVE(SessionSyncWiring)
 
     // Over the program's session queue and uploader: the production usage pinger, and a monitor of the desktop's
     // network state (debounce 3 s, the system clock).
-    [[nodiscard]] static std::shared_ptr<SessionSyncWiring> makeProduction(SessionSyncObjects sync);
+    [[nodiscard]] static std::shared_ptr<SessionSyncWiring> makeProduction(
+        UserDefaults& defaults, SessionSyncObjects sync);
     // The queue the dictations go to and the uploader that sends it.
     [[nodiscard]] const SessionSyncObjects& objects() const { return m_sync; }
     // The usage report's pinger the program counts dictations on.
@@ -40,6 +43,7 @@ public:
     void pingUsageIfDue();
 
 private:
+    UserDefaults& m_defaults;
     SessionSyncObjects m_sync;
     std::unique_ptr<UsagePinger> m_pinger;
     std::unique_ptr<ConnectivityMonitor> m_monitor;

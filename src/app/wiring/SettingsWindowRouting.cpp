@@ -49,7 +49,7 @@ SettingsHost::Roles programsRoles(UserDefaults& defaults, std::shared_ptr<Deskto
 }
 } // namespace
 
-SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> requests,
+SettingsWindowRouting::SettingsWindowRouting(UserDefaults& defaults, std::shared_ptr<WindowRequests> requests,
     std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
     std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
     std::shared_ptr<EngineControl> engines, std::shared_ptr<const AgentObjects> agent,
@@ -58,9 +58,9 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowRequests> req
     , m_session(*account->session)
     , m_guide(std::make_shared<MCPGuidePresenter>(facilities.clipboard))
     , m_navigator(std::make_unique<SettingsNavigator>())
-    , m_host(std::make_unique<SettingsHost>(UserDefaults::standard(), Scheduler::main(),
-          programsRoles(UserDefaults::standard(), std::move(desktop), *account, std::move(privacyData),
-              std::move(screens), m_guide, facilities)))
+    , m_host(std::make_unique<SettingsHost>(defaults, Scheduler::main(),
+          programsRoles(
+              defaults, std::move(desktop), *account, std::move(privacyData), std::move(screens), m_guide, facilities)))
     , m_settings(std::make_unique<SettingsWindowController>(*m_navigator, m_session, *m_host))
     , m_showHintCard([requests](const QString& word) { Q_EMIT requests->hintCardWanted(word); })
 {
@@ -115,7 +115,7 @@ void SettingsWindowRouting::showAdminDashboard()
 }
 AdminServices SettingsWindowRouting::adminServices() const
 {
-    return AdminServices::program(m_showHintCard, UserDefaults::standard(), Scheduler::main());
+    return AdminServices::program(m_showHintCard, m_host->defaults(), Scheduler::main());
 }
 
 void SettingsWindowRouting::hideWindowsForSignIn()

@@ -18,6 +18,7 @@ class SettingsHost;
 class SettingsNavigator;
 class SettingsPrivacyData;
 class SettingsWindowController;
+class UserDefaults;
 struct DesktopFacilities;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; the
@@ -25,7 +26,8 @@ struct DesktopFacilities;
 // controllers it wraps.
 class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
-    // desktop: what the pages open links, folders and the sound settings with; account: the session they show and
+    // defaults: the settings store the window, its pages and the admin dashboard read and write; desktop: what the
+    // pages open links, folders and the sound settings with; account: the session they show and
     // what they open the sign-in with; privacyData: what the data page clears, sends and switches (the program's one
     // history, session sync and audios sync); screens: whether the notch can be the home, which the appearance and
     // agents' pages follow; engines: the local servers the pages stop; agent: the agent mode their agents' files
@@ -33,11 +35,11 @@ public:
     // input monitor the pages and the connect guide use. What the pages ask of the program as a whole (the global
     // switch, the engines' restart, the onboarding's replay, the shortcut, the feedback window, the bar's hint card)
     // goes to requests.
-    SettingsWindowRouting(std::shared_ptr<WindowRequests> requests, std::shared_ptr<DesktopIntegration> desktop,
-        std::shared_ptr<const AccountObjects> account, std::shared_ptr<SettingsPrivacyData> privacyData,
-        std::shared_ptr<const NotchedScreen> screens, std::shared_ptr<EngineControl> engines,
-        std::shared_ptr<const AgentObjects> agent, std::shared_ptr<WindowControllers> others,
-        const DesktopFacilities& facilities);
+    SettingsWindowRouting(UserDefaults& defaults, std::shared_ptr<WindowRequests> requests,
+        std::shared_ptr<DesktopIntegration> desktop, std::shared_ptr<const AccountObjects> account,
+        std::shared_ptr<SettingsPrivacyData> privacyData, std::shared_ptr<const NotchedScreen> screens,
+        std::shared_ptr<EngineControl> engines, std::shared_ptr<const AgentObjects> agent,
+        std::shared_ptr<WindowControllers> others, const DesktopFacilities& facilities);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }

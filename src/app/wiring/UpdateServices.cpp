@@ -40,16 +40,18 @@ private:
 } // namespace
 
 namespace {
-Updater::Roles programsRoles(std::shared_ptr<EngineControl> engines)
+Updater::Roles programsRoles(UserDefaults& defaults, std::shared_ptr<EngineControl> engines)
 {
-    Updater::Roles roles = Updater::Roles::production(UserDefaults::standard(), Scheduler::main());
+    Updater::Roles roles = Updater::Roles::production(defaults, Scheduler::main());
     roles.program = std::make_shared<DelegateRunningProgram>(std::move(engines));
     return roles;
 }
 } // namespace
 
-UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
-    : m_updater(std::make_unique<Updater>(programsRoles(std::move(engines))))
+UpdateServices::UpdateServices(
+    UserDefaults& defaults, std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback)
+    : m_defaults(defaults)
+    , m_updater(std::make_unique<Updater>(programsRoles(defaults, std::move(engines))))
     , m_openFeedback(std::move(openFeedback))
 {
     SlotAudit::check(m_updater->slotInventory());
@@ -94,11 +96,11 @@ void UpdateServices::checkForUpdates()
 
 void UpdateServices::showWhatsNew()
 {
-    FeedbackPrompt::showWhatsNew(*m_updater->roles().alerts, UserDefaults::standard(), appVersion());
+    FeedbackPrompt::showWhatsNew(*m_updater->roles().alerts, m_defaults, appVersion());
 }
 
 void UpdateServices::showFeedbackPromptIfDue()
 {
     FeedbackPrompt::showFeedbackPromptIfDue(
-        *m_updater->roles().alerts, UserDefaults::standard(), Clock::system().now(), m_openFeedback);
+        *m_updater->roles().alerts, m_defaults, Clock::system().now(), m_openFeedback);
 }

@@ -7,13 +7,14 @@
 
 class EngineControl;
 class Updater;
+class UserDefaults;
 
 // The real updater behind the delegate's seam: the update checks and install, the what's-new note and
 // the feedback prompt. The engine servers are stopped through the delegate's engine control before a
-// relaunch.
+// relaunch. The updater's preferences, the note and the prompt read the store given.
 class UpdateServices final : public UpdaterControl {
 public:
-    UpdateServices(std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback);
+    UpdateServices(UserDefaults& defaults, std::shared_ptr<EngineControl> engines, std::function<void()> openFeedback);
     ~UpdateServices() override;
 
     void start(std::function<bool()> isBusy) override;
@@ -27,6 +28,7 @@ public:
     [[nodiscard]] Updater& updater() const { return *m_updater; }
 
 private:
+    UserDefaults& m_defaults;
     std::unique_ptr<Updater> m_updater;
     std::function<void()> m_openFeedback;
 };

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     const bool onboarding = false;
     const DesktopFacilities desktop = DesktopFacilities::loaded();
     const auto injector = makeDesktopInjector(desktop);
-    const auto agent = AgentObjects::production(
-        injector, desktop, std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
+    const auto agent = AgentObjects::production(UserDefaults::standard(), injector, desktop,
+        std::make_shared<FakeNotchedScreen>(), EngineEnvironment::makeNull());
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Roles { std::make_shared<FakeBarReadiness>(ready, ready, onboarding),
             std::make_shared<HUDAgentCardStatus>(agent->hud) },
