@@ -25,6 +25,8 @@ struct DesktopFacilities;
 // router, one set of notch wings, one summary cache, one resting dot, one card controller on one card panel and one
 // voice-to-agent controller.
 struct AgentObjects {
+    // The settings store the objects were built over (the start's), which the card's start hands on.
+    UserDefaults* defaults = nullptr;
     std::shared_ptr<AgentSessionStore> sessions;
     // Its events go to sessions.
     std::shared_ptr<AgentBridgeServer> bridge;

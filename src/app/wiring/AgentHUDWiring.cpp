@@ -84,7 +84,7 @@ void startAgentHUD(const AgentObjects& objects)
     observeScreens(hud, *objects.wings, card);
     // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
     BordoProbeObservers::install(
-        UserDefaults::standard(),
+        *objects.defaults,
         [&card](const QString&) {
             AgentCardHosting* hosting = card.hosting();
             const AgentCardPresenter* p = card.presenterWithPanel();

@@ -44,6 +44,7 @@ std::shared_ptr<const AgentObjects> AgentObjects::production(UserDefaults& defau
     std::shared_ptr<const EngineEnvironment> engines, std::shared_ptr<AgentSummaryRequester> cardSummaries)
 {
     auto objects = std::make_shared<AgentObjects>();
+    objects->defaults = &defaults;
     objects->notchedScreen = notchedScreen ? std::move(notchedScreen) : std::make_shared<const NullNotchedScreen>();
     objects->sessions = std::make_shared<AgentSessionStore>(Clock::system(), std::make_shared<ProcessTableLiveness>());
     objects->bridge = std::make_shared<AgentBridgeServer>(*objects->sessions);

@@ -34,7 +34,7 @@ void ProgramPrivacyData::dropPendingSessions()
 
 PrivacyActions::ClearOutcome ProgramPrivacyData::clearLocalHistory()
 {
-    return PrivacyActions::clearLocalHistory(UserDefaults::standard(), *m_history);
+    return PrivacyActions::clearLocalHistory(m_defaults, *m_history);
 }
 
 void ProgramPrivacyData::uploadMCPDictations(const ConnectorsClient::MCPStatus& status)
