@@ -1965,6 +1965,23 @@ TEST(ProductionWiring, TheKeptServicesUseTheDesktopTheStartLoaded)
         EXPECT_EQ(row.held, row.installed) << row.user << " reach a desktop of their own";
 }
 
+// The kept services that keep time keep it on the main thread's scheduler the start gives them: the one toast goes
+// after its countdown (left with none, it would stay on screen for good), and a window nobody asked for, waiting for
+// the end of a dictation, is timed (left with none, it would wait for the next window someone asks for).
+TEST(ProductionWiring, TheKeptServicesKeepTimeOnTheMainScheduler)
+{
+    const auto delegate = buildTheProgramsWiring();
+    EXPECT_EQ(&QVToastCenter::shared().scheduler(), &Scheduler::main()) << "the toast keeps no time";
+    const LogMark mark;
+    QObject waiting;
+    QuietMoments& moments = QuietMoments::shared();
+    moments.setBusy(QStringLiteral("a test's dictation"), true);
+    moments.whenQuiet(&waiting, [] {});
+    moments.setBusy(QStringLiteral("a test's dictation"), false);
+    EXPECT_TRUE(mark.linesWith(QStringLiteral("quiete: nessuno scheduler")).isEmpty())
+        << "the waiting window is timed on nothing";
+}
+
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,
 // the feedback prompt's), not a second one.
 TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuilt)
@@ -2514,7 +2531,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("sections") } },
         { "main window with Null parts nobody hears",
             [&delegate] {
-                return MainWindowController(UserDefaults::standard(), programsNavigator(*delegate), nullptr)
+                return MainWindowController(
+                    UserDefaults::standard(), Scheduler::main(), programsNavigator(*delegate), nullptr)
                     .slotInventory();
             },
             [&delegate] {

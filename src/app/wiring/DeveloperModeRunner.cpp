@@ -197,13 +197,15 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 UserDefaults::standard(), Scheduler::main(),
                 [](QWidget* window, std::function<void()> closed) {
                     ShortcutsSheetDialog::open(
-                        window, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
+                        window, UserDefaults::standard(), Scheduler::main(), Facility<InputMonitor>::get(), [] {},
+                        std::move(closed));
                 },
                 Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) {
-            QVPanelsPreview::openWindow(UserDefaults::standard(), std::make_shared<DesktopNotchedScreen>());
+            QVPanelsPreview::openWindow(
+                UserDefaults::standard(), Scheduler::main(), std::make_shared<DesktopNotchedScreen>());
         };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
