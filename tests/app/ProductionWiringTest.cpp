@@ -230,6 +230,7 @@
 #include "uikit/KitItemKey.h"
 #include "uikit/OutsideClickMonitor.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/StillScheduler.h"
 #include "uikit/SoundCuePlayer.h"
 #include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
@@ -1966,20 +1967,23 @@ TEST(ProductionWiring, TheKeptServicesUseTheDesktopTheStartLoaded)
 }
 
 // The kept services that keep time keep it on the main thread's scheduler the start gives them: the one toast goes
-// after its countdown (left with none, it would stay on screen for good), and a window nobody asked for, waiting for
-// the end of a dictation, is timed (left with none, it would wait for the next window someone asks for).
+// after its countdown (left with a still one, it would stay on screen for good), and a window nobody asked for,
+// waiting for the end of a dictation, opens when the settling time is up.
 TEST(ProductionWiring, TheKeptServicesKeepTimeOnTheMainScheduler)
 {
+    // What an earlier test gave them is not what the start gives.
+    QVToastCenter::shared().keepTimeOn(stillFrames());
+    QuietMoments::shared().setScheduler(stillFrames());
     const auto delegate = buildTheProgramsWiring();
-    EXPECT_EQ(&QVToastCenter::shared().scheduler(), &Scheduler::main()) << "the toast keeps no time";
-    const LogMark mark;
-    QObject waiting;
-    QuietMoments& moments = QuietMoments::shared();
-    moments.setBusy(QStringLiteral("a test's dictation"), true);
-    moments.whenQuiet(&waiting, [] {});
-    moments.setBusy(QStringLiteral("a test's dictation"), false);
-    EXPECT_TRUE(mark.linesWith(QStringLiteral("quiete: nessuno scheduler")).isEmpty())
-        << "the waiting window is timed on nothing";
+    const struct {
+        const char* service;
+        const Scheduler* keepsTimeOn;
+    } rows[] = {
+        { "the toast's countdown", &QVToastCenter::shared().scheduler() },
+        { "the quiet moments' settling time", QuietMoments::shared().scheduler() },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.keepsTimeOn, &Scheduler::main()) << row.service;
 }
 
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,
