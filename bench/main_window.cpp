@@ -45,7 +45,7 @@ void openUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), Scheduler::main(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
                 HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
                 AccountObjects::production(UserDefaults::standard(),
@@ -82,7 +82,7 @@ void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
     };
     for (auto _ : state) {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainWindowController controller(UserDefaults::standard(), std::make_shared<MainNavigator>(),
+        MainWindowController controller(UserDefaults::standard(), Scheduler::main(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
                 HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
                 AccountObjects::production(UserDefaults::standard(),

@@ -4,6 +4,7 @@
 #include "overlay/PillLook.h"
 #include "overlay/PillOverlayView.h"
 #include "platform/UserDefaults.h"
+#include "uikit/StillScheduler.h"
 
 #include "OffscreenBenchMain.h"
 
@@ -15,13 +16,12 @@
 
 namespace {
 
-// Time moves one frame per read, so the waveform changes every frame as on screen.
-class FrameClock final : public Clock, public Scheduler {
+// Time moves one frame per read, so the waveform changes every frame as on screen; the frames are drawn here, so
+// nothing is scheduled (stillFrames()).
+class FrameClock final : public Clock {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_frames++ * 16); }
     std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(m_frames * 16); }
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return 1; }
-    void cancel(Token) override { }
 
 private:
     QDateTime m_start = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
@@ -32,7 +32,7 @@ void pillFrames(benchmark::State& state, std::optional<CaretIndicatorPhase> phas
 {
     static FrameClock clock;
     const double scale = double(state.range(0)) / 100.0;
-    PillOverlayView view(UserDefaults::standard(), QSizeF(70 * scale, 28 * scale), 0, clock, clock);
+    PillOverlayView view(UserDefaults::standard(), QSizeF(70 * scale, 28 * scale), 0, clock, stillFrames());
     int frame = 0;
     view.setLevelProvider([&frame] { return float(0.5 + 0.5 * std::sin(frame * 0.3)); });
     view.setThinking(phase, clock.now());

@@ -179,7 +179,7 @@ void idleProgram(benchmark::State& state)
         }
         // The same view, laid out here at the window's size, tells where its sidebar rows are.
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
+        MainAppView layout(UserDefaults::standard(), Scheduler::main(), std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
                 HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
                 AccountObjects::production(UserDefaults::standard(),

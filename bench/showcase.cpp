@@ -2,8 +2,9 @@
 #include "OffscreenBenchMain.h"
 
 #include "onboarding/showcase/AgenticDemoView.h"
-#include "onboarding/showcase/StillClock.h"
 #include "platform/UserDefaults.h"
+#include "uikit/StillClock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,8 +12,8 @@
 namespace {
 void BM_AgentFilmFrame(benchmark::State& state)
 {
-    StillClock clock;
-    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, clock);
+    StillClock clock(QDateTime(QDate(2026, 9, 15), QTime(9, 41)), std::chrono::seconds(1));
+    AgenticDemoView view(nullptr, UserDefaults::standard(), clock, stillFrames());
     view.resize(512, 320);
     QImage image(QSize(1024, 640), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);

@@ -6,6 +6,8 @@
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/QVToastOverlay.h"
+#include "uikit/StillClock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,15 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Still time: the toast stays in its settled frame.
-class StillClock final : public Clock, public Scheduler {
-public:
-    QDateTime now() const override { return {}; }
-    std::chrono::milliseconds uptime() const override { return std::chrono::hours(1); }
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return 1; }
-    void cancel(Token) override { }
-};
 
 void paintFrames(benchmark::State& state, QWidget* view, QSize size)
 {
@@ -45,8 +38,9 @@ void paintFrames(benchmark::State& state, QWidget* view, QSize size)
 
 void BM_ToastFrame(benchmark::State& state)
 {
-    static StillClock clock;
-    QVToastCenter center(clock, clock, [] {});
+    // Still time: the toast stays in its settled frame.
+    static StillClock clock(QDateTime(), std::chrono::hours(1));
+    QVToastCenter center(clock, stillFrames(), [] {});
     center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
     auto* host = new QWidget;
     auto* overlay = new QVToastOverlay(center, host);
@@ -60,10 +54,10 @@ void BM_SettingsBlockFrame(benchmark::State& state)
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
-    group->addRow(
-        new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono a ogni dettatura."), true, true));
+    group->addRow(new QVPanelToggle(
+        QStringLiteral("Suoni"), QStringLiteral("Un breve suono a ogni dettatura."), true, true, stillFrames()));
     group->addRow(new QVPanelSep);
-    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
+    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false, stillFrames()));
     layout->addWidget(group);
     paintFrames(state, holder, QSize(720, 200));
 }

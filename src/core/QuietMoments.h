@@ -36,6 +36,8 @@ public:
     // The main thread's scheduler, which the start gives the shared queue once. Until it has one, a window that
     // has to wait says so in the log and opens at the next quiet moment someone asks for, never on a timer.
     void setScheduler(Scheduler& scheduler);
+    // The scheduler given, none before.
+    [[nodiscard]] Scheduler* scheduler() const { return m_scheduler; }
 
     // An activity (a dictation, an answer typed into a terminal) begins or ends; main thread only.
     void setBusy(const QString& activity, bool busy);

@@ -99,8 +99,8 @@ public:
         }
         case MainSection::dictionary:
             // No account, backend or desktop: the demonstration's terms never reach them.
-            return new DictionarySectionView(
-                m_defaults, DictionaryModel::Roles { .packs = std::make_shared<StoredPacks>() }, m_demo->terms, parent);
+            return new DictionarySectionView(m_defaults, stillFrames(),
+                DictionaryModel::Roles { .packs = std::make_shared<StoredPacks>() }, m_demo->terms, parent);
         case MainSection::snippets:
             return new SnippetsSectionView(m_defaults, m_demo->snippets, parent);
         default:
@@ -130,7 +130,7 @@ QWidget* mainWindow(std::shared_ptr<const Demo> demo, MainSection section, const
     auto navigator = std::make_shared<MainNavigator>();
     navigator->setSection(section);
     navigator->setAssistantOpen(assistantOpen);
-    auto* view = new MainAppView(program.defaults, std::move(navigator),
+    auto* view = new MainAppView(program.defaults, stillFrames(), std::move(navigator),
         std::make_shared<DemoMainWindowParts>(std::move(demo), preset, program));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;

@@ -70,7 +70,7 @@ bool MainAppView::isRightToLeft(const QString& language)
     return isRightToLeftLanguage(language);
 }
 
-MainAppView::MainAppView(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+MainAppView::MainAppView(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<MainNavigator> navigator,
     std::shared_ptr<MainWindowParts> parts, QWidget* parent)
     : QWidget(parent)
     , m_navigator(std::move(navigator))
@@ -78,8 +78,8 @@ MainAppView::MainAppView(UserDefaults& defaults, std::shared_ptr<MainNavigator> 
     , m_sidebar(
           new MainSidebar(*m_navigator, [this](const std::optional<QString>& page) { Q_EMIT settingsRequested(page); }))
     , m_card(new ContentCard)
-    , m_topBar(
-          new MainTopBar(defaults, m_parts->notchedScreen(), [this](bool on) { Q_EMIT globalDictationSwitched(on); }))
+    , m_topBar(new MainTopBar(
+          defaults, scheduler, m_parts->notchedScreen(), [this](bool on) { Q_EMIT globalDictationSwitched(on); }))
     , m_pageHost(new QWidget)
     , m_corners(nullptr)
     , m_toasts(nullptr)

@@ -13,6 +13,7 @@ class MainWindowParts;
 class MainSidebar;
 class MainTopBar;
 class QVToastOverlay;
+class Scheduler;
 class UserDefaults;
 
 // The main window's root: the sidebar on the leading side and, beside it, the rounded content card
@@ -32,8 +33,9 @@ public:
     static constexpr int cardTrailing = 12;
     static constexpr int cardBottom = 12;
 
-    // defaults: the settings its bars read and store, which outlive the view.
-    MainAppView(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+    // defaults: the settings its bars read and store, and scheduler: what their controls move on; both outlive the
+    // view.
+    MainAppView(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<MainNavigator> navigator,
         std::shared_ptr<MainWindowParts> parts, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::shared_ptr<MainNavigator>& navigator() const { return m_navigator; }

@@ -10,12 +10,12 @@
 
 #include <QHBoxLayout>
 
-MainTopBar::MainTopBar(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+MainTopBar::MainTopBar(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const NotchedScreen> screens,
     std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent)
     : QWidget(parent)
     , m_defaults(defaults)
     , m_screens(screens ? std::move(screens) : std::make_shared<NullNotchedScreen>())
-    , m_toggle(new QVDictationToggle(m_defaults, std::move(setGlobalDictationEnabled)))
+    , m_toggle(new QVDictationToggle(m_defaults, scheduler, std::move(setGlobalDictationEnabled)))
     , m_news(new WhatsNewButton)
 {
     auto* row = new QHBoxLayout(this);

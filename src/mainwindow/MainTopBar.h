@@ -9,6 +9,7 @@
 #include <memory>
 
 class NotchedScreen;
+class Scheduler;
 class UserDefaults;
 class QVDictationToggle;
 class WhatsNewButton;
@@ -21,8 +22,9 @@ class WhatsNewPanel;
 class MainTopBar final : public QWidget {
     Q_OBJECT
 public:
-    // defaults: where the notes' newest version seen is read and stored; it outlives the bar.
-    MainTopBar(UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens,
+    // defaults: where the notes' newest version seen is read and stored; scheduler: what the pill's switch moves on.
+    // Both outlive the bar.
+    MainTopBar(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const NotchedScreen> screens,
         std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent = nullptr);
     ~MainTopBar() override;
 

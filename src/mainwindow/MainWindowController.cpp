@@ -16,10 +16,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-MainWindowController::MainWindowController(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
-    std::shared_ptr<MainWindowParts> parts, QObject* parent)
+MainWindowController::MainWindowController(UserDefaults& defaults, Scheduler& scheduler,
+    std::shared_ptr<MainNavigator> navigator, std::shared_ptr<MainWindowParts> parts, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_scheduler(scheduler)
     , m_navigator(std::move(navigator))
     , m_parts(parts ? std::move(parts) : std::make_shared<NullMainWindowParts>())
 {
@@ -56,7 +57,7 @@ bool MainWindowController::isVisible() const
 
 void MainWindowController::build()
 {
-    m_view = new MainAppView(m_defaults, m_navigator, m_parts);
+    m_view = new MainAppView(m_defaults, m_scheduler, m_navigator, m_parts);
     connect(m_view, &MainAppView::globalDictationSwitched, this, [this](bool on) {
         if (isSignalConnected(QMetaMethod::fromSignal(&MainWindowController::globalDictationSwitched)))
             Q_EMIT globalDictationSwitched(on);

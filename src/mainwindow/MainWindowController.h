@@ -13,6 +13,7 @@ class MainAppView;
 class MainNavigator;
 class MainWindowParts;
 class QVTitlebarZoomWindow;
+class Scheduler;
 class UserDefaults;
 
 // Owns the program's one main window: made at the first show, then kept for the whole run (closing
@@ -24,8 +25,9 @@ class MainWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindowController)
 public:
-    // parts: none gives the Null parts. defaults: the settings its window reads and stores, which outlive it.
-    MainWindowController(UserDefaults& defaults, std::shared_ptr<MainNavigator> navigator,
+    // parts: none gives the Null parts. defaults: the settings its window reads and stores, and scheduler: what
+    // its controls move on; both outlive it.
+    MainWindowController(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<MainNavigator> navigator,
         std::shared_ptr<MainWindowParts> parts, QObject* parent = nullptr);
     ~MainWindowController() override;
 
@@ -55,6 +57,7 @@ private:
     void build();
 
     UserDefaults& m_defaults;
+    Scheduler& m_scheduler;
     std::shared_ptr<MainNavigator> m_navigator;
     std::shared_ptr<MainWindowParts> m_parts;
     QPointer<QVTitlebarZoomWindow> m_window;

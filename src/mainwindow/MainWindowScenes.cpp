@@ -39,7 +39,7 @@ QWidget* window(UserDefaults& defaults, MainSection section, const std::shared_p
     const ScopedDefault seen(defaults, SettingsKeys::whatsNewLastSeenVersion,
         unseen ? QString()
                : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(*parts->notchedScreen()), QString()));
-    auto* view = new MainAppView(defaults, std::move(navigator), parts);
+    auto* view = new MainAppView(defaults, stillFrames(), std::move(navigator), parts);
     QObject::connect(view, &QObject::destroyed, [enabled]() mutable { enabled.reset(); });
     return view;
 }

@@ -36,12 +36,13 @@ SwitchLook trackLook()
 }
 } // namespace
 
-QVDictationToggle::QVDictationToggle(UserDefaults& defaults, std::function<void(bool)> setGlobal, QWidget* parent)
+QVDictationToggle::QVDictationToggle(
+    UserDefaults& defaults, Scheduler& scheduler, std::function<void(bool)> setGlobal, QWidget* parent)
     : QWidget(parent)
     , m_defaults(defaults)
     , m_setGlobal(std::move(setGlobal))
     , m_on(readSetting(m_defaults, SettingsKeys::dictationEnabled))
-    , m_switch(new QVM3Switch(m_on, switchOptions(), this))
+    , m_switch(new QVM3Switch(m_on, switchOptions(), scheduler, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     connect(m_switch, &QVM3Switch::toggled, this, [this](bool on) {

@@ -7,17 +7,19 @@
 #include <functional>
 
 class QVM3Switch;
+class Scheduler;
 class UserDefaults;
 
 // The top bar's pill that pauses and resumes dictation for the whole program. It shows the setting
 // dictationEnabled (true when absent) and follows every change of it;
 // only the switch inside takes clicks. The setting itself is written by the program's global switch
-// (setGlobal); without one the pill only shows its own value and the toast. It reads the setting in defaults, which
-// outlive it.
+// (setGlobal); without one the pill only shows its own value and the toast. It reads the setting in defaults; its
+// switch moves on scheduler. Both outlive it.
 class QVDictationToggle final : public QWidget {
     Q_OBJECT
 public:
-    QVDictationToggle(UserDefaults& defaults, std::function<void(bool)> setGlobal, QWidget* parent = nullptr);
+    QVDictationToggle(
+        UserDefaults& defaults, Scheduler& scheduler, std::function<void(bool)> setGlobal, QWidget* parent = nullptr);
 
     [[nodiscard]] bool isOn() const { return m_on; }
     // The user's change: shows it, hands it to the global switch, then raises the toast.

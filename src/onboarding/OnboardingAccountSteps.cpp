@@ -308,7 +308,7 @@ QWidget* OnboardingView::chooseHomePage()
     layout->addWidget(confirm, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
     layout->addStretch(1);
-    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), page);
+    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), Clock::system(), m_host->scheduler(), page);
     burst->setFixedSize(160, 160);
     burst->hide();
     m_refreshers.append([this, page, burst, confirm] {

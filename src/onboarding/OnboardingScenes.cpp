@@ -150,10 +150,10 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler, std::
         [&defaults, screens, &scheduler](
             ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme, defaults, *screens, scheduler); } });
     for (const auto& entry : QVPanelsPreview::entries(defaults))
-        list.append(
-            { QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id, screens, &defaults](ColorScheme scheme) {
-                 return new QVPanelsPreview(id, scheme == ColorScheme::dark, defaults, screens);
-             } });
+        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
+            [id = entry.id, screens, &defaults, &scheduler](ColorScheme scheme) {
+                return new QVPanelsPreview(id, scheme == ColorScheme::dark, defaults, scheduler, screens);
+            } });
     return list;
 }
 

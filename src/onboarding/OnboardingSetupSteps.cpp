@@ -347,13 +347,13 @@ QWidget* OnboardingView::testMicPage()
 QWidget* OnboardingView::donePage()
 {
     auto* page = new QWidget;
-    auto* confetti = new QVConfetti(page);
+    auto* confetti = new QVConfetti(Clock::system(), m_host->scheduler(), page);
     confetti->setGeometry(0, 0, windowWidth, windowHeight - 54);
     confetti->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(0);
     layout->addStretch(1);
-    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f));
+    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), Clock::system(), m_host->scheduler());
     burst->setFixedSize(140, 140);
     layout->addWidget(burst, 0, Qt::AlignHCenter);
     layout->addSpacing(18);

@@ -146,7 +146,7 @@ QColor QVPanelsPreview::backdrop(bool dark)
     return dark ? QColor(42, 43, 46) : QColor(216, 210, 198);
 }
 
-QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults,
+QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults, Scheduler& scheduler,
     std::shared_ptr<const NotchedScreen> screens, QWidget* parent)
     : QWidget(parent)
     , m_selection(std::move(selection))
@@ -177,7 +177,8 @@ QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, const UserDefault
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    auto* toggle = new QVToggle(translate(QStringLiteral("Scuro"), QStringLiteral("Dark")), m_dark, QVToggleStyle {});
+    auto* toggle
+        = new QVToggle(translate(QStringLiteral("Scuro"), QStringLiteral("Dark")), m_dark, QVToggleStyle {}, scheduler);
     toggle->setContentsMargins(16, 14, 16, 14);
     connect(toggle, &QVToggle::toggled, this, [this](bool on) { setDark(on); });
     layout->addWidget(toggle);
@@ -250,9 +251,10 @@ void QVPanelsPreview::resizeEvent(QResizeEvent*)
     placePanel();
 }
 
-QWidget* QVPanelsPreview::openWindow(const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens)
+QWidget* QVPanelsPreview::openWindow(
+    const UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const NotchedScreen> screens)
 {
-    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false, defaults, std::move(screens));
+    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false, defaults, scheduler, std::move(screens));
     gallery->setWindowTitle(QStringLiteral("Quenvale — riquadri"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         gallery->move(screen->availableGeometry().center() - QPoint(gallery->width() / 2, gallery->height() / 2));

@@ -11,6 +11,7 @@
 #include <optional>
 
 class NotchedScreen;
+class Scheduler;
 class UserDefaults;
 class QVBoxLayout;
 
@@ -27,8 +28,9 @@ public:
         std::optional<QVHintKind> hint;
     };
 
-    // The agent card's look the user picked is read in defaults, which outlives the gallery.
-    QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults,
+    // The agent card's look the user picked is read in defaults, which outlives the gallery, as does the scheduler
+    // its switch moves on.
+    QVPanelsPreview(QString selection, bool dark, const UserDefaults& defaults, Scheduler& scheduler,
         std::shared_ptr<const NotchedScreen> screens, QWidget* parent = nullptr);
 
     // Built anew on every call, in the current UI language.
@@ -52,7 +54,8 @@ public:
     [[nodiscard]] QString stagedIdentity() const { return m_identity; }
 
     // Opens the gallery as a window (the developer switch).
-    static QWidget* openWindow(const UserDefaults& defaults, std::shared_ptr<const NotchedScreen> screens);
+    static QWidget* openWindow(
+        const UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<const NotchedScreen> screens);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

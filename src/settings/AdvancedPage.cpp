@@ -49,7 +49,7 @@ AdvancedPage::AdvancedPage(SettingsHost& host, QWidget* parent)
     auto* diagnostics = new QVPanelGroup(translate(QStringLiteral("Diagnostica"), QStringLiteral("Diagnostics")));
     diagnostics->addRow(new QVPanelToggle(translate(QStringLiteral("Modalità debug (salva le trascrizioni nel log)"),
                                               QStringLiteral("Debug mode (save transcripts to the log)")),
-        {}, false, readSetting(m_host.defaults(), SettingsKeys::debugMode),
+        {}, false, readSetting(m_host.defaults(), SettingsKeys::debugMode), m_host.scheduler(),
         [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::debugMode, on); }));
     diagnostics->addRow(new QVPanelSep);
     diagnostics->addRow(new QVPanelRow(

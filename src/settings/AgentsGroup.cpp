@@ -28,7 +28,7 @@ AgentsGroup::AgentsGroup(std::shared_ptr<const NotchedScreen> screens, const Use
         = new QVPanelToggle(translate(QStringLiteral("Collega i tuoi agenti"), QStringLiteral("Connect your agents")),
             translate(QStringLiteral("Collega Claude Code e Codex: ti avvisano nella barra e rispondi a voce."),
                 QStringLiteral("Connect Claude Code and Codex: they ping you in the bar, you reply by voice.")),
-            false, m_hooksInstalled, [this](bool on) { setAgentHooks(on); });
+            false, m_hooksInstalled, scheduler, [this](bool on) { setAgentHooks(on); });
     group->addRow(m_toggle);
     layout->addWidget(group);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -103,7 +103,7 @@ QWidget* AppearancePage::buildPage()
         first->addRow(new QVPanelSep);
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),
                                             QStringLiteral("Show Quenvale Bar at all times")),
-            {}, false, readSetting(m_host.defaults(), SettingsKeys::overlayEnabled),
+            {}, false, readSetting(m_host.defaults(), SettingsKeys::overlayEnabled), m_host.scheduler(),
             [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::overlayEnabled, on); }));
     }
     first->addRow(new QVPanelSep);
@@ -112,7 +112,7 @@ QWidget* AppearancePage::buildPage()
                                  "parola e secondi. Se l'app non dice dov'è il cursore, l'indicatore va nella barra."),
             QStringLiteral("While listening and while writing, next to the spot where the text will appear: wave, word "
                            "and seconds. If the app won't say where the cursor is, the indicator moves into the bar.")),
-        false, readSetting(m_host.defaults(), SettingsKeys::caretIndicator),
+        false, readSetting(m_host.defaults(), SettingsKeys::caretIndicator), m_host.scheduler(),
         [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::caretIndicator, on); }));
     if (bar) {
         first->addRow(new QVPanelSep);
@@ -165,7 +165,7 @@ QWidget* AppearancePage::buildPage()
     auto* writing = new QVPanelGroup;
     writing->addRow(
         new QVPanelToggle(translate(QStringLiteral("Animazione di scrittura"), QStringLiteral("Writing animation")), {},
-            false, writingAnimationOn(m_host.defaults()),
+            false, writingAnimationOn(m_host.defaults()), m_host.scheduler(),
             [&defaults = m_host.defaults()](bool on) { setWritingAnimation(on, defaults); }));
     page->addContent(writing);
     return page;

@@ -283,7 +283,7 @@ void ConnectorsPage::render()
                     count
                         + QStringLiteral(" terms collected. They feed whisper's vocabulary, so proper names stop "
                                          "coming out wrong.")),
-                false, m_biasOn, [this](bool on) { setBias(on); }));
+                false, m_biasOn, m_host.scheduler(), [this](bool on) { setBias(on); }));
             bias->addRow(new QVPanelSep);
             bias->addRow(new QVPanelRow(
                 { translate(QStringLiteral("Aggiorna i termini"), QStringLiteral("Refresh terms")),

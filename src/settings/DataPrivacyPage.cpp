@@ -46,11 +46,11 @@ DispatchQueue& workQueue()
     return *queue;
 }
 
-QVM3Switch* plainSwitch(bool on)
+QVM3Switch* plainSwitch(bool on, Scheduler& scheduler)
 {
     QVM3Switch::Options options;
     options.showsIcons = true;
-    return new QVM3Switch(on, options);
+    return new QVM3Switch(on, options, scheduler);
 }
 
 QWidget* trailing(std::initializer_list<QWidget*> parts)
@@ -121,7 +121,7 @@ QVPanelGroup* DataPrivacyPage::sharingGroup()
                 QStringLiteral("Available only with \"Share Data\": in Private mode no dictation is sent for review."));
     m_reviewRow = new QVPanelToggle(
         translate(QStringLiteral("Invia le dettature per la revisione"), QStringLiteral("Send dictations for review")),
-        reviewCaption, true, m_sessionSync && sharing, [this](bool on) { setSessionSync(on); });
+        reviewCaption, true, m_sessionSync && sharing, m_host.scheduler(), [this](bool on) { setSessionSync(on); });
     if (!sharing) {
         m_reviewRow->setEnabled(false);
         auto* dim = new QGraphicsOpacityEffect(m_reviewRow);
@@ -137,7 +137,7 @@ QVPanelGroup* DataPrivacyPage::sharingGroup()
                            "detti, per scrivere i nomi giusti e capirti meglio."),
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
-        false, readSetting(m_host.defaults(), SettingsKeys::contextBias),
+        false, readSetting(m_host.defaults(), SettingsKeys::contextBias), m_host.scheduler(),
         [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::contextBias, on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
@@ -186,7 +186,7 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
                            {}, false },
             trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
-    auto* keepAudio = plainSwitch(readSetting(m_host.defaults(), SettingsKeys::keepDictationAudio));
+    auto* keepAudio = plainSwitch(readSetting(m_host.defaults(), SettingsKeys::keepDictationAudio), m_host.scheduler());
     connect(keepAudio, &QVM3Switch::toggled, this,
         [&defaults = m_host.defaults()](bool on) { writeSetting(defaults, SettingsKeys::keepDictationAudio, on); });
     yours->addRow(new QVPanelRow(
@@ -216,7 +216,7 @@ QVPanelGroup* DataPrivacyPage::yourDataGroup()
             + translate(QStringLiteral("La sincronizzazione è stata spenta perché gli audio sincronizzati sono stati "
                                        "eliminati da un altro dispositivo."),
                 QStringLiteral("Sync was turned off because synced audios were deleted from another device."));
-    auto* sync = plainSwitch(syncAvailable && audioSyncEnabled(m_host.defaults()));
+    auto* sync = plainSwitch(syncAvailable && audioSyncEnabled(m_host.defaults()), m_host.scheduler());
     sync->setEnabled(syncAvailable);
     connect(sync, &QVM3Switch::toggled, this, [this](bool on) { setAudioSync(on); });
     yours->addRow(new QVPanelRow({ translate(QStringLiteral("Sincronizza gli audio con l'iPhone"),

@@ -35,7 +35,7 @@ DictationPage::DictationPage(SettingsHost& host, QWidget* parent)
     const QPointer<::AICleanupAnimation> weak(explainer);
     group->addRow(new QVPanelToggle(
         translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {},
-        false, enabled, [weak, &defaults = host.defaults()](bool on) {
+        false, enabled, host.scheduler(), [weak, &defaults = host.defaults()](bool on) {
             writeSetting(defaults, SettingsKeys::contextAwareCleanup, on);
             if (weak)
                 weak->setCleanupEnabled(on);

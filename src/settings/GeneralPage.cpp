@@ -169,12 +169,12 @@ GeneralPage::GeneralPage(SettingsHost& host, QWidget* parent)
     startup->addRow(new QVPanelToggle(translate(QStringLiteral("Attiva Quenvale"), QStringLiteral("Enable Quenvale")),
         translate(QStringLiteral("Interruttore generale — accende o spegne la dettatura ovunque."),
             QStringLiteral("Master switch — turn dictation on or off everywhere.")),
-        false, readSetting(m_host.defaults(), SettingsKeys::dictationEnabled),
+        false, readSetting(m_host.defaults(), SettingsKeys::dictationEnabled), m_host.scheduler(),
         [this](bool on) { Q_EMIT m_host.globalDictationSwitched(on); }));
     startup->addRow(new QVPanelSep);
     m_launchRow
         = new QVPanelToggle(translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login")),
-            {}, false, LaunchAtLogin::isEnabled(), [this](bool on) { setLaunchAtLogin(on); });
+            {}, false, LaunchAtLogin::isEnabled(), m_host.scheduler(), [this](bool on) { setLaunchAtLogin(on); });
     // A Linux desktop has no Dock: the "showInDock" setting keeps its stored value but has no row (README).
     startup->addRow(m_launchRow);
     page->addContent(startup);
@@ -211,6 +211,6 @@ void GeneralPage::showShortcutsSheet()
         return;
     }
     m_sheetDialog = ShortcutsSheet::openDialog(
-        window(), m_host.defaults(), m_host.roles().inputMonitor, [this] { Q_EMIT m_host.hotkeyChanged(); },
-        [this] { refreshCaptions(); });
+        window(), m_host.defaults(), m_host.scheduler(), m_host.roles().inputMonitor,
+        [this] { Q_EMIT m_host.hotkeyChanged(); }, [this] { refreshCaptions(); });
 }

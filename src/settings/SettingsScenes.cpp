@@ -138,13 +138,13 @@ QList<UIShots::Scene> scenes(
         { QStringLiteral("settings-account-signed-in"), 940, 640, [&defaults, &scheduler, screens](ColorScheme) {
              return viewOn(defaults, scheduler, SettingsPageIds::account, sampleSignedInSession(), screens);
          } });
-    list.append({ QStringLiteral("settings-scorciatoie"), 640, 520, [&defaults](ColorScheme) {
+    list.append({ QStringLiteral("settings-scorciatoie"), 640, 520, [&defaults, &scheduler](ColorScheme) {
                      return new ShortcutsSheet(
-                         defaults, InputMonitor::makeNull(), [] {}, [] {});
+                         defaults, scheduler, InputMonitor::makeNull(), [] {}, [] {});
                  } });
-    list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [&defaults](ColorScheme) {
+    list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [&defaults, &scheduler](ColorScheme) {
                      auto* sheet = new ShortcutsSheet(
-                         defaults, InputMonitor::makeNull(), [] {}, [] {});
+                         defaults, scheduler, InputMonitor::makeNull(), [] {}, [] {});
                      sheet->model().toggleEditing();
                      sheet->model().recordCustom(40, 0, QStringLiteral("K"));
                      sheet->refresh();

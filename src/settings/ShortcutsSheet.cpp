@@ -101,9 +101,10 @@ QWidget* titled(const QString& title, const QString& detail)
 
 } // namespace
 
-ShortcutsSheet::ShortcutsSheet(UserDefaults& defaults, std::shared_ptr<InputMonitor> keys, std::function<void()> close,
-    std::function<void()> hotkeyChanged, QWidget* parent)
+ShortcutsSheet::ShortcutsSheet(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<InputMonitor> keys,
+    std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent)
     : QWidget(parent)
+    , m_scheduler(scheduler)
     , m_keys(std::move(keys))
     , m_close(std::move(close))
     , m_model(defaults, std::move(hotkeyChanged))
@@ -162,8 +163,8 @@ QSize ShortcutsSheet::sizeHint() const
     return { 640, 520 };
 }
 
-QDialog* ShortcutsSheet::openDialog(QWidget* over, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
-    std::function<void()> hotkeyChanged, std::function<void()> closed)
+QDialog* ShortcutsSheet::openDialog(QWidget* over, UserDefaults& defaults, Scheduler& scheduler,
+    std::shared_ptr<InputMonitor> keys, std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
     auto* dialog = new QDialog(over);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -173,7 +174,7 @@ QDialog* ShortcutsSheet::openDialog(QWidget* over, UserDefaults& defaults, std::
         QVTheme::setScheme(dialog, QVTheme::schemeOf(over));
     auto* layout = column(dialog, 0);
     auto* sheet = new ShortcutsSheet(
-        defaults, std::move(keys), [dialog] { dialog->close(); }, std::move(hotkeyChanged));
+        defaults, scheduler, std::move(keys), [dialog] { dialog->close(); }, std::move(hotkeyChanged));
     layout->addWidget(sheet);
     QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
         if (closed)
@@ -282,7 +283,7 @@ QWidget* ShortcutsSheet::handsFreeCard()
     QVM3Switch::Options options;
     options.showsIcons = true;
     options.pill = true;
-    auto* toggle = new QVM3Switch(m_model.holdOptionToDictate(), options);
+    auto* toggle = new QVM3Switch(m_model.holdOptionToDictate(), options, m_scheduler);
     KitAccessibility::nameFromLabel(
         toggle, translate(QStringLiteral("Mani libere"), QStringLiteral("Hands-free mode")));
     connect(toggle, &QVM3Switch::toggled, this, [this](bool on) { m_model.setHoldOptionToDictate(on); });

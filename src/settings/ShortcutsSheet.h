@@ -10,6 +10,7 @@
 class InputMonitor;
 class QDialog;
 class QVBoxLayout;
+class Scheduler;
 
 // The sheet in which the user picks the dictation shortcut: a preset or a recorded combination, and the
 // hands-free switch. 640 x 520 on the settings window colour where the screen has room, its cards scrolling where
@@ -17,14 +18,14 @@ class QVBoxLayout;
 class ShortcutsSheet final : public QWidget {
     Q_OBJECT
 public:
-    // keys: the desktop's input layer its recorder hears.
-    ShortcutsSheet(UserDefaults& defaults, std::shared_ptr<InputMonitor> keys, std::function<void()> close,
-        std::function<void()> hotkeyChanged, QWidget* parent = nullptr);
+    // keys: the desktop's input layer its recorder hears; scheduler, which outlives the sheet, times its switch.
+    ShortcutsSheet(UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<InputMonitor> keys,
+        std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent = nullptr);
 
     // The sheet in a modal dialog over a window, fitted to the screen, its focus on its first control; closed
     // runs when it closes. The dialog deletes itself when closed.
-    static QDialog* openDialog(QWidget* over, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
-        std::function<void()> hotkeyChanged, std::function<void()> closed = {});
+    static QDialog* openDialog(QWidget* over, UserDefaults& defaults, Scheduler& scheduler,
+        std::shared_ptr<InputMonitor> keys, std::function<void()> hotkeyChanged, std::function<void()> closed = {});
 
     [[nodiscard]] ShortcutsSheetModel& model() { return m_model; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -47,6 +48,7 @@ private:
     [[nodiscard]] QWidget* pushToTalkCard();
     [[nodiscard]] QWidget* handsFreeCard();
 
+    Scheduler& m_scheduler;
     std::shared_ptr<InputMonitor> m_keys;
     std::function<void()> m_close;
     ShortcutsSheetModel m_model;

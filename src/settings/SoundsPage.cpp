@@ -69,8 +69,8 @@ namespace {
 QVPanelToggle* soundToggle(SettingsHost& host, const QString& title, const QString& caption, const BoolSetting& setting,
     SoundPreview::Switch which)
 {
-    return new QVPanelToggle(
-        title, caption, false, readSetting(host.defaults(), setting), [&host, setting, which](bool on) {
+    return new QVPanelToggle(title, caption, false, readSetting(host.defaults(), setting), host.scheduler(),
+        [&host, setting, which](bool on) {
             writeSetting(host.defaults(), setting, on);
             SoundPreview::play(host.notices(), which, on);
         });

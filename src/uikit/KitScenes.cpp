@@ -33,6 +33,8 @@
 #include "uikit/QVToastOverlay.h"
 #include "uikit/ToastLook.h"
 #include "uikit/QVToggle.h"
+#include "uikit/StillClock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,24 +44,10 @@ namespace UIShots {
 
 namespace {
 
-// A clock and scheduler that move only when a scene sets them: scenes are still frames.
-class StillTime final : public Clock, public Scheduler {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
-    std::chrono::milliseconds uptime() const override { return m_uptime; }
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
-    void cancel(Token) override { }
-    // A frame in the middle of an animation.
-    void set(std::chrono::milliseconds uptime) { m_uptime = uptime; }
-
-private:
-    std::chrono::milliseconds m_uptime { 0 };
-    Token m_next = 0;
-};
-
-StillTime& stillTime()
+// The kit's pictures stand at one morning, and nothing scheduled runs (stillFrames()).
+StillClock& stillTime()
 {
-    static StillTime time;
+    static StillClock time(QDateTime(QDate(2025, 3, 14), QTime(9, 0)));
     return time;
 }
 
@@ -139,7 +127,7 @@ QWidget* toastHost(const QString& text, QVToastCenter::Kind kind)
 {
     auto* host = new QWidget;
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* center = new QVToastCenter(stillTime(), stillTime(), [] {});
+    auto* center = new QVToastCenter(stillTime(), stillFrames(), [] {});
     center->setParent(host);
     center->showToast(text, kind);
     auto* overlay = new QVToastOverlay(*center, host);
@@ -157,21 +145,18 @@ QWidget* toastOffScene(ColorScheme)
     return toastHost(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
 }
 
-// The toast half-way through replacing its text in place. Its time moves, so it is its own; like stillTime() it
-// outlives every host, because the center and the overlay's ticker cancel on it as the host deletes them, which
-// is after the host's destroyed signal.
+// The toast half-way through replacing its text in place. Its time moves, so it is its own.
 QWidget* toastCrossFadeScene(ColorScheme)
 {
-    static StillTime time;
-    time.set(std::chrono::milliseconds(0));
+    StillClock& time = keptStillClock(stillTime().now());
     auto* host = new QWidget;
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* center = new QVToastCenter(time, time, [] {});
+    auto* center = new QVToastCenter(time, stillFrames(), [] {});
     center->setParent(host);
     center->showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
-    time.set(std::chrono::seconds(1));
+    time.advance(std::chrono::seconds(1));
     center->showToast(QStringLiteral("Esportazione non riuscita"), QVToastCenter::Kind::off);
-    time.set(std::chrono::seconds(1) + ToastTextFade::textFade / 2);
+    time.advance(ToastTextFade::textFade / 2);
     new QVToastOverlay(*center, host);
     return host;
 }
@@ -184,7 +169,7 @@ QWidget* switchesScene(ColorScheme)
     layout->setVerticalSpacing(18);
     int column = 0;
     auto add = [&](bool on, QVM3Switch::Options options, bool pressed, bool enabled) {
-        auto* s = new QVM3Switch(on, options, stillTime(), stillTime());
+        auto* s = new QVM3Switch(on, options, stillTime(), stillFrames());
         s->setPressedForShot(pressed);
         s->setEnabled(enabled);
         layout->addWidget(s, column / 4, column % 4, Qt::AlignCenter);
@@ -213,11 +198,16 @@ QWidget* toggleStyleScene(ColorScheme)
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(6);
     using Size = QVToggleStyle::Size;
-    layout->addWidget(new QVToggle(QStringLiteral("Suoni"), true, { Size::regular, true, std::nullopt }));
-    layout->addWidget(new QVToggle(QStringLiteral("Avvia all'accesso"), false, { Size::regular, true, std::nullopt }));
-    layout->addWidget(new QVToggle(QStringLiteral("Compatto"), true, { Size::compact, false, std::nullopt }));
-    layout->addWidget(new QVToggle(QStringLiteral("Con tinta"), true, { Size::regular, false, QColor(229, 72, 77) }));
-    auto* disabled = new QVToggle(QStringLiteral("Non disponibile"), false, { Size::regular, false, std::nullopt });
+    layout->addWidget(
+        new QVToggle(QStringLiteral("Suoni"), true, { Size::regular, true, std::nullopt }, stillFrames()));
+    layout->addWidget(
+        new QVToggle(QStringLiteral("Avvia all'accesso"), false, { Size::regular, true, std::nullopt }, stillFrames()));
+    layout->addWidget(
+        new QVToggle(QStringLiteral("Compatto"), true, { Size::compact, false, std::nullopt }, stillFrames()));
+    layout->addWidget(
+        new QVToggle(QStringLiteral("Con tinta"), true, { Size::regular, false, QColor(229, 72, 77) }, stillFrames()));
+    auto* disabled
+        = new QVToggle(QStringLiteral("Non disponibile"), false, { Size::regular, false, std::nullopt }, stillFrames());
     disabled->setEnabled(false);
     layout->addWidget(disabled);
     return column;
@@ -279,7 +269,7 @@ QWidget* hoverTipScene(ColorScheme)
         const QString symbol = QString::fromLatin1(name);
         layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7,
                                                std::chrono::milliseconds(500), symbol == QStringLiteral("play") },
-            stillTime()));
+            stillFrames()));
     }
     return row;
 }
@@ -297,7 +287,7 @@ QWidget* actionMenuScene(ColorScheme)
     };
     items << item("Rename", "pencil") << item("Summarize again", "sparkles")
           << item("Extract audio", "square.and.arrow.down", false, true) << item("Delete", "trash", true);
-    return new QVActionMenuView(items, {}, true, stillTime());
+    return new QVActionMenuView(items, {}, true, stillFrames());
 }
 
 QWidget* settingsScene(ColorScheme)
@@ -306,9 +296,9 @@ QWidget* settingsScene(ColorScheme)
         QStringLiteral("Generali"), new QVButton(QStringLiteral("Ripristina"), { ButtonLook::Style::soft }));
     auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
     group->addRow(new QVPanelToggle(QStringLiteral("Suoni"),
-        QStringLiteral("Un breve suono all'inizio e alla fine di ogni dettatura."), true, true));
+        QStringLiteral("Un breve suono all'inizio e alla fine di ogni dettatura."), true, true, stillFrames()));
     group->addRow(new QVPanelSep);
-    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
+    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false, stillFrames()));
     group->addRow(new QVPanelSep);
     const MenuFieldLook::Options languages
         = { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } };
@@ -338,9 +328,9 @@ QWidget* celebrationScene(ColorScheme)
     holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QGridLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* confetti = new QVConfetti(stillTime(), stillTime());
+    auto* confetti = new QVConfetti(stillTime(), stillFrames());
     confetti->freezeAt(2.0);
-    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), stillTime(), stillTime());
+    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), stillTime(), stillFrames());
     burst->freezeAt(0.9);
     layout->addWidget(confetti, 0, 0);
     layout->addWidget(burst, 0, 0);
@@ -364,9 +354,9 @@ QWidget* shareScene(ColorScheme)
     layout->setSpacing(16);
     // Nothing is clicked in a picture: the pickers copy to no clipboard.
     layout->addWidget(new QVSharePicker(Clipboard::makeNull(), QStringLiteral("https://quenvale.app/r/abc"),
-        QStringLiteral("Condividi link"), stillTime()));
+        QStringLiteral("Condividi link"), stillFrames()));
     layout->addWidget(
-        new QVSharePicker(Clipboard::makeNull(), {}, QStringLiteral("Niente da condividere"), stillTime()));
+        new QVSharePicker(Clipboard::makeNull(), {}, QStringLiteral("Niente da condividere"), stillFrames()));
     return row;
 }
 
@@ -395,12 +385,13 @@ QWidget* keyboardFocusScene(ColorScheme)
         layout->addWidget(control, row, column, Qt::AlignCenter);
         focused.append(control);
     };
-    add(new QVM3Switch(false, { SwitchLook::Size::regular }, stillTime(), stillTime()), 0, 0);
-    add(new QVM3Switch(true, { SwitchLook::Size::regular, false, std::nullopt, false, true }, stillTime(), stillTime()),
+    add(new QVM3Switch(false, { SwitchLook::Size::regular }, stillTime(), stillFrames()), 0, 0);
+    add(new QVM3Switch(
+            true, { SwitchLook::Size::regular, false, std::nullopt, false, true }, stillTime(), stillFrames()),
         0, 1);
     add(new QVIconButton(
             { QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia"), 7, std::chrono::milliseconds(500), false },
-            stillTime()),
+            stillFrames()),
         0, 2);
     using S = ButtonLook::Style;
     add(new QVButton(QStringLiteral("Continua"), { S::primary }), 1, 0);

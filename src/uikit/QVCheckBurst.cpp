@@ -5,11 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QVCheckBurst::QVCheckBurst(QColor green, QWidget* parent)
-    : QVCheckBurst(green, Clock::system(), Scheduler::main(), parent)
-{
-}
-
 QVCheckBurst::QVCheckBurst(QColor green, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : CelebrationCanvas(clock, scheduler, parent)
     , m_green(green)

@@ -9,7 +9,6 @@
 class QVCheckBurst final : public CelebrationCanvas {
     Q_OBJECT
 public:
-    explicit QVCheckBurst(QColor green, QWidget* parent = nullptr);
     QVCheckBurst(QColor green, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
 protected:

@@ -7,11 +7,6 @@
 
 #include <numbers>
 
-QVConfetti::QVConfetti(QWidget* parent)
-    : QVConfetti(Clock::system(), Scheduler::main(), parent)
-{
-}
-
 QVConfetti::QVConfetti(Clock& clock, Scheduler& scheduler, QWidget* parent)
     : CelebrationCanvas(clock, scheduler, parent)
 {

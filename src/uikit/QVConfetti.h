@@ -8,7 +8,6 @@
 class QVConfetti final : public CelebrationCanvas {
     Q_OBJECT
 public:
-    explicit QVConfetti(QWidget* parent = nullptr);
     QVConfetti(Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
 protected:

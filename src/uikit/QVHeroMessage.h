@@ -42,9 +42,10 @@ inline constexpr double height = 9;
 class QVHeroMessage final : public QWidget {
     Q_OBJECT
 public:
-    QVHeroMessage(const QVChatVoice& voice, const QString& text, std::optional<double> chipWidth = std::nullopt,
-        std::optional<QColor> textColor = std::nullopt, bool selectable = false, double size = 17, bool stacked = false,
-        QWidget* parent = nullptr, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    // clock and scheduler move the speaking bars; they outlive the bubble.
+    QVHeroMessage(const QVChatVoice& voice, const QString& text, std::optional<double> chipWidth,
+        std::optional<QColor> textColor, bool selectable, double size, bool stacked, QWidget* parent, Clock& clock,
+        Scheduler& scheduler);
 
     struct Layout {
         QRectF chip;
@@ -108,9 +109,9 @@ public:
         QVSpeaker speaker;
         QString text;
     };
-    QVHeroConversation(const QList<Line>& lines, double pace = 1.2, int baseCount = 0, double size = 17,
-        const std::optional<QStringList>& names = std::nullopt, QWidget* parent = nullptr,
-        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    // clock and scheduler time the reveal; they outlive the conversation.
+    QVHeroConversation(const QList<Line>& lines, double pace, int baseCount, double size,
+        const std::optional<QStringList>& names, QWidget* parent, Clock& clock, Scheduler& scheduler);
 
     // The voice of line i, its name replaced by names[min(i, count − 1)] when names are given.
     [[nodiscard]] QVChatVoice voiceOf(int line) const;

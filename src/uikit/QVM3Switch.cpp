@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QVM3Switch::QVM3Switch(bool isOn, Options options, QWidget* parent)
-    : QVM3Switch(isOn, std::move(options), Clock::system(), Scheduler::main(), parent)
+QVM3Switch::QVM3Switch(bool isOn, Options options, Scheduler& scheduler, QWidget* parent)
+    : QVM3Switch(isOn, std::move(options), Clock::system(), scheduler, parent)
 {
 }
 

@@ -19,7 +19,8 @@ public:
         bool pill = false;
     };
 
-    explicit QVM3Switch(bool isOn, Options options, QWidget* parent = nullptr);
+    // scheduler: times the thumb's slide; it outlives the switch.
+    QVM3Switch(bool isOn, Options options, Scheduler& scheduler, QWidget* parent = nullptr);
     QVM3Switch(bool isOn, Options options, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
     [[nodiscard]] bool isOn() const { return m_isOn; }

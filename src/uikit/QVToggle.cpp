@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-QVToggle::QVToggle(const QString& label, bool isOn, const QVToggleStyle& style, QWidget* parent)
+QVToggle::QVToggle(const QString& label, bool isOn, const QVToggleStyle& style, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_label(new KitText(label, KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }))
-    , m_switch(new QVM3Switch(isOn, style.switchOptions()))
+    , m_switch(new QVM3Switch(isOn, style.switchOptions(), scheduler))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -12,7 +12,9 @@ class QVM3Switch;
 class QVToggle final : public QWidget {
     Q_OBJECT
 public:
-    QVToggle(const QString& label, bool isOn, const QVToggleStyle& style, QWidget* parent = nullptr);
+    // scheduler: times the switch's slide; it outlives the toggle.
+    QVToggle(
+        const QString& label, bool isOn, const QVToggleStyle& style, Scheduler& scheduler, QWidget* parent = nullptr);
 
     [[nodiscard]] bool isOn() const;
     void setOn(bool on);

@@ -66,7 +66,7 @@ TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate
     EXPECT_GE(found->second.height(), 620);
 
     // The same view, laid out here at the window's size, tells where its controls are.
-    MainAppView layout(UserDefaults::standard(), std::make_shared<MainNavigator>(),
+    MainAppView layout(UserDefaults::standard(), Scheduler::main(), std::make_shared<MainNavigator>(),
         std::make_shared<ProgramMainWindowParts>(
             HistoryLearningObjects::production(std::make_shared<StoreAccountToken>(AuthTokenStore::shared()),
                 UserDefaults::standard(), DesktopFacilities::loaded()),

@@ -230,6 +230,7 @@
 #include "uikit/KitItemKey.h"
 #include "uikit/OutsideClickMonitor.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/StillScheduler.h"
 #include "uikit/SoundCuePlayer.h"
 #include "uikit/blocks/MainPromoBanner.h"
 #include "uikit/blocks/QVUnderlineTabBar.h"
@@ -2003,6 +2004,26 @@ TEST(ProductionWiring, TheKeptServicesUseTheDesktopTheStartLoaded)
         EXPECT_EQ(row.held, row.installed) << row.user << " reach a desktop of their own";
 }
 
+// The kept services that keep time keep it on the main thread's scheduler the start gives them: the one toast goes
+// after its countdown (left with a still one, it would stay on screen for good), and a window nobody asked for,
+// waiting for the end of a dictation, opens when the settling time is up.
+TEST(ProductionWiring, TheKeptServicesKeepTimeOnTheMainScheduler)
+{
+    // What an earlier test gave them is not what the start gives.
+    QVToastCenter::shared().keepTimeOn(stillFrames());
+    QuietMoments::shared().setScheduler(stillFrames());
+    const auto delegate = buildTheProgramsWiring();
+    const struct {
+        const char* service;
+        const Scheduler* keepsTimeOn;
+    } rows[] = {
+        { "the toast's countdown", &QVToastCenter::shared().scheduler() },
+        { "the quiet moments' settling time", QuietMoments::shared().scheduler() },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.keepsTimeOn, &Scheduler::main()) << row.service;
+}
+
 // The feedback window the settings' button asks for is the one the start built for the program's windows (the menu's,
 // the feedback prompt's), not a second one.
 TEST(ProductionWiring, TheFeedbackTheSettingsAskForOpensTheOneWindowTheStartBuilt)
@@ -2554,7 +2575,8 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
                 QStringLiteral("sections") } },
         { "main window with Null parts nobody hears",
             [&delegate] {
-                return MainWindowController(UserDefaults::standard(), programsNavigator(*delegate), nullptr)
+                return MainWindowController(
+                    UserDefaults::standard(), Scheduler::main(), programsNavigator(*delegate), nullptr)
                     .slotInventory();
             },
             [&delegate] {

@@ -85,7 +85,8 @@ struct HomePageLayout {
     explicit HomePageLayout(QSize size)
     {
         const auto token = std::make_shared<StoreAccountToken>(AuthTokenStore::shared());
-        view = std::make_unique<MainAppView>(UserDefaults::standard(), std::make_shared<MainNavigator>(),
+        view = std::make_unique<MainAppView>(UserDefaults::standard(), Scheduler::main(),
+            std::make_shared<MainNavigator>(),
             std::make_shared<ProgramMainWindowParts>(
                 HistoryLearningObjects::production(token, UserDefaults::standard(), DesktopFacilities::loaded()),
                 AccountObjects::production(UserDefaults::standard(),

@@ -10,6 +10,7 @@
 #include "account/AuthSession.h"
 #include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "platform/Clock.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
@@ -120,7 +121,7 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new ShortcutsSheet(
-        UserDefaults::standard(), InputMonitor::makeNull(), [] {}, [] {});
+        UserDefaults::standard(), Scheduler::main(), InputMonitor::makeNull(), [] {}, [] {});
     column->addWidget(sheet);
     dialog.resize(sheetWindow->second.size());
     dialog.show();

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "mainwindow/DictationToggleLook.h"
 #include "mainwindow/QVDictationToggle.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "uikit/KitPaint.h"
@@ -53,7 +54,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
 {
     // Absent setting: active.
     std::vector<bool> calls;
-    QVDictationToggle toggle(UserDefaults::standard(), [&](bool on) {
+    QVDictationToggle toggle(UserDefaults::standard(), Scheduler::main(), [&](bool on) {
         calls.push_back(on);
         // As the program's switch does: store, then tell everyone.
         setDictationEnabled(UserDefaults::standard(), on);
@@ -84,7 +85,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
 TEST(QVDictationToggle, FollowsAChangeMadeElsewhereWithoutAToastOrACall)
 {
     int calls = 0;
-    QVDictationToggle toggle(UserDefaults::standard(), [&](bool) { ++calls; });
+    QVDictationToggle toggle(UserDefaults::standard(), Scheduler::main(), [&](bool) { ++calls; });
     QVToastCenter::shared().showToast(QStringLiteral("prima"), QVToastCenter::Kind::success);
     // The tray's toggle action writes the setting and posts the change.
     setDictationEnabled(UserDefaults::standard(), false);
@@ -98,7 +99,7 @@ TEST(QVDictationToggle, FollowsAChangeMadeElsewhereWithoutAToastOrACall)
 TEST(QVDictationToggle, OnlyTheSwitchTakesClicks)
 {
     int calls = 0;
-    QVDictationToggle toggle(UserDefaults::standard(), [&](bool) { ++calls; });
+    QVDictationToggle toggle(UserDefaults::standard(), Scheduler::main(), [&](bool) { ++calls; });
     toggle.resize(toggle.sizeHint());
     toggle.show();
     // On the label.

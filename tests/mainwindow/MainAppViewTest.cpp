@@ -12,6 +12,7 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/SidebarRow.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -76,7 +77,7 @@ protected:
 
 TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 {
-    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     view.resize(1120, 760);
     ASSERT_EQ(made, std::vector<MainSection>({ MainSection::dictation }));
     QPointer<QWidget> home = view.page();
@@ -97,7 +98,7 @@ TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
 
 TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 {
-    MainAppView view(UserDefaults::standard(), navigator, nullptr);
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, nullptr);
     for (MainSection section : MainSections::allCases) {
         navigator->setSection(section);
         auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
@@ -108,7 +109,7 @@ TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
 
 TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 {
-    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     MainSidebar* sidebar = view.sidebar();
     EXPECT_TRUE(sidebar->rowFor(MainSection::dictation)->isSelected());
     // The home page's banner, the assistant or the screenshot mode.
@@ -124,7 +125,7 @@ TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
 
 TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
 {
-    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     recordSettings(view);
     navigator->setSection(MainSection::style);
     const QList<SidebarRow*> footer = view.sidebar()->footerRows();
@@ -155,7 +156,7 @@ TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
         chat->setObjectName(QStringLiteral("assistant"));
         return chat;
     };
-    MainAppView view(UserDefaults::standard(), navigator, parts);
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, parts);
     view.resize(1120, 760);
     EXPECT_FALSE(view.assistantLayer());
     navigator->setAssistantOpen(true);
@@ -167,7 +168,7 @@ TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
 
 TEST_F(MainWindowTest, ShortWindowsShrinkTheSectionListAndKeepHeaderAndFooter)
 {
-    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     view.setMinimumSize(0, 0);
     view.resize(1120, 760);
     view.show();
@@ -189,7 +190,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     for (const char* language : { "ar", "ur", "en" }) {
         SCOPED_TRACE(language);
         setAppLanguage(QString::fromLatin1(language));
-        MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+        MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
         view.resize(1120, 760);
         view.show();
         pump(10);
@@ -211,7 +212,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
     }
     // A change of language flips the open window at once.
     setAppLanguage(QStringLiteral("it"));
-    MainAppView view(UserDefaults::standard(), navigator, recordingParts());
+    MainAppView view(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     setAppLanguage(QStringLiteral("ar"));
     EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
     setAppLanguage(QStringLiteral("it"));
@@ -220,7 +221,7 @@ TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
 
 TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
 {
-    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     EXPECT_FALSE(controller.window());
     const LogMark mark;
     controller.show();
@@ -265,7 +266,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsFrameAndReadsItsSwitchInTheStoreItWasHan
     removeSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow);
     QRect frame;
     {
-        MainWindowController controller(own, navigator, recordingParts());
+        MainWindowController controller(own, Scheduler::main(), navigator, recordingParts());
         controller.show();
         ASSERT_TRUE(controller.window());
         EXPECT_FALSE(controller.view()->topBar()->findChild<QVDictationToggle*>()->isOn())
@@ -277,7 +278,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsFrameAndReadsItsSwitchInTheStoreItWasHan
     EXPECT_EQ(readSetting(own, SettingsKeys::QuenvaleMainWindow), QVTitlebarZoomWindow::frameText(frame));
     EXPECT_TRUE(readSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow).isEmpty())
         << "the frame went to the process's store";
-    MainWindowController again(own, navigator, recordingParts());
+    MainWindowController again(own, Scheduler::main(), navigator, recordingParts());
     again.show();
     ASSERT_TRUE(again.window());
     EXPECT_EQ(again.window()->geometry().size(), frame.size());
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, TheWindowKeepsItsFrameAndReadsItsSwitchInTheStoreItWasHan
 // whoever hears it; while nobody does, the log says so.
 TEST_F(MainWindowTest, TheSwitchAndTheSettingsAreToldThroughTheController)
 {
-    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     controller.show();
     MainAppView& view = *controller.view();
     {
@@ -327,20 +328,20 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
         EXPECT_EQ(QVTitlebarZoomWindow::parseFrame(QString::fromLatin1(row.text), QSize(900, 620)), row.frame)
             << row.text;
     {
-        MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+        MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
         controller.show();
         controller.window()->setGeometry(40, 50, 1000, 700);
         controller.hide();
     }
     EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::QuenvaleMainWindow.name()),
         QStringLiteral("40 50 1000 700"));
-    MainWindowController again(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController again(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
     again.hide();
     // A frame saved on a screen that is gone is not restored off every screen.
     writeSetting(UserDefaults::standard(), SettingsKeys::QuenvaleMainWindow, QStringLiteral("20000 20000 1000 700"));
-    MainWindowController third(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController third(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     third.show();
     EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
@@ -352,12 +353,12 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 {
     for (const MainSection section : { MainSection::audios, MainSection::style, MainSection::dictation }) {
         SCOPED_TRACE(MainSections::rawValue(section).toStdString());
-        MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+        MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
         controller.show(section);
         EXPECT_EQ(controller.window()->focusWidget(), controller.view()->sidebar()->rowFor(section));
         controller.hide();
     }
-    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     controller.show(MainSection::audios);
     QWidget* left = controller.view()->sidebar()->rowFor(MainSection::snippets);
     left->setFocus(Qt::TabFocusReason);
@@ -368,7 +369,7 @@ TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
 
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
 {
-    MainWindowController controller(UserDefaults::standard(), navigator, recordingParts());
+    MainWindowController controller(UserDefaults::standard(), Scheduler::main(), navigator, recordingParts());
     controller.show();
     QWidget* window = controller.window();
     QWidget* bar = controller.view()->topBar();

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeNotchedScreen.h"
+#include "support/ManualClock.h"
 #include "uikit/KitText.h"
 
 #include <QTemporaryDir>
@@ -149,17 +150,18 @@ TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
     const auto notch = std::make_shared<const FakeNotchedScreen>(true);
     OwnStore own;
     UserDefaults& defaults = own.defaults;
+    ManualClock clock;
     // The standard store says seen: the bar reads the store it was given, where the notes are unseen.
     writeSetting(UserDefaults::standard(), SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
     {
         writeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion, QStringLiteral("1.6.6"));
-        MainTopBar bar(defaults, notch, {});
+        MainTopBar bar(defaults, clock, notch, {});
         EXPECT_FALSE(bar.unseenNews());
         EXPECT_FALSE(bar.whatsNewButton()->unseen());
     }
     removeSetting(defaults, SettingsKeys::whatsNewLastSeenVersion);
     QWidget window;
-    auto* bar = new MainTopBar(defaults, notch, {}, &window);
+    auto* bar = new MainTopBar(defaults, clock, notch, {}, &window);
     window.resize(900, 60);
     window.show();
     EXPECT_TRUE(bar->unseenNews());

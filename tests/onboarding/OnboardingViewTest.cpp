@@ -826,7 +826,8 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     {
         // The longest Italian title wraps in its row instead of being cut.
         setAppLanguage(QStringLiteral("it"));
-        QVPanelsPreview italian(QStringLiteral("hint-pronto"), false, UserDefaults::standard(), nullptr);
+        QVPanelsPreview italian(
+            QStringLiteral("hint-pronto"), false, UserDefaults::standard(), Scheduler::main(), nullptr);
         italian.resize(1000, 700);
         italian.show();
         QCoreApplication::processEvents();
@@ -838,7 +839,7 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
         EXPECT_GE(row->height(), int(8 + lines * metrics.lineSpacing() - 2 + 2 + 14 + 8)) << row->width();
         setAppLanguage(QStringLiteral("en"));
     }
-    QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false, UserDefaults::standard(), nullptr);
+    QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false, UserDefaults::standard(), Scheduler::main(), nullptr);
     EXPECT_EQ(gallery.stagedIdentity(), QStringLiteral("hint-pronto-l"));
     EXPECT_EQ(QVPanelsPreview::backdrop(false), QColor(0xD8, 0xD2, 0xC6));
     gallery.findChild<QAbstractButton*>(QStringLiteral("panel-row-whats-new"))->click();
@@ -855,7 +856,8 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
 TEST(PanelsGallery, HintCardsFollowTheStageScheme)
 {
     const auto lightness = [](bool dark) {
-        QVPanelsPreview gallery(QStringLiteral("hint-benvenuto"), dark, UserDefaults::standard(), nullptr);
+        QVPanelsPreview gallery(
+            QStringLiteral("hint-benvenuto"), dark, UserDefaults::standard(), Scheduler::main(), nullptr);
         const QImage card = gallery.stagedPanel()->grab().toImage();
         double sum = 0;
         int count = 0;

@@ -262,7 +262,8 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
     int posts = 0;
     bool closed = false;
     ShortcutsSheet sheet(
-        UserDefaults::standard(), InputMonitor::makeNull(), [&] { closed = true; }, [&] { ++posts; });
+        UserDefaults::standard(), Scheduler::main(), InputMonitor::makeNull(), [&] { closed = true; },
+        [&] { ++posts; });
     sheet.show();
     sheet.model().toggleEditing();
     sheet.refresh();
@@ -291,7 +292,7 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
 TEST_F(SettingsWindow, ARefusedKeyStopsTheRecorderAndRecordingSuspendsTheDictationShortcut)
 {
     ShortcutsSheet sheet(
-        UserDefaults::standard(), InputMonitor::makeNull(), [] {}, [] {});
+        UserDefaults::standard(), Scheduler::main(), InputMonitor::makeNull(), [] {}, [] {});
     sheet.show();
     QWidget* pencil = nullptr;
     for (QWidget* w : sheet.findChildren<QWidget*>())

@@ -14,6 +14,7 @@
 #include "uikit/QVPanelPickerRow.h"
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVToggle.h"
+#include "uikit/StillScheduler.h"
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
@@ -473,7 +474,7 @@ TEST(PanelRows, ARowIsMeasuredToItsControlsShapeNotToTheRoomAroundIt)
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* toggle = new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false);
+    auto* toggle = new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false, stillFrames());
     auto* picker
         = new QVPanelPickerRow({ QStringLiteral("Lingua"), {}, {}, false }, 1, { { 1, QStringLiteral("Uno") } });
     auto* colours = new QVBarColorRow(QStringLiteral("#1B1C1E"));
@@ -513,7 +514,7 @@ TEST(ToggleStyle, TheLabelOnTheLeftTheStyledSwitchOnTheRight)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QVToggle toggle(QStringLiteral("Suoni"), true, row.style);
+        QVToggle toggle(QStringLiteral("Suoni"), true, row.style, stillFrames());
         QVTheme::setScheme(&toggle, ColorScheme::light);
         toggle.setAttribute(Qt::WA_DontShowOnScreen);
         toggle.resize(320, 40);

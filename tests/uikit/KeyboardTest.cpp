@@ -230,7 +230,7 @@ TEST(KitKeyboard, ScreenReadersHearRoleNameAndState)
 {
     ManualClock clock;
     KeyWindow window;
-    auto* row = new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Suoni alle azioni"), false, true);
+    auto* row = new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Suoni alle azioni"), false, true, clock);
     auto* button = new QVButton(QStringLiteral("Salva"), {});
     button->setDefault(true);
     auto* icon = new QVIconButton({ QStringLiteral("flag"), 26, 13, QStringLiteral("Segnala") }, clock);

@@ -68,6 +68,25 @@ TEST(ToastCenter, GivenNoSchedulerItsToastStaysAndSaysSoOnceUntilItIsGivenOne)
     EXPECT_FALSE(center.isVisible());
 }
 
+// Given another scheduler while a toast counts down, the centre keeps time on that one only: the countdown on the
+// one before is cancelled (left running, it would hide the toast early), and the toast goes after a whole countdown on
+// the new one.
+TEST(ToastCenter, KeepingTimeOnAnotherSchedulerMovesTheCountdownThere)
+{
+    ManualClock before;
+    ManualClock after;
+    QVToastCenter center(before, before, [] {});
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    before.advance(1000ms);
+    center.keepTimeOn(after);
+    before.advance(QVToastCenter::visibleFor);
+    EXPECT_TRUE(center.isVisible()) << "the countdown on the scheduler before still ran";
+    after.advance(QVToastCenter::visibleFor - 1ms);
+    EXPECT_TRUE(center.isVisible());
+    after.advance(1ms);
+    EXPECT_FALSE(center.isVisible());
+}
+
 TEST_F(ToastFixture, AReplacedTextCrossFadesFromTheOldOneButAnEntranceDoesNot)
 {
     center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);

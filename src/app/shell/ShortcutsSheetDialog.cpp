@@ -4,10 +4,11 @@
 
 namespace ShortcutsSheetDialog {
 
-void open(QWidget* window, UserDefaults& defaults, std::shared_ptr<InputMonitor> keys,
+void open(QWidget* window, UserDefaults& defaults, Scheduler& scheduler, std::shared_ptr<InputMonitor> keys,
     std::function<void()> hotkeyChanged, std::function<void()> closed)
 {
-    ShortcutsSheet::openDialog(window, defaults, std::move(keys), std::move(hotkeyChanged), std::move(closed));
+    ShortcutsSheet::openDialog(
+        window, defaults, scheduler, std::move(keys), std::move(hotkeyChanged), std::move(closed));
 }
 
 } // namespace ShortcutsSheetDialog

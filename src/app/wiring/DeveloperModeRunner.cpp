@@ -199,13 +199,15 @@ DeveloperModeRunner::Mode windowModeRoutine(DeveloperMode mode)
                 openModeDefaults(), Scheduler::main(),
                 [](QWidget* window, std::function<void()> closed) {
                     ShortcutsSheetDialog::open(
-                        window, openModeDefaults(), Facility<InputMonitor>::get(), [] {}, std::move(closed));
+                        window, openModeDefaults(), Scheduler::main(), Facility<InputMonitor>::get(), [] {},
+                        std::move(closed));
                 },
                 Facility<AudioCapture>::get()));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) {
-            QVPanelsPreview::openWindow(openModeDefaults(), std::make_shared<DesktopNotchedScreen>());
+            QVPanelsPreview::openWindow(
+                openModeDefaults(), Scheduler::main(), std::make_shared<DesktopNotchedScreen>());
         };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:

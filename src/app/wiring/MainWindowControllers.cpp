@@ -21,7 +21,8 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowRequests> req
     , m_account(std::move(account))
     , m_syncer(std::move(syncer))
     , m_summarizer(std::move(summarizer))
-    , m_mainWindow(std::make_unique<MainWindowController>(*m_objects->defaults, std::make_shared<MainNavigator>(),
+    , m_mainWindow(std::make_unique<MainWindowController>(*m_objects->defaults, Scheduler::main(),
+          std::make_shared<MainNavigator>(),
           std::make_shared<ProgramMainWindowParts>(m_objects, m_account, m_syncer, m_summarizer, std::move(screens))))
     , m_analytics(std::make_unique<AnalyticsWindowController>(
           InsightsLoader::of(m_objects->stores), *m_objects->defaults, Scheduler::main()))

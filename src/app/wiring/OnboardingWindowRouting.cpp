@@ -147,7 +147,7 @@ public:
     {
         // The program reinstalls the shortcut once the sheet, still recording when it tells, has stopped.
         const auto reinstall = [requests = m_requests] { Q_EMIT requests->hotKeyChanged(); };
-        ShortcutsSheetDialog::open(window, defaults(), m_input, reinstall, std::move(closed));
+        ShortcutsSheetDialog::open(window, defaults(), scheduler(), m_input, reinstall, std::move(closed));
     }
     QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
     {

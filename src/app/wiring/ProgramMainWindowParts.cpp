@@ -46,7 +46,7 @@ QWidget* ProgramMainWindowParts::page(MainSection section, std::shared_ptr<MainS
         return new AudiosSectionView(MainWindowPages::audiosServices(*m_objects, *m_account, m_syncer, m_summarizer), parent);
     if (section == MainSection::dictionary)
         return new DictionarySectionView(
-            *m_objects->defaults, MainWindowPages::dictionaryRoles(), std::nullopt, parent);
+            *m_objects->defaults, Scheduler::main(), MainWindowPages::dictionaryRoles(), std::nullopt, parent);
     if (section == MainSection::snippets)
         return new SnippetsSectionView(*m_objects->defaults, std::nullopt, parent);
     if (section == MainSection::style)

@@ -40,6 +40,7 @@
 #include "uikit/QVIconButton.h"
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/StillScheduler.h"
 
 #include <QApplication>
 #include <QFile>
@@ -523,7 +524,9 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
 
 Scheduler& AudiosSectionView::frameScheduler()
 {
-    return m_s.frames ? *m_s.frames : m_still;
+    // The process's still scheduler, not one of the view's own: the controls cancel on it as the view deletes them,
+    // after its members are gone.
+    return m_s.frames ? *m_s.frames : stillFrames();
 }
 
 bool AudiosSectionView::runsOffMain() const

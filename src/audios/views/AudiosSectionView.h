@@ -5,7 +5,6 @@
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "uikit/LazyRowSource.h"
-#include "uikit/StillScheduler.h"
 #include "uikit/blocks/AudioRenameSheet.h"
 
 #include <QPointer>
@@ -91,7 +90,6 @@ private:
     void offMain(std::function<std::function<void()>()> work);
 
     AudiosSectionServices m_s;
-    StillScheduler m_still;
     MainSectionScroll* m_scroll;
     QVUnderlineTabBar* m_tabs;
     LazyRowList* m_rows;

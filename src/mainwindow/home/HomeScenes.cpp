@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/StillClock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,21 +21,10 @@ namespace HomeScenes {
 
 namespace {
 
-// Still frames: time stands at a fixed morning and nothing scheduled ever runs.
-class StillClock final : public Clock, public Scheduler {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(10, 30), QTimeZone::utc()); }
-    std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(0); }
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
-    void cancel(Token) override { }
-
-private:
-    Token m_next = 0;
-};
-
+// Still frames: time stands at a fixed morning and nothing scheduled ever runs (stillFrames()).
 StillClock& still()
 {
-    static StillClock clock;
+    static StillClock clock(QDateTime(QDate(2025, 3, 14), QTime(10, 30), QTimeZone::utc()));
     return clock;
 }
 
@@ -80,7 +71,7 @@ MotionClock& newMotionClock()
 
 QVToastCenter& sceneToasts()
 {
-    static QVToastCenter toasts(still(), still(), [] {});
+    static QVToastCenter toasts(still(), stillFrames(), [] {});
     return toasts;
 }
 
@@ -97,7 +88,7 @@ DictationHomeServices sceneServices()
     DictationHomeServices s;
     s.toasts = &sceneToasts();
     s.clock = &still();
-    s.scheduler = &still();
+    s.scheduler = &stillFrames();
     s.defaults = &sceneDefaults();
     s.zone = QTimeZone::utc();
     return s;
@@ -148,7 +139,7 @@ DictationHomeView* midway(std::function<void(DictationHomeView&)> setup, std::fu
 HomeFeedbackCard* card()
 {
     static std::shared_ptr<HomeFeedbackSending> sender = HomeFeedbackSending::makeNull();
-    return new HomeFeedbackCard(*sender, still(), sceneDefaults(), [] {});
+    return new HomeFeedbackCard(*sender, stillFrames(), sceneDefaults(), [] {});
 }
 
 } // namespace

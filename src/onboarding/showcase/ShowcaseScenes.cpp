@@ -7,19 +7,19 @@
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
-#include "onboarding/showcase/StillClock.h"
 #include "uikit/QVHeroMessage.h"
+#include "uikit/StillClock.h"
+#include "uikit/StillScheduler.h"
 
 #include <QHBoxLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace {
-// Clocks of the still frames live as long as the process: a scene's widget may outlive its builder.
+// The showcase's still frames stand a second into their clocks; nothing scheduled runs (stillFrames()).
 StillClock& stillClockAt(const QDateTime& now)
 {
-    static std::list<StillClock> clocks;
-    return clocks.emplace_back(now);
+    return keptStillClock(now, std::chrono::seconds(1));
 }
 
 UIShots::Scene scene(const QString& name, double width, double height, std::function<QWidget*()> build)
@@ -44,8 +44,7 @@ QWidget* padded(QWidget* inner, int margin)
 
 QWidget* film(const UserDefaults& defaults, double t)
 {
-    auto* view = new AgenticDemoView(
-        nullptr, defaults, stillClockAt(QDateTime::currentDateTime()), stillClockAt(QDateTime::currentDateTime()));
+    auto* view = new AgenticDemoView(nullptr, defaults, stillClockAt(QDateTime::currentDateTime()), stillFrames());
     view->setFixedSize(1280, 800);
     view->frozenTime = t;
     view->refresh();
@@ -57,7 +56,7 @@ QWidget* explainer(
 {
     AgenticDemoTimeline::setFrozenTime(t);
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new AgenticModeAnimation(screens, nullptr, defaults, clock, clock);
+    auto* view = new AgenticModeAnimation(screens, nullptr, defaults, clock, stillFrames());
     view->setFixedWidth(width);
     return view;
 }
@@ -65,7 +64,7 @@ QWidget* explainer(
 QWidget* homeMini(const UserDefaults& defaults, QVHomeMode mode, const QString& hex)
 {
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new QVHomeMiniView(defaults, mode, hex, false, nullptr, clock, clock);
+    auto* view = new QVHomeMiniView(defaults, mode, hex, false, nullptr, clock, stillFrames());
     view->setFixedSize(260, 170);
     return view;
 }
@@ -74,7 +73,7 @@ QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> launching)
 {
     auto& clock = stillClockAt(QDateTime::currentDateTime());
     auto* view = new QVAppDock(defaultDockApps(), { QStringLiteral("claude"), QStringLiteral("notes") }, 54, {},
-        nullptr, clock, clock);
+        nullptr, clock, stillFrames());
     view->setFixedSize(view->sizeHint());
     if (hoverIcon)
         view->setHoverX(view->metrics().dockCenters(int(defaultDockApps().size())).value(*hoverIcon));
@@ -101,7 +100,7 @@ QList<UIShots::Scene> scenes(
     for (const auto& c : cleanups) {
         list << scene(QLatin1String(c.name), 620, 300, [c] {
             auto& clock = stillClockAt(cleanupMoment(c.example));
-            auto* view = new AICleanupAnimation(c.enabled, nullptr, clock, clock);
+            auto* view = new AICleanupAnimation(c.enabled, nullptr, clock, stillFrames());
             view->setFixedWidth(580);
             return view;
         });

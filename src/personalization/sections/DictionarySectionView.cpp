@@ -146,9 +146,10 @@ protected:
 };
 } // namespace
 
-DictionarySectionView::DictionarySectionView(
-    UserDefaults& defaults, DictionaryModel::Roles roles, std::optional<QStringList> demoTerms, QWidget* parent)
+DictionarySectionView::DictionarySectionView(UserDefaults& defaults, Scheduler& scheduler, DictionaryModel::Roles roles,
+    std::optional<QStringList> demoTerms, QWidget* parent)
     : QWidget(parent)
+    , m_scheduler(scheduler)
     , m_model(std::make_unique<DictionaryModel>(defaults, std::move(roles), std::move(demoTerms)))
 {
     auto* layout = new QVBoxLayout(this);
@@ -233,7 +234,7 @@ QWidget* DictionarySectionView::learnRow()
     row->addSpacing(12);
     QVM3Switch::Options options;
     options.pill = true;
-    auto* toggle = new QVM3Switch(m_model->historyEnabled(), options);
+    auto* toggle = new QVM3Switch(m_model->historyEnabled(), options, m_scheduler);
     toggle->setAccessibleName(
         translate(QStringLiteral("Impara nuovi termini dal mio uso"), QStringLiteral("Learn new terms from my usage")));
     connect(toggle, &QVM3Switch::toggled, this, [this](bool on) { m_model->setHistoryEnabled(on); });

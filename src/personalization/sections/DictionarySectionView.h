@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainSectionScroll;
+class Scheduler;
 class UserDefaults;
 class SheetOverlay;
 class QVBoxLayout;
@@ -17,8 +18,9 @@ class QVBoxLayout;
 class DictionarySectionView final : public QWidget {
     Q_OBJECT
 public:
-    DictionarySectionView(UserDefaults& defaults, DictionaryModel::Roles roles, std::optional<QStringList> demoTerms,
-        QWidget* parent = nullptr);
+    // scheduler, which outlives the view, times its switch.
+    DictionarySectionView(UserDefaults& defaults, Scheduler& scheduler, DictionaryModel::Roles roles,
+        std::optional<QStringList> demoTerms, QWidget* parent = nullptr);
     ~DictionarySectionView() override;
 
     [[nodiscard]] DictionaryModel& model() { return *m_model; }
@@ -44,6 +46,7 @@ private:
         std::function<void(const QString&)> submit);
     void closeSheet();
 
+    Scheduler& m_scheduler;
     std::unique_ptr<DictionaryModel> m_model;
     MainSectionScroll* m_scroll = nullptr;
     QWidget* m_body = nullptr;

@@ -98,9 +98,10 @@ DictionaryModel::Roles sceneRoles(bool signedIn, bool member)
         std::make_shared<StoredPacks>() };
 }
 
-QWidget* dictionary(UserDefaults& defaults, bool signedIn, bool member, const QString& filter, bool demo)
+QWidget* dictionary(
+    UserDefaults& defaults, Scheduler& scheduler, bool signedIn, bool member, const QString& filter, bool demo)
 {
-    auto* view = new DictionarySectionView(defaults, sceneRoles(signedIn, member),
+    auto* view = new DictionarySectionView(defaults, scheduler, sceneRoles(signedIn, member),
         demo ? std::optional<QStringList>(
             QStringList { QStringLiteral("Quenvale"), QStringLiteral("Mireva Ondine"), QStringLiteral("Kanban") })
              : std::nullopt);
@@ -113,16 +114,20 @@ QList<UIShots::Scene> scenes(UserDefaults& defaults, Scheduler& scheduler)
 {
     return {
         { QStringLiteral("personalization-dictionary"), 1000, 900,
-            [&defaults](ColorScheme) { return dictionary(defaults, false, false, QStringLiteral("all"), true); } },
+            [&defaults, &scheduler](
+                ColorScheme) { return dictionary(defaults, scheduler, false, false, QStringLiteral("all"), true); } },
         { QStringLiteral("personalization-team-signed-out"), 1000, 900,
-            [&defaults](ColorScheme) { return dictionary(defaults, false, false, QStringLiteral("team"), false); } },
+            [&defaults, &scheduler](
+                ColorScheme) { return dictionary(defaults, scheduler, false, false, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-team-intro"), 1000, 900,
-            [&defaults](ColorScheme) { return dictionary(defaults, true, false, QStringLiteral("team"), false); } },
+            [&defaults, &scheduler](
+                ColorScheme) { return dictionary(defaults, scheduler, true, false, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-team-member"), 1000, 900,
-            [&defaults](ColorScheme) { return dictionary(defaults, true, true, QStringLiteral("team"), false); } },
+            [&defaults, &scheduler](
+                ColorScheme) { return dictionary(defaults, scheduler, true, true, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-dictionary-add-sheet"), 1000, 900,
-            [&defaults](ColorScheme) {
-                auto* view = dictionary(defaults, false, false, QStringLiteral("all"), true);
+            [&defaults, &scheduler](ColorScheme) {
+                auto* view = dictionary(defaults, scheduler, false, false, QStringLiteral("all"), true);
                 static_cast<DictionarySectionView*>(view)->openAddSheet(QStringLiteral("Cloudflare"));
                 return filling(view, 1000, 900);
             } },

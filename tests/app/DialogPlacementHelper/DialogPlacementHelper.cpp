@@ -112,7 +112,8 @@ int main(int argc, char** argv)
         }
         print("parent", host);
         before.insert(host);
-        ShortcutsSheetDialog::open(host, UserDefaults::standard(), Facility<InputMonitor>::get(), [] {}, {});
+        ShortcutsSheetDialog::open(
+            host, UserDefaults::standard(), Scheduler::main(), Facility<InputMonitor>::get(), [] {}, {});
     } else if (which == QLatin1String("mcp-guide")) {
         // The guide covers the settings window it is opened over.
         openSettings(QStringLiteral("mcp"));

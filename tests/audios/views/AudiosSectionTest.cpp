@@ -14,6 +14,7 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "uikit/LazyRowList.h"
+#include "uikit/QVIconButton.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -209,18 +210,36 @@ protected:
     std::vector<std::unique_ptr<AudiosSectionView>> views;
 };
 
-// Handed no frame scheduler, the section's controls keep still and the section says so; handed one, it says nothing.
-TEST_F(AudiosSectionTest, ASectionHandedNoFrameSchedulerSaysItsControlsKeepStill)
+// The section's controls keep time on the frame scheduler handed, not on the one its results come back on (which
+// runs everything at once here): a row's button shows its tip after its delay. Handed none, the controls keep still
+// and the section says so; handed one, it says nothing.
+TEST_F(AudiosSectionTest, TheControlsKeepTimeOnTheFrameSchedulerOrKeepStillAndSaySo)
 {
+    (void)dictation("uno");
     const QString line = QStringLiteral("i controlli della sezione restano fermi");
+    // The first row's first button, hovered, and whether its tip shows at once and after the delay.
+    const auto hoverARowsButton = [this] {
+        AudiosSectionView* section = view();
+        section->resize(760, 640);
+        section->show();
+        QCoreApplication::sendPostedEvents();
+        auto* button = section->rows()->findChild<QVIconButton*>();
+        EXPECT_TRUE(button);
+        if (!button)
+            return std::pair(false, false);
+        button->tipState().hover(true);
+        const bool atOnce = button->tipState().tipShown();
+        clock.advance(std::chrono::seconds(1));
+        return std::pair(atOnce, button->tipState().tipShown());
+    };
     {
         const LogMark mark;
-        (void)view();
+        EXPECT_EQ(hoverARowsButton(), std::pair(false, true)) << "the tip waits for its delay on the frames' clock";
         EXPECT_TRUE(mark.linesWith(line).isEmpty());
     }
     frames = nullptr;
     const LogMark mark;
-    (void)view();
+    EXPECT_EQ(hoverARowsButton(), std::pair(false, false)) << "controls kept still show no tip";
     EXPECT_EQ(mark.linesWith(line).size(), 1);
 }
 

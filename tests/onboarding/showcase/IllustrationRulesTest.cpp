@@ -372,7 +372,9 @@ TEST(HeroBubbles, MirroredWhenReadFromTheRight)
 {
     for (const Qt::LayoutDirection direction : { Qt::LeftToRight, Qt::RightToLeft }) {
         SCOPED_TRACE(int(direction));
-        QVHeroMessage message(voice(QVSpeaker::korvin), QStringLiteral("مرحبًا"), 88.0);
+        ManualClock clock;
+        QVHeroMessage message(voice(QVSpeaker::korvin), QStringLiteral("مرحبًا"), 88.0, std::nullopt, false, 17, false,
+            nullptr, clock, clock);
         message.setLayoutDirection(direction);
         message.resize(400, message.heightForWidth(400));
         message.show();

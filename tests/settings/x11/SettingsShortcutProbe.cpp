@@ -3,6 +3,7 @@
 // file named by the first argument: "installed 1", "recorded <label>", "registered 1", "pressed".
 #include "core/SettingsKeys.h"
 #include "dictation/HotKeyManager.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
     say(QStringLiteral("installed %1").arg(manager.installHotKey() ? 1 : 0));
     // The delegate's answer to a changed shortcut, as the program wires it: register again from the defaults.
     ShortcutsSheet sheet(
-        UserDefaults::standard(), monitor, [] {},
+        UserDefaults::standard(), Scheduler::main(), monitor, [] {},
         [&manager] {
             say(QStringLiteral("recorded ")
                 + UserDefaults::standard().stringValue(SettingsKeys::hotkeyCustomLabel.name()).value_or(QString()));
