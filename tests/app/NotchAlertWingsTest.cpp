@@ -16,7 +16,7 @@ TEST(NotchAlertWings, AreInUseOnlyInTheNotchHomeOnTheGivenNotchedScreenWithAFree
 {
     NotchOverlay notch { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
     const auto screens = std::make_shared<FakeNotchedScreen>();
-    const NotchAlertWings wings(notch, screens);
+    const NotchAlertWings wings(UserDefaults::standard(), notch, screens);
     NotchOccupancy& band = NotchOccupancy::shared();
     const std::shared_ptr<NotchBandReader> before = band.reader();
     const auto desktop = std::make_shared<FakeNotchBandReader>();
@@ -52,7 +52,7 @@ TEST(NotchAlertWings, AreInUseOnlyInTheNotchHomeOnTheGivenNotchedScreenWithAFree
 TEST(NotchAlertWings, WithoutScreensAreNeverInUse)
 {
     NotchOverlay notch { UserDefaults::standard(), NotchOverlay::Roles {}, Clock::system(), Scheduler::main() };
-    const NotchAlertWings wings(notch, nullptr);
+    const NotchAlertWings wings(UserDefaults::standard(), notch, nullptr);
     writeSetting(UserDefaults::standard(), SettingsKeys::uiHome, QStringLiteral("notch"));
     EXPECT_FALSE(wings.enabled());
     EXPECT_FALSE(wings.notchedScreen()->present());
