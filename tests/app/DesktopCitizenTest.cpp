@@ -860,13 +860,21 @@ TEST_P(DesktopCitizenUnderEachWindowManager, aNoticeOverTheTerminalLeavesTheNext
     const QRect terminal = control.onScreen(run.front->frontmost()->windowId);
     QRect notice = control.onScreen(prompt.toULongLong());
     ASSERT_FALSE(terminal.isEmpty() || notice.isEmpty());
-    // Its middle over the terminal's middle.
+    // Its middle over the terminal's middle. On a busy machine the window manager may frame the notice only now, and
+    // the notice then takes its place clear of the terminal again: the move is made again until it holds, as a user
+    // drags it back.
     const QPoint to = terminal.center() - QPoint(notice.width() / 2, notice.height() / 2);
-    ASSERT_TRUE(run.desktop.session().xdotool(
-        { QStringLiteral("windowmove"), prompt, QString::number(to.x()), QString::number(to.y()) }));
+    QDeadlineTimer nextMove(0);
     ASSERT_TRUE(waitFor([&] {
         notice = control.onScreen(prompt.toULongLong());
-        return notice.contains(terminal.center());
+        if (notice.contains(terminal.center()))
+            return true;
+        if (nextMove.hasExpired()) {
+            EXPECT_TRUE(run.desktop.session().xdotool(
+                { QStringLiteral("windowmove"), prompt, QString::number(to.x()), QString::number(to.y()) }));
+            nextMove.setRemainingTime(1000);
+        }
+        return false;
     })) << "the prompt never came over the terminal";
     ASSERT_TRUE(run.terminalInFront()) << run.activeWindowName();
     // Another client gives the keyboard its map again.

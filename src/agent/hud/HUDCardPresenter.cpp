@@ -6,6 +6,7 @@
 #include "overlay/AnimationCurves.h"
 #include "overlay/BordoHooks.h"
 #include "overlay/NonActivatingPanel.h"
+#include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -293,7 +294,7 @@ QString HUDCardPresenter::panelText() const
 
 void HUDCardPresenter::logFront() const
 {
-    if (m_builtNotch && m_wings->tracesMoves())
+    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled(m_defaults))
         qv::log(QStringLiteral("BORDODIAG t=%1 %2 fronte raw=0.000 %3")
                     .arg(mediaTime(), 0, 'f', 4)
                     .arg(m_name, panelText()));
@@ -301,7 +302,7 @@ void HUDCardPresenter::logFront() const
 
 void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const
 {
-    if (!m_builtNotch || !m_wings->tracesMoves())
+    if (!m_builtNotch || !OverlayHelpers::bordoDiagEnabled(m_defaults))
         return;
     const std::optional<double> top = screenTop();
     if (!top)
@@ -356,7 +357,7 @@ void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::F
 
 void HUDCardPresenter::logGone(const QString& way) const
 {
-    if (m_builtNotch && m_wings->tracesMoves())
+    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled(m_defaults))
         qv::log(QStringLiteral("BORDODIAG t=%1 %2 via %3").arg(mediaTime(), 0, 'f', 4).arg(m_name, way));
 }
 
