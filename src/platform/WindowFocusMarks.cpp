@@ -9,6 +9,7 @@ public:
         return QStringLiteral("il gestore delle finestre lascia il focus dove sta a una finestra che non lo chiede");
     }
     bool markTakesNoFocus(quintptr) override { return false; }
+    bool takeFocusAtPress(quintptr) override { return false; }
 };
 } // namespace
 

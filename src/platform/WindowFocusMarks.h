@@ -17,6 +17,10 @@ public:
     // Before the native window maps, its input hint already off: it also leaves out the offer to take the focus, so
     // the window manager maps it without the focus. False when the window could not be marked.
     virtual bool markTakesNoFocus(quintptr nativeWindow) = 0;
+    // At the user's press in a window so marked: it takes input again (its input hint and its offer back). Where the
+    // window manager already made it the active window at that press, it could not hand a window taking no input the
+    // keyboard focus, and asks no more (sway): the window takes the focus itself. False when it could not be marked.
+    virtual bool takeFocusAtPress(quintptr nativeWindow) = 0;
 
     static std::shared_ptr<WindowFocusMarks> makeNull();
 };

@@ -104,9 +104,10 @@ void belongTo(QWidget* notice, const QWidget* front)
 // Gives a window shown without the focus its focus back at the user's press in it.
 class FocusOnPress final : public QObject {
 public:
-    explicit FocusOnPress(QWidget* window)
+    FocusOnPress(QWidget* window, std::shared_ptr<WindowFocusMarks> marks)
         : QObject(window)
         , m_window(window)
+        , m_marks(std::move(marks))
     {
     }
 
@@ -119,12 +120,14 @@ protected:
             if (QWindow* handle = m_window->windowHandle())
                 handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
             m_window->activateWindow();
+            m_marks->takeFocusAtPress(m_window->winId());
         }
         return false;
     }
 
 private:
     QWidget* m_window;
+    std::shared_ptr<WindowFocusMarks> m_marks;
 };
 
 // Where the window manager gives every window the focus as it maps, whatever the window asks, a window about to show
@@ -137,8 +140,13 @@ void takeNoFocusUntilPressed(QWidget* window)
     window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     if (!marks->markTakesNoFocus(window->winId()))
         return;
-    if (!window->findChild<FocusOnPress*>(QString(), Qt::FindDirectChildrenOnly))
-        window->windowHandle()->installEventFilter(new FocusOnPress(window));
+    // Once, however often the window is presented. (A class without its own meta-object cannot be looked up
+    // among the window's children: any child would pass for it.)
+    static const char* const watched = "qvFocusOnPress";
+    if (!window->property(watched).toBool()) {
+        window->setProperty(watched, true);
+        window->windowHandle()->installEventFilter(new FocusOnPress(window, marks));
+    }
 }
 } // namespace
 

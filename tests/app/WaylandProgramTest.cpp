@@ -311,7 +311,7 @@ TEST(WaylandProgram, aNoticeNobodyAskedForLeavesTheFocusInTheTerminal)
 // (beside its buttons), and the keys then go to it: Tab moves to "Not now", Return presses that button. The notice
 // closes and the feedback window, which Return alone (the default answer) would open, does not.
 // Parked: the click gives the notice the compositor's focus, but Tab and Return do not reach it yet.
-TEST(WaylandProgram, DISABLED_aClickInANoticeNobodyAskedForGivesItTheKeyboard)
+TEST(WaylandProgram, aClickInANoticeNobodyAskedForGivesItTheKeyboard)
 {
     for (const char* program : { "wtype", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
@@ -352,8 +352,12 @@ TEST(WaylandProgram, DISABLED_aClickInANoticeNobodyAskedForGivesItTheKeyboard)
         && pointer->isRunning())
         << readText(pointerOut + QStringLiteral(".err")).toStdString();
     // On its text, away from the buttons along its bottom, once the X server has the pointer there: a pointer that
-    // came to the seat after the compositor entered the window is told nothing until it enters it anew.
-    const QPoint at(notice->center().x(), notice->top() + notice->height() / 4);
+    // came to the seat after the compositor entered the window is told nothing until it enters it anew. Off our
+    // main window, which the compositor draws beneath the notice but may keep above it in the X server's order,
+    // where the press would go.
+    const QPoint at(notice->left() + notice->width() * 3 / 4, notice->top() + notice->height() / 4);
+    if (const auto main = sway.windowRect(QStringLiteral("Quenvale")))
+        ASSERT_FALSE(main->contains(at)) << "the notice's text is all over our main window";
     const auto pointerAt = [&] {
         const CommandResult where = runCommand(QStringLiteral("env"),
             { QStringLiteral("DISPLAY=") + sway.xDisplay(), QStringLiteral("xdotool"), QStringLiteral("getmouselocation"),

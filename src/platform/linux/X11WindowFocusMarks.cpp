@@ -3,8 +3,11 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -19,6 +22,7 @@ public:
     explicit X11WindowFocusMarks(Display* display)
         : m_display(display)
         , m_takeFocus(XInternAtom(display, "WM_TAKE_FOCUS", False))
+        , m_activeWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
     {
         X11EventLoop::watchConnection(m_display, &m_lost);
     }
@@ -53,10 +57,69 @@ public:
         return !m_lost;
     }
 
+    bool takeFocusAtPress(quintptr nativeWindow) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost || !nativeWindow)
+            return false;
+        const Window window = Window(nativeWindow);
+        Atom* offered = nullptr;
+        int count = 0;
+        if (!XGetWMProtocols(m_display, window, &offered, &count) || m_lost)
+            return false;
+        std::vector<Atom> protocols(offered, offered + count);
+        XFree(offered);
+        if (std::find(protocols.begin(), protocols.end(), m_takeFocus) == protocols.end()) {
+            protocols.push_back(m_takeFocus);
+            XSetWMProtocols(m_display, window, protocols.data(), int(protocols.size()));
+        }
+        // The toolkit sets the hint on its own connection too, but the window manager must have it before the focus.
+        XWMHints* hints = XGetWMHints(m_display, window);
+        XWMHints none {};
+        XWMHints* kept = hints ? hints : &none;
+        kept->flags |= InputHint;
+        kept->input = True;
+        XSetWMHints(m_display, window, kept);
+        if (hints)
+            XFree(hints);
+        // A window manager that did not make the window active at the press gets the toolkit's request for it.
+        // One that did gave it no keyboard (sway's: it only offered the focus, which the toolkit ignores), and
+        // keeps to that when asked again; it lets a client move the focus among its own windows.
+        if (activeWindow() == window) {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(m_display, &focus, &revert);
+            if (focus != window)
+                XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        }
+        XSync(m_display, False);
+        return !m_lost;
+    }
+
 private:
+    Window activeWindow()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        Window active = None;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_activeWindow, 0, 1, False, XA_WINDOW, &type,
+                &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (type == XA_WINDOW && format == 32 && count == 1)
+                active = Window(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        return active;
+    }
+
     std::mutex m_mutex;
     Display* m_display;
     Atom m_takeFocus;
+    Atom m_activeWindow;
     std::atomic<bool> m_lost = false;
 };
 } // namespace
