@@ -10,6 +10,7 @@ public:
     }
     bool markTakesNoFocus(quintptr) override { return false; }
     bool takeFocusAtPress(quintptr) override { return false; }
+    bool takeInputAgain(quintptr) override { return false; }
 };
 } // namespace
 

@@ -21,6 +21,9 @@ public:
     // window manager already made it the active window at that press, it could not hand a window taking no input the
     // keyboard focus, and asks no more (sway): the window takes the focus itself. False when it could not be marked.
     virtual bool takeFocusAtPress(quintptr nativeWindow) = 0;
+    // Once a window so marked has mapped, where the window manager decided its focus as it mapped it (any X11 one): it
+    // takes input again, so that the user can go to it from the keyboard, without being given the focus now.
+    virtual bool takeInputAgain(quintptr nativeWindow) = 0;
 
     static std::shared_ptr<WindowFocusMarks> makeNull();
 };

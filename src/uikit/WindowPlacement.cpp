@@ -2,6 +2,7 @@
 
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/DesktopSession.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/WindowFocusMarks.h"
 #include "uikit/KitText.h"
@@ -101,33 +102,54 @@ void belongTo(QWidget* notice, const QWidget* front)
     notice->raise();
 }
 
-// Gives a window shown without the focus its focus back at the user's press in it.
+// Gives a window shown without the focus its focus back at the user's press in it. An X11 window manager decides a
+// window's focus as it maps it: there, once the window shows, it takes input again, so that the user can go to it from
+// the keyboard (Alt+Tab, the task list) without its being given the focus now. Sway decides later, as the window's
+// surface arrives: there only the press gives it back.
 class FocusOnPress final : public QObject {
 public:
     FocusOnPress(QWidget* window, std::shared_ptr<WindowFocusMarks> marks)
         : QObject(window)
         , m_window(window)
         , m_marks(std::move(marks))
+        , m_inputOnceShown(!isWaylandSession())
     {
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-            // The toolkit's own flag and the native window's, without showing the window anew.
-            m_window->overrideWindowFlags(m_window->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
-            if (QWindow* handle = m_window->windowHandle())
-                handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        if (!m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            takeInputAgain();
             m_window->activateWindow();
             m_marks->takeFocusAtPress(m_window->winId());
+        } else if (event->type() == QEvent::Expose && m_inputOnceShown) {
+            // The window reads as shown once the toolkit has handled the event.
+            QTimer::singleShot(0, this, [this] {
+                if (m_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && m_window->windowHandle()
+                    && m_window->windowHandle()->isExposed()) {
+                    takeInputAgain();
+                    m_marks->takeInputAgain(m_window->winId());
+                }
+            });
         }
         return false;
     }
 
 private:
+    // The toolkit's own flag and the native window's, without showing the window anew.
+    void takeInputAgain()
+    {
+        m_window->overrideWindowFlags(m_window->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+        if (QWindow* handle = m_window->windowHandle())
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+
     QWidget* m_window;
     std::shared_ptr<WindowFocusMarks> m_marks;
+    bool m_inputOnceShown;
 };
 
 // Where the window manager gives every window the focus as it maps, whatever the window asks, a window about to show

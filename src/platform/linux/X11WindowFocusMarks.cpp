@@ -57,12 +57,41 @@ public:
         return !m_lost;
     }
 
+    bool takeInputAgain(quintptr nativeWindow) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lost || !nativeWindow || !restoreInput(Window(nativeWindow)))
+            return false;
+        XSync(m_display, False);
+        return !m_lost;
+    }
+
     bool takeFocusAtPress(quintptr nativeWindow) override
     {
         std::lock_guard lock(m_mutex);
         if (m_lost || !nativeWindow)
             return false;
         const Window window = Window(nativeWindow);
+        if (!restoreInput(window))
+            return false;
+        // A window manager that did not make the window active at the press gets the toolkit's request for it.
+        // One that did gave it no keyboard (sway's: it only offered the focus, which the toolkit ignores), and
+        // keeps to that when asked again; it lets a client move the focus among its own windows.
+        if (activeWindow() == window) {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(m_display, &focus, &revert);
+            if (focus != window)
+                XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        }
+        XSync(m_display, False);
+        return !m_lost;
+    }
+
+private:
+    // The offer to take the focus and the input hint back, on this connection. Under the lock.
+    bool restoreInput(Window window)
+    {
         Atom* offered = nullptr;
         int count = 0;
         if (!XGetWMProtocols(m_display, window, &offered, &count) || m_lost)
@@ -82,21 +111,9 @@ public:
         XSetWMHints(m_display, window, kept);
         if (hints)
             XFree(hints);
-        // A window manager that did not make the window active at the press gets the toolkit's request for it.
-        // One that did gave it no keyboard (sway's: it only offered the focus, which the toolkit ignores), and
-        // keeps to that when asked again; it lets a client move the focus among its own windows.
-        if (activeWindow() == window) {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(m_display, &focus, &revert);
-            if (focus != window)
-                XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        }
-        XSync(m_display, False);
-        return !m_lost;
+        return true;
     }
 
-private:
     Window activeWindow()
     {
         Atom type = None;
