@@ -1,6 +1,7 @@
 #include "platform/linux/X11DesktopApplications.h"
 
 #include "platform/linux/X11EventLoop.h"
+#include "platform/linux/X11Properties.h"
 
 #include <QByteArray>
 #include <QList>
@@ -145,26 +146,10 @@ private:
         return m_display.get();
     }
 
-    // The items of a property of 32-bit format (Xlib hands them as longs); empty when it is missing.
     static QList<unsigned long> longsProperty(
         Display* display, Window window, const char* name, Atom type, long maxLength)
     {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* raw = nullptr;
-        QList<unsigned long> result;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, maxLength, False, type,
-                &actualType, &format, &count, &after, &raw)
-                == Success
-            && raw) {
-            XPtr<unsigned char> data(raw);
-            if (format == 32)
-                for (unsigned long i = 0; i < count; ++i)
-                    result << reinterpret_cast<unsigned long*>(raw)[i];
-        }
-        return result;
+        return X11Properties::longs(display, window, XInternAtom(display, name, False), type, maxLength);
     }
 
     static QList<Window> windowProperty(Display* display, Window window, const char* name)

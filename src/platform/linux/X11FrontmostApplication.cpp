@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
+#include "platform/linux/X11Properties.h"
 #include "platform/FileOpening.h"
 
 #include <QFile>
@@ -164,18 +165,8 @@ private:
     {
         if (m_lost)
             return std::nullopt;
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(
-                m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &raw)
-            != Success)
-            return std::nullopt;
-        XPtr<unsigned char> data(raw);
-        if (!data || count < 1 || format != 32)
-            return std::nullopt;
-        return reinterpret_cast<unsigned long*>(data.get())[0];
+        const QList<unsigned long> items = X11Properties::longs(m_display, window, property, type, 1);
+        return items.isEmpty() ? std::nullopt : std::optional(items.first());
     }
 
     QString utf8(Window window, Atom property)

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
+#include "platform/linux/X11Properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -116,21 +117,9 @@ private:
 
     Window activeWindow()
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        Window active = None;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_activeWindow, 0, 1, False, XA_WINDOW, &type,
-                &format, &count, &after, &data)
-                == Success
-            && data) {
-            if (type == XA_WINDOW && format == 32 && count == 1)
-                active = Window(*reinterpret_cast<unsigned long*>(data));
-            XFree(data);
-        }
-        return active;
+        const QList<unsigned long> active
+            = X11Properties::longs(m_display, DefaultRootWindow(m_display), m_activeWindow, XA_WINDOW, 1);
+        return active.isEmpty() ? Window(None) : Window(active.first());
     }
 
     std::mutex m_mutex;
